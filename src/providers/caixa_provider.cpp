@@ -8,6 +8,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/turno_caixa_repository.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -164,6 +165,11 @@ void CaixaProvider::carregarHistoricoCaixas() {
     return;
   }
   emit changed();
+}
+
+QList<TurnoCaixaModel> CaixaProvider::lerTurnos() const {
+  if (!GuardaDeAcesso::podeVer(QStringLiteral("CASH_TURNO_VIEW"), database_)) return {};
+  return TurnoCaixaRepository(database_).getAll();
 }
 
 void CaixaProvider::carregarHistoricoDias() {

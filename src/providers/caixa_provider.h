@@ -9,6 +9,7 @@
 #include "models/caixa_model.h"
 #include "models/dia_operacional_model.h"
 #include "models/movimentacao_caixa_model.h"
+#include "models/turno_caixa_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/main_layout_holder_roles.h"
 #include "providers/shell_holder_roles.h"
@@ -52,6 +53,9 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
                   const std::optional<QString>& usuarioId);
   void carregarHistoricoCaixas();
   void carregarHistoricoDias();
+  // The shift definitions, for a user who may see them (none otherwise); database errors
+  // reach the caller.
+  QList<TurnoCaixaModel> lerTurnos() const;
   bool iniciarConferencia();
   bool fecharCaixa(qint64 contadoCentavos, const std::optional<QString>& observacao = std::nullopt);
   bool abrirDiaOperacional(const QString& data, const QString& observacao, const std::optional<QString>& usuarioId);

@@ -5,10 +5,22 @@
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 QMap<QString, int> contadoresZerados() {
   return {{QStringLiteral("todas"), 0}, {QStringLiteral("naoLidas"), 0}, {QStringLiteral("lidas"), 0}};
+}
+
+// The categories follow the rights of the user as stored now, not of the record the login
+// handed over: a grant taken away hides its notifications at the next read, the bell's count
+// included. A user gone, deactivated or no longer the one logged in reads nothing; with nobody
+// logged in (the program's own work) the record handed over is judged.
+std::optional<UsuarioModel> leitor(const NotificacaoRepository& repo, const UsuarioModel& doContexto) {
+  GuardaDeAcesso::Sessao s = GuardaDeAcesso::sessao(repo.db());
+  if (!s.logado) return doContexto;
+  if (!s.usuario || s.usuario->id != doContexto.id) return std::nullopt;
+  return std::move(s.usuario);
 }
 }  // namespace
 
@@ -109,9 +121,15 @@ void NotificacaoProvider::carregarNotificacoes(bool apenasNaoLidas, const Filtro
       [repo, c = *ctx, apenasNaoLidas, filtro] {
         Carga carga;
         try {
-          carga.lista = repo->listarParaUsuario(c.empresaId, c.filialId, c.terminalId, c.usuario, kLimite,
-                                                apenasNaoLidas, filtro);
-          carga.contadores = repo->obterContadores(c.empresaId, c.filialId, c.terminalId, c.usuario);
+          const std::optional<UsuarioModel> u = leitor(*repo, c.usuario);
+          if (!u) {
+            carga.lista = QList<NotificacaoModel>{};
+            carga.contadores = contadoresZerados();
+            return carga;
+          }
+          carga.lista =
+              repo->listarParaUsuario(c.empresaId, c.filialId, c.terminalId, *u, kLimite, apenasNaoLidas, filtro);
+          carga.contadores = repo->obterContadores(c.empresaId, c.filialId, c.terminalId, *u);
         } catch (const std::exception& e) {
           carga.erro = QString::fromUtf8(e.what());
         } catch (...) {
@@ -151,7 +169,8 @@ void NotificacaoProvider::atualizarSilencioso(Feito feito) {
       this,
       [repo, varredura, c = *ctx] {
         if (varredura) varredura(c.empresaId, c.filialId, c.terminalId);
-        return repo->contarNaoLidas(c.empresaId, c.filialId, c.terminalId, c.usuario);
+        const std::optional<UsuarioModel> u = leitor(*repo, c.usuario);
+        return u ? repo->contarNaoLidas(c.empresaId, c.filialId, c.terminalId, *u) : 0;
       },
       [this, feito](int contagem, std::exception_ptr erro) {
         // a refresh never fails aloud
@@ -205,7 +224,9 @@ void NotificacaoProvider::marcarTodasComoLidas(Feito feito) {
   runInBackground<bool>(
       this,
       [repo, c = *ctx] {
-        repo->marcarTodasComoLidas(c.empresaId, c.filialId, c.terminalId, c.usuario);
+        // only what the user may see now is marked
+        if (const std::optional<UsuarioModel> u = leitor(*repo, c.usuario))
+          repo->marcarTodasComoLidas(c.empresaId, c.filialId, c.terminalId, *u);
         return true;
       },
       [this, feito](bool, std::exception_ptr erro) {

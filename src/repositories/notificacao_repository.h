@@ -36,7 +36,8 @@ class NotificacaoRepository {
   // Newest first.
   QList<NotificacaoModel> listarParaUsuario(const QString& empresaId, const std::optional<QString>& filialId,
                                             const std::optional<QString>& terminalId, const UsuarioModel& usuario,
-                                            int limite, bool apenasNaoLidas, const FiltroNotificacoes& filtro = {}) const;
+                                            int limite, bool apenasNaoLidas,
+                                            const FiltroNotificacoes& filtro = {}) const;
   // "todas", "naoLidas", "lidas".
   QMap<QString, int> obterContadores(const QString& empresaId, const std::optional<QString>& filialId,
                                      const std::optional<QString>& terminalId, const UsuarioModel& usuario) const;
@@ -52,7 +53,9 @@ class NotificacaoRepository {
   // everyone), a resolved one gets a new row. Returns the id written.
   QString inserirOuAtualizar(const NotificacaoModel& notificacao) const;
 
- private:
+  // The database it reads: its own, else the process-wide one.
   std::shared_ptr<Database> db() const;
+
+ private:
   std::shared_ptr<Database> database_;
 };

@@ -10,6 +10,9 @@
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "repositories/usuario_repository.h"
+#include "services/auditoria/consulta_auditoria_service.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "test_paths.h"
 
 #include <QDir>
@@ -195,4 +198,75 @@ TEST_F(AuditExportTest, CompanyNameOfTheReport) {
   EXPECT_EQ(AuditExport::nomeEmpresa({{"nome_fantasia", ""}, {"razao_social", "Loja Ltda"}}), "");
   EXPECT_EQ(AuditExport::nomeEmpresa({{"razao_social", "Loja Ltda"}}), "Loja Ltda");
   EXPECT_EQ(AuditExport::nomeEmpresa({}), "Balcora");
+}
+
+// What the audit screen reads and exports asks the user logged in now, as stored: without the
+// technical right the records come without their before and after images (the rest intact);
+// without the export right nothing is read, written or recorded; a right granted since the
+// login counts, and a deactivated user exports nothing.
+TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
+  db()->insert("roles", {{"id", "r-auditor"},
+                         {"nome", "Conferência"},
+                         {"ativo", 1},
+                         {"parametros_json", "{}"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", "AUDIT_VIEW"}, {"allowed", 1}});
+  UsuarioModel u({}, QStringLiteral("Gerente Geral"), QStringLiteral("gerente"), {}, QStringLiteral("Operador"), false);
+  u.empresaId = QStringLiteral("emp-a");
+  u.passwordHash = QStringLiteral("sem-uso");
+  u.roles = {CargoModel::fromMap({{"id", "r-auditor"}})};
+  UsuarioRepository(db()).insert(u);
+  AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+
+  AuditLogFields f;
+  f.id = QStringLiteral("preco-1");
+  f.evento = QStringLiteral("Alteração de preço");
+  f.empresaId = QStringLiteral("emp-a");
+  f.descricao = QStringLiteral("Arroz 5kg");
+  f.beforeJson = QStringLiteral(R"({"preco_venda": 24.9})");
+  f.afterJson = QStringLiteral(R"({"preco_venda": 25.9})");
+  f.criadoEm = QDateTime(QDate(2026, 6, 30), QTime(10, 0));
+  repo_.insert(AuditLogModel(f));
+  AuditExportPedido p = pedido();
+  p.usuarioId = u.id;
+  const auto registro = [&] {
+    for (const AuditLogModel& r : ConsultaAuditoriaService::pagina(repo_, 50, p.filtro))
+      if (r.id() == f.id) return std::optional<AuditLogModel>(r);
+    return std::optional<AuditLogModel>();
+  };
+  const auto recusaDaExportacao = [&](bool pdf) -> QString {
+    try {
+      pdf ? ConsultaAuditoriaService::exportarPdf(repo_, p) : ConsultaAuditoriaService::exportarCsv(repo_, p);
+    } catch (const AppException& e) {
+      return e.codigo() == GuardaDeAcesso::kCodigoRecusa ? e.mensagem() : QStringLiteral("outro erro");
+    }
+    return {};
+  };
+
+  auto r = registro();
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->beforeMap());
+  EXPECT_FALSE(r->afterMap());
+  EXPECT_EQ(r->descricao(), QStringLiteral("Arroz 5kg"));
+  for (bool pdf : {false, true}) {
+    const QString recusa = recusaDaExportacao(pdf);
+    EXPECT_TRUE(recusa.contains(QStringLiteral("AUDIT_EXPORT"))) << recusa.toStdString();
+  }
+  EXPECT_FALSE(QDir(p.pasta).exists()) << "nothing written";
+  EXPECT_TRUE(exportRows().isEmpty()) << "nothing recorded";
+
+  for (const char* c : {"AUDIT_TECHNICAL_VIEW", "AUDIT_EXPORT"})
+    db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", c}, {"allowed", 1}});
+  r = registro();
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(r->afterMap());
+  EXPECT_EQ(r->afterMap()->value(QStringLiteral("preco_venda")).toDouble(), 25.9);
+  EXPECT_TRUE(r->beforeMap());
+  for (bool pdf : {false, true}) EXPECT_EQ(recusaDaExportacao(pdf), QString()) << pdf;
+  EXPECT_EQ(exportRows().size(), 2);
+
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {u.id});
+  EXPECT_FALSE(recusaDaExportacao(false).isEmpty());
+  EXPECT_FALSE(registro()->afterMap());
+  EXPECT_EQ(exportRows().size(), 2);
 }

@@ -3,28 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/security/password_security_service.h"
 #include "models/pedido_compra_model.h"
 #include "providers/caixa_provider.h"
 #include "providers/compra_provider.h"
 #include "providers/estoque_provider.h"
 #include "providers/financeiro_provider.h"
+#include "providers/notificacao_provider.h"
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
 #include "providers/venda_provider.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/notificacao_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "services/auditoria/consulta_auditoria_service.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/auth/pdv_autorizacao_service.h"
@@ -163,6 +168,29 @@ class CatalogoDeDireitosTest : public VendaFixture {
     }
     return c;
   }
+  // A notification of `categoria` listed and counted by the bell for the user logged in now,
+  // handed the record of a login that could see everything.
+  Recusa notificacao(NotificacaoCategoria categoria, const QString& codigo) {
+    NotificacaoModel n;
+    n.empresaId = QStringLiteral("empresa-principal");
+    n.categoria = categoria;
+    n.titulo = QStringLiteral("Aviso");
+    n.mensagem = QStringLiteral("Aviso de teste");
+    const QString id = NotificacaoRepository(db()).inserirOuAtualizar(n);
+    UsuarioModel doLogin = atual();
+    doLogin.isAdmin = true;
+    NotificacaoProvider sino(std::make_shared<NotificacaoRepository>(db()));
+    bool feito = false;
+    sino.sincronizarContexto(n.empresaId, std::nullopt, std::nullopt, doLogin, [&] { feito = true; });
+    for (int i = 0; i < 500 && !feito; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(5);
+    }
+    EXPECT_TRUE(feito);
+    db()->execute("DELETE FROM notificacoes WHERE id = ?", {id});
+    const bool viu = sino.notificacoes().size() == 1 && sino.naoLidas() == 1;
+    return viu ? std::nullopt : Recusa(codigo + ": não listada");
+  }
 
   std::unique_ptr<ProdutoRepository> produtos;
   QString caixa;
@@ -196,6 +224,13 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
     if (quem) entrar(*quem);
   };
   reabrir();
+  // one shift definition to be seen
+  db()->insert("caixa_turnos", {{"id", "t-manha"},
+                                {"nome", "Manhã"},
+                                {"horario_inicio", "07:00"},
+                                {"horario_fim", "13:00"},
+                                {"dias_semana", "[1,2,3,4,5]"},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
 
   struct Entrada {
     const char* codigo;
@@ -485,6 +520,44 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          c.descricao = QStringLiteral("Aluguel de março");
          return financeiro.salvarContaPagar(c) ? std::nullopt : texto(financeiro.erro());
        }},
+      // notifications, audit and shifts
+      {"NOTIF_VIEW_FISCAL", {}, [&] { return notificacao(NotificacaoCategoria::fiscal, "NOTIF_VIEW_FISCAL"); }},
+      {"NOTIF_VIEW_FINANCEIRO",
+       {},
+       [&] { return notificacao(NotificacaoCategoria::financeiro, "NOTIF_VIEW_FINANCEIRO"); }},
+      {"NOTIF_VIEW_ESTOQUE", {}, [&] { return notificacao(NotificacaoCategoria::estoque, "NOTIF_VIEW_ESTOQUE"); }},
+      {"AUDIT_TECHNICAL_VIEW",
+       {},
+       [&] {
+         AuditLogFields f;
+         f.id = QStringLiteral("a-tecnico");
+         f.evento = QStringLiteral("Alteração de preço");
+         f.empresaId = QStringLiteral("empresa-principal");
+         f.beforeJson = QStringLiteral(R"({"preco": 10})");
+         f.afterJson = QStringLiteral(R"({"preco": 12})");
+         AuditLogRepository trilha;
+         trilha.insert(AuditLogModel(f));
+         AuditLogFiltro filtro;
+         filtro.evento = f.evento;
+         bool viu = false;
+         for (const AuditLogModel& r : ConsultaAuditoriaService::pagina(trilha, 50, filtro))
+           viu |= r.id() == f.id && r.beforeMap() && r.afterMap();
+         db()->execute("DELETE FROM audit_logs WHERE id = ?", {f.id});
+         return viu ? std::nullopt : Recusa("AUDIT_TECHNICAL_VIEW: sem antes e depois");
+       }},
+      {"AUDIT_EXPORT",
+       {},
+       [&] {
+         QTemporaryDir pasta;
+         AuditExportPedido pedido;
+         pedido.filtro.empresaId = QStringLiteral("empresa-principal");
+         pedido.pasta = pasta.path();
+         AuditLogRepository trilha;
+         return recusaDe([&] { ConsultaAuditoriaService::exportarCsv(trilha, pedido); });
+       }},
+      {"CASH_TURNO_VIEW",
+       {},
+       [&] { return gaveta.lerTurnos().isEmpty() ? Recusa("CASH_TURNO_VIEW: nada listado") : std::nullopt; }},
   };
 
   // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
@@ -505,9 +578,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       "PAYMENT_RECONCILE",
       // offered by the structures of stores and warehouses, notifications, stock adjustments,
       // shifts and the audit trail
-      "NOTIF_VIEW_FISCAL",
-      "NOTIF_VIEW_FINANCEIRO",
-      "NOTIF_VIEW_ESTOQUE",
       "WAREHOUSE_VIEW",
       "WAREHOUSE_CREATE",
       "WAREHOUSE_EDIT",
@@ -525,11 +595,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       "STOCK_ADJUSTMENT_REVERSE",
       "STOCK_ADJUSTMENT_FISCAL_VIEW",
       "STOCK_ADJUSTMENT_FISCAL_PROCESS",
-      "AUDIT_TECHNICAL_VIEW",
-      "AUDIT_EXPORT",
-      "CASH_TURNO_MANAGE",
-      "CASH_TURNO_EXTEND",
-      "CASH_TURNO_VIEW",
   };
 
   QStringList catalogo;

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <functional>
 
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
@@ -20,6 +21,7 @@
 #include "models/usuario_model.h"
 #include "providers/notificacao_provider.h"
 #include "repositories/notificacao_repository.h"
+#include "repositories/usuario_repository.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/notificacoes/notificacao_service.h"
 
@@ -400,6 +402,7 @@ class NotificacaoProviderTest : public NotificacoesTest {
     provider.reset();
     // passes still on a worker finish before the file closes
     QThreadPool::globalInstance()->waitForDone();
+    AuditContext::clear();
     NotificacoesTest::TearDown();
   }
   void sincronizar(const UsuarioModel& u) {
@@ -541,3 +544,59 @@ TEST(NotificacaoValores, EmptyCompanyDoesNothing) {
 }
 
 }  // namespace
+
+// The bell judges the user logged in as stored now, not the record its context was handed at
+// the login: a grant taken away since, or a deactivation, shows at the next read, the
+// unread count and the mark-all included.
+TEST_F(NotificacaoProviderTest, TheCategoriesFollowTheLoggedInUserAsStoredNow) {
+  db->insert("roles", {{"id", "r-fiscal"},
+                       {"nome", "Conferência"},
+                       {"ativo", 1},
+                       {"parametros_json", "{}"},
+                       {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  db->insert("role_permissions", {{"role_id", "r-fiscal"}, {"permission_code", "NOTIF_VIEW_FISCAL"}, {"allowed", 1}});
+  UsuarioModel ana({}, QStringLiteral("Ana"), QStringLiteral("ana"), {}, QStringLiteral("Operador"), false);
+  ana.empresaId = kEmp;
+  ana.passwordHash = QStringLiteral("sem-uso");
+  ana.roles = {CargoModel::fromMap({{"id", "r-fiscal"}})};
+  UsuarioRepository(db).insert(ana);
+  const UsuarioModel doLogin = *UsuarioRepository(db).getById(ana.id);
+  ASSERT_TRUE(doLogin.temPermissaoAcao(QStringLiteral("NOTIF_VIEW_FISCAL")));
+  AuditContext::setUsuario(kEmp, std::nullopt, ana.id, ana.nome);
+
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
+  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  sincronizar(doLogin);
+  EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"fiscal", "sistema"}));
+
+  // the grant goes: the bell's count drops and the list reloads without it
+  db->execute("DELETE FROM role_permissions WHERE role_id = 'r-fiscal'");
+  aguardar([&](auto f) { provider->atualizarSilencioso(f); });
+  EXPECT_EQ(provider->naoLidas(), 1);
+  EXPECT_EQ(titulos(provider->notificacoes()), QStringList{"sistema"});
+  EXPECT_EQ(provider->contadores().value("todas"), 1);
+  // marking all read marks only what the user may see
+  aguardar([&](auto f) { provider->marcarTodasComoLidas(f); });
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios d JOIN notificacoes n "
+                                             "ON n.id = d.notificacao_id WHERE n.categoria = 'fiscal'")),
+            0);
+
+  // deactivated, or another user logged in than the one the bell was handed: nothing at all
+  for (const auto& [nome, prepara] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+           {"desativada", [&] { db->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {ana.id}); }},
+           {"outro usuário", [&] {
+              db->execute("UPDATE usuarios SET ativo = 1 WHERE id = ?", {ana.id});
+              UsuarioModel bia({}, QStringLiteral("Bia"), QStringLiteral("bia"), {}, QStringLiteral("Operador"), true);
+              bia.empresaId = kEmp;
+              bia.passwordHash = QStringLiteral("sem-uso");
+              UsuarioRepository(db).insert(bia);
+              AuditContext::setUsuario(kEmp, std::nullopt, bia.id, bia.nome);
+            }}}) {
+    SCOPED_TRACE(nome);
+    prepara();
+    aguardar([&](auto f) { provider->carregarNotificacoes(false, {}, f); });
+    EXPECT_TRUE(provider->notificacoes().isEmpty());
+    EXPECT_EQ(provider->contadores().value("todas"), 0);
+  }
+  AuditContext::clear();
+}

@@ -312,8 +312,9 @@ TEST_F(ColumnPassTest, AuditGuardAppendsItsColumnsToAnOlderAuditTable) {
   EXPECT_EQ(row.value(QStringLiteral("source")).toString(), QStringLiteral("USER"));
   EXPECT_EQ(row.value(QStringLiteral("versao")).toInt(), 1);
   EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("audit_logs")).size(), 18);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 6);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'")), 6);
+  // the audit codes and the shifts' view
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 4);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin'")), 4);
   EXPECT_EQ(DatabaseMigrations::_getTableColumns(*db, QStringLiteral("produtos")).size(), 5);
 }
 

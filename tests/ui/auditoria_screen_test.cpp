@@ -12,6 +12,8 @@
 #include "models/usuario_model.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "screens/main_layout/module_registry.h"
 #include "test_paths.h"
 #include "widgets/form/app_search_field.h"
@@ -64,6 +66,15 @@ class AuditoriaScreenTest : public ::testing::Test {
                    QStringLiteral("Gerente"), admin);
     u.empresaId = QStringLiteral("emp-a");
     u.acoesPermitidas = std::move(acoes);
+    u.passwordHash = QStringLiteral("sem-uso");
+    // stored, as the reader and the exports judge the user as stored now
+    UsuarioRepository usuarios(db(), &SyncOutboxPort::padrao());
+    if (const auto antes = usuarios.getById(u.id)) {
+      u.version = antes->version;
+      usuarios.update(u);
+    } else {
+      usuarios.insert(u);
+    }
     usuarios_->selecionarUsuarioDireto(u);
     // only the rows each test writes
     if (limparTrilha) db()->execute("DELETE FROM audit_logs");
@@ -251,6 +262,38 @@ TEST_F(AuditoriaScreenTest, PagesFollowTheCountAndFiltersReloadFromTheFirstPage)
   ASSERT_EQ(avisos.size(), 1);
   EXPECT_TRUE(avisos.first().at(1).toBool());
   EXPECT_EQ(s.dataInicio(), QDateTime(hoje, QTime(0, 0)));
+}
+
+// The second tab compares the before and after images only for a user who may see them; the
+// identifiers stay for everyone who opens the trail.
+TEST_F(AuditoriaScreenTest, TheChangesOfARecordShowOnlyWithTheTechnicalRight) {
+  entrar(false, {QStringLiteral("AUDIT_VIEW")});
+  AuditLogFields f;
+  f.id = QStringLiteral("preco-1");
+  f.evento = QStringLiteral("Alteração de preço");
+  f.empresaId = QStringLiteral("emp-a");
+  f.beforeJson = QStringLiteral(R"({"preco_venda": 24.9})");
+  f.afterJson = QStringLiteral(R"({"preco_venda": 25.9})");
+  f.criadoEm = QDateTime::currentDateTime().addSecs(-60);
+  AuditLogRepository().insert(AuditLogModel(f));
+  AuditoriaScreen& s = abrir();
+  const auto segundaAba = [&] {
+    for (int i = 0; i < s.registros().size(); ++i)
+      if (s.registros().at(i).id() == f.id) s.selecionar(i);
+    EXPECT_EQ(s.registroSelecionadoId(), f.id);
+    s.selecionarAba(1);
+    return textoDoPainel();
+  };
+  QString painel = segundaAba();
+  EXPECT_TRUE(painel.contains(QStringLiteral("Identificadores Técnicos"))) << painel.toStdString();
+  EXPECT_FALSE(painel.contains(QStringLiteral("Alterações Realizadas"))) << painel.toStdString();
+  EXPECT_FALSE(painel.contains(QStringLiteral("25.9")));
+
+  entrar(false, {QStringLiteral("AUDIT_VIEW"), QStringLiteral("AUDIT_TECHNICAL_VIEW")}, false);
+  ASSERT_TRUE(esperarCarga(s, [&] { s.recarregar(); }));
+  painel = segundaAba();
+  EXPECT_TRUE(painel.contains(QStringLiteral("Alterações Realizadas (Before → After)"))) << painel.toStdString();
+  EXPECT_TRUE(painel.contains(QStringLiteral("25.9"))) << painel.toStdString();
 }
 
 TEST_F(AuditoriaScreenTest, ExportNeedsTheRightAndWritesTheFileWithTheScreensFilters) {

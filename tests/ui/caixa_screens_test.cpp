@@ -585,7 +585,7 @@ TEST_F(CaixaTelasTest, SummaryWrapsALongMovementReasonAt1366) {
 }
 
 TEST_F(CaixaTelasTest, CashScreenDrivesTheSessionAndTheDay) {
-  CaixaScreen tela({caixa_.get(), nullptr, db(), {}}, &host_);
+  CaixaScreen tela({caixa_.get(), nullptr, {}}, &host_);
   tela.resize(1280, 860);
   tela.show();
   tela.carregarDados();

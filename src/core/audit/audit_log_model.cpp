@@ -226,6 +226,13 @@ std::optional<AuditDetails> AuditLogModel::beforeMap() const { return decodeObje
 
 std::optional<AuditDetails> AuditLogModel::afterMap() const { return decodeObject(f_.afterJson); }
 
+AuditLogModel AuditLogModel::semImagens() const {
+  AuditLogModel r(*this);
+  r.f_.beforeJson.reset();
+  r.f_.afterJson.reset();
+  return r;
+}
+
 quint32 AuditLogModel::corIcone() const {
   const QString e = f_.evento.toUpper();
   if (containsAny(e, {"CANCEL", "EXCLUSAO", "DELETE", "FALHA"})) return 0xFFEF4444u;

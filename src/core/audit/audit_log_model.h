@@ -96,6 +96,8 @@ class AuditLogModel {
   QString horaFormatada() const;      // 08:04:09
   std::optional<AuditDetails> beforeMap() const;
   std::optional<AuditDetails> afterMap() const;
+  // The same record without its before and after images.
+  AuditLogModel semImagens() const;
   quint32 corIcone() const;  // ARGB
   QString detalhesResumo() const;
 

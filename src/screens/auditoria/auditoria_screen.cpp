@@ -14,6 +14,7 @@
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auditoria/consulta_auditoria_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_search_field.h"
@@ -279,7 +280,7 @@ void AuditoriaScreen::carregarDados(bool reset) {
       this,
       [repo, filtro, offset] {
         Pagina p;
-        p.registros = repo->getAll(kPagina, filtro, offset);
+        p.registros = ConsultaAuditoriaService::pagina(*repo, kPagina, filtro, offset);
         p.total = repo->countFiltered(filtro);
         return p;
       },
@@ -402,7 +403,8 @@ void AuditoriaScreen::exportar(bool pdf, std::function<void()> done) {
   runInBackground<AuditExportResultado>(
       this,
       [repo, pedido, pdf] {
-        return pdf ? AuditExport::exportarPdf(*repo, pedido) : AuditExport::exportarCsv(*repo, pedido);
+        return pdf ? ConsultaAuditoriaService::exportarPdf(*repo, pedido)
+                   : ConsultaAuditoriaService::exportarCsv(*repo, pedido);
       },
       [self, pdf, done](AuditExportResultado r, std::exception_ptr error) {
         if (self) {

@@ -8,7 +8,6 @@
 #include "providers/app_state_registry.h"
 #include "providers/caixa_provider.h"
 #include "providers/usuario_provider.h"
-#include "repositories/turno_caixa_repository.h"
 #include "screens/caixa/caixa_ui_kit.h"
 #include "screens/main_layout/main_layout.h"
 #include "widgets/blurred_popup.h"
@@ -202,7 +201,7 @@ void CaixaScreen::carregarDados() {
   // without the cash holder (a frame under test) the screen reads nothing of its own
   if (!deps_.caixa) return redesenhar();
   try {
-    turnos_ = TurnoCaixaRepository(deps_.database).getAll();
+    turnos_ = deps_.caixa->lerTurnos();
   } catch (const std::exception&) {
     // the shift filter then offers only "Todos"
   }

@@ -19,7 +19,6 @@ class AppButton;
 class AppCurrencyField;
 class AppTextField;
 class CaixaProvider;
-class Database;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -98,8 +97,7 @@ class CaixaScreen : public QWidget {
     // Absent holders are looked up in the main layout the screen is shown in.
     QPointer<CaixaProvider> caixa;
     QPointer<UsuarioProvider> usuarios;
-    std::shared_ptr<Database> database;  // for the shift list; none: the process-wide one
-    QDateTime agora;                     // invalid: the current time
+    QDateTime agora;  // invalid: the current time
   };
 
   explicit CaixaScreen(Dependencias deps = {}, QWidget* parent = nullptr);

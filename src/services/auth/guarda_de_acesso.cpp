@@ -105,6 +105,17 @@ bool GuardaDeAcesso::podeVer(const QString& codigo, std::shared_ptr<Database> da
   return !avaliar(Pedido{codigo, {}, {}, {}, {}, {}, {}}, database).recusa;
 }
 
+GuardaDeAcesso::Sessao GuardaDeAcesso::sessao(std::shared_ptr<Database> database) {
+  Sessao s;
+  const std::optional<QString> id = AuditContext::current().usuarioId();
+  if (!id || id->isEmpty()) return s;
+  s.logado = true;
+  if (!database) database = DatabaseHelper::instance().database();
+  std::optional<UsuarioModel> u = UsuarioRepository(database).getById(*id);
+  if (u && u->ativo) s.usuario = std::move(u);
+  return s;
+}
+
 GuardaDeAcesso::Visao GuardaDeAcesso::visao(std::shared_ptr<Database> database) {
   // the user is read once for the four questions
   Avaliacao a = avaliar(Pedido{kVerLucroDaVenda, {}, {}, {}, {}, {}, {}}, database);

@@ -51,6 +51,13 @@ class GuardaDeAcesso {
     bool relatorioDeLucro = true;  // the profit and margin reports
   };
   static Visao visao(std::shared_ptr<Database> database = {});
+  // The user logged in now, as stored, for readers that judge the rights themselves:
+  // `logado` false when nobody is logged in; `usuario` none when that user is gone or deactivated.
+  struct Sessao {
+    bool logado = false;
+    std::optional<UsuarioModel> usuario;
+  };
+  static Sessao sessao(std::shared_ptr<Database> database = {});
   static bool podeVer(const QString& codigo, std::shared_ptr<Database> database = {});
   static inline const QString kVerLucroDaVenda = QStringLiteral("SALE_PROFIT_VIEW");
   static inline const QString kVerCustoDaVenda = QStringLiteral("SALE_COST_VIEW");

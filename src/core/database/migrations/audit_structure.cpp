@@ -196,10 +196,6 @@ const SchemaSupport::PermissionSeed kPermissoesCaixaEAuditoria[] = {
      "Ver payloads completos, diffs JSON e rastros de sistema", 1, 91},
     {"AUDIT_EXPORT", "ADMINISTRACAO", "Exportar Relatórios de Auditoria",
      "Exportar trilha de auditoria em formatos externos", 0, 92},
-    {"CASH_TURNO_MANAGE", "ADMINISTRACAO", "Gerenciar Turnos de Caixa",
-     "Criar, editar e configurar turnos de trabalho e escalas", 0, 93},
-    {"CASH_TURNO_EXTEND", "CAIXA", "Autorizar Extensão de Turno",
-     "Liberar continuação de vendas após horário limite do turno", 1, 94},
     {"CASH_TURNO_VIEW", "CAIXA", "Visualizar Turnos e Escalas", "Visualizar escalas e status de turnos operacionais", 0,
      95},
 };

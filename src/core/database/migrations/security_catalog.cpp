@@ -158,6 +158,11 @@ const std::vector<Permission>& permissions() {
        "Aplicar regras pontuais de GRANT ou DENY por usuário", 1},
       {"AUDIT_VIEW", "SEGURANCA", "Visualizar Trilha de Auditoria",
        "Consultar logs de segurança, acessos e autorizações", 1},
+      // shifts are only read here: nothing creates, changes or extends one
+      {"CASH_TURNO_MANAGE", "ADMINISTRACAO", "Gerenciar Turnos de Caixa",
+       "Criar, editar e configurar turnos de trabalho e escalas", 0, true},
+      {"CASH_TURNO_EXTEND", "CAIXA", "Autorizar Extensão de Turno",
+       "Liberar continuação de vendas após horário limite do turno", 1, true},
   };
   return list;
 }
