@@ -152,6 +152,7 @@ TEST_F(BranchesStructureTest, AnOlderFileLosesTheAdjustmentCodesNothingChecks) {
                               "STOCK_ADJUSTMENT_FISCAL_PROCESS"};
   {
     auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
     for (const QString& c : retirados)
       EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = ?"), {c}), 0)
           << c.toStdString();
