@@ -129,12 +129,12 @@ TEST_F(EstoqueDireitosTest, AWarehouseEditAsksTheRightsOfTheFlagsItChanges) {
   }
   // a new warehouse made the default replaces the store's default: that right too
   entrarCom({"WAREHOUSE_CREATE"});
-  EXPECT_FALSE(armazens.criarArmazem("Novo", std::nullopt, TipoArmazem::DEPOSITO, true, "empresa-principal",
-                                     "filial-matriz"));
+  EXPECT_FALSE(
+      armazens.criarArmazem("Novo", std::nullopt, TipoArmazem::DEPOSITO, true, "empresa-principal", "filial-matriz"));
   EXPECT_TRUE(armazens.erro().value_or("").contains(QLatin1String("WAREHOUSE_SET_DEFAULT")));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens WHERE nome = 'Novo'"), 0);
-  EXPECT_TRUE(armazens.criarArmazem("Novo", std::nullopt, TipoArmazem::DEPOSITO, false, "empresa-principal",
-                                    "filial-matriz"));
+  EXPECT_TRUE(
+      armazens.criarArmazem("Novo", std::nullopt, TipoArmazem::DEPOSITO, false, "empresa-principal", "filial-matriz"));
 }
 
 // The stock and supervisor profiles move goods with the older transfer right; anyone else
@@ -203,8 +203,9 @@ TEST_F(EstoqueDireitosTest, ThePendingListOpensForTheApproverWhoIsTheOneRecorded
   outro.id = QStringLiteral("usr-outro");
   outro.isAdmin = true;
   ASSERT_TRUE(ajustes.aprovarAjuste(a->id, outro)) << ajustes.erro().value_or("").toStdString();
-  EXPECT_EQ(db()->rawQuery("SELECT approved_by FROM ajustes_estoque WHERE id = ?", {a->id}).value(0).value("approved_by"),
-            QVariant(aprovador));
+  EXPECT_EQ(
+      db()->rawQuery("SELECT approved_by FROM ajustes_estoque WHERE id = ?", {a->id}).value(0).value("approved_by"),
+      QVariant(aprovador));
   EXPECT_DOUBLE_EQ(saldo(armazem), 7);
 
   // with both rights the author's breakage takes effect at once

@@ -168,8 +168,9 @@ TEST_F(BranchesStructureTest, AnOlderFileLosesTheAdjustmentCodesNothingChecks) {
                                   "(?, ?, 'ESTOQUE', 'Antiga', 1, 75)"),
                    {QStringLiteral("antiga-") + c, c});
       for (const char* role : {"role-admin", "role-estoque"})
-        raw->execute(QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, ?, 1)"),
-                     {QString::fromLatin1(role), c});
+        raw->execute(
+            QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, ?, 1)"),
+            {QString::fromLatin1(role), c});
       raw->execute(QStringLiteral("INSERT INTO user_permission_overrides (user_id, permission_code, effect, "
                                   "concedido_em) VALUES (?, ?, 'GRANT', '2024-01-01T00:00:00Z')"),
                    {admin, c});
