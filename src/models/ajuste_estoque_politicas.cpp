@@ -10,12 +10,15 @@ StockAdjustmentPolicyService& StockAdjustmentPolicyService::instance() {
   return s;
 }
 
+bool StockAdjustmentPolicyService::ehPerda(TipoAjusteEstoque tipo) {
+  using T = TipoAjusteEstoque;
+  return tipo == T::PERDA || tipo == T::AVARIA || tipo == T::VENCIMENTO || tipo == T::QUEBRA || tipo == T::FURTO ||
+         tipo == T::CONSUMO_INTERNO;
+}
+
 bool StockAdjustmentPolicyService::canCreate(TipoAjusteEstoque tipo, const UsuarioModel& usuario) const {
   if (usuario.isAdmin) return true;
-  using T = TipoAjusteEstoque;
-  const bool perda = tipo == T::PERDA || tipo == T::AVARIA || tipo == T::VENCIMENTO || tipo == T::QUEBRA ||
-                     tipo == T::FURTO || tipo == T::CONSUMO_INTERNO;
-  if (perda && usuario.temPermissaoAcao(QStringLiteral("STOCK_LOSS_CREATE"))) return true;
+  if (ehPerda(tipo) && usuario.temPermissaoAcao(QStringLiteral("STOCK_LOSS_CREATE"))) return true;
   if (usuario.temPermissaoAcao(QStringLiteral("STOCK_ADJUSTMENT_CREATE"))) return true;
   return usuario.temPermissaoAcao(QStringLiteral("ESTOQUE_EDITAR"));
 }

@@ -15,6 +15,8 @@ class StockAdjustmentPolicyService {
   static StockAdjustmentPolicyService& instance();
 
   bool canCreate(TipoAjusteEstoque tipo, const UsuarioModel& usuario) const;
+  // The kinds a loss right covers: losses, damage, expiry, breakage, theft, own use.
+  static bool ehPerda(TipoAjusteEstoque tipo);
   // The refusal, or none. Zero, negative and non-finite quantities are refused.
   std::optional<QString> validateQuantity(double quantidade, double saldoAtual) const;
   bool requiresLot(const MotivoAjusteEstoqueModel& motivo, const ProdutoModel* produto = nullptr) const;

@@ -272,6 +272,9 @@ const QHash<QString, QStringList>& UsuarioModel::modulePermissionMap() {
     put({"posicao_estoque"}, {"STOCK_VIEW"});
     put({"movimentacoes_estoque"}, {"STOCK_VIEW", "STOCK_MANUAL_ADJUST"});
     put({"ajustes_perdas"}, {"STOCK_MANUAL_ADJUST", "STOCK_VIEW"});
+    // the warehouses screen, for whoever consults or runs a warehouse operation
+    put({"armazens"}, {"WAREHOUSE_VIEW", "WAREHOUSE_CREATE", "WAREHOUSE_EDIT", "WAREHOUSE_DISABLE",
+                       "WAREHOUSE_SET_DEFAULT", "WAREHOUSE_TRANSFER", "WAREHOUSE_STOCK_VIEW", "STOCK_TRANSFER"});
     put({"financeiro"}, {"FINANCIAL_VIEW", "FINANCIAL_BALANCE_VIEW", "FINANCIAL_CREATE"});
     put({"contas_pagar", "contas_receber"}, {"FINANCIAL_VIEW", "FINANCIAL_CREATE", "FINANCIAL_SETTLEMENT"});
     put({"livro_caixa"}, {"FINANCIAL_VIEW", "FINANCIAL_BALANCE_VIEW", "CASH_BALANCE_VIEW"});
@@ -331,11 +334,12 @@ bool UsuarioModel::temPermissaoModulo(const QString& modulo) const {
       if (fis.contains(modulo)) return true;
     }
     if (roleIdOuNome(r, "role-compras", "COMPRA")) {
-      static const QStringList com{"compras", "fornecedores", "produtos", "estoque"};
+      static const QStringList com{"compras", "fornecedores", "produtos", "estoque", "armazens"};
       if (com.contains(modulo) || modulo.startsWith(QLatin1String("compras_"))) return true;
     }
     if (roleIdOuNome(r, "role-estoque", "ESTOQUE")) {
-      static const QStringList est{"estoque", "posicao_estoque", "movimentacoes_estoque", "ajustes_perdas", "produtos"};
+      static const QStringList est{"estoque",        "posicao_estoque", "movimentacoes_estoque",
+                                   "ajustes_perdas", "produtos",        "armazens"};
       if (est.contains(modulo)) return true;
     }
   }

@@ -2,9 +2,27 @@
 
 #include <QMetaObject>
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
+#include "models/ajuste_estoque_politicas.h"
 #include "models/usuario_model.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/auth/guarda_de_acesso.h"
+
+namespace {
+
+const QString kVer = QStringLiteral("STOCK_ADJUSTMENT_VIEW");
+const QString kCriar = QStringLiteral("STOCK_ADJUSTMENT_CREATE");
+const QString kCriarPerda = QStringLiteral("STOCK_LOSS_CREATE");
+const QString kEfetivar = QStringLiteral("STOCK_ADJUSTMENT_CONFIRM");
+const QString kAprovar = QStringLiteral("STOCK_LOSS_APPROVE");
+
+QString ajFalha(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 AjusteEstoqueProvider::AjusteEstoqueProvider(std::shared_ptr<AjusteEstoqueRepository> repository, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repository)) {}
@@ -22,6 +40,14 @@ void AjusteEstoqueProvider::atualizarFilial(const std::optional<QString>& filial
 void AjusteEstoqueProvider::carregarAjustes(const std::optional<QString>& filialId) {
   erro_.reset();
   emit changed();
+  try {
+    GuardaDeAcesso::exigir({.codigo = kVer, .descricao = QStringLiteral("consultar os ajustes e perdas de estoque")});
+  } catch (const AppException& e) {
+    ajustes_.clear();  // what was listed for someone else
+    erro_ = e.mensagem();
+    emit changed();
+    return;
+  }
   try {
     ajustes_ = repo_->listarAjustes(filialId ? filialId : filialId_);
   } catch (const std::exception& e) {
@@ -46,12 +72,21 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::registrarAjuste(const R
   erro_.reset();
   emit changed();
   try {
-    AjusteEstoqueModel a = repo_->registrarAjuste(registro, usuario);
+    // a loss is covered by either right; any other kind needs the adjustment's
+    const bool perda = StockAdjustmentPolicyService::ehPerda(registro.tipo);
+    if (!perda || GuardaDeAcesso::recusa({.codigo = kCriar}))
+      GuardaDeAcesso::exigir({.codigo = perda ? kCriarPerda : kCriar,
+                              .descricao = perda ? QStringLiteral("registrar perdas de estoque")
+                                                 : QStringLiteral("registrar ajustes de estoque")});
+    RegistroAjusteEstoque r = registro;
+    // without the right to make it effective it waits for someone who may approve it
+    if (GuardaDeAcesso::recusa({.codigo = kEfetivar})) r.aguardarAprovacao = true;
+    AjusteEstoqueModel a = repo_->registrarAjuste(r, usuario);
     ajustes_.prepend(a);
     emit changed();
     return a;
   } catch (const std::exception& e) {
-    QString texto = QString::fromUtf8(e.what());
+    QString texto = ajFalha(e);
     const int prefixo = texto.indexOf(QLatin1String("Exception: "));
     if (prefixo >= 0) texto.remove(prefixo, 11);
     erro_ = texto;
@@ -69,21 +104,44 @@ double AjusteEstoqueProvider::consultarSaldoArmazem(const QString& armazemId, co
   }
 }
 
-void AjusteEstoqueProvider::carregarPendentes(const QString& filialId) {
+bool AjusteEstoqueProvider::carregarPendentes(const QString& filialId) {
   filialPendentes_ = filialId;
+  try {
+    // who approves them sees them
+    if (GuardaDeAcesso::recusa({.codigo = kAprovar}))
+      GuardaDeAcesso::exigir({.codigo = kVer, .descricao = QStringLiteral("consultar os ajustes e perdas de estoque")});
+  } catch (const AppException& e) {
+    pendentes_.clear();
+    erro_ = e.mensagem();
+    emit changed();
+    return false;
+  }
+  bool lidos = true;
   try {
     pendentes_ = repo_->listarPendentes(filialId);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao carregar ajustes pendentes: ") + QString::fromUtf8(e.what());
+    lidos = false;
   }
   emit changed();
+  return lidos;
 }
 
 std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::aprovarAjuste(const QString& ajusteId,
                                                                        const UsuarioModel& aprovador) {
   erro_.reset();
-  const AuthorizationDecision d =
-      AutorizacaoService::instance().can(std::nullopt, QStringLiteral("STOCK_LOSS_APPROVE"), aprovador);
+  // the user logged in now approves, and is the one recorded
+  QString aprovadorId = aprovador.id;
+  try {
+    const GuardaDeAcesso::Resultado g = GuardaDeAcesso::exigir(
+        {.codigo = kAprovar, .descricao = QStringLiteral("aprovar perdas e ajustes de estoque")});
+    if (g.usuario) aprovadorId = g.usuario->id;
+  } catch (const AppException& e) {
+    erro_ = e.mensagem();
+    emit changed();
+    return std::nullopt;
+  }
+  const AuthorizationDecision d = AutorizacaoService::instance().can(std::nullopt, kAprovar, aprovador);
   if (!d.allowed) {
     erro_ = QStringLiteral("Usuário não possui permissão para aprovar ajustes de estoque.");
     emit changed();
@@ -91,11 +149,11 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::aprovarAjuste(const QSt
   }
   std::optional<AjusteEstoqueModel> feito;
   try {
-    feito = repo_->aprovarAjuste(ajusteId, aprovador.id);
+    feito = repo_->aprovarAjuste(ajusteId, aprovadorId);
     for (AjusteEstoqueModel& a : ajustes_)
       if (a.id == ajusteId) a = *feito;
   } catch (const std::exception& e) {
-    erro_ = QString::fromUtf8(e.what());
+    erro_ = ajFalha(e);
     Log::warn(QStringLiteral("[ESTOQUE] Aprovação de ajuste recusada: ") + *erro_);
   }
   if (!filialPendentes_.isEmpty()) {

@@ -34,10 +34,11 @@ class AjusteEstoqueProvider : public AppStateHolder, public SeguidorDeLoja {
   std::optional<AjusteEstoqueModel> registrarAjuste(const RegistroAjusteEstoque& registro, const UsuarioModel& usuario);
   double consultarSaldoArmazem(const QString& armazemId, const QString& produtoId) const;
 
-  // The store's adjustments waiting for approval, and their approval by a user holding
-  // "STOCK_LOSS_APPROVE": the approved header, or none with `erro` set.
+  // The store's adjustments waiting for approval (false with `erro` set when refused or
+  // failed), and their approval by a user holding "STOCK_LOSS_APPROVE": the approved header,
+  // or none with `erro` set. Every load and write asks the right of the user logged in now.
   const QList<AjusteEstoqueModel>& pendentes() const { return pendentes_; }
-  void carregarPendentes(const QString& filialId);
+  bool carregarPendentes(const QString& filialId);
   std::optional<AjusteEstoqueModel> aprovarAjuste(const QString& ajusteId, const UsuarioModel& aprovador);
 
  private:

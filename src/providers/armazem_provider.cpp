@@ -2,7 +2,31 @@
 
 #include <QMetaObject>
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
+#include "services/auth/guarda_de_acesso.h"
+
+namespace {
+
+const QString kCriar = QStringLiteral("WAREHOUSE_CREATE");
+const QString kEditar = QStringLiteral("WAREHOUSE_EDIT");
+const QString kInativar = QStringLiteral("WAREHOUSE_DISABLE");
+const QString kPadrao = QStringLiteral("WAREHOUSE_SET_DEFAULT");
+const QString kTransferir = QStringLiteral("WAREHOUSE_TRANSFER");
+// the older code of the same move, held by the stock and supervisor profiles
+const QString kTransferirEstoque = QStringLiteral("STOCK_TRANSFER");
+const QString kVerEstoque = QStringLiteral("WAREHOUSE_STOCK_VIEW");
+
+void armExigir(const QString& codigo, const char* descricao) {
+  GuardaDeAcesso::exigir({.codigo = codigo, .descricao = QString::fromUtf8(descricao)});
+}
+
+QString armFalha(const std::exception& e) {
+  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
+  return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 ArmazemProvider::ArmazemProvider(std::shared_ptr<ArmazemRepository> repository, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repository)) {}
@@ -46,7 +70,11 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
                                                           TipoArmazem tipo, bool isPadrao, const QString& empresaId,
                                                           const QString& filialId) {
   std::optional<ArmazemModel> criado;
+  erro_.reset();
   try {
+    armExigir(kCriar, "cadastrar armazéns");
+    // a new default replaces the store's default
+    if (isPadrao) armExigir(kPadrao, "definir o armazém padrão da loja");
     ArmazemModel a;
     a.codigo = repo_->proximoCodigo(filialId);
     a.empresaId = empresaId;
@@ -58,7 +86,8 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
     a.descricao = descricao;
     criado = repo_->criar(a);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[ESTOQUE] Erro ao criar armazém: ") + QString::fromUtf8(e.what()));
+    erro_ = armFalha(e);
+    Log::warn(QStringLiteral("[ESTOQUE] Erro ao criar armazém: ") + *erro_);
     emit changed();
     return std::nullopt;
   }
@@ -68,10 +97,12 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
 
 template <typename F>
 bool ArmazemProvider::escrever(F&& operacao) {
+  erro_.reset();
   try {
     operacao();
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[ESTOQUE] Operação de armazém recusada: ") + QString::fromUtf8(e.what()));
+    erro_ = armFalha(e);
+    Log::warn(QStringLiteral("[ESTOQUE] Operação de armazém recusada: ") + *erro_);
     emit changed();
     return false;
   }
@@ -83,25 +114,48 @@ bool ArmazemProvider::escrever(F&& operacao) {
 }
 
 bool ArmazemProvider::atualizarArmazem(const ArmazemModel& armazem) {
-  return escrever([&] { repo_->atualizar(armazem); });
+  return escrever([&] {
+    armExigir(kEditar, "alterar armazéns");
+    // the whole row is rewritten: its flags are the default's and the inactivation's rights
+    const std::optional<ArmazemModel> atual = repo_->getById(armazem.id);
+    if (atual ? atual->isPadrao != armazem.isPadrao : armazem.isPadrao)
+      armExigir(kPadrao, "definir o armazém padrão da loja");
+    if (!atual || atual->ativo != armazem.ativo) armExigir(kInativar, "inativar ou reativar armazéns");
+    repo_->atualizar(armazem);
+  });
 }
 
 bool ArmazemProvider::inativarArmazem(const QString& id) {
-  return escrever([&] { repo_->inativar(id); });
+  return escrever([&] {
+    armExigir(kInativar, "inativar ou reativar armazéns");
+    repo_->inativar(id);
+  });
 }
 
 bool ArmazemProvider::reativarArmazem(const QString& id) {
-  return escrever([&] { repo_->reativar(id); });
+  return escrever([&] {
+    armExigir(kInativar, "inativar ou reativar armazéns");
+    repo_->reativar(id);
+  });
 }
 
 bool ArmazemProvider::definirPadrao(const QString& id) {
   if (!filialId_) return false;
+  erro_.reset();
+  try {
+    armExigir(kPadrao, "definir o armazém padrão da loja");
+  } catch (const std::exception& e) {
+    erro_ = armFalha(e);
+    emit changed();
+    return false;
+  }
   carregando_ = true;
   emit changed();
   try {
     repo_->definirPadrao(id, *filialId_);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[ESTOQUE] Erro ao definir armazém padrão: ") + QString::fromUtf8(e.what()));
+    erro_ = armFalha(e);
+    Log::warn(QStringLiteral("[ESTOQUE] Erro ao definir armazém padrão: ") + *erro_);
     carregando_ = false;
     emit changed();
     return false;
@@ -118,6 +172,8 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
                                                       const std::optional<QString>& usuarioId) {
   TransferenciaArmazemModel t;
   try {
+    if (GuardaDeAcesso::recusa({.codigo = kTransferirEstoque}))
+      armExigir(kTransferir, "transferir estoque entre armazéns");
     t = repo_->executarTransferencia(armazemDestinoId, armazemOrigemId, empresaId, filialDestinoId, filialOrigemId,
                                      itens, observacao, usuarioId);
   } catch (...) {
@@ -129,4 +185,9 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
   else
     emit changed();
   return t;
+}
+
+QList<QVariantMap> ArmazemProvider::listarProdutosDoArmazem(const QString& id) const {
+  armExigir(kVerEstoque, "ver o estoque por armazém");
+  return repo_->listarProdutosDoArmazem(id);
 }

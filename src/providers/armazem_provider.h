@@ -14,8 +14,9 @@
 #include "repositories/armazem_repository.h"
 
 // The warehouses of one store (normally the current one) and their operations. Writers
-// reload the store's list and answer false or none on failure instead of throwing; the
-// readers and the transfer let the repository's errors through.
+// reload the store's list and answer false or none on failure instead of throwing, the
+// failure's words kept in `erro`; the readers and the transfer let the errors through.
+// Each operation asks the right of the user logged in now before it touches anything.
 class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ArmazemProvider)
@@ -29,6 +30,8 @@ class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   const std::optional<ArmazemModel>& armazemPadrao() const { return armazemPadrao_; }
   const std::optional<QString>& filialId() const { return filialId_; }
   bool carregando() const { return carregando_; }
+  // the last writer's failure, a refused right included; cleared by the next writer
+  const std::optional<QString>& erro() const { return erro_; }
   QList<ArmazemModel> armazensAtivos() const;
   bool temMultiplosArmazens() const { return armazensAtivos().size() > 1; }
 
@@ -48,12 +51,13 @@ class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   PodeInativarArmazem podeInativar(const QString& id) const { return repo_->podeInativar(id); }
   int contarTotalProdutos(const QString& id) const { return repo_->contarTotalProdutos(id); }
   int contarProdutosComSaldo(const QString& id) const { return repo_->contarProdutosComSaldo(id); }
-  QList<QVariantMap> listarProdutosDoArmazem(const QString& id) const { return repo_->listarProdutosDoArmazem(id); }
+  // Throws AppException without "WAREHOUSE_STOCK_VIEW".
+  QList<QVariantMap> listarProdutosDoArmazem(const QString& id) const;
   double obterSaldoArmazemProduto(const QString& armazemId, const QString& produtoId) const {
     return repo_->obterSaldoArmazemProduto(armazemId, produtoId);
   }
 
-  // Throws the repository's refusal after notifying.
+  // Throws the repository's refusal (or the right's) after notifying.
   TransferenciaArmazemModel transferir(const QString& armazemDestinoId, const QString& armazemOrigemId,
                                        const QString& empresaId, const QString& filialDestinoId,
                                        const QString& filialOrigemId, const QList<TransferenciaArmazemItemModel>& itens,
@@ -69,4 +73,5 @@ class ArmazemProvider : public AppStateHolder, public SeguidorDeLoja {
   std::optional<ArmazemModel> armazemPadrao_;
   std::optional<QString> filialId_;
   bool carregando_ = false;
+  std::optional<QString> erro_;
 };

@@ -130,7 +130,7 @@ AjusteEstoqueModel AjusteEstoqueRepository::registrarAjuste(const RegistroAjuste
         const bool baixa = AjusteEstoqueModel::baixaEstoque(r.tipo);
         QHash<QString, double> variacaoAnterior;  // what earlier lines of this adjustment moved, per product
         QList<AjusteEstoqueItemModel> linhas;
-        bool exigeAprovacao = false;
+        bool exigeAprovacao = r.aguardarAprovacao;
         qint64 total = 0;
         for (const AjusteEstoqueItemModel& item : r.itens) {
           const DbRows p = tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {item.produtoId});

@@ -22,6 +22,8 @@ struct RegistroAjusteEstoque {
   MotivoAjusteEstoqueModel motivo;
   std::optional<QString> observacao;
   TipoAjusteEstoque tipo = TipoAjusteEstoque::PERDA;
+  // recorded waiting for approval whatever its size: its author may not make it effective
+  bool aguardarAprovacao = false;
 };
 
 // Stock adjustments and losses (`ajustes_estoque`, `ajuste_estoque_itens`) and the reason

@@ -203,7 +203,8 @@ struct Shell2Fixture {
                             "contas_pagar",  "estornos_devolucoes",
                             "locais_conta",  "formas_pagamento",
                             "plano_contas",  "fiscal",
-                            "configuracoes", "usuarios"};
+                            "configuracoes", "usuarios",
+                            "armazens"};
   }
   QWidget* dialogo(const QString& nome) const {
     for (QWidget* w : QApplication::topLevelWidgets())

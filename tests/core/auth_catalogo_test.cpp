@@ -13,6 +13,9 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/security/password_security_service.h"
 #include "models/pedido_compra_model.h"
+#include "models/pre_entrada_model.h"
+#include "providers/ajuste_estoque_provider.h"
+#include "providers/armazem_provider.h"
 #include "providers/caixa_provider.h"
 #include "providers/compra_provider.h"
 #include "providers/estoque_provider.h"
@@ -27,6 +30,7 @@
 #include "repositories/notificacao_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
+#include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auditoria/consulta_auditoria_service.h"
@@ -192,6 +196,46 @@ class CatalogoDeDireitosTest : public VendaFixture {
     return viu ? std::nullopt : Recusa(codigo + ": não listada");
   }
 
+  // What the stock rows work on: a second warehouse, an empty third one, a theft waiting for
+  // approval and a note to enter, written as the program's own work (nobody logged in).
+  struct PendenciasDeEstoque {
+    QString deposito, vazio, furto, nota;
+  };
+  PendenciasDeEstoque pendenciasDeEstoque() {
+    PendenciasDeEstoque p{QStringLiteral("arm-deposito"), QStringLiteral("arm-vazio"), {}, QStringLiteral("pe-1")};
+    for (const QString& id : {p.deposito, p.vazio})
+      db()->insert("armazens", {{"id", id},
+                                {"empresa_id", "empresa-principal"},
+                                {"filial_id", "filial-matriz"},
+                                {"codigo", id == p.deposito ? "ARM002" : "ARM003"},
+                                {"nome", id},
+                                {"tipo", "DEPOSITO"},
+                                {"is_padrao", 0},
+                                {"ativo", 1},
+                                {"criado_em", "2026-01-01T00:00:00"}});
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    AjusteEstoqueItemModel i(2);
+    i.produtoId = QStringLiteral("p1");
+    r.itens = {i};
+    r.motivo.id = QStringLiteral("motivo-furto");
+    r.tipo = TipoAjusteEstoque::FURTO;
+    r.observacao = QStringLiteral("sumiu");
+    UsuarioModel admin;
+    admin.id = QStringLiteral("usr-admin");
+    admin.isAdmin = true;
+    p.furto = AjusteEstoqueRepository(db(), outbox).registrarAjuste(r, admin).id;
+    PreEntradaModel pre;
+    pre.id = p.nota;
+    pre.empresaId = QStringLiteral("empresa-principal");
+    pre.chaveNfe = QStringLiteral("35260112345678000195550010000000011000000010");
+    pre.numeroNfe = QStringLiteral("1");
+    PreEntradaRepository(db(), outbox).salvarPreEntradaCompleta(pre);
+    return p;
+  }
+
   std::unique_ptr<ProdutoRepository> produtos;
   QString caixa;
 };
@@ -231,6 +275,26 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
                                 {"horario_fim", "13:00"},
                                 {"dias_semana", "[1,2,3,4,5]"},
                                 {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  // a second and a third warehouse of the store, a pending theft and a note to enter, as the
+  // program's own work
+  auto armazemRepo = std::make_shared<ArmazemRepository>(db(), outbox);
+  ArmazemProvider armazens(armazemRepo);
+  AjusteEstoqueProvider ajustes(std::make_shared<AjusteEstoqueRepository>(db(), outbox));
+  const PendenciasDeEstoque estoque = pendenciasDeEstoque();
+  armazens.carregarParaFilial(QStringLiteral("filial-matriz"));
+  const auto ajustar = [&](const char* motivoId, TipoAjusteEstoque tipo) {
+    RegistroAjusteEstoque r;
+    r.armazemId = armazem;
+    r.empresaId = QStringLiteral("empresa-principal");
+    r.filialId = QStringLiteral("filial-matriz");
+    AjusteEstoqueItemModel i(1);
+    i.produtoId = QStringLiteral("p1");
+    r.itens = {i};
+    r.motivo.id = QString::fromLatin1(motivoId);
+    r.tipo = tipo;
+    r.observacao = QStringLiteral("conferido");
+    return ajustes.registrarAjuste(r, atual());
+  };
 
   struct Entrada {
     const char* codigo;
@@ -558,6 +622,78 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"CASH_TURNO_VIEW",
        {},
        [&] { return gaveta.lerTurnos().isEmpty() ? Recusa("CASH_TURNO_VIEW: nada listado") : std::nullopt; }},
+      // warehouses and stock adjustments
+      {"WAREHOUSE_CREATE",
+       {},
+       [&] {
+         return armazens.criarArmazem("Fundos", std::nullopt, TipoArmazem::DEPOSITO, false, "empresa-principal",
+                                      "filial-matriz")
+                    ? std::nullopt
+                    : texto(armazens.erro());
+       }},
+      {"WAREHOUSE_EDIT",
+       {},
+       [&] {
+         ArmazemModel a = *armazemRepo->getById(estoque.deposito);
+         a.nome = QStringLiteral("Depósito dos Fundos");
+         return armazens.atualizarArmazem(a) ? std::nullopt : texto(armazens.erro());
+       }},
+      {"WAREHOUSE_DISABLE",
+       {},
+       [&] { return armazens.inativarArmazem(estoque.vazio) ? std::nullopt : texto(armazens.erro()); }},
+      {"WAREHOUSE_SET_DEFAULT",
+       {},
+       [&] {
+         if (!armazens.definirPadrao(estoque.deposito)) return texto(armazens.erro());
+         armazemRepo->definirPadrao(armazem, QStringLiteral("filial-matriz"));  // the sales' warehouse again
+         return Recusa();
+       }},
+      {"WAREHOUSE_TRANSFER",
+       {},
+       [&] {
+         TransferenciaArmazemItemModel i;
+         i.produtoId = QStringLiteral("p1");
+         i.quantidade = 1;
+         return recusaDe([&] {
+           armazens.transferir(estoque.deposito, armazem, "empresa-principal", "filial-matriz", "filial-matriz", {i},
+                               {});
+         });
+       }},
+      {"WAREHOUSE_STOCK_VIEW", {}, [&] { return recusaDe([&] { armazens.listarProdutosDoArmazem(armazem); }); }},
+      {"STOCK_WAREHOUSE_CHANGE",
+       {"ENTRY_CONFIRM"},
+       [&] {
+         OpcoesEntradaDefinitiva o;
+         o.armazemId = estoque.deposito;
+         o.filialId = QStringLiteral("filial-matriz");
+         return recusaDe([&] { PreEntradaService::instance().finalizarEntradaDireta(estoque.nota, o); });
+       }},
+      {"STOCK_ADJUSTMENT_VIEW",
+       {},
+       [&] {
+         ajustes.carregarAjustes(QStringLiteral("filial-matriz"));
+         return texto(ajustes.erro());
+       }},
+      {"STOCK_ADJUSTMENT_CREATE",
+       {},
+       [&] {
+         return ajustar("motivo-correcao-saldo", TipoAjusteEstoque::CORRECAO_SALDO) ? std::nullopt
+                                                                                    : texto(ajustes.erro());
+       }},
+      {"STOCK_LOSS_CREATE",
+       {},
+       [&] { return ajustar("motivo-quebra", TipoAjusteEstoque::QUEBRA) ? std::nullopt : texto(ajustes.erro()); }},
+      {"STOCK_ADJUSTMENT_CONFIRM",
+       {"STOCK_LOSS_CREATE"},
+       [&] {
+         const auto a = ajustar("motivo-quebra", TipoAjusteEstoque::QUEBRA);
+         if (!a) return texto(ajustes.erro());
+         return a->status == StatusAjusteEstoque::CONFIRMED ? Recusa()
+                                                            : Recusa("STOCK_ADJUSTMENT_CONFIRM: aguardando aprovação");
+       }},
+      {"STOCK_LOSS_APPROVE",
+       {},
+       [&] { return ajustes.aprovarAjuste(estoque.furto, atual()) ? std::nullopt : texto(ajustes.erro()); }},
   };
 
   // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
@@ -576,25 +712,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       "PAYMENT_REFUND",
       "PAYMENT_PARTIAL_REFUND",
       "PAYMENT_RECONCILE",
-      // offered by the structures of stores and warehouses, notifications, stock adjustments,
-      // shifts and the audit trail
-      "WAREHOUSE_VIEW",
-      "WAREHOUSE_CREATE",
-      "WAREHOUSE_EDIT",
-      "WAREHOUSE_DISABLE",
-      "WAREHOUSE_SET_DEFAULT",
-      "WAREHOUSE_TRANSFER",
-      "WAREHOUSE_STOCK_VIEW",
-      "STOCK_WAREHOUSE_CHANGE",
-      "STOCK_ADJUSTMENT_VIEW",
-      "STOCK_ADJUSTMENT_CREATE",
-      "STOCK_ADJUSTMENT_CONFIRM",
-      "STOCK_LOSS_CREATE",
-      "STOCK_LOSS_APPROVE",
-      "STOCK_ADJUSTMENT_CANCEL",
-      "STOCK_ADJUSTMENT_REVERSE",
-      "STOCK_ADJUSTMENT_FISCAL_VIEW",
-      "STOCK_ADJUSTMENT_FISCAL_PROCESS",
   };
 
   QStringList catalogo;

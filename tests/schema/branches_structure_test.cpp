@@ -34,7 +34,7 @@ TEST_F(BranchesStructureTest, WithoutCompanyTheHeadOfficeTakesTheDefaults) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-admin' AND "
                                       "permission_code IN (SELECT code FROM permissions WHERE ordem BETWEEN 56 AND 78 "
                                       "AND id NOT LIKE 'perm-%')")),
-            17);
+            13);
   const QByteArray once = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaFiliais(*db);
   EXPECT_EQ(fingerprint(*db), once);
@@ -107,7 +107,7 @@ TEST_F(BranchesStructureTest, CompanyDataAndPermissionsWithoutTheAdministratorRo
   EXPECT_EQ(f.value(QStringLiteral("cidade")).toString(), QStringLiteral("Santarém"));
   EXPECT_TRUE(
       f.value(QStringLiteral("configuracoes_json")).toString().contains(QStringLiteral("\"fiscal_ativo\":false")));
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 17);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 13);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 0);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_scopes")), 2);
 }
@@ -141,6 +141,54 @@ TEST_F(BranchesStructureTest, OlderFileGetsTheBranchAndWarehouseColumnsOnce) {
   const QByteArray once = fingerprint(*db);
   DatabaseMigrations::garantirEstruturaFiliais(*db);
   EXPECT_EQ(fingerprint(*db), once);
+  expectHealthy(*db);
+}
+
+// The adjustment codes no action asks (cancelling, reversing and the fiscal treatment of an
+// adjustment) leave a file that an earlier build seeded, with their grants and exceptions,
+// at its next open; the codes the stock guards do check stay.
+TEST_F(BranchesStructureTest, AnOlderFileLosesTheAdjustmentCodesNothingChecks) {
+  const QStringList retirados{"STOCK_ADJUSTMENT_CANCEL", "STOCK_ADJUSTMENT_REVERSE", "STOCK_ADJUSTMENT_FISCAL_VIEW",
+                              "STOCK_ADJUSTMENT_FISCAL_PROCESS"};
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    for (const QString& c : retirados)
+      EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = ?"), {c}), 0)
+          << c.toStdString();
+    db->close();
+  }
+  {
+    // as an earlier build left them: offered, granted and given as exceptions
+    auto raw = SqliteDatabase::open(path());
+    const QString admin =
+        raw->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE login = 'admin'")).value(0).value("id").toString();
+    for (const QString& c : retirados) {
+      raw->execute(QStringLiteral("INSERT INTO permissions (id, code, modulo, nome, is_critical, ordem) VALUES "
+                                  "(?, ?, 'ESTOQUE', 'Antiga', 1, 75)"),
+                   {QStringLiteral("antiga-") + c, c});
+      for (const char* role : {"role-admin", "role-estoque"})
+        raw->execute(
+            QStringLiteral("INSERT INTO role_permissions (role_id, permission_code, allowed) VALUES (?, ?, 1)"),
+            {QString::fromLatin1(role), c});
+      raw->execute(QStringLiteral("INSERT INTO user_permission_overrides (user_id, permission_code, effect, "
+                                  "concedido_em) VALUES (?, ?, 'GRANT', '2024-01-01T00:00:00Z')"),
+                   {admin, c});
+    }
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  for (const QString& c : retirados)
+    for (const char* sql : {"SELECT COUNT(*) FROM permissions WHERE code = ?",
+                            "SELECT COUNT(*) FROM role_permissions WHERE permission_code = ?",
+                            "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = ?"})
+      EXPECT_EQ(count(*db, QString::fromLatin1(sql), {c}), 0) << sql << " " << c.toStdString();
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code LIKE 'STOCK_ADJUSTMENT_%' OR code "
+                                      "LIKE 'STOCK_LOSS_%'")),
+            5);
   expectHealthy(*db);
 }
 

@@ -13,7 +13,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code LIKE 'WAREHOUSE_%' OR code = "
                                       "'STOCK_WAREHOUSE_CHANGE' OR code LIKE 'STOCK_ADJUSTMENT_%' OR code LIKE "
                                       "'STOCK_LOSS_%'")),
-            17);
+            13);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions p WHERE NOT EXISTS (SELECT 1 FROM "
                                       "role_permissions rp WHERE rp.role_id = 'role-admin' AND rp.permission_code = "
                                       "p.code AND rp.allowed = 1)")),

@@ -4,6 +4,7 @@
 #include "screens/estoque/estoque_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/usuario_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -95,7 +96,13 @@ class EstoqueScreensTest : public ::testing::Test {
     UsuarioModel u;
     u.id = QStringLiteral("usr-gerente");
     u.nome = QStringLiteral("Gerente");
+    u.login = QStringLiteral("gerente.estoque");
     u.isAdmin = true;
+    logar(u);
+  }
+  // the writers read the session's user back at the action: it is stored as it logs in
+  void logar(const UsuarioModel& u) {
+    guarda_.semVigiar([&] { gravarUsuarioDoTeste(u, {}, db); });
     usuarios->selecionarUsuarioDireto(u);
   }
   void TearDown() override {
@@ -338,7 +345,8 @@ TEST_F(EstoqueScreensTest, WithoutTheRightTheLossDialogDoesNotOpenAndTwoWarehous
   UsuarioModel caixa;
   caixa.id = QStringLiteral("usr-caixa");
   caixa.nome = QStringLiteral("Caixa");
-  usuarios->selecionarUsuarioDireto(caixa);
+  caixa.login = QStringLiteral("caixa.estoque");
+  logar(caixa);
   EXPECT_EQ(tela->abrirRegistroPerda(true), nullptr);
   EXPECT_TRUE(textoPopupEstoque().startsWith(QStringLiteral("Acesso Não Permitido | ")));
   EXPECT_TRUE(textoPopupEstoque().contains(QStringLiteral("registrar perdas no estoque")));
@@ -710,7 +718,8 @@ TEST_F(EstoqueScreensTest, TheMovementsNameTheSaleByItsNumberAndShowItsOperator)
       EXPECT_EQ(motivo.count(QStringLiteral("Venda #000123")), 1) << motivo.toStdString();
       EXPECT_EQ(l.value(QStringLiteral("usuario")).toString(), QStringLiteral("Maria Caixa"));
     } else {
-      EXPECT_EQ(l.value(QStringLiteral("usuario")).toString(), QStringLiteral("—"));
+      // the manual entry is the session's user's
+      EXPECT_EQ(l.value(QStringLiteral("usuario")).toString(), QStringLiteral("Gerente"));
     }
   }
 }

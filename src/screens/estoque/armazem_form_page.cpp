@@ -11,10 +11,12 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/armazem_provider.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -299,7 +301,10 @@ void ArmazemFormPage::salvar() {
   }
   salvando_ = false;
   redesenhar();
-  if (!ok) return;
+  if (!ok) {
+    if (deps_.armazens->erro()) AppToast::info(this, *deps_.armazens->erro());
+    return;
+  }
   AppToast::info(window(), armazem_ ? QStringLiteral("Armazém atualizado com sucesso!")
                                     : QStringLiteral("Armazém cadastrado com sucesso!"));
   if (onVoltar_) onVoltar_();
@@ -326,7 +331,10 @@ void ArmazemFormPage::excluir() {
       QStringLiteral("Sim, Excluir"),
       [self, id](bool sim) {
         if (!sim || !self || !self->deps_.armazens) return;
-        if (!self->deps_.armazens->inativarArmazem(id)) return;
+        if (!self->deps_.armazens->inativarArmazem(id)) {
+          if (self->deps_.armazens->erro()) AppToast::info(self, *self->deps_.armazens->erro());
+          return;
+        }
         AppToast::info(self->window(), QStringLiteral("Armazém excluído com sucesso!"));
         if (self->onVoltar_) self->onVoltar_();
       },
@@ -338,6 +346,12 @@ QWidget* ArmazemFormPage::abrirProdutos() {
   QList<QVariantMap> linhas;
   try {
     linhas = deps_.armazens->listarProdutosDoArmazem(armazem_->id);
+  } catch (const AppException& e) {
+    // a refused right opens nothing; any other failure shows the list empty
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) {
+      AppToast::info(this, e.mensagem());
+      return nullptr;
+    }
   } catch (const std::exception&) {
   }
   auto* c = new QWidget;

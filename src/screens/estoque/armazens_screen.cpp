@@ -349,7 +349,7 @@ void ArmazensScreen::definirComoPadrao(const ArmazemModel& armazem) {
                          "movimentações antigas não serão alteradas."),
       QStringLiteral("Confirmar e Usar Padrão"), [self, armazem](bool sim) {
         if (!sim || !self || !self->deps_.armazens) return;
-        if (!self->deps_.armazens->definirPadrao(armazem.id)) return;
+        if (!self->deps_.armazens->definirPadrao(armazem.id)) return self->avisarFalha();
         AppToast::info(self, QStringLiteral("Armazém ") + arAspas(armazem.nome) +
                                  QStringLiteral(" definido como padrão da loja."));
         self->carregar();
@@ -368,7 +368,7 @@ void ArmazensScreen::inativar(const ArmazemModel& armazem) {
         QStringLiteral("Inativar Armazém"),
         [self, armazem](bool sim) {
           if (!sim || !self || !self->deps_.armazens) return;
-          if (!self->deps_.armazens->inativarArmazem(armazem.id)) return;
+          if (!self->deps_.armazens->inativarArmazem(armazem.id)) return self->avisarFalha();
           AppToast::info(self, QStringLiteral("Armazém inativado."));
           self->carregar();
         },
@@ -407,7 +407,12 @@ void ArmazensScreen::inativar(const ArmazemModel& armazem) {
 }
 
 void ArmazensScreen::reativar(const ArmazemModel& armazem) {
-  if (!deps_.armazens || !deps_.armazens->reativarArmazem(armazem.id)) return;
+  if (!deps_.armazens) return;
+  if (!deps_.armazens->reativarArmazem(armazem.id)) return avisarFalha();
   AppToast::info(this, QStringLiteral("Armazém ") + arAspas(armazem.nome) + QStringLiteral(" reativado."));
   carregar();
+}
+
+void ArmazensScreen::avisarFalha() {
+  if (deps_.armazens && deps_.armazens->erro()) AppToast::info(this, *deps_.armazens->erro());
 }

@@ -56,6 +56,8 @@ class ArmazensScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // the writer's refusal (a right, a rule) in words
+  void avisarFalha();
   void resolver();
   void construir();
   void atualizar();

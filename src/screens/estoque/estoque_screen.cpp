@@ -551,7 +551,11 @@ AppDialog* EstoqueScreen::abrirRegistroPerda(bool modoPerda) {
 
 AppDialog* EstoqueScreen::abrirAjustesPendentes() {
   if (!deps_.ajustes) return nullptr;
-  deps_.ajustes->carregarPendentes(deps_.filialId());
+  if (!deps_.ajustes->carregarPendentes(deps_.filialId())) {
+    showBlurredPopup(this, deps_.ajustes->erro().value_or(QStringLiteral("Não foi possível ler os ajustes pendentes.")),
+                     QStringLiteral("Ajustes Pendentes"), PopupType::warning);
+    return nullptr;
+  }
   auto* c = new QWidget;
   auto* v = new QVBoxLayout(c);
   v->setSpacing(8);

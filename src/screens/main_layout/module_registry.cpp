@@ -72,7 +72,7 @@ constexpr LinhaDoMenu kMenu[] = {
     {"estoque_inventario", "estoque", "Inventário", "checklist", "estoque", ""},
     {"estoque_relatorios", "estoque", "Relatórios", "assessment", "relatorios", ""},
     {"estoque_posicao", "estoque", "Posição do estoque", "inventory", "estoque", ""},
-    {"estoque_armazens", "estoque", "Armazéns", "warehouse", "estoque", ""},
+    {"estoque_armazens", "estoque", "Armazéns", "warehouse", "armazens", ""},
     {"compras", "", "Compras", "shopping_bag", "compras", "GESTAO"},
     {"compras_sugestoes", "compras", "Sugestões de compra", "lightbulb", "compras", ""},
     {"compras_pedidos", "compras", "Pedidos de compra", "receipt", "compras", ""},

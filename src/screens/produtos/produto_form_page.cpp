@@ -38,6 +38,7 @@
 #include "screens/produtos/produto_imagem_web_dialog.h"
 #include "screens/promocoes/promocoes_dependencias.h"
 #include "screens/promocoes/promocoes_screen.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
@@ -303,7 +304,9 @@ void ProdutoFormPage::carregar() {
     ArmazemRepository armazens(db, *deps_.outbox);
     QList<ArmazemModel> lista = armazens.listarPorFilial(filial, true);
     QList<QVariantMap> saldos;
-    if (entrada_.produto) saldos = armazens.obterSaldosPorProduto(entrada_.produto->id, filial);
+    // how the balance splits among the warehouses is a right of its own
+    if (entrada_.produto && GuardaDeAcesso::podeVer(QStringLiteral("WAREHOUSE_STOCK_VIEW"), db))
+      saldos = armazens.obterSaldosPorProduto(entrada_.produto->id, filial);
     std::optional<QString> escolhido;
     for (const ArmazemModel& a : lista)
       if (a.isPadrao && !escolhido) escolhido = a.id;

@@ -178,6 +178,15 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
   const auto lido = repo.obterPorIdComItens(preEntradaId);
   if (!lido) throw AppException(QStringLiteral("Pré-entrada não localizada."));
   const PreEntradaModel& pre = *lido;
+  {
+    // goods put anywhere but the store's default warehouse: the operation's warehouse was changed
+    const peDestino destino = peEscolherDestino(*d, pre, o);
+    const std::optional<QString> padrao = MovimentacaoEstoqueRepository::armazemDaFilial(*d, destino.filial);
+    if (destino.armazem && padrao && *destino.armazem != *padrao)
+      GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_WAREHOUSE_CHANGE"),
+                              .descricao = QStringLiteral("dar entrada em outro armazém que não o padrão da loja")},
+                             d);
+  }
   if (pre.status == StatusPreEntrada::entradaConcluida || pre.status == StatusPreEntrada::processada)
     throw AppException(kPeJaFinalizada);
   if (pre.temPendencias()) {

@@ -477,24 +477,30 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
     }
   }
 
-  seedGuardPermissions(
-      db,
-      {{"STOCK_ADJUSTMENT_VIEW", "ESTOQUE", "Visualizar Ajustes e Perdas", "Consultar histórico de perdas e ajustes", 0,
-        70},
-       {"STOCK_ADJUSTMENT_CREATE", "ESTOQUE", "Criar Ajuste de Estoque", "Registrar novo documento de ajuste", 0, 71},
-       {"STOCK_ADJUSTMENT_CONFIRM", "ESTOQUE", "Confirmar Ajuste de Estoque", "Efetivar ajuste no estoque físico", 1,
-        72},
-       {"STOCK_LOSS_CREATE", "ESTOQUE", "Registrar Perda de Estoque", "Registrar saída por perda/avaria/vencimento", 0,
-        73},
-       {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste", "Autorizar ajustes pendentes de aprovação", 1, 74},
-       {"STOCK_ADJUSTMENT_CANCEL", "ESTOQUE", "Cancelar Rascunho de Ajuste", "Cancelar ajuste ainda não confirmado", 0,
-        75},
-       {"STOCK_ADJUSTMENT_REVERSE", "ESTOQUE", "Reverter Ajuste Confirmado",
-        "Efetuar estorno seguro de ajuste confirmado", 1, 76},
-       {"STOCK_ADJUSTMENT_FISCAL_VIEW", "FISCAL", "Ver Ajustes Fiscais Pendentes",
-        "Consultar perdas que exigem ação fiscal", 0, 77},
-       {"STOCK_ADJUSTMENT_FISCAL_PROCESS", "FISCAL", "Processar Ajuste Fiscal",
-        "Processar ou dar baixa em tratamentos fiscais", 1, 78}});
+  seedGuardPermissions(db, {{"STOCK_ADJUSTMENT_VIEW", "ESTOQUE", "Visualizar Ajustes e Perdas",
+                             "Consultar histórico de perdas e ajustes", 0, 70},
+                            {"STOCK_ADJUSTMENT_CREATE", "ESTOQUE", "Criar Ajuste de Estoque",
+                             "Registrar novo documento de ajuste", 0, 71},
+                            {"STOCK_ADJUSTMENT_CONFIRM", "ESTOQUE", "Confirmar Ajuste de Estoque",
+                             "Efetivar ajuste no estoque físico", 1, 72},
+                            {"STOCK_LOSS_CREATE", "ESTOQUE", "Registrar Perda de Estoque",
+                             "Registrar saída por perda/avaria/vencimento", 0, 73},
+                            {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste",
+                             "Autorizar ajustes pendentes de aprovação", 1, 74}});
+
+  // An adjustment is never cancelled, reversed or treated fiscally after it is recorded: what
+  // nothing checks leaves older files, with its grants.
+  // A table not there yet (a creation in progress) has nothing to lose; a failed statement
+  // would spoil the transaction it runs in.
+  for (const char* tabela : {"role_permissions", "user_permission_overrides", "permissions"}) {
+    const QString t = QString::fromLatin1(tabela);
+    if (_getTableColumns(db, t).isEmpty()) continue;
+    const QString coluna =
+        t == QLatin1String("permissions") ? QStringLiteral("code") : QStringLiteral("permission_code");
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN ('STOCK_ADJUSTMENT_CANCEL', 'STOCK_ADJUSTMENT_REVERSE', "
+                              "'STOCK_ADJUSTMENT_FISCAL_VIEW', 'STOCK_ADJUSTMENT_FISCAL_PROCESS')")
+                   .arg(t, coluna));
+  }
 }
 
 namespace GuardState {
