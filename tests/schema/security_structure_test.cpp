@@ -15,7 +15,7 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   auto db = openAsNewProcess();
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 45);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
@@ -30,9 +30,9 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
         << code.toStdString();
   }
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
-  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 107},
-                                                               {"role-supervisor", 74},
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 276);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 106},
+                                                               {"role-supervisor", 73},
                                                                {"role-operador-caixa", 32},
                                                                {"role-financeiro", 12},
                                                                {"role-fiscal", 13},
@@ -52,9 +52,9 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   // the seeded admin is linked; a link is never doubled
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 276);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
   expectHealthy(*db);
 }
 
@@ -65,7 +65,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
   QStringList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (p.retirado) retirados << QString::fromUtf8(p.code);
-  ASSERT_EQ(retirados.size(), 5);
+  ASSERT_EQ(retirados.size(), 6);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
@@ -104,9 +104,9 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
                             "SELECT COUNT(*) FROM role_permissions WHERE permission_code = ?",
                             "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = ?"})
       EXPECT_EQ(count(*db, QString::fromLatin1(sql), {c}), 0) << sql << " " << c.toStdString();
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 74);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 73);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 106);
   expectHealthy(*db);
 }
 
