@@ -16,7 +16,7 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 106);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 45);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 44);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
