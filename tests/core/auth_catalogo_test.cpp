@@ -28,6 +28,9 @@
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/notificacao_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
@@ -45,6 +48,7 @@
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/nfse/nfse_service.h"
+#include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/policy/operation_policy_service.h"
@@ -236,6 +240,37 @@ class CatalogoDeDireitosTest : public VendaFixture {
     return p;
   }
 
+  // An attempt of the counter's TEF machine (stored for none of its sales).
+  static PagamentoTransacaoModel transacao(PaymentTransactionStatus status) {
+    PagamentoTransacaoModel t;
+    t.id = QStringLiteral("t-fora");
+    t.empresaId = QStringLiteral("empresa-principal");
+    t.provider = PaymentProviderType::TEF;
+    t.status = status;
+    t.amountCents = 1000;
+    return t;
+  }
+  // Two TEF machines of the company, and a charge still open on the sale being made (so that
+  // a charge let through stops before reaching any machine).
+  void maquinas() {
+    PagamentoIntegracaoModel i(QStringLiteral("empresa-principal"), PaymentProviderType::TEF);
+    i.ativo = true;
+    i.formasHabilitadas = PagamentoIntegracaoModel::formasPadrao();
+    PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    for (const char* id : {"m-caixa", "m-outra"}) {
+      PagamentoTerminalModel m(QStringLiteral("empresa-principal"), PaymentProviderType::TEF,
+                               QStringLiteral("EXT-") + id, QString::fromLatin1(id));
+      m.id = QString::fromLatin1(id);
+      m.integrationId = i.id;
+      PagamentoTerminalRepository(db(), &outbox).save(m);
+    }
+    PagamentoTransacaoModel aberta = transacao(PaymentTransactionStatus::PROCESSING);
+    aberta.id = QStringLiteral("t-aberta");
+    aberta.idempotencyKey = aberta.id;
+    aberta.saleId = QStringLiteral("v-em-curso");
+    PagamentoTransacaoRepository(db(), &outbox).save(aberta);
+  }
+
   std::unique_ptr<ProdutoRepository> produtos;
   QString caixa;
 };
@@ -295,6 +330,7 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
     r.observacao = QStringLiteral("conferido");
     return ajustes.registrarAjuste(r, atual());
   };
+  maquinas();
 
   struct Entrada {
     const char* codigo;
@@ -694,6 +730,41 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"STOCK_LOSS_APPROVE",
        {},
        [&] { return ajustes.aprovarAjuste(estoque.furto, atual()) ? std::nullopt : texto(ajustes.erro()); }},
+      // payments, outside the sale
+      {"PAYMENT_REFUND",
+       {},
+       [&] {
+         const PagamentoTransacaoModel t = transacao(PaymentTransactionStatus::APPROVED);
+         return recusaDe([&] { PagamentoHubService().estornarTransacao(t, OrigemReversao::avulsa); });
+       }},
+      {"PAYMENT_CANCEL_PENDING",
+       {},
+       [&] {
+         const PagamentoTransacaoModel t = transacao(PaymentTransactionStatus::WAITING_TERMINAL);
+         return recusaDe([&] { PagamentoHubService().cancelarTransacao(t, OrigemReversao::avulsa); });
+       }},
+      {"PAYMENT_RECONCILE",
+       {},
+       [&] {
+         const PagamentoTransacaoModel t = transacao(PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+         PagamentoAcompanhamentoService acompanhamento;
+         return recusaDe([&] { acompanhamento.conciliarManualmenteComAuditoria(true, {}, "Conferido", "Cida", t); });
+       }},
+      {"PAYMENT_TERMINAL_CHANGE",
+       {},
+       [&] {
+         // this counter's own machine is "m-caixa"; the charge goes to another one
+         PagamentoHubService::Dependencias d;
+         d.computadorAtual = [] {
+           ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), "Caixa 1");
+           c.maquininhaId = QStringLiteral("m-caixa");
+           return std::optional<ComputadorModel>(c);
+         };
+         PagamentoHubService hub(d);
+         const auto outra = *PagamentoTerminalRepository(db(), &outbox).getById(QStringLiteral("m-outra"));
+         return recusaDe(
+             [&] { hub.iniciarCobranca(100, {}, "CARTAO_CREDITO", "v-em-curso", outra, "empresa-principal"); });
+       }},
   };
 
   // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
@@ -707,11 +778,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       "PDV_APPLY_SURCHARGE",
       "PDV_VIEW_SALE_DETAILS",
       "PDV_STOCK_VIEW",
-      "PAYMENT_TERMINAL_CHANGE",
-      "PAYMENT_CANCEL_PENDING",
-      "PAYMENT_REFUND",
-      "PAYMENT_PARTIAL_REFUND",
-      "PAYMENT_RECONCILE",
   };
 
   QStringList catalogo;

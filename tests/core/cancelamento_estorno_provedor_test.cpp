@@ -9,12 +9,17 @@
 
 #include "cancelamento_venda_fixture.h"
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_supervisor_service.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
@@ -25,23 +30,6 @@ namespace {
 
 using PS = PaymentTransactionStatus;
 using Resposta = ProvedorPagamentoStandIn::Resposta;
-
-// The cancellation's payment calls served by a hub of its own over the test file.
-class PagamentosPeloHub : public EstornoPagamentoPort {
- public:
-  explicit PagamentosPeloHub(PagamentoHubService& hub) : hub_(hub) {}
-  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
-                                            const std::optional<QString>& motivo) override {
-    return hub_.estornarTransacao(t, motivo);
-  }
-  bool cancelarTransacao(const PagamentoTransacaoModel& t) override { return hub_.cancelarTransacao(t); }
-  PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) override {
-    return hub_.atualizarStatusTransacao(t);
-  }
-
- private:
-  PagamentoHubService& hub_;
-};
 
 class CancelamentoPeloProvedorTest : public CancelamentoFixture {
  protected:
@@ -69,7 +57,7 @@ class CancelamentoPeloProvedorTest : public CancelamentoFixture {
     d.acompanhamento = acomp.get();
     hub = std::make_unique<PagamentoHubService>(d);
     acomp->usarHub(hub.get());
-    porHub = std::make_unique<PagamentosPeloHub>(*hub);
+    porHub = std::make_unique<EstornoPagamentoHub>(hub.get());
   }
   void TearDown() override {
     acomp->dispose();
@@ -153,7 +141,7 @@ class CancelamentoPeloProvedorTest : public CancelamentoFixture {
   ProvedorPagamentoStandIn stone;
   std::unique_ptr<PagamentoAcompanhamentoService> acomp;
   std::unique_ptr<PagamentoHubService> hub;
-  std::unique_ptr<PagamentosPeloHub> porHub;
+  std::unique_ptr<EstornoPagamentoHub> porHub;
   QTemporaryDir logs_;
   QString fraseAntes_;
 };
@@ -365,3 +353,56 @@ TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClos
 }
 
 }  // namespace
+
+// The card's refund inside a cancellation is the cancellation's: a cashier of the counter's
+// default profile, released by a supervisor to cancel, gets the card refunded. The same refund
+// asked by that cashier by itself, or named a cancellation's while none is under way, or as
+// the sale being made once the sale is finished, needs the refund's own right and reaches no
+// machine.
+TEST_F(CancelamentoPeloProvedorTest, AReleasedCancellationRefundsTheCashiersCardAndARefundAloneNeedsItsRight) {
+  auto d = db();
+  const auto usuario = [&](const QString& login, const QString& perfilId) {
+    UsuarioModel u({}, login, login, "", "Operador", false);
+    u.empresaId = QStringLiteral("empresa-principal");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
+    u.roles = {CargoModel::fromMap({{"id", perfilId}})};
+    UsuarioRepository(d).insert(u);
+    return *UsuarioRepository(d).getById(u.id);
+  };
+  const UsuarioModel cida = usuario("cida", "role-operador-caixa");
+  const UsuarioModel chefe = usuario("chefe", "role-supervisor");
+  const VendaModel v = venderNoCartao();
+  const PagamentoTransacaoModel t = *hub->transacoes().getById(QStringLiteral("tx-cartao"));
+  AuditContext::setUsuario(cida.empresaId, std::nullopt, cida.id, cida.nome);
+
+  for (OrigemReversao origem :
+       {OrigemReversao::avulsa, OrigemReversao::cancelamentoDaVenda, OrigemReversao::vendaEmCurso}) {
+    SCOPED_TRACE(static_cast<int>(origem));
+    try {
+      hub->estornarTransacao(t, origem, QStringLiteral("Troca"));
+      ADD_FAILURE() << "refunded without the right";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), GuardaDeAcesso::kCodigoRecusa);
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("PAYMENT_REFUND"))) << e.mensagem().toStdString();
+    }
+  }
+  EXPECT_TRUE(estornosPedidos().isEmpty());
+  EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("APPROVED"));
+
+  AutorizacaoSupervisorService::Pedido p;
+  p.operacao = p.permissaoCodigo = QStringLiteral("SALE_CANCEL");
+  p.supervisorLogin = QStringLiteral("chefe");
+  p.senha = QStringLiteral("chefe-senha1");
+  const auto liberada = AutorizacaoSupervisorService::instance().autorizar(p, cida);
+  ASSERT_TRUE(liberada.success) << liberada.message.toStdString();
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  CancellationOrchestrator o(depsHub());
+  const CancelamentoVendaModel r =
+      o.executarCancelamento(caixa, o.montarPlanoCancelamento(v.id), "Cliente desistiu", "Cliente desistiu", cida,
+                             chefe, [](const CancellationProgressEvent&) { return true; });
+  AuditContext::clear();
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+  EXPECT_EQ(estornosPedidos().size(), 1);
+  EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+  EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+}

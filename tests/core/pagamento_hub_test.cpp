@@ -8,11 +8,16 @@
 #include <QThreadPool>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "pagamentos_nuvem_fixture.h"
 #include "repositories/filial_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/checkout/pos_venda.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
@@ -236,7 +241,7 @@ TEST_F(PagamentoHubTest, AnApprovalReadLaterKeepsTheIdsItsRefundNeeds) {
 
   provedor.enfileirar("POST", "/v1/pos/transactions/stx-7/refund",
                       json(200, R"({"status":"REFUNDED","transaction_id":"stx-7","amount":1250})"));
-  EXPECT_EQ(hub->estornarTransacao(paga).status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(hub->estornarTransacao(paga, OrigemReversao::avulsa).status, EstadoTeste::REFUNDED);
   EXPECT_EQ(provedor.pedidos("POST", "/v1/pos/transactions/stx-7/refund").size(), 1);
   EXPECT_EQ(lida(espera.id).status, EstadoTeste::REFUNDED);
 }
@@ -244,9 +249,9 @@ TEST_F(PagamentoHubTest, AnApprovalReadLaterKeepsTheIdsItsRefundNeeds) {
 TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
   integrar(P::STONE);
   const auto estornada = tentativa("t-est", P::STONE, EstadoTeste::REFUNDED);
-  EXPECT_EQ(hub->estornarTransacao(estornada).status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(hub->estornarTransacao(estornada, OrigemReversao::avulsa).status, EstadoTeste::REFUNDED);
   try {
-    hub->estornarTransacao(tentativa("t-rec", P::STONE, EstadoTeste::DECLINED));
+    hub->estornarTransacao(tentativa("t-rec", P::STONE, EstadoTeste::DECLINED), OrigemReversao::avulsa);
     ADD_FAILURE();
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), "A transação t-rec está com status DECLINED e não pode ser estornada.");
@@ -255,12 +260,108 @@ TEST_F(PagamentoHubTest, RefundByStatusAndItsJournal) {
   EXPECT_TRUE(eventos("t-est").isEmpty());
 
   provedor.enfileirar("POST", "/v1/pos/transactions/tx-t-ok/refund", json(200, R"({"status":"refunded"})"));
-  const auto r = hub->estornarTransacao(tentativa("t-ok", P::STONE, EstadoTeste::APPROVED), QStringLiteral("Troca"));
+  const auto r = hub->estornarTransacao(tentativa("t-ok", P::STONE, EstadoTeste::APPROVED), OrigemReversao::avulsa,
+                                        QStringLiteral("Troca"));
   EXPECT_EQ(r.status, EstadoTeste::REFUNDED);
   EXPECT_EQ(lida("t-ok").status, EstadoTeste::REFUNDED);
   EXPECT_EQ(eventos("t-ok"),
             (QStringList{"SOLICITACAO_ESTORNO: Iniciando solicitação de estorno junto à Stone / Ton. Motivo: Troca",
                          "ESTORNO_CONFIRMADO: Estorno total confirmado pela adquirente Stone / Ton."}));
+}
+
+// Giving a payment back asks no right of its own while its sale is being made, or while the
+// cancellation of its sale (which asked its own right) is under way. A finished or abandoned
+// sale's payment, one named for a cancellation that is not under way, and one given back by
+// itself ask the refund's or the pending charge's right; the stored sale decides, not the
+// caller's word.
+TEST_F(PagamentoHubTest, AReversalOutsideTheSaleBeingMadeOrItsCancellationNeedsItsRight) {
+  integrar(P::STONE);
+  integrar(P::TEF);
+  venda("v-aberta", "ABERTA");
+  venda("v-fim", "FINALIZADA");
+  venda("v-largada", "CANCELADA");
+  venda("v-cancelando", "FINALIZADA");
+  venda("v-cancelada", "FINALIZADA");
+  const auto cancelamento = [&](const QString& id, const QString& vendaId, const QString& status) {
+    db()->rawInsert(
+        QStringLiteral("INSERT INTO sale_cancellations (id, company_id, sale_id, status, reason_code, "
+                       "requested_by, started_at, created_at) VALUES (?, 'emp-1', ?, ?, 'x', 'x', 'x', 'x')"),
+        {id, vendaId, status});
+  };
+  cancelamento("c-1", "v-cancelando", "PROCESSING");
+  cancelamento("c-2", "v-cancelada", "FAILED");
+  const auto usuario = [&](const QString& login, const QStringList& codigos) {
+    const QString roleId = QStringLiteral("r-") + login;
+    db()->insert("roles", {{"id", roleId},
+                           {"nome", login},
+                           {"ativo", 1},
+                           {"parametros_json", "{}"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
+    u.empresaId = QStringLiteral("emp-1");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
+    u.roles = {CargoModel::fromMap({{"id", roleId}})};
+    UsuarioRepository(db()).insert(u);
+    AutorizacaoService::instance().invalidateCache();
+    return u;
+  };
+  const UsuarioModel caixa = usuario("caixa", {});
+  const UsuarioModel chefe = usuario("chefe", {"PAYMENT_REFUND", "PAYMENT_CANCEL_PENDING"});
+  struct Caso {
+    const char* venda;  // none: a charge made before its sale had a record
+    OrigemReversao origem;
+    bool pedeDireito;
+  } casos[] = {
+      {nullptr, OrigemReversao::vendaEmCurso, false},
+      {"v-aberta", OrigemReversao::vendaEmCurso, false},
+      {"v-cancelando", OrigemReversao::cancelamentoDaVenda, false},
+      {"v-fim", OrigemReversao::vendaEmCurso, true},
+      {"v-largada", OrigemReversao::vendaEmCurso, true},
+      {"v-cancelada", OrigemReversao::cancelamentoDaVenda, true},
+      {"v-fim", OrigemReversao::cancelamentoDaVenda, true},
+      {"v-aberta", OrigemReversao::avulsa, true},
+      {nullptr, OrigemReversao::avulsa, true},
+  };
+  // the guard's refusal, if any
+  const auto recusa = [](const std::function<void()>& f) -> QString {
+    try {
+      f();
+    } catch (const AppException& e) {
+      if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) return e.mensagem();
+    }
+    return {};
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    const std::optional<QString> vendaId =
+        c.venda ? std::optional<QString>(QString::fromLatin1(c.venda)) : std::nullopt;
+    SCOPED_TRACE(vendaId.value_or("(sem venda)").toStdString() + " " + std::to_string(static_cast<int>(c.origem)));
+    const QString k = QString::number(++n);
+    const auto paga = tentativa("t-paga-" + k, P::STONE, EstadoTeste::APPROVED, vendaId);
+    const auto pendente = tentativa("t-pend-" + k, P::STONE, EstadoTeste::WAITING_TERMINAL, vendaId);
+    const auto tef = tentativa("t-tef-" + k, P::TEF, EstadoTeste::APPROVED, vendaId, std::nullopt, true);
+    for (const UsuarioModel& u : {caixa, chefe}) {
+      const bool pede = c.pedeDireito && u.id == caixa.id;
+      AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+      const auto pedidosAntes = provedor.pedidos().size();
+      const QString estorno = recusa([&] { hub->estornarTransacao(paga, c.origem); });
+      EXPECT_EQ(estorno.contains("PAYMENT_REFUND"), pede) << u.login.toStdString() << ": " << estorno.toStdString();
+      const QString cancela = recusa([&] { hub->cancelarTransacao(pendente, c.origem); });
+      EXPECT_EQ(cancela.contains("PAYMENT_CANCEL_PENDING"), pede) << u.login.toStdString();
+      const QString pix = recusa([&] { hub->cancelarPixMercadoPago(pendente, c.origem); });
+      EXPECT_EQ(pix.contains("PAYMENT_CANCEL_PENDING"), pede) << u.login.toStdString();
+      if (pede) EXPECT_EQ(provedor.pedidos().size(), pedidosAntes) << "a refused request reached the provider";
+      // the batch names the refusal of each line and gives nothing back for it
+      const QStringList antes = desfeitas;
+      const LoteReversaoResultado lote = hub->reverterLote(QStringLiteral("Remoção"), {tef}, c.origem);
+      ASSERT_EQ(lote.itens.size(), 1);
+      EXPECT_EQ(lote.itens[0].mensagem.value_or("").contains("PAYMENT_CANCEL_PENDING"), pede);
+      EXPECT_EQ(desfeitas.size() == antes.size(), pede);
+    }
+  }
+  AuditContext::clear();
 }
 
 // A failed undo does not stop the batch; the work runs on a worker and its progress and end
@@ -286,7 +387,8 @@ TEST_F(PagamentoHubTest, BatchReversalGoesOnAfterAFailureOffTheCallersThread) {
   QStringList progresso;
   QList<QThread*> threadsProgresso;
   hub->reverterLoteTransacoes(
-      QStringLiteral("Cancelamento"), resumos, &contexto, [&](LoteReversaoResultado l) { fim = l; },
+      QStringLiteral("Cancelamento"), resumos, OrigemReversao::vendaEmCurso, &contexto,
+      [&](LoteReversaoResultado l) { fim = l; },
       [&](const PagamentoTransacaoModel& t, const QString& texto) {
         threadsProgresso << QThread::currentThread();
         progresso << t.id + ": " + texto;
@@ -330,7 +432,7 @@ TEST_F(PagamentoHubTest, AnUncertainAttemptIsAskedAboutBeforeItsLineGoes) {
   provedor.fixar("GET", "/v1/pos/orders/ord-t-paga", json(200, R"({"status":"PAID"})"));
   provedor.fixar("POST", "/v1/pos/transactions/tx-t-paga/refund", json(200, R"({"status":"refunded"})"));
 
-  const LoteReversaoResultado lote = hub->reverterLote(QStringLiteral("Remoção"), lista);
+  const LoteReversaoResultado lote = hub->reverterLote(QStringLiteral("Remoção"), lista, OrigemReversao::vendaEmCurso);
   EXPECT_FALSE(lote.sucesso);
   ASSERT_EQ(lote.itens.size(), lista.size());
   EXPECT_FALSE(lote.itens[0].sucesso);

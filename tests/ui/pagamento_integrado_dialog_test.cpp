@@ -96,9 +96,14 @@ class PagamentoIntegradoDialogTest : public ::testing::Test {
       cb(t.copyWith({.status = verificada}));
     };
     p.conciliar = [this](bool aprovar, const QString& comprovante, const QString& justificativa,
-                         const QString& operador, const PagamentoTransacaoModel& t) {
+                         const QString& operador, const PagamentoTransacaoModel& t, const QString& autorizador) {
       conciliacoes << QStringLiteral("%1|%2|%3|%4").arg(aprovar).arg(comprovante, justificativa, operador);
+      autorizadores << autorizador;
       return t.copyWith({.status = aprovar ? StPi::APPROVED : StPi::CANCELED});
+    };
+    p.liberarConciliacao = [this](const PagamentoTransacaoModel& t, std::function<void(std::optional<QString>)> cb) {
+      liberacoesPedidas << t.id;
+      cb(liberacao);
     };
     p.imprimir = [this](const std::optional<QString>&, const PagamentoTransacaoModel& t) {
       impressos << t.id;
@@ -178,7 +183,8 @@ class PagamentoIntegradoDialogTest : public ::testing::Test {
   ResultadoImpressaoRaw impressao;
   std::optional<QString> erroImprimir;
   int fecharMs = 30;
-  QStringList cobrancas, canceladas, seguidas, conciliacoes, impressos;
+  QStringList cobrancas, canceladas, seguidas, conciliacoes, impressos, autorizadores, liberacoesPedidas;
+  std::optional<QString> liberacao = QString();  // empty id: the operator's own right
   QList<std::optional<PagamentoTransacaoModel>> retornos;
 };
 
@@ -309,6 +315,36 @@ TEST_F(PagamentoIntegradoDialogTest, AnUndeterminedOutcomeNeverChargesTwiceAndIs
   EXPECT_EQ(d->fluxo(), FluxoPi::approved);
   QTRY_COMPARE(retornos.size(), 1);
   EXPECT_EQ(retornos.first()->status, StPi::APPROVED);
+}
+
+// An operator without the right to reconcile waits for a supervisor's release: without it the
+// decision is not stored; released, the supervisor goes with it to the service, which checks it.
+TEST_F(PagamentoIntegradoDialogTest, AManualReconciliationWithoutTheRightWaitsForASupervisorsRelease) {
+  respostas = {cobrancaPi("tx-u", StPi::UNKNOWN)};
+  auto* d = abrir();
+  QTest::keyClick(d, Qt::Key_Return);
+  QTRY_COMPARE(d->fluxo(), FluxoPi::failed);
+  const auto aprovar = [&] {
+    tocar(botao(d, "conciliarManual"));
+    QDialog* c = dialogo("conciliacaoManualDialog");
+    ASSERT_NE(c, nullptr);
+    c->findChild<QPlainTextEdit*>("justificativaConciliacao")->setPlainText("Comprovante aprovado impresso");
+    AppButton* b = nullptr;
+    for (auto* x : c->findChildren<AppButton*>())
+      if (x->label() == "Confirmar Aprovação") b = x;
+    tocar(b);
+    QTRY_VERIFY(dialogo("conciliacaoManualDialog") == nullptr);
+  };
+  liberacao = std::nullopt;
+  aprovar();
+  EXPECT_EQ(liberacoesPedidas, QStringList{"tx-u"});
+  EXPECT_TRUE(conciliacoes.isEmpty());
+  EXPECT_EQ(d->fluxo(), FluxoPi::failed);
+
+  liberacao = QStringLiteral("sup-1");
+  aprovar();
+  EXPECT_EQ(autorizadores, QStringList{"sup-1"});
+  EXPECT_EQ(d->fluxo(), FluxoPi::approved);
 }
 
 TEST_F(PagamentoIntegradoDialogTest, ARefusedCancellationKeepsTheChargeFollowedAndAnAcceptedOneEndsIt) {

@@ -116,7 +116,7 @@ PdvAcoes::PdvAcoes(QWidget* tela, CarrinhoDoBalcao* carrinho, CaixaProvider* cai
         lote << t;
       }
       // the providers answer on a worker; the cart is cleared only after every reversal succeeded
-      PagamentoHubService::instance().reverterLoteTransacoes(motivo, lote, this,
+      PagamentoHubService::instance().reverterLoteTransacoes(motivo, lote, OrigemReversao::vendaEmCurso, this,
                                                              [done](LoteReversaoResultado r) { done(r.sucesso); });
     };
   }

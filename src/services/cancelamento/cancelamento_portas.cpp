@@ -3,17 +3,19 @@
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/payments/pagamento_hub_service.h"
 
+PagamentoHubService& EstornoPagamentoHub::hub() const { return hub_ ? *hub_ : PagamentoHubService::instance(); }
+
 PagamentoTransacaoModel EstornoPagamentoHub::estornarTransacao(const PagamentoTransacaoModel& t,
                                                                const std::optional<QString>& motivo) {
-  return PagamentoHubService::instance().estornarTransacao(t, motivo);
+  return hub().estornarTransacao(t, OrigemReversao::cancelamentoDaVenda, motivo);
 }
 
 bool EstornoPagamentoHub::cancelarTransacao(const PagamentoTransacaoModel& t) {
-  return PagamentoHubService::instance().cancelarTransacao(t);
+  return hub().cancelarTransacao(t, OrigemReversao::cancelamentoDaVenda);
 }
 
 PagamentoTransacaoModel EstornoPagamentoHub::consultarTransacao(const PagamentoTransacaoModel& t) {
-  return PagamentoHubService::instance().atualizarStatusTransacao(t);
+  return hub().atualizarStatusTransacao(t);
 }
 
 ResultadoCancelamentoFiscal CancelamentoFiscalSefaz::cancelarDocumento(const PedidoCancelamentoFiscal& pedido) {

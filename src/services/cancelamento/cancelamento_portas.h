@@ -24,13 +24,20 @@ class EstornoPagamentoPort {
   virtual PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) { return t; }
 };
 
-// The payment hub itself.
+class PagamentoHubService;
+
+// The payment hub itself (null: the process-wide one), asked as the cancellation of a sale.
 class EstornoPagamentoHub : public EstornoPagamentoPort {
  public:
+  explicit EstornoPagamentoHub(PagamentoHubService* hub = nullptr) : hub_(hub) {}
   PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
                                             const std::optional<QString>& motivo) override;
   bool cancelarTransacao(const PagamentoTransacaoModel& t) override;
   PagamentoTransacaoModel consultarTransacao(const PagamentoTransacaoModel& t) override;
+
+ private:
+  PagamentoHubService& hub() const;
+  PagamentoHubService* hub_;
 };
 
 // The cancellation event of an authorised NFC-e/NF-e at the tax authority.

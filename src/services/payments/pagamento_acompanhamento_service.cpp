@@ -11,6 +11,7 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/pagamento_hub_service.h"
 
 namespace {
@@ -302,12 +303,13 @@ void PagamentoAcompanhamentoService::verificarSituacaoManual(const PagamentoTran
 }
 
 void PagamentoAcompanhamentoService::cancelarCobrancaExplicitamente(const PagamentoTransacaoModel& t,
+                                                                    OrigemReversao origem,
                                                                     std::function<void(bool)> concluido) {
   pararTimer(t.id);
   emit changed();
   PagamentoHubService* h = &hub();
   runInBackground<bool>(
-      this, [h, t] { return h->cancelarTransacao(t); },
+      this, [h, t, origem] { return h->cancelarTransacao(t, origem); },
       [this, t, concluido](bool ok, std::exception_ptr erro) {
         if (encerrado_) return;
         if (erro) {
@@ -326,7 +328,12 @@ void PagamentoAcompanhamentoService::cancelarCobrancaExplicitamente(const Pagame
 
 PagamentoTransacaoModel PagamentoAcompanhamentoService::conciliarManualmenteComAuditoria(
     bool aprovado, const QString& comprovante, const QString& justificativa, const QString& operador,
-    const PagamentoTransacaoModel& t) {
+    const PagamentoTransacaoModel& t, const QString& autorizadorId) {
+  const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir({.codigo = kDireitoConciliar,
+                                                                 .descricao = QStringLiteral("conciliar transações"),
+                                                                 .autorizadorId = autorizadorId,
+                                                                 .documentoId = t.id},
+                                                                hub().database());
   pararTimer(t.id);
   const EstadoAcomp status = aprovado ? EstadoAcomp::APPROVED : EstadoAcomp::CANCELED;
   const std::optional<QString> nsu = comprovante.isEmpty() ? t.nsu : std::optional<QString>(comprovante);
@@ -361,6 +368,10 @@ PagamentoTransacaoModel PagamentoAcompanhamentoService::conciliarManualmenteComA
         {QStringLiteral("comprovante_nsu"), comprovante},
         {QStringLiteral("status_resultante"), PaymentTransactionStatusTexto::nome(status)},
     };
+    if (quem.liberacao) {
+      o.detalhes->insert(QStringLiteral("autorizador_id"), quem.liberacao->autorizadorId);
+      o.detalhes->insert(QStringLiteral("autorizador_nome"), quem.liberacao->autorizadorNome);
+    }
     AuditService::instance().recordEvent(aprovado ? AuditAction::approve : AuditAction::cancel,
                                          QStringLiteral("payment_transaction"),
                                          QStringLiteral("PAGAMENTO_CONCILIACAO_MANUAL"), o);

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/pagamento_transacao_model.h"
+#include "services/payments/pagamento_hub_service.h"
 
 class Clock;
 class QTimer;
@@ -56,12 +57,17 @@ class PagamentoAcompanhamentoService : public QObject {
                                                std::function<bool(const PagamentoTransacaoModel&)> filtro = {});
   void verificarSituacaoManual(const PagamentoTransacaoModel& t,
                                std::function<void(PagamentoTransacaoModel)> concluido = {});
-  void cancelarCobrancaExplicitamente(const PagamentoTransacaoModel& t, std::function<void(bool)> concluido = {});
-  // The operator's decision is final: nothing goes to the provider. Failures to store reach
-  // the caller.
+  // A refusal of the hub (the right it asks) comes back as false.
+  void cancelarCobrancaExplicitamente(const PagamentoTransacaoModel& t, OrigemReversao origem,
+                                      std::function<void(bool)> concluido = {});
+  // The operator's decision is final: nothing goes to the provider. It needs the right to
+  // reconcile transactions, or the release of `autorizadorId` (a supervisor's, spent on the
+  // transaction). Refusals and failures to store reach the caller.
   PagamentoTransacaoModel conciliarManualmenteComAuditoria(bool aprovado, const QString& comprovante,
                                                            const QString& justificativa, const QString& operador,
-                                                           const PagamentoTransacaoModel& t);
+                                                           const PagamentoTransacaoModel& t,
+                                                           const QString& autorizadorId = QString());
+  static inline const QString kDireitoConciliar = QStringLiteral("PAYMENT_RECONCILE");
   void dispose();
 
  signals:

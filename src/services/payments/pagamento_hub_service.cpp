@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/currency_formatter.h"
@@ -120,7 +121,8 @@ std::optional<PagamentoIntegracaoModel> PagamentoHubService::integracao(const QS
 
 PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus, const QString& tipoForma,
-    const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId) {
+    const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId,
+    const std::optional<QString>& caixaId) {
   const QString nome = hubExibicao(terminal.provider);
   if (terminal.provider == PaymentProviderType::STONE)
     GuardaDeAcesso::exigir(
@@ -133,6 +135,12 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   if (!daEmpresa(terminal, empresaId))
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" não pertence à empresa desta venda. Escolha uma maquininha da empresa."));
+  // read only when someone is logged in: the program's own work charges where it was told
+  if (AuditContext::current().usuarioId())
+    if (const auto propria = maquinaDoBalcao(empresaId, tipoForma, saleId, caixaId); propria && *propria != terminal.id)
+      GuardaDeAcesso::exigir({.codigo = kDireitoTrocarMaquina,
+                              .descricao = QStringLiteral("cobrar em outra maquininha que não a deste caixa")},
+                             deps_.contexto.database);
   const auto cfg = integracao(empresaId, terminal.provider);
   if (!cfg || !cfg->ativo)
     throw AppException(QStringLiteral("A integração com ") + nome +
@@ -255,7 +263,39 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
   return ok;
 }
 
-bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t) {
+void PagamentoHubService::exigirParaReverter(const PagamentoTransacaoModel& t, OrigemReversao origem,
+                                             const QString& codigo, const QString& descricao) const {
+  const bool temVenda = t.saleId && !t.saleId->isEmpty();
+  if (origem == OrigemReversao::vendaEmCurso && !temVenda) return;  // charged before the sale had a record
+  if (origem != OrigemReversao::avulsa && temVenda) {
+    try {
+      auto d = deps_.contexto.banco();
+      if (origem == OrigemReversao::vendaEmCurso) {
+        // finished or abandoned, the sale is no longer being made: its money goes back on its own
+        if (!d->hasTable(QStringLiteral("vendas")) ||
+            d->rawQuery(QStringLiteral("SELECT 1 FROM vendas WHERE id = ? AND status IN ('FINALIZADA', 'CANCELADA') "
+                                       "LIMIT 1"),
+                        {*t.saleId})
+                .isEmpty())
+          return;
+      } else if (d->hasTable(QStringLiteral("sale_cancellations")) &&
+                 !d->rawQuery(QStringLiteral("SELECT 1 FROM sale_cancellations WHERE sale_id = ? AND status = "
+                                             "'PROCESSING' LIMIT 1"),
+                              {*t.saleId})
+                      .isEmpty()) {
+        return;  // the cancellation asked its own right (and spent its release) when it started
+      }
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PagamentoHubService] Origem da reversão não conferida: ") +
+                QString::fromUtf8(e.what()));
+    }
+  }
+  GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao}, deps_.contexto.database);
+}
+
+bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem) {
+  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                     QStringLiteral("cancelar cobranças pendentes"));
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return false;
   const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
@@ -268,8 +308,9 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t) {
   return ok;
 }
 
-PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t,
+PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem,
                                                                const std::optional<QString>& motivo) {
+  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
   if (t.status == EstadoHub::REFUNDED) return t;
   if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
     throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
@@ -308,7 +349,7 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
 
 LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
                                                         const QList<PagamentoTransacaoModel>& transacoes,
-                                                        const OnProgresso& onProgresso) {
+                                                        OrigemReversao origem, const OnProgresso& onProgresso) {
   LoteReversaoResultado lote;
   int falhas = 0;
   for (const PagamentoTransacaoModel& t : transacoes) {
@@ -331,10 +372,12 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
                  hubNomeStatus(r.status) +
                  QStringLiteral("). Nada foi estornado; confira na adquirente antes de remover o pagamento."));
         } else {
-          const LoteReversaoResultado uma = reverterLote(motivo, {r}, onProgresso);
+          const LoteReversaoResultado uma = reverterLote(motivo, {r}, origem, onProgresso);
           item = uma.itens.value(0, item);
         }
       } else if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
+        exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                           QStringLiteral("cancelar cobranças pendentes"));
         if (desfazerTransacao(t))
           item.sucesso = true;
         else
@@ -342,7 +385,7 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
       } else if (t.status == EstadoHub::REFUNDED) {
         item.sucesso = true;
       } else if (hubEmAndamento(t.status)) {
-        if (cancelarTransacao(t))
+        if (cancelarTransacao(t, origem))
           item.sucesso = true;
         else
           falhou(QStringLiteral("Não foi possível cancelar a cobrança em andamento no terminal."));
@@ -350,7 +393,7 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
         if (onProgresso)
           onProgresso(t, QStringLiteral("Solicitando estorno de ") + CurrencyFormatter::formatCentavos(t.amountCents) +
                              QStringLiteral(" junto à ") + nome + QStringLiteral("..."));
-        const PagamentoTransacaoModel r = estornarTransacao(t, motivo);
+        const PagamentoTransacaoModel r = estornarTransacao(t, origem, motivo);
         item.transacao = TransacaoPagamentoResumo::de(r);
         if (r.status == EstadoHub::REFUNDED)
           item.sucesso = true;
@@ -378,7 +421,7 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
 }
 
 void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QList<TransacaoPagamentoResumo>& resumos,
-                                                 QObject* contexto,
+                                                 OrigemReversao origem, QObject* contexto,
                                                  std::function<void(LoteReversaoResultado)> concluido,
                                                  OnProgresso onProgresso) {
   QPointer<QObject> ctx(contexto);
@@ -395,7 +438,7 @@ void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QL
     };
   runInBackground<LoteReversaoResultado>(
       contexto,
-      [this, motivo, resumos, progresso] {
+      [this, motivo, resumos, origem, progresso] {
         // the stored rows: a line's copy may be older than its attempt
         PagamentoTransacaoRepository repo = transacoes();
         QList<PagamentoTransacaoModel> lista;
@@ -406,7 +449,7 @@ void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QL
           else
             ausentes.append({r, false, QStringLiteral("Identificador da transação não encontrado no banco local.")});
         }
-        LoteReversaoResultado lote = reverterLote(motivo, lista, progresso);
+        LoteReversaoResultado lote = reverterLote(motivo, lista, origem, progresso);
         if (!ausentes.isEmpty()) {
           lote.itens.append(ausentes);
           lote.sucesso = false;
@@ -489,7 +532,9 @@ std::optional<PagamentoTransacaoModel> PagamentoHubService::recuperarPixPendente
   }
 }
 
-bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& t) {
+bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& t, OrigemReversao origem) {
+  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                     QStringLiteral("cancelar cobranças pendentes"));
   const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
   if (!cfg) return false;
   const bool ok = mercadoPago_->cancelarPixCobranca(*cfg, t);

@@ -49,6 +49,11 @@ struct ItemReversaoResultado {
   std::optional<QString> mensagem;  // why it failed
 };
 
+// Why a payment is given back, which decides the right asked for it: the counter undoing a
+// charge of the sale it is making, the cancellation of a finished sale (asked under its own
+// right and release), or a refund or cancel asked by itself.
+enum class OrigemReversao { vendaEmCurso, cancelamentoDaVenda, avulsa };
+
 struct LoteReversaoResultado {
   bool sucesso = false;  // no item failed
   QList<ItemReversaoResultado> itens;
@@ -89,25 +94,31 @@ class PagamentoHubService {
   using OnProgresso = std::function<void(const PagamentoTransacaoModel&, const QString&)>;
 
   // ---- blocking operations (a worker's) ----
-  // empresaId: the sale's company; a machine of another company is refused.
+  // empresaId: the sale's company; a machine of another company is refused. A machine other
+  // than the counter's own (see `resolverTerminalParaVenda`; caixaId: the sale's till when its
+  // record does not name one) needs the right to change the payment terminal.
   PagamentoTransacaoModel iniciarCobranca(qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus,
                                           const QString& tipoForma, const std::optional<QString>& saleId,
-                                          const PagamentoTerminalModel& terminal, const QString& empresaId);
+                                          const PagamentoTerminalModel& terminal, const QString& empresaId,
+                                          const std::optional<QString>& caixaId = std::nullopt);
+  static inline const QString kDireitoTrocarMaquina = QStringLiteral("PAYMENT_TERMINAL_CHANGE");
   PagamentoTransacaoModel atualizarStatusTransacao(const PagamentoTransacaoModel& t);
   bool confirmarTransacao(const PagamentoTransacaoModel& t);
   bool desfazerTransacao(const PagamentoTransacaoModel& t);
-  bool cancelarTransacao(const PagamentoTransacaoModel& t);
-  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t,
+  // A charge still pending at its machine, and the refund of an approved payment. Outside the
+  // sale being made and a cancellation under way, each needs its own right.
+  bool cancelarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem);
+  PagamentoTransacaoModel estornarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem,
                                             const std::optional<QString>& motivo = std::nullopt);
   // One attempt after the other; a failure never stops the next. Never throws.
   LoteReversaoResultado reverterLote(const QString& motivo, const QList<PagamentoTransacaoModel>& transacoes,
-                                     const OnProgresso& onProgresso = {});
+                                     OrigemReversao origem, const OnProgresso& onProgresso = {});
 
   PagamentoTransacaoModel iniciarPixMercadoPago(qint64 amountCents, const QString& descricao, const QString& empresaId,
                                                 const QString& idempotencyKey, const std::optional<QString>& saleId);
   PagamentoTransacaoModel consultarPixMercadoPago(const PagamentoTransacaoModel& t);
   std::optional<PagamentoTransacaoModel> recuperarPixPendente(const QString& saleId);
-  bool cancelarPixMercadoPago(const PagamentoTransacaoModel& t);
+  bool cancelarPixMercadoPago(const PagamentoTransacaoModel& t, OrigemReversao origem);
   bool isPixMercadoPagoDisponivel(const QString& empresaId) const;
 
   // Card-machine choice: the company's machines that take the type, in the register's order
@@ -132,10 +143,12 @@ class PagamentoHubService {
   void reconciliarTransacoesPendentesNaInicializacao();
   // `concluido` and `onProgresso` are called on `contexto`'s thread (nothing when it is gone).
   void reverterLoteTransacoes(const QString& motivo, const QList<TransacaoPagamentoResumo>& transacoes,
-                              QObject* contexto, std::function<void(LoteReversaoResultado)> concluido,
-                              OnProgresso onProgresso = {});
+                              OrigemReversao origem, QObject* contexto,
+                              std::function<void(LoteReversaoResultado)> concluido, OnProgresso onProgresso = {});
 
   void invalidarCache() const;
+  // The hub's database (empty: the process-wide one).
+  std::shared_ptr<Database> database() const { return deps_.contexto.database; }
   // The attempts' table on the hub's database.
   PagamentoTransacaoRepository transacoes() const;
   // The stored transaction, or none (no table yet, or no row).
@@ -154,6 +167,19 @@ class PagamentoHubService {
   static constexpr qint64 kIdadeMinimaDesfazimentoSegundos = 180;
 
  private:
+  // The right a reversal of `t` needs unless its origin covers it (checked against the stored
+  // sale and cancellation, not taken on the caller's word); throws the guard's refusal.
+  void exigirParaReverter(const PagamentoTransacaoModel& t, OrigemReversao origem, const QString& codigo,
+                          const QString& descricao) const;
+  // The machine this counter charges on for the kind (the till's preference, this computer's
+  // machine, one bound to this till), from the register only; none: the operator chooses.
+  std::optional<QString> maquinaDoBalcao(const QString& empresaId, const QString& tipoForma,
+                                         const std::optional<QString>& saleId, const std::optional<QString>& caixaId);
+  // The first rules of the machine choice over `lista`: an id, an empty id for a preferred
+  // machine that is not in the list, or none when no rule names one.
+  std::optional<QString> maquinaPropria(const QList<PagamentoTerminalModel>& lista, const QString& caixaId,
+                                        const QString& tipoForma,
+                                        const std::optional<ComputadorModel>& computador) const;
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
   PagamentoAcompanhamentoService& acompanhamento();
   // Journals an approval that no sale records and tells the operator; false when a sale has it.

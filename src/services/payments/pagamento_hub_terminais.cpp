@@ -143,31 +143,66 @@ std::optional<PaymentProviderType> PagamentoHubService::obterProvedorPadraoParaF
   }
 }
 
+std::optional<QString> PagamentoHubService::maquinaPropria(const QList<PagamentoTerminalModel>& lista,
+                                                           const QString& caixaId, const QString& tipoForma,
+                                                           const std::optional<ComputadorModel>& computador) const {
+  auto existe = [&](const QString& id) {
+    for (const auto& m : lista)
+      if (m.id == id) return true;
+    return false;
+  };
+  if (const auto preferido =
+          CaixaPreferenciaPagamentoRepository(deps_.contexto.database).getTerminalPreferidoId(caixaId, tipoForma))
+    return existe(*preferido) ? *preferido : QString();
+  // this computer's own machine, then one bound to this till, win over every rule
+  if (computador && computador->maquininhaId && !computador->maquininhaId->isEmpty() &&
+      existe(*computador->maquininhaId))
+    return *computador->maquininhaId;
+  for (const auto& m : lista)
+    if (m.caixaPadraoId && !m.caixaPadraoId->isEmpty() &&
+        (*m.caixaPadraoId == caixaId || (computador && *m.caixaPadraoId == computador->id)))
+      return m.id;
+  return std::nullopt;
+}
+
+std::optional<QString> PagamentoHubService::maquinaDoBalcao(const QString& empresaId, const QString& tipoForma,
+                                                            const std::optional<QString>& saleId,
+                                                            const std::optional<QString>& caixaId) {
+  if (hubSemMaquina(tipoForma)) return std::nullopt;
+  QString caixa = caixaId.value_or(QString());
+  try {
+    auto d = deps_.contexto.banco();
+    // the till the sale is recorded on, when it is
+    if (saleId && !saleId->isEmpty() && d->hasTable(QStringLiteral("vendas"))) {
+      const QString daVenda = d->rawQuery(QStringLiteral("SELECT caixa_id FROM vendas WHERE id = ?"), {*saleId})
+                                  .value(0)
+                                  .value(QStringLiteral("caixa_id"))
+                                  .toString();
+      if (!daVenda.isEmpty()) caixa = daVenda;
+    }
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Caixa da venda não lido: ") + QString::fromUtf8(e.what()));
+  }
+  const std::optional<ComputadorModel> computador =
+      deps_.computadorAtual ? deps_.computadorAtual() : TerminalService::instance().computadorAtual();
+  const auto propria = maquinaPropria(compativeis(empresaId, tipoForma, false), caixa, tipoForma, computador);
+  if (propria && propria->isEmpty()) return std::nullopt;
+  return propria;
+}
+
 std::optional<PagamentoTerminalModel> PagamentoHubService::resolverTerminalParaVenda(const QString& empresaId,
                                                                                      const QString& caixaId,
                                                                                      const QString& tipoForma) {
   if (hubSemMaquina(tipoForma)) return std::nullopt;
   const auto lista = listarTerminaisCompativeis(empresaId, tipoForma);
   if (lista.isEmpty()) return std::nullopt;
-  auto porId = [&](const QString& id) -> std::optional<PagamentoTerminalModel> {
-    for (const auto& m : lista)
-      if (m.id == id) return m;
-    return std::nullopt;
-  };
-  if (const auto preferido =
-          CaixaPreferenciaPagamentoRepository(deps_.contexto.database).getTerminalPreferidoId(caixaId, tipoForma))
-    return porId(*preferido);
-  // this computer's own machine, then one bound to this till, win over every rule
   const std::optional<ComputadorModel> computador =
       deps_.computadorAtual ? deps_.computadorAtual() : TerminalService::instance().computadorAtual();
-  if (computador && computador->maquininhaId && !computador->maquininhaId->isEmpty())
-    if (auto m = porId(*computador->maquininhaId)) return m;
-  auto destaCaixa = [&](const PagamentoTerminalModel& m) {
-    return m.caixaPadraoId && !m.caixaPadraoId->isEmpty() &&
-           (*m.caixaPadraoId == caixaId || (computador && *m.caixaPadraoId == computador->id));
-  };
-  for (const auto& m : lista)
-    if (destaCaixa(m)) return m;
+  if (const auto propria = maquinaPropria(lista, caixaId, tipoForma, computador)) {
+    if (propria->isEmpty()) return std::nullopt;  // the till's preferred machine no longer takes it
+    for (const auto& m : lista)
+      if (m.id == *propria) return m;
+  }
   // a machine bound to another till or computer (of this store or another) is never taken
   // without the operator: the charge would show on a machine out of reach
   QSet<QString> deOutroComputador;

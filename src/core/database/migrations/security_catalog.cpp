@@ -112,8 +112,9 @@ const std::vector<Permission>& permissions() {
        "Cancelar cobrança enviada e ainda não aprovada", 0},
       {"PAYMENT_REFUND", "PAGAMENTOS", "Estornar Pagamento Aprovado", "Estornar integralmente um pagamento aprovado",
        1},
+      // no payment is ever refunded in part: every refund gives the whole amount back
       {"PAYMENT_PARTIAL_REFUND", "PAGAMENTOS", "Estorno Parcial de Cartão", "Estornar parte de um pagamento com cartão",
-       1},
+       1, true},
       {"PAYMENT_RECONCILE", "PAGAMENTOS", "Reconciliar Transações", "Conferir transações do provedor com as vendas", 1},
       {"PAYMENT_TECH_LOG_VIEW", "PAGAMENTOS", "Ver Logs Técnicos de Pagamento",
        "Acessar payloads brutos e status detalhados de APIs", 1},
@@ -253,7 +254,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PAYMENT_TERMINAL_CHANGE",
         "PAYMENT_CANCEL_PENDING",
         "PAYMENT_REFUND",
-        "PAYMENT_PARTIAL_REFUND",
         "PAYMENT_RECONCILE",
         "FISCAL_NFCE_EMIT",
         "FISCAL_NFE_EMIT",

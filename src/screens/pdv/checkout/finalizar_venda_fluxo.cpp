@@ -1007,7 +1007,8 @@ void FinalizarVendaDialog::reverter(const QList<TransacaoPagamentoResumo>& ts, c
   }
   PagamentoHubService::OnProgresso onProgresso;
   if (progresso) onProgresso = [progresso](const PagamentoTransacaoModel&, const QString& texto) { progresso(texto); };
-  PagamentoHubService::instance().reverterLoteTransacoes(motivo, ts, this, std::move(concluido), onProgresso);
+  PagamentoHubService::instance().reverterLoteTransacoes(motivo, ts, OrigemReversao::vendaEmCurso, this,
+                                                         std::move(concluido), onProgresso);
 }
 
 void FinalizarVendaDialog::estornarLinha(const PagamentoItem&, const TransacaoPagamentoResumo& t) {

@@ -14,14 +14,18 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/app_exception.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "screens/main_layout/main_layout.h"
 #include "screens/pdv/checkout/selecionar_maquininha_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/printing/impressao_service.h"
@@ -166,10 +170,11 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
       return PagamentoHubService::instance().resolverTerminalParaVenda(empresa, caixa, tipo);
     };
   if (!portas_.cobrar)
-    portas_.cobrar = [empresa](qint64 valor, std::function<void(QString)> status, const QString& tipo,
-                               const std::optional<QString>& venda, const PagamentoTerminalModel& t) {
+    portas_.cobrar = [empresa, caixa = entrada_.caixaId](qint64 valor, std::function<void(QString)> status,
+                                                         const QString& tipo, const std::optional<QString>& venda,
+                                                         const PagamentoTerminalModel& t) {
       return PagamentoHubService::instance().iniciarCobranca(
-          valor, [status](const QString& s) { status(s); }, tipo, venda, t, empresa);
+          valor, [status](const QString& s) { status(s); }, tipo, venda, t, empresa, caixa);
     };
   if (!portas_.naoResolvida)
     portas_.naoResolvida = [acomp](const QString& venda) {
@@ -177,7 +182,8 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
     };
   if (!portas_.cancelar)
     portas_.cancelar = [acomp](const PagamentoTransacaoModel& t, std::function<void(bool)> cb) {
-      acomp->cancelarCobrancaExplicitamente(t, std::move(cb));
+      // the charge this checkout started: part of the sale being made
+      acomp->cancelarCobrancaExplicitamente(t, OrigemReversao::vendaEmCurso, std::move(cb));
     };
   if (!portas_.seguir) portas_.seguir = [acomp](const PagamentoTransacaoModel& t) { acomp->iniciarAcompanhamento(t); };
   if (!portas_.verificar)
@@ -186,8 +192,24 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
     };
   if (!portas_.conciliar)
     portas_.conciliar = [acomp](bool aprovar, const QString& c, const QString& j, const QString& op,
-                                const PagamentoTransacaoModel& t) {
-      return acomp->conciliarManualmenteComAuditoria(aprovar, c, j, op, t);
+                                const PagamentoTransacaoModel& t, const QString& autorizador) {
+      return acomp->conciliarManualmenteComAuditoria(aprovar, c, j, op, t, autorizador);
+    };
+  if (!portas_.liberarConciliacao)
+    portas_.liberarConciliacao = [this](const PagamentoTransacaoModel& t,
+                                        std::function<void(std::optional<QString>)> cb) {
+      // without the right, a supervisor releases this reconciliation; the service checks again
+      if (!GuardaDeAcesso::recusa({.codigo = PagamentoAcompanhamentoService::kDireitoConciliar})) return cb(QString());
+      MainLayout* layout = nullptr;
+      for (QWidget* w = parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
+      solicitarAutorizacaoSuperior(this, ModuleAccess(layout ? layout->registry() : nullptr),
+                                   QStringLiteral("conciliar manualmente a transação de %1")
+                                       .arg(CurrencyFormatter::formatCentavos(t.amountCents)),
+                                   QStringLiteral("Autorização: Conciliação Manual"),
+                                   PagamentoAcompanhamentoService::kDireitoConciliar,
+                                   [cb](std::optional<UsuarioDoTerminal> aprovador) {
+                                     cb(aprovador ? std::optional<QString>(aprovador->id) : std::nullopt);
+                                   });
     };
   if (!portas_.imprimir) {
     const ConfiguracaoImpressao cfg = ImpressaoService::instance().configuracaoAtual();
@@ -601,31 +623,39 @@ void PagamentoIntegradoDialog::verificarSituacao() {
 void PagamentoIntegradoDialog::abrirDialogConciliacaoManual() {
   if (fechado_ || !transacao_) return;
   QPointer<PagamentoIntegradoDialog> self(this);
+  auto registrar = [self](bool aprovar, const QString& comprovante, const QString& justificativa,
+                          const QString& autorizador) {
+    if (!self || self->fechado_ || !self->transacao_) return;
+    QString operador = self->portas_.operador ? self->portas_.operador() : QString();
+    if (operador.trimmed().isEmpty()) operador = QStringLiteral("Operador PDV");
+    self->status_ = QStringLiteral("Registrando conciliação manual...");
+    self->redesenhar();
+    PagamentoTransacaoModel r;
+    try {
+      r = self->portas_.conciliar(aprovar, comprovante, justificativa, operador, *self->transacao_, autorizador);
+    } catch (const std::exception& e) {
+      const auto* recusa = dynamic_cast<const AppException*>(&e);
+      const QString texto = recusa ? recusa->mensagem() : QString::fromUtf8(e.what());
+      Log::warn(QStringLiteral("[PagamentoDialog] Erro ao registrar conciliação manual: ") + texto);
+      if (!self || self->fechado_) return;
+      self->falhaIncerta();
+      AppToast::error(self, QStringLiteral("Não foi possível registrar a conciliação manual."), texto);
+      return;
+    }
+    if (!self || self->fechado_) return;
+    self->transacao_ = r;
+    if (r.status == StPg::APPROVED)
+      self->finalizarComSucesso(r);
+    else
+      self->falhaDefinitiva(QStringLiteral("Cobrança cancelada."));
+  };
   auto* d = new ConciliacaoManualDialog(
-      this, *transacao_, [self](std::optional<bool> aprovar, QString comprovante, QString justificativa) {
+      this, *transacao_, [self, registrar](std::optional<bool> aprovar, QString comprovante, QString justificativa) {
         if (!aprovar || !self || self->fechado_ || !self->transacao_) return;
-        QString operador = self->portas_.operador ? self->portas_.operador() : QString();
-        if (operador.trimmed().isEmpty()) operador = QStringLiteral("Operador PDV");
-        self->status_ = QStringLiteral("Registrando conciliação manual...");
-        self->redesenhar();
-        PagamentoTransacaoModel r;
-        try {
-          r = self->portas_.conciliar(*aprovar, comprovante, justificativa, operador, *self->transacao_);
-        } catch (const std::exception& e) {
-          Log::warn(QStringLiteral("[PagamentoDialog] Erro ao registrar conciliação manual: ") +
-                    QString::fromUtf8(e.what()));
-          if (!self || self->fechado_) return;
-          self->falhaIncerta();
-          AppToast::error(self, QStringLiteral("Não foi possível registrar a conciliação manual."),
-                          QString::fromUtf8(e.what()));
-          return;
-        }
-        if (!self || self->fechado_) return;
-        self->transacao_ = r;
-        if (r.status == StPg::APPROVED)
-          self->finalizarComSucesso(r);
-        else
-          self->falhaDefinitiva(QStringLiteral("Cobrança cancelada."));
+        self->portas_.liberarConciliacao(*self->transacao_, [registrar, a = *aprovar, comprovante,
+                                                             justificativa](std::optional<QString> autorizador) {
+          if (autorizador) registrar(a, comprovante, justificativa, *autorizador);
+        });
       });
   d->openOver();
 }

@@ -53,9 +53,15 @@ class PagamentoIntegradoDialog : public AppOverlayDialog {
     // Puts an attempt back under the tracking's polling.
     std::function<void(const PagamentoTransacaoModel&)> seguir;
     std::function<void(const PagamentoTransacaoModel&, std::function<void(PagamentoTransacaoModel)>)> verificar;
+    // autorizador: the supervisor who released it for an operator without the right, else empty.
     std::function<PagamentoTransacaoModel(bool aprovar, const QString& comprovante, const QString& justificativa,
-                                          const QString& operador, const PagamentoTransacaoModel& t)>
+                                          const QString& operador, const PagamentoTransacaoModel& t,
+                                          const QString& autorizador)>
         conciliar;
+    // Who releases a manual reconciliation: the operator's own right (an empty id), a
+    // supervisor's id, or none (not released).
+    std::function<void(const PagamentoTransacaoModel& t, std::function<void(std::optional<QString>)>)>
+        liberarConciliacao;
     // The receipt's real outcome at the printer.
     std::function<ResultadoImpressaoRaw(const std::optional<QString>& venda, const PagamentoTransacaoModel& t)>
         imprimir;

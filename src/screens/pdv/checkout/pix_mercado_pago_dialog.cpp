@@ -63,7 +63,7 @@ ModalPixMercadoPagoDialog::ModalPixMercadoPagoDialog(
     };
   if (!portas_.cancelar)
     portas_.cancelar = [](const PagamentoTransacaoModel& t) {
-      return PagamentoHubService::instance().cancelarPixMercadoPago(t);
+      return PagamentoHubService::instance().cancelarPixMercadoPago(t, OrigemReversao::vendaEmCurso);
     };
   if (!portas_.imprimir) {
     const ConfiguracaoImpressao cfg = ImpressaoService::instance().configuracaoAtual();

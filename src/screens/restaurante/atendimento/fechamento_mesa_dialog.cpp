@@ -261,7 +261,8 @@ void FechamentoMesaDialog::estornarTudoESair() {
         for (const auto& t : aprovadas) {
           try {
             const PagamentoTransacaoModel r =
-                estornar ? estornar(t) : PagamentoHubService::instance().estornarTransacao(t);
+                estornar ? estornar(t)
+                         : PagamentoHubService::instance().estornarTransacao(t, OrigemReversao::vendaEmCurso);
             if (r.status == PaymentTransactionStatus::REFUNDED || r.status == PaymentTransactionStatus::CANCELED)
               estornadas << t.id;
           } catch (const std::exception& e) {
@@ -575,7 +576,11 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
     auto estornar = self->portas_.estornar;
     const PagamentoTransacaoModel t = *p.transacao;
     runInBackground<PagamentoTransacaoModel>(
-        self, [estornar, t] { return estornar ? estornar(t) : PagamentoHubService::instance().estornarTransacao(t); },
+        self,
+        [estornar, t] {
+          return estornar ? estornar(t)
+                          : PagamentoHubService::instance().estornarTransacao(t, OrigemReversao::vendaEmCurso);
+        },
         [self, id](PagamentoTransacaoModel r, std::exception_ptr erro) {
           if (!self) return;
           int i = -1;
