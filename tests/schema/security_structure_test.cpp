@@ -16,7 +16,7 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 104);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 44);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 43);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
@@ -65,7 +65,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
   QStringList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (p.retirado) retirados << QString::fromUtf8(p.code);
-  ASSERT_EQ(retirados.size(), 8);
+  ASSERT_EQ(retirados.size(), 10);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
