@@ -113,8 +113,16 @@ class CatalogoDeDireitosTest : public VendaFixture {
     d.carregarAoCriar = false;
     auto p = std::make_unique<PDVProvider>(d);
     p->definirCaixaId(caixa);
-    p->adicionarProduto(*produtos->getById(QStringLiteral("p1")), std::nullopt, 1);
+    comoPrograma([&] { p->adicionarProduto(*produtos->getById(QStringLiteral("p1")), std::nullopt, 1); });
     return p;
+  }
+  // `f` as the program's own work (nobody logged in), the user back afterwards
+  static void comoPrograma(const std::function<void()>& f) {
+    const AuditContext antes = AuditContext::current();
+    AuditContext::clear();
+    f();
+    if (const auto id = antes.usuarioId())
+      AuditContext::setUsuario(antes.empresaId(), std::nullopt, *id, antes.usuarioNome());
   }
   // One line of R$ 10,00 paid with `forma`: the finalisation's refusal, if any.
   Recusa vender(const QString& forma) {
@@ -137,6 +145,14 @@ class CatalogoDeDireitosTest : public VendaFixture {
     const OperationPolicyDecision d =
         OperationPolicyService::instance().evaluate(*db(), QStringLiteral("x"), tipo, contexto, atual());
     return d.requiredPermission.value_or(QString()) == codigo ? Recusa(codigo + ": " + d.message) : std::nullopt;
+  }
+  // a registered customer of the store
+  ClienteModel clienteAna() {
+    db()->insert("clientes", {{"id", "cli-ana"}, {"nome", "Ana"}, {"criado_em", "2024-01-01T00:00:00.000Z"}},
+                 ConflictAlgorithm::Ignore);
+    ClienteModel c(QStringLiteral("Ana"));
+    c.id = QStringLiteral("cli-ana");
+    return c;
   }
   static Recusa negado(const AuthorizationDecision& d) { return d.allowed ? std::nullopt : Recusa(d.message); }
 
@@ -442,21 +458,42 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          db()->execute("DELETE FROM integration_logs WHERE id = 'l1'");
          return viu ? std::nullopt : Recusa("PAYMENT_TECH_LOG_VIEW: nada listado");
        }},
+      // the counter's cart
+      {"PDV_ADD_PRODUCT",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 1) ? std::nullopt
+                                                                              : texto(p->mensagemErro());
+       }},
+      {"PDV_CHANGE_QUANTITY",
+       {"PDV_ADD_PRODUCT"},
+       [&] {
+         auto p = pdv();
+         return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 3) ? std::nullopt
+                                                                              : texto(p->mensagemErro());
+       }},
+      {"PDV_CUSTOMER_CHANGE",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->definirCliente(clienteAna()) ? std::nullopt : texto(p->mensagemErro());
+       }},
+      {"PDV_REMOVE_CUSTOMER",
+       {},
+       [&] {
+         auto p = pdv();
+         comoPrograma([&] { p->definirCliente(clienteAna()); });
+         return p->resetarParaClientePadrao() ? std::nullopt : texto(p->mensagemErro());
+       }},
+      {"PDV_SEARCH_PRODUCT", {}, [&] { return recusaDe([&] { produtosProvider.pesquisarFast(); }); }},
+      {"PDV_VIEW_SALE_DETAILS", {}, [&] { return recusaDe([&] { vendas.detalhesDaVenda("nao-existe"); }); }},
   };
 
   // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
   const QSet<QString> pendentes = {
-      "PDV_ITEM_DISCOUNT",
-      "PDV_CUSTOMER_CHANGE",
-      "PDV_REMOVE_CUSTOMER",
-      "PDV_SEARCH_PRODUCT",
-      "PDV_ADD_PRODUCT",
-      "PDV_CHANGE_QUANTITY",
       "PDV_CANCEL_COMPLETED_SALE",
-      "PDV_APPLY_SURCHARGE",
       "PDV_REPRINT_RECEIPT",
-      "PDV_VIEW_SALE_DETAILS",
-      "PDV_STOCK_VIEW",
       "SALE_EDIT_DRAFT",
       "SALE_REPRINT",
       "STOCK_BALANCE_EDIT",

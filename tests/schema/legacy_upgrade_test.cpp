@@ -9,7 +9,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   auto db = openAsNewProcess();  // the older version forces the full pass
 
   // catalogue, guard codes and the administrator's grants
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 104);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code LIKE 'WAREHOUSE_%' OR code = "
                                       "'STOCK_WAREHOUSE_CHANGE' OR code LIKE 'STOCK_ADJUSTMENT_%' OR code LIKE "
                                       "'STOCK_LOSS_%'")),

@@ -15,13 +15,13 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   auto db = openAsNewProcess();
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 104);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 45);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
   // order: module base plus position
-  for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_STOCK_VIEW", 38},
+  for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_USE_CREDIT", 35},
                                                               {"SALE_VIEW", 20},
                                                               {"ENTRY_CANCEL", 43},
                                                               {"AUDIT_VIEW", 140},
@@ -30,10 +30,10 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
         << code.toStdString();
   }
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
-  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 107},
-                                                               {"role-supervisor", 74},
-                                                               {"role-operador-caixa", 32},
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 272);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 104},
+                                                               {"role-supervisor", 72},
+                                                               {"role-operador-caixa", 31},
                                                                {"role-financeiro", 12},
                                                                {"role-fiscal", 13},
                                                                {"role-compras", 12},
@@ -52,9 +52,9 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   // the seeded admin is linked; a link is never doubled
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 278);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 272);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 104);
   expectHealthy(*db);
 }
 
@@ -65,7 +65,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
   QStringList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (p.retirado) retirados << QString::fromUtf8(p.code);
-  ASSERT_EQ(retirados.size(), 5);
+  ASSERT_EQ(retirados.size(), 8);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
@@ -73,7 +73,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
       EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = ?"), {c}), 0)
           << c.toStdString();
     EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_CUSTOMER_CHANGE'")), 17);
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_STOCK_VIEW'")), 38);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_USE_CREDIT'")), 35);
     db->close();
   }
   {
@@ -104,9 +104,9 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
                             "SELECT COUNT(*) FROM role_permissions WHERE permission_code = ?",
                             "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = ?"})
       EXPECT_EQ(count(*db, QString::fromLatin1(sql), {c}), 0) << sql << " " << c.toStdString();
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 74);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 72);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 107);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 104);
   expectHealthy(*db);
 }
 
