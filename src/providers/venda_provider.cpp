@@ -146,9 +146,9 @@ void VendaProvider::carregarDevolucoes() {
 }
 
 std::optional<VendaModel> VendaProvider::detalhesDaVenda(const QString& id) const {
-  GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_VIEW_SALE_DETAILS"),
-                          .descricao = QStringLiteral("ver os detalhes das vendas")},
-                         repo_->database());
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_VIEW_SALE_DETAILS"), .descricao = QStringLiteral("ver os detalhes das vendas")},
+      repo_->database());
   return repo_->getById(id);
 }
 

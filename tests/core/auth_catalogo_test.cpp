@@ -464,14 +464,14 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
        [&] {
          auto p = pdv();
          return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 1) ? std::nullopt
-                                                                              : texto(p->mensagemErro());
+                                                                               : texto(p->mensagemErro());
        }},
       {"PDV_CHANGE_QUANTITY",
        {"PDV_ADD_PRODUCT"},
        [&] {
          auto p = pdv();
          return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 3) ? std::nullopt
-                                                                              : texto(p->mensagemErro());
+                                                                               : texto(p->mensagemErro());
        }},
       {"PDV_CUSTOMER_CHANGE",
        {},

@@ -214,7 +214,6 @@ TEST_F(PdvLeituraCodigoTest, ACodeNamingOneActiveProductInSeveralColumnsIsThatPr
   }
 }
 
-
 // A user whose one profile holds `codigos`, logged in on this terminal.
 void entrarCom(Database& db, const QString& login, const QStringList& codigos) {
   const QString roleId = QStringLiteral("r-") + login;

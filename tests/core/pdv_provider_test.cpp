@@ -1200,11 +1200,14 @@ TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo)
 // leaves the cart as it was and says which right is missing; the end of a sale is no removal.
 TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtTheCart) {
   produto(QStringLiteral("p1"), 100);
-  db()->execute("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
-                "('cli-bia', 'Bia', '2024-01-01')");
+  db()->execute(
+      "INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
+      "('cli-bia', 'Bia', '2024-01-01')");
   const auto entrarCom = [&](const QString& login, const QStringList& codigos) {
     const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+    db()->insert(
+        "roles",
+        {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
     for (const QString& c : codigos)
       db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
     UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
@@ -1274,7 +1277,7 @@ TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtT
        {Troca{"cli-ana", nullptr}, Troca{"cli-bia", "PDV_CUSTOMER_CHANGE"}, Troca{"padrao", "PDV_REMOVE_CUSTOMER"},
         Troca{"rascunho", "PDV_REMOVE_CUSTOMER"}, Troca{nullptr, "PDV_REMOVE_CUSTOMER"}}) {
     SCOPED_TRACE(t.para ? t.para : "nenhum");
-    const std::optional<ClienteModel> novo = !t.para                             ? std::nullopt
+    const std::optional<ClienteModel> novo = !t.para                               ? std::nullopt
                                              : QLatin1String(t.para) == "padrao"   ? padrao
                                              : QLatin1String(t.para) == "rascunho" ? padraoDoRascunho
                                                                                    : cliente(t.para, t.para);

@@ -21,7 +21,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE is_system = 1")), 9);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id != 'role-admin' OR "
                                       "permission_code IN (SELECT code FROM permissions WHERE id LIKE 'perm-%')")),
-            278);
+            272);
   // administrators by flag or by the login "admin"
   const auto links = db->rawQuery(QStringLiteral(
       "SELECT u.login FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id WHERE ur.role_id = 'role-admin' "

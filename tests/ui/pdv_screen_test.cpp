@@ -348,15 +348,19 @@ TEST_F(PdvScreenTest, BadInputIsRefusedAndTheCartStaysAsItWas) {
 // and the cart stays as it was: no line, no quantity, no search by name.
 TEST_F(PdvScreenTest, AnOperatorWithoutARightOfTheCartIsToldWhichAndTheCartStays) {
   inserir("40", "Caneta azul", 150, "7891000100400");
+  inserir("41", "Lápis preto", 90, "7891000100417");
   const auto entrarCom = [this](const QString& login, const QStringList& codigos) {
-    const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"},
-                           {"criado_em", "2024-01-01"}});
-    for (const QString& c : codigos)
-      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
     UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
-    u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
+    guarda_.semVigiar([&] {
+      const QString roleId = QStringLiteral("r-") + login;
+      db()->insert(
+          "roles",
+          {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+      for (const QString& c : codigos)
+        db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+      u.roles = {CargoModel::fromMap({{"id", roleId}})};
+      UsuarioRepository(db()).insert(u);
+    });
     AutorizacaoService::instance().invalidateCache();
     AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
   };
@@ -369,7 +373,7 @@ TEST_F(PdvScreenTest, AnOperatorWithoutARightOfTheCartIsToldWhichAndTheCartStays
   fecharDialogos();
 
   entrarCom(QStringLiteral("so-inclui"), {"PDV_ADD_PRODUCT"});
-  ler(QStringLiteral("3*7891000100400"));
+  ler(QStringLiteral("3*7891000100417"));
   EXPECT_TRUE(pdv_->carrinhoVazio());
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PDV_CHANGE_QUANTITY")));
   EXPECT_EQ(screen_->campoQuantidade()->text(), "1");

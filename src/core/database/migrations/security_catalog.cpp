@@ -49,8 +49,7 @@ const std::vector<Permission>& permissions() {
       {"PDV_CHANGE_DUE_DATE", "PDV", "Alterar Vencimento do Fiado", "Definir outra data de vencimento para o fiado", 0,
        true},
       // the counter has no stock query; its search shows this store's stock to whoever may search
-      {"PDV_STOCK_VIEW", "PDV", "Consultar Estoque no PDV", "Ver saldo de estoque em balcão e outras filiais", 0,
-       true},
+      {"PDV_STOCK_VIEW", "PDV", "Consultar Estoque no PDV", "Ver saldo de estoque em balcão e outras filiais", 0, true},
       {"SALE_VIEW", "VENDAS", "Visualizar Vendas", "Consultar o histórico de vendas", 0},
       {"SALE_CREATE", "VENDAS", "Criar Venda / Orçamento", "Registrar vendas e orçamentos fora do PDV", 0},
       {"SALE_EDIT_DRAFT", "VENDAS", "Editar Rascunho de Venda", "Alterar vendas e orçamentos ainda não concluídos", 0},
