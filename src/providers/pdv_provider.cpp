@@ -1028,6 +1028,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     const qint64 troco = std::max<qint64>(0, args.valorRecebidoCentavos - total);
 
     std::optional<QString> clienteId = args.clienteId;
+    // a customer chosen at the checkout is a change of the sale's customer like the cart's own
+    if (clienteId && !clienteId->isEmpty() && (!cliente_ || cliente_->id != *clienteId)) {
+      ClienteModel escolhido(args.clienteNome.value_or(QString()));
+      escolhido.id = *clienteId;
+      if (const auto recusa = recusaDeCliente(escolhido)) throw AppException(*recusa, GuardaDeAcesso::kCodigoRecusa);
+    }
     if (!clienteId && cliente_ && !cliente_->id.isEmpty()) clienteId = cliente_->id;
     std::optional<QString> clienteNome = args.clienteNome;
     if (!clienteNome) clienteNome = identificador_;

@@ -1295,6 +1295,21 @@ TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtT
   EXPECT_TRUE(pdv->definirCliente(padraoDoRascunho));
   EXPECT_TRUE(pdv->resetarParaClientePadrao());
 
+  // nor does a customer chosen at the checkout go on the sale without the right
+  entrarCom(QStringLiteral("vende-sem-cliente"), {"PDV_ADD_PRODUCT", "PDV_FINALIZE_SALE"});
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.clienteId = QStringLiteral("cli-bia");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), pdv->totalCentavos())};
+  args.valorRecebidoCentavos = pdv->totalCentavos();
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  EXPECT_FALSE(feita->has_value());
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("PDV_CUSTOMER_CHANGE"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 0);
+
   // a sale that ends takes its customer with it, whoever holds what
   entrarCom(QStringLiteral("troca-2"), {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE"});
   ASSERT_TRUE(pdv->definirCliente(cliente("cli-bia", "Bia")));
