@@ -1058,7 +1058,7 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
                          {"ativo", 1},
                          {"parametros_json", "{}"},
                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
+  for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", codigo}, {"allowed", 1}});
   const auto usuario = [&](const QString& login, const QString& cargo) {
     UsuarioModel u({}, login, login, {}, cargo, false);
