@@ -348,8 +348,21 @@ double PDVProvider::quantidadeUnidadesTotal() const {
   return soma;
 }
 
-void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
-                                   double quantidade, std::optional<qint64> precoEtiqueta) {
+bool PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
+                                   double quantidade, std::optional<qint64> precoEtiqueta, bool quantidadeMedida) {
+  try {
+    GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PDV_ADD_PRODUCT"), .descricao = QStringLiteral("adicionar produtos à venda")}, db());
+    // a weight or a label's quantity is measured; any other quantity than one is the operator's
+    if (quantidade != 1 && !quantidadeMedida && !precoEtiqueta)
+      GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_CHANGE_QUANTITY"),
+                              .descricao = QStringLiteral("alterar a quantidade dos itens")},
+                             db());
+  } catch (const AppException& e) {
+    mensagemErro_ = e.mensagem();
+    emit changed();
+    return false;
+  }
   double q = quantidade;
   if (embalagem) q *= embalagem->fatorConversao > 0 ? embalagem->fatorConversao : 1.0;
   const int indice = precoEtiqueta ? -1 : linhaPorProduto_.value(produto.id, -1);
@@ -370,7 +383,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
   if (!recusa.isEmpty()) {
     mensagemErro_ = recusa;
     emit changed();
-    return;
+    return false;
   }
   if (it == cart_.end()) {
     PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesAgora());
@@ -391,6 +404,7 @@ void PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
   mensagemErro_.reset();
   emit changed();
   autoSalvarVendaEmAberto();
+  return true;
 }
 
 void PDVProvider::removerItem(int index) {
@@ -426,10 +440,41 @@ void PDVProvider::aplicarDescontoVendaPorcentagem(double percentual) {
   aplicarDescontoVendaCentavos(DinheiroExato::percentualDe(subtotalCentavos(), percentual));
 }
 
-void PDVProvider::definirCliente(const std::optional<ClienteModel>& cliente) {
+std::optional<QString> PDVProvider::recusaDeCliente(const std::optional<ClienteModel>& novo) const {
+  // a draft brings its customer back by id alone: the default consumer is told by its id too
+  const auto identificado = [this](const std::optional<ClienteModel>& c) {
+    if (!c || c->id.isEmpty() || c->isPadrao) return false;
+    try {
+      return c->id != deps_.clientePadrao().id;
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  const bool troca = identificado(novo) && (!cliente_ || cliente_->id != novo->id);
+  const bool retira = !troca && identificado(cliente_) && !identificado(novo);
+  if (!troca && !retira) return std::nullopt;
+  try {
+    GuardaDeAcesso::exigir(troca ? GuardaDeAcesso::Pedido{.codigo = QStringLiteral("PDV_CUSTOMER_CHANGE"),
+                                                          .descricao = QStringLiteral("trocar o cliente da venda")}
+                                 : GuardaDeAcesso::Pedido{.codigo = QStringLiteral("PDV_REMOVE_CUSTOMER"),
+                                                          .descricao = QStringLiteral("remover o cliente da venda")},
+                           db());
+  } catch (const AppException& e) {
+    return e.mensagem();
+  }
+  return std::nullopt;
+}
+
+bool PDVProvider::definirCliente(const std::optional<ClienteModel>& cliente) {
+  if (const auto recusa = recusaDeCliente(cliente)) {
+    mensagemErro_ = *recusa;
+    emit changed();
+    return false;
+  }
   cliente_ = cliente;
   emit changed();
   if (!cart_.isEmpty()) autoSalvarVendaEmAberto();
+  return true;
 }
 
 void PDVProvider::definirIdentificador(const std::optional<QString>& texto) {
@@ -461,7 +506,17 @@ void PDVProvider::inicializarClientePadrao() {
   }
 }
 
-void PDVProvider::resetarParaClientePadrao() {
+bool PDVProvider::resetarParaClientePadrao() {
+  if (const auto recusa = recusaDeCliente(std::nullopt)) {
+    mensagemErro_ = *recusa;
+    emit changed();
+    return false;
+  }
+  voltarAoClientePadrao();
+  return true;
+}
+
+void PDVProvider::voltarAoClientePadrao() {
   try {
     cliente_ = deps_.clientePadrao();
     emit changed();
@@ -485,7 +540,7 @@ void PDVProvider::limparCarrinho(bool descartarRascunho) {
   identificador_.reset();
   cpfAvulso_.reset();
   ++geracao_;
-  resetarParaClientePadrao();
+  voltarAoClientePadrao();  // the sale is over: its customer goes with it
   mensagemErro_.reset();
   emit changed();
   if (descartarRascunho) {
@@ -973,6 +1028,12 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     const qint64 troco = std::max<qint64>(0, args.valorRecebidoCentavos - total);
 
     std::optional<QString> clienteId = args.clienteId;
+    // a customer chosen at the checkout is a change of the sale's customer like the cart's own
+    if (clienteId && !clienteId->isEmpty() && (!cliente_ || cliente_->id != *clienteId)) {
+      ClienteModel escolhido(args.clienteNome.value_or(QString()));
+      escolhido.id = *clienteId;
+      if (const auto recusa = recusaDeCliente(escolhido)) throw AppException(*recusa, GuardaDeAcesso::kCodigoRecusa);
+    }
     if (!clienteId && cliente_ && !cliente_->id.isEmpty()) clienteId = cliente_->id;
     std::optional<QString> clienteNome = args.clienteNome;
     if (!clienteNome) clienteNome = identificador_;

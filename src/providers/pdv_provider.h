@@ -116,9 +116,12 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   // --- the lines ---
   // Merges with the line of the same product (quantities add, the price is resolved
   // again); a packaging multiplies the quantity by its factor. A price label (its printed
-  // price given) goes on a line of its own that charges that price.
-  void adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
-                        double quantidade, std::optional<qint64> precoEtiquetaCentavos = std::nullopt);
+  // price given) goes on a line of its own that charges that price. Needs PDV_ADD_PRODUCT of
+  // the user logged in now, and PDV_CHANGE_QUANTITY for a quantity other than one unless it was
+  // measured (a weight, a scale label); refused: false, with the refusal in mensagemErro.
+  bool adicionarProduto(const ProdutoModel& produto, const std::optional<ProdutoEmbalagemModel>& embalagem,
+                        double quantidade, std::optional<qint64> precoEtiquetaCentavos = std::nullopt,
+                        bool quantidadeMedida = false);
   void removerItem(int index);
   void setQuantityInput(double quantidade);
   // Above the subtotal: refused with the message, the discount unchanged.
@@ -139,13 +142,16 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   static QList<VendaItemModel> itensAbaixoDoCusto(const QList<VendaItemModel>& itens, qint64 descontoDaVenda = 0);
 
   // --- customer ---
-  void definirCliente(const std::optional<ClienteModel>& cliente);
+  // Another registered customer needs PDV_CUSTOMER_CHANGE; going back to the default consumer
+  // from a registered one, PDV_REMOVE_CUSTOMER. Refused: false, the customer kept, the refusal
+  // in mensagemErro.
+  bool definirCliente(const std::optional<ClienteModel>& cliente);
   void definirIdentificador(const std::optional<QString>& texto);
   void definirCpfAvulso(const std::optional<QString>& texto);
   // The cash session the sale belongs to; none while no session is open.
   void definirCaixaId(const std::optional<QString>& caixaId);
   void inicializarClientePadrao();
-  void resetarParaClientePadrao();
+  bool resetarParaClientePadrao();
 
   // --- the draft and held sales ---
   void limparCarrinho(bool descartarRascunho = true);
@@ -204,6 +210,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void linhaMudou(int indice);
   void agendarDescarte();
   void preencherUsuarioETerminal(VendaModel& venda) const;
+  std::optional<QString> recusaDeCliente(const std::optional<ClienteModel>& novo) const;
+  void voltarAoClientePadrao();
   PDVItemCart linhaDeVendaItem(const VendaItemModel& item, const ProdutoRepository& produtos) const;
   void aplicarClienteDaVenda(const VendaModel& venda);
   ResultadoEmissaoDocumentoFiscal emitirNfcePadrao(const VendaModel& venda, const DestinatarioNfcePdv& destinatario,

@@ -92,7 +92,20 @@ void ProdutoProvider::carregarMaisProdutos() {
   emit changed();
 }
 
+namespace {
+
+GuardaDeAcesso::Pedido pedidoDaPesquisaDoPdv() {
+  return {.codigo = QStringLiteral("PDV_SEARCH_PRODUCT"), .descricao = QStringLiteral("pesquisar produtos no PDV")};
+}
+
+}  // namespace
+
+std::optional<QString> ProdutoProvider::recusaDaPesquisaDoPdv() {
+  return GuardaDeAcesso::recusa(pedidoDaPesquisaDoPdv());
+}
+
 QList<ProdutoModel> ProdutoProvider::pesquisarFast() const {
+  GuardaDeAcesso::exigir(pedidoDaPesquisaDoPdv());
   ProdutoListagem l;
   l.onlyActive = true;
   return repo_->getAll(l);

@@ -27,7 +27,10 @@ class ProdutoProvider : public AppStateHolder, public SeguidorDeLoja {
   void carregarProdutos(const std::optional<QString>& query = std::nullopt,
                         const std::optional<QString>& categoriaId = std::nullopt);
   void carregarMaisProdutos();
+  // The active catalogue the counter's search dialog filters: needs PDV_SEARCH_PRODUCT of the
+  // user logged in now (throws the guard's refusal).
   QList<ProdutoModel> pesquisarFast() const;
+  static std::optional<QString> recusaDaPesquisaDoPdv();
   bool salvarProduto(const ProdutoModel& produto, bool editando);
   bool excluirProduto(const QString& id, const QString& usuario);
   bool toggleAtivo(const QString& id);

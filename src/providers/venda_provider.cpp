@@ -145,6 +145,13 @@ void VendaProvider::carregarDevolucoes() {
   emit changed();
 }
 
+std::optional<VendaModel> VendaProvider::detalhesDaVenda(const QString& id) const {
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_VIEW_SALE_DETAILS"), .descricao = QStringLiteral("ver os detalhes das vendas")},
+      repo_->database());
+  return repo_->getById(id);
+}
+
 bool VendaProvider::processarDevolucao(const DevolucaoVendaModel& devolucao) {
   carregando_ = true;
   erro_.reset();

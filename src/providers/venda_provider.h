@@ -79,6 +79,9 @@ class VendaProvider : public AppStateHolder, public SeguidorDeLoja {
   bool processarDevolucao(const DevolucaoVendaModel& devolucao);
 
   VendaRepository& repository() const { return *repo_; }
+  // One sale with its items and payments, for the user logged in now: needs
+  // PDV_VIEW_SALE_DETAILS (throws the guard's refusal).
+  std::optional<VendaModel> detalhesDaVenda(const QString& id) const;
 
  private:
   std::shared_ptr<VendaRepository> repo_;

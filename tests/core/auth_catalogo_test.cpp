@@ -130,8 +130,16 @@ class CatalogoDeDireitosTest : public VendaFixture {
     d.carregarAoCriar = false;
     auto p = std::make_unique<PDVProvider>(d);
     p->definirCaixaId(caixa);
-    p->adicionarProduto(*produtos->getById(QStringLiteral("p1")), std::nullopt, 1);
+    comoPrograma([&] { p->adicionarProduto(*produtos->getById(QStringLiteral("p1")), std::nullopt, 1); });
     return p;
+  }
+  // `f` as the program's own work (nobody logged in), the user back afterwards
+  static void comoPrograma(const std::function<void()>& f) {
+    const AuditContext antes = AuditContext::current();
+    AuditContext::clear();
+    f();
+    if (const auto id = antes.usuarioId())
+      AuditContext::setUsuario(antes.empresaId(), std::nullopt, *id, antes.usuarioNome());
   }
   // One line of R$ 10,00 paid with `forma`: the finalisation's refusal, if any.
   Recusa vender(const QString& forma) {
@@ -154,6 +162,14 @@ class CatalogoDeDireitosTest : public VendaFixture {
     const OperationPolicyDecision d =
         OperationPolicyService::instance().evaluate(*db(), QStringLiteral("x"), tipo, contexto, atual());
     return d.requiredPermission.value_or(QString()) == codigo ? Recusa(codigo + ": " + d.message) : std::nullopt;
+  }
+  // a registered customer of the store
+  ClienteModel clienteAna() {
+    db()->insert("clientes", {{"id", "cli-ana"}, {"nome", "Ana"}, {"criado_em", "2024-01-01T00:00:00.000Z"}},
+                 ConflictAlgorithm::Ignore);
+    ClienteModel c(QStringLiteral("Ana"));
+    c.id = QStringLiteral("cli-ana");
+    return c;
   }
   static Recusa negado(const AuthorizationDecision& d) { return d.allowed ? std::nullopt : Recusa(d.message); }
   Recusa reimprimir(Reimpressao de) {
@@ -765,20 +781,38 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          return recusaDe(
              [&] { hub.iniciarCobranca(100, {}, "CARTAO_CREDITO", "v-em-curso", outra, "empresa-principal"); });
        }},
+      // the counter's cart
+      {"PDV_ADD_PRODUCT",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 1) ? std::nullopt
+                                                                               : texto(p->mensagemErro());
+       }},
+      {"PDV_CHANGE_QUANTITY",
+       {"PDV_ADD_PRODUCT"},
+       [&] {
+         auto p = pdv();
+         return p->adicionarProduto(*produtos->getById("p1"), std::nullopt, 3) ? std::nullopt
+                                                                               : texto(p->mensagemErro());
+       }},
+      {"PDV_CUSTOMER_CHANGE",
+       {},
+       [&] {
+         auto p = pdv();
+         return p->definirCliente(clienteAna()) ? std::nullopt : texto(p->mensagemErro());
+       }},
+      {"PDV_REMOVE_CUSTOMER",
+       {},
+       [&] {
+         auto p = pdv();
+         comoPrograma([&] { p->definirCliente(clienteAna()); });
+         return p->resetarParaClientePadrao() ? std::nullopt : texto(p->mensagemErro());
+       }},
+      {"PDV_SEARCH_PRODUCT", {}, [&] { return recusaDe([&] { produtosProvider.pesquisarFast(); }); }},
+      {"PDV_VIEW_SALE_DETAILS", {}, [&] { return recusaDe([&] { vendas.detalhesDaVenda("nao-existe"); }); }},
   };
 
-  // Offered and not yet asked anywhere: each still needs its check (or to leave the catalogue).
-  const QSet<QString> pendentes = {
-      "PDV_ITEM_DISCOUNT",
-      "PDV_CUSTOMER_CHANGE",
-      "PDV_REMOVE_CUSTOMER",
-      "PDV_SEARCH_PRODUCT",
-      "PDV_ADD_PRODUCT",
-      "PDV_CHANGE_QUANTITY",
-      "PDV_APPLY_SURCHARGE",
-      "PDV_VIEW_SALE_DETAILS",
-      "PDV_STOCK_VIEW",
-  };
 
   QStringList catalogo;
   for (const DbRow& r : db()->rawQuery("SELECT code FROM permissions ORDER BY ordem"))
@@ -789,10 +823,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
   for (const Entrada& e : escritores) porCodigo.insert(QString::fromLatin1(e.codigo), &e);
   // no row for a code the catalogue does not offer (a retired one)
   for (const QString& c : porCodigo.keys()) EXPECT_TRUE(catalogo.contains(c)) << c.toStdString();
-  for (const QString& c : pendentes) {
-    EXPECT_TRUE(catalogo.contains(c)) << c.toStdString();
-    EXPECT_FALSE(porCodigo.contains(c)) << c.toStdString() << " is checked: take it off the pending list";
-  }
 
   int n = 0;
   for (const QString& codigo : catalogo) {
@@ -811,7 +841,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
           << c << " with it: " << comDireito.value_or("").toStdString();
       continue;
     }
-    if (pendentes.contains(codigo)) continue;
     QStringList rotas;
     const auto& mapa = UsuarioModel::modulePermissionMap();
     for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "audit_db_fixture.h"
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/database_helper.h"
+#include "providers/produto_provider.h"
 #include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 
@@ -204,6 +212,69 @@ TEST_F(PdvLeituraCodigoTest, ACodeNamingOneActiveProductInSeveralColumnsIsThatPr
     EXPECT_EQ(r.produto->embalagens.size(), c.embalagens);
     EXPECT_EQ(r.produto->temGrade, c.embalagens > 0);
   }
+}
+
+// A user whose one profile holds `codigos`, logged in on this terminal.
+void entrarCom(Database& db, const QString& login, const QStringList& codigos) {
+  const QString roleId = QStringLiteral("r-") + login;
+  db.insert("roles",
+            {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+  for (const QString& c : codigos)
+    db.insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+  UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
+  u.roles = {CargoModel::fromMap({{"id", roleId}})};
+  UsuarioRepository(DatabaseHelper::instance().database()).insert(u);
+  AutorizacaoService::instance().invalidateCache();
+  AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
+}
+
+// Searching by name is a right of its own on each road the counter has (the suggestions as
+// one types, the code field's search when no code matches, the search dialog's list); a code
+// read or typed is no search and goes on.
+TEST_F(PdvLeituraCodigoTest, EveryRoadOfTheCountersSearchAsksItsRightButACodeDoesNot) {
+  inserir("1001", "Arroz Tipo 1", 2500, QStringLiteral("7891000100103"));
+  ProdutoProvider catalogo(std::make_shared<ProdutoRepository>(db(), SyncOutboxPort::padrao()));
+  const PdvLeituraCodigo leitura(db(), SyncOutboxPort::padrao(), etiquetas);
+  struct Via {
+    const char* nome;
+    std::function<std::optional<QString>()> recusa;  // none: it searched
+  };
+  const auto lancou = [](const std::function<void()>& f) -> std::optional<QString> {
+    try {
+      f();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return std::nullopt;
+  };
+  const Via vias[] = {
+      {"sugestões", [&] { return lancou([&] { EXPECT_EQ(leitura.pesquisar("arroz", 25).size(), 1); }); }},
+      {"campo do código",
+       [&] {
+         const ResolucaoCodigoPdv r = resolver(QStringLiteral("arroz"));
+         if (r.tipo == ResolucaoCodigoPdv::Tipo::pesquisaRecusada) return std::optional<QString>(r.recusa);
+         EXPECT_EQ(r.tipo, ResolucaoCodigoPdv::Tipo::buscaUnica);
+         return std::optional<QString>();
+       }},
+      {"pesquisa (F2)", [&] { return lancou([&] { EXPECT_EQ(catalogo.pesquisarFast().size(), 1); }); }},
+  };
+  entrarCom(*db(), QStringLiteral("sem"), {"PDV_ADD_PRODUCT"});
+  for (const Via& v : vias) {
+    SCOPED_TRACE(v.nome);
+    const std::optional<QString> r = v.recusa();
+    EXPECT_TRUE(r && r->contains("PDV_SEARCH_PRODUCT")) << r.value_or("pesquisou").toStdString();
+  }
+  EXPECT_TRUE(ProdutoProvider::recusaDaPesquisaDoPdv());
+  EXPECT_EQ(resolver(QStringLiteral("7891000100103")).tipo, ResolucaoCodigoPdv::Tipo::produto);
+  EXPECT_EQ(resolver(QStringLiteral("1001")).tipo, ResolucaoCodigoPdv::Tipo::produto);
+
+  entrarCom(*db(), QStringLiteral("com"), {"PDV_ADD_PRODUCT", "PDV_SEARCH_PRODUCT"});
+  for (const Via& v : vias) {
+    SCOPED_TRACE(v.nome);
+    EXPECT_FALSE(v.recusa());
+  }
+  EXPECT_FALSE(ProdutoProvider::recusaDaPesquisaDoPdv());
+  AuditContext::clear();
 }
 
 }  // namespace

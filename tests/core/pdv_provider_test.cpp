@@ -16,6 +16,7 @@
 #include "models/natureza_operacao_model.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/checkout/liberacao_fiado.h"
 #include "services/clientes/cliente_padrao_service.h"
@@ -891,7 +892,7 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
                          {"ativo", 1},
                          {"parametros_json", R"({"max_sale_discount_percent": 5})"},
                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* c : {"PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
     db()->insert("role_permissions", {{"role_id", "role-caixa"}, {"permission_code", c}, {"allowed", 1}});
   UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
   cida.roles = {CargoModel::fromMap({{"id", "role-caixa"}})};
@@ -939,12 +940,15 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
                    {cida.id}),
             1);
 
-  // deactivated while logged in: the next sale is refused
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id});
+  // deactivated while logged in: the next sale is refused, and so is the next line
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id});
   EXPECT_FALSE(vender(0));
   EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+  EXPECT_FALSE(pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
+  EXPECT_EQ(pdv->cart().size(), 1);
 }
 
 // A line whose total does not pay its cost is the sale writer's to refuse without the right;
@@ -961,8 +965,8 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
     for (const QString& c : codigos)
       db()->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
   };
-  perfil("r-caixa", {"PDV_FINALIZE_SALE"});
-  perfil("r-custo", {"PDV_FINALIZE_SALE", "PDV_SELL_BELOW_COST"});
+  perfil("r-caixa", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE"});
+  perfil("r-custo", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SELL_BELOW_COST"});
   const auto usuario = [&](const QString& login, const QString& perfilId) {
     UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
     u.empresaId = QStringLiteral("empresa-principal");
@@ -1054,7 +1058,7 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
                          {"ativo", 1},
                          {"parametros_json", "{}"},
                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* codigo : {"PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
+  for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", codigo}, {"allowed", 1}});
   const auto usuario = [&](const QString& login, const QString& cargo) {
     UsuarioModel u({}, login, login, {}, cargo, false);
@@ -1152,7 +1156,7 @@ TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo)
                          {"ativo", 1},
                          {"parametros_json", R"({"max_discount_percent": 50, "max_sale_discount_percent": 50})"},
                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* c : {"PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", c}, {"allowed", 1}});
   UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
   cida.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
@@ -1193,4 +1197,129 @@ TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo)
   pdv->aplicarDescontoVendaCentavos(400);
   EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+}
+
+// What the operator does to the cart is theirs to do: a line needs PDV_ADD_PRODUCT, a quantity
+// they set PDV_CHANGE_QUANTITY (a weight or a label's quantity is measured, not set), another
+// registered customer PDV_CUSTOMER_CHANGE and taking one off PDV_REMOVE_CUSTOMER. A refusal
+// leaves the cart as it was and says which right is missing; the end of a sale is no removal.
+TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtTheCart) {
+  produto(QStringLiteral("p1"), 100);
+  db()->execute(
+      "INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
+      "('cli-bia', 'Bia', '2024-01-01')");
+  const auto entrarCom = [&](const QString& login, const QStringList& codigos) {
+    const QString roleId = QStringLiteral("r-") + login;
+    db()->insert(
+        "roles",
+        {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
+    u.roles = {CargoModel::fromMap({{"id", roleId}})};
+    UsuarioRepository(db()).insert(u);
+    AutorizacaoService::instance().invalidateCache();
+    AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
+  };
+  const auto cliente = [](const char* id, const char* nome) {
+    ClienteModel c{QString::fromLatin1(nome)};
+    c.id = QString::fromLatin1(id);
+    return std::optional<ClienteModel>(c);
+  };
+  auto pdv = novo();
+  const ProdutoModel p1 = lido(QStringLiteral("p1"));
+
+  entrarCom(QStringLiteral("ninguem"), {});
+  EXPECT_FALSE(pdv->adicionarProduto(p1, std::nullopt, 1));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("PDV_ADD_PRODUCT"));
+  EXPECT_TRUE(pdv->carrinhoVazio());
+
+  entrarCom(QStringLiteral("so-inclui"), {"PDV_ADD_PRODUCT"});
+  struct Caso {
+    double quantidade;
+    std::optional<qint64> etiqueta;
+    bool medida;
+    bool entra;
+  };
+  const Caso casos[] = {{1, {}, false, true}, {3, {}, false, false}, {0.75, {}, true, true}, {0.5, 500, false, true}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.quantidade);
+    const auto antes = pdv->cart().size();
+    const double unidades = pdv->quantidadeUnidadesTotal();
+    EXPECT_EQ(pdv->adicionarProduto(p1, std::nullopt, c.quantidade, c.etiqueta, c.medida), c.entra);
+    if (c.entra) {
+      EXPECT_DOUBLE_EQ(pdv->quantidadeUnidadesTotal(), unidades + c.quantidade);
+    } else {
+      EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("PDV_CHANGE_QUANTITY"));
+      EXPECT_EQ(pdv->cart().size(), antes);
+      EXPECT_DOUBLE_EQ(pdv->quantidadeUnidadesTotal(), unidades);
+    }
+  }
+  entrarCom(QStringLiteral("muda-qtd"), {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY"});
+  EXPECT_TRUE(pdv->adicionarProduto(p1, std::nullopt, 3));
+
+  // the customer, from a user holding neither customer right
+  entrarCom(QStringLiteral("sem-cliente"), {"PDV_ADD_PRODUCT"});
+  pdv->inicializarClientePadrao();
+  const std::optional<ClienteModel> padrao = pdv->cliente();
+  ASSERT_TRUE(padrao && padrao->isPadrao);
+  EXPECT_TRUE(pdv->definirCliente(padrao));  // the default again changes nothing
+  EXPECT_FALSE(pdv->definirCliente(cliente("cli-ana", "Ana")));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("PDV_CUSTOMER_CHANGE"));
+  EXPECT_EQ(pdv->cliente()->id, padrao->id);
+
+  entrarCom(QStringLiteral("troca"), {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE"});
+  ASSERT_TRUE(pdv->definirCliente(cliente("cli-ana", "Ana")));
+  entrarCom(QStringLiteral("sem-cliente-2"), {"PDV_ADD_PRODUCT"});
+  // the default consumer as a restored draft names it: by its id alone
+  ClienteModel padraoDoRascunho(padrao->nome);
+  padraoDoRascunho.id = padrao->id;
+  struct Troca {
+    const char* para;  // none: no customer; "padrao": the default consumer; "rascunho": as a draft names it
+    const char* recusa;
+  };
+  for (const Troca& t :
+       {Troca{"cli-ana", nullptr}, Troca{"cli-bia", "PDV_CUSTOMER_CHANGE"}, Troca{"padrao", "PDV_REMOVE_CUSTOMER"},
+        Troca{"rascunho", "PDV_REMOVE_CUSTOMER"}, Troca{nullptr, "PDV_REMOVE_CUSTOMER"}}) {
+    SCOPED_TRACE(t.para ? t.para : "nenhum");
+    const std::optional<ClienteModel> novo = !t.para                               ? std::nullopt
+                                             : QLatin1String(t.para) == "padrao"   ? padrao
+                                             : QLatin1String(t.para) == "rascunho" ? padraoDoRascunho
+                                                                                   : cliente(t.para, t.para);
+    EXPECT_EQ(pdv->definirCliente(novo), t.recusa == nullptr);
+    if (t.recusa) EXPECT_TRUE(pdv->mensagemErro().value_or("").contains(QLatin1String(t.recusa)));
+    EXPECT_EQ(pdv->cliente()->id, QStringLiteral("cli-ana"));
+  }
+  EXPECT_FALSE(pdv->resetarParaClientePadrao());
+  EXPECT_EQ(pdv->cliente()->id, QStringLiteral("cli-ana"));
+  entrarCom(QStringLiteral("retira"), {"PDV_ADD_PRODUCT", "PDV_REMOVE_CUSTOMER"});
+  EXPECT_TRUE(pdv->resetarParaClientePadrao());
+  EXPECT_TRUE(pdv->cliente()->isPadrao);
+  // from the default as a draft names it, back to the default takes no customer off
+  entrarCom(QStringLiteral("sem-cliente-3"), {"PDV_ADD_PRODUCT"});
+  EXPECT_TRUE(pdv->definirCliente(padraoDoRascunho));
+  EXPECT_TRUE(pdv->resetarParaClientePadrao());
+
+  // nor does a customer chosen at the checkout go on the sale without the right
+  entrarCom(QStringLiteral("vende-sem-cliente"), {"PDV_ADD_PRODUCT", "PDV_FINALIZE_SALE"});
+  FinalizacaoVendaPdv args;
+  args.caixaId = caixa;
+  args.formaPagamento = QStringLiteral("DINHEIRO");
+  args.clienteId = QStringLiteral("cli-bia");
+  args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), pdv->totalCentavos())};
+  args.valorRecebidoCentavos = pdv->totalCentavos();
+  std::optional<std::optional<VendaModel>> feita;
+  pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
+  QTRY_VERIFY(feita.has_value());
+  EXPECT_FALSE(feita->has_value());
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("PDV_CUSTOMER_CHANGE"));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 0);
+
+  // a sale that ends takes its customer with it, whoever holds what
+  entrarCom(QStringLiteral("troca-2"), {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE"});
+  ASSERT_TRUE(pdv->definirCliente(cliente("cli-bia", "Bia")));
+  pdv->limparCarrinho();
+  EXPECT_TRUE(pdv->cliente()->isPadrao);
+  pdv->aguardarGravacoes();
+  AuditContext::clear();
 }

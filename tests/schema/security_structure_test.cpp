@@ -21,7 +21,7 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
   EXPECT_EQ(first.value(QStringLiteral("ordem")).toInt(), 10);
   // order: module base plus position
-  for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_STOCK_VIEW", 38},
+  for (const auto& [code, ordem] : QList<QPair<QString, int>>{{"PDV_USE_CREDIT", 35},
                                                               {"SALE_VIEW", 20},
                                                               {"ENTRY_CANCEL", 43},
                                                               {"AUDIT_VIEW", 140},
@@ -65,7 +65,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
   QStringList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (p.retirado) retirados << QString::fromUtf8(p.code);
-  ASSERT_EQ(retirados.size(), 10);
+  ASSERT_EQ(retirados.size(), 13);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);
@@ -73,7 +73,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
       EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code = ?"), {c}), 0)
           << c.toStdString();
     EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_CUSTOMER_CHANGE'")), 17);
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_STOCK_VIEW'")), 38);
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT ordem FROM permissions WHERE code = 'PDV_USE_CREDIT'")), 35);
     db->close();
   }
   {

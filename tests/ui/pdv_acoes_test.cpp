@@ -70,7 +70,10 @@ class CarrinhoDuplo : public CarrinhoDoBalcao {
     removidos << i;
     itens.removeAt(i);
   }
-  void definirCliente(const std::optional<ClienteModel>& c) override { clienteAtual = c; }
+  std::optional<QString> definirCliente(const std::optional<ClienteModel>& c) override {
+    clienteAtual = c;
+    return std::nullopt;
+  }
   void definirIdentificador(const std::optional<QString>& i) override { ident = i; }
   void definirCpfAvulso(const std::optional<QString>& d) override { cpf = d; }
   void limparCarrinho() override {

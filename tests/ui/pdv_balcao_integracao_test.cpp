@@ -61,9 +61,12 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
         {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("desconto_pdv")}, {}};
     u.acoesPermitidas = {QStringLiteral("desconto_pdv"), QStringLiteral("abrir_fechar_caixa")};
     // the cashier's profile as stored: the counter's writers read it at each action
-    gravarUsuarioDoTeste(u, {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"),
-                             QStringLiteral("PDV_VIEW"), QStringLiteral("PDV_FINALIZE_SALE"),
-                             QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE")});
+    gravarUsuarioDoTeste(
+        u,
+        {QStringLiteral("PDV_REMOVE_ITEM"), QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("PDV_VIEW"),
+         QStringLiteral("PDV_FINALIZE_SALE"), QStringLiteral("PDV_ADD_PRODUCT"), QStringLiteral("PDV_CHANGE_QUANTITY"),
+         QStringLiteral("PDV_SEARCH_PRODUCT"), QStringLiteral("PDV_CUSTOMER_CHANGE"),
+         QStringLiteral("PDV_REMOVE_CUSTOMER"), QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE")});
     usuarios_->selecionarUsuarioDireto(u);
     PDVProvider::Dependencias d;
     d.database = db;

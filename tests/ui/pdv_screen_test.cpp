@@ -9,9 +9,11 @@
 #include "providers/configuracao_provider.h"
 #include "providers/pdv_provider.h"
 #include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/pdv/pdv_cart_table.h"
 #include "screens/pdv/widgets/tela_descanso_overlay.h"
 #include "screenshot.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -338,6 +340,50 @@ TEST_F(PdvScreenTest, BadInputIsRefusedAndTheCartStaysAsItWas) {
   EXPECT_TRUE(screen_->campoCodigo()->text().isEmpty());
   EXPECT_EQ(screen_->campoQuantidade()->text(), "1");
   screen_->submeterCodigo(QStringLiteral("3*7891000100400"));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 1);
+}
+
+// The cart's refusal of the operator's rights reaches the cashier as a popup naming the right,
+// and the cart stays as it was: no line, no quantity, no search by name.
+TEST_F(PdvScreenTest, AnOperatorWithoutARightOfTheCartIsToldWhichAndTheCartStays) {
+  inserir("40", "Caneta azul", 150, "7891000100400");
+  inserir("41", "Lápis preto", 90, "7891000100417");
+  const auto entrarCom = [this](const QString& login, const QStringList& codigos) {
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
+    guarda_.semVigiar([&] {
+      const QString roleId = QStringLiteral("r-") + login;
+      db()->insert(
+          "roles",
+          {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+      for (const QString& c : codigos)
+        db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+      u.roles = {CargoModel::fromMap({{"id", roleId}})};
+      UsuarioRepository(db()).insert(u);
+    });
+    AutorizacaoService::instance().invalidateCache();
+    AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
+  };
+  abrir();
+  entrarCom(QStringLiteral("sem-nada"), {});
+  ler(QStringLiteral("7891000100400"));
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Item Não Incluído")));
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PDV_ADD_PRODUCT")));
+  fecharDialogos();
+
+  entrarCom(QStringLiteral("so-inclui"), {"PDV_ADD_PRODUCT"});
+  ler(QStringLiteral("3*7891000100417"));
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PDV_CHANGE_QUANTITY")));
+  EXPECT_EQ(screen_->campoQuantidade()->text(), "1");
+  fecharDialogos();
+  ler(QStringLiteral("Caneta"));
+  EXPECT_TRUE(pdv_->carrinhoVazio());
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Pesquisa Não Permitida")));
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PDV_SEARCH_PRODUCT")));
+  fecharDialogos();
+  ler(QStringLiteral("7891000100400"));
   ASSERT_EQ(pdv_->cart().size(), 1);
   EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 1);
 }

@@ -4,6 +4,7 @@
 #include "support/banco_modelo.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,9 +14,11 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/currency_formatter.h"
 #include "providers/venda_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
 #include "screenshot.h"
+#include "services/auth/autorizacao_service.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -369,6 +372,55 @@ TEST_F(VendasHistoricoScreenTest, BackFromASalesDetailTheListReadsWhatTheDetailW
   screen_->fecharDetalhe();
   QTRY_VERIFY(screen_->lista() != nullptr);
   QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);
+}
+
+// A sale's items and payments are read for a user holding the right to see them; without it
+// the list stays and says which right is missing.
+TEST_F(VendasHistoricoScreenTest, TheDetailsOfASaleOpenOnlyForAUserWhoMaySeeThem) {
+  // both users are stored before the sales: the screen's own writes are watched from there on
+  const auto gravar = [this](const QString& login, const QStringList& codigos) {
+    const QString roleId = QStringLiteral("r-") + login;
+    db()->insert(
+        "roles",
+        {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+    for (const QString& c : codigos)
+      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
+    u.roles = {CargoModel::fromMap({{"id", roleId}})};
+    UsuarioRepository(db()).insert(u);
+    return u;
+  };
+  const auto entrar = [](const UsuarioModel& u) {
+    AutorizacaoService::instance().invalidateCache();
+    AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
+  };
+  const UsuarioModel soLista = gravar(QStringLiteral("so-lista"), {"SALE_VIEW"});
+  const UsuarioModel comDetalhes = gravar(QStringLiteral("detalhes"), {"SALE_VIEW", "PDV_VIEW_SALE_DETAILS"});
+  inserirVendas(2);
+  VendasHistoricoDeps d = deps();
+  d.obterVenda = nullptr;  // the holder's own reader
+  screen_ = std::make_unique<VendasHistoricoScreen>(d, &host_);
+  screen_->resize(host_.size());
+  screen_->show();
+  QTRY_VERIFY(!vendas_->vendas().isEmpty());
+  const VendaModel primeira = screen_->lista()->listadas().first();
+
+  entrar(soLista);
+  screen_->abrirDetalhe(primeira);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(screen_->detalhe(), nullptr);
+  QStringList textos;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      for (QLabel* l : w->findChildren<QLabel*>()) textos << l->text();
+  EXPECT_TRUE(textos.join('\n').contains(QStringLiteral("PDV_VIEW_SALE_DETAILS"))) << textos.join(' ').toStdString();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<QDialog*>(w)) dlg->reject();
+  QCoreApplication::processEvents();
+
+  entrar(comDetalhes);
+  screen_->abrirDetalhe(primeira);
+  QTRY_VERIFY(screen_->detalhe() != nullptr);
 }
 
 }  // namespace

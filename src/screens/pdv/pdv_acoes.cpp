@@ -453,8 +453,12 @@ void PdvAcoes::abrirBuscaClientePDV() {
   QPointer<PdvAcoes> self(this);
   auto* m = new ModalSelecaoClientePDV(tela_, clientes_, [self](const std::optional<ClienteModel>& c) {
     if (!c || !self || !self->telaVisivel()) return;
+    if (const auto recusa = self->carrinho_->definirCliente(c)) {
+      showBlurredPopup(self->tela_, *recusa, QStringLiteral("Cliente Não Alterado"), PopupType::error);
+      self->foco();
+      return;
+    }
     if (self->portas_.mostrarCliente) self->portas_.mostrarCliente(c, c->nome);
-    self->carrinho_->definirCliente(c);
     self->autoSalvarVenda();
     self->foco();
   });
@@ -465,8 +469,11 @@ void PdvAcoes::redefinirClientePadrao() {
   try {
     const auto padrao = portas_.clientePadrao();
     if (!telaVisivel() || !padrao) return;
+    if (const auto recusa = carrinho_->definirCliente(padrao)) {
+      showBlurredPopup(tela_, *recusa, QStringLiteral("Cliente Não Removido"), PopupType::error);
+      return;
+    }
     if (portas_.mostrarCliente) portas_.mostrarCliente(padrao, padrao->nome);
-    carrinho_->definirCliente(padrao);
     carrinho_->definirIdentificador(std::nullopt);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PDV] Erro ao redefinir cliente padrao: ") + QString::fromUtf8(e.what()));

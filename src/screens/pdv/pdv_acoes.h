@@ -24,7 +24,8 @@ class CarrinhoDoBalcao : public VendaEmEdicao {
  public:
   virtual std::optional<QString> cpfAvulso() const = 0;
   virtual void removerItem(int indice) = 0;
-  virtual void definirCliente(const std::optional<ClienteModel>& cliente) = 0;
+  // The refusal's words when the user may not set this customer, or none once it is set.
+  virtual std::optional<QString> definirCliente(const std::optional<ClienteModel>& cliente) = 0;
   virtual void definirIdentificador(const std::optional<QString>& identificador) = 0;
   virtual void definirCpfAvulso(const std::optional<QString>& documento) = 0;
   // Empties the cart and discards its saved draft.

@@ -92,7 +92,10 @@ class CarrinhoDoPdvProvider : public QObject, public CarrinhoDoBalcao {
   std::optional<QString> recusaAbaixoDoCusto() const override { return pdv_->recusaAbaixoDoCusto(); }
   void liberarAbaixoDoCusto(const QString& id, const QString& nome) override { pdv_->liberarAbaixoDoCusto(id, nome); }
   void removerItem(int indice) override { pdv_->removerItem(indice); }
-  void definirCliente(const std::optional<ClienteModel>& c) override { pdv_->definirCliente(c); }
+  std::optional<QString> definirCliente(const std::optional<ClienteModel>& c) override {
+    if (pdv_->definirCliente(c)) return std::nullopt;
+    return pdv_->mensagemErro().value_or(QStringLiteral("O cliente não foi alterado."));
+  }
   void definirIdentificador(const std::optional<QString>& i) override { pdv_->definirIdentificador(i); }
   void definirCpfAvulso(const std::optional<QString>& d) override { pdv_->definirCpfAvulso(d); }
   void limparCarrinho() override { pdv_->limparCarrinho(); }
@@ -259,6 +262,11 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   a.pesquisarProduto = [t, produtos, categorias](const QString& consulta,
                                                  std::function<void(std::optional<ProdutoBuscaItem>)> escolhido) {
     if (!t) return;
+    // the list it reads refuses too; asked first so the dialog never opens empty
+    if (const auto recusa = ProdutoProvider::recusaDaPesquisaDoPdv()) {
+      showBlurredPopup(t, *recusa, QStringLiteral("Pesquisa Não Permitida"), PopupType::error);
+      return escolhido(std::nullopt);
+    }
     PesquisaProdutoDialog::Fontes f;
     QPointer<ProdutoProvider> prod(produtos);
     f.carregarProdutos = [prod] { return prod ? prod->pesquisarFast() : QList<ProdutoModel>(); };

@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "core/constants/app_colors.h"
 #include "core/database/database_helper.h"
@@ -190,8 +191,9 @@ PDVScreen::PDVScreen(std::function<void()> aoSair, Dependencias deps, QWidget* p
     // its own connection, for the screen's life: a sale being written never holds the
     // suggestions up, nor they it
     deps_.buscarSugestoes = [leitura = std::make_shared<LeituraParalela>()](const QString& termo) {
-      auto db = leitura->para(DatabaseHelper::instance().database());
-      return ProdutoBuscaInteligenteService::instance().buscar(*db, 25, termo);
+      return PdvLeituraCodigo(leitura->para(DatabaseHelper::instance().database()), SyncOutboxPort::padrao(),
+                              EtiquetaBalancaService::instance())
+          .pesquisar(termo, 25);
     };
   }
   if (!deps_.tocarEvento) deps_.tocarEvento = [](const QString& e) { PdvSoundService::instance().tocarEvento(e); };
@@ -1162,11 +1164,21 @@ std::optional<int> PDVScreen::linhaSelecionada() const { return tabela_->linhaSe
 void PDVScreen::setLinhaSelecionada(std::optional<int> indiceCarrinho) { tabela_->setLinhaSelecionada(indiceCarrinho); }
 
 void PDVScreen::redefinirClientePadrao() {
-  deps_.pdv->resetarParaClientePadrao();
+  if (!deps_.pdv->resetarParaClientePadrao()) {
+    recusarCliente();
+    return;
+  }
   clienteSelecionado_ = deps_.pdv->cliente();
   campoCliente_->setText(clienteSelecionado_ ? clienteSelecionado_->nome : QString());
   deps_.pdv->definirIdentificador(std::nullopt);
   redesenhar();
+}
+
+void PDVScreen::recusarCliente() {
+  const std::optional<ClienteModel> c = deps_.pdv->cliente();
+  mostrarCliente(c, c ? c->nome : QString());
+  if (isVisible())
+    AppToast::warning(this, deps_.pdv->mensagemErro().value_or(QStringLiteral("O cliente não foi alterado.")));
 }
 
 void PDVScreen::mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto) {
@@ -1178,11 +1190,15 @@ void PDVScreen::mostrarCliente(const std::optional<ClienteModel>& cliente, const
 
 void PDVScreen::aoMudarTextoCliente(const QString& texto) {
   const QString t = texto.trimmed();
-  deps_.pdv->definirIdentificador(t.isEmpty() ? std::nullopt : std::optional<QString>(t));
   if (clienteSelecionado_ && t != clienteSelecionado_->nome) {
+    // typing over a registered customer takes them off the sale
+    if (!deps_.pdv->definirCliente(std::nullopt)) {
+      recusarCliente();
+      return;
+    }
     clienteSelecionado_.reset();
-    deps_.pdv->definirCliente(std::nullopt);
   }
+  deps_.pdv->definirIdentificador(t.isEmpty() ? std::nullopt : std::optional<QString>(t));
   autoSalvarVenda();
   redesenhar();
 }
@@ -1459,6 +1475,12 @@ void PDVScreen::processarFila() {
   requestBarcodeFocus();
 }
 
+void PDVScreen::recusarInclusao() {
+  resetQuantidade();
+  mostrarRecusa({QStringLiteral("prod_codigo_invalido"), QStringLiteral("Item Não Incluído"),
+                 deps_.pdv->mensagemErro().value_or(QStringLiteral("O item não foi incluído na venda."))});
+}
+
 void PDVScreen::mostrarRecusa(const RecusaInclusao& recusa) {
   tocar(recusa.som);
   if (!isVisible()) return;
@@ -1589,6 +1611,11 @@ void PDVScreen::processarCodigoIndividual(const QString& codigo) {
     case Tipo::naoEncontrado:
       abrirNaoEncontrado(termo, QStringLiteral("Produto não encontrado"));
       return;
+    case Tipo::pesquisaRecusada:
+      campoCodigo_->clear();
+      resetQuantidade();
+      mostrarRecusa({QStringLiteral("prod_codigo_invalido"), QStringLiteral("Pesquisa Não Permitida"), r.recusa});
+      return;
   }
 }
 
@@ -1611,7 +1638,10 @@ void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double qu
   };
 
   if (!PdvEntrada::isProdutoPesavel(produto) || quantidade != 1 || veioDeEtiquetaBalanca) {
-    pdv->adicionarProduto(produto, embalagem, quantidade, precoEtiqueta);
+    if (!pdv->adicionarProduto(produto, embalagem, quantidade, precoEtiqueta, veioDeEtiquetaBalanca)) {
+      recusarInclusao();
+      return;
+    }
     if (somLigado) {
       tocar(veioDePesquisaManual    ? QStringLiteral("prod_busca_manual")
             : veioDeEtiquetaBalanca ? QStringLiteral("prod_balanca_lida")
@@ -1634,7 +1664,9 @@ void PDVScreen::processarAdicionarProduto(const ProdutoModel& produto, double qu
       produto,
       [self, produto, embalagem, somLigado](double peso) {
         if (!self || !self->isVisible()) return false;
-        self->deps_.pdv->adicionarProduto(produto, embalagem, peso);
+        // the scale's dialog shows why the weighed item stayed out
+        if (!self->deps_.pdv->adicionarProduto(produto, embalagem, peso, std::nullopt, true))
+          throw std::runtime_error(self->deps_.pdv->mensagemErro().value_or(QString()).toStdString());
         if (somLigado) self->tocar(QStringLiteral("prod_balanca_lida"));
         self->autoSalvarVenda();
         self->resetQuantidade();

@@ -128,6 +128,8 @@ class PDVScreen : public QWidget {
   void setLinhaSelecionada(std::optional<int> indiceCarrinho);
   std::optional<ClienteModel> clienteSelecionado() const { return clienteSelecionado_; }
   void redefinirClientePadrao();
+  // the cart kept its customer: the field shows it again and says why
+  void recusarCliente();
   // The customer selected on the screen and the text of the customer field.
   void mostrarCliente(const std::optional<ClienteModel>& cliente, const QString& texto);
 
@@ -174,6 +176,8 @@ class PDVScreen : public QWidget {
   void sanitizarQuantidade();
   bool permiteAlterarQuantidade() const;
   void mostrarRecusa(const RecusaInclusao& recusa);
+  // the cart refused the item (its rules or the user's rights): the refusal it gave
+  void recusarInclusao();
   void tocar(const QString& evento) const;
   void executar(const std::function<void()>& acao, const QString& nome);
   // No line goes in while no cash session is open: the cashier is asked to open one, as

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -33,8 +34,10 @@
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/printing/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 #include "widgets/form/app_search_field.h"
@@ -1107,7 +1110,7 @@ void VendasHistoricoScreen::resolver() {
   if (!deps_.obterVenda && deps_.vendas) {
     QPointer<VendaProvider> p = deps_.vendas;
     deps_.obterVenda = [p](const QString& id) -> std::optional<VendaModel> {
-      return p ? p->repository().getById(id) : std::nullopt;
+      return p ? p->detalhesDaVenda(id) : std::nullopt;
     };
   }
   if (!deps_.empresaPrincipal) deps_.empresaPrincipal = [] { return EmpresaRepository().getEmpresaPrincipal(); };
@@ -1158,6 +1161,15 @@ void VendasHistoricoScreen::abrirDetalhe(const VendaModel& venda) {
   try {
     if (deps_.obterVenda)
       if (auto v = deps_.obterVenda(venda.id)) escolhida = *v;
+  } catch (const AppException& e) {
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) {
+      // the list stays: the page is not opened on the row the list already holds
+      carregandoDetalhe_ = false;
+      if (lista_) pilha_->setCurrentWidget(lista_);
+      showBlurredPopup(this, e.mensagem(), QStringLiteral("Detalhes Não Permitidos"), PopupType::error);
+      return;
+    }
+    Log::warn(QStringLiteral("[VendasHistorico] Erro ao abrir detalhes: ") + e.mensagem());
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[VendasHistorico] Erro ao abrir detalhes: ") + QString::fromUtf8(e.what()));
   }

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "repositories/produto_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 
 namespace {
@@ -162,6 +164,14 @@ std::optional<ResolucaoCodigoPdv> PdvLeituraCodigo::porEtiqueta(const QString& t
   return r;
 }
 
+QList<ProdutoBuscaItem> PdvLeituraCodigo::pesquisar(const QString& termo, int limite) const {
+  const auto database = db();
+  GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_SEARCH_PRODUCT"), .descricao = QStringLiteral("pesquisar produtos no PDV")},
+      database);
+  return ProdutoBuscaInteligenteService::instance().buscar(*database, limite, termo);
+}
+
 ResolucaoCodigoPdv PdvLeituraCodigo::resolver(const QString& termoBruto, const std::optional<QString>& empresaId,
                                               const std::optional<QString>& filialId) const {
   const QString termo = termoBruto.trimmed();
@@ -211,7 +221,15 @@ ResolucaoCodigoPdv PdvLeituraCodigo::resolver(const QString& termoBruto, const s
   }
 
   try {
-    r.hits = ProdutoBuscaInteligenteService::instance().buscar(*database, 15, termo);
+    r.hits = pesquisar(termo, 15);
+  } catch (const AppException& e) {
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) {
+      r.tipo = ResolucaoCodigoPdv::Tipo::pesquisaRecusada;
+      r.recusa = e.mensagem();
+      return r;
+    }
+    Log::warn(QStringLiteral("[PDV] Erro na busca secundária de produto: %1").arg(e.mensagem()));
+    r.hits.clear();
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PDV] Erro na busca secundária de produto: %1").arg(QString::fromUtf8(e.what())));
     r.hits.clear();

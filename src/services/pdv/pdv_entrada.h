@@ -59,6 +59,7 @@ struct ResolucaoCodigoPdv {
     sugestoes,              // several products answer: the cashier chooses
     etiquetaNaoEncontrada,  // a valid label whose item code names no product
     naoEncontrado,
+    pesquisaRecusada,  // no product by code, and the user may not search by name: `recusa` says why
   };
   Tipo tipo = Tipo::naoEncontrado;
   std::optional<ProdutoModel> produto;
@@ -67,6 +68,7 @@ struct ResolucaoCodigoPdv {
   std::optional<qint64> precoEtiqueta;  // a price label: its own line, charging this printed price
   QList<ProdutoBuscaItem> hits;
   QString codigoExibido;  // what the not-found popup shows
+  QString recusa;
 };
 
 // Resolves one scanned or typed code against the catalogue of the current store.
@@ -79,6 +81,9 @@ class PdvLeituraCodigo {
   // The store's company and id, or "empresa-principal" and "filial-matriz" when unknown.
   ResolucaoCodigoPdv resolver(const QString& termo, const std::optional<QString>& empresaId,
                               const std::optional<QString>& filialId) const;
+  // The counter's search by name or part of a code, for the user logged in now: needs
+  // PDV_SEARCH_PRODUCT (throws AppException "ACESSO_NEGADO" without it).
+  QList<ProdutoBuscaItem> pesquisar(const QString& termo, int limite) const;
 
  private:
   std::optional<ResolucaoCodigoPdv> porEtiqueta(const QString& termo, const QString& empresaId,

@@ -10,7 +10,9 @@ const std::vector<Permission>& permissions() {
       {"PDV_SALE_OPEN", "PDV", "Abrir Nova Venda", "Iniciar uma nova venda no PDV", 0},
       {"PDV_FINALIZE_SALE", "PDV", "Finalizar Venda", "Concluir a venda após receber o pagamento", 0},
       {"PDV_DISCOUNT_APPLY", "PDV", "Aplicar Desconto no PDV", "Conceder desconto dentro do limite do perfil", 0},
-      {"PDV_ITEM_DISCOUNT", "PDV", "Desconto no Item", "Aplicar desconto em um item do carrinho", 0},
+      // the counter gives no line a discount of its own (the sale's discount counts the lines'
+      // it restores): nothing would check this right
+      {"PDV_ITEM_DISCOUNT", "PDV", "Desconto no Item", "Aplicar desconto em um item do carrinho", 0, true},
       {"PDV_SALE_DISCOUNT", "PDV", "Desconto na Venda", "Aplicar desconto sobre o total da venda", 0},
       // the counter changes no line's price: nothing would check this right
       {"PDV_PRICE_OVERRIDE", "PDV", "Alterar Preço no PDV", "Vender item com preço diferente do cadastrado", 1, true},
@@ -30,7 +32,9 @@ const std::vector<Permission>& permissions() {
       {"PDV_VIEW_SUSPENDED_SALES", "PDV", "Ver Vendas Suspensas", "Listar as vendas pausadas do terminal", 0},
       {"PDV_DELETE_SUSPENDED_SALE", "PDV", "Excluir Venda Suspensa", "Descartar rascunho de venda pausada", 1},
       {"PDV_DRAWER_OPEN", "PDV", "Abrir Gaveta de Dinheiro", "Acionar abertura da gaveta do PDV (F12)", 0},
-      {"PDV_APPLY_SURCHARGE", "PDV", "Aplicar Acréscimo / Taxa", "Acrescentar taxa ou acréscimo ao total da venda", 0},
+      // the operator adds no surcharge: a payment method's comes from its register
+      {"PDV_APPLY_SURCHARGE", "PDV", "Aplicar Acréscimo / Taxa", "Acrescentar taxa ou acréscimo ao total da venda", 0,
+       true},
       {"PDV_SELL_BELOW_COST", "PDV", "Vender Abaixo do Custo", "Autorizar item vendido com margem negativa", 1},
       {"PDV_REPRINT_RECEIPT", "PDV", "Reimprimir Comprovante PDV", "Reimprimir cupom não-fiscal ou extrato de venda",
        0},
@@ -45,7 +49,8 @@ const std::vector<Permission>& permissions() {
       // the counter's on-account term is fixed, bounded by the profile's "max_credit_days"
       {"PDV_CHANGE_DUE_DATE", "PDV", "Alterar Vencimento do Fiado", "Definir outra data de vencimento para o fiado", 0,
        true},
-      {"PDV_STOCK_VIEW", "PDV", "Consultar Estoque no PDV", "Ver saldo de estoque em balcão e outras filiais", 0},
+      // the counter has no stock query; its search shows this store's stock to whoever may search
+      {"PDV_STOCK_VIEW", "PDV", "Consultar Estoque no PDV", "Ver saldo de estoque em balcão e outras filiais", 0, true},
       {"SALE_VIEW", "VENDAS", "Visualizar Vendas", "Consultar o histórico de vendas", 0},
       {"SALE_CREATE", "VENDAS", "Criar Venda / Orçamento", "Registrar vendas e orçamentos fora do PDV", 0},
       // a sale not yet finished is changed only as the counter's own cart (its rights), held or resumed
@@ -200,7 +205,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PDV_SALE_OPEN",
         "PDV_FINALIZE_SALE",
         "PDV_DISCOUNT_APPLY",
-        "PDV_ITEM_DISCOUNT",
         "PDV_SALE_DISCOUNT",
         "PDV_CUSTOMER_CHANGE",
         "PDV_REMOVE_CUSTOMER",
@@ -218,7 +222,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PDV_SALE_CANCEL_CURRENT",
         "PDV_USE_CREDIT",
         "PDV_OVERRIDE_CREDIT_LIMIT",
-        "PDV_STOCK_VIEW",
         "SALE_VIEW",
         "SALE_CREATE",
         "SALE_CANCEL",
@@ -278,7 +281,6 @@ const std::vector<DefaultRole>& defaultRoles() {
         "PDV_SALE_OPEN",
         "PDV_FINALIZE_SALE",
         "PDV_DISCOUNT_APPLY",
-        "PDV_ITEM_DISCOUNT",
         "PDV_SALE_DISCOUNT",
         "PDV_CUSTOMER_CHANGE",
         "PDV_REMOVE_CUSTOMER",
