@@ -119,6 +119,17 @@ class EstoqueScreensTest : public ::testing::Test {
     DatabaseHelper::instance().close();
   }
 
+  // The file's administrator, as stored: a write that sets a balance reads the logged user again.
+  void entrarComoAdministrador() {
+    UsuarioModel u;
+    u.id =
+        db->rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE login = 'admin'")).value(0).value("id").toString();
+    ASSERT_FALSE(u.id.isEmpty());
+    u.nome = QStringLiteral("Gerente");
+    u.isAdmin = true;
+    usuarios->selecionarUsuarioDireto(u);
+  }
+
   EstoqueDependencias deps() {
     EstoqueDependencias d;
     d.produtos = produtos.get();
@@ -376,6 +387,7 @@ TEST_F(EstoqueScreensTest, HistoryOffersTheReversalOnlyOnRowsTheWriterAccepts) {
 }
 
 TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
+  entrarComoAdministrador();
   produto(QStringLiteral("p1"), 6);
   const QString b = segundoArmazem();
   db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
@@ -411,6 +423,7 @@ TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
 // A count saved while another till sold since the dialog opened: the divergence shown after
 // saving, and stored with the count, is against the balance when it was saved.
 TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved) {
+  entrarComoAdministrador();
   produto(QStringLiteral("p1"), 27);
   EstoqueConfig c;
   c.modo = EstoqueModo::posicaoEstoque;
@@ -570,6 +583,7 @@ TEST_F(EstoqueScreensTest, PendingListApprovesATheftAndEmpties) {
 
 // The quantity is checked before the reason; a total adjustment takes 0 and records it.
 TEST_F(EstoqueScreensTest, ManualMovementChecksQuantityThenReasonAndRecords) {
+  entrarComoAdministrador();
   produto(QStringLiteral("p1"), 10);
   abrirTela();
   QDialog* d = tela->abrirMovimentacaoManual();
