@@ -9,7 +9,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   auto db = openAsNewProcess();  // the older version forces the full pass
 
   // catalogue, guard codes and the administrator's grants
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 104);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 101);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE code LIKE 'WAREHOUSE_%' OR code = "
                                       "'STOCK_WAREHOUSE_CHANGE' OR code LIKE 'STOCK_ADJUSTMENT_%' OR code LIKE "
                                       "'STOCK_LOSS_%'")),
@@ -21,7 +21,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles WHERE is_system = 1")), 9);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id != 'role-admin' OR "
                                       "permission_code IN (SELECT code FROM permissions WHERE id LIKE 'perm-%')")),
-            272);
+            266);
   // administrators by flag or by the login "admin"
   const auto links = db->rawQuery(QStringLiteral(
       "SELECT u.login FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id WHERE ur.role_id = 'role-admin' "

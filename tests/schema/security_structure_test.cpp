@@ -15,7 +15,7 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   auto db = openAsNewProcess();
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
 
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 104);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 101);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE is_critical = 1")), 43);
   const auto first = db->rawQuery(QStringLiteral("SELECT * FROM permissions ORDER BY rowid LIMIT 1")).first();
   EXPECT_EQ(first.value(QStringLiteral("id")).toString(), QStringLiteral("perm-PDV_VIEW"));
@@ -30,10 +30,10 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
         << code.toStdString();
   }
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM roles")), 9);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 272);
-  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 104},
-                                                               {"role-supervisor", 71},
-                                                               {"role-operador-caixa", 32},
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 266);
+  for (const auto& [role, grants] : QList<QPair<QString, int>>{{"role-admin", 101},
+                                                               {"role-supervisor", 69},
+                                                               {"role-operador-caixa", 31},
                                                                {"role-financeiro", 12},
                                                                {"role-fiscal", 13},
                                                                {"role-compras", 12},
@@ -52,9 +52,9 @@ TEST_F(SecurityStructureTest, CatalogueRolesAndGrantsExactlyAsBuiltIn) {
   // the seeded admin is linked; a link is never doubled
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE role_id = 'role-admin'")), 1);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 272);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions")), 266);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM user_roles")), 1);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 104);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions")), 101);
   expectHealthy(*db);
 }
 
@@ -104,9 +104,9 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
                             "SELECT COUNT(*) FROM role_permissions WHERE permission_code = ?",
                             "SELECT COUNT(*) FROM user_permission_overrides WHERE permission_code = ?"})
       EXPECT_EQ(count(*db, QString::fromLatin1(sql), {c}), 0) << sql << " " << c.toStdString();
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 71);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-supervisor'")), 69);
   DatabaseMigrations::garantirEstruturaSegurancaEPerfis(*db);
-  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 104);
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM permissions WHERE id LIKE 'perm-%'")), 101);
   expectHealthy(*db);
 }
 

@@ -18,7 +18,7 @@ struct Permission {
   bool retirado = false;
 };
 
-// The catalogue codes in the order they are written (104 offered, and those retired, kept for
+// The catalogue codes in the order they are written (101 offered, and those retired, kept for
 // the display order of the codes after them).
 const std::vector<Permission>& permissions();
 // The display order of a catalogue row: its module's base plus its position in the module.
