@@ -65,7 +65,7 @@ TEST_F(SecurityStructureTest, ARetiredCodeLeavesOlderFilesWithItsGrants) {
   QStringList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (p.retirado) retirados << QString::fromUtf8(p.code);
-  ASSERT_EQ(retirados.size(), 13);
+  ASSERT_EQ(retirados.size(), 17);
   {
     auto db = openAsNewProcess();
     DatabaseMigrations::ensureColumnsExist(*db, true);

@@ -487,20 +487,6 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
                              "Registrar saída por perda/avaria/vencimento", 0, 73},
                             {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste",
                              "Autorizar ajustes pendentes de aprovação", 1, 74}});
-
-  // An adjustment is never cancelled, reversed or treated fiscally after it is recorded: what
-  // nothing checks leaves older files, with its grants.
-  // A table not there yet (a creation in progress) has nothing to lose; a failed statement
-  // would spoil the transaction it runs in.
-  for (const char* tabela : {"role_permissions", "user_permission_overrides", "permissions"}) {
-    const QString t = QString::fromLatin1(tabela);
-    if (_getTableColumns(db, t).isEmpty()) continue;
-    const QString coluna =
-        t == QLatin1String("permissions") ? QStringLiteral("code") : QStringLiteral("permission_code");
-    db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN ('STOCK_ADJUSTMENT_CANCEL', 'STOCK_ADJUSTMENT_REVERSE', "
-                              "'STOCK_ADJUSTMENT_FISCAL_VIEW', 'STOCK_ADJUSTMENT_FISCAL_PROCESS')")
-                   .arg(t, coluna));
-  }
 }
 
 namespace GuardState {

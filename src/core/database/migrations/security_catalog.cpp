@@ -169,6 +169,15 @@ const std::vector<Permission>& permissions() {
        "Criar, editar e configurar turnos de trabalho e escalas", 0, true},
       {"CASH_TURNO_EXTEND", "CAIXA", "Autorizar Extensão de Turno",
        "Liberar continuação de vendas após horário limite do turno", 1, true},
+      // an adjustment is never cancelled, reversed or treated fiscally once it is recorded
+      {"STOCK_ADJUSTMENT_CANCEL", "ESTOQUE", "Cancelar Rascunho de Ajuste", "Cancelar ajuste ainda não confirmado", 0,
+       true},
+      {"STOCK_ADJUSTMENT_REVERSE", "ESTOQUE", "Reverter Ajuste Confirmado",
+       "Efetuar estorno seguro de ajuste confirmado", 1, true},
+      {"STOCK_ADJUSTMENT_FISCAL_VIEW", "FISCAL", "Ver Ajustes Fiscais Pendentes",
+       "Consultar perdas que exigem ação fiscal", 0, true},
+      {"STOCK_ADJUSTMENT_FISCAL_PROCESS", "FISCAL", "Processar Ajuste Fiscal",
+       "Processar ou dar baixa em tratamentos fiscais", 1, true},
   };
   return list;
 }
