@@ -232,6 +232,33 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
   EXPECT_EQ(rascunhos(fechada), 0);
 }
 
+// A product chosen by name while the cash is closed waits for the opening as a scan does, by its
+// code and with the quantity typed; before, the choice was dropped and had to be made again.
+TEST_F(PdvBalcaoIntegracaoTest, AProductChosenByNameWithNoOpenCashGoesInOnceTheCashOpens) {
+  ProdutoModel p(QStringLiteral("778"), QStringLiteral("Produto Escolhido"), 500, 1000);
+  p.estoque = 10;
+  p.id = produtos_->insert(p);
+  abrir(true);
+  ASSERT_FALSE(caixa_->isCaixaAberto());
+
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("3*"));
+  QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("escolhido"));
+  QTRY_VERIFY(screen_->sugestoesAbertas());
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
+  AbrirCaixaDialog* abertura = nullptr;
+  QTRY_VERIFY((abertura = qobject_cast<AbrirCaixaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  EXPECT_TRUE(pdv_->cart().isEmpty());
+  EXPECT_EQ(screen_->campoCodigo()->text(), QStringLiteral("778")) << "the choice waits by its code";
+  abertura->submeterAbertura();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(caixa_->isCaixaAberto());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dlg = qobject_cast<QDialog*>(w); dlg && dlg->isVisible()) dlg->reject();
+  QTRY_COMPARE(pdv_->cart().size(), 1);
+  EXPECT_EQ(pdv_->cart().first().produto.id, p.id);
+  EXPECT_DOUBLE_EQ(pdv_->cart().first().quantidade, 3);
+}
+
 // A scan whose opening was given up waits for nothing: when the cash opens later (here from the
 // back office), that code never enters the new sale.
 TEST_F(PdvBalcaoIntegracaoTest, AScanWhoseOpeningWasCancelledIsDroppedWithTheDialog) {

@@ -1149,6 +1149,7 @@ void PDVScreen::abrirModalPesquisa(const QString& consultaInicial) {
 }
 
 void PDVScreen::incluirEscolhaDaPesquisa(const ProdutoBuscaItem& hit) {
+  if (aguardaCaixaComAEscolha(hit)) return;
   const double q = quantidadeAtual();
   // the search dialog is one more road into the cart: the same checks as a scan
   if (validarQuantidadeParaInclusao(hit.produto, q))
@@ -1413,8 +1414,21 @@ void PDVScreen::fecharSugestoes() {
   sugestoes_->setHits({});
 }
 
+// A closed drawer keeps a chosen product waiting by its code, as it keeps a scan, with the
+// quantity typed: it goes in once the drawer opens.
+bool PDVScreen::aguardaCaixaComAEscolha(const ProdutoBuscaItem& hit) {
+  const QString barras = hit.produto.codigoBarras.value_or(QString()).trimmed();
+  const QString codigo = hit.embalagem      ? hit.embalagem->codigoBarras.trimmed()
+                         : barras.isEmpty() ? hit.produto.codigoInterno.trimmed()
+                                            : barras;
+  if (codigo.isEmpty() || caixaProntoParaVender(codigo)) return false;
+  fecharSugestoes();
+  return true;
+}
+
 void PDVScreen::adicionarItemDaBusca(const ProdutoBuscaItem& hit) {
   sugestaoTimer_->stop();
+  if (aguardaCaixaComAEscolha(hit)) return;
   fecharSugestoes();
   campoCodigo_->clear();
   requestBarcodeFocus();

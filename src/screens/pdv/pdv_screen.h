@@ -183,6 +183,7 @@ class PDVScreen : public QWidget {
   // No line goes in while no cash session is open: the cashier is asked to open one, as
   // F10 does, and the code stays in its field.
   bool caixaProntoParaVender(const QString& codigo = {});
+  bool aguardaCaixaComAEscolha(const ProdutoBuscaItem& hit);
   // The sale belongs to the open session, and to none while none is open.
   void seguirSessaoDeCaixa();
   void descartarCodigoAguardandoCaixa();
