@@ -11,7 +11,6 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_repository.h"
-#include "core/security/password_security_service.h"
 #include "models/pedido_compra_model.h"
 #include "models/pre_entrada_model.h"
 #include "providers/ajuste_estoque_provider.h"
@@ -55,6 +54,7 @@
 #include "services/printing/reimpressao.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
+#include "support/direitos_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "venda_fixture.h"
 
@@ -62,16 +62,7 @@ namespace {
 
 using Recusa = std::optional<QString>;
 
-// The guard's refusal thrown by `f`, or none (it went through, or failed for another reason).
-Recusa recusaDe(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppException& e) {
-    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) return e.mensagem();
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
+Recusa recusaDe(const std::function<void()>& f) { return recusaDoGuarda(f); }
 
 Recusa texto(const std::optional<QString>& t) { return t && !t->isEmpty() ? t : std::nullopt; }
 
@@ -87,26 +78,7 @@ class CatalogoDeDireitosTest : public VendaFixture {
   }
   void TearDown() override { AuditContext::clear(); }
 
-  // A user whose one profile holds `codigos` and nothing else: no job title or profile name a
-  // rule could read as a manager's.
-  QString usuario(const QString& login, const QStringList& codigos) {
-    const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId},
-                           {"nome", QStringLiteral("Perfil ") + login},
-                           {"ativo", 1},
-                           {"parametros_json", "{}"},
-                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
-      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
-    UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
-    u.empresaId = QStringLiteral("empresa-principal");
-    // nobody logs in with these: one hash serves them all (the key derivation is slow)
-    static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
-    u.passwordHash = hash;
-    u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
-    return u.id;
-  }
+  QString usuario(const QString& login, const QStringList& codigos) { return usuarioComDireitos(db(), login, codigos); }
   UsuarioModel entrar(const QString& id) {
     AutorizacaoService::instance().invalidateCache();
     const auto u = UsuarioRepository(db()).getById(id);
@@ -812,7 +784,6 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"PDV_SEARCH_PRODUCT", {}, [&] { return recusaDe([&] { produtosProvider.pesquisarFast(); }); }},
       {"PDV_VIEW_SALE_DETAILS", {}, [&] { return recusaDe([&] { vendas.detalhesDaVenda("nao-existe"); }); }},
   };
-
 
   QStringList catalogo;
   for (const DbRow& r : db()->rawQuery("SELECT code FROM permissions ORDER BY ordem"))

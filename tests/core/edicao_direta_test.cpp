@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "core/audit/audit_context.h"
-#include "core/security/password_security_service.h"
 #include "providers/estoque_provider.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
@@ -12,6 +11,7 @@
 #include "repositories/estoque_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "support/direitos_do_teste.h"
 #include "venda_fixture.h"
 
 namespace {
@@ -27,22 +27,11 @@ class EdicaoDiretaTest : public VendaFixture {
 
   // Logs in a user whose one profile holds `codigos` and nothing else.
   void entrarCom(const QString& login, const QStringList& codigos) {
-    const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId},
-                           {"nome", QStringLiteral("Perfil ") + login},
-                           {"ativo", 1},
-                           {"parametros_json", "{}"},
-                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
-      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
-    UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
-    u.empresaId = QStringLiteral("empresa-principal");
-    static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
-    u.passwordHash = hash;
-    u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
+    const QString id = usuarioComDireitos(db(), login, codigos);
     AutorizacaoService::instance().invalidateCache();
-    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+    const auto u = UsuarioRepository(db()).getById(id);
+    ASSERT_TRUE(u);
+    AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
   }
   double saldo() {
     return db()

@@ -4,7 +4,6 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
-#include "core/security/password_security_service.h"
 #include "models/pre_entrada_model.h"
 #include "providers/ajuste_estoque_provider.h"
 #include "providers/armazem_provider.h"
@@ -15,6 +14,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/compras/pre_entrada_service.h"
+#include "support/direitos_do_teste.h"
 
 namespace {
 
@@ -39,35 +39,14 @@ class EstoqueDireitosTest : public VendaFixture {
   // logged in as a user whose one profile holds `codigos`
   void entrarCom(const QStringList& codigos) {
     const QString login = QStringLiteral("u%1").arg(++usuarios_);
-    const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId},
-                           {"nome", QStringLiteral("Perfil ") + login},
-                           {"ativo", 1},
-                           {"parametros_json", "{}"},
-                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
-      db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
-    UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
-    u.empresaId = QStringLiteral("empresa-principal");
-    static const QString hash = PasswordSecurityService::instance().hashPassword("senha-do-teste1");
-    u.passwordHash = hash;
-    u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
+    const QString id = usuarioComDireitos(db(), login, codigos);
     AutorizacaoService::instance().invalidateCache();
-    const auto lido = UsuarioRepository(db()).getById(u.id);
+    const auto lido = UsuarioRepository(db()).getById(id);
     ASSERT_TRUE(lido);
     usuario = *lido;
     AuditContext::setUsuario(usuario.empresaId, std::nullopt, usuario.id, usuario.nome);
   }
-  static std::optional<QString> recusaDe(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const AppException& e) {
-      if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) return e.mensagem();
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-  }
+  static std::optional<QString> recusaDe(const std::function<void()>& f) { return recusaDoGuarda(f); }
   double saldo(const QString& arm) {
     return real(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE armazem_id = ? "
                                "AND produto_id = 'p1'"),

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/security/password_security_service.h"
+#include "models/cargo_model.h"
+#include "models/usuario_model.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/guarda_de_acesso.h"
+
+// The guard's refusal thrown by `f`, or none (it went through, or failed for another reason).
+inline std::optional<QString> recusaDoGuarda(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AppException& e) {
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) return e.mensagem();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// A stored user of the main company whose one profile holds `codigos` and nothing else: no job
+// title or profile name a rule could read as a manager's. Its id.
+inline QString usuarioComDireitos(const std::shared_ptr<Database>& db, const QString& login,
+                                  const QStringList& codigos) {
+  const QString roleId = QStringLiteral("r-") + login;
+  db->insert(QStringLiteral("roles"), {{QStringLiteral("id"), roleId},
+                                       {QStringLiteral("nome"), QStringLiteral("Perfil ") + login},
+                                       {QStringLiteral("ativo"), 1},
+                                       {QStringLiteral("parametros_json"), QStringLiteral("{}")},
+                                       {QStringLiteral("criado_em"), QStringLiteral("2024-01-01T00:00:00.000Z")}});
+  for (const QString& c : codigos)
+    db->insert(
+        QStringLiteral("role_permissions"),
+        {{QStringLiteral("role_id"), roleId}, {QStringLiteral("permission_code"), c}, {QStringLiteral("allowed"), 1}});
+  UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
+  u.empresaId = QStringLiteral("empresa-principal");
+  // nobody logs in with these: one hash serves them all (the key derivation is slow)
+  static const QString hash = PasswordSecurityService::instance().hashPassword(QStringLiteral("senha-do-teste1"));
+  u.passwordHash = hash;
+  u.roles = {CargoModel::fromMap({{QStringLiteral("id"), roleId}})};
+  UsuarioRepository(db).insert(u);
+  return u.id;
+}
