@@ -24,6 +24,7 @@
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "models/tipo_forma_pagamento.h"
 #include "platform/computador_local.h"
@@ -56,7 +57,7 @@ struct PdvFilaGravacao {
   }
 
   QThreadPool pool;
-  std::mutex mutex;
+  Trava mutex{"pdv_provider:mutex"};
   std::optional<QString> rascunhoId;
   std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
   std::optional<VendaModel> rascunhoPendente;    // the header; its lines are itensPendentes

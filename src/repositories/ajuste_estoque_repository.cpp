@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/trava.h"
 #include "models/ajuste_estoque_politicas.h"
 #include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
@@ -48,7 +49,7 @@ AjusteEstoqueRepository::AjusteEstoqueRepository(std::shared_ptr<Database> datab
 std::shared_ptr<Database> AjusteEstoqueRepository::db() const {
   auto d = database_ ? database_ : DatabaseHelper::instance().database();
   // the guard seeds the reasons and rights: once per database object and process
-  static std::mutex mutex;
+  static Trava mutex{"ajuste_estoque_repository:mutex"};
   static std::vector<std::weak_ptr<Database>> guardados;
   bool guardado = false;
   {

@@ -11,6 +11,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
@@ -62,7 +63,7 @@ std::shared_ptr<Database> ArmazemRepository::db() const {
   auto d = database_ ? database_ : DatabaseHelper::instance().database();
   // every store keeps at least one warehouse and one default: the guard runs once per
   // database object and process (it costs dozens of statements); the writers below keep it
-  static std::mutex mutex;
+  static Trava mutex{"armazem_repository:mutex"};
   static std::vector<std::weak_ptr<Database>> guardados;
   bool guardado = false;
   {

@@ -11,11 +11,12 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/outbox_port.h"
 
 namespace {
-std::mutex g_modelosSemeadosMutex;
+Trava g_modelosSemeadosMutex{"etiqueta_modelo_repository:g_modelosSemeadosMutex"};
 QSet<const void*> g_bancosComModelosSemeados;
 
 const QString kTabelaModelos = QStringLiteral("label_templates");
@@ -89,13 +90,13 @@ EtiquetaModeloModel EtiquetaModeloRepository::salvarModelo(const EtiquetaModeloM
   const QString usuario = etiquetaUsuarioAtual();
   QList<EtiquetaElementoModel> gravados = d->transaction([&](DatabaseTransaction& tx) {
     const bool existe =
-        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM label_templates WHERE id = ?"), {modelo.id}).value_or(0) >=
-        1;
+        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM label_templates WHERE id = ?"), {modelo.id})
+            .value_or(0) >= 1;
     QVariantMap row = modelo.toMap();
     row.insert(QStringLiteral("updated_at"), agoraIso);
     if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM label_templates WHERE uuid = ? AND id <> ?"),
                          {row.value(QStringLiteral("uuid")), modelo.id})
-            .value_or(0) > 0 ||
+                .value_or(0) > 0 ||
         row.value(QStringLiteral("uuid")).toString().isEmpty())
       row.insert(QStringLiteral("uuid"), UuidUtil::v7());
     if (!existe) {
@@ -115,8 +116,8 @@ EtiquetaModeloModel EtiquetaModeloRepository::salvarModelo(const EtiquetaModeloM
                             OutboxPort::versaoDaLinha(row));
 
     QSet<QString> antigos;
-    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM label_template_elements WHERE template_id = ?"),
-                                      {modelo.id}))
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT id FROM label_template_elements WHERE template_id = ?"), {modelo.id}))
       antigos.insert(r.value(QStringLiteral("id")).toString());
     tx.remove(kTabelaElementos, QStringLiteral("template_id = ?"), {modelo.id});
     QSet<QString> uuids;
@@ -197,8 +198,8 @@ bool EtiquetaModeloRepository::softDeleteModelo(const QString& id) const {
               QStringLiteral("id = ?"), {id});
     const QStringList elementos = [&] {
       QStringList l;
-      for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM label_template_elements WHERE template_id = ?"),
-                                        {id}))
+      for (const DbRow& r :
+           tx.rawQuery(QStringLiteral("SELECT id FROM label_template_elements WHERE template_id = ?"), {id}))
         l << r.value(QStringLiteral("id")).toString();
       return l;
     }();

@@ -10,13 +10,14 @@
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/trava.h"
 
 namespace {
 
 // What a server declares of a table's bounded text columns: the catalogue is slow to ask and a
 // column's type does not change while the program runs.
 QHash<QString, int> lrLarguras(ServerDatabaseProxy& servidor, const QString& tabela) {
-  static std::mutex mutex;
+  static Trava mutex{"limites_retaguarda:mutex"};
   static QHash<QString, QHash<QString, int>> vistas;
   const QString chave = servidor.path() + QLatin1Char('|') + tabela;
   {

@@ -22,6 +22,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "models/fiscal_documento_model.h"
 #include "models/tipo_forma_pagamento.h"
@@ -218,7 +219,7 @@ struct VrForma {
 }  // namespace
 
 struct VendaRepository::EstruturaVista {
-  std::mutex mutex;
+  Trava mutex{"venda_repository:mutex"};
   const Database* banco = nullptr;
   QString caminho;
   QSet<QString> presentes;

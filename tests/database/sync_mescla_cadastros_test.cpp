@@ -11,16 +11,21 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "models/fornecedor_model.h"
 #include "models/local_conta_model.h"
+#include "models/plano_conta_model.h"
 #include "models/transportadora_model.h"
+#include "models/veiculo_model.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/plano_conta_repository.h"
 #include "repositories/transportadora_repository.h"
+#include "repositories/veiculo_repository.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
@@ -101,6 +106,41 @@ const QList<Cadastro>& cadastros() {
          };
        },
        "descricao", "agencia"},
+      // two-way tables outside the first registers: the server holds them to their versions as
+      // the registry says, not by a list of its own
+      {"veiculos",
+       [](TerminalNaCentral& t, const QString& id) {
+         VeiculoModel m;
+         m.id = id;
+         m.placa = "ABC1D23";
+         VeiculoRepository({t.db, t.fila.get(), nullptr}).salvar(m);
+       },
+       [](TerminalNaCentral& t, const QString& id) -> Salvar {
+         VeiculoModel m = VeiculoModel::fromMap(linha(t, "veiculos", id));
+         return [&t, m](const QString& coluna, const QString& valor) mutable {
+           definir(m.observacao, coluna, "observacao", valor);
+           definir(m.proprietarioNome, coluna, "proprietario_nome", valor);
+           VeiculoRepository({t.db, t.fila.get(), nullptr}).salvar(m);
+         };
+       },
+       "observacao", "proprietario_nome"},
+      {"plano_contas",
+       [](TerminalNaCentral& t, const QString& id) {
+         PlanoContaModel m;
+         m.id = id;
+         m.nome = "Despesas com frete";
+         m.tipo = "DESPESA";
+         PlanoContaRepository(t.db, *t.fila).insert(m);
+       },
+       [](TerminalNaCentral& t, const QString& id) -> Salvar {
+         PlanoContaModel m = *PlanoContaRepository(t.db, *t.fila).getById(id);
+         return [&t, m](const QString& coluna, const QString& valor) mutable {
+           if (coluna == "nome") m.nome = valor;
+           definir(m.descricao, coluna, "descricao", valor);
+           PlanoContaRepository(t.db, *t.fila).update(m);
+         };
+       },
+       "descricao", "nome"},
   };
   return c;
 }
@@ -218,6 +258,26 @@ TEST_F(SyncMesclaCadastrosTest, AFormOpenWhileAnotherTerminalsEditArrivesKeepsTh
     EXPECT_EQ(noServidor.value(c.campoA).toString(), "1133330001");
     EXPECT_EQ(noServidor.value(c.campoB).toString(), "1133330002");
   }
+}
+
+// Every two-way table of the registry is held to its versions by the server, but the ones
+// whose rows are never merged field by field.
+TEST(SyncContratoTest, EveryTwoWayEntityOfTheRegistryIsHeldToItsVersions) {
+  int versionadas = 0;
+  for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (d.direction != SyncDirection::bidirecional) {
+      EXPECT_FALSE(SyncRegistry::instance().mantemVersoes(d.key)) << d.key.toStdString();
+      continue;
+    }
+    const bool fora = SyncRegistry::foraDaMescla(d.localTable);
+    EXPECT_EQ(SyncRegistry::instance().mantemVersoes(d.key), !fora) << d.key.toStdString();
+    EXPECT_EQ(SyncRegistry::instance().mantemVersoes(d.localTable), !fora) << d.localTable.toStdString();
+    if (!fora) ++versionadas;
+  }
+  for (const char* t : {"veiculos", "plano_contas", "motoristas", "rotas", "seguradoras", "servicos", "ordens_servico",
+                        "pedidos_compra", "armazens", "clientes", "produtos"})
+    EXPECT_TRUE(SyncRegistry::instance().mantemVersoes(QString::fromLatin1(t))) << t;
+  EXPECT_GT(versionadas, 12);
 }
 
 }  // namespace

@@ -128,9 +128,11 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
   // the writer refuses the text where it is typed; a row an older version stored whole still
   // reaches the push, which cuts it
   EXPECT_THROW(ClienteRepository(b_.db, *b_.fila).insert(novo), AppException);
+  // a second column, with no bound, holds the same words: only the bounded one is cut
   novo.nome = QStringLiteral("NOME-GRAVADO-ANTES");
+  novo.observacoes = QStringLiteral("NOME-GRAVADO-ANTES");
   ClienteRepository(b_.db, *b_.fila).insert(novo);
-  b_.db->rawUpdate("UPDATE clientes SET nome = ? WHERE id = ?", {nome, id});
+  b_.db->rawUpdate("UPDATE clientes SET nome = ?, observacoes = ? WHERE id = ?", {nome, nome, id});
   {
     const DbRows fila = b_.db->rawQuery("SELECT id, payload FROM sync_outbox WHERE entity_id = ?", {id});
     ASSERT_EQ(fila.size(), 1);
@@ -139,10 +141,11 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
     b_.db->rawUpdate("UPDATE sync_outbox SET payload = ? WHERE id = ?",
                      {SyncPayloadCodec::paraGravar(*b_.db, payload), fila.first().value("id")});
   }
-  auto nomeEmB = [&] {
-    const DbRows r = b_.db->rawQuery("SELECT nome FROM clientes WHERE id = ?", {id});
-    return r.isEmpty() ? QString() : r.first().value("nome").toString();
+  auto emB = [&](const char* coluna) {
+    const DbRows r = b_.db->rawQuery(QStringLiteral("SELECT %1 AS v FROM clientes WHERE id = ?").arg(coluna), {id});
+    return r.isEmpty() ? QString() : r.first().value("v").toString();
   };
+  auto nomeEmB = [&] { return emB("nome"); };
   ASSERT_EQ(nomeEmB(), nome);
 
   relogio_.advanceSecs(600);
@@ -159,11 +162,13 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
       << logs.toStdString();
   // the local file holds what the server took, as every other terminal does
   EXPECT_EQ(nomeEmB(), nome.left(largura + 1));
+  EXPECT_EQ(emB("observacoes"), nome) << "a coluna sem limite foi cortada no terminal que a digitou";
 
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
-  const DbRows noServidor = a_.db->rawQuery("SELECT nome, telefone FROM clientes WHERE id = ?", {id});
+  const DbRows noServidor = a_.db->rawQuery("SELECT nome, observacoes, telefone FROM clientes WHERE id = ?", {id});
   ASSERT_EQ(noServidor.size(), 1) << a_.sync->logs().join('\n').toStdString();
   EXPECT_EQ(noServidor.first().value("nome").toString(), nome.left(largura + 1));
+  EXPECT_EQ(noServidor.first().value("observacoes").toString(), nome) << "a coluna sem limite chegou cortada";
   EXPECT_EQ(noServidor.first().value("telefone").toString(), "1122220000");
 }
 

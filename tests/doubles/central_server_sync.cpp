@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/database/sync_entity_registry.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -188,16 +190,12 @@ Json objeto(const std::string& texto) {
   return j.is_object() ? j : Json::object();
 }
 
-// Rows whose writers queue the version they edited: two terminals that edit one row from the
-// same version cannot both win, so the later one is refused and takes the other's by pull.
-// The rest (sales, cash, stock...) queue 1 for every change and are never refused.
+// Which rows are held to their versions is the terminal's own contract (the sync registry's
+// two-way entities): two terminals that edit one row from the same version cannot both win, so
+// the later one is refused, takes the other's by pull and merges. The rest (sales, cash, stock...)
+// are never refused.
 bool entidadeVersionada(const std::string& e) {
-  // (the titles too: a settlement on one terminal and a title sent on from another's partial view
-  // are told apart by the cursor, as any row two terminals may write)
-  static const std::set<std::string> v = {"clientes",         "produtos",     "categorias",     "fornecedores",
-                                          "formas_pagamento", "promocoes",    "promocao_itens", "usuarios",
-                                          "transportadoras",  "locais_conta", "contas_receber", "contas_pagar"};
-  return v.count(e) > 0;
+  return SyncRegistry::instance().mantemVersoes(QString::fromStdString(e));
 }
 
 std::int64_t inteiroDe(const Json& c, const char* chave, std::int64_t padrao) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/database/sync_entity_registry.h"
+#include "core/utils/trava.h"
 
 namespace CompanyTables {
 namespace {
@@ -36,7 +37,7 @@ struct Registrada {
 };
 
 struct Registros {
-  std::mutex mutex;
+  Trava mutex{"company_tables:mutex"};
   std::vector<Registrada> tabelas;
 };
 

@@ -447,6 +447,17 @@ std::optional<SyncEntityDefinition> SyncRegistry::obter(const QString& name) con
   return std::nullopt;
 }
 
+bool SyncRegistry::foraDaMescla(const QString& tabela) {
+  static const QSet<QString> k = {QStringLiteral("caixas"), QStringLiteral("configuracoes"), QStringLiteral("empresa"),
+                                  QStringLiteral("product_images"), QStringLiteral("sync_outbox")};
+  return k.contains(tabela.trimmed().toLower());
+}
+
+bool SyncRegistry::mantemVersoes(const QString& entity) const {
+  const std::optional<SyncEntityDefinition> d = obter(entity);
+  return d && d->direction == SyncDirection::bidirecional && !foraDaMescla(d->localTable) && !foraDaMescla(d->key);
+}
+
 QList<SyncEntityDefinition> SyncRegistry::entidadesSincronizaveis() const {
   std::lock_guard lock(mutex_);
   return defs_;
@@ -460,7 +471,18 @@ qint64 SyncRegistry::totalPendencias() const {
 }
 
 void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
-  std::lock_guard lock(mutex_);
+  // The counts are read with no lock of ours held: a save holds the database and then asks the
+  // registry (the version step), so holding the registry across a query here would deadlock them.
+  struct Alvo {
+    QString key;
+    QString table;
+  };
+  QList<Alvo> alvos;
+  {
+    std::lock_guard lock(mutex_);
+    alvos.reserve(defs_.size());
+    for (const SyncEntityDefinition& d : defs_) alvos.append({d.key, d.localTable.trimmed()});
+  }
   // On SQLite the tables and the pending entries of every table each in one query: a count per
   // table walks all of that table's entries, sent ones included, each cycle.
   std::optional<QHash<QString, qint64>> pendentes;
@@ -482,8 +504,10 @@ void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
     } catch (const std::exception&) {
     }
   }
-  for (SyncEntityDefinition& d : defs_) {
-    const QString t = d.localTable.trimmed();
+  QHash<QString, std::pair<qint64, qint64>> contagens;  // key -> (local, pending)
+  contagens.reserve(alvos.size());
+  for (const Alvo& a : alvos) {
+    const QString& t = a.table;
     qint64 local = 0;
     try {
       const qint64 exists =
@@ -492,8 +516,7 @@ void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
                           QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name = ?"), {t})
                         .value_or(0);
       if (exists < 1) {
-        d.localCount = 0;
-        d.pendingCount = 0;
+        contagens.insert(a.key, {0, 0});
         continue;
       }
       QString quoted = t;
@@ -507,14 +530,19 @@ void SyncRegistry::atualizarContagensLocais(DatabaseExecutor& db) {
                                      "'ERROR')"),
                       {t})
                     .value_or(0);
-      d.localCount = local;
-      d.pendingCount = pending;
+      contagens.insert(a.key, {local, pending});
     } catch (const std::exception& e) {
       const auto* app = dynamic_cast<const AppException*>(&e);
       Log::warn(QStringLiteral("[SyncRegistry] Erro ao contar %1: %2")
-                    .arg(d.key, app ? app->mensagem() : QString::fromUtf8(e.what())));
-      d.localCount = local;
-      d.pendingCount = 0;
+                    .arg(a.key, app ? app->mensagem() : QString::fromUtf8(e.what())));
+      contagens.insert(a.key, {local, 0});
+    }
+  }
+  std::lock_guard lock(mutex_);
+  for (SyncEntityDefinition& d : defs_) {
+    if (auto it = contagens.constFind(d.key); it != contagens.constEnd()) {
+      d.localCount = it->first;
+      d.pendingCount = it->second;
     }
   }
 }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
+
 class DatabaseExecutor;
 
 // Which way an entity's changes travel.
@@ -66,11 +68,24 @@ class SyncRegistry {
 
   static SyncConflictStrategy strategyFor(SyncDirection direction);
 
+  // The central server's contract for two-way rows, which the terminal and the server's stand-in
+  // both follow. Every edit of a two-way row raises its version and names the version it was
+  // based on. The server takes an edit based on its current version; it refuses one based on an
+  // older version, or made before another terminal's later change of the row reached this one,
+  // and the terminal then merges its edit field by field against the agreed row (a field changed
+  // on both sides keeps the value that reached the server first, the other is listed as a
+  // conflict) and sends the merge. Rows whose payload carries no version are not held to it.
+  // Two-way entities whose rows are not merged field by field are outside it: see foraDaMescla.
+  bool mantemVersoes(const QString& entity) const;
+  // Tables never merged field by field: a cash session's totals come from its movements, the
+  // settings hold this terminal's own keys, the company is the server's, pictures are files.
+  static bool foraDaMescla(const QString& tabela);
+
  private:
   SyncRegistry();
   const SyncEntityDefinition* find(const QString& lowerName) const;
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"SyncRegistry"};
   QList<SyncEntityDefinition> defs_;  // registration order
   QHash<QString, int> index_;         // key (and the payment tables' English names) -> position
 };

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <optional>
+#include "core/utils/trava.h"
 
 // Where the program keeps its local files: the data folder (pdv.db, images) and the
 // application folder (config, logs, backups, cache), and how stored image references
@@ -73,7 +74,7 @@ class AppStorageService {
   QString appSubFolder(const QString& name);
 
   Locations loc_;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"app_storage_service:mutex_"};
   std::optional<QString> baseDirPath_;
   QHash<QString, QString> resolvedPaths_;
 };

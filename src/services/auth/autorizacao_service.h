@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "services/auth/authorization_decision.h"
 
 class Database;
@@ -31,6 +32,6 @@ class AutorizacaoService {
  private:
   AutorizacaoService();
   std::unique_ptr<UsuarioRepository> repository_;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"autorizacao_service:mutex_"};
   QHash<QString, QHash<QString, AuthorizationDecision>> cache_;
 };

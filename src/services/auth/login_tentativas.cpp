@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 
 #include <mutex>
+#include "core/utils/trava.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ LoginTentativas::LoginTentativas(std::shared_ptr<Database> db, int limite, int b
 
 QByteArray LoginTentativas::segredo() const {
   const std::shared_ptr<Database>& db = db_;
-  static std::mutex mutex;
+  static Trava mutex{"login_tentativas:mutex"};
   static QHash<QString, QByteArray> lidos;  // per database file: decrypting costs a key derivation
   const QString onde = db->path();
   std::lock_guard lock(mutex);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/cliente_model.h"
 
 class Database;
@@ -34,6 +35,6 @@ class ClientePadraoService {
  private:
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
-  std::mutex mutex_;
+  Trava mutex_{"cliente_padrao_service:mutex_"};
   std::optional<ClienteModel> cache_;
 };

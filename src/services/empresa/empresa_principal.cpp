@@ -5,10 +5,11 @@
 #include "services/empresa/empresa_configuracoes_hooks.h"
 
 #include <mutex>
+#include "core/utils/trava.h"
 
 namespace EmpresaPrincipal {
 namespace {
-std::mutex g_empresaPrincipalMutex;
+Trava g_empresaPrincipalMutex{"empresa_principal:g_empresaPrincipalMutex"};
 LeitorFn g_leitor;
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/app_exception.h"
+#include "core/utils/trava.h"
 
 // The stored password's integrity tag did not match (altered blob, wrong nonce, other passphrase).
 class SecurityException : public AppException {
@@ -56,7 +57,7 @@ class CriptografiaFiscalService {
   QString decifrarComChave(const QByteArray& chave, const QByteArray& blob, const QByteArray& nonce);
   QByteArray chaveMestra();
 
-  std::mutex mutex_;
+  Trava mutex_{"criptografia_fiscal_service:mutex_"};
   QString passphraseDaChave_;
   QByteArray chaveMestra_;
 };

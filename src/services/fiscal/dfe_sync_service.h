@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "services/fiscal/dfe_manifesto_background_service.h"
 
 class Clock;
@@ -51,6 +52,6 @@ class DfeSyncService {
   std::shared_ptr<Database> database_;
   OutboxPort* outbox_;
   const Clock* clock_;
-  std::mutex mutex_;
+  Trava mutex_{"dfe_sync_service:mutex_"};
   QSet<QString> emAndamento_;
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
 #include "models/fiscal_documento_model.h"
@@ -222,7 +223,7 @@ class FiscalDocumentService {
   bool travar(QSet<QString>& conjunto, const QString& vendaId);
   void destravar(QSet<QString>& conjunto, const QString& vendaId);
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"fiscal_document_service:mutex_"};
   QSet<QString> _locksEmissaoNfce;
   QSet<QString> _locksEmissaoNfe;
   QSet<QString> _locksEmissaoDerivada;

@@ -3,11 +3,12 @@
 #include <QSet>
 
 #include <mutex>
+#include "core/utils/trava.h"
 
 namespace {
 
-std::mutex& travaConjunto() {
-  static std::mutex m;
+Trava& travaConjunto() {
+  static Trava m{"fiscal_documento_em_curso:m"};
   return m;
 }
 
@@ -39,6 +40,5 @@ bool FiscalDocumentoEmCurso::emCurso(const QString& documentoId) {
 }
 
 QString FiscalDocumentoEmCurso::mensagemRecusa() {
-  return QStringLiteral(
-      "Este documento já está em comunicação com a SEFAZ. Aguarde o fim da operação em andamento.");
+  return QStringLiteral("Este documento já está em comunicação com a SEFAZ. Aguarde o fim da operação em andamento.");
 }

@@ -8,6 +8,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "models/fiscal_documento_model.h"
 #include "repositories/empresa_repository.h"
 
@@ -141,7 +142,7 @@ FiscalIbptService& FiscalIbptService::instance() {
 }
 
 void FiscalIbptService::definirUfEmpresa(std::function<QString()> fonte) {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   ufEmpresa_ = std::move(fonte);
 }
 
@@ -150,7 +151,7 @@ QString FiscalIbptService::ufResolvida(const std::optional<QString>& uf) const {
   if (!u.isEmpty()) return u;
   std::function<QString()> fonte;
   {
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     fonte = ufEmpresa_;
   }
   try {
@@ -166,7 +167,7 @@ QString FiscalIbptService::ufResolvida(const std::optional<QString>& uf) const {
 std::optional<double> FiscalIbptService::aliquotaIcmsUf(const QString& ufDada) const {
   const QString uf = ufDada.trimmed().toUpper();
   {
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     const auto it = icmsAtualizado_.constFind(uf);
     if (it != icmsAtualizado_.cend()) return *it;
   }
@@ -178,7 +179,7 @@ std::optional<double> FiscalIbptService::aliquotaIcmsUf(const QString& ufDada) c
 void FiscalIbptService::definirAliquotasIcmsUf(const QHash<QString, double>& aliquotas) {
   QHash<QString, double> limpo;
   for (auto it = aliquotas.cbegin(); it != aliquotas.cend(); ++it) limpo.insert(it.key().trimmed().toUpper(), *it);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   icmsAtualizado_ = limpo;
 }
 

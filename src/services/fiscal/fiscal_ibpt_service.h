@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include "core/utils/trava.h"
 
 struct FiscalDocumentoModel;
 
@@ -75,7 +76,7 @@ class FiscalIbptService {
   FiscalIbptService() = default;
   QString ufResolvida(const std::optional<QString>& uf) const;
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"fiscal_ibpt_service:mutex_"};
   QHash<QString, double> icmsAtualizado_;
   std::function<QString()> ufEmpresa_;
 };

@@ -1,5 +1,6 @@
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 
+#include "core/utils/trava.h"
 #include "models/produto_model.h"
 #include "repositories/ibscbs_repository.h"
 #include "services/fiscal/rtc_classificacao_service.h"
@@ -26,10 +27,10 @@ FiscalIbsCbsResolverService& FiscalIbsCbsResolverService::instance() {
 }
 
 PerfilFiscalIbsCbsModel FiscalIbsCbsResolverService::perfilSistema() {
-  PerfilFiscalIbsCbsModel p = PerfilFiscalIbsCbsModel::novo(
-      QStringLiteral("PADRAO_SISTEMA"), QStringLiteral("Tributação Normal / Padrão"),
-      QStringLiteral("Tributação comum de transição 2026 (0,10% IBS + 0,90% CBS)."), QStringLiteral("000"),
-      QStringLiteral("000001"));
+  PerfilFiscalIbsCbsModel p =
+      PerfilFiscalIbsCbsModel::novo(QStringLiteral("PADRAO_SISTEMA"), QStringLiteral("Tributação Normal / Padrão"),
+                                    QStringLiteral("Tributação comum de transição 2026 (0,10% IBS + 0,90% CBS)."),
+                                    QStringLiteral("000"), QStringLiteral("000001"));
   p.aliquotaIbs = PerfilFiscalIbsCbsModel::kIbsPadrao;
   p.aliquotaCbs = PerfilFiscalIbsCbsModel::kCbsPadrao;
   return p;
@@ -56,14 +57,14 @@ std::optional<RegraFiscalIbsCbsModel> FiscalIbsCbsResolverService::regraDoAlvo(T
                                                                                quint64 geracao, bool lerDeNovo) {
   const QString chave = TipoAlvoRegra::texto(tipo) + QLatin1Char(':') + alvo + QLatin1Char(':') + ouNull(empresaId);
   if (!lerDeNovo) {
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     if (geracaoCache_ == geracao) {
       const auto it = regras_.constFind(chave);
       if (it != regras_.cend()) return *it;
     }
   }
   std::optional<RegraFiscalIbsCbsModel> r = repo_->obterRegraPorAlvo(tipo, alvo, empresaId);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) regras_.insert(chave, r);
   return r;
 }
@@ -72,14 +73,14 @@ std::optional<PerfilFiscalIbsCbsModel> FiscalIbsCbsResolverService::perfilPadrao
     const std::optional<QString>& empresaId, quint64 geracao, bool lerDeNovo) {
   const QString chave = ouNull(empresaId);
   if (!lerDeNovo) {
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     if (geracaoCache_ == geracao) {
       const auto it = padroes_.constFind(chave);
       if (it != padroes_.cend()) return *it;
     }
   }
   std::optional<PerfilFiscalIbsCbsModel> p = repo_->obterPerfilPadrao(empresaId);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) padroes_.insert(chave, p);
   return p;
 }
@@ -100,7 +101,7 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
   quint64 geracao = 0;
   {
     // a profile, rule or product written since the cache was filled makes all of it stale
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     geracao = IbsCbsRepository::geracaoAlteracoes();
     if (geracao != geracaoCache_) {
       cache_.clear();
@@ -151,16 +152,15 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
 
   // 3. the category's rule
   if (!perfil && produto.categoriaId && !produto.categoriaId->isEmpty()) {
-    const QString nome = produto.categoriaNome && !produto.categoriaNome->isEmpty() ? *produto.categoriaNome
-                                                                                      : *produto.categoriaId;
+    const QString nome =
+        produto.categoriaNome && !produto.categoriaNome->isEmpty() ? *produto.categoriaNome : *produto.categoriaId;
     if (const auto regra =
             regraDoAlvo(TipoAlvoRegraIbsCbs::categoria, *produto.categoriaId, empresaId, geracao, ignorarCache);
         regra && regra->perfil) {
       perfil = regra->perfil;
       origem = OrigemRegraIbsCbs::categoria;
       descricaoOrigem = QStringLiteral("Herdado da Categoria: ") + nome;
-      passos << passo(3, "CATEGORIA", QStringLiteral("Regra encontrada para a categoria ") + nome, true,
-                      perfil->nome);
+      passos << passo(3, "CATEGORIA", QStringLiteral("Regra encontrada para a categoria ") + nome, true, perfil->nome);
     } else {
       passos << passo(3, "CATEGORIA", QStringLiteral("Categoria sem regra configurada"), false);
     }
@@ -200,14 +200,14 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverParaProduto(const 
   r.origem = origem;
   r.descricaoOrigem = descricaoOrigem;
   r.passos = passos;
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   // a write during the walk may have been read half: that answer is not kept
   if (IbsCbsRepository::geracaoAlteracoes() == geracao && geracaoCache_ == geracao) cache_.insert(chave, r);
   return r;
 }
 
 ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::simular(const std::optional<ProdutoModel>& produto,
-                                                               qint64 valorBaseCentavos) {
+                                                              qint64 valorBaseCentavos) {
   if (produto) return resolverParaProduto(*produto, std::nullopt, std::nullopt, valorBaseCentavos, true);
   return resolverPorParametrosFiscais(valorBaseCentavos);
 }
@@ -227,7 +227,7 @@ ResultadoResolucaoIbsCbs FiscalIbsCbsResolverService::resolverPorParametrosFisca
 }
 
 void FiscalIbsCbsResolverService::invalidarCache() {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   IbsCbsRepository::registrarAlteracao();  // nor is a walk still running kept
   cache_.clear();
   regras_.clear();

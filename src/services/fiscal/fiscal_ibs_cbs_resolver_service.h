@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/perfil_fiscal_ibscbs_model.h"
 #include "models/regra_fiscal_ibscbs_model.h"
 
@@ -70,7 +71,7 @@ class FiscalIbsCbsResolverService {
 
  private:
   std::unique_ptr<IbsCbsRepository> repo_;
-  std::mutex mutex_;
+  Trava mutex_{"fiscal_ibs_cbs_resolver_service:mutex_"};
   QHash<QString, ResultadoResolucaoIbsCbs> cache_;
   // the rules and default profiles the walks read, shared by every product of one NCM, category,
   // nature or company: a 990-item note reads each once, not once per product

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/utils/trava.h"
 #include "models/fiscal_documento_model.h"
 
 class Clock;
@@ -58,7 +59,7 @@ class FiscalQueueService : public QObject {
   void notificar();
   TransmissaoFiscalPort& transmissao() const;
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"fiscal_queue_service:mutex_"};
   QList<FiscalDocumentoModel> pendencias_;
   std::atomic<bool> processando_{false};
   QTimer* _timer = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app_exception.h"
+#include "core/utils/trava.h"
 #include "services/fiscal/certificado_assinatura.h"
 
 struct EmpresaCertificadoDigitalModel;
@@ -82,6 +83,6 @@ class FiscalSignerService {
 
  private:
   FiscalSignerService() = default;
-  mutable std::mutex cacheMutex_;
+  mutable Trava cacheMutex_{"fiscal_signer_service:cacheMutex_"};
   mutable std::vector<std::pair<QByteArray, CertificadoAssinatura>> cache_;
 };

@@ -17,6 +17,7 @@
 #include "core/app_exception.h"
 #include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "platform/http_fetch.h"
 #include "repositories/configuracao_repository.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
@@ -71,14 +72,14 @@ FiscalTabelasUpdateService& FiscalTabelasUpdateService::instance() {
 }
 
 void FiscalTabelasUpdateService::definirBaseUrl(const QString& url) {
-  std::lock_guard<std::mutex> t(mutex_);
+  std::lock_guard<Trava> t(mutex_);
   baseUrl_ = url;
 }
 
 QString FiscalTabelasUpdateService::baseUrl() const {
   QString base;
   {
-    std::lock_guard<std::mutex> t(mutex_);
+    std::lock_guard<Trava> t(mutex_);
     base = baseUrl_;
   }
   if (base.isEmpty()) base = ConfiguracaoRepository().get(QStringLiteral("saas_api_url")).trimmed();
@@ -91,7 +92,7 @@ QString FiscalTabelasUpdateService::baseUrl() const {
 }
 
 void FiscalTabelasUpdateService::adicionarOuvinte(std::function<void(const Resultado&)> ouvinte) {
-  std::lock_guard<std::mutex> t(mutex_);
+  std::lock_guard<Trava> t(mutex_);
   ouvintes_.append(std::move(ouvinte));
 }
 
@@ -140,7 +141,7 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::verificar(Data
   std::shared_future<Resultado> futuro;
   std::shared_ptr<std::promise<Resultado>> promessa;
   {
-    std::lock_guard<std::mutex> t(mutex_);
+    std::lock_guard<Trava> t(mutex_);
     if (verificando_) {
       futuro = emCurso_;
     } else {
@@ -153,14 +154,14 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::verificar(Data
   try {
     Resultado r = _verificar(db);
     {
-      std::lock_guard<std::mutex> t(mutex_);
+      std::lock_guard<Trava> t(mutex_);
       verificando_ = false;
     }
     promessa->set_value(r);
     return r;
   } catch (...) {
     {
-      std::lock_guard<std::mutex> t(mutex_);
+      std::lock_guard<Trava> t(mutex_);
       verificando_ = false;
     }
     promessa->set_exception(std::current_exception());
@@ -301,9 +302,9 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::_verificar(Dat
       QJsonParseError e2{};
       const QJsonDocument conteudoDoc = QJsonDocument::fromJson(bytes, &e2);
       if (e2.error != QJsonParseError::NoError) throw AppException(QStringLiteral("tabela fora do formato (JSON)"));
-      const QJsonValue conteudo = conteudoDoc.isArray() ? QJsonValue(conteudoDoc.array())
-                                                        : (conteudoDoc.isObject() ? QJsonValue(conteudoDoc.object())
-                                                                                  : QJsonValue());
+      const QJsonValue conteudo = conteudoDoc.isArray()
+                                      ? QJsonValue(conteudoDoc.array())
+                                      : (conteudoDoc.isObject() ? QJsonValue(conteudoDoc.object()) : QJsonValue());
       validarTabela(nome, conteudo);
       if (nome == QLatin1String("ncm")) {
         CatalogoImportadorService::instance().importarNcmOficial(conteudo.toArray().toVariantList(), t->fonte,
@@ -323,10 +324,10 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::_verificar(Dat
         FiscalIbptService::instance().definirAliquotasIcmsUf(lerIcmsUf(conteudo));
       }
       if (nome != QLatin1String("ncm")) {
-        estado.insert(nome, QVariantMap{{QStringLiteral("sha256"), t->sha256},
-                                        {QStringLiteral("versao"), t->versao},
-                                        {QStringLiteral("aplicado_em"),
-                                         QDateTime::currentDateTime().toString(Qt::ISODate)}});
+        estado.insert(nome,
+                      QVariantMap{{QStringLiteral("sha256"), t->sha256},
+                                  {QStringLiteral("versao"), t->versao},
+                                  {QStringLiteral("aplicado_em"), QDateTime::currentDateTime().toString(Qt::ISODate)}});
         FiscalTabelasLocais::gravar(
             QStringLiteral("_estado"),
             QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(estado)).toJson(QJsonDocument::Compact)));
@@ -342,7 +343,7 @@ FiscalTabelasUpdateService::Resultado FiscalTabelasUpdateService::_verificar(Dat
   }
   QList<std::function<void(const Resultado&)>> ouvintes;
   {
-    std::lock_guard<std::mutex> t(mutex_);
+    std::lock_guard<Trava> t(mutex_);
     ouvintes = ouvintes_;
   }
   for (const auto& o : ouvintes) o(r);

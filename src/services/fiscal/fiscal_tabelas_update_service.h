@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include "core/utils/trava.h"
 
 class DatabaseExecutor;
 class QTimer;
@@ -59,7 +60,7 @@ class FiscalTabelasUpdateService {
   Resultado _verificar(DatabaseExecutor* db);
   void agendarVerificacao();
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"fiscal_tabelas_update_service:mutex_"};
   std::shared_future<Resultado> emCurso_;
   bool verificando_ = false;
   QString baseUrl_;

@@ -6,14 +6,15 @@
 #include <mutex>
 
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "services/sync_service/dispositivo_local.h"
 
 namespace {
 
 // The holds this process's exchanges have, by terminal and document: the database takes back the
 // same terminal's hold, so two exchanges of one process are kept apart here.
-std::mutex& travaNesteProcesso() {
-  static std::mutex m;
+Trava& travaNesteProcesso() {
+  static Trava m{"reserva_documento_fiscal:m"};
   return m;
 }
 QSet<QString>& reservasNesteProcesso() {

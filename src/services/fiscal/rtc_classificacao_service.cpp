@@ -9,14 +9,15 @@
 
 #include "core/app_exception.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "services/fiscal/tabelas/fiscal_tabelas_locais.h"
 
 namespace {
 
 using JsonRtc = nlohmann::ordered_json;
 
-std::mutex& mutexArquivoRtc() {
-  static std::mutex m;
+Trava& mutexArquivoRtc() {
+  static Trava m{"rtc_classificacao_service:m"};
   return m;
 }
 
@@ -39,15 +40,13 @@ const QHash<QString, RtcCstOficial>& cstEmbutidos() {
       const char* cst;
       bool ibsCbs, red, dif, mono;
     };
-    const L linhas[] = {{"000", true, false, false, false}, {"010", true, false, false, false},
-                        {"011", true, true, false, false},  {"200", true, true, false, false},
-                        {"220", true, false, false, false}, {"221", true, false, false, false},
-                        {"222", true, false, false, false}, {"400", false, false, false, false},
-                        {"410", false, false, false, false}, {"510", true, false, true, false},
-                        {"515", true, true, true, false},   {"550", true, false, false, false},
-                        {"620", false, false, false, true}, {"800", false, false, false, false},
-                        {"810", false, false, false, false}, {"811", false, false, false, false},
-                        {"820", false, false, false, false}, {"830", true, false, false, false}};
+    const L linhas[] = {
+        {"000", true, false, false, false},  {"010", true, false, false, false},  {"011", true, true, false, false},
+        {"200", true, true, false, false},   {"220", true, false, false, false},  {"221", true, false, false, false},
+        {"222", true, false, false, false},  {"400", false, false, false, false}, {"410", false, false, false, false},
+        {"510", true, false, true, false},   {"515", true, true, true, false},    {"550", true, false, false, false},
+        {"620", false, false, false, true},  {"800", false, false, false, false}, {"810", false, false, false, false},
+        {"811", false, false, false, false}, {"820", false, false, false, false}, {"830", true, false, false, false}};
     QHash<QString, RtcCstOficial> out;
     for (const L& l : linhas) {
       const QString c = QString::fromLatin1(l.cst);
@@ -140,13 +139,13 @@ RtcClassificacaoService& RtcClassificacaoService::instance() {
 }
 
 void RtcClassificacaoService::definirArquivoBaseEmbutida(const QString& caminho) {
-  std::lock_guard<std::mutex> trava(mutexArquivoRtc());
+  std::lock_guard<Trava> trava(mutexArquivoRtc());
   arquivoRtcDefinido() = caminho;
 }
 
 QString RtcClassificacaoService::arquivoBaseEmbutida() {
   {
-    std::lock_guard<std::mutex> trava(mutexArquivoRtc());
+    std::lock_guard<Trava> trava(mutexArquivoRtc());
     if (!arquivoRtcDefinido().isEmpty()) return arquivoRtcDefinido();
   }
   const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
@@ -154,35 +153,35 @@ QString RtcClassificacaoService::arquivoBaseEmbutida() {
 }
 
 bool RtcClassificacaoService::carregado() const {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   return !classificacoes_.isEmpty();
 }
 
 qsizetype RtcClassificacaoService::totalClassificacoes() const {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   return classificacoes_.size();
 }
 
 QString RtcClassificacaoService::versaoBase() const {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   return versaoBase_;
 }
 
 QString RtcClassificacaoService::dataBase() const {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   return dataBase_;
 }
 
 void RtcClassificacaoService::garantirCarregado() {
   if (carregado()) return;
-  std::lock_guard<std::mutex> carga(carga_);
+  std::lock_guard<Trava> carga(carga_);
   if (carregado()) return;  // loaded while this caller waited
   carregarBaseMaisNova();
 }
 
 void RtcClassificacaoService::recarregar() {
   // the tables in memory stay until the new base is read whole
-  std::lock_guard<std::mutex> carga(carga_);
+  std::lock_guard<Trava> carga(carga_);
   carregarBaseMaisNova();
 }
 
@@ -228,8 +227,8 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
   QHash<QString, RtcCstOficial> cst;
   QList<RtcAliquotaReferencia> aliquotas;
   versao = base.is_object() && base.contains("versao_base") && !base["versao_base"].is_null()
-                    ? textoJsonRtc(base["versao_base"])
-                    : QString();
+               ? textoJsonRtc(base["versao_base"])
+               : QString();
   data = base.is_object() ? dataDaBase(base) : QString();
   try {
     for (const JsonRtc& e : base.at("cclass_trib")) {
@@ -300,9 +299,8 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
         const QString inicio = textoOpcionalRtc(e, "inicio").value_or(QString());
         std::optional<QString> fim = textoOpcionalRtc(e, "fim");
         if (fim && fim->isEmpty()) fim.reset();
-        auto it = std::find_if(grupos.begin(), grupos.end(), [&](const RtcAliquotaReferencia& g) {
-          return g.inicio == inicio && g.fim == fim;
-        });
+        auto it = std::find_if(grupos.begin(), grupos.end(),
+                               [&](const RtcAliquotaReferencia& g) { return g.inicio == inicio && g.fim == fim; });
         if (it == grupos.end()) {
           grupos.append(RtcAliquotaReferencia{inicio, fim, 0, 0, 0});
           it = std::prev(grupos.end());
@@ -316,14 +314,15 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
         else if (tributo == QLatin1String("IBSMun"))
           it->ibsMun = aliquota;
       }
-      std::stable_sort(grupos.begin(), grupos.end(),
-                       [](const RtcAliquotaReferencia& a, const RtcAliquotaReferencia& b) { return a.inicio < b.inicio; });
+      std::stable_sort(
+          grupos.begin(), grupos.end(),
+          [](const RtcAliquotaReferencia& a, const RtcAliquotaReferencia& b) { return a.inicio < b.inicio; });
       aliquotas = grupos;
     }
   } catch (const std::exception& e) {
     falharBase(QStringLiteral("aliquotas_referencia"), e);
   }
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   versaoBase_ = versao;
   dataBase_ = data;
   classificacoes_ = std::move(classificacoes);
@@ -337,7 +336,7 @@ void RtcClassificacaoService::carregarDeJson(const QString& texto) {
 std::optional<RtcClassTribOficial> RtcClassificacaoService::buscar(const QString& codigo, const QDateTime& data) const {
   const QString chave = soDigitosRtc(codigo).rightJustified(6, QLatin1Char('0'));
   const QString dia = diaDe(data);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   for (const RtcClassTribOficial& c : classificacoes_.value(chave))
     if (vigente(c.inicio, c.fim, dia)) return c;
   return std::nullopt;
@@ -347,7 +346,7 @@ QList<RtcRegraNcm> RtcClassificacaoService::regrasDoNcm(const QString& ncm, cons
   const QString digitos = soDigitosRtc(ncm);
   if (digitos.size() < 2) return {};
   const QString dia = diaDe(data);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   QList<RtcRegraNcm> out;
   for (const RtcRegraNcm& r : regras_) {
     if (!digitos.startsWith(r.ncm) || !vigente(r.inicio, r.fim, dia)) continue;
@@ -408,7 +407,7 @@ RtcValidacaoClassificacao RtcClassificacaoService::validar(const QString& cclass
                                          QLatin1Char('.')};
   bool temRegra = false;
   {
-    std::lock_guard<std::mutex> trava(mutex_);
+    std::lock_guard<Trava> trava(mutex_);
     temRegra = codigosComRegra_.contains(entrada->cclassTrib);
   }
   if (temRegra && !digitosNcm.isEmpty()) {
@@ -434,7 +433,7 @@ RtcValidacaoClassificacao RtcClassificacaoService::validar(const QString& cclass
 }
 
 std::optional<RtcCstOficial> RtcClassificacaoService::cstOficial(const QString& cst) const {
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   const QHash<QString, RtcCstOficial>& lista = cstCarregado_.isEmpty() ? cstEmbutidos() : cstCarregado_;
   const auto it = lista.constFind(cst);
   if (it == lista.cend()) return std::nullopt;
@@ -443,7 +442,7 @@ std::optional<RtcCstOficial> RtcClassificacaoService::cstOficial(const QString& 
 
 std::optional<RtcAliquotaReferencia> RtcClassificacaoService::aliquotasEm(const QDateTime& data) const {
   const QString dia = diaDe(data);
-  std::lock_guard<std::mutex> trava(mutex_);
+  std::lock_guard<Trava> trava(mutex_);
   if (aliquotasCarregadas_.isEmpty()) {
     const RtcAliquotaReferencia& r = referenciaEmbutida();
     if (vigente(r.inicio, r.fim, dia)) return r;

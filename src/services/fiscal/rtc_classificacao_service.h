@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <optional>
+#include "core/utils/trava.h"
 
 // One official classification code (cClassTrib) in force for a period, with its CST and
 // reductions (percent).
@@ -122,8 +123,8 @@ class RtcClassificacaoService {
   RtcClassificacaoService() = default;
   void carregarBaseMaisNova();
 
-  mutable std::mutex mutex_;
-  std::mutex carga_;  // one load at a time; callers meanwhile wait for it
+  mutable Trava mutex_{"rtc_classificacao_service:mutex_"};
+  Trava carga_{"rtc_classificacao_service:carga_"};  // one load at a time; callers meanwhile wait for it
   QString versaoBase_;
   QString dataBase_;
   QHash<QString, QList<RtcClassTribOficial>> classificacoes_;

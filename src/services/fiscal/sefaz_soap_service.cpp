@@ -20,6 +20,7 @@
 
 #include <mutex>
 #include <vector>
+#include "core/utils/trava.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ CURLcode prepararContextoTls(CURL*, void* sslCtx, void* dados) {
 // small note's send: a file already opened in this session is used as it was. The key covers
 // the file and its password, so a replaced certificate or password opens anew.
 CertificadoAssinatura certificadoAberto(const QByteArray& pfx, const QString& senha) {
-  static std::mutex mutex;
+  static Trava mutex{"sefaz_soap_service:mutex"};
   static std::vector<std::pair<QByteArray, CertificadoAssinatura>> abertos;
   QCryptographicHash h(QCryptographicHash::Sha256);
   h.addData(pfx);

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/utils/trava.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/xsd_estrutura_fiscal.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 const char* const kNamespaceNfeXsd = "http://www.portalfiscal.inf.br/nfe";
 
-std::mutex g_pastasMutex;
+Trava g_pastasMutex{"xsd_validator:g_pastasMutex"};
 QString g_pastaNfe;
 QString g_pastaNfse;
 QString g_pastaCte;
@@ -78,7 +79,7 @@ QByteArray ajustarTiposNfse(QByteArray texto) {
   return texto;
 }
 
-std::mutex g_ajustesMutex;
+Trava g_ajustesMutex{"xsd_validator:g_ajustesMutex"};
 std::map<QString, QByteArray>& arquivosAjustados() {
   static auto* mapa = new std::map<QString, QByteArray>();
   return *mapa;
@@ -97,12 +98,12 @@ struct LeituraAjustada {
 
 int ehArquivoAjustado(const char* uri) {
   if (!uri) return 0;
-  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  std::lock_guard<Trava> trava(g_ajustesMutex);
   return arquivosAjustados().count(caminhoDeUri(uri)) ? 1 : 0;
 }
 
 void* abrirArquivoAjustado(const char* uri) {
-  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  std::lock_guard<Trava> trava(g_ajustesMutex);
   const auto achado = arquivosAjustados().find(caminhoDeUri(uri));
   if (achado == arquivosAjustados().end()) return nullptr;
   return new LeituraAjustada{achado->second, 0};
@@ -134,17 +135,17 @@ void prepararAjustesNfse(const QString& pasta) {
   QFile f(arquivo);
   if (!f.open(QIODevice::ReadOnly)) return;
   const QByteArray ajustado = ajustarTiposNfse(f.readAll());
-  std::lock_guard<std::mutex> trava(g_ajustesMutex);
+  std::lock_guard<Trava> trava(g_ajustesMutex);
   arquivosAjustados()[arquivo] = ajustado;
 }
 
 // Compiled schemas by file, kept for the life of the process. A schema that does not compile is
 // not kept: the next call tries again (a package may be put in place meanwhile).
 xmlSchemaPtr schemaCompilado(const QString& arquivo, QString& erro) {
-  static std::mutex mutex;
+  static Trava mutex{"xsd_validator:mutex"};
   // never destroyed: validations may still run while the process ends
   static auto* cache = new std::map<QString, xmlSchemaPtr>();
-  std::lock_guard<std::mutex> trava(mutex);
+  std::lock_guard<Trava> trava(mutex);
   const auto achado = cache->find(arquivo);
   if (achado != cache->end()) return achado->second;
   const QByteArray caminho = QFile::encodeName(arquivo);
@@ -517,37 +518,37 @@ XsdValidationResult XsdValidator::validarEstrutura(const QString& xml, TipoDocum
 }
 
 void XsdValidator::definirPastasSchemas(const QString& pastaNfe, const QString& pastaNfse) {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   g_pastaNfe = pastaNfe;
   g_pastaNfse = pastaNfse;
 }
 
 QString XsdValidator::pastaSchemasNfe() {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   return g_pastaNfe.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/nfe/4.00") : g_pastaNfe;
 }
 
 QString XsdValidator::pastaSchemasNfse() {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   return g_pastaNfse.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/nfse/1.01") : g_pastaNfse;
 }
 
 void XsdValidator::definirPastaSchemasCte(const QString& pasta) {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   g_pastaCte = pasta;
 }
 
 QString XsdValidator::pastaSchemasCte() {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   return g_pastaCte.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/cte/4.00") : g_pastaCte;
 }
 
 void XsdValidator::definirPastaSchemasMdfe(const QString& pasta) {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   g_pastaMdfe = pasta;
 }
 
 QString XsdValidator::pastaSchemasMdfe() {
-  std::lock_guard<std::mutex> trava(g_pastasMutex);
+  std::lock_guard<Trava> trava(g_pastasMutex);
   return g_pastaMdfe.isEmpty() ? pastaAoLadoDoPrograma("assets/schemas/mdfe/3.00") : g_pastaMdfe;
 }

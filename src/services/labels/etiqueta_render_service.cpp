@@ -16,11 +16,12 @@
 #include <mutex>
 
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "services/labels/etiqueta_canvas_painter.h"
 #include "services/labels/etiqueta_layout_engine.h"
 
 namespace {
-std::mutex g_renderMutex;
+Trava g_renderMutex{"etiqueta_render_service:g_renderMutex"};
 std::shared_ptr<EtiquetaRenderService> g_renderAtual;
 
 constexpr int kDpiTermicoEtiqueta = 203;
@@ -134,9 +135,10 @@ QImage EtiquetaRenderService::renderCarreiraMultiColunasToImage(const EtiquetaMo
                                                                 const QList<std::optional<QVariantMap>>& linha) const {
   const int colunas = std::max(1, m.columns);
   if (colunas == 1)
-    return renderLabelToImage(m, !linha.isEmpty() && linha.first() ? *linha.first() : QVariantMap{}, kDpiTermicoEtiqueta);
-  const int W = pontosEtiqueta(m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) + m.pageMarginLeftMm +
-                         m.pageMarginRightMm,
+    return renderLabelToImage(m, !linha.isEmpty() && linha.first() ? *linha.first() : QVariantMap{},
+                              kDpiTermicoEtiqueta);
+  const int W =
+      pontosEtiqueta(m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) + m.pageMarginLeftMm + m.pageMarginRightMm,
                      kDpiTermicoEtiqueta);
   const int H = pontosEtiqueta(m.heightMm + m.pageMarginTopMm + m.pageMarginBottomMm, kDpiTermicoEtiqueta);
   const int lw = pontosEtiqueta(m.widthMm, kDpiTermicoEtiqueta);
@@ -200,7 +202,7 @@ QByteArray EtiquetaRenderService::gerarBytesEscPosRasterFiel(const EtiquetaModel
     return _converterRgbaParaEscPos(bytesRgbaEtiqueta(img), b * 8, h, b);
   } catch (const std::exception& e) {
     Log::info(QStringLiteral("[EtiquetaRenderService] Erro ao rasterizar imagem térmica mono: ") +
-               QString::fromUtf8(e.what()));
+              QString::fromUtf8(e.what()));
     return {};
   }
 }
@@ -211,9 +213,9 @@ QByteArray EtiquetaRenderService::gerarBytesEscPosCarreiraMultiColunas(const Eti
     return gerarBytesEscPosRasterFiel(m, !linha.isEmpty() && linha.first() ? *linha.first() : QVariantMap{});
   try {
     const int colunas = m.columns;
-    const int W = pontosEtiqueta(m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) + m.pageMarginLeftMm +
-                           m.pageMarginRightMm,
-                       kDpiTermicoEtiqueta);
+    const int W = pontosEtiqueta(
+        m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) + m.pageMarginLeftMm + m.pageMarginRightMm,
+        kDpiTermicoEtiqueta);
     const int H = pontosEtiqueta(m.heightMm + m.pageMarginTopMm + m.pageMarginBottomMm, kDpiTermicoEtiqueta);
     const int b = (W + 7) / 8;
     if (W <= 0 || H <= 0 || b >= 65536 || H >= 65536) {
@@ -225,7 +227,7 @@ QByteArray EtiquetaRenderService::gerarBytesEscPosCarreiraMultiColunas(const Eti
     return _converterRgbaParaEscPos(bytesRgbaEtiqueta(img), b * 8, H, b);
   } catch (const std::exception& e) {
     Log::info(QStringLiteral("[EtiquetaRenderService] Erro ao rasterizar carreira multi-colunas: ") +
-               QString::fromUtf8(e.what()));
+              QString::fromUtf8(e.what()));
     return {};
   }
 }
@@ -245,10 +247,11 @@ QByteArray EtiquetaRenderService::gerarRoloTermicoPdf(const EtiquetaModeloModel&
   pdf.setResolution(72);
   pdf.setCreator(QStringLiteral("Balcora"));
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  QSizeF pagina = colunas == 1 ? QSizeF(m.widthMm, m.heightMm)
-                               : QSizeF(m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) +
-                                            m.pageMarginLeftMm + m.pageMarginRightMm,
-                                        m.heightMm + m.pageMarginTopMm + m.pageMarginBottomMm);
+  QSizeF pagina =
+      colunas == 1
+          ? QSizeF(m.widthMm, m.heightMm)
+          : QSizeF(m.widthMm * colunas + m.horizontalGapMm * (colunas - 1) + m.pageMarginLeftMm + m.pageMarginRightMm,
+                   m.heightMm + m.pageMarginTopMm + m.pageMarginBottomMm);
   pdf.setPageSize(QPageSize(pagina, QPageSize::Millimeter));
   QPainter p;
   bool primeira = true;
@@ -287,7 +290,8 @@ QByteArray EtiquetaRenderService::gerarRoloTermicoPdf(const EtiquetaModeloModel&
       p.save();
       p.setClipRect(areaPagina);
       for (int c = 0; c < colunas && i + c < mapas.size(); ++c)
-        if (const QImage* fig = figuras.de(mapas[i + c])) p.drawImage(QRectF(esquerda + c * (lw + gap), topo, lw, lh), *fig);
+        if (const QImage* fig = figuras.de(mapas[i + c]))
+          p.drawImage(QRectF(esquerda + c * (lw + gap), topo, lw, lh), *fig);
       p.restore();
     }
   }
@@ -397,7 +401,8 @@ QImage EtiquetaRenderService::buildPreview(const QVariantMap& dados, bool guia, 
 QImage EtiquetaRenderService::buildCarreiraPreview(const QList<std::optional<QVariantMap>>& linha, bool guia,
                                                    const EtiquetaModeloModel& m, double zoom) {
   const int colunas = std::max(1, m.columns);
-  if (colunas == 1) return buildPreview(!linha.isEmpty() && linha.first() ? *linha.first() : QVariantMap{}, guia, m, zoom);
+  if (colunas == 1)
+    return buildPreview(!linha.isEmpty() && linha.first() ? *linha.first() : QVariantMap{}, guia, m, zoom);
   const double s = kTelaPxPorMmEtiqueta * zoom;
   const double gap = m.horizontalGapMm > 0 ? m.horizontalGapMm * s : 6;
   QList<QImage> celulas;
@@ -459,7 +464,8 @@ QStringList EtiquetaRenderService::validarModelo(const EtiquetaModeloModel& m) {
       avisos << QStringLiteral("Elemento \"%1\" está fora da área interna segura e pode ser cortado na impressão.")
                     .arg(nome);
     if (e.elementType == LabelElementType::barcode) {
-      if (w < 18) avisos << QStringLiteral("Código de barras com largura inferior a 18 mm pode não ser lido por scanners.");
+      if (w < 18)
+        avisos << QStringLiteral("Código de barras com largura inferior a 18 mm pode não ser lido por scanners.");
       if (h < 7)
         avisos << QStringLiteral("Código de barras com altura inferior a 7 mm pode apresentar dificuldade de leitura.");
       if (x < 1.5 || W - (x + w) < 1.5)

@@ -17,6 +17,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "services/auth/guarda_de_acesso.h"
 
@@ -42,8 +43,8 @@ bool logChaveSecreta(const QString& chave) {
   return chaves.contains(chave.toLower());
 }
 
-std::mutex& logMutexSegredos() {
-  static std::mutex m;
+Trava& logMutexSegredos() {
+  static Trava m{"pagamento_logger_service:m"};
   return m;
 }
 QSet<QString>& logSegredos() {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/pagamento_integracao_log_model.h"
 
 class Clock;
@@ -100,7 +101,7 @@ class PagamentoLoggerService {
   QString pasta() const;
   void escreverLinha(const QString& resto);
 
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"pagamento_logger_service:mutex_"};
   std::shared_ptr<Database> database_;
   Clock* clock_ = nullptr;
   QString pastaLogs_;

@@ -6,11 +6,12 @@
 
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 
 namespace {
 
-std::mutex& mutexFonte() {
-  static std::mutex m;
+Trava& mutexFonte() {
+  static Trava m{"documento_impressao_apoio:m"};
   return m;
 }
 std::function<ConfiguracaoSmtp()>& fonte() {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ QByteArray rodapeRaster() {
   return out;
 }
 
-std::mutex& mutexLogos() {
-  static std::mutex m;
+Trava& mutexLogos() {
+  static Trava m{"impressao_escpos:m"};
   return m;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/caixa_model.h"
 #include "models/cliente_model.h"
 #include "models/movimentacao_caixa_model.h"
@@ -200,7 +201,7 @@ class ImpressaoService {
   std::function<ConfiguracaoImpressao()> fonteConfiguracao_;
   std::function<void(const FalhaImpressao&)> avisoFalha_;
   const Clock* relogio_ = nullptr;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"impressao_service:mutex_"};
   QList<PedidoImpressaoCaixa> pedidos_;
   QList<PedidoImpressaoVenda> pedidosVenda_;
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/produto_model.h"
 
 class Database;
@@ -64,7 +65,7 @@ class LeituraParalela {
   std::shared_ptr<Database> para(const std::shared_ptr<Database>& ativo);
 
  private:
-  std::mutex mutex_;
+  Trava mutex_{"produto_busca_inteligente_service:mutex_"};
   std::weak_ptr<Database> dono_;
   std::shared_ptr<SqliteDatabase> leitura_;
 };

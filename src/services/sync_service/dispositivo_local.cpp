@@ -8,6 +8,7 @@
 
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 
@@ -16,7 +17,7 @@ namespace DispositivoLocal {
 namespace {
 const QString kSaasDeviceId = QStringLiteral("saas_device_id");
 const QString kLocalDeviceId = QStringLiteral("local_terminal_device_id");
-std::mutex g_dispositivoMutex;  // two first reads on one machine make one id
+Trava g_dispositivoMutex{"dispositivo_local:g_dispositivoMutex"};  // two first reads on one machine make one id
 }  // namespace
 
 bool ehUuid(const QString& id) {
@@ -28,7 +29,6 @@ bool ehUuid(const QString& id) {
 bool bancoLocal(const Database& db) { return dynamic_cast<const SqliteDatabase*>(&db) != nullptr; }
 
 QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& configsLidas, NovoId novo) {
-  std::lock_guard lock(g_dispositivoMutex);
   const bool local = bancoLocal(*db);
   ConfiguracaoRepository repo(db);
   std::optional<QVariantMap> cfg;
@@ -38,20 +38,23 @@ QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& con
     return *cfg;
   };
 
-  QSettings prefs;
-  QString id = prefs.value(kChavePreferencia).toString().trimmed();
+  QString id = QSettings().value(kChavePreferencia).toString().trimmed();
   if (!ehUuid(id)) {
-    id.clear();
-    if (local) {
-      const QString stored = configs().value(kSaasDeviceId).toString().trimmed();
-      if (ehUuid(stored)) id = stored;
+    // the file's id is read before the lock: no lock of ours is held across the database
+    QString stored;
+    if (local) stored = configs().value(kSaasDeviceId).toString().trimmed();
+    std::lock_guard lock(g_dispositivoMutex);
+    QSettings prefs;
+    id = prefs.value(kChavePreferencia).toString().trimmed();  // another thread may have chosen it meanwhile
+    if (!ehUuid(id)) {
+      id = ehUuid(stored) ? stored : QString();
+      if (id.isEmpty()) {
+        id = novo == NovoId::v7 ? UuidUtil::v7() : UuidUtil::v4();
+        Log::info(QStringLiteral("[SYNC] [CONTEXTO] Novo identificador de dispositivo gerado para este computador."));
+      }
+      prefs.setValue(kChavePreferencia, id.toLower());
+      prefs.sync();
     }
-    if (id.isEmpty()) {
-      id = novo == NovoId::v7 ? UuidUtil::v7() : UuidUtil::v4();
-      Log::info(QStringLiteral("[SYNC] [CONTEXTO] Novo identificador de dispositivo gerado para este computador."));
-    }
-    prefs.setValue(kChavePreferencia, id.toLower());
-    prefs.sync();
   }
   id = id.toLower();
   // an upper-case copy of the same id stays as it is

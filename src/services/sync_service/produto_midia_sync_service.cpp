@@ -17,6 +17,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "services/sync_service/sync_http.h"
 #include "services/sync_service/sync_service.h"
 
@@ -48,7 +49,7 @@ bool existeArquivoMidia(const QString& caminho) { return !caminho.isEmpty() && Q
 // Clears a run flag when the run ends, whatever the outcome.
 class BandeiraMidia {
  public:
-  BandeiraMidia(std::mutex& m, bool& b) : m_(m), b_(b) {}
+  BandeiraMidia(Trava& m, bool& b) : m_(m), b_(b) {}
   ~BandeiraMidia() {
     std::lock_guard lock(m_);
     b_ = false;
@@ -57,7 +58,7 @@ class BandeiraMidia {
   BandeiraMidia& operator=(const BandeiraMidia&) = delete;
 
  private:
-  std::mutex& m_;
+  Trava& m_;
   bool& b_;
 };
 

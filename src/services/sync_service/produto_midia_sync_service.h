@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "core/storage/produto_midia_downloader.h"
+#include "core/utils/trava.h"
 
 class AppStorageService;
 class Clock;
@@ -74,7 +75,7 @@ class ProdutoMidiaSyncService : public QObject, public ProdutoMidiaDownloader {
   QDateTime agora() const;
 
   Dependencias deps_;
-  std::mutex mutex_;
+  Trava mutex_{"produto_midia_sync_service:mutex_"};
   QSet<QString> _downloadsEmCurso;
   QHash<QString, QDateTime> _falhasDownload;
   bool _uploadEmAndamento = false;

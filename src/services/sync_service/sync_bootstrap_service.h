@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include "core/utils/trava.h"
 
 class Database;
 class DatabaseExecutor;
@@ -193,7 +194,7 @@ class SyncBootstrapService {
   void gravarItemVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
   void gravarPagamentoVenda(Lote& l, const QVariantMap& item, const QString& id, const QVariant& vendaId);
 
-  std::mutex mutex_;
+  Trava mutex_{"sync_bootstrap_service:mutex_"};
   QHash<QString, QSet<QString>> _colunasCache;
   QString bancoDoCache_;  // the database the cached columns were read from
   TemposLimite tempos_;

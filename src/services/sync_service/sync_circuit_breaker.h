@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include "core/utils/trava.h"
 
 class Clock;
 
@@ -41,7 +42,7 @@ class SyncCircuitBreaker {
   void openFor(int secs);
 
   const Clock& clock_;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"sync_circuit_breaker:mutex_"};
   SyncCircuitState state_ = SyncCircuitState::closed;
   int failures_ = 0;
   std::optional<QDateTime> openUntil_;

@@ -10,6 +10,7 @@
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/utils/trava.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
 
@@ -104,7 +105,7 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
 // The table each reference column of `tabela` points at, as the schema declares it: the file's own
 // foreign keys on SQLite, the program's table statement elsewhere. Read once per table.
 QHash<QString, QString> referenciasDaTabela(DatabaseExecutor& ex, const QString& tabela) {
-  static std::mutex mutex;
+  static Trava mutex{"sync_complemento:mutex"};
   static QHash<QString, QHash<QString, QString>> cache;
   {
     std::lock_guard lock(mutex);

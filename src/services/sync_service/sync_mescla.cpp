@@ -274,12 +274,7 @@ QString SyncService::tabelaMesclavel(const QString& entidade) {
     if (const auto def = SyncRegistry::instance().obter(e)) tabela = def->localTable.trimmed().toLower();
   }
   if (tabela.isEmpty() || SyncOutboxRepository::isAppendOnly(tabela)) return {};
-  // a session's totals come from its movements, the settings hold this terminal's own keys,
-  // pictures are files: none of them is merged field by field
-  static const QSet<QString> kFora = {QStringLiteral("caixas"), QStringLiteral("configuracoes"),
-                                      QStringLiteral("empresa"), QStringLiteral("product_images"),
-                                      QStringLiteral("sync_outbox")};
-  return kFora.contains(tabela) ? QString() : tabela;
+  return SyncRegistry::foraDaMescla(tabela) ? QString() : tabela;
 }
 
 bool SyncService::versoesBaseDisponiveis(DatabaseExecutor& ex) {

@@ -78,6 +78,21 @@ bool textoUtil(const QVariant& v) {
   return !t.trimmed().isEmpty() && t != QLatin1String("null");
 }
 
+// The server's names of the common columns: the push sends each value under both.
+constexpr std::pair<const char*, const char*> kAliasesDoServidor[] = {
+    {"nome", "name"},
+    {"codigo", "code"},
+    {"descricao", "description"},
+    {"tipo", "type"},
+    {"cor_hex", "color_hex"},
+    {"icone", "icon"},
+    {"ativo", "active"},
+    {"banco_nome", "bank_name"},
+    {"agencia", "agency"},
+    {"conta", "account_number"},
+    {"saldo_inicial_centavos", "initial_balance_cents"},
+    {"saldo_atual_centavos", "current_balance_cents"}};
+
 }  // namespace
 
 QVariantMap SyncService::normalizarPayloadParaEnvio(const QString& table, const QVariantMap& original) {
@@ -85,19 +100,7 @@ QVariantMap SyncService::normalizarPayloadParaEnvio(const QString& table, const 
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
 
   // 1. server names of the common columns
-  static const std::pair<const char*, const char*> kAliases[] = {{"nome", "name"},
-                                                                 {"codigo", "code"},
-                                                                 {"descricao", "description"},
-                                                                 {"tipo", "type"},
-                                                                 {"cor_hex", "color_hex"},
-                                                                 {"icone", "icon"},
-                                                                 {"ativo", "active"},
-                                                                 {"banco_nome", "bank_name"},
-                                                                 {"agencia", "agency"},
-                                                                 {"conta", "account_number"},
-                                                                 {"saldo_inicial_centavos", "initial_balance_cents"},
-                                                                 {"saldo_atual_centavos", "current_balance_cents"}};
-  for (const auto& [local, server] : kAliases) {
+  for (const auto& [local, server] : kAliasesDoServidor) {
     if (r.present(local) && !r.present(server)) r.put(server, r.get(local));
   }
 
@@ -190,4 +193,11 @@ QVariantMap SyncService::normalizarPayloadParaEnvio(const QString& table, const 
   }
 
   return r.take();
+}
+
+QStringList SyncService::nomesNoServidor(const QString& coluna) {
+  QStringList nomes;
+  for (const auto& [local, server] : kAliasesDoServidor)
+    if (coluna == QLatin1String(local)) nomes << QString::fromLatin1(server);
+  return nomes;
 }

@@ -10,6 +10,7 @@
 
 #include <limits>
 #include <mutex>
+#include <tuple>
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
@@ -18,6 +19,7 @@
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/trava.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_http.h"
@@ -105,11 +107,11 @@ bool colunaIdentificadora(const QString& coluna) {
 
 // A text a local file stored longer than the servers' column for it is cut to that length, so
 // that the change is taken and applied on the other terminals instead of failing there for ever;
-// the same text under a second key (the server's name of the column) is cut with it. One note per
-// text cut, for the log.
+// the same text under the server's name of that column is cut with it, and only there: another
+// column holding the same words has no such bound and travels whole. One note per text cut, for the log.
 QStringList cortarTextosLongos(const QString& tabela, const QString& registro, QVariantMap& linha) {
   QStringList notas;
-  QHash<QString, QString> cortados;  // whole text -> cut text
+  QList<std::tuple<QString, QString, QString>> cortados;  // column, whole text, cut text
   for (auto it = linha.begin(); it != linha.end(); ++it) {
     if (it.value().typeId() != QMetaType::QString || colunaIdentificadora(it.key())) continue;
     const int largura = LargurasTextoServidor::largura(tabela, it.key());
@@ -118,7 +120,7 @@ QStringList cortarTextosLongos(const QString& tabela, const QString& registro, Q
     const qsizetype tem = LargurasTextoServidor::caracteres(texto);
     if (tem <= largura) continue;
     const QString curto = LargurasTextoServidor::cortar(texto, largura);
-    cortados.insert(texto, curto);
+    cortados.append({it.key(), texto, curto});
     it.value() = curto;
     notas << QStringLiteral(
                  "[PUSH][AVISO] Texto cortado para caber no servidor: tabela \"%1\", coluna \"%2\", registro \"%3\": "
@@ -127,11 +129,11 @@ QStringList cortarTextosLongos(const QString& tabela, const QString& registro, Q
                  .arg(tem)
                  .arg(largura);
   }
-  if (!cortados.isEmpty()) {
-    for (auto it = linha.begin(); it != linha.end(); ++it) {
-      if (it.value().typeId() != QMetaType::QString) continue;
-      const auto c = cortados.constFind(it.value().toString());
-      if (c != cortados.constEnd()) it.value() = *c;
+  for (const auto& [coluna, inteiro, curto] : cortados) {
+    for (const QString& nome : SyncService::nomesNoServidor(coluna)) {
+      auto it = linha.find(nome);
+      if (it != linha.end() && it.value().typeId() == QMetaType::QString && it.value().toString() == inteiro)
+        it.value() = curto;
     }
   }
   return notas;
@@ -220,7 +222,7 @@ QHash<QString, DefinicaoTabela> definicoesDasTabelas(Database& db, const QString
   }
   // The definitions follow from the tables' own text: while it is the same, so are they, and
   // comparing it costs far less than reading every table's columns each cycle.
-  static std::mutex mutex;
+  static Trava mutex{"sync_push:mutex"};
   static QList<std::pair<QString, QString>> textoGuardado;
   static QHash<QString, DefinicaoTabela> guardadas;
   const auto lerTexto = [&db] {

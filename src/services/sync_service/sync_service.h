@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include "core/database/sync_entity_registry.h"
+#include "core/utils/trava.h"
 
 class Database;
 class SyncCircuitBreaker;
@@ -185,6 +186,8 @@ class SyncService : public QObject {
   // The row as the central server expects it; the input is not changed. Throws
   // AppException when a stock-adjustment balance is not a number.
   static QVariantMap normalizarPayloadParaEnvio(const QString& table, const QVariantMap& row);
+  // The other keys the push sends a column's value under (the server's names of the common columns).
+  static QStringList nomesNoServidor(const QString& coluna);
   static QString gerarUuidV4();
 
   // --- counters ---
@@ -488,7 +491,7 @@ class SyncService : public QObject {
   void baixarImagem(const QString& caminho);
 
   std::function<std::shared_ptr<Database>()> databaseFn_;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"sync_service:mutex_"};
 
   SyncStatusState status_ = SyncStatusState::idle;
   int pendentes_ = 0;

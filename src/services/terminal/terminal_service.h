@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/computador_model.h"
 #include "services/terminal/terminal_impressao.h"
 
@@ -79,7 +80,7 @@ class TerminalService : public QObject {
   void definirAtual(std::optional<ComputadorModel> c);
 
   Dependencias deps_;
-  mutable std::mutex mutex_;
+  mutable Trava mutex_{"terminal_service:mutex_"};
   std::optional<QString> deviceId_;
   std::optional<ComputadorModel> atual_;
   bool inicializado_ = false;

@@ -4,6 +4,7 @@
 #include "core/database/dialects/sql_text.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/models/database_configuration.h"
+#include "core/utils/trava.h"
 
 #include <QHash>
 #include <QSet>
@@ -75,7 +76,7 @@ class DatabaseConnection {
   // Called by close(): forgets what was learned of the schema.
   void forgetSchema();
 
-  mutable std::recursive_mutex mutex_;
+  mutable TravaDoBanco mutex_;
 
  private:
   friend class ConnectionExecutor;

@@ -27,6 +27,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "platform/http_fetch.h"
 
 namespace {
@@ -35,8 +36,8 @@ constexpr int kFatia = 500;
 const char* const kVersao = "2026.1";
 const char* const kFonteNcm = "Portal Único Siscomex / Receita Federal do Brasil / Resolução Gecex";
 
-std::mutex& mutexArquivoNcm() {
-  static std::mutex m;
+Trava& mutexArquivoNcm() {
+  static Trava m{"catalogo_importador_service:m"};
   return m;
 }
 
@@ -371,7 +372,7 @@ std::optional<qint64> gravarCestOficial(DatabaseExecutor& db) {
 }
 
 bool arquivoNcmDoPadrao() {
-  std::lock_guard<std::mutex> t(mutexArquivoNcm());
+  std::lock_guard<Trava> t(mutexArquivoNcm());
   return arquivoNcmDefinido().isEmpty();
 }
 
@@ -462,7 +463,7 @@ CatalogoImportadorService& CatalogoImportadorService::instance() {
 std::shared_ptr<DatabaseExecutor> CatalogoImportadorService::ativo() { return DatabaseHelper::instance().database(); }
 
 void CatalogoImportadorService::definirArquivoNcm(const QString& caminho) {
-  std::lock_guard<std::mutex> t(mutexArquivoNcm());
+  std::lock_guard<Trava> t(mutexArquivoNcm());
   arquivoNcmDefinido() = caminho;
 }
 
@@ -492,8 +493,8 @@ LeituraNcm lerArquivoNcm(const QString& arquivo) {
   return r;
 }
 
-std::mutex& mutexLeituraNcm() {
-  static std::mutex m;
+Trava& mutexLeituraNcm() {
+  static Trava m{"catalogo_importador_service:m"};
   return m;
 }
 
@@ -506,7 +507,7 @@ std::future<LeituraNcm>& leituraAntecipada() {
 LeituraNcm leituraNcm(const QString& arquivo) {
   std::future<LeituraNcm> antecipada;
   {
-    std::lock_guard<std::mutex> t(mutexLeituraNcm());
+    std::lock_guard<Trava> t(mutexLeituraNcm());
     antecipada = std::move(leituraAntecipada());
   }
   if (antecipada.valid()) {
@@ -520,7 +521,7 @@ LeituraNcm leituraNcm(const QString& arquivo) {
 
 void CatalogoImportadorService::anteciparLeituraNcm() {
   const QString arquivo = arquivoNcm();
-  std::lock_guard<std::mutex> t(mutexLeituraNcm());
+  std::lock_guard<Trava> t(mutexLeituraNcm());
   try {
     leituraAntecipada() = std::async(std::launch::async, [arquivo] {
       LeituraNcm r = lerArquivoNcm(arquivo);
@@ -535,7 +536,7 @@ void CatalogoImportadorService::anteciparLeituraNcm() {
 void CatalogoImportadorService::descartarLeituraNcm() {
   std::future<LeituraNcm> antecipada;
   {
-    std::lock_guard<std::mutex> t(mutexLeituraNcm());
+    std::lock_guard<Trava> t(mutexLeituraNcm());
     antecipada = std::move(leituraAntecipada());
   }
   if (antecipada.valid()) antecipada.wait();
@@ -548,20 +549,20 @@ void CatalogoImportadorService::descartarLeituraNcm() {
 
 QString CatalogoImportadorService::arquivoNcm() {
   {
-    std::lock_guard<std::mutex> t(mutexArquivoNcm());
+    std::lock_guard<Trava> t(mutexArquivoNcm());
     if (!arquivoNcmDefinido().isEmpty()) return arquivoNcmDefinido();
   }
   return pastaTabelas() + QStringLiteral("/ncm_oficial.json");
 }
 
 void CatalogoImportadorService::definirPastaTabelas(const QString& pasta) {
-  std::lock_guard<std::mutex> t(mutexArquivoNcm());
+  std::lock_guard<Trava> t(mutexArquivoNcm());
   pastaTabelasEnviadasDefinida() = pasta;
 }
 
 QString CatalogoImportadorService::pastaTabelas() {
   {
-    std::lock_guard<std::mutex> t(mutexArquivoNcm());
+    std::lock_guard<Trava> t(mutexArquivoNcm());
     if (!pastaTabelasEnviadasDefinida().isEmpty()) return pastaTabelasEnviadasDefinida();
   }
   const QString pasta = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();

@@ -2,6 +2,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sqlite/sqlite_checkpointer.h"
+#include "core/utils/trava.h"
 
 #include <functional>
 #include <memory>
@@ -128,6 +129,6 @@ class SqliteDatabase : public Database {
   std::unique_ptr<SqliteCheckpointer> checkpointer_;
   bool checkpointOnClose_ = true;
   bool optimizeOnClose_ = false;
-  mutable std::recursive_mutex mutex_;
+  mutable TravaDoBanco mutex_;
   int transactionDepth_ = 0;
 };

@@ -12,12 +12,13 @@
 #include "core/app_exception.h"
 #include "core/storage/app_storage_service.h"
 #include "core/storage/owner_only.h"
+#include "core/utils/trava.h"
 
 namespace FiscalTabelasLocais {
 namespace {
 
-std::mutex& mutexPastaTabelas() {
-  static std::mutex m;
+Trava& mutexPastaTabelas() {
+  static Trava m{"fiscal_tabelas_locais:m"};
   return m;
 }
 
@@ -36,19 +37,18 @@ bool nomeValido(const QString& nome) {
 }  // namespace
 
 void definirPasta(const QString& caminho) {
-  std::lock_guard<std::mutex> trava(mutexPastaTabelas());
+  std::lock_guard<Trava> trava(mutexPastaTabelas());
   pastaTabelasDefinida() = caminho;
 }
 
 QString pasta() {
   QString p;
   {
-    std::lock_guard<std::mutex> trava(mutexPastaTabelas());
+    std::lock_guard<Trava> trava(mutexPastaTabelas());
     p = pastaTabelasDefinida();
   }
   if (p.isEmpty()) p = AppStorageService::instance().getBaseDirPath() + QStringLiteral("/fiscal_tabelas");
-  if (!QDir().mkpath(p))
-    throw AppException(QStringLiteral("Não foi possível criar a pasta das tabelas fiscais: ") + p);
+  if (!QDir().mkpath(p)) throw AppException(QStringLiteral("Não foi possível criar a pasta das tabelas fiscais: ") + p);
   OwnerOnly::restrictFolder(p);
   return p;
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/computador_model.h"
 #include "platform/serial/portas_seriais.h"
 #include "services/hardware/balanca/balanca_teste_tipos.h"
@@ -70,11 +71,11 @@ class BalancaService {
 
   std::atomic<bool> ocupado_{false};
   std::atomic<bool> cancelar_{false};
-  mutable std::mutex mutex_;
-  std::condition_variable livre_;
+  mutable Trava mutex_{"balanca_service:mutex_"};
+  std::condition_variable_any livre_;
   std::optional<BalancaLeituraResultado> ultimaLeitura_;
   std::shared_ptr<LeitorBalanca> leitor_;
   bool leitorPadrao_ = true;
   std::atomic<bool> leituraEmCurso_{false};  // the counter's reading (set on the UI thread)
-  quint64 geracao_ = 0;          // a cancelled reading's late answer is dropped
+  quint64 geracao_ = 0;                      // a cancelled reading's late answer is dropped
 };

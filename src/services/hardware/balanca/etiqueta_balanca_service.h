@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/utils/trava.h"
 #include "models/etiqueta_balanca_config_model.h"
 #include "models/etiqueta_balanca_resultado.h"
 #include "models/produto_model.h"
@@ -60,6 +61,6 @@ class EtiquetaBalancaService {
 
   DatabaseHelper& helper_;
   std::unique_ptr<ProdutoRepository> produtos_;
-  std::mutex mutex_;
+  Trava mutex_{"etiqueta_balanca_service:mutex_"};
   QHash<QString, EtiquetaBalancaConfigModel> cache_;
 };

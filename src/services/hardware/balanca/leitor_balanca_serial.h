@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/utils/trava.h"
 #include "services/hardware/balanca/balanca_service.h"
 
 // The counter's weighing over the terminal's serial port: up to four requests until the
@@ -32,8 +33,8 @@ class LeitorBalancaSerial : public LeitorBalanca {
 
  private:
   Pausa pausar_;
-  std::mutex mutex_;
-  std::condition_variable livre_;
+  Trava mutex_{"leitor_balanca_serial:mutex_"};
+  std::condition_variable_any livre_;
   int emCurso_ = 0;
   std::shared_ptr<std::atomic<bool>> cancelado_;
 };

@@ -15,6 +15,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 
 namespace {
@@ -25,8 +26,8 @@ const QString kStatus = QStringLiteral("IntPos.Sts");
 const QString kRetirada = QStringLiteral("IntPos.ret");
 
 // The file names are fixed, so two exchanges at once would take each other's files.
-std::mutex& mutexTroca() {
-  static std::mutex m;
+Trava& mutexTroca() {
+  static Trava m{"tef_arquivo_adapter:m"};
   return m;
 }
 
@@ -80,7 +81,7 @@ std::optional<QString> chave(const QMap<QString, QString>& m, const QString& c) 
 // Answers that arrived while another request waited, by the request they name: the client
 // still expects that request's confirmation or undo.
 struct RespostasAlheias {
-  std::mutex m;
+  Trava m{"tef_arquivo_adapter:m"};
   QHash<QString, QStringList> porRequisicao;
 };
 RespostasAlheias& respostasAlheias() {
