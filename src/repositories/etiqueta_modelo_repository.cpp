@@ -52,16 +52,20 @@ QList<EtiquetaElementoModel> EtiquetaModeloRepository::_obterElementosPorTemplat
 
 QList<EtiquetaModeloModel> EtiquetaModeloRepository::listarModelos() const {
   const auto d = db();
+  bool semeados = false;
   {
     std::lock_guard lock(g_modelosSemeadosMutex);
-    if (!g_bancosComModelosSemeados.contains(d.get())) {
-      try {
-        DatabaseMigrations::semearOuSincronizarModelosPadrao(*d);
-        g_bancosComModelosSemeados.insert(d.get());
-      } catch (const std::exception& e) {
-        Log::warn(QStringLiteral("[EtiquetaModeloRepository] Modelos padrão não semeados: ") +
-                  QString::fromUtf8(e.what()));
-      }
+    semeados = g_bancosComModelosSemeados.contains(d.get());
+  }
+  // seeded with no lock of ours held (the seed is idempotent: two at once leave one set)
+  if (!semeados) {
+    try {
+      DatabaseMigrations::semearOuSincronizarModelosPadrao(*d);
+      std::lock_guard lock(g_modelosSemeadosMutex);
+      g_bancosComModelosSemeados.insert(d.get());
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[EtiquetaModeloRepository] Modelos padrão não semeados: ") +
+                QString::fromUtf8(e.what()));
     }
   }
   QueryOptions o;

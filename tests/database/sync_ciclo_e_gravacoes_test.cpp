@@ -108,6 +108,8 @@ TEST(SyncCicloEGravacoesTest, SavesOnTheWindowThreadNeverWaitForTheCycle) {
     LocalContaRepository(a.db, *a.fila).insert(m);
   }
 
+  // the program's start of the sync: its context, then the adaptive timer chaining each cycle
+  a.sync->inicializar();
   qint64 maiorEsperaMs = 0;
   int gravacoes = 0;
   {

@@ -8,13 +8,14 @@ AutorizacaoService& AutorizacaoService::instance() {
   return service;
 }
 
-AutorizacaoService::AutorizacaoService() : repository_(std::make_unique<UsuarioRepository>()) {}
+AutorizacaoService::AutorizacaoService() : repository_(std::make_shared<UsuarioRepository>()) {}
 AutorizacaoService::~AutorizacaoService() = default;
 
 void AutorizacaoService::setDatabase(std::shared_ptr<Database> database) {
+  std::shared_ptr<UsuarioRepository> novo =
+      database ? std::make_shared<UsuarioRepository>(std::move(database)) : std::make_shared<UsuarioRepository>();
   std::lock_guard lock(mutex_);
-  repository_ =
-      database ? std::make_unique<UsuarioRepository>(std::move(database)) : std::make_unique<UsuarioRepository>();
+  std::swap(repository_, novo);
 }
 
 void AutorizacaoService::invalidateCache(const QString& userId) {
@@ -50,8 +51,12 @@ AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContex
   if (!efetivas) {
     std::optional<UsuarioModel> relido;
     {
-      std::lock_guard lock(mutex_);
-      relido = repository_->getById(u.id);
+      std::shared_ptr<UsuarioRepository> repositorio;
+      {
+        std::lock_guard lock(mutex_);
+        repositorio = repository_;
+      }
+      relido = repositorio->getById(u.id);
     }
     if (relido) efetivas = relido->effectivePermissions;
   }

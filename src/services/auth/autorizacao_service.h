@@ -31,7 +31,7 @@ class AutorizacaoService {
 
  private:
   AutorizacaoService();
-  std::unique_ptr<UsuarioRepository> repository_;
+  std::shared_ptr<UsuarioRepository> repository_;  // copied under the lock, asked after it
   mutable Trava mutex_{"autorizacao_service:mutex_"};
   QHash<QString, QHash<QString, AuthorizationDecision>> cache_;
 };

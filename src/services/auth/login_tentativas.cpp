@@ -29,8 +29,11 @@ QByteArray LoginTentativas::segredo() const {
   static Trava mutex{"login_tentativas:mutex"};
   static QHash<QString, QByteArray> lidos;  // per database file: decrypting costs a key derivation
   const QString onde = db->path();
-  std::lock_guard lock(mutex);
-  if (const auto it = lidos.constFind(onde); it != lidos.constEnd()) return *it;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto it = lidos.constFind(onde); it != lidos.constEnd()) return *it;
+  }
+  // read and written with no lock of ours held; two threads at once read the same stored secret
   ConfiguracaoRepository repo(db);
   QString valor = repo.get(kChaveSegredo);
   if (valor.isEmpty()) {
@@ -47,6 +50,7 @@ QByteArray LoginTentativas::segredo() const {
     if (!r.isEmpty()) valor = r.first().value(QStringLiteral("valor")).toString();
   }
   const QByteArray chave = valor.toUtf8();
+  std::lock_guard lock(mutex);
   lidos.insert(onde, chave);
   return chave;
 }

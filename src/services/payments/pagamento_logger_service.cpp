@@ -80,15 +80,21 @@ PagamentoLoggerService& PagamentoLoggerService::instance() {
 }
 
 void PagamentoLoggerService::configurar(std::shared_ptr<Database> database, Clock* clock, const QString& pastaLogs) {
+  // the database replaced is let go after the lock: its last owner closes it
+  std::shared_ptr<Database> anterior = std::move(database);
   std::lock_guard lock(mutex_);
-  database_ = std::move(database);
+  std::swap(database_, anterior);
   clock_ = clock;
   pastaLogs_ = pastaLogs;
 }
 
 std::shared_ptr<Database> PagamentoLoggerService::db() const {
-  std::lock_guard lock(mutex_);
-  return database_ ? database_ : DatabaseHelper::instance().database();
+  std::shared_ptr<Database> d;
+  {
+    std::lock_guard lock(mutex_);
+    d = database_;
+  }
+  return d ? d : DatabaseHelper::instance().database();
 }
 
 QDateTime PagamentoLoggerService::agora() const {

@@ -498,14 +498,20 @@ LeituraParalela::~LeituraParalela() {
 }
 
 std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>& ativo) {
-  std::lock_guard lock(mutex_);
+  // the databases are asked with no lock of ours held: only the swap of the connection is locked
   const auto local = std::dynamic_pointer_cast<SqliteDatabase>(ativo);
-  if (leitura_ && (dono_.lock() != ativo || !ativo || !ativo->isOpen())) {
-    leitura_->close();
-    leitura_.reset();
+  const bool ativoAberto = ativo && ativo->isOpen();
+  std::shared_ptr<SqliteDatabase> velha;
+  {
+    std::lock_guard lock(mutex_);
+    if (leitura_ && (dono_.lock() != ativo || !ativoAberto)) velha = std::move(leitura_);
   }
-  if (!local || !local->isOpen() || local->path() == QLatin1String(":memory:")) return ativo;
-  if (leitura_ && leitura_->isOpen()) return leitura_;
+  if (velha) velha->close();
+  if (!local || !ativoAberto || local->path() == QLatin1String(":memory:")) return ativo;
+  {
+    std::lock_guard lock(mutex_);
+    if (leitura_) return leitura_;
+  }
   // the main connection is never asked anything here: a worker never waits on it
   std::shared_ptr<SqliteDatabase> nova;
   try {
@@ -526,7 +532,15 @@ std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>&
     if (nova) nova->close();
     return ativo;
   }
-  leitura_ = std::move(nova);
-  dono_ = ativo;
-  return leitura_;
+  {
+    std::lock_guard lock(mutex_);
+    if (!leitura_) {
+      leitura_ = nova;
+      dono_ = ativo;
+      return leitura_;
+    }
+    velha = leitura_;  // another search opened one meanwhile: that one stays
+  }
+  nova->close();
+  return velha;
 }
