@@ -433,6 +433,7 @@ FiscalDocumentoModel FiscalDocumentoModel::fromMap(const QVariantMap& row, const
   m.valorCbsCentavos = dinheiro("valor_cbs_centavos");
   m.valorTrocoCentavos = dinheiro("valor_troco_centavos");
   m.informacoesComplementares = fdTexto(row, "informacoes_complementares");
+  m.informacoesFisco = fdTexto(row, "informacoes_fisco");
   m.cstat = fdTexto(row, "cstat");
   m.xmotivo = fdTexto(row, "xmotivo");
   m.protocoloAutorizacao = fdTexto(row, "protocolo_autorizacao");
@@ -536,6 +537,7 @@ QVariantMap FiscalDocumentoModel::toMap() const {
           {QStringLiteral("valor_cbs_centavos"), valorCbsCentavos},
           {QStringLiteral("valor_troco_centavos"), valorTrocoCentavos},
           {QStringLiteral("informacoes_complementares"), ouNulo(informacoesComplementares)},
+          {QStringLiteral("informacoes_fisco"), ouNulo(informacoesFisco)},
           {QStringLiteral("cstat"), ouNulo(cstat)},
           {QStringLiteral("xmotivo"), ouNulo(xmotivo)},
           {QStringLiteral("protocolo_autorizacao"), ouNulo(protocoloAutorizacao)},

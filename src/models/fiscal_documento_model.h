@@ -131,6 +131,8 @@ struct FiscalDocumentoModel {
   qint64 valorCbsCentavos = 0;
   qint64 valorTrocoCentavos = 0;
   std::optional<QString> informacoesComplementares;
+  // The issuer's note to the tax authority (infAdFisco), as typed on the NF-e screen.
+  std::optional<QString> informacoesFisco;
 
   // The authority's answer.
   std::optional<QString> cstat;

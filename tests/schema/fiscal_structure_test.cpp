@@ -144,6 +144,30 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheHoldersColumnOfTheDocuments) {
   db->close();
 }
 
+// A file whose documents had no place for the issuer's note to the tax authority: the next open
+// adds it, empty on the documents already there.
+TEST_F(FiscalStructureTest, OlderFileGetsTheNoteToTheTaxAuthorityOfTheDocuments) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE fiscal_documento DROP COLUMN informacoes_fisco"));
+    raw->execute(QStringLiteral(
+        "INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, ambiente, data_emissao, "
+        "criado_em, atualizado_em, informacoes_complementares) VALUES ('d1', 'emp', '55', '1', 7, 'chave-7', "
+        "'HOMOLOGACAO', 'x', 'x', 'x', 'Pedido 12')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  ASSERT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), QStringLiteral("informacoes_fisco")));
+  const DbRow d = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = 'd1'")).value(0);
+  EXPECT_EQ(d.value(QStringLiteral("informacoes_complementares")).toString(), QStringLiteral("Pedido 12"));
+  EXPECT_TRUE(d.value(QStringLiteral("informacoes_fisco")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 // A file from before the IBS/CBS profiles and rules gets both tables and their indexes at its
 // next open, and the audit guard's logical-delete column on the rules.
 TEST_F(FiscalStructureTest, OlderFileGetsTheIbsCbsProfilesAndRules) {

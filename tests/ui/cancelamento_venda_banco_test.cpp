@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -14,11 +16,14 @@
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
+#include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/page/app_page_header.h"
 
 namespace {
 
@@ -183,6 +188,84 @@ TEST_F(CancelamentoVendaBancoTest, TheCardAmountGoesBackAsTheOperatorChoseAndThe
     EXPECT_TRUE(auditoria.first().value("detalhes_json").toString().contains(QString::fromUtf8(c.auditoria)))
         << auditoria.first().value("detalhes_json").toString().toStdString();
     d->fechar();
+  }
+}
+
+// The sale's detail reads the sale again when its cancellation ends, however the dialog is
+// closed: it then says "Cancelada" and offers neither the cancellation nor an NFC-e; only
+// "Voltar ao PDV" also leaves the detail.
+TEST_F(CancelamentoVendaBancoTest, TheSalesDetailReadsTheSaleAgainHoweverTheDialogCloses) {
+  const struct {
+    const char* caso;
+    std::function<void(ModalCancelamentoVendaDialog*)> fechar;
+    bool saiDoDetalhe;
+  } casos[] = {
+      {"Esc", [](ModalCancelamentoVendaDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+      {"o X do cabeçalho",
+       [](ModalCancelamentoVendaDialog* d) {
+         auto* x = d->findChild<QToolButton*>(QStringLiteral("cancelamentoFechar"));
+         ASSERT_NE(x, nullptr);
+         x->click();
+       },
+       false},
+      {"Voltar ao PDV",
+       [](ModalCancelamentoVendaDialog* d) {
+         auto* b = d->findChild<AppButton*>(QStringLiteral("cancelamentoVoltarPdv"));
+         ASSERT_NE(b, nullptr);
+         b->click();
+       },
+       true},
+  };
+  const auto rotulos = [](QWidget* w) {
+    QStringList r;
+    for (auto* b : w->findChildren<AppButton*>())
+      if (b->isVisibleTo(w)) r << b->label();
+    return r;
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    if (&c != &casos[0]) {
+      TearDown();
+      SetUp();
+    }
+    VendasHistoricoDeps deps;
+    deps.obterVenda = [this](const QString& id) {
+      VendaRepository::Dependencias r;
+      r.database = db();
+      r.outbox = &fila_;
+      return VendaRepository(r).getById(id);
+    };
+    deps.empresaPrincipal = [] { return std::optional<EmpresaModel>(); };
+    deps.cancelamento = this->deps();
+    int saidas = 0;
+    auto pagina = std::make_unique<VendaDetailPage>(
+        deps, venda_, [&saidas] { ++saidas; }, &host_);
+    pagina->resize(host_.size());
+    pagina->show();
+    ASSERT_TRUE(rotulos(pagina->findChild<AdminTopBar*>()).contains(QStringLiteral("Emitir NFC-e 65")));
+    AppButton* cancelar = nullptr;
+    for (auto* b : pagina->findChild<AdminTopBar*>()->findChildren<AppButton*>())
+      if (b->label() == QStringLiteral("Cancelar Venda")) cancelar = b;
+    ASSERT_NE(cancelar, nullptr);
+    cancelar->click();
+    QPointer<ModalCancelamentoVendaDialog> d;
+    QTRY_VERIFY((d = pagina->window()->findChild<ModalCancelamentoVendaDialog*>()) ||
+                (d = qobject_cast<ModalCancelamentoVendaDialog*>(QApplication::activeModalWidget())));
+    QTRY_VERIFY(d && !d->carregando() && d->plano());
+    d->escolherMotivo(ModalCancelamentoVendaDialog::motivos().first());
+    d->confirmar();
+    QTRY_VERIFY_WITH_TIMEOUT(d->etapa() == ModalCancelamentoEtapa::concluido, 15000);
+    // still drawn as it was while the dialog is open
+    EXPECT_EQ(pagina->venda().status, StatusVenda::FINALIZADA);
+    c.fechar(d);
+    QTRY_VERIFY(pagina->venda().status == StatusVenda::CANCELADA);
+    const QStringList topo = rotulos(pagina->findChild<AdminTopBar*>());
+    EXPECT_FALSE(topo.contains(QStringLiteral("Cancelar Venda"))) << topo.join(", ").toStdString();
+    EXPECT_FALSE(rotulos(pagina.get()).contains(QStringLiteral("Emitir NFC-e 65")));
+    bool cancelada = false;
+    for (auto* l : pagina->findChildren<QLabel*>()) cancelada = cancelada || l->text() == QStringLiteral("Cancelada");
+    EXPECT_TRUE(cancelada) << "o status do detalhe não diz Cancelada";
+    EXPECT_EQ(saidas, c.saiDoDetalhe ? 1 : 0);
   }
 }
 

@@ -684,6 +684,85 @@ TEST_F(NfeEmissaoPaginaTest, DescontoContadoUmaVezEIcmsIgualAosItens) {
             0);
 }
 
+// What the page collects reaches the note or stops it: the text for the tax authority goes in
+// infAdFisco (the stand-in gets it, schema-valid, and the stored document keeps it); a purpose or
+// operation type the note is not built for is refused by name and nothing is sent or numbered.
+TEST_F(NfeEmissaoPaginaTest, InformacoesAoFiscoEnviadasEFinalidadeOuTipoNaoEmitidosRecusados) {
+  auto* p = abrir();
+  servidor_->responder(caminhoAutorizacao(),
+                       [](const SefazTestServer::Pedido& ped) { return SR::autorizacaoConferindoTotais(ped); });
+  const auto preparar = [&] {
+    p = abrir();  // one note per page
+    preencherDestinatario(p);
+    for (const auto& prod : p->estado().produtos)
+      if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  };
+  const struct {
+    const char* finalidade;
+    const char* tipo;
+    const char* recusa;  // what the refusal names; none: sent
+  } recusas[] = {
+      {"4 - Devolução", "0 - Entrada", "A finalidade \"4 - Devolução\""},
+      {"4 - Devolução", "1 - Saída", "A finalidade \"4 - Devolução\""},
+      {"2 - Complementar", "1 - Saída", "A finalidade \"2 - Complementar\""},
+      {"3 - Ajuste", "1 - Saída", "A finalidade \"3 - Ajuste\""},
+      {"1 - Normal", "0 - Entrada", "O tipo de operação \"0 - Entrada\""},
+  };
+  for (const auto& c : recusas) {
+    SCOPED_TRACE(std::string(c.finalidade) + " / " + c.tipo);
+    preparar();
+    // chosen on the page's own boxes, as the user does
+    auto* finalidade = p->findChild<QComboBox*>(QStringLiteral("nfeFinalidade"));
+    auto* tipo = p->findChild<QComboBox*>(QStringLiteral("nfeTipoOperacao"));
+    ASSERT_NE(finalidade, nullptr);
+    ASSERT_NE(tipo, nullptr);
+    finalidade->setCurrentIndex(finalidade->findText(QString::fromUtf8(c.finalidade)));
+    tipo->setCurrentIndex(tipo->findText(QString::fromUtf8(c.tipo)));
+    ASSERT_EQ(p->estado().finalidade, QString::fromUtf8(c.finalidade));
+    ASSERT_EQ(p->estado().tipoOperacao, QString::fromUtf8(c.tipo));
+    const auto r = p->estado().montarEmissao(NfeEmissaoLeituras{}, [](const QString&) { return true; });
+    ASSERT_TRUE(std::holds_alternative<QString>(r));
+    EXPECT_TRUE(std::get<QString>(r).startsWith(QString::fromUtf8(c.recusa))) << std::get<QString>(r).toStdString();
+    // nor does the XML copy write it as a sale
+    EXPECT_THROW(p->estado().documentoXml(), AppException);
+    const qsizetype enviados = servidor_->pedidos().size();
+    p->emitirNfe();
+    QTest::qWait(50);
+    EXPECT_FALSE(p->emitindo());
+    EXPECT_EQ(servidor_->pedidos().size(), enviados);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55'"), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = '55'"), 0);
+  }
+
+  // an outbound sale with its note to the tax authority, typed in the page's field
+  preparar();
+  auto* fisco = p->findChild<QWidget*>(QStringLiteral("nfeInfFisco"));
+  ASSERT_NE(fisco, nullptr);
+  fisco->setFocus();
+  QTest::keyClicks(fisco, QStringLiteral("Isento conforme art. 7 do RICMS-SP, processo 123"));
+  ASSERT_EQ(p->estado().infFisco, QStringLiteral("Isento conforme art. 7 do RICMS-SP, processo 123"));
+  const qsizetype antes = servidor_->pedidos().size();
+  ASSERT_TRUE(emitir(p));
+  ASSERT_EQ(servidor_->pedidos().size(), antes + 1);
+  const QString xml = QString::fromUtf8(servidor_->pedidos().back().body);
+  EXPECT_TRUE(xml.contains(QStringLiteral("<infAdFisco>Isento conforme art. 7 do RICMS-SP, processo 123</infAdFisco>")))
+      << xml.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<finNFe>1</finNFe>")));
+  EXPECT_TRUE(xml.contains(QStringLiteral("<tpNF>1</tpNF>")));
+  QDialog* ok = dialogo("dialogoNfeAutorizada");
+  ASSERT_NE(ok, nullptr);
+  ok->reject();
+  const DbRows doc =
+      db_->rawQuery(QStringLiteral("SELECT informacoes_fisco, xml_envio FROM fiscal_documento WHERE modelo = '55' AND "
+                                   "status_fiscal = 'AUTORIZADO'"));
+  ASSERT_EQ(doc.size(), 1);
+  EXPECT_EQ(doc.first().value("informacoes_fisco").toString(),
+            QStringLiteral("Isento conforme art. 7 do RICMS-SP, processo 123"));
+  const QString enviado = doc.first().value("xml_envio").toString();
+  EXPECT_TRUE(XsdValidator::instance().validar(enviado, TipoDocumentoFiscalXml::nfe55).valido);
+  EXPECT_TRUE(enviado.contains(QStringLiteral("<infAdFisco>")));
+}
+
 // A note the authority refused is mended from the page and sent again under its number and key
 // by the next press: one operation, one NF-e.
 TEST_F(NfeEmissaoPaginaTest, RejeitadaECorrigidaSobOMesmoNumero) {

@@ -293,6 +293,35 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
   }
 }
 
+// A sale whose cancellation has begun offers no NFC-e or NF-e anywhere on its page, by the
+// fiscal service's own summary (the emission refuses it the same way); a finished sale offers both.
+TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
+  inserirVendas(2);
+  const struct {
+    const char* status;
+    bool oferece;
+  } casos[] = {{"FINALIZADA", true}, {"CANCELAMENTO_PENDENTE", false}, {"RECONCILIACAO_NECESSARIA", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.status);
+    guarda_.semVigiar([&] {
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(c.status)});
+    });
+    VendasHistoricoDeps d = deps();
+    d.resumoFiscal = {};  // the fiscal service's summary of the stored sale
+    VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+    ASSERT_TRUE(page.resumo().has_value());
+    EXPECT_EQ(page.resumo()->podeEmitirNfce, c.oferece);
+    EXPECT_EQ(page.resumo()->podeEmitirNfe, c.oferece);
+    const QStringList todos = botoes(&page);
+    const QStringList topo = botoes(page.findChild<AdminTopBar*>());
+    for (const char* rotulo : {"Emitir NFC-e 65", "Emitir NF-e 55"}) {
+      // the top bar and the documents card both
+      EXPECT_EQ(topo.contains(QString::fromUtf8(rotulo)), c.oferece) << rotulo;
+      EXPECT_EQ(todos.count(QString::fromUtf8(rotulo)), c.oferece ? 2 : 0) << rotulo;
+    }
+  }
+}
+
 // Another till cancels the sale while this page shows it: the next cancel or return reads the
 // sale again, redraws the page as it now is and opens nothing.
 TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsThePage) {

@@ -463,12 +463,30 @@ void NfeEmissaoEstado::setUf(const QString& texto) {
 
 // ---- leaving the page
 
+std::optional<QString> NfeEmissaoEstado::recusaDoTipoDeNota() const {
+  // the note built here is an outbound sale: a complementary or return note needs the key of
+  // the note it refers to, which this page does not take, so it is never sent as a sale
+  if (!finalidade.trimmed().startsWith(QLatin1Char('1')))
+    return QStringLiteral(
+               "A finalidade \"%1\" não pode ser emitida por esta tela, que emite apenas NF-e de finalidade "
+               "\"1 - Normal\": uma nota complementar ou de devolução precisa da chave da nota referenciada, que esta "
+               "tela não recebe.")
+        .arg(finalidade.trimmed());
+  if (!tipoOperacao.trimmed().startsWith(QLatin1Char('1')))
+    return QStringLiteral(
+               "O tipo de operação \"%1\" não pode ser emitido por esta tela, que emite apenas NF-e de "
+               "\"1 - Saída\".")
+        .arg(tipoOperacao.trimmed());
+  return std::nullopt;
+}
+
 std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
     const NfeEmissaoLeituras& l, const std::function<bool(const QString&)>& produtoExiste) {
   if (numeroAutorizado)
     return (*numeroAutorizado > 0 ? QStringLiteral("A NF-e nº %1 desta tela").arg(*numeroAutorizado)
                                   : QStringLiteral("A NF-e desta tela")) +
            QStringLiteral(" já foi autorizada. Para emitir outra nota, abra uma nova NF-e.");
+  if (const std::optional<QString> recusa = recusaDoTipoDeNota()) return *recusa;
   if (itens.isEmpty()) return QStringLiteral("Adicione ao menos 1 item na nota fiscal.");
   const std::optional<QString> documento = nfeDocumentoDestinatario(cpfCnpj);
   if (!documento)
@@ -576,6 +594,7 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
 
   OpcoesEmissaoNfe& o = pedido.opcoes;
   o.documentoEmCorrecaoId = documentoEmCorrecaoId;
+  o.informacoesFisco = nfeNaoVazio(infFisco);
   o.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : std::nullopt;
   o.destinatarioCpfCnpj = *documento;
   o.destinatarioNome = nome.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : nome.trimmed();
@@ -674,6 +693,7 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
   d.valorIcmsCentavos = nfeCentavos(totalIcms());
   d.valorTotalCentavos = totalNfeCentavos();
   d.modFrete = QStringLiteral("9");
+  d.informacoesFisco = nfeNaoVazio(infFisco);
   d.itens = itensDocumento();
 }
 
@@ -774,6 +794,7 @@ FiscalDocumentoModel NfeEmissaoEstado::documentoPreVisualizacao() const {
 }
 
 FiscalDocumentoModel NfeEmissaoEstado::documentoXml() const {
+  if (const std::optional<QString> recusa = recusaDoTipoDeNota()) throw AppException(*recusa);
   FiscalDocumentoModel d;
   preencherDestinatarioDoc(d);
   d.numero = 1;

@@ -205,6 +205,8 @@ class NfeEmissaoEstado {
   void setUf(const QString& texto);
 
   // ---- leaving the page
+  // The purpose or operation type the page's note is not built for, named; none for an outbound sale.
+  std::optional<QString> recusaDoTipoDeNota() const;
   // A refusal message, or what to send. `codigoMunicipio` may be filled on the way.
   std::variant<QString, NfeEmissaoPedido> montarEmissao(const NfeEmissaoLeituras& leituras,
                                                         const std::function<bool(const QString&)>& produtoExiste);

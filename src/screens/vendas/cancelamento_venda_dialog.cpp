@@ -957,9 +957,13 @@ QWidget* ModalCancelamentoVendaDialog::rodape() {
   return w;
 }
 
-void abrirCancelamentoDaPagina(QWidget* pagina, const VendaModel& venda, std::function<void()> fecharDetalhe) {
+void abrirCancelamentoDaPagina(QWidget* pagina, const VendaModel& venda, std::function<void(bool)> aoEncerrar,
+                               CancelamentoVendaDialogDeps deps) {
   QPointer<QWidget> guarda(pagina);
-  ModalCancelamentoVendaDialog::abrir(pagina, venda, [guarda, fecharDetalhe](bool cancelou) {
-    if (cancelou && guarda && fecharDetalhe) fecharDetalhe();
-  });
+  ModalCancelamentoVendaDialog::abrir(
+      pagina, venda,
+      [guarda, aoEncerrar](bool cancelou) {
+        if (guarda && aoEncerrar) aoEncerrar(cancelou);
+      },
+      std::move(deps));
 }

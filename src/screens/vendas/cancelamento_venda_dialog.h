@@ -141,6 +141,8 @@ class ModalCancelamentoVendaDialog : public AppOverlayDialog {
   QScrollArea* log_ = nullptr;
 };
 
-// The sale detail's entry: opens the dialog and, once the sale was cancelled, leaves the
-// detail through `fecharDetalhe` (the dialog itself reloads the lists).
-void abrirCancelamentoDaPagina(QWidget* pagina, const VendaModel& venda, std::function<void()> fecharDetalhe);
+// The sale detail's entry: opens the dialog and, however it closes (Esc included), hands
+// `aoEncerrar` whether the operator left through "Voltar ao PDV" (the dialog itself reloads the
+// lists), while the page is still there.
+void abrirCancelamentoDaPagina(QWidget* pagina, const VendaModel& venda, std::function<void(bool)> aoEncerrar,
+                               CancelamentoVendaDialogDeps deps = {});

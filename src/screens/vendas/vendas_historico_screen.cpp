@@ -469,6 +469,23 @@ VendaDetailPage::VendaDetailPage(VendasHistoricoDeps deps, const VendaModel& ven
   carregarDetalhes();
 }
 
+void VendaDetailPage::cancelar() {
+  QPointer<VendaDetailPage> self(this);
+  abrirCancelamentoDaPagina(
+      this, venda_,
+      [self](bool cancelou) {
+        if (!self) return;
+        // the sale as the cancellation left it, however its dialog was closed
+        self->carregarDetalhes();
+        if (cancelou && self->voltar_) self->voltar_();
+      },
+      deps_.cancelamento);
+}
+
+bool VendaDetailPage::emissaoAberta() const {
+  return !FiscalDocumentService::recusaPelaSituacaoDaVenda(venda_.status, QStringLiteral("documento fiscal"));
+}
+
 void VendaDetailPage::reimprimir() {
   ModalImpressaoExportacao::abrirParaVenda(this, venda_, Reimpressao::venda, venda_.usuarioNome);
 }
@@ -671,7 +688,7 @@ QWidget* VendaDetailPage::barraTopo() {
                                   }));
     botoes << AppButton::danger(QStringLiteral("Cancelar Venda"), acao([](VendaDetailPage* p) {
                                   if (p->recarregarSeMudou()) return;
-                                  abrirCancelamentoDaPagina(p, p->venda_, p->voltar_);
+                                  p->cancelar();
                                 }));
     const bool temNfc = VH::temNfcAutorizada(resumo_, documentos_);
     const bool temNfe = VH::temNfeAutorizada(resumo_, documentos_);
@@ -700,8 +717,9 @@ QWidget* VendaDetailPage::barraTopo() {
           auto d = self->resumo_ ? self->resumo_->documentoPrincipal : std::nullopt;
           self->visualizarDocumento(d ? d : primeiroModelo(QStringLiteral("65")));
         });
-        botoes << AppButton::primary(QStringLiteral("Emitir NF-e vinculada à venda"),
-                                     acao([](VendaDetailPage* p) { p->emitirNfeVinculada(); }));
+        if (emissaoAberta())
+          botoes << AppButton::primary(QStringLiteral("Emitir NF-e vinculada à venda"),
+                                       acao([](VendaDetailPage* p) { p->emitirNfeVinculada(); }));
         break;
       case VH::GrupoFiscal::corrigirReenviar: {
         const bool nfe = resumo_->modeloPrincipal == QStringLiteral("55");
@@ -719,6 +737,7 @@ QWidget* VendaDetailPage::barraTopo() {
         });
         break;
       case VH::GrupoFiscal::emitir:
+        if (!emissaoAberta()) break;
         if (!resumo_ || resumo_->podeEmitirNfce)
           botoes << AppButton::primary(QStringLiteral("Emitir NFC-e 65"),
                                        acao([](VendaDetailPage* p) { p->emitirNfce65(); }));
@@ -773,7 +792,7 @@ QWidget* VendaDetailPage::conteudo() {
     if (!st.bannerPill.isEmpty()) h->addWidget(new AppStatusBadge(st.bannerPill, c, Qt::white));
     if (st.bannerReconciliar)
       h->addWidget(AppButton::danger(QStringLiteral("Reconciliar / Retentar"), [self] {
-        if (self) abrirCancelamentoDaPagina(self, self->venda_, self->voltar_);
+        if (self) self->cancelar();
       }));
     v->addWidget(b);
   }
@@ -922,8 +941,8 @@ QWidget* VendaDetailPage::conteudo() {
   direita->addWidget(
       vhCartao(QStringLiteral("Documentos fiscais"), &c,
                AppStatusBadge::warning(vhPlural(qtdDocs, QStringLiteral("documento"), QStringLiteral("documentos")))));
-  const bool ativa = venda_.status != StatusVenda::CANCELADA && venda_.status != StatusVenda::EM_ABERTO &&
-                     venda_.status != StatusVenda::SUSPENSA;
+  const bool ativa =
+      emissaoAberta() && venda_.status != StatusVenda::EM_ABERTO && venda_.status != StatusVenda::SUSPENSA;
   if (documentos_.isEmpty()) {
     c->addWidget(
         vhRotulo(QStringLiteral("Nenhum documento fiscal emitido para esta venda."), QStringLiteral("color:#64748B;")));
@@ -1015,7 +1034,7 @@ QWidget* VendaDetailPage::conteudo() {
             [self, d] {
               if (self) self->visualizarDocumento(d);
             }));
-      if (d.statusFiscal == StatusDocumentoFiscal::rejeitado) {
+      if (d.statusFiscal == StatusDocumentoFiscal::rejeitado && emissaoAberta()) {
         const bool nfce = d.modelo == QStringLiteral("65");
         acoes->addWidget(AppButton::primary(QStringLiteral("Corrigir e tentar novamente"), [self, nfce] {
           if (self) nfce ? self->emitirNfce65() : self->emitirNfe55();
@@ -1025,8 +1044,7 @@ QWidget* VendaDetailPage::conteudo() {
       fv->addLayout(acoes);
       c->addWidget(f);
     }
-    if (VH::temNfcAutorizada(resumo_, documentos_) && !VH::temNfeAutorizada(resumo_, documentos_) &&
-        venda_.status != StatusVenda::CANCELADA) {
+    if (VH::temNfcAutorizada(resumo_, documentos_) && !VH::temNfeAutorizada(resumo_, documentos_) && emissaoAberta()) {
       auto* b = AppButton::primary(QStringLiteral("Emitir NF-e vinculada a esta venda (Modelo 55)"), [self] {
         if (self) self->emitirNfeVinculada();
       });
@@ -1077,7 +1095,7 @@ QWidget* VendaDetailPage::barraInferior() {
       if (self) DevolucaoVendaAcoes::iniciarDevolucao(self, self->venda_, self->voltar_);
     }));
   h->addWidget(AppButton::danger(QStringLiteral("Excluir registro"), [self] {
-    if (self) abrirCancelamentoDaPagina(self, self->venda_, self->voltar_);
+    if (self) self->cancelar();
   }));
   h->addStretch(1);
   const bool rascunho = venda_.status == StatusVenda::EM_ABERTO || venda_.status == StatusVenda::SUSPENSA;

@@ -9,6 +9,7 @@
 
 #include "models/empresa_model.h"
 #include "models/venda_model.h"
+#include "screens/vendas/cancelamento_venda_dialog.h"
 #include "services/fiscal/venda_fiscal_service.h"
 #include "services/vendas/vendas_historico_regras.h"
 
@@ -31,6 +32,7 @@ struct VendasHistoricoDeps {
   std::function<ResultadoEmissaoDocumentoFiscal(const VendaModel&)> emitirNfce;  // none: the fiscal service
   std::function<QDateTime()> agora;                                              // none: the clock
   std::function<QString(const QString& caixaId)> rotuloCaixa;                    // none: the session's number
+  CancelamentoVendaDialogDeps cancelamento;  // what the sale's cancellation reaches; empty: the program's own
   QColor corPrimaria = QColor(0x25, 0x63, 0xEB);
 };
 
@@ -110,6 +112,10 @@ class VendaDetailPage : public QWidget {
  private:
   void redesenhar();
   void abrirEmissaoNfe(const NfeEmissaoParametros& parametros);
+  // Opens the cancellation; the page reads the sale again when it ends and leaves once it was cancelled.
+  void cancelar();
+  // Whether the sale's state lets a fiscal document be issued (the emission's own rule).
+  bool emissaoAberta() const;
   QString rotuloCaixa() const;  // "---" for a sale without a session
   QWidget* barraTopo();
   QWidget* conteudo();

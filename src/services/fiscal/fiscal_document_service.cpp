@@ -179,13 +179,45 @@ std::optional<EmpresaModel> FiscalDocumentService::_obterEmpresaParaEmissao(
   return lida;
 }
 
+std::optional<QString> FiscalDocumentService::recusaPelaSituacaoDaVenda(StatusVenda status, const QString& rotulo) {
+  switch (status) {
+    case StatusVenda::CANCELADA:
+      return QStringLiteral("Não é possível emitir %1 para uma venda cancelada.").arg(rotulo);
+    case StatusVenda::CANCELAMENTO_PENDENTE:
+    case StatusVenda::RECONCILIACAO_NECESSARIA:
+      return QStringLiteral(
+                 "Não é possível emitir %1 para esta venda: o cancelamento dela foi iniciado e está pendente de "
+                 "conclusão.")
+          .arg(rotulo);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::recusaPelaVendaGuardada(const VendaModel& venda,
+                                                                                              const QString& rotulo) {
+  // the stored status: a cancellation begun on another screen or terminal counts whatever the
+  // caller's copy says; a sale not stored yet (the NF-e screen's own) has its copy's
+  StatusVenda status = venda.status;
+  const auto db = DatabaseHelper::instance().database();
+  const DbRows lida =
+      db ? db->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {venda.id}) : DbRows{};
+  if (!lida.isEmpty()) {
+    const StatusVenda guardado = StatusVendaTexto::deTexto(lida.first().value(QStringLiteral("status")).toString());
+    if (recusaPelaSituacaoDaVenda(guardado, rotulo)) status = guardado;
+  }
+  const std::optional<QString> recusa = recusaPelaSituacaoDaVenda(status, rotulo);
+  if (!recusa) return std::nullopt;
+  Log::warn(QStringLiteral("[FISCAL][%1] Emissão recusada para a venda %2 (%3).")
+                .arg(rotulo, venda.id, StatusVendaTexto::nome(status)));
+  return fdsResultado(QStringLiteral("VENDA_CANCELADA"), *recusa);
+}
+
 // ---- NFC-e ------------------------------------------------------------------------------
 
 ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfceCompleta(const VendaModel& venda,
                                                                                     const OpcoesEmissaoNfce& opcoes) {
-  if (venda.status == StatusVenda::CANCELADA)
-    return fdsResultado(QStringLiteral("VENDA_CANCELADA"),
-                        QStringLiteral("Não é possível emitir NFC-e para uma venda cancelada."));
+  if (auto recusa = recusaPelaVendaGuardada(venda, QStringLiteral("NFC-e"))) return *recusa;
   if (!travar(_locksEmissaoNfce, venda.id))
     return fdsResultado(QStringLiteral("PROCESSAMENTO"),
                         QStringLiteral("A emissão da NFC-e para esta venda está em andamento. Aguarde a conclusão."));

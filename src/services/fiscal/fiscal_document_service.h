@@ -15,6 +15,7 @@
 
 struct EmpresaCertificadoDigitalModel;
 struct VendaModel;
+enum class StatusVenda;
 class TransmissaoFiscalPort;
 
 // The answer of every emission operation.
@@ -81,6 +82,7 @@ struct OpcoesPreparacaoDocumento {
   bool afetaTotaisFiscais = true;
   std::optional<QString> chaveReferenciada;
   std::optional<QString> idempotencyKey;
+  std::optional<QString> informacoesFisco;  // infAdFisco
 };
 
 // The arguments of an NF-e emission: the recipient (CPF or CNPJ required) and carrier.
@@ -121,6 +123,8 @@ struct OpcoesEmissaoNfe {
   std::optional<double> transpPesoBruto;
   std::optional<FiscalDocumentoModel> documentoOrigem;
   bool isDerivado = false;
+  // the issuer's note to the tax authority (infAdFisco)
+  std::optional<QString> informacoesFisco;
 };
 
 struct DocumentoAssinado {
@@ -138,6 +142,11 @@ class FiscalDocumentService {
   static constexpr const char* kPrefixoErrosValidacao = "Erros fiscais impedem a emissão:";
 
   static FiscalDocumentService& instance();
+
+  // Why no document (`rotulo`: "NFC-e", "NF-e") is issued for a sale in this state: cancelled, or
+  // its cancellation begun and not abandoned. None when one may be. The emissions decide on the
+  // sale's status as stored; the screens offer the emission by the same rule.
+  static std::optional<QString> recusaPelaSituacaoDaVenda(StatusVenda status, const QString& rotulo);
 
   // The one certificate a document is signed and transmitted with: the terminal's own A1 when
   // it uses one (the document's terminal, else this computer's), otherwise the company's.
@@ -199,6 +208,9 @@ class FiscalDocumentService {
   FiscalDocumentService();
 
  private:
+  // The refusal of an emission for the sale's stored status (its copy's when not stored).
+  static std::optional<ResultadoEmissaoDocumentoFiscal> recusaPelaVendaGuardada(const VendaModel& venda,
+                                                                                const QString& rotulo);
   struct Preparo;
   Preparo montarPreparo(const std::optional<QString>& destinatarioCpfCnpj,
                         const std::optional<QString>& destinatarioIndicadorIe,

@@ -51,9 +51,7 @@ const QString kProcessando =
 
 ResultadoEmissaoDocumentoFiscal FiscalDocumentService::processarEmissaoNfe55Completa(const VendaModel& venda,
                                                                                      const OpcoesEmissaoNfe& opcoes) {
-  if (venda.status == StatusVenda::CANCELADA)
-    return nfeResultado(QStringLiteral("VENDA_CANCELADA"),
-                        QStringLiteral("Não é possível emitir NF-e para uma venda cancelada."));
+  if (auto recusa = recusaPelaVendaGuardada(venda, QStringLiteral("NF-e"))) return *recusa;
   if (!travar(_locksEmissaoNfe, venda.id))
     return nfeResultado(QStringLiteral("PROCESSAMENTO"),
                         QStringLiteral("A emissão da NF-e para esta venda está em andamento. Aguarde a conclusão."));
@@ -163,6 +161,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
     p.transpNumeracao = opcoes.transpNumeracao;
     p.transpPesoLiquido = opcoes.transpPesoLiquido;
     p.transpPesoBruto = opcoes.transpPesoBruto;
+    p.informacoesFisco = opcoes.informacoesFisco;
     if (derivado) {
       p.isDerivado = true;
       if (opcoes.documentoOrigem) {
@@ -202,6 +201,7 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       base.destinatarioTelefone = dadas.destinatarioTelefone;
       base.destinatarioEmail = dadas.destinatarioEmail;
       base.destinatarioIe = dadas.destinatarioIe;
+      base.informacoesFisco = dadas.informacoesFisco;
       if (dadas.clienteId) base.clienteId = dadas.clienteId;
     }
     FiscalDocumentoModel doc =

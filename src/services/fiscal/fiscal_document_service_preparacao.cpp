@@ -412,6 +412,7 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   d.afetaTotaisFiscais = o.afetaTotaisFiscais;
   d.chaveReferenciada = o.chaveReferenciada;
   d.idempotencyKey = o.idempotencyKey;
+  d.informacoesFisco = o.informacoesFisco;
   d.terminalId = p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt;
   d.terminalNome = fpNomeTerminal(p.terminal);
   const AuditContext contexto = AuditContext::current();
@@ -556,6 +557,7 @@ FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(
   r.afetaTotaisFiscais = documento.afetaTotaisFiscais;
   r.chaveReferenciada = documento.chaveReferenciada;
   r.idempotencyKey = documento.idempotencyKey;
+  r.informacoesFisco = documento.informacoesFisco;
   r.terminalId = documento.terminalId ? documento.terminalId : r.terminalId;
   r.terminalNome = documento.terminalNome ? documento.terminalNome : r.terminalNome;
   for (FiscalDocumentoItemModel& i : r.itens) i.documentoFiscalId = r.id;

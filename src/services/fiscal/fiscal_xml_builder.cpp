@@ -10,8 +10,8 @@
 #include "models/fiscal_documento_model.h"
 #include "models/tipo_pagamento_fiscal.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
-#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
+#include "services/fiscal/fiscal_icms_grupo.h"
 #include "services/fiscal/fiscal_xml_escrita.h"
 #include "services/fiscal/nfce_qrcode_service.h"
 
@@ -320,8 +320,12 @@ void escreverInfAdic(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const E
                   CurrencyFormatter::formatCentavos(doc.valorIbsCentavos) + QStringLiteral(" | Total CBS: ") +
                   CurrencyFormatter::formatCentavos(doc.valorCbsCentavos) + QStringLiteral(".");
   }
-  if (frases.isEmpty()) return;
-  texto(filho(infNFe, "infAdic"), "infCpl", frases.join(QLatin1Char(' ')).left(5000));
+  // the layout puts the note to the tax authority before the complementary text
+  const QString fisco = umaLinha(doc.informacoesFisco.value_or(QString())).left(2000).trimmed();
+  if (frases.isEmpty() && fisco.isEmpty()) return;
+  xmlNodePtr infAdic = filho(infNFe, "infAdic");
+  if (!fisco.isEmpty()) texto(infAdic, "infAdFisco", fisco);
+  if (!frases.isEmpty()) texto(infAdic, "infCpl", frases.join(QLatin1Char(' ')).left(5000));
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ VendaFiscalSummary VendaFiscalService::obterResumoFiscal(const VendaModel& venda
   if (derivada) r.nfeDerivada = *derivada;
 
   const bool vendaCancelada = venda.status == StatusVenda::CANCELADA;
+  // cancelled, or its cancellation begun: nothing more is issued (the emission refuses it too)
+  const std::optional<QString> semEmissao =
+      FiscalDocumentService::recusaPelaSituacaoDaVenda(venda.status, QStringLiteral("documento fiscal"));
   const bool vendaAberta = venda.status == StatusVenda::EM_ABERTO || venda.status == StatusVenda::SUSPENSA;
   r.emProcessamento = emissao().isNfceEmProcessamento(venda.id) || emissao().isNfeEmProcessamento(venda.id) ||
                       (principal && vfEmTransito(principal->statusFiscal));
@@ -129,19 +132,21 @@ VendaFiscalSummary VendaFiscalService::obterResumoFiscal(const VendaModel& venda
   r.temNfeAutorizada = nfeAutorizada != nullptr;
   r.emContingencia = (principal && principal->isContingencia()) || nfceContingencia != nullptr;
   r.cancelado = (principal && principal->statusFiscal == S::cancelado) || vendaCancelada;
-  r.podeEmitirNfce = !(vendaCancelada || vendaAberta || r.temNfceAutorizada || r.temNfeAutorizada || r.emContingencia ||
+  r.podeEmitirNfce = !(semEmissao || vendaAberta || r.temNfceAutorizada || r.temNfeAutorizada || r.emContingencia ||
                        r.emProcessamento);
   // an NF-e while the NFC-e waits in contingency would give one operation two documents
-  r.podeEmitirNfe = !(vendaCancelada || vendaAberta || r.temNfeAutorizada || r.emProcessamento || r.emContingencia);
+  r.podeEmitirNfe = !(semEmissao || vendaAberta || r.temNfeAutorizada || r.emProcessamento || r.emContingencia);
   r.exigeNfeVinculada = r.temNfceAutorizada;
   r.nfceNaoEmitida = !vendaCancelada && !r.possuiDocumentos && vfNfceNaoEmitida(venda);
   r.podeCorrigirReenviar =
-      !vendaCancelada && !r.emProcessamento &&
+      !semEmissao && !r.emProcessamento &&
       ((principal && (principal->statusFiscal == S::rejeitado || principal->statusFiscal == S::erroConfiguracao ||
                       principal->statusFiscal == S::erroComunicacao)) ||
        r.nfceNaoEmitida);
   if (vendaCancelada)
     r.motivoBloqueio = QStringLiteral("Venda cancelada no sistema. Novas emissões fiscais estão bloqueadas.");
+  else if (semEmissao)
+    r.motivoBloqueio = *semEmissao;
   else if (r.emProcessamento)
     r.motivoBloqueio = QStringLiteral("A emissão do documento fiscal ainda está sendo processada.");
   else if (r.emContingencia)

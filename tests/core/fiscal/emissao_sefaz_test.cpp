@@ -484,6 +484,61 @@ TEST_F(EmissaoSefazPrazoTest, NfeEmContingenciaSvc) {
             "ERRO_VALIDACAO");
 }
 
+// A sale whose cancellation has begun and not been abandoned gets no NFC-e or NF-e, whatever the
+// caller's copy of it says: the stored status decides, nothing reaches the authority and no
+// number is taken. A finished sale, the same way, is authorised.
+TEST_F(EmissaoSefazPrazoTest, VendaComCancelamentoIniciadoNaoRecebeDocumento) {
+  autorizarTudo();
+  servidor_->responder(caminho(ServicoSefaz::autorizacao, 55), [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));
+  });
+  OpcoesEmissaoNfe nfe;
+  nfe.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  nfe.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  nfe.destinatarioUf = QStringLiteral("SP");
+  nfe.destinatarioIndicadorIe = QStringLiteral("9");
+  nfe.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  nfe.destinatarioNumero = QStringLiteral("120");
+  nfe.destinatarioBairro = QStringLiteral("Moema");
+  nfe.destinatarioMunicipio = QStringLiteral("São Paulo");
+  nfe.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  nfe.destinatarioCep = QStringLiteral("04077000");
+  const QString pendente = QStringLiteral(
+      "Não é possível emitir %1 para esta venda: o cancelamento dela foi iniciado e está pendente de conclusão.");
+  const struct {
+    const char* status;
+    const char* recusa;  // none: authorised
+  } casos[] = {
+      {"CANCELAMENTO_PENDENTE", "pendente"},
+      {"RECONCILIACAO_NECESSARIA", "pendente"},
+      {"CANCELADA", "Não é possível emitir %1 para uma venda cancelada."},
+      {"FINALIZADA", nullptr},
+  };
+  for (const auto& c : casos) {
+    for (const QString modelo : {QStringLiteral("NFC-e"), QStringLiteral("NF-e")}) {
+      SCOPED_TRACE(std::string(c.status) + " " + modelo.toStdString());
+      const VendaModel v = registrarVenda(db_);  // the copy says FINALIZADA
+      db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ?"),
+                     {QString::fromLatin1(c.status), v.id});
+      const qsizetype enviados = servidor_->pedidos().size();
+      auto& servico = FiscalDocumentService::instance();
+      const auto r = modelo == QLatin1String("NFC-e") ? servico.processarEmissaoNfceCompleta(v)
+                                                      : servico.processarEmissaoNfe55Completa(v, nfe);
+      if (!c.recusa) {
+        EXPECT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
+        continue;
+      }
+      EXPECT_EQ(r.codigo, "VENDA_CANCELADA");
+      const QString esperada = qstrcmp(c.recusa, "pendente") == 0 ? pendente : QString::fromUtf8(c.recusa);
+      EXPECT_EQ(r.mensagem, esperada.arg(modelo));
+      EXPECT_EQ(servidor_->pedidos().size(), enviados);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE venda_id = ?", {v.id}), 0);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 0);
+      EXPECT_EQ(texto("SELECT status FROM vendas WHERE id = ?", {v.id}), QString::fromLatin1(c.status));
+    }
+  }
+}
+
 // A refusal found on this computer (a product gone from the register) sends nothing and leaves
 // its audit row, whichever the model: both go through the one emission.
 TEST_F(EmissaoSefazPrazoTest, UmaRecusaLocalDeixaSuaAuditoriaNosDoisModelos) {

@@ -476,6 +476,36 @@ TEST(FiscalXml, TextoComCaracteresEspeciaisEEscapadoEVoltaIgual) {
   esperaValido(xml, kPl010);
 }
 
+// The note to the tax authority typed on the NF-e screen goes in infAdFisco, in one line and
+// before the complementary text, as the layout orders them; a blank one writes no element.
+TEST(FiscalXml, InformacoesParaOFiscoNoInfAdFisco) {
+  const EmpresaModel e = empresaSimples();
+  const struct {
+    const char* caso;
+    const char* digitado;
+    const char* esperado;  // none: no element
+  } casos[] = {
+      {"texto em duas linhas", "Isento conforme art. 7º do RICMS/SP;\r\nprocesso nº 123 & anexo <A>",
+       "Isento conforme art. 7º do RICMS/SP; processo nº 123 & anexo <A>"},
+      {"só espaços", "  \n ", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    FiscalDocumentoModel d = documento(e, QStringLiteral("55"));
+    destinatarioEmpresaRj(d);
+    d.informacoesFisco = QString::fromUtf8(c.digitado);
+    const QString xml = construir(d, e);
+    if (c.esperado) {
+      EXPECT_EQ(valor(xml, QStringLiteral("infAdFisco")), QString::fromUtf8(c.esperado));
+      EXPECT_LT(xml.indexOf(QStringLiteral("<infAdFisco>")), xml.indexOf(QStringLiteral("<infCpl>")));
+    } else {
+      EXPECT_EQ(contar(xml, QStringLiteral("infAdFisco")), 0);
+    }
+    EXPECT_EQ(contar(xml, QStringLiteral("infAdic")), 1);
+    esperaValido(xml, kPl010);
+  }
+}
+
 TEST(FiscalXml, FormatosPagamentosTransporteEContingencia) {
   const EmpresaModel e = empresaSimples();
   FiscalDocumentoModel d = documento(e, QStringLiteral("55"));

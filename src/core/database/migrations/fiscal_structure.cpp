@@ -332,6 +332,7 @@ const ColunaDocumentoFiscal kColunasDocumentoFiscal[] = {
     {"valor_cbs_centavos", "INTEGER NOT NULL DEFAULT 0"},
     {"valor_troco_centavos", "INTEGER NOT NULL DEFAULT 0"},
     {"informacoes_complementares", "TEXT"},
+    {"informacoes_fisco", "TEXT"},
     {"cstat", "TEXT"},
     {"xmotivo", "TEXT"},
     {"protocolo_autorizacao", "TEXT"},

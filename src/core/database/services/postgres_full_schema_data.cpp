@@ -313,6 +313,7 @@ table fiscal_documento 99
   valor_ibs_centavos BIGINT NOT NULL DEFAULT 0
   valor_cbs_centavos BIGINT NOT NULL DEFAULT 0
   informacoes_complementares TEXT
+  informacoes_fisco TEXT
   is_derivado BIGINT NOT NULL DEFAULT 0
   documento_origem_id TEXT
   tipo_origem TEXT
