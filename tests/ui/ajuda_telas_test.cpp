@@ -277,7 +277,7 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   QTRY_VERIFY(topo("adminAjudaScreen"));
   auto* editor = qobject_cast<AdminAjudaScreen*>(topo("adminAjudaScreen"));
   ASSERT_TRUE(editor);
-  const qint64 ativos = contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"));
+  const qsizetype ativos = contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"));
   ASSERT_GT(ativos, 6);
   QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos);
   saveScreenshot(editor, QStringLiteral("ajuda_admin"));
@@ -355,7 +355,7 @@ TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
   editor->resize(1280, 800);
   editor->show();
   QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(),
-               contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1")));
+               static_cast<qsizetype>(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"))));
   DatabaseHelper::instance().database()->execute(QStringLiteral(
       "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
   editor->abrirFormArtigo();
