@@ -263,7 +263,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
   adicionar("61", 1000);
   ProdutoModel quilo(QStringLiteral("62"), QStringLiteral("Queijo Minas"), 2000, 4990);
   quilo.unidade = QStringLiteral("KG");
-  quilo.estoque = -1.25;
+  quilo.estoque = 1.25;
   quilo.id = produtos_->insert(quilo);
   ASSERT_TRUE(pdv_->adicionarProduto(*produtos_->getById(quilo.id), std::nullopt, 1.493, std::nullopt, true));
   QCoreApplication::processEvents();
@@ -277,7 +277,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
     ProdutoModel produto;
     QString esperado;
   };
-  const Caso casos[] = {{pacote, QStringLiteral("35")}, {quilo, QStringLiteral("-1,25")}};
+  const Caso casos[] = {{pacote, QStringLiteral("35")}, {quilo, QStringLiteral("1,25")}};
   for (const Caso& c : casos)
     EXPECT_EQ(PdvSugestoesModel::textoEstoque(c.produto), c.esperado) << c.produto.unidade.toStdString();
 }
