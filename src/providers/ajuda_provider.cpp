@@ -18,7 +18,10 @@ void AjudaProvider::inicializar(Feito feito) {
   };
   AjudaRepository* r = &repo();
   runInBackground<Carga>(
-      this, [r] { return Carga{r->listarCategorias(), r->listarMaisAcessados(6)}; },
+      this,
+      [r] {
+        return Carga{r->listarCategorias(), r->listarMaisAcessados(6)};
+      },
       [this, feito](Carga c, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[AjudaProvider] Erro ao inicializar central de ajuda: ") + describeException(erro));
@@ -27,6 +30,20 @@ void AjudaProvider::inicializar(Feito feito) {
           maisAcessados_ = std::move(c.maisAcessados);
         }
         carregando_ = false;
+        emit changed();
+        if (feito) feito();
+      });
+}
+
+void AjudaProvider::carregarTodos(Feito feito) {
+  AjudaRepository* r = &repo();
+  runInBackground<QList<AjudaArtigoModel>>(
+      this, [r] { return r->listarAtivos(); },
+      [this, feito](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
+        if (erro)
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao listar artigos de ajuda: ") + describeException(erro));
+        else
+          todos_ = std::move(lista);
         emit changed();
         if (feito) feito();
       });
@@ -42,7 +59,8 @@ void AjudaProvider::selecionarCategoria(const AjudaCategoriaModel& categoria, Fe
       this, [r, id] { return r->listarArtigosPorCategoria(id); },
       [this, feito](QList<AjudaArtigoModel> lista, std::exception_ptr erro) {
         if (erro)
-          Log::warn(QStringLiteral("[AjudaProvider] Erro ao carregar artigos da categoria: ") + describeException(erro));
+          Log::warn(QStringLiteral("[AjudaProvider] Erro ao carregar artigos da categoria: ") +
+                    describeException(erro));
         else
           artigosCategoria_ = std::move(lista);
         carregando_ = false;
@@ -154,6 +172,7 @@ void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo,
   struct Gravacao {
     QList<AjudaCategoriaModel> categorias;
     QList<AjudaArtigoModel> maisAcessados;
+    QList<AjudaArtigoModel> todos;
     std::optional<QList<AjudaArtigoModel>> artigosCategoria;
   };
   AjudaRepository* r = &repo();
@@ -173,7 +192,7 @@ void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo,
         const std::optional<AjudaArtigoModel> lido = r->obterArtigoPorId(gravar.id);
         if (!lido || lido->titulo != gravar.titulo || lido->versao != gravar.versao)
           throw std::runtime_error("o artigo não foi encontrado no banco depois de salvo");
-        Gravacao g{r->listarCategorias(), r->listarMaisAcessados(6), std::nullopt};
+        Gravacao g{r->listarCategorias(), r->listarMaisAcessados(6), r->listarAtivos(), std::nullopt};
         if (categoriaId) g.artigosCategoria = r->listarArtigosPorCategoria(*categoriaId);
         return g;
       },
@@ -186,6 +205,7 @@ void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo,
         }
         categorias_ = std::move(g.categorias);
         maisAcessados_ = std::move(g.maisAcessados);
+        todos_ = std::move(g.todos);
         if (g.artigosCategoria) artigosCategoria_ = std::move(*g.artigosCategoria);
         emit changed();
         if (feito) feito(std::nullopt);

@@ -26,6 +26,8 @@ class AjudaProvider : public AppStateHolder {
 
   const QList<AjudaCategoriaModel>& categorias() const { return categorias_; }
   const QList<AjudaArtigoModel>& maisAcessados() const { return maisAcessados_; }
+  // every active article, for the editor; read by carregarTodos() and again after each save
+  const QList<AjudaArtigoModel>& todosArtigos() const { return todos_; }
   const QList<AjudaArtigoModel>& artigosCategoria() const { return artigosCategoria_; }
   const QList<AjudaArtigoModel>& resultadosBusca() const { return resultadosBusca_; }
   const std::optional<AjudaCategoriaModel>& categoriaSelecionada() const { return categoriaSelecionada_; }
@@ -35,6 +37,7 @@ class AjudaProvider : public AppStateHolder {
   bool emBusca() const { return !termoBusca_.trimmed().isEmpty(); }
 
   void inicializar(Feito feito = {});
+  void carregarTodos(Feito feito = {});
   void selecionarCategoria(const AjudaCategoriaModel& categoria, Feito feito = {});
   // `feito` gets the article found (none when absent or on error).
   void abrirArtigo(const QString& id, std::function<void(std::optional<AjudaArtigoModel>)> feito = {});
@@ -54,6 +57,7 @@ class AjudaProvider : public AppStateHolder {
   AjudaRepository* repository_;
   QList<AjudaCategoriaModel> categorias_;
   QList<AjudaArtigoModel> maisAcessados_;
+  QList<AjudaArtigoModel> todos_;
   QList<AjudaArtigoModel> artigosCategoria_;
   QList<AjudaArtigoModel> resultadosBusca_;
   std::optional<AjudaCategoriaModel> categoriaSelecionada_;

@@ -86,6 +86,13 @@ QList<AjudaArtigoModel> AjudaRepository::listarMaisAcessados(int limite) const {
                                 {limite}));
 }
 
+QList<AjudaArtigoModel> AjudaRepository::listarAtivos() const {
+  inicializarTabelas();
+  return artigos(
+      db()->rawQuery(QStringLiteral("SELECT * FROM ajuda_artigos WHERE ativo = 1 ORDER BY visualizacoes "
+                                    "DESC, feedback_positivo DESC, titulo")));
+}
+
 std::optional<AjudaArtigoModel> AjudaRepository::obterArtigoPorId(const QString& id) const {
   inicializarTabelas();
   const DbRows rows = db()->rawQuery(QStringLiteral("SELECT * FROM ajuda_artigos WHERE id = ? LIMIT 1"), {id});

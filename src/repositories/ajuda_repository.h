@@ -23,6 +23,8 @@ class AjudaRepository {
   QList<AjudaCategoriaModel> listarCategorias() const;
   QList<AjudaArtigoModel> listarArtigosPorCategoria(const QString& categoriaId) const;
   QList<AjudaArtigoModel> listarMaisAcessados(int limite) const;
+  // Every active article, most viewed first: the editor's list.
+  QList<AjudaArtigoModel> listarAtivos() const;
   // Inactive articles too.
   std::optional<AjudaArtigoModel> obterArtigoPorId(const QString& id) const;
   void registrarVisualizacao(const QString& id) const;

@@ -347,6 +347,35 @@ TEST(Shell2OperatorSwitch, FieldErrorsWrongPasswordAndSuccess) {
   EXPECT_EQ(dlg(f, "TrocarUsuarioDialog"), nullptr);
 }
 
+// By keys: a refused password leaves its field focused with the text selected, so the retry
+// typed at once replaces it and Enter confirms instead of reaching "Tela de Login".
+TEST(Shell2OperatorSwitch, AWrongPasswordKeepsTheFocusForTheRetryTypedAtOnce) {
+  Shell2Fixture f;
+  f.layout->mostrarTrocaUsuario();
+  QDialog* d = dlg(f, "TrocarUsuarioDialog");
+  ASSERT_NE(d, nullptr);
+  QLineEdit* login = d->findChild<AppTextField*>(QStringLiteral("trocaLogin"))->input();
+  QLineEdit* senha = d->findChild<AppTextField*>(QStringLiteral("trocaSenha"))->input();
+  QTRY_VERIFY(login->hasFocus());
+  QTest::keyClicks(login, QStringLiteral("bruno lima"));
+  QTest::keyClick(login, Qt::Key_Return);
+  ASSERT_TRUE(senha->hasFocus());
+  QTest::keyClicks(senha, QStringLiteral("999"));
+  QTest::keyClick(senha, Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_EQ(erroDoCampo(d, "trocaSenha"), QStringLiteral("Senha incorreta"));
+  EXPECT_EQ(f.usuarios->logado->id, QStringLiteral("u-admin"));
+  EXPECT_EQ(QApplication::focusWidget(), senha);
+  EXPECT_EQ(senha->selectedText(), QStringLiteral("999"));
+
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_EQ(f.usuarios->logado->id, QStringLiteral("u-op"));
+  EXPECT_EQ(f.usuarios->logouts, 0);
+  EXPECT_EQ(dlg(f, "TrocarUsuarioDialog"), nullptr);
+}
+
 TEST(Shell2PosOnly, RefusedEverythingButPosAndSalesAndTheExclusiveExit) {
   Shell2Fixture f;
   f.liberarTudo();

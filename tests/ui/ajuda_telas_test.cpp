@@ -63,9 +63,7 @@ class AjudaTelasTest : public ::testing::Test {
       if (w->objectName() == QLatin1String(classe) && w->isVisible()) achado = w;
     return achado;
   }
-  qint64 contar(const QString& sql) {
-    return DatabaseHelper::instance().database()->firstIntValue(sql).value_or(-1);
-  }
+  qint64 contar(const QString& sql) { return DatabaseHelper::instance().database()->firstIntValue(sql).value_or(-1); }
   static void clicar(QWidget* w) {
     ASSERT_NE(w, nullptr);
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
@@ -80,7 +78,8 @@ class AjudaTelasTest : public ::testing::Test {
 
 TEST_F(AjudaTelasTest, TheCentreSearchesAtEveryKeyAndBrowsesOtherwise) {
   int voltas = 0;
-  auto* centro = new CentralAjudaScreen(deps(), [&] { ++voltas; }, janela_.get());
+  auto* centro = new CentralAjudaScreen(
+      deps(), [&] { ++voltas; }, janela_.get());
   centro->resize(1280, 800);
   centro->show();
   QTRY_COMPARE(visiveis<QWidget>("ajudaModulo").size(), 10);
@@ -93,8 +92,9 @@ TEST_F(AjudaTelasTest, TheCentreSearchesAtEveryKeyAndBrowsesOtherwise) {
             QStringLiteral("como-vender-fiado-clientes"));
   auto titulos = visiveis<QLabel>("ajudaResultadosTitulo");
   ASSERT_EQ(titulos.size(), 1);
-  EXPECT_EQ(titulos.first()->text(), QStringLiteral("Resultados da busca (%1 artigos encontrados):")
-                                         .arg(visiveis<QWidget>("ajudaResultado").size()));
+  EXPECT_EQ(
+      titulos.first()->text(),
+      QStringLiteral("Resultados da busca (%1 artigos encontrados):").arg(visiveis<QWidget>("ajudaResultado").size()));
   saveScreenshot(centro, QStringLiteral("ajuda_busca"));
 
   // blanks only: the browse view, no query
@@ -130,7 +130,8 @@ TEST_F(AjudaTelasTest, AModulesFilterIsLocalAndEscClearsItBeforeLeaving) {
   auto produtos = std::find_if(categorias.begin(), categorias.end(), [](const auto& c) { return c.id == "produtos"; });
   ASSERT_NE(produtos, categorias.end());
   int fechadas = 0;
-  auto* tela = new AjudaCategoriaScreen(deps(), *produtos, [&] { ++fechadas; }, janela_.get());
+  auto* tela = new AjudaCategoriaScreen(
+      deps(), *produtos, [&] { ++fechadas; }, janela_.get());
   tela->resize(1280, 800);
   tela->show();
   QTRY_COMPARE(visiveis<QWidget>("ajudaArtigoCard").size(), 3);
@@ -155,8 +156,8 @@ TEST_F(AjudaTelasTest, AModulesFilterIsLocalAndEscClearsItBeforeLeaving) {
   QTRY_COMPARE(fechadas, 1);
 
   // a module without articles says so with no filter at all
-  auto primeiros = std::find_if(categorias.begin(), categorias.end(),
-                                [](const auto& c) { return c.id == "primeiros-passos"; });
+  auto primeiros =
+      std::find_if(categorias.begin(), categorias.end(), [](const auto& c) { return c.id == "primeiros-passos"; });
   auto* vazia = new AjudaCategoriaScreen(deps(), *primeiros, {}, janela_.get());
   vazia->show();
   QTRY_VERIFY(!vazia->findChildren<QWidget*>("ajudaCategoriaVazia").isEmpty());
@@ -164,7 +165,8 @@ TEST_F(AjudaTelasTest, AModulesFilterIsLocalAndEscClearsItBeforeLeaving) {
 
 TEST_F(AjudaTelasTest, AnArticleCountsItsViewTakesFeedbackAndOpensItsScreen) {
   int fechadas = 0;
-  auto* tela = new AjudaArtigoScreen(deps(), QStringLiteral("como-fazer-venda-pdv"), [&] { ++fechadas; }, janela_.get());
+  auto* tela = new AjudaArtigoScreen(
+      deps(), QStringLiteral("como-fazer-venda-pdv"), [&] { ++fechadas; }, janela_.get());
   tela->resize(1280, 900);
   tela->show();
   QTRY_VERIFY(tela->artigo().has_value());
@@ -208,7 +210,8 @@ TEST_F(AjudaTelasTest, AnArticleCountsItsViewTakesFeedbackAndOpensItsScreen) {
   QTRY_VERIFY(sem->artigo().has_value());
   EXPECT_EQ(sem->findChild<QWidget*>("ajudaIrParaTela"), nullptr);
   int voltas = 0;
-  auto* faltando = new AjudaArtigoScreen(deps(), QStringLiteral("nao-existe"), [&] { ++voltas; }, janela_.get());
+  auto* faltando = new AjudaArtigoScreen(
+      deps(), QStringLiteral("nao-existe"), [&] { ++voltas; }, janela_.get());
   faltando->show();
   QTRY_VERIFY(faltando->findChild<QLabel*>("ajudaArtigoNaoEncontrado") != nullptr);
   QTest::keyClick(faltando, Qt::Key_Escape);
@@ -223,8 +226,9 @@ TEST(AjudaArtigoFormulario, BuildsTheArticleTheFormSaves) {
   const QDateTime agora(QDate(2026, 12, 19), QTime(10, 0));
   EXPECT_FALSE(montarArtigoDoFormulario({QStringLiteral("   ")}, std::nullopt, agora, QStringLiteral("n1")));
 
-  AjudaArtigoFormCampos c{QStringLiteral(" Como fazer X "), QStringLiteral("d"), QStringLiteral("Menu → X"),
-                          QString(), QStringLiteral("r"), QStringLiteral("  Balança ,")};
+  AjudaArtigoFormCampos c{
+      QStringLiteral(" Como fazer X "), QStringLiteral("d"), QStringLiteral("Menu → X"), QString(), QStringLiteral("r"),
+      QStringLiteral("  Balança ,")};
   const auto novo = montarArtigoDoFormulario(c, std::nullopt, agora, QStringLiteral("n1"));
   ASSERT_TRUE(novo);
   EXPECT_EQ(novo->id, QStringLiteral("n1"));
@@ -252,14 +256,15 @@ TEST(AjudaArtigoFormulario, BuildsTheArticleTheFormSaves) {
   EXPECT_FALSE(editado->rotaRelacionada);
 }
 
-// The editor over the store: only administrators reach it from the centre; the list is the
-// most viewed, filtered by title or module; an edit keeps the file's counters and raises
-// the version; a new article is found by search though not among the most viewed.
+// The editor over the store: only administrators reach it from the centre; the list is every
+// active article, beyond the six the centre shows, filtered by title or module; an edit keeps
+// the file's counters and raises the version; a new article is listed and filtered at once.
 TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   bool admin = false;
   AjudaDependencias d = deps();
   d.ehAdministrador = [&admin] { return admin; };
-  auto* centro = new CentralAjudaScreen(d, [] {}, janela_.get());
+  auto* centro = new CentralAjudaScreen(
+      d, [] {}, janela_.get());
   centro->resize(1280, 800);
   centro->show();
   QTRY_COMPARE(visiveis<QWidget>("ajudaModulo").size(), 10);
@@ -272,7 +277,9 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   QTRY_VERIFY(topo("adminAjudaScreen"));
   auto* editor = qobject_cast<AdminAjudaScreen*>(topo("adminAjudaScreen"));
   ASSERT_TRUE(editor);
-  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), 6);
+  const qsizetype ativos = contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"));
+  ASSERT_GT(ativos, 6);
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos);
   saveScreenshot(editor, QStringLiteral("ajuda_admin"));
 
   // the first row's module, typed in capitals with blanks around
@@ -281,10 +288,10 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   EXPECT_EQ(editor->filtroAtual(), modulo.toLower());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   qsizetype esperados = 0;
-  for (const AjudaArtigoModel& a : provider_->maisAcessados())
+  for (const AjudaArtigoModel& a : provider_->todosArtigos())
     esperados += a.titulo.toLower().contains(modulo.toLower()) || a.moduloKey.toLower().contains(modulo.toLower());
   QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), esperados);
-  EXPECT_LT(esperados, 6);
+  EXPECT_LT(esperados, ativos);
   AjudaArtigoModel soOnde;
   soOnde.titulo = QStringLiteral("Abrir caixa");
   soOnde.moduloKey = QStringLiteral("caixa");
@@ -322,9 +329,19 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE titulo = 'Conferir gaveta zyxw' AND "
                                   "categoria_id = 'produtos' AND visualizacoes = 0")),
             1);
-  bool listado = false;
-  for (QLabel* l : visiveis<QLabel>("adminArtigoTitulo")) listado = listado || l->text().contains("zyxw");
-  EXPECT_FALSE(listado);
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos + 1);
+  editor->filtro()->setText(QStringLiteral("GAVETA zyxw"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), 1);
+  ASSERT_EQ(visiveis<QLabel>("adminArtigoTitulo").size(), 1);
+  EXPECT_EQ(visiveis<QLabel>("adminArtigoTitulo").first()->text(), QStringLiteral("Conferir gaveta zyxw"));
+  // and opened again for editing from there
+  QTest::mouseClick(visiveis<QWidget>("editarArtigoAjuda").first(), Qt::LeftButton);
+  QTRY_VERIFY(editor->formulario());
+  EXPECT_EQ(editor->formulario()->findChild<AppTextField*>(QStringLiteral("campoTitulo"))->text(),
+            QStringLiteral("Conferir gaveta zyxw"));
+  editor->formulario()->close();
+  QTRY_VERIFY(!editor->formulario());
   bool achou = false;
   provider_->pesquisar(QStringLiteral("zyxw"), [&] { achou = true; });
   QTRY_VERIFY(achou);
@@ -333,11 +350,12 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
 
 // A save the file refuses keeps the form open with what was typed, and says so.
 TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
-  auto* editor = new AdminAjudaScreen(deps(), [] {}, janela_.get());
+  auto* editor = new AdminAjudaScreen(
+      deps(), [] {}, janela_.get());
   editor->resize(1280, 800);
   editor->show();
-  provider_->inicializar();
-  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), 6);
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(),
+               static_cast<qsizetype>(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"))));
   DatabaseHelper::instance().database()->execute(QStringLiteral(
       "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
   editor->abrirFormArtigo();

@@ -37,6 +37,7 @@
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/numeros_com_ponto.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -1122,6 +1123,24 @@ TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
   ASSERT_TRUE(recebido.wait(5000));
   ASSERT_TRUE(relido.count() > 0 || relido.wait(5000));
   EXPECT_EQ(estoqueMostrado(QStringLiteral("p-picanha")), QStringLiteral("10"));  // 10.7
+}
+
+// A weighed dish's stock reads with its decimals, a counted one whole, and no figure of the
+// screen is shown the machine's way.
+TEST_F(MapaMesasTela, TheCatalogueShowsAWeightWithItsDecimalsAndUnitsWhole) {
+  produto("p-costela", "1020", "Costela no Bafo", 8990, "Carnes", -1.25);
+  produto("p-salada", "1021", "Salada no Quilo", 5990, "Carnes", 3.5);
+  db_->execute(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p-costela'"));
+  db_->execute(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV' WHERE id = 'p-salada'"));
+  abrir();
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  EXPECT_EQ(estoqueMostrado(QStringLiteral("p-costela")), QStringLiteral("-1,25"));
+  EXPECT_EQ(estoqueMostrado(QStringLiteral("p-salada")), QStringLiteral("3,5"));
+  EXPECT_EQ(estoqueMostrado(QStringLiteral("p-picanha")), QStringLiteral("12"));  // 12.7 units
+  botaoAdicionar("p-costela")->click();
+  QStringList achados;
+  numerosComPontoEm(tela_.get(), QStringLiteral("restaurante"), achados);
+  EXPECT_TRUE(achados.isEmpty()) << achados.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MapaMesasTela, TheRegistryOpensTheServiceAndMenuScreens) {

@@ -218,11 +218,12 @@ TEST_F(NotificacoesScreenTest, TheDetailShowsItsItemsAndResolvesIntoTheFile) {
 
   pressionar(s.findChild<AppButton*>("notificacaoResolver"));
   QTRY_COMPARE(rotulo("notificacaoStatusBadge"), QStringLiteral("Resolvida"));
-  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status_resolucao, resolvido_por FROM notificacoes WHERE id = ?"), {id})
-                .first()
-                .value("resolvido_por")
-                .toString(),
-            QStringLiteral("Usuário Manualmente"));
+  EXPECT_EQ(
+      db()->rawQuery(QStringLiteral("SELECT status_resolucao, resolvido_por FROM notificacoes WHERE id = ?"), {id})
+          .first()
+          .value("resolvido_por")
+          .toString(),
+      QStringLiteral("Usuário Manualmente"));
   EXPECT_EQ(s.findChild<AppButton*>("notificacaoResolver"), nullptr);
 
   permitidas_ << QStringLiteral("estoque");
@@ -238,6 +239,28 @@ TEST_F(NotificacoesScreenTest, TheDetailShowsItsItemsAndResolvesIntoTheFile) {
     if (b->isVisibleTo(&s)) sair = b;
   pressionar(sair);
   EXPECT_EQ(voltas_, 1);
+}
+
+// By keys, as the header's "Voltar ESC" says: Escape takes the detail back to the listing, and
+// the listing out of the page.
+TEST_F(NotificacoesScreenTest, EscapeLeavesTheDetailThenThePage) {
+  inserir(NotificacaoCategoria::estoque, "Estoque baixo", relogio_.now().toLocalTime(), {}, QStringLiteral("estoque"));
+  sincronizar();
+  auto& s = abrir();
+  s.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  QTRY_COMPARE(linhas(&s, "notificacaoLinha").size(), 1);
+  clicar(linhas(&s, "notificacaoLinha").first());
+  ASSERT_TRUE(s.emDetalhe());
+  const auto esc = [&s] {
+    QTest::qWait(300);  // a new press for the screen's keys
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &s, Qt::Key_Escape);
+  };
+  esc();
+  QTRY_VERIFY(!s.emDetalhe());
+  EXPECT_EQ(voltas_, 0);
+  esc();
+  QTRY_COMPARE(voltas_, 1);
 }
 
 TEST_F(NotificacoesScreenTest, ThePanelListsTheSevenNewestAndOpensOneOnItsDetail) {

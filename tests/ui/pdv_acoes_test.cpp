@@ -519,7 +519,7 @@ TEST_F(PdvAcoesTest, ALineBelowItsCostAsksASupervisorBeforeThePayment) {
   CaixaProvider caixa(DatabaseHelper::instance().database(), &outbox);
   ASSERT_TRUE(caixa.abrirCaixa(15000, std::nullopt, QStringLiteral("u-1"))) << caixa.erro().value_or("").toStdString();
   int pagamentos = 0;
-  portas_.abrirCheckout = [&](const QString&, const std::optional<ClienteModel>&, std::function<void()>) {
+  portas_.abrirCheckout = [&](const QString&, const std::optional<ClienteModel>&, std::function<void(bool)>) {
     ++pagamentos;
   };
   QStringList motivos;

@@ -11,6 +11,7 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/forma_pagamento_repository.h"
@@ -19,6 +20,7 @@
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/dialogs/desconto_venda_dialog.h"
 #include "screens/pdv/pdv_balcao_acoes.h"
+#include "screens/pdv/pdv_cart_table.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screenshot.h"
 #include "services/clientes/cliente_padrao_service.h"
@@ -28,6 +30,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/numeros_com_ponto.h"
 #include "support/usuario_do_teste.h"
 #include "widgets/form/app_text_field.h"
 
@@ -178,6 +181,105 @@ TEST_F(PdvBalcaoIntegracaoTest, F10OpensTheCashSessionFirstThenTheCheckout) {
   FinalizarVendaDialog* checkout = nullptr;
   QTRY_VERIFY((checkout = qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget())) != nullptr);
   EXPECT_EQ(checkout->formasGrid().size(), 7) << "the seeded methods are offered";
+}
+
+// Back from the checkout with Escape is back to the same sale: its customer stays on the screen
+// and in the cart, twice over, and is stored on the sale once it is paid; then the counter
+// returns to the default customer.
+TEST_F(PdvBalcaoIntegracaoTest, TheCheckoutsWayBackKeepsTheSalesCustomerUntilTheSaleIsRecorded) {
+  ClienteModel maria(QStringLiteral("Maria Souza"));
+  maria.id = QStringLiteral("cli-maria");
+  maria.cpfCnpj = QStringLiteral("52998224725");
+  ClienteRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao()).insert(maria);
+  ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
+  pdv_->definirCaixaId(caixa_->caixaAtual()->id);
+  abrir(true);
+  adicionar("51", 1000);
+  // what the customer search (F3) and a resumed held sale do
+  ASSERT_TRUE(pdv_->definirCliente(maria));
+  screen_->mostrarCliente(maria, maria.nome);
+
+  const auto mesmaCliente = [&] {
+    EXPECT_EQ(screen_->campoCliente()->text(), QStringLiteral("Maria Souza"));
+    ASSERT_TRUE(pdv_->cliente().has_value());
+    EXPECT_EQ(pdv_->cliente()->id, QStringLiteral("cli-maria"));
+  };
+  for (int vez = 0; vez < 2; ++vez) {
+    QTest::qWait(300);  // a new press
+    screen_->campoCodigo()->setFocus();
+    QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10);
+    FinalizarVendaDialog* checkout = nullptr;
+    QTRY_VERIFY((checkout = qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget())) != nullptr);
+    QPointer<FinalizarVendaDialog> aberto(checkout);
+    QTRY_VERIFY(QApplication::focusWidget() && checkout->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!aberto || !aberto->isVisible());
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(vez);
+    mesmaCliente();
+  }
+
+  QTest::qWait(300);
+  screen_->campoCodigo()->setFocus();
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_F10);
+  FinalizarVendaDialog* checkout = nullptr;
+  QTRY_VERIFY((checkout = qobject_cast<FinalizarVendaDialog*>(QApplication::activeModalWidget())) != nullptr);
+  QLineEdit* pago = checkout->campoValor()->input();
+  QTRY_VERIFY(pago->hasFocus());
+  QTest::keyClick(pago, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(pago, QStringLiteral("1000"));
+  QTest::keyClick(pago, Qt::Key_Return);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : checkout, Qt::Key_F5);
+  const auto db = DatabaseHelper::instance().database();
+  QTRY_COMPARE(db->firstIntValue("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'").value_or(-1), 1);
+  const DbRow venda = db->rawQuery("SELECT cliente_id, cliente_nome FROM vendas WHERE status = 'FINALIZADA'").first();
+  EXPECT_EQ(venda.value("cliente_id").toString(), QStringLiteral("cli-maria"));
+  EXPECT_EQ(venda.value("cliente_nome").toString(), QStringLiteral("Maria Souza"));
+  // the sale is over: so is its customer
+  QTRY_VERIFY(pdv_->cart().isEmpty());
+  QTRY_COMPARE(screen_->campoCliente()->text(), QStringLiteral("Consumidor Final"));
+  ASSERT_TRUE(pdv_->cliente().has_value());
+  EXPECT_TRUE(pdv_->cliente()->isPadrao);
+}
+
+// The counter's cards and suggestions show Brazilian figures from the first drawing on: units
+// counted whole, a weight with up to three decimals in its own unit, a package's stock whole.
+TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirUnit) {
+  abrir();
+  const auto valor = [this](const char* nome) {
+    auto* l = screen_->findChild<QLabel*>(QString::fromLatin1(nome) + QStringLiteral("Valor"));
+    return l ? l->text() : QStringLiteral("(sem cartão)");
+  };
+  const auto semPonto = [this](const char* quando) {
+    QStringList achados;
+    numerosComPontoEm(screen_.get(), QString::fromLatin1(quando), achados);
+    EXPECT_TRUE(achados.isEmpty()) << achados.join(QLatin1Char('\n')).toStdString();
+  };
+  EXPECT_EQ(valor("pdvStatItens"), QStringLiteral("0 produtos"));
+  EXPECT_EQ(valor("pdvStatQuantidade"), QStringLiteral("0 unidades"));
+  EXPECT_EQ(valor("pdvStatEconomia"), QStringLiteral("R$ 0,00"));
+  semPonto("ao entrar");
+
+  adicionar("61", 1000);
+  ProdutoModel quilo(QStringLiteral("62"), QStringLiteral("Queijo Minas"), 2000, 4990);
+  quilo.unidade = QStringLiteral("KG");
+  quilo.estoque = 1.25;
+  quilo.id = produtos_->insert(quilo);
+  ASSERT_TRUE(pdv_->adicionarProduto(*produtos_->getById(quilo.id), std::nullopt, 1.493, std::nullopt, true));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(valor("pdvStatQuantidade"), QStringLiteral("1 unidade + 1,493 kg"));
+  semPonto("com um peso");
+
+  ProdutoModel pacote(QStringLiteral("63"), QStringLiteral("Biscoito"), 200, 450);
+  pacote.unidade = QStringLiteral("PCT");
+  pacote.estoque = 35;
+  struct Caso {
+    ProdutoModel produto;
+    QString esperado;
+  };
+  const Caso casos[] = {{pacote, QStringLiteral("35")}, {quilo, QStringLiteral("1,25")}};
+  for (const Caso& c : casos)
+    EXPECT_EQ(PdvSugestoesModel::textoEstoque(c.produto), c.esperado) << c.produto.unidade.toStdString();
 }
 
 TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAClosedSession) {

@@ -102,6 +102,13 @@ TEST_F(PdvPaineisTest, CatalogueFiltersAndSortsInMemory) {
       {"  ARROZ ", F::todos, {}, "relevancia", {"A1"}},
       {"78910001", F::todos, {}, "relevancia", {"A1"}},  // barcode
       {"grãos", F::todos, {}, "relevancia", {"A1"}},     // category name
+      // the code field's rule: no accents, no case, any word order
+      {"cafe", F::todos, {}, "relevancia", {"C1"}},
+      {"FEIJAO", F::todos, {}, "relevancia", {"F1"}},
+      {"ÁGUA", F::todos, {}, "relevancia", {"G1"}},
+      {"graos", F::todos, {}, "relevancia", {"A1"}},
+      {" 1kg   carioca ", F::todos, {}, "relevancia", {"F1"}},
+      {"carioca 5kg", F::todos, {}, "relevancia", {}},
       {"", F::disponiveis, {}, "relevancia", {"A1", "C1", "G1"}},
       {"", F::promocoes, {}, "relevancia", {"C1"}},
       {"", F::atacado, {}, "relevancia", {"F1"}},

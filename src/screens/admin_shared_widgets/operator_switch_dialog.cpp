@@ -67,6 +67,9 @@ AppOverlayDialog* mostrarModalTrocarUsuario(QWidget* context, ModuleAccess acces
         return;
       }
       st->senha->setErrorText(QStringLiteral("Senha incorreta"));
+      // the next try is typed at once; Enter must not land on "Tela de Login"
+      st->senha->input()->selectAll();
+      st->senha->input()->setFocus();
     });
   };
 

@@ -114,7 +114,11 @@ AdminAjudaScreen::AdminAjudaScreen(AjudaDependencias deps, std::function<void()>
   new AppScreenShortcuts(this, a);
   filtro_->setProperty(AppScreenShortcuts::kWantsEscapeProperty, false);
 
-  if (deps_.provider) connect(deps_.provider.data(), &AjudaProvider::changed, this, [this] { redesenhar(); });
+  if (deps_.provider) {
+    connect(deps_.provider.data(), &AjudaProvider::changed, this, [this] { redesenhar(); });
+    // the editor reaches every article, not only the most viewed the centre shows
+    deps_.provider->carregarTodos();
+  }
   redesenhar();
 }
 
@@ -132,7 +136,7 @@ void AdminAjudaScreen::redesenhar() {
     return;
   }
   int mostrados = 0;
-  for (const AjudaArtigoModel& a : p->maisAcessados()) {
+  for (const AjudaArtigoModel& a : p->todosArtigos()) {
     if (!passaNoFiltro(a, filtroAtual_)) continue;
     ++mostrados;
     auto* linha = ajCartao(lista_, QStringLiteral("adminArtigo_") + a.id);

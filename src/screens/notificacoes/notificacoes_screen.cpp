@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
@@ -65,6 +66,15 @@ NotificacoesScreen::NotificacoesScreen(Dependencies deps, std::optional<Notifica
   listagem_ = new QWidget(this);
   pilha_->addWidget(listagem_);
   montarListagem();
+  // Escape as the header's "Voltar" says: from the detail to the listing, from there out
+  AppScreenShortcutActions atalhos;
+  atalhos.onBack = [this] {
+    if (detalhe_ && pilha_->currentWidget() == detalhe_)
+      voltarParaListagem();
+    else if (deps_.onVoltar)
+      deps_.onVoltar();
+  };
+  new AppScreenShortcuts(this, atalhos);
   if (deps_.provider)
     connect(deps_.provider.data(), &NotificacaoProvider::changed, this, [this] { atualizarListagem(); });
   atualizarListagem();

@@ -393,9 +393,10 @@ void PdvAcoes::abrirModalSuspenderVenda() {
   auto* d = new SuspenderVendaDialog(tela_, ctx, [self] {
     if (self) self->abrirModalVendasEmEspera();
   });
+  // a hold left with Escape keeps the sale and its customer; a held one leaves the cart empty
   connect(d, &QDialog::finished, this, [self] {
     if (!self || !self->telaVisivel()) return;
-    self->redefinirClientePadrao();
+    self->mostrarClienteDaVenda();
     self->foco();
   });
   d->openOver();
@@ -421,14 +422,7 @@ void PdvAcoes::abrirModalVendasEmEspera() {
   QPointer<PdvAcoes> self(this);
   connect(d, &QDialog::finished, this, [self] {
     if (!self || !self->telaVisivel()) return;
-    auto& p = self->portas_;
-    if (const auto c = self->carrinho_->cliente()) {
-      if (p.mostrarCliente) p.mostrarCliente(c, c->nome);
-    } else if (const auto id = self->carrinho_->identificador(); !id) {
-      self->redefinirClientePadrao();
-    } else if (p.mostrarCliente) {
-      p.mostrarCliente(std::nullopt, *id);
-    }
+    self->mostrarClienteDaVenda();
     self->foco();
   });
   d->openOver();
@@ -463,6 +457,17 @@ void PdvAcoes::abrirBuscaClientePDV() {
     self->foco();
   });
   m->openOver();
+}
+
+void PdvAcoes::mostrarClienteDaVenda() {
+  if (!telaVisivel()) return;
+  if (const auto c = carrinho_->cliente()) {
+    if (portas_.mostrarCliente) portas_.mostrarCliente(c, c->nome);
+  } else if (const auto id = carrinho_->identificador(); !id) {
+    redefinirClientePadrao();
+  } else if (portas_.mostrarCliente) {
+    portas_.mostrarCliente(std::nullopt, *id);
+  }
 }
 
 void PdvAcoes::redefinirClientePadrao() {

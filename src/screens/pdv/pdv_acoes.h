@@ -67,9 +67,9 @@ struct PdvAcoesPortas {
   // the customer selected on the screen and the text of its field
   std::function<void(const std::optional<ClienteModel>& cliente, const QString& texto)> mostrarCliente;
   // the checkout: gets the customer text and the selected customer, calls back when it
-  // closes with the recorded sale id and the failed emission (both or none)
+  // closes, saying whether the sale was recorded
   std::function<void(const QString& clienteTexto, const std::optional<ClienteModel>& cliente,
-                     std::function<void()> fechou)>
+                     std::function<void(bool vendaConcluida)> fechou)>
       abrirCheckout;
 
   // outside services
@@ -131,6 +131,8 @@ class PdvAcoes : public QObject {
   void abrirModalDesconto();
   void abrirBuscaClientePDV();
   void redefinirClientePadrao();
+  // the screen shows the customer the cart holds; none: the default one
+  void mostrarClienteDaVenda();
   void abrirIdentificacaoNfce();
   void removerItemSelecionado();
   void autoSalvarVenda();

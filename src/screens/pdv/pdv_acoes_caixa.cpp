@@ -220,15 +220,19 @@ void PdvAcoes::abrirModalFinalizarVenda() {
     });
     return;
   }
-  auto fechou = [self] {
+  // going back to the sale is not ending it: the customer stays until the sale is recorded
+  auto fechou = [self](bool vendaConcluida) {
     if (!self) return;
-    self->redefinirClientePadrao();
+    if (vendaConcluida)
+      self->redefinirClientePadrao();
+    else
+      self->mostrarClienteDaVenda();
     self->foco();
   };
   if (!portas_.abrirCheckout) {
     showBlurredPopup(tela_, QStringLiteral("A finalização da venda ainda não está disponível neste terminal."),
                      QStringLiteral("Finalizar Venda"), PopupType::info);
-    fechou();
+    fechou(false);
     return;
   }
   portas_.abrirCheckout(portas_.textoCliente ? portas_.textoCliente().trimmed() : QString(),

@@ -140,7 +140,7 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   QPointer<FormaPagamentoProvider> formas(h.formas);
   p.abrirCheckout = [t, checkout, caixa, usuarios, conf, clientes, pdv, fiscais, formas](
                         const QString& clienteTexto, const std::optional<ClienteModel>& cliente,
-                        std::function<void()> fechou) {
+                        std::function<void(bool)> fechou) {
     if (!t) return;
     CheckoutContexto ctx;
     ctx.venda = checkout;
@@ -152,7 +152,7 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
     QPointer<PDVProvider> holder(pdv);
     FinalizarVendaDialog::abrir(t, ctx, clienteTexto, cliente,
                                 [t, fechou, holder, fiscais](const ResultadoCheckout& r) {
-                                  if (fechou) fechou();
+                                  if (fechou) fechou(r.vendaConcluida);
                                   if (!t || !t->isVisible()) return;
                                   if (r.tipo == ResultadoCheckout::Tipo::falhaFiscal && r.venda && holder &&
                                       holder->ultimoResultadoFiscal() && *fiscais) {

@@ -17,7 +17,6 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "services/pdv/pdv_entrada.h"
 
@@ -478,8 +477,7 @@ void PdvSugestoesModel::setDestacado(int indice) {
 }
 
 QString PdvSugestoesModel::textoEstoque(const ProdutoModel& produto) {
-  if (produto.unidade == QLatin1String("UN")) return QString::number(static_cast<qint64>(std::trunc(produto.estoque)));
-  return MaskUtils::formatarQuantidade(produto.estoque, 2);  // pt-BR: "1,50"
+  return ProdutoBuscaInteligenteService::textoQuantidade(produto, produto.estoque);
 }
 
 QString PdvSugestoesModel::titulo(const ProdutoBuscaItem& hit) {

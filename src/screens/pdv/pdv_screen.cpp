@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -162,6 +163,32 @@ QFrame* cartaoEstatistica(QWidget* parent, const QString& legenda, QLabel** valo
 }
 
 }  // namespace
+
+QString pdvTextoQuantidadeTotal(const QList<PDVItemCart>& linhas) {
+  // units are counted; what is weighed or measured adds up in its own unit ("1,493 kg")
+  double unidades = 0;
+  QList<std::pair<QString, double>> medidas;
+  for (const PDVItemCart& l : linhas) {
+    if (!ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(l.produto)) {
+      unidades += l.quantidade;
+      continue;
+    }
+    QString unidade = l.produto.unidade.trimmed().toLower();
+    if (unidade.isEmpty() || unidade == QLatin1String("un")) unidade = QStringLiteral("kg");
+    auto it = std::find_if(medidas.begin(), medidas.end(), [&](const auto& m) { return m.first == unidade; });
+    if (it == medidas.end())
+      medidas.append({unidade, l.quantidade});
+    else
+      it->second += l.quantidade;
+  }
+  QStringList partes;
+  if (unidades > 0 || medidas.isEmpty())
+    partes << CurrencyFormatter::formatQuantity(unidades) + QLatin1Char(' ') +
+                  Plural::daQuantidade(unidades, QStringLiteral("unidade"), QStringLiteral("unidades"));
+  for (const auto& [unidade, quantidade] : medidas)
+    partes << CurrencyFormatter::formatQuantity(quantidade) + QLatin1Char(' ') + unidade;
+  return partes.join(QStringLiteral(" + "));
+}
 
 QString pdvIniciaisUsuario(const QString& nome) {
   const QString iniciais = Iniciais::de(nome);
@@ -818,9 +845,7 @@ void PDVScreen::redesenhar() {
   const FigurasEconomiaPdv f = calcularFigurasEconomia(linhas, pdv->subtotalCentavos(), pdv->descontoVendaCentavos());
   tituloItens_->setText(QStringLiteral("Itens da venda (%1)").arg(linhas.size()));
   statItens_->setText(Plural::contagem(linhas.size(), QStringLiteral("produto"), QStringLiteral("produtos")));
-  const double unidades = pdv->quantidadeUnidadesTotal();
-  statQuantidade_->setText(CurrencyFormatter::formatQuantity(unidades) + QLatin1Char(' ') +
-                           Plural::daQuantidade(unidades, QStringLiteral("unidade"), QStringLiteral("unidades")));
+  statQuantidade_->setText(pdvTextoQuantidadeTotal(linhas));
   statPromocao_->setText(QStringLiteral("%1 %2")
                              .arg(f.linhasComEconomia)
                              .arg(f.linhasComEconomia == 1 ? QStringLiteral("item") : QStringLiteral("itens")));

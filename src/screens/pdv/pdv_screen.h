@@ -14,6 +14,8 @@
 #include "services/pdv/tela_descanso_service.h"
 #include "services/produtos/produto_busca_inteligente_service.h"
 
+struct PDVItemCart;
+
 class AppButton;
 class AppElidedLabel;
 class AppScreenShortcuts;
@@ -249,6 +251,9 @@ class PDVScreen : public QWidget {
   bool telaCheia_ = false;
   QWidget* areaStatus_ = nullptr;
 };
+
+// The "Quantidade total" card: "3 unidades", "1,493 kg", "2 unidades + 0,5 kg".
+QString pdvTextoQuantidadeTotal(const QList<PDVItemCart>& linhas);
 
 // The user's initials for the header chip: MA for Maria, MS for Maria Souza Lima, AD when empty.
 QString pdvIniciaisUsuario(const QString& nome);

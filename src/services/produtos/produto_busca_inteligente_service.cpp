@@ -1,5 +1,9 @@
 #include "services/produtos/produto_busca_inteligente_service.h"
 
+#include "core/utils/currency_formatter.h"
+
+#include <cmath>
+
 #include <QMap>
 #include <QRegularExpression>
 
@@ -200,6 +204,11 @@ bool ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(const ProdutoMo
       QStringLiteral("KG"), QStringLiteral("G"),  QStringLiteral("L"),  QStringLiteral("ML"),  QStringLiteral("M"),
       QStringLiteral("M2"), QStringLiteral("M3"), QStringLiteral("CM"), QStringLiteral("TON"), QStringLiteral("MT")};
   return fracionaveis.contains(produto.unidade.trimmed().toUpper());
+}
+
+QString ProdutoBuscaInteligenteService::textoQuantidade(const ProdutoModel& produto, double quantidade) {
+  if (!permiteQuantidadeFracionada(produto) && std::isfinite(quantidade)) quantidade = std::trunc(quantidade);
+  return CurrencyFormatter::formatQuantity(quantidade);
 }
 
 int ProdutoBuscaInteligenteService::calcularPontuacao(const std::optional<ProdutoEmbalagemModel>& embalagem,

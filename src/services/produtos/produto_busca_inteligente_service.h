@@ -40,6 +40,9 @@ class ProdutoBuscaInteligenteService {
   // Best first, at most `maxHits`; database errors end only their own step.
   QList<ProdutoBuscaItem> buscar(DatabaseExecutor& db, int maxHits, const QString& entrada) const;
   static bool permiteQuantidadeFracionada(const ProdutoModel& produto);
+  // A quantity of the product as shown: whole units without decimals ("35"), what is weighed
+  // or measured up to three ("-1,243").
+  static QString textoQuantidade(const ProdutoModel& produto, double quantidade);
   static QString normalizarTexto(const QString& texto);
   static int calcularPontuacao(const std::optional<ProdutoEmbalagemModel>& embalagem, const QStringList& palavras,
                                const ProdutoModel& produto, const QString& entradaNormalizada,

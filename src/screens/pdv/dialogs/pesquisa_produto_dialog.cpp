@@ -26,6 +26,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "screens/caixa/caixa_ui_kit.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -244,13 +245,17 @@ qint64 PesquisaProdutoDialog::precoEmbalagemCentavos(const ProdutoModel& produto
 QList<ProdutoModel> PesquisaProdutoDialog::filtrarEOrdenar(const QList<ProdutoModel>& produtos, const QString& busca,
                                                            FiltroTipo tipo, const std::optional<QString>& categoriaId,
                                                            const QString& ordem) {
-  const QString q = busca.trimmed().toLower();
+  // the code field's rule: accents, case and word order do not matter; every word is found
+  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
+  const QStringList palavras = dobrar(busca).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   QList<ProdutoModel> r;
   for (const ProdutoModel& p : produtos) {
-    if (!q.isEmpty() && !p.descricao.toLower().contains(q) && !p.codigoInterno.toLower().contains(q) &&
-        !p.codigoBarras.value_or(QString()).toLower().contains(q) &&
-        !p.categoriaNome.value_or(QString()).toLower().contains(q))
-      continue;
+    if (!palavras.isEmpty()) {
+      const QString onde = dobrar(p.descricao) + QLatin1Char('\n') + dobrar(p.codigoInterno) + QLatin1Char('\n') +
+                           dobrar(p.codigoBarras.value_or(QString())) + QLatin1Char('\n') +
+                           dobrar(p.categoriaNome.value_or(QString()));
+      if (!std::all_of(palavras.begin(), palavras.end(), [&](const QString& w) { return onde.contains(w); })) continue;
+    }
     if (categoriaId && p.categoriaId != categoriaId) continue;
     if (tipo == FiltroTipo::disponiveis && !(p.estoque > 0)) continue;
     if (tipo == FiltroTipo::promocoes && !p.isPromocaoAtiva()) continue;

@@ -38,6 +38,7 @@
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/printing/impressao_service.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/restaurante/restaurante_atendimento.h"
 #include "services/restaurante/restaurante_contexto.h"
 #include "services/restaurante/restaurante_dados_iniciais.h"
@@ -1998,9 +1999,13 @@ QWidget* MapaMesasScreen::linhaProduto(const QVariantMap& p) {
   h->addWidget(preco, 1);
   const QVariant est = p.value(QStringLiteral("estoque"));
   const double estoque = est.isNull() || !est.isValid() ? 999 : est.toDouble();
-  h->addWidget(mmRotulo(estoque >= 900 ? QStringLiteral("∞") : mmInteiro(estoque), QStringLiteral("color:#4B5563;"),
-                        QStringLiteral("estoqueProduto")),
-               1);
+  ProdutoModel medida;
+  medida.unidade = unidade;
+  medida.tipoPesagem = p.value(QStringLiteral("tipo_pesagem")).toString();
+  h->addWidget(
+      mmRotulo(estoque >= 900 ? QStringLiteral("∞") : ProdutoBuscaInteligenteService::textoQuantidade(medida, estoque),
+               QStringLiteral("color:#4B5563;"), QStringLiteral("estoqueProduto")),
+      1);
   QPointer<MapaMesasScreen> self(this);
   const QVariantMap copia = p;
   auto* mais = new QToolButton;
