@@ -64,7 +64,7 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
     provedores << p;
   }
   {
-    Provedor p{"Mercado Pago PIX", {}, {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO}, {},
+    Provedor p{"Mercado Pago PIX",       {}, {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO}, {},
                "/v1/payments/123456789", {}};
     p.preparar = [](LeituraEstornoTest& f) {
       f.configurar(MercadoPagoPaymentService::kChaveUrl, f.provedor.baseUrl());
@@ -82,7 +82,7 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
   }
   {
     Provedor p{"Mercado Pago Point", {}, {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO}, {},
-               "/v1/orders/ORD-7", {}};
+               "/v1/orders/ORD-7",   {}};
     p.preparar = [](LeituraEstornoTest& f) {
       f.configurar(MercadoPagoPaymentService::kChaveUrl, f.provedor.baseUrl());
     };
@@ -102,8 +102,12 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
     provedores << p;
   }
   {
-    Provedor p{"InfinitePay", {}, {QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY}, {},
-               "/v2/cloud-pos/orders/io-1", {}};
+    Provedor p{"InfinitePay",
+               {},
+               {QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY},
+               {},
+               "/v2/cloud-pos/orders/io-1",
+               {}};
     p.preparar = [](LeituraEstornoTest& f) {
       f.configurar(InfinitePayPaymentService::kChaveUrlSandbox, f.provedor.baseUrl() + "/v2");
     };

@@ -40,7 +40,7 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
 // both know it) or another amount.
 std::optional<QString> stoneDivergencia(const PJson& r, const PagamentoTransacaoModel& t, qint64 cobrado) {
   const std::pair<const char*, std::optional<QString>> ids[] = {{"order_id", t.providerOrderId},
-                                                                 {"payment_id", t.providerPaymentId}};
+                                                                {"payment_id", t.providerPaymentId}};
   for (const auto& [membro, conhecido] : ids) {
     if (!conhecido || conhecido->trimmed().isEmpty()) continue;
     const auto nomeado = PagamentoJson::campo(r, membro);

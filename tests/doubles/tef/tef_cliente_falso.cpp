@@ -20,8 +20,8 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 QByteArray ler(const QString& caminho) {

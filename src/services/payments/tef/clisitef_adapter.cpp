@@ -308,7 +308,7 @@ bool CliSiTefAdapter::desfazerTransacao(const PagamentoIntegracaoModel&, const P
 }
 
 TefAdapterInterface::Cancelamento CliSiTefAdapter::cancelarTransacao(const PagamentoIntegracaoModel&,
-                                                                    const PagamentoTransacaoModel& transacao) {
+                                                                     const PagamentoTransacaoModel& transacao) {
   std::lock_guard trava(mutex_);
   carregarBiblioteca();
   if (!bibliotecaCarregada_ || !biblioteca_ || !funcoes_->inicia || !funcoes_->continua) return Cancelamento::recusado;
