@@ -23,7 +23,8 @@ struct Leitura {
 
 struct Provedor {
   const char* nome;
-  std::function<void(LeituraEstornoTest&)> preparar;
+  QString chaveUrl;  // the setting with the provider's address, and what follows the stand-in's
+  QString sufixoUrl;
   PagamentoIntegracaoModel integracao;
   PagamentoTransacaoModel tentativa;
   QByteArray caminho;  // the read's GET path
@@ -45,10 +46,11 @@ PagamentoTransacaoModel tentativa(PaymentProviderType p, qint64 valor, const QSt
 TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados) {
   QList<Provedor> provedores;
   {
-    Provedor p{"Stone", {}, {QStringLiteral("emp-1"), PaymentProviderType::STONE}, {}, "/v1/pos/orders/ord-1", {}};
-    p.preparar = [](LeituraEstornoTest& f) {
-      f.configurar(StonePaymentService::kChaveUrlProducao, f.provedor.baseUrl() + "/v1/");
-    };
+    Provedor p{.nome = "Stone",
+               .integracao = {QStringLiteral("emp-1"), PaymentProviderType::STONE},
+               .caminho = "/v1/pos/orders/ord-1"};
+    p.chaveUrl = StonePaymentService::kChaveUrlProducao;
+    p.sufixoUrl = QStringLiteral("/v1/");
     p.integracao.stoneApiKey = QStringLiteral("sk_teste");
     p.tentativa = tentativa(PaymentProviderType::STONE, 1250, QStringLiteral("DEBITO"));
     p.tentativa.providerOrderId = QStringLiteral("ord-1");
@@ -64,11 +66,11 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
     provedores << p;
   }
   {
-    Provedor p{"Mercado Pago PIX",       {}, {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO}, {},
-               "/v1/payments/123456789", {}};
-    p.preparar = [](LeituraEstornoTest& f) {
-      f.configurar(MercadoPagoPaymentService::kChaveUrl, f.provedor.baseUrl());
-    };
+    Provedor p{.nome = "Mercado Pago PIX",
+               .integracao = {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO},
+               .caminho = "/v1/payments/123456789"};
+    p.chaveUrl = MercadoPagoPaymentService::kChaveUrl;
+    p.sufixoUrl = QStringLiteral("");
     p.integracao.mpAccessToken = QStringLiteral("APP_USR-teste");
     p.tentativa = tentativa(PaymentProviderType::MERCADO_PAGO, 1250, QStringLiteral("PIX"));
     p.tentativa.providerPaymentId = QStringLiteral("123456789");
@@ -81,11 +83,11 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
     provedores << p;
   }
   {
-    Provedor p{"Mercado Pago Point", {}, {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO}, {},
-               "/v1/orders/ORD-7",   {}};
-    p.preparar = [](LeituraEstornoTest& f) {
-      f.configurar(MercadoPagoPaymentService::kChaveUrl, f.provedor.baseUrl());
-    };
+    Provedor p{.nome = "Mercado Pago Point",
+               .integracao = {QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO},
+               .caminho = "/v1/orders/ORD-7"};
+    p.chaveUrl = MercadoPagoPaymentService::kChaveUrl;
+    p.sufixoUrl = QStringLiteral("");
     p.integracao.mpAccessToken = QStringLiteral("APP_USR-teste");
     p.tentativa = tentativa(PaymentProviderType::MERCADO_PAGO, 1999, QStringLiteral("CREDITO"));
     p.tentativa.providerOrderId = QStringLiteral("ORD-7");
@@ -102,15 +104,11 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
     provedores << p;
   }
   {
-    Provedor p{"InfinitePay",
-               {},
-               {QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY},
-               {},
-               "/v2/cloud-pos/orders/io-1",
-               {}};
-    p.preparar = [](LeituraEstornoTest& f) {
-      f.configurar(InfinitePayPaymentService::kChaveUrlSandbox, f.provedor.baseUrl() + "/v2");
-    };
+    Provedor p{.nome = "InfinitePay",
+               .integracao = {QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY},
+               .caminho = "/v2/cloud-pos/orders/io-1"};
+    p.chaveUrl = InfinitePayPaymentService::kChaveUrlSandbox;
+    p.sufixoUrl = QStringLiteral("/v2");
     p.integracao.ambiente = QStringLiteral("sandbox");
     p.integracao.infinitePayApiKey = QStringLiteral("ipk_teste");
     p.integracao.infinitePayHandle = QStringLiteral("loja");
@@ -126,7 +124,7 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
   }
 
   for (const Provedor& p : provedores) {
-    p.preparar(*this);
+    configurar(p.chaveUrl, provedor.baseUrl() + p.sufixoUrl);
     std::unique_ptr<PagamentoProvedorInterface> provedorReal;
     if (p.integracao.provider == PaymentProviderType::STONE) provedorReal = std::make_unique<StonePaymentService>(ctx);
     if (p.integracao.provider == PaymentProviderType::MERCADO_PAGO)
