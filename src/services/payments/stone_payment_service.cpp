@@ -39,14 +39,13 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
 // What an answer names that is not the attempt: another order or payment (each judged where
 // both know it) or another amount.
 std::optional<QString> stoneDivergencia(const PJson& r, const PagamentoTransacaoModel& t, qint64 cobrado) {
-  const std::pair<const char*, std::optional<QString>> ids[] = {{"order_id", t.providerOrderId},
-                                                                {"payment_id", t.providerPaymentId}};
-  for (const auto& [membro, conhecido] : ids) {
+  const std::pair<std::optional<QString>, std::optional<QString>> ids[] = {
+      {PagamentoJson::primeiro(r, {"order_id", "id"}), t.providerOrderId},
+      {PagamentoJson::campo(r, "payment_id"), t.providerPaymentId}};
+  for (const auto& [nomeado, conhecido] : ids) {
     if (!conhecido || conhecido->trimmed().isEmpty()) continue;
-    const auto nomeado = PagamentoJson::campo(r, membro);
     if (nomeado && nomeado->trimmed() != conhecido->trimmed())
-      return QStringLiteral("outro ") + QString::fromLatin1(membro) + QStringLiteral(" (") + nomeado->trimmed() +
-             QLatin1Char(')');
+      return QStringLiteral("outro pagamento (") + nomeado->trimmed() + QLatin1Char(')');
   }
   return PagamentoJson::divergencia(r, {}, {}, "amount", false, cobrado);
 }
