@@ -84,6 +84,34 @@ TEST(PagamentoQuedaChild, ChargesThenWaitsToBeKilled) {
   for (;;) QThread::msleep(1000);
 }
 
+// Run by the parent in a child process: one TEF charge, during which it is killed.
+TEST(PagamentoQuedaChild, ChargesTefAndIsKilledWhileTheClientHoldsTheRequest) {
+  const QString path = qEnvironmentVariable(kQuedaDbEnv);
+  if (path.isEmpty() || qEnvironmentVariableIsEmpty("BALCORA_PAGAMENTO_QUEDA_TEF"))
+    GTEST_SKIP() << "só roda como processo filho do teste de queda de pagamento";
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFraseQueda));
+  auto db = DatabaseHelper::openLocal(path);
+  PagamentoLoggerService::instance().configurar(db, &Clock::system(), qEnvironmentVariable(kQuedaLogsEnv));
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db;
+  ctx.outbox = &fila;
+  TefPagamentoService tef(ctx);
+  PagamentoAcompanhamentoService acomp;
+  PagamentoHubService::Dependencias d;
+  d.contexto = ctx;
+  d.acompanhamento = &acomp;
+  d.provedor = [&tef](PaymentProviderType p) -> PagamentoProvedorInterface* {
+    return p == PaymentProviderType::TEF ? &tef : nullptr;
+  };
+  PagamentoHubService hub(d);
+  acomp.usarHub(&hub);
+  const auto m = PagamentoTerminalRepository(db, &fila).getById(QStringLiteral("m-tef"));
+  ASSERT_TRUE(m);
+  hub.iniciarCobranca(1250, {}, QStringLiteral("DEBITO"), QStringLiteral("venda-1"), *m, QStringLiteral("emp-1"));
+  ADD_FAILURE() << "the charge was expected to be interrupted";
+}
+
 class PagamentoQuedaTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -185,6 +213,20 @@ class PagamentoQuedaTest : public ::testing::Test {
     hub = std::make_unique<PagamentoHubService>(d);
     acomp->usarHub(hub.get());
   }
+  // The test program again in a child process, running the named child test.
+  void iniciarFilho(QProcess& filho, const QString& filtro, bool tef) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kQuedaDbEnv), dir_.filePath(QStringLiteral("pdv.db")));
+    env.insert(QString::fromLatin1(kQuedaLogsEnv), logs_);
+    if (tef) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_TEF"), QStringLiteral("1"));
+    filho.setProcessEnvironment(env);
+    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro});
+    ASSERT_TRUE(filho.waitForStarted(10000));
+  }
+  QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
   QString daVenda(const QString& venda) {
     const auto l = hub->transacoes().getBySaleId(venda);
     return l.isEmpty() ? QString() : l.first().id;
@@ -205,7 +247,8 @@ TEST_F(PagamentoQuedaTest, ApprovalsOfAKilledRunAreFoundAndOnlyThoseASaleTookAre
   provedor.fixar("POST", "/v1/pos/orders",
                  {201, R"({"order_id":"ord-1","status":"PAID","nsu":"777"})", "application/json", 0});
   gravar(roteiro_ + QStringLiteral("/CRT.resp"),
-         "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,50\n009-000 = 0\n012-000 = 445566\n010-000 = REDE\n");
+         "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,50\n009-000 = 0\n012-000 = 445566\n010-000 = REDE\n"
+         "999-999 = 0\n");
   QProcess cliente;
   cliente.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req_, resp_, roteiro_});
   ASSERT_TRUE(cliente.waitForStarted(5000));
@@ -288,6 +331,66 @@ TEST_F(PagamentoQuedaTest, ApprovalsOfAKilledRunAreFoundAndOnlyThoseASaleTookAre
                 .value_or(0),
             1);
   EXPECT_EQ(confirmadas.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Killed while the customer types the PIN: the attempt was stored with its request before the
+// request went out, the client's later approval is read at the next start for that request
+// (never deleted unread by the next exchange), offered to its sale, and undone if no sale took it.
+TEST_F(PagamentoQuedaTest, ATefChargeKilledWhileTheClientHoldsItIsStoredAndItsLateAnswerFound) {
+  preparar();
+  gravar(roteiro_ + QStringLiteral("/CRT.resp"),
+         "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,50\n009-000 = 0\n012-000 = 990011\n010-000 = REDE\n"
+         "999-999 = 0\n");
+  gravar(roteiro_ + QStringLiteral("/CRT.segurar"), "");
+  QProcess cliente;
+  cliente.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req_, resp_, roteiro_});
+  ASSERT_TRUE(cliente.waitForStarted(5000));
+
+  QProcess filho;
+  iniciarFilho(filho, QStringLiteral("PagamentoQuedaChild.ChargesTefAndIsKilledWhileTheClientHoldsTheRequest"), true);
+  // the client took the request and holds it
+  bool tomada = false;
+  for (int i = 0; i < 600 && !tomada && filho.state() == QProcess::Running; ++i) {
+    QThread::msleep(100);
+    tomada = lerArquivo(roteiro_ + QStringLiteral("/recebidos.log")).contains("000-000 = CRT");
+  }
+  ASSERT_TRUE(tomada) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
+  ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL while the customer types
+  // the customer finishes: the client answers a program that is gone
+  gravar(roteiro_ + QStringLiteral("/SOLTAR"), "");
+  for (int i = 0; i < 250 && !QFile::exists(resp_ + QStringLiteral("/IntPos.001")); ++i) QThread::msleep(20);
+  ASSERT_TRUE(QFile::exists(resp_ + QStringLiteral("/IntPos.001")));
+  gravar(roteiro_ + QStringLiteral("/PARAR"), "");
+  cliente.waitForFinished(5000);
+  const QByteArray pedido = lerArquivo(roteiro_ + QStringLiteral("/recebidos.log"));
+  const qsizetype p = pedido.indexOf("001-000 = ");
+  const QString requisicao = QString::fromLatin1(pedido.mid(p + 10, 6));
+
+  reiniciar();
+  const auto linhas = hub->transacoes().getBySaleId(QStringLiteral("venda-1"));
+  ASSERT_EQ(linhas.size(), 1) << "the attempt is a row from before its request went out";
+  const PagamentoTransacaoModel guardada = linhas.first();
+  EXPECT_EQ(guardada.providerTransactionId.value_or(""), requisicao);
+  EXPECT_EQ(guardada.tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
+  EXPECT_EQ(guardada.amountCents, 1250);
+
+  // the start's read of the uncertain attempt finds the client's answer for its own request
+  const PagamentoTransacaoModel lida = hub->atualizarStatusTransacao(guardada);
+  EXPECT_EQ(lida.status, PaymentTransactionStatus::APPROVED);
+  EXPECT_EQ(hub->transacoes().getById(guardada.id)->nsu.value_or(""), "990011");
+  EXPECT_FALSE(QFile::exists(resp_ + QStringLiteral("/IntPos.001")));
+  const auto achadas = acomp->aprovadasSemPagamentoParaVenda(QStringLiteral("venda-1"));
+  ASSERT_EQ(achadas.size(), 1);
+  EXPECT_EQ(achadas.first().id, guardada.id);
+
+  // nobody took it: undone with its own request, once the sale is given up
+  relogio.advanceMs(10 * 60 * 1000);
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-1"));
+  EXPECT_EQ(desfeitas, QStringList{guardada.id});
 }
 
 }  // namespace

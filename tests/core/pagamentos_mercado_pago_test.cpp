@@ -436,7 +436,8 @@ TEST_F(MercadoPagoTest, PixChargeWithItsCodeAndExpiryThenQueryAndCancel) {
        PaymentTransactionStatus::RECONCILIATION_REQUIRED},
       {R"({"status":"approved","acquirer_reference":"AR1"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
       {R"({"status":"in_process","acquirer_reference":"AR1"})", PaymentTransactionStatus::WAITING_TERMINAL},
-      {R"({"status":"charged_back","acquirer_reference":"AR1"})", PaymentTransactionStatus::REFUNDED},
+      {R"({"id":123456789,"status":"charged_back","transaction_amount":12.5,"acquirer_reference":"AR1"})",
+       PaymentTransactionStatus::REFUNDED},
       {R"({"status":"expired","acquirer_reference":"AR1"})", PaymentTransactionStatus::WAITING_TERMINAL}};
   for (const auto& c : consultas) {
     provedor.enfileirar("GET", "/v1/payments/123456789", json(200, c.resposta));

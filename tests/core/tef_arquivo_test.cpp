@@ -62,7 +62,9 @@ class TefArquivoTest : public ::testing::Test {
     parado.esperar = [this](qint64 ms) { relogio.advanceMs(ms); };
   }
 
-  void roteirizar(const QString& comando, const QByteArray& resposta, const QByteArray& status = {}) {
+  // The client's answer, whole (closed by "999-999") unless it already is.
+  void roteirizar(const QString& comando, QByteArray resposta, const QByteArray& status = {}) {
+    if (!resposta.contains("999-999")) resposta += "999-999 = 0\n";
     gravar(roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp"), resposta);
     if (!status.isEmpty()) gravar(roteiro + QLatin1Char('/') + comando + QStringLiteral(".sts"), status);
   }
@@ -137,7 +139,8 @@ TEST(TefArquivoPecas, ComprovanteSeparadoNaViaDoCliente) {
 // The acceptance: an answer "009-000 = 0" approves, with its receipt split at the customer copy.
 TEST_F(TefArquivoTest, VendaAprovadaPeloClienteComComprovanteSeparado) {
   roteirizar(QStringLiteral("CRT"),
-             "000-000 = CRT\n001-000 = {ID}\n009-000 = 0\n010-000 = REDE\n731-000 = STONE\n011-000 = AUT77\n"
+             "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,34\n009-000 = 0\n010-000 = REDE\n731-000 = STONE\n"
+             "011-000 = AUT77\n"
              "012-000 = 445566\n732-000 = VISA\n029-000 = \"LOJA\"\n029-001 = VIA DO CLIENTE\n029-002 = FIM\n"
              "999-999 = 0\n",
              "030-000 = Insira ou aproxime o cart\xC3\xA3o\n");
@@ -188,7 +191,18 @@ TEST_F(TefArquivoTest, RecusasEAdquirentePorCliente) {
       {"LINX", "009-000 = 5\n710-000 = Cartao vencido\n", PaymentTransactionStatus::DECLINED,
        "Transação recusada pelo Linx D-TEF.", "LINX TEF"},
       {"TEF_EXPRESS", "030-000 = sem codigo\n", PaymentTransactionStatus::DECLINED, "sem codigo", "TEF EXPRESS"},
-      {"LINX", "009-000 =  0 \n010-000 = CIELO\n", PaymentTransactionStatus::APPROVED, std::nullopt, "CIELO"},
+      {"LINX", "000-000 = CRT\n003-000 = 12,34\n009-000 =  0 \n010-000 = CIELO\n", PaymentTransactionStatus::APPROVED,
+       std::nullopt, "CIELO"},
+      // a success code without the command or the amount it took is nobody's payment, and the
+      // card may have been charged: it is reconciled and undone, never a refusal
+      {"LINX", "003-000 = 12,34\n009-000 = 0\n010-000 = CIELO\n", PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+       "O TEF respondeu aprovação sem o comando ou o valor cobrado. A transação precisa de conciliação e será "
+       "desfeita se não for usada.",
+       "CIELO"},
+      {"PAYGO", "000-000 = CRT\n009-000 = 0\n", PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+       "O TEF respondeu aprovação sem o comando ou o valor cobrado. A transação precisa de conciliação e será "
+       "desfeita se não for usada.",
+       std::nullopt},
   };
   for (const auto& c : casos) {
     roteirizar(QStringLiteral("CRT"), "001-000 = {ID}\n" + c.resposta);
@@ -202,7 +216,7 @@ TEST_F(TefArquivoTest, RecusasEAdquirentePorCliente) {
     EXPECT_EQ(t.errorMessage, c.erro) << c.resposta.constData();
     EXPECT_EQ(t.beneficiaryDocument, c.adquirente) << c.resposta.constData();
     EXPECT_EQ(t.tefStatusConfirmacao,
-              c.status == PaymentTransactionStatus::APPROVED ? "PENDENTE_CONFIRMACAO" : "NAO_APLICAVEL");
+              c.status == PaymentTransactionStatus::DECLINED ? "NAO_APLICAVEL" : "PENDENTE_CONFIRMACAO");
     EXPECT_EQ(t.tefSolucao, c.solucao);
   }
 }
@@ -275,7 +289,7 @@ TEST_F(TefArquivoTest, RespostaAtrasadaSoValeParaASuaRequisicao) {
   ASSERT_EQ(t1.status, PaymentTransactionStatus::UNKNOWN);
   ASSERT_TRUE(t1.providerTransactionId.has_value());
   // nobody answered yet: nothing to learn
-  EXPECT_EQ(adapter.consultarStatus(t1).status, PaymentTransactionStatus::UNKNOWN);
+  EXPECT_EQ(adapter.consultarStatus(integracao, t1).status, PaymentTransactionStatus::UNKNOWN);
 
   // sale 2 gets the late answer first, then its own
   roteirizar(QStringLiteral("CRT"),
@@ -292,7 +306,7 @@ TEST_F(TefArquivoTest, RespostaAtrasadaSoValeParaASuaRequisicao) {
   EXPECT_NE(t2.providerTransactionId, t1.providerTransactionId);
 
   // sale 1's attempt learns its own answer, and its undo names its request with its NSU
-  const PagamentoTransacaoModel lido = adapter.consultarStatus(t1);
+  const PagamentoTransacaoModel lido = adapter.consultarStatus(integracao, t1);
   EXPECT_EQ(lido.status, PaymentTransactionStatus::APPROVED);
   EXPECT_EQ(lido.nsu, QStringLiteral("111111"));
   EXPECT_EQ(lido.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
@@ -313,11 +327,11 @@ TEST_F(TefArquivoTest, RespostaAtrasadaSoValeParaASuaRequisicao) {
   const PagamentoTransacaoModel t4 = adapter.iniciarCobranca(venda2, integracao, terminal);
   ASSERT_EQ(t4.status, PaymentTransactionStatus::UNKNOWN);
   PagamentoTransacaoModel paga = t2;
-  EXPECT_FALSE(adapter.cancelarTransacao(integracao, paga));
+  EXPECT_NE(adapter.cancelarTransacao(integracao, paga), TefAdapterInterface::Cancelamento::feito);
   EXPECT_TRUE(recebidos().contains(QStringLiteral("000-000 = CNC\n")));
   // and an answer of a CNC naming another identifier is not its own either
   roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = 000001\n009-000 = 0\n");
-  EXPECT_FALSE(adapter.cancelarTransacao(integracao, paga));
+  EXPECT_NE(adapter.cancelarTransacao(integracao, paga), TefAdapterInterface::Cancelamento::feito);
 }
 
 TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
@@ -330,7 +344,7 @@ TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
     roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = {ID}\n009-000 = 0\n");
     ClienteFalso cliente(req, resp, roteiro);
     TefExpressAdapter adapter;
-    EXPECT_TRUE(adapter.cancelarTransacao(integracao, t));
+    EXPECT_EQ(adapter.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::feito);
     EXPECT_TRUE(recebidos().contains(QStringLiteral("000-000 = CNC\n001-000 = ")));
     EXPECT_TRUE(recebidos().contains(QStringLiteral("002-000 = 12\n003-000 = 5,00\n011-000 = AUT\n999-999 = 0\n")));
   }
@@ -338,13 +352,73 @@ TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
     roteirizar(QStringLiteral("CNC"), "000-000 = CNC\n001-000 = {ID}\n009-000 = 12\n");
     ClienteFalso cliente(req, resp, roteiro);
     TefExpressAdapter adapter;
-    EXPECT_FALSE(adapter.cancelarTransacao(integracao, t));
+    EXPECT_EQ(adapter.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::recusado);
   }
+  {  // the retry of one left unanswered: the client says it was done then
+    roteirizar(QStringLiteral("CNC"),
+               "000-000 = CNC\n001-000 = {ID}\n009-000 = 13\n030-000 = TRANSA\xC7\xC3O J\xC1 CANCELADA\n");
+    ClienteFalso cliente(req, resp, roteiro);
+    TefExpressAdapter adapter;
+    EXPECT_EQ(adapter.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::feito);
+  }
+  // nobody took the request: taken back, nothing was cancelled
   TefExpressAdapter semCliente(parado);
   const QDateTime antes = relogio.now();
-  EXPECT_FALSE(semCliente.cancelarTransacao(integracao, t));
+  EXPECT_EQ(semCliente.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::recusado);
   EXPECT_GE(antes.msecsTo(relogio.now()), 60000);
   EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
+}
+
+// Only a whole answer counts: one written in two steps is read once it is closed; one the
+// client died writing leaves the charge uncertain with its request, and the cancellation pending.
+TEST_F(TefArquivoTest, SoARespostaInteiraConta) {
+  QDir().mkpath(resp);
+  const QByteArray aprovacao =
+      "000-000 = CRT\n001-000 = {ID}\n003-000 = 12,34\n009-000 = 0\n010-000 = REDE\n011-000 = AUT9\n"
+      "012-000 = 778899\n029-000 = VIA DO CLIENTE\n999-999 = 0\n";
+  const QByteArray cancelado = "000-000 = CNC\n001-000 = {ID}\n003-000 = 12,34\n009-000 = 0\n999-999 = 0\n";
+  PagamentoTransacaoModel paga;
+  paga.amountCents = 1234;
+  paga.saleId = QStringLiteral("v-1");
+  paga.nsu = QStringLiteral("778899");
+  struct Caso {
+    const char* nome;
+    const char* modo;  // the script file that shapes the answer
+  };
+  for (const Caso& c : {Caso{"em duas etapas", "partes"}, Caso{"cortada pela morte do cliente", "morrer"}}) {
+    const bool inteira = QByteArray(c.modo) == "partes";
+    for (const QString& cmd : {QStringLiteral("CRT"), QStringLiteral("CNC")}) {
+      SCOPED_TRACE(std::string(c.nome) + " " + cmd.toStdString());
+      QFile::remove(resp + QStringLiteral("/IntPos.001"));
+      roteirizar(cmd, cmd == QStringLiteral("CRT") ? aprovacao : cancelado);
+      gravar(roteiro + QLatin1Char('/') + cmd + QLatin1Char('.') + QLatin1String(c.modo), "");
+      ClienteFalso cliente(req, resp, roteiro);
+      PayGoWindowsAdapter adapter;
+      if (cmd == QStringLiteral("CRT")) {
+        QStringList guardadas;
+        auto cob = cobranca();
+        cob.aoEnviar = [&](const PagamentoTransacaoModel& t) { guardadas << t.id; };
+        const auto t = adapter.iniciarCobranca(cob, integracao, terminal);
+        EXPECT_EQ(guardadas, QStringList{t.id}) << "the attempt is handed over before the request, with its id";
+        EXPECT_EQ(t.status, inteira ? PaymentTransactionStatus::APPROVED : PaymentTransactionStatus::UNKNOWN);
+        EXPECT_EQ(t.tefStatusConfirmacao, QStringLiteral("PENDENTE_CONFIRMACAO"));
+        ASSERT_TRUE(t.providerTransactionId.has_value());
+        EXPECT_TRUE(recebidos().contains(QStringLiteral("001-000 = ") + *t.providerTransactionId));
+        if (inteira) {
+          EXPECT_EQ(t.nsu, QStringLiteral("778899"));
+          EXPECT_EQ(t.viaCliente, QStringLiteral("VIA DO CLIENTE\n"));
+        } else {
+          EXPECT_TRUE(t.errorMessage->contains(QStringLiteral("incompleta")));
+          EXPECT_FALSE(t.nsu.has_value());
+        }
+      } else {
+        EXPECT_EQ(adapter.cancelarTransacao(integracao, paga),
+                  inteira ? TefAdapterInterface::Cancelamento::feito : TefAdapterInterface::Cancelamento::incerto);
+      }
+      QFile::remove(roteiro + QLatin1Char('/') + cmd + QLatin1Char('.') + QLatin1String(c.modo));
+      QFile::remove(roteiro + QLatin1Char('/') + cmd + QStringLiteral(".resp"));
+    }
+  }
 }
 
 TEST_F(TefArquivoTest, DiagnosticoComOClienteFalso) {

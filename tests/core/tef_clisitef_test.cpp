@@ -139,7 +139,7 @@ TEST_F(CliSiTefTest, BibliotecaAusenteOuIncompletaEhTefIndisponivel) {
   EXPECT_EQ(t.status, PaymentTransactionStatus::DECLINED);
   EXPECT_TRUE(t.errorMessage->startsWith(QStringLiteral("Biblioteca CliSiTef64I.dll não encontrada")));
   EXPECT_FALSE(ausente.confirmarTransacao(integracao, t));
-  EXPECT_FALSE(ausente.cancelarTransacao(integracao, t));
+  EXPECT_EQ(ausente.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::recusado);
   EXPECT_EQ(ausente.obterStatusInicial(integracao), TefIntegrationStatus::aguardandoInstalacao);
   const auto d = ausente.diagnosticarConexao(integracao);
   EXPECT_EQ(d.status, TefIntegrationStatus::aguardandoInstalacao);
@@ -169,11 +169,11 @@ TEST_F(CliSiTefTest, ConfirmacaoDesfazimentoECancelamento) {
                                            QStringLiteral("finaliza|0|777|%1|").arg(local)}));
 
   falsa.roteiro(QStringLiteral("passo=0;0;10000;\npasso=0;0;0;\n"));
-  EXPECT_TRUE(a.cancelarTransacao(integracao, t));
+  EXPECT_EQ(a.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::feito);
   EXPECT_EQ(falsa.registro().first(), QStringLiteral("inicia|200|10.00|777|%1|OPERADOR|").arg(local));
   EXPECT_EQ(falsa.registro().last(), QStringLiteral("finaliza|1|777|%1|").arg(local));
   falsa.roteiro(QStringLiteral("passo=0;0;4;\n"));
-  EXPECT_FALSE(a.cancelarTransacao(integracao, t));
+  EXPECT_EQ(a.cancelarTransacao(integracao, t), TefAdapterInterface::Cancelamento::recusado);
   EXPECT_FALSE(falsa.registro().last().startsWith(QStringLiteral("finaliza")));
 }
 

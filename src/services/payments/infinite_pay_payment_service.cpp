@@ -224,8 +224,16 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
          .errorMessage =
              PagamentoJson::campo(*resposta, "decline_reason").value_or(QStringLiteral("Transação Recusada")),
          .atualizadoEm = ctx_.agora()});
-  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED"))
+  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED")) {
+    // given back only for this order and the amount charged
+    if (const auto diverge = PagamentoJson::divergencia(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey},
+                                                        "amount", false, t.amountCents)) {
+      Log::warn(QStringLiteral("[InfinitePayService] Estorno lido não confere com a ordem ") + infOrdem(t) +
+                QStringLiteral(": ") + *diverge);
+      return t;
+    }
     return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .atualizadoEm = ctx_.agora()});
+  }
   if (st == QLatin1String("CANCELED") || st == QLatin1String("EXPIRED"))
     return t.copyWith({.status = PaymentTransactionStatus::CANCELED,
                        .errorMessage = QStringLiteral("Transação cancelada."),

@@ -174,7 +174,18 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
   const bool outraOrdem = ordemLida && t.providerOrderId && !t.providerOrderId->isEmpty() &&
                           ordemLida->trimmed() != t.providerOrderId->trimmed();
   const bool outroValor = valorLido && t.amountCents > 0 && *valorLido != t.amountCents;
-  if (st == S::APPROVED && (outraOrdem || outroValor)) {
+  const bool outroPagamento = a.providerPaymentId && t.providerPaymentId && !t.providerPaymentId->isEmpty() &&
+                              a.providerPaymentId->trimmed() != t.providerPaymentId->trimmed();
+  if (st == S::REFUNDED && (outraOrdem || outroValor || outroPagamento)) {
+    // a refund read of another order, payment or amount says nothing of this payment
+    Log::warn(QStringLiteral("[MercadoPagoService] Estorno lido não confere com a cobrança %1: ordem %2, pagamento "
+                             "%3, valor %4")
+                  .arg(t.providerOrderId.value_or(QString()), ordemLida.value_or(QStringLiteral("?")),
+                       a.providerPaymentId.value_or(QStringLiteral("?")),
+                       campo(P, "amount").value_or(QStringLiteral("?"))));
+    return t;
+  }
+  if (st == S::APPROVED && (outraOrdem || outroValor || outroPagamento)) {
     Log::warn(QStringLiteral("[MercadoPagoService] Aprovação não confere com a cobrança %1: ordem %2, valor %3")
                   .arg(t.providerOrderId.value_or(QString()), ordemLida.value_or(QStringLiteral("?")),
                        campo(P, "amount").value_or(QStringLiteral("?"))));
@@ -186,6 +197,8 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
                        .atualizadoEm = ctx_.agora()});
   }
   if (valorLido && t.amountCents <= 0) a.amountCents = valorLido;
+  // the attempt's own ids stay: a refund is asked with them
+  if (t.providerTransactionId && !t.providerTransactionId->isEmpty()) a.providerTransactionId.reset();
   a.cnpjCredenciadora = kCnpjCredenciadora;
   if (st == S::RECONCILIATION_REQUIRED)
     a.errorMessage = QStringLiteral(

@@ -146,11 +146,12 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const Paga
   Log::info(QStringLiteral("[PIX_MP] Consulta de status ID %1 -> %2").arg(*id, st));
   std::optional<PaymentTransactionStatus> novo;
   std::optional<QString> aviso;
+  // paid or given back only when the answer is of this payment and of the amount charged
+  const auto nomeado = PagamentoJson::campo(*resposta, "id");
+  const auto valor = PagamentoJson::centavos(*resposta, "transaction_amount");
+  const bool confere = nomeado && nomeado->trimmed() == *id && valor == t.amountCents;
   if (st == QLatin1String("approved")) {
-    // paid only when the answer is of this payment and of the amount charged
-    const auto nomeado = PagamentoJson::campo(*resposta, "id");
-    const auto valor = PagamentoJson::centavos(*resposta, "transaction_amount");
-    if (nomeado && nomeado->trimmed() == *id && valor == t.amountCents) {
+    if (confere) {
       Log::info(QStringLiteral("[PIX_MP] Pagamento aprovado!"));
       novo = PaymentTransactionStatus::APPROVED;
     } else {
@@ -170,6 +171,12 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarPixStatus(const Paga
   } else if (st == QLatin1String("rejected")) {
     novo = PaymentTransactionStatus::DECLINED;
   } else if (st == QLatin1String("refunded") || st == QLatin1String("charged_back")) {
+    if (!confere) {
+      Log::warn(QStringLiteral("[PIX_MP] Estorno lido não confere com a cobrança %1: pagamento %2, valor %3")
+                    .arg(*id, nomeado.value_or(QStringLiteral("?")),
+                         PagamentoJson::campo(*resposta, "transaction_amount").value_or(QStringLiteral("?"))));
+      return t;
+    }
     novo = PaymentTransactionStatus::REFUNDED;
   }
   if (aviso)

@@ -178,7 +178,31 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   c.onStatus = onStatus;
   c.paymentMethodTipo = tipoForma;
   c.saleId = saleId;
-  const PagamentoTransacaoModel t = provedor(terminal.provider).enviarCobranca(c, *cfg, terminal);
+  // a provider that names the attempt before its request goes out has it stored then: a crash
+  // while the customer types leaves the row, with the request the provider may still answer
+  std::optional<QString> guardada;
+  c.aoEnviar = [&repo, &terminal, &nome, &guardada, amountCents](const PagamentoTransacaoModel& antes) {
+    repo.save(antes);
+    guardada = antes.id;
+    repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
+                         QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
+                             QStringLiteral(" sendo enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") +
+                             nome + QStringLiteral(")."));
+  };
+  PagamentoTransacaoModel t;
+  try {
+    t = provedor(terminal.provider).enviarCobranca(c, *cfg, terminal);
+  } catch (const std::exception& e) {
+    // a provider throws only before its request is out: the stored attempt never reached it
+    if (guardada) {
+      const auto* app = dynamic_cast<const AppException*>(&e);
+      repo.updateStatus(*guardada, EstadoHub::DECLINED,
+                        {.errorMessage = QStringLiteral("Cobrança não enviada: ") +
+                                         (app ? app->mensagem() : QString::fromUtf8(e.what())),
+                         .tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL")});
+    }
+    throw;
+  }
   repo.save(t);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
                        QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +

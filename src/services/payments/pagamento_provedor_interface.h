@@ -30,6 +30,10 @@ class PagamentoProvedorInterface {
     Progresso onStatus;    // may be ignored
     QString paymentMethodTipo;
     std::optional<QString> saleId;
+    // Called with the attempt (the id it will come back with) right before the request goes
+    // out, so that a crash while the customer types leaves its row; a throw stops the charge.
+    // Providers that name it call it; empty: nothing is called.
+    std::function<void(const PagamentoTransacaoModel&)> aoEnviar;
   };
   // The new attempt with its id, the idempotency key, the machine's id as terminalId and
   // the status of the first answer (or the final one, for providers that follow the

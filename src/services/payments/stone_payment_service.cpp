@@ -18,9 +18,11 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
   using PagamentoJson::primeiro;
   PagamentoTransacaoModel::Alteracoes a;
   a.status = StonePaymentService::mapearStatus(campo(r, "status").value_or(QString()));
-  a.providerOrderId = primeiro(r, {"order_id", "id"});
-  a.providerPaymentId = campo(r, "payment_id");
-  a.providerTransactionId = primeiro(r, {"transaction_id", "nsu"});
+  // the attempt's own ids are never replaced by what an answer names
+  if (!t.providerOrderId || t.providerOrderId->isEmpty()) a.providerOrderId = primeiro(r, {"order_id", "id"});
+  if (!t.providerPaymentId || t.providerPaymentId->isEmpty()) a.providerPaymentId = campo(r, "payment_id");
+  if (!t.providerTransactionId || t.providerTransactionId->isEmpty())
+    a.providerTransactionId = primeiro(r, {"transaction_id", "nsu"});
   a.authorizationCode = primeiro(r, {"authorization_code", "cAut"});
   a.nsu = primeiro(r, {"nsu", "host_nsu"});
   const PJson* cartao = PagamentoJson::objeto(r, "card");
@@ -34,13 +36,34 @@ PagamentoTransacaoModel stoneAplicarResposta(const PagamentoTransacaoModel& t, c
   return t.copyWith(a);
 }
 
+// What an answer names that is not the attempt: another order or payment (each judged where
+// both know it) or another amount.
+std::optional<QString> stoneDivergencia(const PJson& r, const PagamentoTransacaoModel& t, qint64 cobrado) {
+  const std::pair<std::optional<QString>, std::optional<QString>> ids[] = {
+      {PagamentoJson::primeiro(r, {"order_id", "id"}), t.providerOrderId},
+      {PagamentoJson::campo(r, "payment_id"), t.providerPaymentId}};
+  for (const auto& [nomeado, conhecido] : ids) {
+    if (!conhecido || conhecido->trimmed().isEmpty()) continue;
+    if (nomeado && nomeado->trimmed() != conhecido->trimmed())
+      return QStringLiteral("outro pagamento (") + nomeado->trimmed() + QLatin1Char(')');
+  }
+  return PagamentoJson::divergencia(r, {}, {}, "amount", false, cobrado);
+}
+
 // An approval naming another order or another amount is not this charge's payment: the attempt
-// goes to reconciliation with what was read, and no authorisation of its own.
-PagamentoTransacaoModel stoneConferida(const PagamentoTransacaoModel& lida, const PJson& r, const QStringList& ordens,
-                                       qint64 cobrado, const QDateTime& agora) {
-  if (lida.status != PaymentTransactionStatus::APPROVED) return lida;
-  const auto diverge = PagamentoJson::divergencia(r, {"order_id", "id"}, ordens, "amount", false, cobrado);
+// goes to reconciliation with what was read, and no authorisation of its own. A refund read of
+// another order, payment or amount says nothing of this payment: the attempt stays as it was.
+PagamentoTransacaoModel stoneConferida(const PagamentoTransacaoModel& antes, const PagamentoTransacaoModel& lida,
+                                       const PJson& r, qint64 cobrado, const QDateTime& agora) {
+  using S = PaymentTransactionStatus;
+  if (lida.status != S::APPROVED && lida.status != S::REFUNDED && lida.status != S::PARTIALLY_REFUNDED) return lida;
+  const auto diverge = stoneDivergencia(r, antes, cobrado);
   if (!diverge) return lida;
+  if (lida.status != S::APPROVED) {
+    Log::warn(QStringLiteral("[StoneService] Estorno lido não confere com a cobrança ") + antes.idempotencyKey +
+              QStringLiteral(": ") + *diverge);
+    return antes;
+  }
   Log::warn(QStringLiteral("[StoneService] Aprovação não confere com a cobrança ") + lida.idempotencyKey +
             QStringLiteral(": ") + *diverge);
   PagamentoTransacaoModel out = lida;
@@ -147,9 +170,9 @@ PagamentoTransacaoModel StonePaymentService::enviarCobranca(const Cobranca& c,
     if (r.status == 200 || r.status == 201) {
       const auto resposta = PagamentoJson::decodificar(r.corpo);
       if (resposta && resposta->is_object()) {
-        const auto resultado = stoneConferida(
-            stoneAplicarResposta(t.copyWith({.status = PaymentTransactionStatus::PROCESSING}), *resposta, ctx_.agora()),
-            *resposta, {}, c.amountCents, ctx_.agora());
+        const PagamentoTransacaoModel enviada = t.copyWith({.status = PaymentTransactionStatus::PROCESSING});
+        const auto resultado = stoneConferida(enviada, stoneAplicarResposta(enviada, *resposta, ctx_.agora()),
+                                              *resposta, c.amountCents, ctx_.agora());
         logger.registrarFimRequest({.httpStatus = r.status,
                                     .logId = inicio.id,
                                     .success = true,
@@ -182,8 +205,7 @@ PagamentoTransacaoModel StonePaymentService::consultarStatus(const PagamentoInte
     Log::warn(QStringLiteral("[StoneService] Erro ao consultar status: resposta não é um objeto JSON"));
     return t;
   }
-  return stoneConferida(stoneAplicarResposta(t, *resposta, ctx_.agora()), *resposta,
-                        {t.providerOrderId.value_or(QString())}, t.amountCents, ctx_.agora());
+  return stoneConferida(t, stoneAplicarResposta(t, *resposta, ctx_.agora()), *resposta, t.amountCents, ctx_.agora());
 }
 
 bool StonePaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,

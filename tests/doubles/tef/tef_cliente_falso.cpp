@@ -5,6 +5,11 @@
 // A "<CMD>.reter" file holds that command's next answer back until the following request has
 // been taken (the file is used up): the late answer then arrives while another request waits,
 // before that request's own.
+// A "<CMD>.partes" file makes the answer come as the clients that write in place do: its first
+// half of lines straight into "IntPos.001", the rest 400 ms later. A "<CMD>.morrer" file makes
+// the client write that first half and then kill itself (SIGKILL), the answer cut short.
+// A "<CMD>.segurar" file makes the client hold the request it took (the customer typing the PIN)
+// until "SOLTAR" appears in the script folder.
 // Stops when "PARAR" appears in the script folder, or after two minutes.
 //
 // Usage: tef_cliente_falso <request folder> <response folder> <script folder>
@@ -15,10 +20,22 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <unistd.h>
+#include <csignal>
+
 namespace {
 QByteArray ler(const QString& caminho) {
   QFile f(caminho);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Written in place, as it comes: a reader may see only the first part.
+void acrescentar(const QString& caminho, const QByteArray& parte) {
+  QFile f(caminho);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+  f.write(parte);
+  f.flush();
+  f.close();
 }
 
 void gravarInteiro(const QString& pasta, const QString& nome, const QByteArray& conteudo) {
@@ -78,13 +95,31 @@ int main(int argc, char** argv) {
       espera.start();
       while (QFileInfo::exists(resp + QStringLiteral("/IntPos.001")) && espera.elapsed() < 10000) QThread::msleep(10);
     }
+    if (QFileInfo::exists(roteiro + QLatin1Char('/') + comando + QStringLiteral(".segurar")))
+      while (!QFileInfo::exists(roteiro + QStringLiteral("/SOLTAR")) && relogio.elapsed() < 120000) QThread::msleep(20);
     const QString resposta = roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp");
     const QString reter = roteiro + QLatin1Char('/') + comando + QStringLiteral(".reter");
     if (QFileInfo::exists(resposta)) {
       const QByteArray texto = ler(resposta).replace("{ID}", valor(requisicao, "001-000"));
+      const QString partes = roteiro + QLatin1Char('/') + comando + QStringLiteral(".partes");
+      const QString morrer = roteiro + QLatin1Char('/') + comando + QStringLiteral(".morrer");
       if (QFileInfo::exists(reter)) {
         QFile::remove(reter);
         retida = texto;
+      } else if (QFileInfo::exists(partes) || QFileInfo::exists(morrer)) {
+        const QList<QByteArray> linhas = texto.split('\n');
+        QByteArray primeira, resto;
+        for (int i = 0; i < linhas.size(); ++i) {
+          QByteArray& destino = i < linhas.size() / 2 ? primeira : resto;
+          destino += linhas[i];
+          if (i + 1 < linhas.size()) destino += '\n';
+        }
+        const QString saida = resp + QStringLiteral("/IntPos.001");
+        QFile::remove(saida);
+        acrescentar(saida, primeira);
+        if (QFileInfo::exists(morrer)) ::kill(::getpid(), SIGKILL);
+        QThread::msleep(400);
+        acrescentar(saida, resto);
       } else {
         gravarInteiro(resp, QStringLiteral("IntPos.001"), texto);
       }

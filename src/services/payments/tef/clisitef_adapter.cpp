@@ -307,10 +307,11 @@ bool CliSiTefAdapter::desfazerTransacao(const PagamentoIntegracaoModel&, const P
   return finalizar(transacao, false);
 }
 
-bool CliSiTefAdapter::cancelarTransacao(const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& transacao) {
+TefAdapterInterface::Cancelamento CliSiTefAdapter::cancelarTransacao(const PagamentoIntegracaoModel&,
+                                                                     const PagamentoTransacaoModel& transacao) {
   std::lock_guard trava(mutex_);
   carregarBiblioteca();
-  if (!bibliotecaCarregada_ || !biblioteca_ || !funcoes_->inicia || !funcoes_->continua) return false;
+  if (!bibliotecaCarregada_ || !biblioteca_ || !funcoes_->inicia || !funcoes_->continua) return Cancelamento::recusado;
   const QString cupom = transacao.providerTransactionId.value_or(cupomPadrao());
   const QDateTime local = ctx_.agora().toLocalTime();
   const QByteArray data = u8(local.toString(QStringLiteral("yyyyMMdd")));
@@ -319,7 +320,7 @@ bool CliSiTefAdapter::cancelarTransacao(const PagamentoIntegracaoModel&, const P
                                           data.constData(), hora.constData(), "OPERADOR", "");
   if (inicio != kContinua && inicio != 0) {
     Log::warn(QStringLiteral("[CliSiTefAdapter] IniciaFuncao(200) cancelamento rejeitado com código %1").arg(inicio));
-    return false;
+    return Cancelamento::recusado;
   }
   try {
     int32_t comando = 0, tipoCampo = 0;
@@ -332,10 +333,10 @@ bool CliSiTefAdapter::cancelarTransacao(const PagamentoIntegracaoModel&, const P
     }
     if (estado == 0 && funcoes_->finaliza)
       funcoes_->finaliza(1, u8(cupom).constData(), data.constData(), hora.constData(), "");
-    return estado == 0;
+    return estado == 0 ? Cancelamento::feito : Cancelamento::recusado;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[CliSiTefAdapter] Erro no loop de cancelamento: ") + QString::fromUtf8(e.what()));
-    return false;
+    return Cancelamento::recusado;
   }
 }
 

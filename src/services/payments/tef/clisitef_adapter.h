@@ -29,11 +29,15 @@ class CliSiTefAdapter : public TefAdapterInterface {
   PagamentoTransacaoModel iniciarCobranca(const PagamentoProvedorInterface::Cobranca& cobranca,
                                           const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTerminalModel& terminal) override;
-  PagamentoTransacaoModel consultarStatus(const PagamentoTransacaoModel& transacao) override { return transacao; }
+  PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel&,
+                                          const PagamentoTransacaoModel& transacao) override {
+    return transacao;
+  }
   bool confirmarTransacao(const PagamentoIntegracaoModel& integracao,
                           const PagamentoTransacaoModel& transacao) override;
   bool desfazerTransacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
-  bool cancelarTransacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
+  Cancelamento cancelarTransacao(const PagamentoIntegracaoModel& integracao,
+                                 const PagamentoTransacaoModel& transacao) override;
   QList<PagamentoTerminalModel> sincronizarTerminais(const PagamentoIntegracaoModel& integracao,
                                                      const QString& empresaId) override;
   TefDiagnosticResult diagnosticarConexao(const PagamentoIntegracaoModel& integracao) override;

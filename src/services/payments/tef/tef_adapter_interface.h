@@ -49,23 +49,27 @@ class TefAdapterInterface {
 
   // "SITEF", "PAYGO", "LINX" or "TEF_EXPRESS".
   virtual QString solucaoNome() const = 0;
-  // One complete sale dialogue; a new, unsaved TEF attempt: APPROVED with
+  // One complete sale dialogue; a new TEF attempt: APPROVED with
   // "PENDENTE_CONFIRMACAO", DECLINED with "NAO_APLICAVEL" and the reason, or UNKNOWN with
-  // "PENDENTE_CONFIRMACAO" when the answer was lost. Never writes to the database.
+  // "PENDENTE_CONFIRMACAO" when the answer was lost or cut short. Never writes to the
+  // database: the charge's `aoEnviar` gets the attempt (same id) before the request goes out.
   virtual PagamentoTransacaoModel iniciarCobranca(const PagamentoProvedorInterface::Cobranca& cobranca,
                                                   const PagamentoIntegracaoModel& integracao,
                                                   const PagamentoTerminalModel& terminal) = 0;
-  // TEF results are final when the charge returns: the attempt as given.
-  virtual PagamentoTransacaoModel consultarStatus(const PagamentoTransacaoModel& transacao) = 0;
+  // What is known now of an attempt left uncertain (the attempt as given when nothing more is).
+  virtual PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
+                                                  const PagamentoTransacaoModel& transacao) = 0;
   // The sale was closed: the transaction stands.
   virtual bool confirmarTransacao(const PagamentoIntegracaoModel& integracao,
                                   const PagamentoTransacaoModel& transacao) = 0;
   // Undoes a transaction that was not confirmed.
   virtual bool desfazerTransacao(const PagamentoIntegracaoModel& integracao,
                                  const PagamentoTransacaoModel& transacao) = 0;
-  // The client's cancellation of an approved transaction; true only on its success.
-  virtual bool cancelarTransacao(const PagamentoIntegracaoModel& integracao,
-                                 const PagamentoTransacaoModel& transacao) = 0;
+  // The client's cancellation of an approved transaction: done only on its own answer saying
+  // so; uncertain when that answer is missing or cut short (the money may have gone back).
+  enum class Cancelamento { feito, recusado, incerto };
+  virtual Cancelamento cancelarTransacao(const PagamentoIntegracaoModel& integracao,
+                                         const PagamentoTransacaoModel& transacao) = 0;
   // Exactly one record for this TEF point; the caller saves it.
   virtual QList<PagamentoTerminalModel> sincronizarTerminais(const PagamentoIntegracaoModel& integracao,
                                                              const QString& empresaId) = 0;

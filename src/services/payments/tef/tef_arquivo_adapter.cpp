@@ -98,7 +98,43 @@ std::optional<QStringList> respostaGuardada(const QString& identificador) {
   return *it;
 }
 
+// Upper case without accents, for the clients' free texts.
+QString semAcento(const QString& texto) {
+  QString d = texto.normalized(QString::NormalizationForm_D);
+  QString r;
+  for (const QChar c : d)
+    if (c.category() != QChar::Mark_NonSpacing) r.append(c);
+  return r.toUpper();
+}
+
 }  // namespace
+
+bool TefArquivoAdapter::respostaInteira(const QStringList& linhas) {
+  for (auto it = linhas.crbegin(); it != linhas.crend(); ++it) {
+    const QString l = it->trimmed();
+    if (l.isEmpty()) continue;
+    const qsizetype eq = l.indexOf(QLatin1Char('='));
+    return eq > 0 && l.left(eq).trimmed() == QStringLiteral("999-999");
+  }
+  return false;
+}
+
+void TefArquivoAdapter::recolherResposta(const QString& respArquivo) {
+  if (!QFileInfo::exists(respArquivo)) return;
+  try {
+    const QStringList linhas = lerLatin1(respArquivo);
+    const QMap<QString, QString> mapa = parsearLinhas(linhas);
+    if (respostaInteira(linhas))
+      guardarRespostaAlheia(mapa, linhas);
+    else
+      Log::warn(perfil_.tag + QStringLiteral(" Resposta incompleta da requisição ") +
+                mapa.value(QStringLiteral("001-000")).trimmed() +
+                QStringLiteral(" descartada; a tentativa dela segue pendente de conciliação."));
+    apagarComTolerancia(respArquivo);
+  } catch (const std::exception& e) {
+    Log::warn(perfil_.tag + QStringLiteral(" Resposta anterior não lida: ") + QString::fromUtf8(e.what()));
+  }
+}
 
 bool TefArquivoAdapter::daRequisicao(const QMap<QString, QString>& mapa, const QString& comando,
                                      const QString& identificador) {
@@ -131,19 +167,30 @@ void TefArquivoAdapter::guardarRespostaAlheia(const QMap<QString, QString>& mapa
   r.porRequisicao.insert(outra, linhas);
 }
 
-PagamentoTransacaoModel TefArquivoAdapter::consultarStatus(const PagamentoTransacaoModel& transacao) {
+PagamentoTransacaoModel TefArquivoAdapter::consultarStatus(const PagamentoIntegracaoModel& integracao,
+                                                           const PagamentoTransacaoModel& transacao) {
   // only an attempt left without its answer learns it from a late one
   if (transacao.status != PaymentTransactionStatus::UNKNOWN &&
       transacao.status != PaymentTransactionStatus::RECONCILIATION_REQUIRED)
     return transacao;
+  // a confirmed sale whose cancellation went unanswered still stands until a CNC says
+  // otherwise: the client cannot be asked, the cancellation is asked again
+  if (transacao.tefStatusConfirmacao == QStringLiteral("CONFIRMADO"))
+    return transacao.copyWith({.status = PaymentTransactionStatus::APPROVED, .atualizadoEm = ctx_.agora()});
+  {
+    // an answer left in the folder by a run that ended while the client worked
+    std::lock_guard trava(mutexTroca());
+    recolherResposta(caminho(dirResp(integracao), kRequisicao));
+  }
   const auto linhas = respostaGuardada(transacao.providerTransactionId.value_or(QString()));
   if (!linhas) return transacao;
   const QMap<QString, QString> mapa = parsearLinhas(*linhas);
   if (!daRequisicao(mapa, QStringLiteral("CRT"), *transacao.providerTransactionId)) return transacao;
   PagamentoTransacaoModel r = transacao;
-  const bool aprovada = mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
   const auto valor = chave(mapa, QStringLiteral("003-000"));
-  if (aprovada && valor && centavosDoTexto(*valor) != transacao.amountCents) return transacao;
+  const bool aprovada = aprovacaoInteira(mapa);
+  if (aprovada && centavosDoTexto(*valor) != transacao.amountCents) return transacao;
+  if (!aprovada && mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0")) return transacao;
   r.status = aprovada ? PaymentTransactionStatus::APPROVED : PaymentTransactionStatus::DECLINED;
   r.authorizationCode = chave(mapa, QStringLiteral("011-000"));
   r.nsu = chave(mapa, QStringLiteral("012-000"));
@@ -280,17 +327,25 @@ void TefArquivoAdapter::publicar(const QString& pasta, const QStringList& linhas
 PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProvedorInterface::Cobranca& cobranca,
                                                            const PagamentoIntegracaoModel& integracao,
                                                            const PagamentoTerminalModel& terminal) {
-  std::lock_guard trava(mutexTroca());
-  const QString req = dirReq(integracao);
-  const QString resp = dirResp(integracao);
-  garantirPasta(req);
-  garantirPasta(resp);
-  const QString respArquivo = caminho(resp, kRequisicao);
-  const QString stsArquivo = caminho(resp, kStatus);
-  apagarComTolerancia(respArquivo);
-  apagarComTolerancia(stsArquivo);
-
   const QString id = novoIdentificador();
+  PagamentoTransacaoModel base;
+  base.id = UuidUtil::v7();
+  base.criadoEm = ctx_.agora();
+  base.amountCents = cobranca.amountCents;
+  base.empresaId = integracao.empresaId;
+  base.idempotencyKey = cobranca.idempotencyKey;
+  base.paymentMethodTipo = cobranca.paymentMethodTipo;
+  base.provider = PaymentProviderType::TEF;
+  base.saleId = cobranca.saleId;
+  base.status = PaymentTransactionStatus::UNKNOWN;
+  base.terminalId = terminal.id;
+  base.installments = 1;
+  base.tefSolucao = perfil_.solucao;
+  base.tefStatusConfirmacao = QStringLiteral("PENDENTE_CONFIRMACAO");
+  // the client may answer it whatever happens here: its undo and reconciliation name this request
+  base.providerTransactionId = id;
+  base.errorMessage = QStringLiteral("Cobrança enviada ao cliente TEF, sem resposta registrada.");
+
   const QStringList linhas{QStringLiteral("000-000 = CRT"),
                            QStringLiteral("001-000 = ") + id,
                            QStringLiteral("002-000 = ") + referenciaVenda(cobranca.saleId, id),
@@ -299,10 +354,25 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
                            QStringLiteral("706-000 = ") + codigoTipoPagamento(cobranca.paymentMethodTipo),
                            QStringLiteral("999-999 = 0")};
   if (cobranca.onStatus) cobranca.onStatus(perfil_.textoEnvio);
+  // stored before the exchange is held: no lock of ours over a database write
+  if (cobranca.aoEnviar) cobranca.aoEnviar(base);
+
+  std::lock_guard trava(mutexTroca());
+  const QString req = dirReq(integracao);
+  const QString resp = dirResp(integracao);
+  garantirPasta(req);
+  garantirPasta(resp);
+  const QString respArquivo = caminho(resp, kRequisicao);
+  const QString stsArquivo = caminho(resp, kStatus);
+  // an answer still there is another request's (a run that ended while the client worked):
+  // kept for that request's undo, never thrown away unread
+  recolherResposta(respArquivo);
+  apagarComTolerancia(stsArquivo);
   publicar(req, linhas);
 
   const QDateTime inicio = ctx_.agora();
   QString ultima;
+  std::optional<QDateTime> incompletaDesde;
   while (decorridoMs(inicio) < kPrazoVendaMs) {
     if (QFileInfo::exists(stsArquivo)) {
       if (const auto sts = lerStatus(stsArquivo)) {
@@ -316,6 +386,14 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
     if (QFileInfo::exists(respArquivo)) {
       try {
         const QStringList resposta = lerLatin1(respArquivo);
+        if (!respostaInteira(resposta)) {
+          // still being written, or cut short by the client's end: only a whole answer counts
+          if (!incompletaDesde) incompletaDesde = ctx_.agora();
+          if (decorridoMs(*incompletaDesde) >= kPrazoRespostaInteiraMs) break;
+          ctx_.pausar(kIntervaloMs);
+          continue;
+        }
+        incompletaDesde.reset();
         apagarComTolerancia(respArquivo);
         const QMap<QString, QString> mapa = parsearLinhas(resposta);
         // a late answer to an earlier request is that request's, never this sale's payment
@@ -323,11 +401,10 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
           guardarRespostaAlheia(mapa, resposta);
         } else {
           apagarComTolerancia(stsArquivo);
-          PagamentoTransacaoModel t =
-              interpretarResposta(cobranca, integracao.empresaId, resposta, mapa, id, terminal.id);
+          PagamentoTransacaoModel t = interpretarResposta(base, resposta, mapa);
           const auto valor = chave(mapa, QStringLiteral("003-000"));
           const auto aprovado = valor ? TefArquivoAdapter::centavosDoTexto(*valor) : std::nullopt;
-          if (t.status == PaymentTransactionStatus::APPROVED && valor && aprovado != cobranca.amountCents) {
+          if (t.status == PaymentTransactionStatus::APPROVED && aprovado != cobranca.amountCents) {
             Log::warn(perfil_.tag + QStringLiteral(" Resposta da requisição ") + id + QStringLiteral(" aprovou ") +
                       *valor + QStringLiteral(" para uma cobrança de ") + valorTexto(cobranca.amountCents) +
                       QStringLiteral("; mantida para conciliação."));
@@ -349,57 +426,55 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
   // a request the client never took must not be charged later, when nobody waits for it
   retirarRequisicao(req);
 
-  PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
-  t.criadoEm = ctx_.agora();
-  t.amountCents = cobranca.amountCents;
-  t.empresaId = integracao.empresaId;
-  t.idempotencyKey = cobranca.idempotencyKey;
-  t.paymentMethodTipo = cobranca.paymentMethodTipo;
-  t.provider = PaymentProviderType::TEF;
-  t.saleId = cobranca.saleId;
-  t.status = PaymentTransactionStatus::UNKNOWN;
-  t.terminalId = terminal.id;
-  t.installments = 1;
-  t.tefSolucao = perfil_.solucao;
-  t.tefStatusConfirmacao = QStringLiteral("PENDENTE_CONFIRMACAO");
-  // the client may still answer it: its undo and reconciliation name this request
-  t.providerTransactionId = id;
-  t.errorMessage = perfil_.timeoutVenda;
+  PagamentoTransacaoModel t = base;
+  if (incompletaDesde) {
+    Log::warn(perfil_.tag + QStringLiteral(" Resposta incompleta da requisição ") + id +
+              QStringLiteral("; a transação fica pendente de conciliação."));
+    t.errorMessage = QStringLiteral(
+        "A resposta do TEF chegou incompleta: não se sabe se o cartão foi cobrado. A transação "
+        "fica pendente de conciliação e será desfeita se não for usada.");
+  } else {
+    t.errorMessage = perfil_.timeoutVenda;
+  }
   return t;
 }
 
-PagamentoTransacaoModel TefArquivoAdapter::interpretarResposta(const PagamentoProvedorInterface::Cobranca& cobranca,
-                                                               const QString& empresaId, const QStringList& linhas,
-                                                               const QMap<QString, QString>& mapa,
-                                                               const QString& identificador,
-                                                               const QString& terminalId) const {
-  const bool aprovada = mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
-  PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
-  t.criadoEm = ctx_.agora();
-  t.amountCents = cobranca.amountCents;
-  t.empresaId = empresaId;
-  t.idempotencyKey = cobranca.idempotencyKey;
-  t.paymentMethodTipo = cobranca.paymentMethodTipo;
-  t.provider = PaymentProviderType::TEF;
-  t.saleId = cobranca.saleId;
-  t.status = aprovada ? PaymentTransactionStatus::APPROVED : PaymentTransactionStatus::DECLINED;
-  t.terminalId = terminalId;
-  t.providerTransactionId = identificador;
+bool TefArquivoAdapter::aprovacaoInteira(const QMap<QString, QString>& mapa) {
+  // an approval names its command and the amount it took; without them it is nobody's payment
+  return mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0") &&
+         mapa.contains(QStringLiteral("000-000")) && mapa.contains(QStringLiteral("003-000")) &&
+         centavosDoTexto(mapa.value(QStringLiteral("003-000"))).has_value();
+}
+
+PagamentoTransacaoModel TefArquivoAdapter::interpretarResposta(const PagamentoTransacaoModel& base,
+                                                               const QStringList& linhas,
+                                                               const QMap<QString, QString>& mapa) const {
+  const bool zero = mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
+  const bool aprovada = aprovacaoInteira(mapa);
+  PagamentoTransacaoModel t = base;
+  t.errorMessage.reset();
   t.externalReference = chave(mapa, QStringLiteral("012-000"));
-  t.installments = 1;
   t.authorizationCode = chave(mapa, QStringLiteral("011-000"));
   t.nsu = chave(mapa, QStringLiteral("012-000"));
   t.cardBrand = primeiraChave(mapa, {QStringLiteral("733-000"), QStringLiteral("732-000")});
   t.beneficiaryDocument = primeiraChave(mapa, perfil_.chavesAdquirente);
   if (!t.beneficiaryDocument) t.beneficiaryDocument = perfil_.adquirentePadrao;
-  if (!aprovada) t.errorMessage = primeiraChave(mapa, perfil_.chavesMensagemCrt).value_or(perfil_.recusaPadrao);
   QJsonObject bruto;
   for (auto it = mapa.cbegin(); it != mapa.cend(); ++it) bruto.insert(it.key(), it.value());
   t.rawResponseJson = QString::fromUtf8(QJsonDocument(bruto).toJson(QJsonDocument::Compact));
-  t.tefSolucao = perfil_.solucao;
-  t.tefStatusConfirmacao = aprovada ? QStringLiteral("PENDENTE_CONFIRMACAO") : QStringLiteral("NAO_APLICAVEL");
+  if (aprovada) {
+    t.status = PaymentTransactionStatus::APPROVED;
+  } else if (zero) {
+    // success code without what makes it an approval: the card may have been charged
+    t.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+    t.errorMessage = QStringLiteral(
+        "O TEF respondeu aprovação sem o comando ou o valor cobrado. A transação precisa de conciliação "
+        "e será desfeita se não for usada.");
+  } else {
+    t.status = PaymentTransactionStatus::DECLINED;
+    t.tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL");
+    t.errorMessage = primeiraChave(mapa, perfil_.chavesMensagemCrt).value_or(perfil_.recusaPadrao);
+  }
   const auto [cliente, loja] = separarComprovante(linhas);
   t.viaCliente = cliente;
   t.viaEstabelecimento = loja;
@@ -453,8 +528,8 @@ bool TefArquivoAdapter::desfazerTransacao(const PagamentoIntegracaoModel& integr
   return enviarFinalizacao(integracao, transacao, false);
 }
 
-bool TefArquivoAdapter::cancelarTransacao(const PagamentoIntegracaoModel& integracao,
-                                          const PagamentoTransacaoModel& transacao) {
+TefAdapterInterface::Cancelamento TefArquivoAdapter::cancelarTransacao(const PagamentoIntegracaoModel& integracao,
+                                                                       const PagamentoTransacaoModel& transacao) {
   std::lock_guard trava(mutexTroca());
   try {
     const QString req = dirReq(integracao);
@@ -469,27 +544,45 @@ bool TefArquivoAdapter::cancelarTransacao(const PagamentoIntegracaoModel& integr
     if (transacao.nsu) linhas << QStringLiteral("012-000 = ") + *transacao.nsu;
     linhas << QStringLiteral("999-999 = 0");
     const QString respArquivo = caminho(resp, kRequisicao);
-    apagarComTolerancia(respArquivo);
+    recolherResposta(respArquivo);
     publicar(req, linhas);
     const QDateTime inicio = ctx_.agora();
+    std::optional<QDateTime> incompletaDesde;
     while (decorridoMs(inicio) / 1000 < kPrazoCancelamentoMs / 1000) {
       if (QFileInfo::exists(respArquivo)) {
         const QStringList resposta = lerLatin1(respArquivo);
+        if (!respostaInteira(resposta)) {
+          if (!incompletaDesde) incompletaDesde = ctx_.agora();
+          if (decorridoMs(*incompletaDesde) >= kPrazoRespostaInteiraMs) break;
+          ctx_.pausar(kIntervaloMs);
+          continue;
+        }
+        incompletaDesde.reset();
         apagarComTolerancia(respArquivo);
         const QMap<QString, QString> mapa = parsearLinhas(resposta);
         // only this cancellation's own answer says whether it was done
         if (mapa.value(QStringLiteral("000-000")).trimmed().compare(QStringLiteral("CNC"), Qt::CaseInsensitive) == 0 &&
-            daRequisicao(mapa, QStringLiteral("CNC"), id))
-          return mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0");
+            daRequisicao(mapa, QStringLiteral("CNC"), id)) {
+          if (mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0")) return Cancelamento::feito;
+          // a retry after an unanswered one: the client says the money already went back
+          const QString texto = semAcento(primeiraChave(mapa, perfil_.chavesMensagemCrt).value_or(QString()));
+          if (texto.contains(QStringLiteral("JA CANCELADA")) || texto.contains(QStringLiteral("JA CANCELADO")))
+            return Cancelamento::feito;
+          return Cancelamento::recusado;
+        }
         guardarRespostaAlheia(mapa, resposta);
       }
       ctx_.pausar(kIntervaloMs);
     }
-    retirarRequisicao(req);
-    return false;
+    // an unread request is taken back: then the client never saw it and nothing was cancelled
+    if (!incompletaDesde && retirarRequisicao(req)) return Cancelamento::recusado;
+    Log::warn(perfil_.tag + QStringLiteral(" Cancelamento CNC ") + id +
+              (incompletaDesde ? QStringLiteral(" com resposta incompleta") : QStringLiteral(" sem resposta")) +
+              QStringLiteral("; fica pendente de conciliação."));
+    return Cancelamento::incerto;
   } catch (const std::exception& e) {
     Log::warn(perfil_.tag + QStringLiteral(" Erro no cancelamento CNC: ") + QString::fromUtf8(e.what()));
-    return false;
+    return Cancelamento::recusado;
   }
 }
 
@@ -539,7 +632,7 @@ TefDiagnosticResult TefArquivoAdapter::diagnosticarConexao(const PagamentoIntegr
   }
   r.detalhes << perfil_.linhaPastasOk << perfil_.linhaLimpeza;
   const QString respArquivo = caminho(resp, kRequisicao);
-  apagarComTolerancia(respArquivo);
+  recolherResposta(respArquivo);
   apagarComTolerancia(caminho(resp, kStatus));
   r.detalhes << perfil_.linhaEnvio;
   try {
@@ -557,9 +650,11 @@ TefDiagnosticResult TefArquivoAdapter::diagnosticarConexao(const PagamentoIntegr
     if (QFileInfo::exists(respArquivo)) {
       try {
         const QStringList linhas = lerLatin1(respArquivo);
-        apagarComTolerancia(respArquivo);
-        resposta = parsearLinhas(linhas);
-        break;
+        if (respostaInteira(linhas)) {
+          apagarComTolerancia(respArquivo);
+          resposta = parsearLinhas(linhas);
+          break;
+        }
       } catch (const std::exception&) {
         // still being written: the next pass
       }

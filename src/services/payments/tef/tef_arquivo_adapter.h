@@ -50,6 +50,8 @@ class TefArquivoAdapter : public TefAdapterInterface {
   // confirmation for the client to take it.
   static constexpr qint64 kPrazoLeituraMs = 15000;
   static constexpr qint64 kIntervaloMs = 300;
+  // How long an answer may stay without its closing line before it counts as cut short.
+  static constexpr qint64 kPrazoRespostaInteiraMs = 5000;
 
   TefArquivoAdapter(TefArquivoPerfil perfil, PagamentoProvedorContexto contexto);
 
@@ -57,12 +59,16 @@ class TefArquivoAdapter : public TefAdapterInterface {
   PagamentoTransacaoModel iniciarCobranca(const PagamentoProvedorInterface::Cobranca& cobranca,
                                           const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTerminalModel& terminal) override;
-  // An attempt left without its answer takes the late answer its request got, if one came.
-  PagamentoTransacaoModel consultarStatus(const PagamentoTransacaoModel& transacao) override;
+  // An attempt left without its answer takes the late answer its request got, if one came
+  // (also one a run that ended left in the response folder). A confirmed transaction whose
+  // cancellation went unanswered reads as approved: only a new cancellation tells.
+  PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
+                                          const PagamentoTransacaoModel& transacao) override;
   bool confirmarTransacao(const PagamentoIntegracaoModel& integracao,
                           const PagamentoTransacaoModel& transacao) override;
   bool desfazerTransacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
-  bool cancelarTransacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
+  Cancelamento cancelarTransacao(const PagamentoIntegracaoModel& integracao,
+                                 const PagamentoTransacaoModel& transacao) override;
   QList<PagamentoTerminalModel> sincronizarTerminais(const PagamentoIntegracaoModel& integracao,
                                                      const QString& empresaId) override;
   TefDiagnosticResult diagnosticarConexao(const PagamentoIntegracaoModel& integracao) override;
@@ -82,6 +88,11 @@ class TefArquivoAdapter : public TefAdapterInterface {
   static std::pair<QString, QString> separarComprovante(const QStringList& linhas);
   // The answer names the request: its "001-000", and its command when "000-000" is given.
   static bool daRequisicao(const QMap<QString, QString>& mapa, const QString& comando, const QString& identificador);
+  // Whole only when its last line is "999-999": the client may still be writing it, or have
+  // died while writing it.
+  static bool respostaInteira(const QStringList& linhas);
+  // Success code with the command and the amount taken.
+  static bool aprovacaoInteira(const QMap<QString, QString>& mapa);
   // "12,34" -> 1234; none when it is not a number.
   static std::optional<qint64> centavosDoTexto(const QString& texto);
 
@@ -97,14 +108,15 @@ class TefArquivoAdapter : public TefAdapterInterface {
   // Takes back a request the client has not read, so it is never acted on later; true
   // when there was one.
   bool retirarRequisicao(const QString& pasta);
+  // An answer found in the folder before a new request: a whole one kept for its own request,
+  // a cut one logged; the file is then removed.
+  void recolherResposta(const QString& respArquivo);
   // Logs an answer to another request and keeps it for that request's undo.
   void guardarRespostaAlheia(const QMap<QString, QString>& mapa, const QStringList& linhas);
   bool enviarFinalizacao(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao,
                          bool confirmar);
-  PagamentoTransacaoModel interpretarResposta(const PagamentoProvedorInterface::Cobranca& cobranca,
-                                              const QString& empresaId, const QStringList& linhas,
-                                              const QMap<QString, QString>& mapa, const QString& identificador,
-                                              const QString& terminalId) const;
+  PagamentoTransacaoModel interpretarResposta(const PagamentoTransacaoModel& base, const QStringList& linhas,
+                                              const QMap<QString, QString>& mapa) const;
 
   TefArquivoPerfil perfil_;
   PagamentoProvedorContexto ctx_;

@@ -117,7 +117,7 @@ PagamentoTransacaoModel TefPagamentoService::enviarCobranca(const Cobranca& cobr
 
 PagamentoTransacaoModel TefPagamentoService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                              const PagamentoTransacaoModel& transacao) {
-  return obterAdaptador(integracao).consultarStatus(transacao);
+  return obterAdaptador(integracao).consultarStatus(integracao, transacao);
 }
 
 bool TefPagamentoService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,
@@ -131,10 +131,23 @@ PagamentoTransacaoModel TefPagamentoService::estornarTransacao(std::optional<qin
                                                                const std::optional<QString>&,
                                                                const PagamentoTransacaoModel& transacao) {
   // the TEF cancellation always covers the whole transaction
-  if (!obterAdaptador(integracao).cancelarTransacao(integracao, transacao)) return transacao;
-  return transacao.copyWith({.status = PaymentTransactionStatus::REFUNDED,
-                             .tefStatusConfirmacao = QStringLiteral("DESFEITO"),
-                             .atualizadoEm = d_->ctx.agora()});
+  switch (obterAdaptador(integracao).cancelarTransacao(integracao, transacao)) {
+    case TefAdapterInterface::Cancelamento::feito:
+      return transacao.copyWith({.status = PaymentTransactionStatus::REFUNDED,
+                                 .tefStatusConfirmacao = QStringLiteral("DESFEITO"),
+                                 .atualizadoEm = d_->ctx.agora()});
+    case TefAdapterInterface::Cancelamento::incerto:
+      // the money may have gone back: the cancellation stays pending and is asked again
+      return transacao.copyWith(
+          {.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+           .errorMessage = QStringLiteral("O cliente TEF não respondeu por inteiro ao cancelamento. Não se sabe se o "
+                                          "valor foi devolvido: o cancelamento fica pendente e será pedido de novo "
+                                          "em Reconciliar / Retentar."),
+           .atualizadoEm = d_->ctx.agora()});
+    case TefAdapterInterface::Cancelamento::recusado:
+      break;
+  }
+  return transacao;
 }
 
 bool TefPagamentoService::confirmarTransacao(const PagamentoIntegracaoModel& integracao,
