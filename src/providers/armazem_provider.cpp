@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kCriar = QStringLiteral("WAREHOUSE_CREATE");
+const QString kArmCriar = QStringLiteral("WAREHOUSE_CREATE");
 const QString kEditar = QStringLiteral("WAREHOUSE_EDIT");
 const QString kInativar = QStringLiteral("WAREHOUSE_DISABLE");
 const QString kPadrao = QStringLiteral("WAREHOUSE_SET_DEFAULT");
@@ -72,7 +72,7 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
   std::optional<ArmazemModel> criado;
   erro_.reset();
   try {
-    armExigir(kCriar, "cadastrar armazéns");
+    armExigir(kArmCriar, "cadastrar armazéns");
     // a new default replaces the store's default
     if (isPadrao) armExigir(kPadrao, "definir o armazém padrão da loja");
     ArmazemModel a;
