@@ -62,7 +62,8 @@ void EstoqueProvider::atualizarFilial(const std::optional<QString>& filialId) {
   if (filialId == filialId_) return;
   filialId_ = filialId;
   if (movimentacoes_.isEmpty() && totalMovimentacoes_ <= 0) return;
-  QMetaObject::invokeMethod(this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
 }
 
 template <typename F>
@@ -93,8 +94,8 @@ namespace {
 // a direct edit of the balance, not the manual move's.
 GuardaDeAcesso::Resultado exigirEdicaoDeSaldo(const EstoqueRepository& repo) {
   return GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_BALANCE_EDIT"),
-                          .descricao = QStringLiteral("alterar diretamente o saldo de estoque")},
-                         repo.db());
+                                 .descricao = QStringLiteral("alterar diretamente o saldo de estoque")},
+                                repo.db());
 }
 
 }  // namespace

@@ -169,9 +169,9 @@ GuardaDeAcesso::Resultado exigirGravacao(bool guardado, const std::shared_ptr<Da
 }
 
 GuardaDeAcesso::Resultado exigirCancelamento(const std::shared_ptr<Database>& d) {
-  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"),
-                                 .descricao = QStringLiteral("cancelar ou excluir títulos")},
-                                d);
+  return GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"), .descricao = QStringLiteral("cancelar ou excluir títulos")},
+      d);
 }
 
 GuardaDeAcesso::Resultado exigirBaixa(const std::shared_ptr<Database>& d) {
@@ -277,8 +277,8 @@ namespace {
 
 GuardaDeAcesso::Resultado exigirEstorno(const std::shared_ptr<Database>& d) {
   return GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"),
-                          .descricao = QStringLiteral("estornar baixas de títulos")},
-                         d);
+                                 .descricao = QStringLiteral("estornar baixas de títulos")},
+                                d);
 }
 
 }  // namespace

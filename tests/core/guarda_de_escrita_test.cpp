@@ -159,9 +159,8 @@ TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
   }
   // a table with no right of its own is written by anyone logged in
   entrarCom({});
-  EXPECT_FALSE(recusaDoGuarda([&] {
-    db()->rawUpdate(QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'"));
-  }));
+  EXPECT_FALSE(recusaDoGuarda(
+      [&] { db()->rawUpdate(QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'")); }));
 }
 
 // The writers the customer, stock and finance screens call ask the right of what they write: the
@@ -169,8 +168,9 @@ TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
 TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
   produto(QStringLiteral("p-guarda"), 10);
   const auto saldo = [this] {
-    return real(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE produto_id = "
-                               "'p-guarda'"));
+    return real(
+        QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE produto_id = "
+                       "'p-guarda'"));
   };
   const struct Caso {
     const char* nome;
@@ -235,8 +235,8 @@ TEST_F(GuardaDeEscritaTest, NobodyGrantsARightTheyDoNotHoldNorChangesTheirOwnPro
   CargoModel novo;
   novo.nome = QStringLiteral("Perfil novo da guarda");
   novo.ativo = true;
-  const std::optional<QString> alheio = recusaDoGuarda(
-      [&] { PerfisAcessoService::salvar(novo, QSet<QString>{QStringLiteral("FINANCIAL_SETTLEMENT")}); });
+  const std::optional<QString> alheio =
+      recusaDoGuarda([&] { PerfisAcessoService::salvar(novo, QSet<QString>{QStringLiteral("FINANCIAL_SETTLEMENT")}); });
   ASSERT_TRUE(alheio);
   EXPECT_TRUE(alheio->contains(QStringLiteral("FINANCIAL_SETTLEMENT"))) << alheio->toStdString();
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE nome = 'Perfil novo da guarda'")), 0);

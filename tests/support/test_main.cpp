@@ -123,9 +123,7 @@ QString pastaTemporariaDoProcesso() {
   return tmp.filePath(kPrefixoPastaDoProcesso + QString::number(QCoreApplication::applicationPid()));
 }
 
-void preferenciasDoProcesso() {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias);
-}
+void preferenciasDoProcesso() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias); }
 
 class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
@@ -217,7 +215,8 @@ int main(int argc, char** argv) {
   // a write no act asked a right for, made while a user is logged in, fails the test that made it even
   // where the caller swallowed the refusal: the suites find the writer nobody named
   GuardaDeEscrita::aoEscreverForaDeAto([](const QString& tabela, const QString& mensagem) {
-    ADD_FAILURE() << "gravação em " << tabela.toStdString() << " fora de um ato com direito: " << mensagem.toStdString();
+    ADD_FAILURE() << "gravação em " << tabela.toStdString()
+                  << " fora de um ato com direito: " << mensagem.toStdString();
   });
   pastaPreferencias = preferencias;
   preferenciasDoProcesso();

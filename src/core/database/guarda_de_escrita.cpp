@@ -82,14 +82,16 @@ const QList<Regra>& mapa() {
       direito({"user_roles"}, {"ROLE_ASSIGN", "USER_CREATE", "USER_EDIT"}),
       direito({"user_permission_overrides"}, {"PERMISSION_OVERRIDE", "USER_EDIT"}),
 
-      Regra{lista({"_estrutura_revisao", "_schema_migrations", "permissions", "sqlite_sequence"}), Tipo::Sistema, {},
+      Regra{lista({"_estrutura_revisao", "_schema_migrations", "permissions", "sqlite_sequence"}),
+            Tipo::Sistema,
+            {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
 
-      livre({"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit",
-             "session_commands", "auth_sessions", "access_blocks", "integration_logs", "payment_terminal_mode_logs",
-             "payment_events"},
-            "trilha, sessões e registros técnicos: escritos pelo ato que registram, pelo login ou pelo monitor, "
-            "que pede o seu direito"),
+      livre(
+          {"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "session_commands",
+           "auth_sessions", "access_blocks", "integration_logs", "payment_terminal_mode_logs", "payment_events"},
+          "trilha, sessões e registros técnicos: escritos pelo ato que registram, pelo login ou pelo monitor, "
+          "que pede o seu direito"),
       livre({"sync_outbox", "sync_dead_letter", "sync_state", "sync_processed_events", "sync_versoes_base",
              "sync_conflitos_campos", "sync_inconsistencias"},
             "fila e estado da sincronização: escritos na transação da gravação que acompanham"),

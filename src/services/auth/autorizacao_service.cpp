@@ -66,8 +66,8 @@ AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContex
   QString nome;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     if (efetivo == QLatin1String(p.code)) nome = QString::fromUtf8(p.nome);
-  const QString qual = nome.isEmpty() ? QStringLiteral("\"%1\"").arg(efetivo)
-                                      : QStringLiteral("\"%1\" (%2)").arg(nome, efetivo);
+  const QString qual =
+      nome.isEmpty() ? QStringLiteral("\"%1\"").arg(efetivo) : QStringLiteral("\"%1\" (%2)").arg(nome, efetivo);
   return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão ") + qual +
                                      QStringLiteral(" para realizar esta operação."));
 }
