@@ -100,7 +100,7 @@ const QList<Regra>& mapa() {
             "índice de busca, refeito a partir dos produtos"),
       livre({"supervisor_authorizations"},
             "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
-      livre({"usuarios"},
+      livre({"usuarios", "login_tentativas"},
             "o login grava tentativas e último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
       livre({"cest", "cfop", "ncm", "nbs", "lista_servicos_lc116", "municipios", "estados", "cidades",
              "origens_mercadoria", "regimes_tributarios", "meios_pagamento_sefaz", "catalogos_metadados",
