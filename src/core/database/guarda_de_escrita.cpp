@@ -78,9 +78,10 @@ const QList<Regra>& mapa() {
       direito({"fornecedores"}, {"SUPPLIER_MANAGE", "ENTRY_CREATE"}),
       direito({"formas_pagamento"}, {"COMPANY_MANAGE"}),
       direito({"promocoes", "promocao_itens", "promocao_filiais"}, {"PRODUCT_MANAGE"}),
-      direito({"roles", "role_permissions"}, {"ROLE_CREATE", "ROLE_EDIT", "ROLE_DISABLE"}),
-      direito({"user_roles"}, {"ROLE_ASSIGN", "USER_CREATE", "USER_EDIT"}),
-      direito({"user_permission_overrides"}, {"PERMISSION_OVERRIDE", "USER_EDIT"}),
+      // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
+      // user from granting what they do not hold; the tests still set stored rights directly
+      livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
+            "perfis e concessões: o serviço de perfis e o de usuários pedem o direito e conferem o que é concedido"),
 
       Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence"}),
             Tipo::Sistema,
