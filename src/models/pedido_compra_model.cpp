@@ -85,6 +85,7 @@ PedidoCompraModel PedidoCompraModel::fromMap(const QVariantMap& row, const QList
   p.fornecedorId = texto(valor(row, "fornecedor_id")).value_or(QString());
   p.fornecedorNome = texto(valor(row, "fornecedor_nome")).value_or(QString());
   p.status = texto(valor(row, "status")).value_or(StatusPedidoCompra::kRascunho);
+  p.statusLido = p.status;
   if (auto d = dataHora(valor(row, "data_emissao"), "data_emissao", reg)) p.dataEmissao = *d;
   p.previsaoEntrega = dataHora(valor(row, "previsao_entrega"), "previsao_entrega", reg);
   p.totalItensCentavos = inteiro(valor(row, "total_itens_centavos"), "total_itens_centavos", reg).value_or(0);

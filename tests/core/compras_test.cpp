@@ -294,7 +294,7 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
 
   // cancelling is refused while the order has a receipt
   try {
-    pedidos().atualizarStatus(p.id, StatusPedidoCompra::kCancelado, QStringLiteral("desistência"));
+    pedidos().atualizarStatus(p.id, pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado, QStringLiteral("desistência"));
     FAIL() << "cancellation must be refused";
   } catch (const OperationPolicyViolationException& e) {
     EXPECT_EQ(e.mensagem(), QStringLiteral("Este pedido de compra já possui mercadorias recebidas (1 recebimento(s)). "
@@ -487,9 +487,9 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   PedidoCompraModel protegido = pedido(QStringLiteral("PC-2026-0199"), StatusPedidoCompra::kRascunho);
   protegido.id = QStringLiteral("protegido");
   ASSERT_TRUE(compras.salvarPedido(protegido, {}));
-  EXPECT_FALSE(compras.cancelarPedido(QStringLiteral("protegido"), QStringLiteral("x")));
+  EXPECT_FALSE(compras.cancelarPedido(QStringLiteral("protegido"), StatusPedidoCompra::kRascunho, QStringLiteral("x")));
   EXPECT_EQ(compras.getPedidoDetalhe(QStringLiteral("protegido"))->status, StatusPedidoCompra::kRascunho);
-  EXPECT_TRUE(compras.cancelarPedido(compras.pedidos().last().id, QStringLiteral("duplicado")));
+  EXPECT_TRUE(compras.cancelarPedido(compras.pedidos().last().id, compras.pedidos().last().status, QStringLiteral("duplicado")));
   EXPECT_EQ(recusados.size(), 2);
 
   // received goods go to the current store's default warehouse

@@ -200,8 +200,8 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   EstoqueRepository(db_, fila_)
       .registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("acerto"), loja_);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 5.0);
-  EXPECT_THROW(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
-  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));
+  EXPECT_THROW(pedidos.atualizarStatus(p.id, pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
+  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, segundoSalvo.status, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));
   EXPECT_EQ(pedidos.getPedidoPorId(segundoSalvo.id)->motivoCancelamento, QStringLiteral("duplicado"));
 
   EXPECT_EQ(fornecedores.deleteSoft(f.id), 1);

@@ -436,13 +436,14 @@ QWidget* PedidosCompraScreen::confirmarAlterarStatus(const PedidoCompraModel& p)
   QPointer<AppDialog> ref(d);
   QPointer<PedidosCompraScreen> self(this);
   const QString id = p.id;
+  const QString lido = p.status;
   cancelar->setOnPressed([ref] {
     if (ref) ref->reject();
   });
-  confirmar->setOnPressed([ref, self, id] {
+  confirmar->setOnPressed([ref, self, id, lido] {
     if (ref) ref->accept();
     if (!self || !self->deps_.compras) return;
-    if (!self->deps_.compras->atualizarStatus(id, StatusPedidoCompra::kEnviado))
+    if (!self->deps_.compras->atualizarStatus(id, lido, StatusPedidoCompra::kEnviado))
       if (const auto recusa = self->deps_.compras->recusaStatus())
         showBlurredPopup(self, *recusa, QStringLiteral("Não foi possível enviar"), PopupType::error);
   });
@@ -478,15 +479,16 @@ QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) 
   QPointer<AppTextField> m(motivo);
   QPointer<PedidosCompraScreen> self(this);
   const QString id = p.id;
+  const QString lido = p.status;
   voltar->setOnPressed([ref] {
     if (ref) ref->reject();
   });
-  cancelar->setOnPressed([ref, m, self, id] {
+  cancelar->setOnPressed([ref, m, self, id, lido] {
     const QString razao = m ? m->text().trimmed() : QString();
     if (ref) ref->accept();
     if (!self || !self->deps_.compras) return;
     try {
-      if (!self->deps_.compras->cancelarPedido(id, razao) && self)
+      if (!self->deps_.compras->cancelarPedido(id, lido, razao) && self)
         showBlurredPopup(self,
                          self->deps_.compras->recusaStatus().value_or(
                              QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos de "
