@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -196,7 +197,23 @@ void MdfeRepository::excluir(const QString& idOuChave) const {
     QueryOptions o;
     o.where = QStringLiteral("id = ? OR chave_acesso = ?");
     o.whereArgs = {idOuChave, idOuChave};
+    tx.rawUpdate(QStringLiteral("UPDATE mdfe SET atualizado_em = atualizado_em WHERE id = ? OR chave_acesso = ?"),
+                 {idOuChave, idOuChave});
     const DbRows alvos = tx.query(kMdfe, o);
+    // a manifest the authority holds ends only by its event (cancellation or closing): removing
+    // it here would leave it in force there
+    for (const DbRow& r : alvos) {
+      const QString status = r.value(QStringLiteral("status")).toString();
+      const QString numero = r.value(QStringLiteral("numero")).toString();
+      if (status == QLatin1String("AUTORIZADO"))
+        throw AppException(QStringLiteral("O MDF-e nº %1 está autorizado na SEFAZ: use \"Cancelar MDF-e\" ou "
+                                          "\"Encerrar Viagem\". Só um manifesto não transmitido pode ser excluído do "
+                                          "sistema.")
+                               .arg(numero));
+      if (!MovimentosStatus::permitido(kMdfe, QStringLiteral("status"), status, QStringLiteral("CANCELADO")))
+        throw AppException(
+            QStringLiteral("O MDF-e nº %1 está %2 e não pode ser excluído do sistema.").arg(numero, status));
+    }
     const QVariantMap mudanca{{QStringLiteral("status"), QStringLiteral("CANCELADO")},
                               {QStringLiteral("deletado_em"), agora},
                               {QStringLiteral("motivo_cancelamento"), motivo},

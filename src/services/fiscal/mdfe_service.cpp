@@ -299,19 +299,19 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
 }
 
 bool MdfeService::remover(const QString& idOuChave) {
-  {
-    QMutexLocker trava(&mutex_);
-    lista_.erase(std::remove_if(lista_.begin(), lista_.end(),
-                                [&](const MdfeModel& m) { return m.id == idOuChave || m.chaveAcesso == idOuChave; }),
-                 lista_.end());
-  }
   try {
     MdfeRepository({database(), outbox()}).excluir(idOuChave);
-    return true;
+  } catch (const AppException&) {
+    throw;
   } catch (const std::exception& e) {
     Log::error(QStringLiteral("[MDF-e] Falha ao remover manifesto: ") + QString::fromUtf8(e.what()));
     return false;
   }
+  QMutexLocker trava(&mutex_);
+  lista_.erase(std::remove_if(lista_.begin(), lista_.end(),
+                              [&](const MdfeModel& m) { return m.id == idOuChave || m.chaveAcesso == idOuChave; }),
+               lista_.end());
+  return true;
 }
 
 MdfeService::Resultado MdfeService::encerrarMdfe(const QString& chave, const QString& municipioNome,
