@@ -1,14 +1,11 @@
 #include "models/pedido_compra_model.h"
 
-
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 
 namespace {
 
-QString idDoPedidoCompra(const std::optional<QString>& id) {
-  return id && !id->isEmpty() ? *id : UuidUtil::v7();
-}
+QString idDoPedidoCompra(const std::optional<QString>& id) { return id && !id->isEmpty() ? *id : UuidUtil::v7(); }
 
 }  // namespace
 
@@ -61,10 +58,7 @@ QVariantMap PedidoCompraItemModel::toMap() const {
 }
 
 PedidoCompraModel::PedidoCompraModel()
-    : id(UuidUtil::v7()),
-      dataEmissao(QDateTime::currentDateTime()),
-      criadoEm(dataEmissao),
-      atualizadoEm(dataEmissao) {}
+    : id(UuidUtil::v7()), dataEmissao(QDateTime::currentDateTime()), criadoEm(dataEmissao), atualizadoEm(dataEmissao) {}
 
 QString PedidoCompraModel::statusFormatado() const {
   if (status == StatusPedidoCompra::kRascunho) return QStringLiteral("Rascunho");

@@ -90,8 +90,9 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
     const DbRows dia = tx.rawQuery(QStringLiteral("SELECT status FROM dias_operacionais WHERE id = ?"), {diaId});
     const QString statusDia = dia.isEmpty() ? QString() : dia.first().value(QStringLiteral("status")).toString();
     if (!dia.isEmpty() && statusDia != QLatin1String("ABERTO") && statusDia != QLatin1String("EM_FECHAMENTO"))
-      throw AppException(QStringLiteral("O Dia Operacional foi encerrado (em outro terminal) e não recebe novas sessões "
-                                        "de caixa. Abra um novo Dia Operacional para abrir o caixa."));
+      throw AppException(
+          QStringLiteral("O Dia Operacional foi encerrado (em outro terminal) e não recebe novas sessões "
+                         "de caixa. Abra um novo Dia Operacional para abrir o caixa."));
     const qint64 n = proximoNumeroSessao(tx);
 
     CaixaModel c;

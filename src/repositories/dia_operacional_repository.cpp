@@ -94,13 +94,14 @@ void DiaOperacionalRepository::encerrarDiaOperacional(const QString& id, const Q
     const QString atual = lido.first().value(QStringLiteral("status")).toString();
     if (atual == QLatin1String("ENCERRADO")) return;
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    MovimentosStatus::mover(tx, kTabelaDias, QStringLiteral("status"), id, atual, QStringLiteral("ENCERRADO"),
-                            {{QStringLiteral("encerrado_em"), agora},
-                             {QStringLiteral("encerrado_por"), usuarioId ? QVariant(*usuarioId) : QVariant()},
-                             {QStringLiteral("observacao"), observacao.trimmed()},
-                             {QStringLiteral("atualizado_em"), agora}},
-                            QStringLiteral("O Dia Operacional mudou em outro terminal ao mesmo tempo. Confira-o e tente "
-                                           "de novo."));
+    MovimentosStatus::mover(
+        tx, kTabelaDias, QStringLiteral("status"), id, atual, QStringLiteral("ENCERRADO"),
+        {{QStringLiteral("encerrado_em"), agora},
+         {QStringLiteral("encerrado_por"), usuarioId ? QVariant(*usuarioId) : QVariant()},
+         {QStringLiteral("observacao"), observacao.trimmed()},
+         {QStringLiteral("atualizado_em"), agora}},
+        QStringLiteral("O Dia Operacional mudou em outro terminal ao mesmo tempo. Confira-o e tente "
+                       "de novo."));
     if (!validarTodosCaixasEncerrados(id, &tx))
       throw AppException(QStringLiteral(
           "Não é possível encerrar o Dia Operacional enquanto houver sessões de caixa abertas ou em conferência."));

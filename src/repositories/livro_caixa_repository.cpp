@@ -179,9 +179,10 @@ int LivroCaixaRepository::remove(const QString& id) const {
           QStringLiteral("Este lançamento do livro caixa já foi conciliado bancariamente e não pode ser excluído."));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     lcxMoverSaldo(tx, l, -1, agora);
-    const int n = tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = "
-                                              "? WHERE id = ? AND deletado_em IS NULL"),
-                               {agora, QStringLiteral("Sistema"), agora, id});
+    const int n =
+        tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = "
+                                    "? WHERE id = ? AND deletado_em IS NULL"),
+                     {agora, QStringLiteral("Sistema"), agora, id});
     const QVariant sync = linha.value(QStringLiteral("sync_id"));
     const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
     bool inteira = false;

@@ -89,8 +89,8 @@ MdfeModel MdfeRepository::montar(Database& db, const QVariantMap& linha) const {
   QList<MdfeDescarregamentoModel> descarregamentos;
   for (const DbRow& d : linhasOnde(db, kDescarregamentos, QStringLiteral("mdfe_id"), id)) {
     QList<MdfeDocumentoVinculadoModel> docs;
-    for (const DbRow& r :
-         linhasOnde(db, kDocumentos, QStringLiteral("mdfe_descarregamento_id"), d.value(QStringLiteral("id")).toString()))
+    for (const DbRow& r : linhasOnde(db, kDocumentos, QStringLiteral("mdfe_descarregamento_id"),
+                                     d.value(QStringLiteral("id")).toString()))
       docs << MdfeDocumentoVinculadoModel::fromMap(r);
     descarregamentos << MdfeDescarregamentoModel::fromMap(d, docs);
   }
@@ -98,7 +98,8 @@ MdfeModel MdfeRepository::montar(Database& db, const QVariantMap& linha) const {
   for (const DbRow& r : linhasOnde(db, kCondutores, QStringLiteral("mdfe_id"), id))
     condutores << MdfeCondutorModel::fromMap(r);
   QList<MdfeEventoModel> eventos;
-  for (const DbRow& r : linhasOnde(db, kEventos, QStringLiteral("mdfe_id"), id, QStringLiteral("sequencia ASC, data_evento ASC")))
+  for (const DbRow& r :
+       linhasOnde(db, kEventos, QStringLiteral("mdfe_id"), id, QStringLiteral("sequencia ASC, data_evento ASC")))
     eventos << MdfeEventoModel::fromMap(r);
   return MdfeModel::fromMap(linha, condutores, descarregamentos, eventos);
 }

@@ -259,8 +259,8 @@ void OrdemServicoRepository::excluir(const QString& id) const {
     // way or authorised keeps the order
     tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"), {id});
     QueryOptions o;
-    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("version"), QStringLiteral("numero"),
-                 QStringLiteral("status"), QStringLiteral("nfse_id")};
+    o.columns = {QStringLiteral("id"),     QStringLiteral("sync_id"), QStringLiteral("version"),
+                 QStringLiteral("numero"), QStringLiteral("status"),  QStringLiteral("nfse_id")};
     o.where = QStringLiteral("id = ?");
     o.whereArgs = {id};
     o.limit = 1;

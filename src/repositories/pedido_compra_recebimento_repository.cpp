@@ -5,8 +5,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/movimentos_status.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "models/leitura_linha.h"
 #include "models/movimentacao_estoque_model.h"
 #include "repositories/compras_outbox.h"
@@ -64,12 +64,13 @@ void recusarAlemDoPendente(DatabaseExecutor& tx, const QList<PedidoCompraRecebim
                                                 "pedido_compra_itens WHERE id = ?"),
                                  {item.pedidoItemId});
     if (l.isEmpty()) throw AppException(QStringLiteral("Um item recebido não pertence mais ao pedido de compra."));
-    const double pendente =
-        std::max(0.0, realRecebimento(l.first(), "quantidade_pedida") - realRecebimento(l.first(), "quantidade_recebida"));
+    const double pendente = std::max(
+        0.0, realRecebimento(l.first(), "quantidade_pedida") - realRecebimento(l.first(), "quantidade_recebida"));
     if (item.quantidadeRecebida > pendente + 1e-9)
       alem << QStringLiteral("%1: recebidos %2, pendentes %3")
                   .arg(l.first().value(QStringLiteral("descricao_produto")).toString(),
-                       MaskUtils::formatarQuantidade(item.quantidadeRecebida, 3, true), MaskUtils::formatarQuantidade(pendente, 3, true));
+                       MaskUtils::formatarQuantidade(item.quantidadeRecebida, 3, true),
+                       MaskUtils::formatarQuantidade(pendente, 3, true));
   }
   if (!alem.isEmpty())
     throw AppException(QStringLiteral("A quantidade recebida passa do que o pedido ainda aguarda (outro recebimento "
@@ -129,8 +130,9 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
       throw AppException(
           QStringLiteral("Este pedido de compra foi cancelado: não é possível receber mercadorias nele."));
     if (statusAtual == StatusPedidoCompra::kRascunho)
-      throw AppException(QStringLiteral("Este pedido de compra ainda é um rascunho: envie-o ao fornecedor antes de "
-                                        "receber mercadorias nele."));
+      throw AppException(
+          QStringLiteral("Este pedido de compra ainda é um rascunho: envie-o ao fornecedor antes de "
+                         "receber mercadorias nele."));
     recusarAlemDoPendente(tx, itens, alemDoPendenteAceito);
     tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaRecebimentos, recebimento.id, QStringLiteral("INSERT"));

@@ -286,8 +286,9 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
     }
     if (const auto recusa = MovimentosStatus::recusa(kTabelaPedidos, QStringLiteral("status"), atual, status))
       throw AppException(QStringLiteral("O pedido de compra %1: ").arg(numero) + *recusa);
-    MovimentosStatus::mover(tx, kTabelaPedidos, QStringLiteral("status"), id, atual, status, valores,
-                            QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo.").arg(numero));
+    MovimentosStatus::mover(
+        tx, kTabelaPedidos, QStringLiteral("status"), id, atual, status, valores,
+        QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo.").arg(numero));
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, id, QStringLiteral("UPDATE"));
     return true;
   });

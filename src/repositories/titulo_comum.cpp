@@ -87,8 +87,9 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
                                     "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?")
                          .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
                      {motivo, agora, id, status.isNull() ? QString() : status.toString()}) != 1)
-      throw AppException(QStringLiteral("O título mudou em outro terminal ao mesmo tempo. Atualize a lista e tente "
-                                        "de novo."));
+      throw AppException(
+          QStringLiteral("O título mudou em outro terminal ao mesmo tempo. Atualize a lista e tente "
+                         "de novo."));
     AuditEventOptions o;
     o.executor = &tx;
     o.modulo = QStringLiteral("Financeiro");

@@ -501,7 +501,8 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"PURCHASE_ORDER_APPROVE",
        {},
        [&] {
-         compras.atualizarStatus(QStringLiteral("nao-existe"), StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado);
+         compras.atualizarStatus(QStringLiteral("nao-existe"), StatusPedidoCompra::kRascunho,
+                                 StatusPedidoCompra::kEnviado);
          return compras.recusaStatus();
        }},
       {"PURCHASE_ORDER_CANCEL",

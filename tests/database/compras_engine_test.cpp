@@ -201,8 +201,10 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   EstoqueRepository(db_, fila_)
       .registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("acerto"), loja_);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 5.0);
-  EXPECT_THROW(pedidos.atualizarStatus(p.id, pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
-  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, segundoSalvo.status, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));
+  EXPECT_THROW(pedidos.atualizarStatus(p.id, pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado),
+               OperationPolicyViolationException);
+  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, segundoSalvo.status, StatusPedidoCompra::kCancelado,
+                                      QStringLiteral("duplicado")));
   EXPECT_EQ(pedidos.getPedidoPorId(segundoSalvo.id)->motivoCancelamento, QStringLiteral("duplicado"));
 
   EXPECT_EQ(fornecedores.deleteSoft(f.id), 1);
@@ -635,9 +637,9 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   }
   EXPECT_EQ(estoque(arroz), 5.0);
   EXPECT_EQ(estoque(cafe), 3.0);
-  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"),
-                               {p.id}),
-            1);
+  EXPECT_EQ(
+      db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {p.id}),
+      1);
 
   // the form's stale copy (sent, nothing received) neither puts the order back nor clears what
   // its lines received; the list's stale status moves nothing, nor does a move the table lacks
@@ -646,11 +648,10 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   EXPECT_FALSE(recusa([&] { pedidos.salvarPedido(formulario, copia.itens); }).isEmpty());
   formulario.status = StatusPedidoCompra::kRascunho;
   EXPECT_FALSE(recusa([&] { pedidos.salvarPedido(formulario, copia.itens); }).isEmpty());
-  for (const auto& [lido, para] :
-       {std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kRascunho},
-        std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kCancelado},
-        std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kEnviado},
-        std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kRascunho}})
+  for (const auto& [lido, para] : {std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kRascunho},
+                                   std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kCancelado},
+                                   std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kEnviado},
+                                   std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kRascunho}})
     EXPECT_FALSE(recusa([&] { pedidos.atualizarStatus(p.id, lido, para); }).isEmpty())
         << lido.toStdString() << " -> " << para.toStdString();
   const PedidoCompraModel depois = *pedidos.getPedidoPorId(p.id);

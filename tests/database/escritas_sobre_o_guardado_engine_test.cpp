@@ -3,8 +3,8 @@
 // status columns of the schema, each with its allowed moves in the one table.
 #include <gtest/gtest.h>
 
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -63,10 +63,12 @@ class EscritasSobreOGuardadoTest : public ::testing::TestWithParam<MotorEscritas
   // starts from there.
   void semDiaAberto() {
     guarda_.semVigiar([&] {
-      db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status IN ('ABERTO', "
-                                    "'EM_CONFERENCIA')"));
-      db_->rawUpdate(QStringLiteral("UPDATE dias_operacionais SET status = 'ENCERRADO' WHERE status IN ('ABERTO', "
-                                    "'EM_FECHAMENTO')"));
+      db_->rawUpdate(
+          QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status IN ('ABERTO', "
+                         "'EM_CONFERENCIA')"));
+      db_->rawUpdate(
+          QStringLiteral("UPDATE dias_operacionais SET status = 'ENCERRADO' WHERE status IN ('ABERTO', "
+                         "'EM_FECHAMENTO')"));
     });
   }
 
@@ -136,10 +138,10 @@ TEST_P(EscritasSobreOGuardadoTest, TheDayClosedWhileASessionOpensEndsOneWayOnly)
   for (int rodada = 0; rodada < 6; ++rodada) {
     SCOPED_TRACE("rodada " + std::to_string(rodada));
     semDiaAberto();
-    const QString dia = DiaOperacionalRepository(db_, fila_)
-                            .abrirNovoDiaOperacional(QStringLiteral("2026-12-%1").arg(10 + rodada), QString(),
-                                                     QStringLiteral("u-loja"))
-                            .id;
+    const QString dia =
+        DiaOperacionalRepository(db_, fila_)
+            .abrirNovoDiaOperacional(QStringLiteral("2026-12-%1").arg(10 + rodada), QString(), QStringLiteral("u-loja"))
+            .id;
     emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int terminal) {
       OutboxDeTeste o;
       try {
@@ -154,8 +156,8 @@ TEST_P(EscritasSobreOGuardadoTest, TheDayClosedWhileASessionOpensEndsOneWayOnly)
     const bool encerrado =
         numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}) ==
         1;
-    const qint64 abertas = numero(
-        QStringLiteral("SELECT COUNT(*) FROM caixas WHERE dia_operacional_id = ? AND status = 'ABERTO'"), {dia});
+    const qint64 abertas =
+        numero(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE dia_operacional_id = ? AND status = 'ABERTO'"), {dia});
     EXPECT_NE(encerrado, abertas == 1) << "dia " << (encerrado ? "encerrado" : "aberto") << ", " << abertas
                                        << " sessão(ões) aberta(s)";
   }
@@ -176,9 +178,9 @@ TEST_P(EscritasSobreOGuardadoTest, TwoOpeningsOfOneTerminalAtOnceOpenOneSession)
         ++recusas;
       }
     });
-    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE terminal_id = ? AND status = 'ABERTO'"),
-                     {terminal}),
-              1)
+    EXPECT_EQ(
+        numero(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE terminal_id = ? AND status = 'ABERTO'"), {terminal}),
+        1)
         << "rodada " << rodada;
     EXPECT_EQ(recusas.load(), 1);
   }
@@ -192,7 +194,65 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
   static const QSet<QString> kAindaForaDaTabela{
-#include "status_fora_da_tabela.inc"
+      QStringLiteral("ajuste_estoque_itens.fiscal_status"),
+      QStringLiteral("ajustes_estoque.fiscal_status"),
+      QStringLiteral("ajustes_estoque.status"),
+      QStringLiteral("audit_logs.sync_status"),
+      QStringLiteral("auth_sessions.status"),
+      QStringLiteral("balanca_modelos.status_compatibilidade"),
+      QStringLiteral("catalogos_metadados.status"),
+      QStringLiteral("cobranca_contratos_recorrentes.status"),
+      QStringLiteral("cobranca_transacoes.status"),
+      QStringLiteral("contas_pagar.status"),
+      QStringLiteral("contas_receber.cobranca_status"),
+      QStringLiteral("contas_receber.status"),
+      QStringLiteral("cte.status"),
+      QStringLiteral("devolucoes_venda.status_reembolso"),
+      QStringLiteral("dfe_documento.status_processamento"),
+      QStringLiteral("dfe_sincronizacao_estado.status"),
+      QStringLiteral("empresa_certificado_digital.status"),
+      QStringLiteral("empresa_fiscal_config.status_integracao"),
+      QStringLiteral("entrada_processo_divergencias.status"),
+      QStringLiteral("fiscal_reserva_numero.status"),
+      QStringLiteral("integration_logs.provider_status"),
+      QStringLiteral("integration_logs.status"),
+      QStringLiteral("label_print_batch_items.status"),
+      QStringLiteral("label_print_batches.status"),
+      QStringLiteral("label_print_job_items.status"),
+      QStringLiteral("label_print_jobs.status"),
+      QStringLiteral("manifestacao_destinatario_evento.status_evento"),
+      QStringLiteral("movimentacoes_caixa.status"),
+      QStringLiteral("nfse.status"),
+      QStringLiteral("nfse_dps.status"),
+      QStringLiteral("nfse_eventos.status_evento"),
+      QStringLiteral("notificacao_destinatarios.sync_status"),
+      QStringLiteral("notificacoes.status_resolucao"),
+      QStringLiteral("notificacoes.sync_status"),
+      QStringLiteral("payment_terminals.status_conexao"),
+      QStringLiteral("payment_transactions.status"),
+      QStringLiteral("pre_entrada_itens.status_item"),
+      QStringLiteral("pre_entradas.status"),
+      QStringLiteral("pre_entradas.status_fiscal_nfe"),
+      QStringLiteral("pre_entradas.status_manifestacao"),
+      QStringLiteral("price_change_label_status.status"),
+      QStringLiteral("product_images.sync_status"),
+      QStringLiteral("promocoes.status"),
+      QStringLiteral("restaurante_comandas.status"),
+      QStringLiteral("restaurante_fila_espera.status"),
+      QStringLiteral("restaurante_mesas.status"),
+      QStringLiteral("restaurante_pedido_itens.status_producao"),
+      QStringLiteral("restaurante_pedidos.status"),
+      QStringLiteral("restaurante_reservas.status"),
+      QStringLiteral("sale_cancellation_steps.status"),
+      QStringLiteral("sale_cancellations.status"),
+      QStringLiteral("session_commands.status"),
+      QStringLiteral("sugestao_compra.status"),
+      QStringLiteral("sync_outbox.status"),
+      QStringLiteral("titulo_baixas.status"),
+      QStringLiteral("transferencias_armazem.status"),
+      QStringLiteral("vendas.status"),
+      QStringLiteral("vendas.status_fiscal"),
+      QStringLiteral("viagens.status"),
   };
   QSet<QString> doEsquema;
   for (const DbRow& t : db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
@@ -241,8 +301,8 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
                    AppException);
     });
   });
-  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}),
-            1);
+  EXPECT_EQ(
+      numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EscritasSobreOGuardadoTest,

@@ -738,10 +738,11 @@ TEST_P(TitulosBaixaEngineTest, CancelOrDeleteWhileSettledEndsOneWayOnly) {
                         !t.value("deletado_em").isNull() && !t.value("deletado_em").toString().isEmpty();
       const qint64 efetivadas =
           db_->firstIntValue(
-                 QStringLiteral("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'"), {id})
+                 QStringLiteral("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'"),
+                 {id})
               .value_or(-1);
-      EXPECT_NE(fora, efetivadas == 1) << "status " << t.value("status").toString().toStdString() << ", "
-                                       << efetivadas << " baixa(s) em vigor";
+      EXPECT_NE(fora, efetivadas == 1) << "status " << t.value("status").toString().toStdString() << ", " << efetivadas
+                                       << " baixa(s) em vigor";
     }
   }
   outro->close();

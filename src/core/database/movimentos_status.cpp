@@ -23,7 +23,6 @@ QList<Movimento> operator+(QList<Movimento> a, const QList<Movimento>& b) {
   return a;
 }
 
-
 QList<Coluna> montar() {
   const QString rascunho = QStringLiteral("RASCUNHO"), enviado = QStringLiteral("ENVIADO"),
                 parcial = QStringLiteral("PARCIALMENTE_RECEBIDO"), recebido = QStringLiteral("RECEBIDO"),
@@ -49,8 +48,7 @@ QList<Coluna> montar() {
         {QStringLiteral("RECEBIDO_PARCIAL"), QStringLiteral("RECEBIDO")}}},
       // the form moves an order freely until it is invoiced (a cancelled one reopened too); the
       // NFS-e invoices it, and its cancellation gives it back as concluded
-      {QStringLiteral("ordens_servico"),
-       QStringLiteral("status"),
+      {QStringLiteral("ordens_servico"), QStringLiteral("status"),
        deCadaUm({aberta, andamento, concluida, cancelada}, {aberta, andamento, concluida, cancelada}) +
            deCadaUm({aberta, andamento, concluida}, {faturada}) + QList<Movimento>{{faturada, concluida}}},
       {QStringLiteral("dias_operacionais"),
@@ -103,8 +101,8 @@ std::optional<QString> recusa(const QString& tabela, const QString& nomeColuna, 
       .arg(de.isEmpty() ? QStringLiteral("(sem situação)") : de, para);
 }
 
-void mover(DatabaseExecutor& tx, const QString& tabela, const QString& nomeColuna, const QString& id,
-           const QString& de, const QString& para, const QVariantMap& outros, const QString& recusaMudou) {
+void mover(DatabaseExecutor& tx, const QString& tabela, const QString& nomeColuna, const QString& id, const QString& de,
+           const QString& para, const QVariantMap& outros, const QString& recusaMudou) {
   if (const auto r = recusa(tabela, nomeColuna, de, para)) throw AppException(*r);
   QStringList sets{nomeColuna + QStringLiteral(" = ?")};
   QVariantList args{para};

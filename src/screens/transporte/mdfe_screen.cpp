@@ -1232,7 +1232,7 @@ void MdfeScreen::removerConfirmado(const MdfeModel& m) {
                        static_cast<int>(PopupType::success));
         else
           self->avisar(QStringLiteral("O manifesto não pôde ser marcado como removido no banco de dados."),
-              QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
+                       QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
       });
 }
 

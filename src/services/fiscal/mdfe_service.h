@@ -45,8 +45,8 @@ struct MdfeProprioDados {
 class MdfeService {
  public:
   struct Dependencias {
-    std::shared_ptr<Database> database;           // none: the process-wide one
-    OutboxPort* outbox = nullptr;                 // none: the synchronisation's
+    std::shared_ptr<Database> database;              // none: the process-wide one
+    OutboxPort* outbox = nullptr;                    // none: the synchronisation's
     MdfeTransmissionService* transmissao = nullptr;  // none: the process-wide one
   };
   explicit MdfeService(Dependencias dependencias);
