@@ -616,7 +616,9 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   const auto rascunho = *pedidos.getPedidoPorId(p.id);
   {
     const auto [r, itens] = recebimento(5, 3);
-    EXPECT_TRUE(recusa([&] { recebimentos.registrarRecebimento(itens, rascunho, r); }).contains("rascunho"));
+    EXPECT_TRUE(recusa([&, r = r, itens = itens] {
+                  recebimentos.registrarRecebimento(itens, rascunho, r);
+                }).contains("rascunho"));
   }
   EXPECT_EQ(estoque(arroz), 0.0);
   ASSERT_TRUE(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado));
@@ -632,7 +634,7 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   // refused for the question, and nothing enters
   {
     const auto [r, itens] = recebimento(5, 3);
-    EXPECT_EQ(recusa([&] { recebimentos.registrarRecebimento(itens, copia, r); }),
+    EXPECT_EQ(recusa([&, r = r, itens = itens] { recebimentos.registrarRecebimento(itens, copia, r); }),
               PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
   }
   EXPECT_EQ(estoque(arroz), 5.0);
@@ -652,7 +654,7 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
                                    std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kCancelado},
                                    std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kEnviado},
                                    std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kRascunho}})
-    EXPECT_FALSE(recusa([&] { pedidos.atualizarStatus(p.id, lido, para); }).isEmpty())
+    EXPECT_FALSE(recusa([&, lido = lido, para = para] { pedidos.atualizarStatus(p.id, lido, para); }).isEmpty())
         << lido.toStdString() << " -> " << para.toStdString();
   const PedidoCompraModel depois = *pedidos.getPedidoPorId(p.id);
   EXPECT_EQ(depois.status, StatusPedidoCompra::kRecebido);
