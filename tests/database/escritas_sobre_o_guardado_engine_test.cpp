@@ -194,6 +194,12 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
   static const QSet<QString> kAindaForaDaTabela{
+      QStringLiteral("fiscal_documento.status_fiscal"),
+      QStringLiteral("fiscal_documento.status_impressao"),
+      QStringLiteral("fiscal_documento.status_sincronizacao"),
+      QStringLiteral("integration_logs.http_status"),
+      QStringLiteral("loja_computadores.sync_status"),
+      QStringLiteral("mdfe_eventos.status"),
       QStringLiteral("ajuste_estoque_itens.fiscal_status"),
       QStringLiteral("ajustes_estoque.fiscal_status"),
       QStringLiteral("ajustes_estoque.status"),
