@@ -297,7 +297,8 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
     db_->insert("dias_operacionais", {{"id", dia},
                                       {"data_operacional", "2026-12-09"},
                                       {"status", "ENCERRADO"},
-                                      {"aberto_em", "2026-12-09T08:00:00.000Z"}});
+                                      {"aberto_em", "2026-12-09T08:00:00.000Z"},
+                                      {"criado_em", "2026-12-09T08:00:00.000Z"}});
     db_->transaction([&](DatabaseTransaction& tx) {
       EXPECT_THROW(MovimentosStatus::mover(tx, "dias_operacionais", "status", dia, "ENCERRADO", "ABERTO", {},
                                            QStringLiteral("mudou")),
