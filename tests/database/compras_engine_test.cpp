@@ -672,7 +672,8 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   for (PedidoCompraItemModel& i : linhasZeradas) i.quantidadeRecebida = 0;
   pedidos.salvarPedido(atual, linhasZeradas);
   EXPECT_EQ(pedidos.getPedidoPorId(p.id)->observacoes, QStringLiteral("conferido"));
-  for (const PedidoCompraItemModel& i : pedidos.getPedidoPorId(p.id).value().itens)
+  const PedidoCompraModel relido = *pedidos.getPedidoPorId(p.id);
+  for (const PedidoCompraItemModel& i : relido.itens)
     EXPECT_EQ(i.quantidadeRecebida, i.quantidadePedida);
 
   // the supplier really sent more: accepted when the caller says so
