@@ -1,14 +1,11 @@
 #include "models/pedido_compra_model.h"
 
-
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 
 namespace {
 
-QString idDoPedidoCompra(const std::optional<QString>& id) {
-  return id && !id->isEmpty() ? *id : UuidUtil::v7();
-}
+QString idDoPedidoCompra(const std::optional<QString>& id) { return id && !id->isEmpty() ? *id : UuidUtil::v7(); }
 
 }  // namespace
 
@@ -61,10 +58,7 @@ QVariantMap PedidoCompraItemModel::toMap() const {
 }
 
 PedidoCompraModel::PedidoCompraModel()
-    : id(UuidUtil::v7()),
-      dataEmissao(QDateTime::currentDateTime()),
-      criadoEm(dataEmissao),
-      atualizadoEm(dataEmissao) {}
+    : id(UuidUtil::v7()), dataEmissao(QDateTime::currentDateTime()), criadoEm(dataEmissao), atualizadoEm(dataEmissao) {}
 
 QString PedidoCompraModel::statusFormatado() const {
   if (status == StatusPedidoCompra::kRascunho) return QStringLiteral("Rascunho");
@@ -85,6 +79,7 @@ PedidoCompraModel PedidoCompraModel::fromMap(const QVariantMap& row, const QList
   p.fornecedorId = texto(valor(row, "fornecedor_id")).value_or(QString());
   p.fornecedorNome = texto(valor(row, "fornecedor_nome")).value_or(QString());
   p.status = texto(valor(row, "status")).value_or(StatusPedidoCompra::kRascunho);
+  p.statusLido = p.status;
   if (auto d = dataHora(valor(row, "data_emissao"), "data_emissao", reg)) p.dataEmissao = *d;
   p.previsaoEntrega = dataHora(valor(row, "previsao_entrega"), "previsao_entrega", reg);
   p.totalItensCentavos = inteiro(valor(row, "total_itens_centavos"), "total_itens_centavos", reg).value_or(0);

@@ -54,6 +54,8 @@ struct PedidoCompraModel {
   QString fornecedorId;
   QString fornecedorNome;
   QString status = StatusPedidoCompra::kRascunho;
+  // The status as it was read, never stored: a save and a move are made over it.
+  QString statusLido;
   QDateTime dataEmissao;
   std::optional<QDateTime> previsaoEntrega;
   qint64 totalItensCentavos = 0;

@@ -88,11 +88,12 @@ bool CompraProvider::salvarPedido(const PedidoCompraModel& pedido, const QList<P
 
 QString CompraProvider::gerarProximoNumero() { return deps_.pedidos->gerarProximoNumeroPedido(); }
 
-bool CompraProvider::cancelarPedido(const QString& id, const std::optional<QString>& motivo) {
-  return atualizarStatus(id, StatusPedidoCompra::kCancelado, motivo);
+bool CompraProvider::cancelarPedido(const QString& id, const QString& statusLido,
+                                    const std::optional<QString>& motivo) {
+  return atualizarStatus(id, statusLido, StatusPedidoCompra::kCancelado, motivo);
 }
 
-bool CompraProvider::atualizarStatus(const QString& id, const QString& status,
+bool CompraProvider::atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                                      const std::optional<QString>& motivoCancelamento) {
   const QString prefixo = QStringLiteral("Erro ao atualizar status do pedido ") + id + QStringLiteral(": ");
   recusaStatus_.reset();
@@ -110,9 +111,9 @@ bool CompraProvider::atualizarStatus(const QString& id, const QString& status,
         return false;
       }
     }
-    if (!deps_.pedidos->atualizarStatus(id, status, motivoCancelamento)) return false;
+    if (!deps_.pedidos->atualizarStatus(id, statusLido, status, motivoCancelamento)) return false;
   } catch (const AppException& e) {
-    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) recusaStatus_ = e.mensagem();
+    recusaStatus_ = e.mensagem();
     logCompra(prefixo + e.mensagem());
     return false;
   } catch (const std::exception& e) {
@@ -144,13 +145,21 @@ QList<PedidoCompraRecebimentoModel> CompraProvider::getRecebimentos(const QStrin
 
 bool CompraProvider::registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens,
                                           const PedidoCompraModel& pedido,
-                                          const PedidoCompraRecebimentoModel& recebimento) {
+                                          const PedidoCompraRecebimentoModel& recebimento, bool alemDoPendenteAceito) {
   recusaRecebimento_.reset();
+  alemDoPendente_ = false;
   try {
     GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PURCHASE_RECEIVE"), .descricao = QStringLiteral("receber mercadorias")});
     const std::optional<QString> filial = deps_.filialAtual ? deps_.filialAtual() : std::nullopt;
-    if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial)) return false;
+    if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial, alemDoPendenteAceito))
+      return false;
+  } catch (const AppException& e) {
+    recusaRecebimento_ = e.mensagem();
+    alemDoPendente_ = e.codigo() == PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente;
+    logCompra(QStringLiteral("Erro ao registrar recebimento do pedido ") + pedido.id + QStringLiteral(": ") +
+              e.mensagem());
+    return false;
   } catch (const std::exception& e) {
     recusaRecebimento_ = falhaDeCompra(e);
     logCompra(QStringLiteral("Erro ao registrar recebimento do pedido ") + pedido.id + QStringLiteral(": ") +

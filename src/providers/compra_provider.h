@@ -47,7 +47,10 @@ class CompraProvider : public AppStateHolder {
   const std::optional<QString>& erro() const { return erro_; }
   // Why the last receipt was refused (none after one that went through).
   const std::optional<QString>& recusaRecebimento() const { return recusaRecebimento_; }
-  // Why the last change of an order's status was refused for want of a right.
+  // The last receipt was refused for lines beyond what the order still awaits: the screen asks
+  // whether the supplier really sent more, and sends it again with that accepted.
+  bool recebimentoAlemDoPendente() const { return alemDoPendente_; }
+  // Why the last change of an order's status was refused (a right, or the order as stored).
   const std::optional<QString>& recusaStatus() const { return recusaStatus_; }
   const QString& filtroStatus() const { return filtroStatus_; }
   const std::optional<QString>& filtroFornecedorId() const { return filtroFornecedorId_; }
@@ -78,13 +81,14 @@ class CompraProvider : public AppStateHolder {
   bool salvarPedido(const PedidoCompraModel& pedido, const QList<PedidoCompraItemModel>& itens);
   // Lets a failure through.
   QString gerarProximoNumero();
-  bool cancelarPedido(const QString& id, const std::optional<QString>& motivo);
-  bool atualizarStatus(const QString& id, const QString& status,
+  // Over the status the caller read (`statusLido`).
+  bool cancelarPedido(const QString& id, const QString& statusLido, const std::optional<QString>& motivo);
+  bool atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                        const std::optional<QString>& motivoCancelamento = std::nullopt);
   std::optional<PedidoCompraModel> getPedidoDetalhe(const QString& id);
   QList<PedidoCompraRecebimentoModel> getRecebimentos(const QString& pedidoId);
   bool registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraModel& pedido,
-                            const PedidoCompraRecebimentoModel& recebimento);
+                            const PedidoCompraRecebimentoModel& recebimento, bool alemDoPendenteAceito = false);
 
   void carregarConfiguracao();
   bool salvarConfiguracao(const CompraConfiguracaoModel& configuracao);
@@ -101,6 +105,7 @@ class CompraProvider : public AppStateHolder {
   bool isLoading_ = false;
   std::optional<QString> erro_;
   std::optional<QString> recusaRecebimento_;
+  bool alemDoPendente_ = false;
   std::optional<QString> recusaStatus_;
   QString filtroStatus_ = StatusPedidoCompra::kTodos;
   std::optional<QString> filtroFornecedorId_;

@@ -73,12 +73,27 @@ CaixaModel CaixaRepository::abrirCaixa(qint64 valorAberturaCentavos, const std::
   LimitesRetaguarda::validarLinha(*db(), kCaixas,
                                   {{QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()}});
   return db()->transaction([&](DatabaseTransaction& tx) {
+    // the session counter's row held before the open session is looked for: a second opening at
+    // once (a double click, another window of the terminal) waits here, then finds this one
+    tx.rawUpdate(
+        QStringLiteral("INSERT INTO caixas_numeracao (id, ultimo_numero) VALUES ('caixas', 0) ON CONFLICT "
+                       "DO NOTHING"));
+    tx.rawUpdate(QStringLiteral("UPDATE caixas_numeracao SET ultimo_numero = ultimo_numero WHERE id = 'caixas'"));
     const auto terminal = textoAparado(terminalId);
     if (auto aberto = getCaixaAberto(filialId, terminal, &tx))
       throw AppException(QStringLiteral("Já existe uma sessão de caixa aberta no sistema (#") + aberto->rotulo() +
                          QStringLiteral(")."));
     QString diaId = diaOperacionalId.value_or(QString());
     if (diaId.isEmpty()) diaId = dias_.obterOuAbrirDiaOperacional(&tx, usuarioId).id;
+    // the day's row held, as its closing holds it, and judged as stored: a day closed meanwhile
+    // takes no session
+    tx.rawUpdate(QStringLiteral("UPDATE dias_operacionais SET atualizado_em = atualizado_em WHERE id = ?"), {diaId});
+    const DbRows dia = tx.rawQuery(QStringLiteral("SELECT status FROM dias_operacionais WHERE id = ?"), {diaId});
+    const QString statusDia = dia.isEmpty() ? QString() : dia.first().value(QStringLiteral("status")).toString();
+    if (!dia.isEmpty() && statusDia != QLatin1String("ABERTO") && statusDia != QLatin1String("EM_FECHAMENTO"))
+      throw AppException(
+          QStringLiteral("O Dia Operacional foi encerrado (em outro terminal) e não recebe novas sessões "
+                         "de caixa. Abra um novo Dia Operacional para abrir o caixa."));
     const qint64 n = proximoNumeroSessao(tx);
 
     CaixaModel c;

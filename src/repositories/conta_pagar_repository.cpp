@@ -126,7 +126,7 @@ bool ContaPagarRepository::cancelarConta(const QString& id, const QString& motiv
 int ContaPagarRepository::remove(const QString& id) const {
   const AuditContext quem = AuditContext::current();
   return db()->transaction([&](DatabaseTransaction& tx) {
-    if (TituloBaixaEscrita::temBaixaEfetivada(tx, id))
+    if (TituloBaixaEscrita::temBaixaEfetivadaComTituloPreso(tx, QStringLiteral("contas_pagar"), id))
       throw AppException(
           QStringLiteral("Não é permitido excluir uma conta a pagar que possui pagamentos ativos. "
                          "Estorne os pagamentos antes de excluir o título."));

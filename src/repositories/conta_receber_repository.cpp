@@ -216,6 +216,8 @@ bool ContaReceberRepository::cancelarConta(const QString& id, const QString& mot
 int ContaReceberRepository::remove(const QString& id, const std::optional<QString>& quemExclui) const {
   const AuditContext quem = AuditContext::current();
   return db()->transaction([&](DatabaseTransaction& tx) {
+    // the title's row held before anything of it is judged, as a settlement holds it
+    const bool baixado = TituloBaixaEscrita::temBaixaEfetivadaComTituloPreso(tx, QStringLiteral("contas_receber"), id);
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ? LIMIT 1"), {id});
     const DbRow linha = antes.isEmpty() ? DbRow{} : antes.first();
     if (crPreenchido(linha.value(QStringLiteral("venda_id"))))
@@ -223,7 +225,7 @@ int ContaReceberRepository::remove(const QString& id, const std::optional<QStrin
           QStringLiteral("Este título foi gerado pela Venda #%1 e não pode ser excluído no Financeiro. Acesse a venda "
                          "de origem para realizar o cancelamento completo.")
               .arg(linha.value(QStringLiteral("venda_id")).toString()));
-    if (TituloBaixaEscrita::temBaixaEfetivada(tx, id))
+    if (baixado)
       throw OperationPolicyViolationException(
           QStringLiteral("Não é permitido excluir um título que possui recebimentos ativos. Estorne os recebimentos "
                          "antes de excluir o título."));

@@ -1,6 +1,7 @@
 #include "repositories/dia_operacional_repository.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/outbox_port.h"
@@ -86,16 +87,24 @@ DiaOperacionalModel DiaOperacionalRepository::abrirNovoDiaOperacional(const QStr
 void DiaOperacionalRepository::encerrarDiaOperacional(const QString& id, const QString& observacao,
                                                       const std::optional<QString>& usuarioId) const {
   db()->transaction([&](DatabaseTransaction& tx) {
+    // the day's row held and moved first, its sessions counted after: a session opening in it
+    // at once either committed (and is counted here) or waits and then finds the day closed
+    const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM dias_operacionais WHERE id = ?"), {id});
+    if (lido.isEmpty()) return;
+    const QString atual = lido.first().value(QStringLiteral("status")).toString();
+    if (atual == QLatin1String("ENCERRADO")) return;
+    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    MovimentosStatus::mover(
+        tx, kTabelaDias, QStringLiteral("status"), id, atual, QStringLiteral("ENCERRADO"),
+        {{QStringLiteral("encerrado_em"), agora},
+         {QStringLiteral("encerrado_por"), usuarioId ? QVariant(*usuarioId) : QVariant()},
+         {QStringLiteral("observacao"), observacao.trimmed()},
+         {QStringLiteral("atualizado_em"), agora}},
+        QStringLiteral("O Dia Operacional mudou em outro terminal ao mesmo tempo. Confira-o e tente "
+                       "de novo."));
     if (!validarTodosCaixasEncerrados(id, &tx))
       throw AppException(QStringLiteral(
           "Não é possível encerrar o Dia Operacional enquanto houver sessões de caixa abertas ou em conferência."));
-    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    const QVariantMap valores{{QStringLiteral("status"), QStringLiteral("ENCERRADO")},
-                              {QStringLiteral("encerrado_em"), agora},
-                              {QStringLiteral("encerrado_por"), usuarioId ? QVariant(*usuarioId) : QVariant()},
-                              {QStringLiteral("observacao"), observacao.trimmed()},
-                              {QStringLiteral("atualizado_em"), agora}};
-    if (tx.update(kTabelaDias, valores, QStringLiteral("id = ?"), {id}) == 0) return;
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM dias_operacionais WHERE id = ?"), {id});
     if (!r.isEmpty())
       // the close leaves the version alone: the stored one is the one it was made on

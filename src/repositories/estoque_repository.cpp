@@ -117,6 +117,9 @@ QString EstoqueRepository::gravarManual(const QString& produtoId, TipoMovimentac
 bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId) const {
   return RetentativaTransacao::executar(
       *db(), QStringLiteral("estornar a movimentação"), RetentativaTransacao::estoque(), [&](DatabaseTransaction& tx) {
+        // the movement's row held before its reversal is looked for: a second reversal at once
+        // waits here, then finds the first one's
+        tx.rawUpdate(QStringLiteral("UPDATE movimentacoes_estoque SET motivo = motivo WHERE id = ?"), {movimentacaoId});
         const DbRows r =
             tx.rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE id = ? LIMIT 1"), {movimentacaoId});
         if (r.isEmpty()) throw AppException(QStringLiteral("Movimentação não encontrada."));

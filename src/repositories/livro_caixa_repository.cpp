@@ -125,10 +125,21 @@ QString LivroCaixaRepository::insert(const LivroCaixaModel& lancamento) const {
   return *l.id;
 }
 
+namespace {
+
+void prenderLancamento(DatabaseExecutor& tx, const QString& id) {
+  tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET atualizado_em = atualizado_em WHERE id = ?"), {id});
+}
+
+}  // namespace
+
 int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
   if (!lancamento.id) return 0;
   lcxValidar(*db(), lancamento);
   return db()->transaction([&](DatabaseTransaction& tx) {
+    // the entry's row held before it is read: an edit or a deletion of another terminal at once
+    // waits, then reverses what this one left, never the same figure twice
+    prenderLancamento(tx, *lancamento.id);
     const DbRows atual =
         tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL"), {*lancamento.id});
     if (atual.isEmpty()) return 0;
@@ -147,6 +158,7 @@ int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
 
 int LivroCaixaRepository::remove(const QString& id) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
+    prenderLancamento(tx, id);
     const DbRows rows =
         tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
     if (rows.isEmpty()) return 0;
@@ -163,9 +175,10 @@ int LivroCaixaRepository::remove(const QString& id) const {
           QStringLiteral("Este lançamento do livro caixa já foi conciliado bancariamente e não pode ser excluído."));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     lcxMoverSaldo(tx, l, -1, agora);
-    const int n = tx.rawUpdate(
-        QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = ? WHERE id = ?"),
-        {agora, QStringLiteral("Sistema"), agora, id});
+    const int n =
+        tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = "
+                                    "? WHERE id = ? AND deletado_em IS NULL"),
+                     {agora, QStringLiteral("Sistema"), agora, id});
     const QVariant sync = linha.value(QStringLiteral("sync_id"));
     const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
     bool inteira = false;

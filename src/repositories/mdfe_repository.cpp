@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -88,8 +89,8 @@ MdfeModel MdfeRepository::montar(Database& db, const QVariantMap& linha) const {
   QList<MdfeDescarregamentoModel> descarregamentos;
   for (const DbRow& d : linhasOnde(db, kDescarregamentos, QStringLiteral("mdfe_id"), id)) {
     QList<MdfeDocumentoVinculadoModel> docs;
-    for (const DbRow& r :
-         linhasOnde(db, kDocumentos, QStringLiteral("mdfe_descarregamento_id"), d.value(QStringLiteral("id")).toString()))
+    for (const DbRow& r : linhasOnde(db, kDocumentos, QStringLiteral("mdfe_descarregamento_id"),
+                                     d.value(QStringLiteral("id")).toString()))
       docs << MdfeDocumentoVinculadoModel::fromMap(r);
     descarregamentos << MdfeDescarregamentoModel::fromMap(d, docs);
   }
@@ -97,7 +98,8 @@ MdfeModel MdfeRepository::montar(Database& db, const QVariantMap& linha) const {
   for (const DbRow& r : linhasOnde(db, kCondutores, QStringLiteral("mdfe_id"), id))
     condutores << MdfeCondutorModel::fromMap(r);
   QList<MdfeEventoModel> eventos;
-  for (const DbRow& r : linhasOnde(db, kEventos, QStringLiteral("mdfe_id"), id, QStringLiteral("sequencia ASC, data_evento ASC")))
+  for (const DbRow& r :
+       linhasOnde(db, kEventos, QStringLiteral("mdfe_id"), id, QStringLiteral("sequencia ASC, data_evento ASC")))
     eventos << MdfeEventoModel::fromMap(r);
   return MdfeModel::fromMap(linha, condutores, descarregamentos, eventos);
 }
@@ -196,7 +198,23 @@ void MdfeRepository::excluir(const QString& idOuChave) const {
     QueryOptions o;
     o.where = QStringLiteral("id = ? OR chave_acesso = ?");
     o.whereArgs = {idOuChave, idOuChave};
+    tx.rawUpdate(QStringLiteral("UPDATE mdfe SET atualizado_em = atualizado_em WHERE id = ? OR chave_acesso = ?"),
+                 {idOuChave, idOuChave});
     const DbRows alvos = tx.query(kMdfe, o);
+    // a manifest the authority holds ends only by its event (cancellation or closing): removing
+    // it here would leave it in force there
+    for (const DbRow& r : alvos) {
+      const QString status = r.value(QStringLiteral("status")).toString();
+      const QString numero = r.value(QStringLiteral("numero")).toString();
+      if (status == QLatin1String("AUTORIZADO"))
+        throw AppException(QStringLiteral("O MDF-e nº %1 está autorizado na SEFAZ: use \"Cancelar MDF-e\" ou "
+                                          "\"Encerrar Viagem\". Só um manifesto não transmitido pode ser excluído do "
+                                          "sistema.")
+                               .arg(numero));
+      if (!MovimentosStatus::permitido(kMdfe, QStringLiteral("status"), status, QStringLiteral("CANCELADO")))
+        throw AppException(
+            QStringLiteral("O MDF-e nº %1 está %2 e não pode ser excluído do sistema.").arg(numero, status));
+    }
     const QVariantMap mudanca{{QStringLiteral("status"), QStringLiteral("CANCELADO")},
                               {QStringLiteral("deletado_em"), agora},
                               {QStringLiteral("motivo_cancelamento"), motivo},

@@ -255,12 +255,32 @@ void OrdemServicoRepository::excluir(const QString& id) const {
   const QString motivo = QStringLiteral("Cancelamento/exclusão de Ordem de Serviço");
   auto db = database();
   db->transaction([&](DatabaseTransaction& tx) {
+    // the order's row held before it is judged, as an NFS-e's DPS holds it: an invoice under
+    // way or authorised keeps the order
+    tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"), {id});
     QueryOptions o;
-    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("version")};
+    o.columns = {QStringLiteral("id"),     QStringLiteral("sync_id"), QStringLiteral("version"),
+                 QStringLiteral("numero"), QStringLiteral("status"),  QStringLiteral("nfse_id")};
     o.where = QStringLiteral("id = ?");
     o.whereArgs = {id};
     o.limit = 1;
     const DbRows antes = tx.query(kTabelaOrdensServico, o);
+    if (!antes.isEmpty()) {
+      const DbRow& a = antes.first();
+      const QString numero = a.value(QStringLiteral("numero")).toString();
+      const QVariant nfse = a.value(QStringLiteral("nfse_id"));
+      const bool dpsViva =
+          tx.hasTable(QStringLiteral("nfse_dps")) &&
+          !tx.rawQuery(QStringLiteral("SELECT id FROM nfse_dps WHERE ordem_servico_id = ? AND status IN "
+                                      "('TRANSMITINDO', 'AUTORIZADA') LIMIT 1"),
+                       {id})
+               .isEmpty();
+      if (a.value(QStringLiteral("status")).toString() == OrdemServicoModel::kFaturada ||
+          (!nfse.isNull() && !nfse.toString().isEmpty()) || dpsViva)
+        throw AppException(QStringLiteral("A ordem de serviço nº %1 está faturada (ou tem NFS-e em emissão) e não pode "
+                                          "ser excluída. Cancele a NFS-e antes.")
+                               .arg(numero));
+    }
     const int versao = versaoDaOrdem(antes);
     const QVariantMap valores{{QStringLiteral("status"), OrdemServicoModel::kCancelada},
                               {QStringLiteral("deletado_em"), agora},

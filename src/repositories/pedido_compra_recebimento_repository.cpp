@@ -4,7 +4,9 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "models/leitura_linha.h"
 #include "models/movimentacao_estoque_model.h"
 #include "repositories/compras_outbox.h"
@@ -50,6 +52,33 @@ void recusarChaveJaRecebida(DatabaseExecutor& tx, const PedidoCompraRecebimentoM
   if (recebida) throw AppException(QStringLiteral("Esta nota fiscal já deu entrada no estoque."));
 }
 
+// Each line against what it still awaits as stored (ordered minus what the receipts already
+// brought), with the order's row held: beyond it only when the user said the supplier really
+// sent more.
+void recusarAlemDoPendente(DatabaseExecutor& tx, const QList<PedidoCompraRecebimentoItemModel>& itens, bool aceito) {
+  if (aceito) return;
+  QStringList alem;
+  for (const PedidoCompraRecebimentoItemModel& item : itens) {
+    if (!(item.quantidadeRecebida > 0)) continue;
+    const DbRows l = tx.rawQuery(QStringLiteral("SELECT descricao_produto, quantidade_pedida, quantidade_recebida FROM "
+                                                "pedido_compra_itens WHERE id = ?"),
+                                 {item.pedidoItemId});
+    if (l.isEmpty()) throw AppException(QStringLiteral("Um item recebido não pertence mais ao pedido de compra."));
+    const double pendente = std::max(
+        0.0, realRecebimento(l.first(), "quantidade_pedida") - realRecebimento(l.first(), "quantidade_recebida"));
+    if (item.quantidadeRecebida > pendente + 1e-9)
+      alem << QStringLiteral("%1: recebidos %2, pendentes %3")
+                  .arg(l.first().value(QStringLiteral("descricao_produto")).toString(),
+                       MaskUtils::formatarQuantidade(item.quantidadeRecebida, 3, true),
+                       MaskUtils::formatarQuantidade(pendente, 3, true));
+  }
+  if (!alem.isEmpty())
+    throw AppException(QStringLiteral("A quantidade recebida passa do que o pedido ainda aguarda (outro recebimento "
+                                      "pode ter sido feito enquanto esta tela estava aberta):\n") +
+                           alem.join(QLatin1Char('\n')),
+                       PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
+}
+
 }  // namespace
 
 PedidoCompraRecebimentoRepository::PedidoCompraRecebimentoRepository(OutboxPort& outbox) : outbox_(outbox) {}
@@ -74,7 +103,8 @@ QList<PedidoCompraRecebimentoModel> PedidoCompraRecebimentoRepository::getRecebi
 bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens,
                                                              const PedidoCompraModel& pedido,
                                                              const PedidoCompraRecebimentoModel& recebimento,
-                                                             const std::optional<QString>& filialId) const {
+                                                             const std::optional<QString>& filialId,
+                                                             bool alemDoPendenteAceito) const {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   const QString filial = filialDoRecebimento(filialId);
   QString motivo = QStringLiteral("Recebimento de Pedido de Compra ") + pedido.numeroPedido;
@@ -90,15 +120,20 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
   db()->transaction([&](DatabaseTransaction& tx) {
     recusarChaveJaRecebida(tx, recebimento);
     // then the order's row (key, then order, as the note's final entry takes them): receipts of
-    // one order at once take their turns, and the status below is read from lines no other
+    // one order at once take their turns, and what is pending is read from lines no other
     // receipt is still changing
-    if (tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = ? WHERE id = ? AND status <> ?"),
-                     {agora, pedido.id, StatusPedidoCompra::kCancelado}) == 0 &&
-        !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? AND status = ?"),
-                     {pedido.id, StatusPedidoCompra::kCancelado})
-             .isEmpty())
+    tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {pedido.id});
+    const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ?"), {pedido.id});
+    if (guardado.isEmpty()) throw AppException(QStringLiteral("Pedido de compra não encontrado."));
+    const QString statusAtual = guardado.first().value(QStringLiteral("status")).toString();
+    if (statusAtual == StatusPedidoCompra::kCancelado)
       throw AppException(
           QStringLiteral("Este pedido de compra foi cancelado: não é possível receber mercadorias nele."));
+    if (statusAtual == StatusPedidoCompra::kRascunho)
+      throw AppException(
+          QStringLiteral("Este pedido de compra ainda é um rascunho: envie-o ao fornecedor antes de "
+                         "receber mercadorias nele."));
+    recusarAlemDoPendente(tx, itens, alemDoPendenteAceito);
     tx.insert(kTabelaRecebimentos, recebimento.toMap(), ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaRecebimentos, recebimento.id, QStringLiteral("INSERT"));
     const std::optional<QString> armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, filial);
@@ -167,9 +202,13 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
     }
     const QString status = todos && !linhas.isEmpty() ? StatusPedidoCompra::kRecebido
                            : algum                    ? StatusPedidoCompra::kParcialmenteRecebido
-                                                      : pedido.status;
-    tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
-                 {status, agora, pedido.id});
+                                                      : statusAtual;
+    if (status == statusAtual)
+      tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = ? WHERE id = ?"), {agora, pedido.id});
+    else
+      MovimentosStatus::mover(tx, QStringLiteral("pedidos_compra"), QStringLiteral("status"), pedido.id, statusAtual,
+                              status, {{QStringLiteral("atualizado_em"), agora}},
+                              QStringLiteral("O pedido de compra mudou em outro terminal durante o recebimento."));
     ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedido.id, QStringLiteral("UPDATE"));
   });
   return true;

@@ -23,12 +23,20 @@ class PedidoCompraRecebimentoRepository {
   // Newest receipt first, without lines.
   QList<PedidoCompraRecebimentoModel> getRecebimentosPorPedido(const QString& pedidoId) const;
 
+  // The code of the refusal of a line beyond what is still pending on the order as stored: the
+  // caller asks whether the supplier really sent more and, if so, calls again with
+  // `alemDoPendenteAceito`.
+  static inline const QString kCodigoAlemDoPendente = QStringLiteral("RECEBIMENTO_ALEM_DO_PENDENTE");
+
   // Lines of 0 or less are skipped. The stock goes to the store's default warehouse (the
   // order carries no store): `filialId`, else the logged-in user's store, else
-  // "filial-matriz". Throws on any failure, with nothing written.
+  // "filial-matriz". Only a sent order receives; each line is judged on what it still
+  // awaits as stored, not as the caller's copy says. Throws on any failure, with nothing
+  // written.
   bool registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraModel& pedido,
                             const PedidoCompraRecebimentoModel& recebimento,
-                            const std::optional<QString>& filialId = std::nullopt) const;
+                            const std::optional<QString>& filialId = std::nullopt,
+                            bool alemDoPendenteAceito = false) const;
 
  private:
   std::shared_ptr<Database> db() const;

@@ -9,6 +9,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "models/fornecedor_model.h"
@@ -179,13 +180,34 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   p.atualizadoEm = QDateTime::currentDateTimeUtc();
   p.itens.clear();
   if (p.fornecedorId == FornecedorPadrao::kId) garantirFornecedorPadrao(tx);
-  const bool existe =
-      !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id}).isEmpty();
+  // the stored order's row held before it is read: a receipt or a move of another terminal
+  // either committed (and is judged here) or waits for this save
+  tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {p.id});
+  const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id});
+  const bool existe = !guardado.isEmpty();
   if (!existe) p.numeroPedido = numeroLivre(tx, p.id, p.numeroPedido.trimmed());
-  if (existe)
-    tx.update(kTabelaPedidos, p.toMap(), QStringLiteral("id = ?"), {p.id});
-  else
+  if (existe) {
+    const QString atual = guardado.first().value(QStringLiteral("status")).toString();
+    const QString lido = p.statusLido.isEmpty() ? p.status : p.statusLido;
+    if (atual != lido)
+      throw AppException(QStringLiteral("O pedido de compra %1 mudou para %2 em outro terminal depois que foi aberto "
+                                        "aqui. Abra-o de novo para ver como está agora.")
+                             .arg(p.numeroPedido, atual));
+    if (p.status != atual)
+      if (const auto recusa = MovimentosStatus::recusa(kTabelaPedidos, QStringLiteral("status"), atual, p.status))
+        throw AppException(QStringLiteral("O pedido de compra %1: ").arg(p.numeroPedido) + *recusa);
+    // only what the form edits: the cancellation and the creation stay as stored
+    QVariantMap linha = p.toMap();
+    for (const char* c : {"id", "criado_em", "cancelado_em", "motivo_cancelamento"})
+      linha.remove(QString::fromLatin1(c));
+    if (tx.update(kTabelaPedidos, linha, QStringLiteral("id = ? AND status = ?"), {p.id, atual}) != 1)
+      throw AppException(QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo. Abra-o de "
+                                        "novo para ver como está agora.")
+                             .arg(p.numeroPedido));
+  } else {
     tx.insert(kTabelaPedidos, p.toMap());
+  }
+  p.statusLido = p.status;
   ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
                             existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
 
@@ -194,7 +216,12 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   for (const PedidoCompraItemModel& i : itens) novos.insert(i.id);
   const DbRows antigos = tx.rawQuery(QStringLiteral("SELECT * FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id});
   QSet<QString> existentes;
-  for (const DbRow& a : antigos) existentes.insert(a.value(QStringLiteral("id")).toString());
+  // what a kept line received is the receipts', never the copy's
+  QHash<QString, PedidoCompraItemModel> recebidos;
+  for (const DbRow& a : antigos) {
+    existentes.insert(a.value(QStringLiteral("id")).toString());
+    recebidos.insert(a.value(QStringLiteral("id")).toString(), PedidoCompraItemModel::fromMap(a));
+  }
   // kept lines are updated in place, so the received lines that point at them stay valid
   for (const DbRow& a : antigos) {
     const QString idLinha = a.value(QStringLiteral("id")).toString();
@@ -204,6 +231,13 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   }
   for (PedidoCompraItemModel i : itens) {
     i.pedidoId = p.id;
+    if (const auto r = recebidos.constFind(i.id); r != recebidos.constEnd()) {
+      i.quantidadeRecebida = r->quantidadeRecebida;
+      i.statusItem = r->statusItem;
+    } else {
+      i.quantidadeRecebida = 0;
+      i.statusItem = StatusItemPedidoCompra::kPendente;
+    }
     tx.insert(kTabelaItensPedido, i.toMap(), ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensPedido, i.id,
                               existentes.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
@@ -221,15 +255,24 @@ QString PedidoCompraRepository::gerarProximoNumeroPedido(DatabaseExecutor& db) c
   return numeroDoAno(ano, std::max(NumeracaoDocumentos::ultimo(db, serieDoAno(a)), maiorSequenciaDoAno(db, a)) + 1);
 }
 
-bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& status,
+bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                                              const std::optional<QString>& motivo) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = agoraPedidoIso();
-    QVariantMap valores{{QStringLiteral("status"), status}, {QStringLiteral("atualizado_em"), agora}};
+    // the order's row held before it is judged, as a receipt holds it: a receipt committing
+    // meanwhile is counted, or meets the order as moved here
+    tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {id});
+    const DbRows guardado =
+        tx.rawQuery(QStringLiteral("SELECT numero_pedido, status FROM pedidos_compra WHERE id = ? LIMIT 1"), {id});
+    if (guardado.isEmpty()) return false;
+    const QString numero = guardado.first().value(QStringLiteral("numero_pedido")).toString();
+    const QString atual = guardado.first().value(QStringLiteral("status")).toString();
+    if (atual != statusLido)
+      throw AppException(QStringLiteral("O pedido de compra %1 está %2 agora (mudou em outro terminal). Atualize a "
+                                        "lista e confira antes de alterá-lo.")
+                             .arg(numero, atual));
+    QVariantMap valores{{QStringLiteral("atualizado_em"), agora}};
     if (status == StatusPedidoCompra::kCancelado) {
-      // the order's row held before its receipts are counted, as a receipt holds it: a receipt
-      // committing meanwhile is counted, or meets the cancelled order
-      tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {id});
       const qint64 n =
           tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {id})
               .value_or(0);
@@ -241,9 +284,13 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
       valores.insert(QStringLiteral("cancelado_em"), agora);
       if (motivo) valores.insert(QStringLiteral("motivo_cancelamento"), *motivo);
     }
-    const int alterados = tx.update(kTabelaPedidos, valores, QStringLiteral("id = ?"), {id});
-    if (alterados > 0) ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, id, QStringLiteral("UPDATE"));
-    return alterados > 0;
+    if (const auto recusa = MovimentosStatus::recusa(kTabelaPedidos, QStringLiteral("status"), atual, status))
+      throw AppException(QStringLiteral("O pedido de compra %1: ").arg(numero) + *recusa);
+    MovimentosStatus::mover(
+        tx, kTabelaPedidos, QStringLiteral("status"), id, atual, status, valores,
+        QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo.").arg(numero));
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, id, QStringLiteral("UPDATE"));
+    return true;
   });
 }
 

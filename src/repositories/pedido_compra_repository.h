@@ -33,7 +33,9 @@ class PedidoCompraRepository {
 
   // Header and exactly these lines, all or nothing. Totals are recomputed from the lines; a
   // new order whose number another order took meanwhile gets the next free number of its
-  // year. Returns the order as stored.
+  // year. A stored order is saved over the status its copy read (`statusLido`), moved only as
+  // the status table allows; what its lines received stays as the receipts left it. Returns
+  // the order as stored.
   PedidoCompraModel salvarPedido(const PedidoCompraModel& pedido, const QList<PedidoCompraItemModel>& itens) const;
   // The same inside the caller's transaction.
   PedidoCompraModel salvarPedido(DatabaseExecutor& tx, const PedidoCompraModel& pedido,
@@ -41,8 +43,10 @@ class PedidoCompraRepository {
   // "PC-", the year, "-" and the count of the year's numbers plus one (not reserved).
   QString gerarProximoNumeroPedido() const;
   QString gerarProximoNumeroPedido(DatabaseExecutor& db) const;
-  // A cancellation of an order with receipts throws OperationPolicyViolationException.
-  bool atualizarStatus(const QString& id, const QString& status,
+  // From `statusLido` (as the caller read it) to `status`, as the status table allows and only
+  // while the order still holds `statusLido`; otherwise an AppException in Portuguese. A
+  // cancellation of an order with receipts throws OperationPolicyViolationException.
+  bool atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                        const std::optional<QString>& motivo = std::nullopt) const;
   // The placeholder supplier "SEM_FORNECEDOR", written (and queued) only when missing.
   void garantirFornecedorPadrao(DatabaseExecutor& tx) const;

@@ -514,6 +514,11 @@ QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId)
   return out;
 }
 
+bool temBaixaEfetivadaComTituloPreso(DatabaseExecutor& tx, const QString& tabela, const QString& tituloId) {
+  tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(tabela), {tituloId});
+  return temBaixaEfetivada(tx, tituloId);
+}
+
 bool temBaixaEfetivada(DatabaseExecutor& db, const QString& tituloId) {
   if (!db.hasTable(QStringLiteral("titulo_baixas"))) return false;
   return !db.rawQuery(

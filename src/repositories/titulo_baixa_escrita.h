@@ -55,5 +55,9 @@ bool recalcularTitulo(DatabaseExecutor& tx, Lado lado, const QString& tituloId, 
 QList<TituloBaixaModel> historico(DatabaseExecutor& db, const QString& tituloId);
 // Whether the title has a settlement in force (false while the table does not exist).
 bool temBaixaEfetivada(DatabaseExecutor& db, const QString& tituloId);
+// The same with the title's row held first, as a settlement holds it: a settlement of another
+// terminal committing meanwhile is found, or waits and then meets the title as this transaction
+// leaves it. The check of a cancellation or a deletion.
+bool temBaixaEfetivadaComTituloPreso(DatabaseExecutor& tx, const QString& tabela, const QString& tituloId);
 
 }  // namespace TituloBaixaEscrita

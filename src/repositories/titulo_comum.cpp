@@ -77,13 +77,19 @@ void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela,
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo) {
   const AuditContext quem = AuditContext::current();
   db.transaction([&](DatabaseTransaction& tx) {
-    if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) throw AppException(t.recusaCancelamento);
+    if (TituloBaixaEscrita::temBaixaEfetivadaComTituloPreso(tx, t.nome, id)) throw AppException(t.recusaCancelamento);
+    // over the status read with the row held
+    const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM %1 WHERE id = ?").arg(t.nome), {id});
+    const QVariant status = lido.isEmpty() ? QVariant() : lido.first().value(QStringLiteral("status"));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const bool comSaldo = colunas(tx, t.nome).contains(QStringLiteral("saldo_centavos"));
-    tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO'%2, motivo_cancelamento = ?, "
-                                "atualizado_em = ? WHERE id = ?")
-                     .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
-                 {motivo, agora, id});
+    if (tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO'%2, motivo_cancelamento = ?, "
+                                    "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?")
+                         .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
+                     {motivo, agora, id, status.isNull() ? QString() : status.toString()}) != 1)
+      throw AppException(
+          QStringLiteral("O título mudou em outro terminal ao mesmo tempo. Atualize a lista e tente "
+                         "de novo."));
     AuditEventOptions o;
     o.executor = &tx;
     o.modulo = QStringLiteral("Financeiro");

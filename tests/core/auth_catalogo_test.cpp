@@ -504,13 +504,14 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"PURCHASE_ORDER_APPROVE",
        {},
        [&] {
-         compras.atualizarStatus(QStringLiteral("nao-existe"), StatusPedidoCompra::kEnviado);
+         compras.atualizarStatus(QStringLiteral("nao-existe"), StatusPedidoCompra::kRascunho,
+                                 StatusPedidoCompra::kEnviado);
          return compras.recusaStatus();
        }},
       {"PURCHASE_ORDER_CANCEL",
        {},
        [&] {
-         compras.cancelarPedido(QStringLiteral("nao-existe"), QStringLiteral("motivo"));
+         compras.cancelarPedido(QStringLiteral("nao-existe"), StatusPedidoCompra::kRascunho, QStringLiteral("motivo"));
          return compras.recusaStatus();
        }},
       {"PURCHASE_RECEIVE",

@@ -175,8 +175,9 @@ TEST_F(ComprasTest, AnOrderIsItsHeaderAndExactlyTheGivenLinesWithRecomputedTotal
 
   // a line of a product that does not exist fails the save: nothing of the new order stays
   PedidoCompraModel falho = pedido(QStringLiteral("PC-2026-0002"));
-  EXPECT_THROW(pedidos().salvarPedido(falho, {linha(QStringLiteral("pa"), 1, 10), linha(QStringLiteral("nenhum"), 1, 10)}),
-               std::exception);
+  EXPECT_THROW(
+      pedidos().salvarPedido(falho, {linha(QStringLiteral("pa"), 1, 10), linha(QStringLiteral("nenhum"), 1, 10)}),
+      std::exception);
   EXPECT_FALSE(pedidos().getPedidoPorId(falho.id));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), {falho.id}), 0);
 
@@ -196,7 +197,8 @@ TEST_F(ComprasTest, NumbersCountTheYearAndANumberTakenMeanwhileMovesToTheNextFre
   auto numero = [&](int ano_, int n) { return QStringLiteral("PC-%1-%2").arg(ano_).arg(n, 4, 10, QLatin1Char('0')); };
   EXPECT_EQ(pedidos().gerarProximoNumeroPedido(), numero(ano, 1));
   for (int i = 1; i <= 12; ++i) {
-    PedidoCompraModel p = pedido(numero(ano, i), i == 5 ? StatusPedidoCompra::kCancelado : StatusPedidoCompra::kEnviado);
+    PedidoCompraModel p =
+        pedido(numero(ano, i), i == 5 ? StatusPedidoCompra::kCancelado : StatusPedidoCompra::kEnviado);
     pedidos().salvarPedido(p, {});
   }
   pedidos().salvarPedido(pedido(numero(ano - 1, 40)), {});  // another year's
@@ -254,13 +256,15 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
       EXPECT_EQ(l.statusItem, StatusItemPedidoCompra::kPendente);
     }
   }
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE recebimento_id = ?"), {r.id}),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE recebimento_id = ?"), {r.id}),
+      1);
   // balance, total and ledger agree
   EXPECT_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'pa'")), 12.0);
-  EXPECT_EQ(real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'pa' AND armazem_id = ?"),
-                 {armazem}),
-            12.0);
+  EXPECT_EQ(
+      real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'pa' AND armazem_id = ?"),
+           {armazem}),
+      12.0);
   const DbRows mov = db()->rawQuery(QStringLiteral("SELECT * FROM movimentacoes_estoque WHERE produto_id = 'pa'"));
   ASSERT_EQ(mov.size(), 1);
   EXPECT_EQ(mov.first().value("tipo").toString(), QStringLiteral("RECEBIMENTO_COMPRA"));
@@ -269,7 +273,8 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
   EXPECT_EQ(mov.first().value("armazem_id").toString(), armazem);
   EXPECT_EQ(mov.first().value("filial_id").toString(), QStringLiteral("filial-matriz"));
   EXPECT_EQ(mov.first().value("quantidade").toDouble(), 10.0);
-  EXPECT_EQ(mov.first().value("motivo").toString(), QStringLiteral("Recebimento de Pedido de Compra PC-2026-0007 NF: 4512"));
+  EXPECT_EQ(mov.first().value("motivo").toString(),
+            QStringLiteral("Recebimento de Pedido de Compra PC-2026-0007 NF: 4512"));
   EXPECT_EQ(mov.first().value("data_hora").toString(), QStringLiteral("2026-03-02T09:30:00.000Z"));
   const DbRow prod = linhaDe(QStringLiteral("produtos"), QStringLiteral("pa"));
   EXPECT_EQ(prod.value("preco_custo_centavos").toLongLong(), 1250);
@@ -294,11 +299,13 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
 
   // cancelling is refused while the order has a receipt
   try {
-    pedidos().atualizarStatus(p.id, StatusPedidoCompra::kCancelado, QStringLiteral("desistência"));
+    pedidos().atualizarStatus(p.id, pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado,
+                              QStringLiteral("desistência"));
     FAIL() << "cancellation must be refused";
   } catch (const OperationPolicyViolationException& e) {
-    EXPECT_EQ(e.mensagem(), QStringLiteral("Este pedido de compra já possui mercadorias recebidas (1 recebimento(s)). "
-                                           "Para cancelar, estorne os recebimentos de mercadoria associados primeiro."));
+    EXPECT_EQ(e.mensagem(),
+              QStringLiteral("Este pedido de compra já possui mercadorias recebidas (1 recebimento(s)). "
+                             "Para cancelar, estorne os recebimentos de mercadoria associados primeiro."));
   }
   EXPECT_EQ(pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kParcialmenteRecebido);
 
@@ -387,8 +394,9 @@ TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAga
   ASSERT_TRUE(vinculos().salvar(v1));
   fila.clear();
   ASSERT_TRUE(vinculos().salvar(v2));
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor WHERE produto_id = 'px' AND preferencial = 1")),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor WHERE produto_id = 'px' AND preferencial = 1")),
+      1);
   EXPECT_EQ(contar(QStringLiteral("SELECT preferencial FROM produto_fornecedor WHERE id = ?"), {v2.id}), 1);
   // the link that lost its flag is queued with the new one
   EXPECT_EQ(operacoes(QStringLiteral("produto_fornecedor")), (QStringList{"UPDATE", "INSERT"}));
@@ -416,7 +424,8 @@ TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAga
   db()->rawUpdate(QStringLiteral("UPDATE produto_fornecedor SET preco_custo_centavos = 700 WHERE id = ?"), {v1.id});
   vinculos().salvarOuAtualizarVinculo(QStringLiteral("A1"), QStringLiteral("s1"), 0, QStringLiteral("py"), 1);
   EXPECT_EQ(vinculos().obterPorFornecedorECodigo(QStringLiteral("s1"), QStringLiteral("A1"))->precoCustoCentavos, 700);
-  vinculos().salvarOuAtualizarVinculo(QStringLiteral("C9"), QStringLiteral("SEM_FORNECEDOR"), 0, QStringLiteral("py"), 1);
+  vinculos().salvarOuAtualizarVinculo(QStringLiteral("C9"), QStringLiteral("SEM_FORNECEDOR"), 0, QStringLiteral("py"),
+                                      1);
   const auto criado = vinculos().obterPorFornecedorECodigo(QStringLiteral("SEM_FORNECEDOR"), QStringLiteral("C9"));
   ASSERT_TRUE(criado);
   EXPECT_TRUE(criado->preferencial);
@@ -434,8 +443,9 @@ TEST_F(ComprasTest, SettingsAreCreatedWithTheirDefaultsReadFlagsAsStoredAndQueue
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
   EXPECT_EQ(operacoes(QStringLiteral("compra_configuracoes")), QStringList{"INSERT"});
 
-  db()->rawUpdate(QStringLiteral("UPDATE compra_configuracoes SET considerar_perdas = NULL, considerar_devolucoes = 0, "
-                                 "bloquear_pedidos_excesso = 2, modo_conferencia_padrao = NULL"));
+  db()->rawUpdate(
+      QStringLiteral("UPDATE compra_configuracoes SET considerar_perdas = NULL, considerar_devolucoes = 0, "
+                     "bloquear_pedidos_excesso = 2, modo_conferencia_padrao = NULL"));
   const CompraConfiguracaoModel lida = configuracoes().getConfiguracao();
   EXPECT_TRUE(lida.considerarPerdas);
   EXPECT_FALSE(lida.considerarDevolucoes);
@@ -487,14 +497,16 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   PedidoCompraModel protegido = pedido(QStringLiteral("PC-2026-0199"), StatusPedidoCompra::kRascunho);
   protegido.id = QStringLiteral("protegido");
   ASSERT_TRUE(compras.salvarPedido(protegido, {}));
-  EXPECT_FALSE(compras.cancelarPedido(QStringLiteral("protegido"), QStringLiteral("x")));
+  EXPECT_FALSE(compras.cancelarPedido(QStringLiteral("protegido"), StatusPedidoCompra::kRascunho, QStringLiteral("x")));
   EXPECT_EQ(compras.getPedidoDetalhe(QStringLiteral("protegido"))->status, StatusPedidoCompra::kRascunho);
-  EXPECT_TRUE(compras.cancelarPedido(compras.pedidos().last().id, QStringLiteral("duplicado")));
+  EXPECT_TRUE(compras.cancelarPedido(compras.pedidos().last().id, compras.pedidos().last().status,
+                                     QStringLiteral("duplicado")));
   EXPECT_EQ(recusados.size(), 2);
 
   // received goods go to the current store's default warehouse
-  db()->insert(QStringLiteral("filiais"),
-               {{"id", "loja-2"}, {"empresa_id", "empresa-principal"}, {"nome", "Loja 2"}, {"criado_em", "2026-01-01"}});
+  db()->insert(
+      QStringLiteral("filiais"),
+      {{"id", "loja-2"}, {"empresa_id", "empresa-principal"}, {"nome", "Loja 2"}, {"criado_em", "2026-01-01"}});
   db()->insert(QStringLiteral("armazens"), {{"id", "arm-2"},
                                             {"empresa_id", "empresa-principal"},
                                             {"filial_id", "loja-2"},
@@ -513,9 +525,10 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   ri.produtoId = QStringLiteral("pa");
   ri.quantidadeRecebida = 3;
   ASSERT_TRUE(compras.registrarRecebimento({ri}, *compras.getPedidoDetalhe(enviado.id), r));
-  EXPECT_EQ(real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = 'arm-2' AND produto_id "
-                                "= 'pa'")),
-            3.0);
+  EXPECT_EQ(
+      real(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = 'arm-2' AND produto_id "
+                          "= 'pa'")),
+      3.0);
   EXPECT_EQ(compras.getRecebimentos(enviado.id).size(), 1);
   bool recarregado = false;
   for (const auto& p : compras.pedidos()) recarregado |= p.id == enviado.id && p.isRecebido();
@@ -548,15 +561,17 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
 }
 
 TEST_F(ComprasTest, TheSupplierHolderPagesActiveSuppliersByLegalName) {
-  for (int i = 0; i < 60; ++i) fornecedor(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')),
-                                          QStringLiteral("Fornecedor %1").arg(i, 2, 10, QLatin1Char('0')));
+  for (int i = 0; i < 60; ++i)
+    fornecedor(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')),
+               QStringLiteral("Fornecedor %1").arg(i, 2, 10, QLatin1Char('0')));
   FornecedorModel inativo(QStringLiteral("AAA Inativo"), QStringLiteral("inativo"));
   inativo.ativo = false;
   fornecedores().insert(inativo);
   FornecedorProvider holder(std::make_shared<FornecedorRepository>(db(), outbox));
   holder.carregarFornecedores();
-  const int ativos = static_cast<int>(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE ativo = 1 AND "
-                                                            "deletado_em IS NULL")));
+  const int ativos =
+      static_cast<int>(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE ativo = 1 AND "
+                                             "deletado_em IS NULL")));
   EXPECT_EQ(holder.total(), ativos);
   ASSERT_EQ(holder.fornecedores().size(), FornecedorProvider::kTamanhoPagina);
   EXPECT_FALSE(holder.fimDaLista());

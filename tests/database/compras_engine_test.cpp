@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -200,8 +201,10 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   EstoqueRepository(db_, fila_)
       .registrarMovimentacaoManual(pa, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("acerto"), loja_);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {pa}), 5.0);
-  EXPECT_THROW(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kCancelado), OperationPolicyViolationException);
-  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, StatusPedidoCompra::kCancelado, QStringLiteral("duplicado")));
+  EXPECT_THROW(pedidos.atualizarStatus(p.id, pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kCancelado),
+               OperationPolicyViolationException);
+  EXPECT_TRUE(pedidos.atualizarStatus(segundoSalvo.id, segundoSalvo.status, StatusPedidoCompra::kCancelado,
+                                      QStringLiteral("duplicado")));
   EXPECT_EQ(pedidos.getPedidoPorId(segundoSalvo.id)->motivoCancelamento, QStringLiteral("duplicado"));
 
   EXPECT_EQ(fornecedores.deleteSoft(f.id), 1);
@@ -565,6 +568,134 @@ TEST_P(ComprasEngineTest, OrdersSavedAtOnceOnFourTerminalsTakeNumbersOfTheirOwn)
                 .value_or(-1),
             0);
   for (size_t i = 1; i < bancos.size(); ++i) bancos[i]->close();
+}
+
+// Every writer of an order judges it as stored, with its row held: a receipt from a screen opened
+// before another receipt, a form's stale copy, a list's stale status. Over-receipt stays
+// possible, only when the caller says the supplier really sent more.
+TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
+  const QString arroz = pre_ + QStringLiteral("arroz"), cafe = pre_ + QStringLiteral("cafe");
+  inserirProduto(arroz);
+  inserirProduto(cafe);
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2093-0001");
+  p.fornecedorId = QStringLiteral("SEM_FORNECEDOR");
+  p.fornecedorNome = QStringLiteral("Sem fornecedor");
+  const PedidoCompraItemModel la = linha(arroz, 5, 100), lc = linha(cafe, 3, 200);
+  pedidos.salvarPedido(p, {la, lc});
+  auto estoque = [&](const QString& prod) {
+    return real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {prod});
+  };
+  auto recebimento = [&](double qa, double qc) {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = p.id;
+    r.numeroNotaFiscal = QStringLiteral("77");
+    QList<PedidoCompraRecebimentoItemModel> itens;
+    for (const auto& [l, q] : {std::pair{la, qa}, std::pair{lc, qc}}) {
+      PedidoCompraRecebimentoItemModel i;
+      i.recebimentoId = r.id;
+      i.pedidoItemId = l.id;
+      i.produtoId = l.produtoId;
+      i.quantidadeRecebida = q;
+      itens << i;
+    }
+    return std::pair{r, itens};
+  };
+  auto recusa = [](const std::function<void()>& escrita) -> QString {
+    try {
+      escrita();
+    } catch (const AppException& e) {
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+
+  // a draft never sent receives nothing
+  const auto rascunho = *pedidos.getPedidoPorId(p.id);
+  {
+    const auto [r, itens] = recebimento(5, 3);
+    EXPECT_TRUE(recusa([&, r = r, itens = itens] {
+                  recebimentos.registrarRecebimento(itens, rascunho, r);
+                }).contains("rascunho"));
+  }
+  EXPECT_EQ(estoque(arroz), 0.0);
+  ASSERT_TRUE(pedidos.atualizarStatus(p.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado));
+
+  // two screens opened on the sent order; the first receives all of it
+  const PedidoCompraModel copia = *pedidos.getPedidoPorId(p.id);
+  {
+    const auto [r, itens] = recebimento(5, 3);
+    ASSERT_TRUE(recebimentos.registrarRecebimento(itens, copia, r));
+  }
+  EXPECT_EQ(pedidos.getPedidoPorId(p.id)->status, StatusPedidoCompra::kRecebido);
+  // the second screen confirms the same delivery: judged on what is pending as stored, it is
+  // refused for the question, and nothing enters
+  {
+    const auto [r, itens] = recebimento(5, 3);
+    EXPECT_EQ(recusa([&, r = r, itens = itens] { recebimentos.registrarRecebimento(itens, copia, r); }),
+              PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
+  }
+  EXPECT_EQ(estoque(arroz), 5.0);
+  EXPECT_EQ(estoque(cafe), 3.0);
+  EXPECT_EQ(
+      db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {p.id}),
+      1);
+
+  // the form's stale copy (sent, nothing received) neither puts the order back nor clears what
+  // its lines received; the list's stale status moves nothing, nor does a move the table lacks
+  PedidoCompraModel formulario = copia;
+  formulario.observacoes = QStringLiteral("editado antes");
+  EXPECT_FALSE(recusa([&] { pedidos.salvarPedido(formulario, copia.itens); }).isEmpty());
+  formulario.status = StatusPedidoCompra::kRascunho;
+  EXPECT_FALSE(recusa([&] { pedidos.salvarPedido(formulario, copia.itens); }).isEmpty());
+  for (const auto& [lido, para] : {std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kRascunho},
+                                   std::pair{StatusPedidoCompra::kEnviado, StatusPedidoCompra::kCancelado},
+                                   std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kEnviado},
+                                   std::pair{StatusPedidoCompra::kRecebido, StatusPedidoCompra::kRascunho}})
+    EXPECT_FALSE(recusa([&, lido = lido, para = para] { pedidos.atualizarStatus(p.id, lido, para); }).isEmpty())
+        << lido.toStdString() << " -> " << para.toStdString();
+  const PedidoCompraModel depois = *pedidos.getPedidoPorId(p.id);
+  EXPECT_EQ(depois.status, StatusPedidoCompra::kRecebido);
+  ASSERT_EQ(depois.itens.size(), 2);
+  for (const PedidoCompraItemModel& i : depois.itens) {
+    EXPECT_EQ(i.quantidadeRecebida, i.quantidadePedida) << i.produtoId.toStdString();
+    EXPECT_EQ(i.statusItem, StatusItemPedidoCompra::kRecebido);
+  }
+  EXPECT_EQ(depois.observacoes, copia.observacoes);
+
+  // the form opened now edits the received order and keeps what its lines received
+  PedidoCompraModel atual = depois;
+  atual.observacoes = QStringLiteral("conferido");
+  QList<PedidoCompraItemModel> linhasZeradas = depois.itens;
+  for (PedidoCompraItemModel& i : linhasZeradas) i.quantidadeRecebida = 0;
+  pedidos.salvarPedido(atual, linhasZeradas);
+  EXPECT_EQ(pedidos.getPedidoPorId(p.id)->observacoes, QStringLiteral("conferido"));
+  const PedidoCompraModel relido = *pedidos.getPedidoPorId(p.id);
+  for (const PedidoCompraItemModel& i : relido.itens)
+    EXPECT_EQ(i.quantidadeRecebida, i.quantidadePedida);
+
+  // the supplier really sent more: accepted when the caller says so
+  {
+    auto [r, itens] = recebimento(2, 0);
+    ASSERT_TRUE(recebimentos.registrarRecebimento(itens, copia, r, std::nullopt, true));
+  }
+  EXPECT_EQ(estoque(arroz), 7.0);
+  EXPECT_EQ(estoque(cafe), 3.0);
+
+  // a cancelled order sent again from a stale list stays cancelled and is no goods on the way
+  PedidoCompraModel outro;
+  outro.numeroPedido = QStringLiteral("PC-2093-0002");
+  outro.fornecedorId = QStringLiteral("SEM_FORNECEDOR");
+  outro.fornecedorNome = QStringLiteral("Sem fornecedor");
+  pedidos.salvarPedido(outro, {linha(cafe, 9, 200)});
+  ASSERT_TRUE(pedidos.atualizarStatus(outro.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kCancelado));
+  EXPECT_FALSE(recusa([&] {
+                 pedidos.atualizarStatus(outro.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado);
+               }).isEmpty());
+  EXPECT_EQ(pedidos.getPedidoPorId(outro.id)->status, StatusPedidoCompra::kCancelado);
+  EXPECT_FALSE(pedidos.getMapaQtdEmTransito().contains(cafe));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ComprasEngineTest,

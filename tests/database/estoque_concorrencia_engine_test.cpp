@@ -511,6 +511,37 @@ TEST_P(EstoqueConcorrenciaTest, LongTextsAreRefusedInPortugueseOnEveryEngine) {
   EXPECT_EQ(recusados, 4);
 }
 
+// A manual movement reversed on two terminals at once is reversed once: one reversal row, the
+// stock back where it was, the other terminal told it was already reversed.
+TEST_P(EstoqueConcorrenciaTest, AManualMovementReversedTwiceAtOnceIsReversedOnce) {
+  const QString p = produto(0);
+  OutboxDeTeste fila;
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    ASSERT_TRUE(EstoqueRepository(db_, fila).registrarMovimentacaoManual(p, TipoMovimentacaoEstoque::ENTRADA, 5,
+                                                                         QStringLiteral("acerto"), loja_));
+    const QString mov = db_->rawQuery(QStringLiteral("SELECT id FROM movimentacoes_estoque m WHERE produto_id = ? AND "
+                                                     "COALESCE(origem_tipo, '') <> ? AND NOT EXISTS (SELECT 1 FROM "
+                                                     "movimentacoes_estoque e WHERE e.origem_id = m.id)"),
+                                      {p, OrigemMovimentacao::kEstorno})
+                            .value(0)
+                            .value("id")
+                            .toString();
+    ASSERT_FALSE(mov.isEmpty());
+    std::atomic<int> recusas{0};
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int) {
+      OutboxDeTeste o;
+      try {
+        EstoqueRepository(d, o).estornarMovimentacaoManual(mov);
+      } catch (const AppException&) {
+        ++recusas;
+      }
+    });
+    EXPECT_EQ(recusas.load(), 1) << "rodada " << rodada;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {mov}), 1);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {p}), 0.0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, EstoqueConcorrenciaTest,
                          ::testing::Values(MotorEstoque{"sqlite", DatabaseType::sqlite},
                                            MotorEstoque{"postgresql", DatabaseType::postgresql},

@@ -697,6 +697,57 @@ TEST_P(TitulosBaixaEngineTest, TheFormWritesWhatItEditsOverTheVersionItRead) {
   outro->close();
 }
 
+// A title cancelled or deleted on one terminal while another settles it ends one way only: settled
+// and in force, or cancelled (deleted) with nothing settled. Payables and receivables, both ways.
+TEST_P(TitulosBaixaEngineTest, CancelOrDeleteWhileSettledEndsOneWayOnly) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  struct Caso {
+    bool aPagar;
+    bool excluir;
+  };
+  for (const Caso c : {Caso{true, false}, Caso{true, true}, Caso{false, false}, Caso{false, true}}) {
+    const QString tabela = c.aPagar ? QStringLiteral("contas_pagar") : QStringLiteral("contas_receber");
+    for (int rodada = 0; rodada < 4; ++rodada) {
+      SCOPED_TRACE(tabela.toStdString() + (c.excluir ? " excluída" : " cancelada") + " rodada " +
+                   std::to_string(rodada));
+      const QString id = c.aPagar ? novaPagar(4000) : novaReceber(4000);
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        OutboxDeTeste o;
+        try {
+          if (terminal == 0) {
+            if (c.aPagar)
+              ContaPagarRepository(d, o).baixarPagamento(pedido(id, 4000));
+            else
+              ContaReceberRepository(d, o).baixarRecebimento(pedido(id, 4000));
+          } else if (c.excluir) {
+            if (c.aPagar)
+              ContaPagarRepository(d, o).remove(id);
+            else
+              ContaReceberRepository(d, o).remove(id);
+          } else if (c.aPagar) {
+            ContaPagarRepository(d, o).cancelarConta(id, QStringLiteral("desistência"));
+          } else {
+            ContaReceberRepository(d, o).cancelarConta(id, QStringLiteral("desistência"));
+          }
+        } catch (const AppException&) {
+          // the one that came second is refused
+        }
+      });
+      const DbRow t = linha(tabela, id);
+      const bool fora = t.value("status").toString() == QLatin1String("CANCELADO") ||
+                        !t.value("deletado_em").isNull() && !t.value("deletado_em").toString().isEmpty();
+      const qint64 efetivadas =
+          db_->firstIntValue(
+                 QStringLiteral("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA'"),
+                 {id})
+              .value_or(-1);
+      EXPECT_NE(fora, efetivadas == 1) << "status " << t.value("status").toString().toStdString() << ", " << efetivadas
+                                       << " baixa(s) em vigor";
+    }
+  }
+  outro->close();
+}
+
 // Two terminals save the same copy at once: one edit lands, the other is refused, never both.
 TEST_P(TitulosBaixaEngineTest, TwoSavesOfOneCopyLandOnce) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));

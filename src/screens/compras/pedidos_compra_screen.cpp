@@ -82,12 +82,13 @@ void PedidosCompraScreen::resolver() {
 }
 
 std::pair<std::optional<QDateTime>, std::optional<QDateTime>> PedidosCompraScreen::periodo(const QString& e,
-                                                                                         const QDateTime& agora) {
+                                                                                           const QDateTime& agora) {
   const QDateTime hoje(agora.date(), QTime(0, 0));
   if (e == QLatin1String("HOJE")) return {hoje, agora};
   if (e == QLatin1String("7_DIAS")) return {hoje.addDays(-6), agora};
   if (e == QLatin1String("30_DIAS")) return {hoje.addDays(-29), agora};
-  if (e == QLatin1String("ESTE_MES")) return {QDateTime(QDate(agora.date().year(), agora.date().month(), 1), QTime(0, 0)), agora};
+  if (e == QLatin1String("ESTE_MES"))
+    return {QDateTime(QDate(agora.date().year(), agora.date().month(), 1), QTime(0, 0)), agora};
   return {std::nullopt, std::nullopt};
 }
 
@@ -153,16 +154,18 @@ void PedidosCompraScreen::construir() {
                                                v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
                                        },
                                        QStringLiteral("Todos os fornecedores")});
-  periodoDrop_ = new AppFilterDropdown({QStringLiteral("TODAS"),
-                                        {{QStringLiteral("TODAS"), QStringLiteral("Todas as datas")},
-                                         {QStringLiteral("HOJE"), QStringLiteral("Hoje")},
-                                         {QStringLiteral("7_DIAS"), QStringLiteral("Últimos 7 dias")},
-                                         {QStringLiteral("30_DIAS"), QStringLiteral("Últimos 30 dias")},
-                                         {QStringLiteral("ESTE_MES"), QStringLiteral("Este mês")}},
-                                        [self](const QVariant& v) {
-                                          if (self) self->aplicarFiltroPeriodo(v.isValid() ? v.toString() : QStringLiteral("TODAS"));
-                                        },
-                                        QStringLiteral("Todas as datas")});
+  periodoDrop_ =
+      new AppFilterDropdown({QStringLiteral("TODAS"),
+                             {{QStringLiteral("TODAS"), QStringLiteral("Todas as datas")},
+                              {QStringLiteral("HOJE"), QStringLiteral("Hoje")},
+                              {QStringLiteral("7_DIAS"), QStringLiteral("Últimos 7 dias")},
+                              {QStringLiteral("30_DIAS"), QStringLiteral("Últimos 30 dias")},
+                              {QStringLiteral("ESTE_MES"), QStringLiteral("Este mês")}},
+                             [self](const QVariant& v) {
+                               if (self)
+                                 self->aplicarFiltroPeriodo(v.isValid() ? v.toString() : QStringLiteral("TODAS"));
+                             },
+                             QStringLiteral("Todas as datas")});
   auto* filtros = new QWidget;
   auto* fh = new QHBoxLayout(filtros);
   fh->setContentsMargins(0, 0, 0, 0);
@@ -289,19 +292,20 @@ void PedidosCompraScreen::atualizar() {
   QList<QVariantMap> linhas;
   for (const PedidoCompraModel& p : mostrados_) {
     QString sub = p.observacoes.value_or(QString());
-    if (sub.isEmpty()) sub = p.usuarioNome ? QStringLiteral("Por: ") + *p.usuarioNome : QStringLiteral("Ordem de Fornecedor");
-    linhas.append({{QStringLiteral("numero"), p.numeroPedido + QStringLiteral("\nEmitido: ") +
-                                                  p.dataEmissao.toString(QStringLiteral("dd/MM/yyyy"))},
-                   {QStringLiteral("fornecedor"), p.fornecedorNome + QLatin1Char('\n') + sub},
-                   {QStringLiteral("previsao"), p.previsaoEntrega
-                                                    ? QStringLiteral("Prev: ") +
-                                                          p.previsaoEntrega->toString(QStringLiteral("dd/MM/yyyy"))
-                                                    : QStringLiteral("Sem previsão")},
-                   {QStringLiteral("itens"), QStringLiteral("%1 un").arg(p.numeroLinhas())},
-                   {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(p.totalPedidoCentavos)},
-                   {QStringLiteral("situacao"), p.statusFormatado()},
-                   {QStringLiteral("status"), p.status},
-                   {QStringLiteral("acao"), rotuloAcao(p)}});
+    if (sub.isEmpty())
+      sub = p.usuarioNome ? QStringLiteral("Por: ") + *p.usuarioNome : QStringLiteral("Ordem de Fornecedor");
+    linhas.append(
+        {{QStringLiteral("numero"),
+          p.numeroPedido + QStringLiteral("\nEmitido: ") + p.dataEmissao.toString(QStringLiteral("dd/MM/yyyy"))},
+         {QStringLiteral("fornecedor"), p.fornecedorNome + QLatin1Char('\n') + sub},
+         {QStringLiteral("previsao"),
+          p.previsaoEntrega ? QStringLiteral("Prev: ") + p.previsaoEntrega->toString(QStringLiteral("dd/MM/yyyy"))
+                            : QStringLiteral("Sem previsão")},
+         {QStringLiteral("itens"), QStringLiteral("%1 un").arg(p.numeroLinhas())},
+         {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(p.totalPedidoCentavos)},
+         {QStringLiteral("situacao"), p.statusFormatado()},
+         {QStringLiteral("status"), p.status},
+         {QStringLiteral("acao"), rotuloAcao(p)}});
   }
   if (auto* vazio = table_->findChild<EmptyState*>())
     vazio->setTexts(QStringLiteral("assignment"),
@@ -319,8 +323,9 @@ void PedidosCompraScreen::atualizar() {
     if (deps_.fornecedores)
       for (const FornecedorModel& f : deps_.fornecedores->fornecedores()) fs.append({f.id, f.nomeExibicao()});
     fornecedor_->setItems(fs);
-    fornecedor_->setValue(deps_.compras && deps_.compras->filtroFornecedorId() ? QVariant(*deps_.compras->filtroFornecedorId())
-                                                                              : QVariant());
+    fornecedor_->setValue(deps_.compras && deps_.compras->filtroFornecedorId()
+                              ? QVariant(*deps_.compras->filtroFornecedorId())
+                              : QVariant());
   }
 
   AppListBars::clearSummary(resumo_);
@@ -328,16 +333,31 @@ void PedidosCompraScreen::atualizar() {
   auto n = [c](int (CompraProvider::*f)() const) { return QString::number(c ? (c->*f)() : 0); };
   resumo_->addWidget(new SummaryHeader(
       {{QStringLiteral("AGUARD. ENVIO"), n(&CompraProvider::totalRascunho), QStringLiteral("Em digitação"), {}, {}},
-       {QStringLiteral("EM TRÂNSITO"), n(&CompraProvider::totalEnviados), QStringLiteral("Aguardando entrega"),
-        AppColors::primary(), {}},
-       {QStringLiteral("PARCIAIS"), n(&CompraProvider::totalParciais), QStringLiteral("Recebimento parcial"),
-        QColor(0x02, 0x84, 0xC7), {}},
-       {QStringLiteral("CONCLUÍDOS"), n(&CompraProvider::totalRecebidos), QStringLiteral("Estoque atualizado"),
-        QColor(0x16, 0xA3, 0x4A), {}},
-       {QStringLiteral("CANCELADOS"), n(&CompraProvider::totalCancelados), QStringLiteral("Cancelados"),
-        QColor(0xDC, 0x26, 0x26), {}},
-       {QStringLiteral("TOTAL EM COMPRAS"), CurrencyFormatter::formatCentavos(c ? c->valorTotalPedidosCentavos() : 0),
-        n(&CompraProvider::totalPedidos) + QStringLiteral(" pedidos no total"), {}, {}}},
+       {QStringLiteral("EM TRÂNSITO"),
+        n(&CompraProvider::totalEnviados),
+        QStringLiteral("Aguardando entrega"),
+        AppColors::primary(),
+        {}},
+       {QStringLiteral("PARCIAIS"),
+        n(&CompraProvider::totalParciais),
+        QStringLiteral("Recebimento parcial"),
+        QColor(0x02, 0x84, 0xC7),
+        {}},
+       {QStringLiteral("CONCLUÍDOS"),
+        n(&CompraProvider::totalRecebidos),
+        QStringLiteral("Estoque atualizado"),
+        QColor(0x16, 0xA3, 0x4A),
+        {}},
+       {QStringLiteral("CANCELADOS"),
+        n(&CompraProvider::totalCancelados),
+        QStringLiteral("Cancelados"),
+        QColor(0xDC, 0x26, 0x26),
+        {}},
+       {QStringLiteral("TOTAL EM COMPRAS"),
+        CurrencyFormatter::formatCentavos(c ? c->valorTotalPedidosCentavos() : 0),
+        n(&CompraProvider::totalPedidos) + QStringLiteral(" pedidos no total"),
+        {},
+        {}}},
       QStringLiteral("TOTALIZADORES")));
   auto* rodape = new QLabel(textoRodape());
   rodape->setObjectName(QStringLiteral("rodapePedidos"));
@@ -381,7 +401,10 @@ void PedidosCompraScreen::abrirFormNovoPedido() {
   ComprasDependencias d = deps_;
   QPointer<PedidosCompraScreen> self(this);
   d.onVoltar = [self] {
-    if (self) QTimer::singleShot(0, self, [self] { if (self) self->desempilhar(); });
+    if (self)
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->desempilhar();
+      });
   };
   empilhar(new PedidoCompraFormScreen(std::nullopt, std::nullopt, d));
 }
@@ -390,19 +413,26 @@ void PedidosCompraScreen::abrirFormEditarPedido(const PedidoCompraModel& p) {
   ComprasDependencias d = deps_;
   QPointer<PedidosCompraScreen> self(this);
   d.onVoltar = [self] {
-    if (self) QTimer::singleShot(0, self, [self] { if (self) self->desempilhar(); });
+    if (self)
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->desempilhar();
+      });
   };
   empilhar(new PedidoCompraFormScreen(p, std::nullopt, d));
 }
 
 void PedidosCompraScreen::abrirRecebimento(const PedidoCompraModel& p) {
   // the list holds orders without their lines
-  const std::optional<PedidoCompraModel> completo = deps_.compras ? deps_.compras->getPedidoDetalhe(p.id) : std::nullopt;
+  const std::optional<PedidoCompraModel> completo =
+      deps_.compras ? deps_.compras->getPedidoDetalhe(p.id) : std::nullopt;
   if (!completo) return;
   ComprasDependencias d = deps_;
   QPointer<PedidosCompraScreen> self(this);
   d.onVoltar = [self] {
-    if (self) QTimer::singleShot(0, self, [self] { if (self) self->desempilhar(); });
+    if (self)
+      QTimer::singleShot(0, self, [self] {
+        if (self) self->desempilhar();
+      });
   };
   empilhar(new RecebimentoMercadoriaScreen(*completo, d));
 }
@@ -413,7 +443,10 @@ QWidget* PedidosCompraScreen::abrirDetalhePedido(const QString& id) {
     if (!self) return;
     ComprasDependencias d = self->deps_;
     d.onVoltar = [self] {
-      if (self) QTimer::singleShot(0, self, [self] { if (self) self->desempilhar(); });
+      if (self)
+        QTimer::singleShot(0, self, [self] {
+          if (self) self->desempilhar();
+        });
     };
     self->empilhar(new RecebimentoMercadoriaScreen(p, d));
   });
@@ -436,13 +469,14 @@ QWidget* PedidosCompraScreen::confirmarAlterarStatus(const PedidoCompraModel& p)
   QPointer<AppDialog> ref(d);
   QPointer<PedidosCompraScreen> self(this);
   const QString id = p.id;
+  const QString lido = p.status;
   cancelar->setOnPressed([ref] {
     if (ref) ref->reject();
   });
-  confirmar->setOnPressed([ref, self, id] {
+  confirmar->setOnPressed([ref, self, id, lido] {
     if (ref) ref->accept();
     if (!self || !self->deps_.compras) return;
-    if (!self->deps_.compras->atualizarStatus(id, StatusPedidoCompra::kEnviado))
+    if (!self->deps_.compras->atualizarStatus(id, lido, StatusPedidoCompra::kEnviado))
       if (const auto recusa = self->deps_.compras->recusaStatus())
         showBlurredPopup(self, *recusa, QStringLiteral("Não foi possível enviar"), PopupType::error);
   });
@@ -478,15 +512,16 @@ QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) 
   QPointer<AppTextField> m(motivo);
   QPointer<PedidosCompraScreen> self(this);
   const QString id = p.id;
+  const QString lido = p.status;
   voltar->setOnPressed([ref] {
     if (ref) ref->reject();
   });
-  cancelar->setOnPressed([ref, m, self, id] {
+  cancelar->setOnPressed([ref, m, self, id, lido] {
     const QString razao = m ? m->text().trimmed() : QString();
     if (ref) ref->accept();
     if (!self || !self->deps_.compras) return;
     try {
-      if (!self->deps_.compras->cancelarPedido(id, razao) && self)
+      if (!self->deps_.compras->cancelarPedido(id, lido, razao) && self)
         showBlurredPopup(self,
                          self->deps_.compras->recusaStatus().value_or(
                              QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos de "

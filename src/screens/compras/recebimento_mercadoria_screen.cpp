@@ -284,7 +284,30 @@ void RecebimentoMercadoriaScreen::confirmar() {
       if (!lote.isEmpty()) i.lote = lote;
       itens.append(i);
     }
-    const bool ok = deps_.compras && deps_.compras->registrarRecebimento(itens, pedido_, r);
+    gravar(itens, r, false);
+    return;
+  } catch (const std::exception&) {
+    if (self) {
+      BlurredPopupOptions o;
+      o.confirmText = QStringLiteral("ENTENDI / FECHAR");
+      showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro no Recebimento"),
+                       PopupType::error, o);
+    }
+  }
+  if (self) liberar();
+}
+
+void RecebimentoMercadoriaScreen::liberar() {
+  processando_ = false;
+  confirmar_->setActionEnabled(true);
+  corpo_->setCurrentIndex(0);
+}
+
+void RecebimentoMercadoriaScreen::gravar(const QList<PedidoCompraRecebimentoItemModel>& itens,
+                                         const PedidoCompraRecebimentoModel& r, bool alemDoPendenteAceito) {
+  QPointer<RecebimentoMercadoriaScreen> self(this);
+  try {
+    const bool ok = deps_.compras && deps_.compras->registrarRecebimento(itens, pedido_, r, alemDoPendenteAceito);
     if (!self) return;
     if (ok) {
       // the stock the receipt raised, for every screen that shows it (the dashboard's total)
@@ -294,6 +317,24 @@ void RecebimentoMercadoriaScreen::confirmar() {
       showBlurredPopup(janela, QStringLiteral("Mercadorias recebidas e lançadas fisicamente no estoque com sucesso."),
                        QStringLiteral("Estoque Atualizado"), PopupType::success);
       if (!self) return;
+    } else if (deps_.compras && deps_.compras->recebimentoAlemDoPendente() && !alemDoPendenteAceito) {
+      // over-receipt stays possible, never silently: the user says the supplier sent more
+      BlurredPopupOptions o;
+      o.confirmText = QStringLiteral("SIM, RECEBER ASSIM");
+      o.cancelText = QStringLiteral("NÃO, CORRIGIR");
+      o.autoClose = false;
+      showBlurredPopup(this,
+                       deps_.compras->recusaRecebimento().value_or(QString()) +
+                           QStringLiteral("\n\nO fornecedor realmente enviou mais do que o pedido ainda aguarda?"),
+                       QStringLiteral("Quantidade Acima do Pedido"), PopupType::warning, o,
+                       [self, itens, r](std::optional<bool> sim) {
+                         if (!self) return;
+                         if (sim && *sim)
+                           self->gravar(itens, r, true);
+                         else
+                           self->liberar();
+                       });
+      return;
     } else if (deps_.compras && deps_.compras->recusaRecebimento()) {
       BlurredPopupOptions o;
       o.confirmText = QStringLiteral("ENTENDI / FECHAR");
@@ -309,8 +350,5 @@ void RecebimentoMercadoriaScreen::confirmar() {
                        PopupType::error, o);
     }
   }
-  if (!self) return;
-  processando_ = false;
-  confirmar_->setActionEnabled(true);
-  corpo_->setCurrentIndex(0);
+  if (self) liberar();
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "models/pedido_compra_model.h"
+#include "models/pedido_compra_recebimento_model.h"
 #include "screens/compras/compras_dependencias.h"
 
 class QCheckBox;
@@ -48,6 +49,11 @@ class RecebimentoMercadoriaScreen : public QWidget {
   void confirmar();
 
  private:
+  // Sends the receipt; a refusal for lines beyond what the order still awaits asks whether the
+  // supplier really sent more and, on yes, sends it again with that accepted.
+  void gravar(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraRecebimentoModel& r,
+              bool alemDoPendenteAceito);
+  void liberar();
   void construir();
   void atualizarTotal();
   void fechar();

@@ -1202,20 +1202,37 @@ void MdfeScreen::abrirNaEntrada(const QString& chave, int posicao) {
 
 void MdfeScreen::remover(const MdfeModel& m) {
   QPointer<MdfeScreen> self(this);
+  BlurredPopupOptions o;
+  o.confirmText = QStringLiteral("Excluir");
+  o.cancelText = QStringLiteral("Voltar");
+  o.autoClose = false;
+  showBlurredPopup(this,
+                   QStringLiteral("Excluir do sistema o MDF-e nº %1? Só um manifesto não transmitido à SEFAZ pode ser "
+                                  "excluído; um autorizado termina pelo cancelamento ou pelo encerramento.")
+                       .arg(m.numero),
+                   QStringLiteral("Excluir MDF-e?"), PopupType::warning, o, [self, m](std::optional<bool> sim) {
+                     if (self && sim && *sim) self->removerConfirmado(m);
+                   });
+}
+
+void MdfeScreen::removerConfirmado(const MdfeModel& m) {
+  QPointer<MdfeScreen> self(this);
   MdfeService* s = &servico();
   const QString chave = m.chaveAcesso.isEmpty() ? m.id : m.chaveAcesso;
   runInBackground<bool>(
       this, [s, chave] { return s->remover(chave); },
-      [self](bool ok, std::exception_ptr) {
+      [self](bool ok, std::exception_ptr falha) {
         if (!self) return;
         self->reconstruir();
-        if (ok)
+        if (falha)
+          self->avisar(describeException(falha), QStringLiteral("MDF-e Não Excluído"),
+                       static_cast<int>(PopupType::error));
+        else if (ok)
           self->avisar(QStringLiteral("Manifesto removido da listagem."), QStringLiteral("MDF-e Removido"),
                        static_cast<int>(PopupType::success));
         else
-          self->avisar(
-              QStringLiteral("O manifesto saiu da listagem, mas não foi marcado como removido no banco de dados."),
-              QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
+          self->avisar(QStringLiteral("O manifesto não pôde ser marcado como removido no banco de dados."),
+                       QStringLiteral("Erro ao Remover MDF-e"), static_cast<int>(PopupType::error));
       });
 }
 

@@ -78,6 +78,7 @@ class MdfeScreen : public QWidget {
   bool transmitindo() const { return transmitindo_; }
   // card actions
   void remover(const MdfeModel& m);
+  void removerConfirmado(const MdfeModel& m);
   void confirmarCancelamento(const MdfeModel& m);
   void mostrarDetalhes(const MdfeModel& m);
   // conference: the goods-receipt stage of the key's pre-entry, or the NF-e import when the

@@ -157,7 +157,8 @@ MdfeModel MdfeService::parseXml(const QString& xml) {
     m.veiculoTracao.uf = veic ? txt(veic, "UF") : QString();
     if (rodo) {
       QString rntrc = txt(rodo, "RNTRC");
-      if (rntrc.isEmpty()) rntrc = fiscalleitura::texto(primeiroNoDocumento(rodo, QStringLiteral("RNTRC"))).value_or(QString()).trimmed();
+      if (rntrc.isEmpty())
+        rntrc = fiscalleitura::texto(primeiroNoDocumento(rodo, QStringLiteral("RNTRC"))).value_or(QString()).trimmed();
       m.veiculoTracao.rntrc = naoVazio(rntrc);
     }
     for (const xmlNode* c : filhos(veic, "condutor")) m.condutores << MdfeCondutorModel(txt(c, "xNome"), txt(c, "CPF"));
@@ -249,12 +250,12 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
   const auto estado = BrasilLocalidades::obterEstadoPorSigla(m.ufCarregamento);
   const QString codigoUf = estado ? QString::number(estado->codigoIbge) : QStringLiteral("35");
   // the key is checked before a number of the series is spent on it
-  FiscalChaveAcessoHelper::gerarChaveAcesso(d.emitenteCnpj, codigoUf, m.dataEmissao, QStringLiteral("58"), 1,
-                                            m.serie, QStringLiteral("1"));
-  m.numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa ? empresa->id : QString(),
-                                                                 ambienteSerie(m.ambiente), QStringLiteral("58"), m.serie);
-  m.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(d.emitenteCnpj, codigoUf, m.dataEmissao,
-                                                            QStringLiteral("58"), m.numero, m.serie, QStringLiteral("1"));
+  FiscalChaveAcessoHelper::gerarChaveAcesso(d.emitenteCnpj, codigoUf, m.dataEmissao, QStringLiteral("58"), 1, m.serie,
+                                            QStringLiteral("1"));
+  m.numero = FiscalSequenciaRepository(db).reservarProximoNumero(
+      empresa ? empresa->id : QString(), ambienteSerie(m.ambiente), QStringLiteral("58"), m.serie);
+  m.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(
+      d.emitenteCnpj, codigoUf, m.dataEmissao, QStringLiteral("58"), m.numero, m.serie, QStringLiteral("1"));
   m.emitenteCnpj = mdfeCaracteres(d.emitenteCnpj);
   m.emitenteNome = d.emitenteNome;
   m.veiculoTracao.placa = d.placa.toUpper().remove(QLatin1Char('-'));
@@ -299,19 +300,19 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
 }
 
 bool MdfeService::remover(const QString& idOuChave) {
-  {
-    QMutexLocker trava(&mutex_);
-    lista_.erase(std::remove_if(lista_.begin(), lista_.end(),
-                                [&](const MdfeModel& m) { return m.id == idOuChave || m.chaveAcesso == idOuChave; }),
-                 lista_.end());
-  }
   try {
     MdfeRepository({database(), outbox()}).excluir(idOuChave);
-    return true;
+  } catch (const AppException&) {
+    throw;
   } catch (const std::exception& e) {
     Log::error(QStringLiteral("[MDF-e] Falha ao remover manifesto: ") + QString::fromUtf8(e.what()));
     return false;
   }
+  QMutexLocker trava(&mutex_);
+  lista_.erase(std::remove_if(lista_.begin(), lista_.end(),
+                              [&](const MdfeModel& m) { return m.id == idOuChave || m.chaveAcesso == idOuChave; }),
+               lista_.end());
+  return true;
 }
 
 MdfeService::Resultado MdfeService::encerrarMdfe(const QString& chave, const QString& municipioNome,

@@ -45,8 +45,8 @@ struct MdfeProprioDados {
 class MdfeService {
  public:
   struct Dependencias {
-    std::shared_ptr<Database> database;           // none: the process-wide one
-    OutboxPort* outbox = nullptr;                 // none: the synchronisation's
+    std::shared_ptr<Database> database;              // none: the process-wide one
+    OutboxPort* outbox = nullptr;                    // none: the synchronisation's
     MdfeTransmissionService* transmissao = nullptr;  // none: the process-wide one
   };
   explicit MdfeService(Dependencias dependencias);
@@ -65,7 +65,9 @@ class MdfeService {
   // "EM_DIGITACAO". Returns the stored record.
   MdfeModel criarMdfeProprio(const MdfeProprioDados& dados);
   void adicionarOuAtualizar(const MdfeModel& mdfe);
-  // Blocking: out of the list, then marked removed in the store; false when the store failed.
+  // Blocking: marked removed in the store, then out of the list; false when the store failed.
+  // One the authority holds (authorised, closed) is refused with an AppException: it ends
+  // only by its event.
   bool remover(const QString& idOuChave);
   // Blocking; throws "Certificado digital não configurado." without a certificate. The
   // result's message says why it was not accepted.

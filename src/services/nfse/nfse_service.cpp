@@ -12,6 +12,7 @@
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
+#include "models/ordem_servico_model.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -70,10 +71,15 @@ void auditarNfse(DatabaseExecutor& tx, const QString& empresaId, const QString& 
 // Why the order cannot take another NFS-e: one authorised invoices it, or a DPS of it was sent
 // and is authorised or still waits for its answer. Nothing when it may be invoiced.
 std::optional<QString> ordemJaFaturada(DatabaseExecutor& db, const QString& ordemId) {
-  const DbRows os =
-      db.rawQuery(QStringLiteral("SELECT numero, status, nfse_id FROM ordens_servico WHERE id = ?"), {ordemId});
+  const DbRows os = db.rawQuery(
+      QStringLiteral("SELECT numero, status, nfse_id, deletado_em FROM ordens_servico WHERE id = ?"), {ordemId});
   const QString numeroOs = os.isEmpty() ? QString() : os.first().value(QStringLiteral("numero")).toString();
   if (!os.isEmpty()) {
+    // a service cancelled meanwhile (another terminal, a form opened before) is not invoiced
+    const QVariant excluida = os.first().value(QStringLiteral("deletado_em"));
+    if (os.first().value(QStringLiteral("status")).toString() == OrdemServicoModel::kCancelada ||
+        (!excluida.isNull() && !excluida.toString().isEmpty()))
+      return QStringLiteral("A ordem de serviço nº %1 foi cancelada e não pode ser faturada.").arg(numeroOs);
     const QString nfseId = os.first().value(QStringLiteral("nfse_id")).toString();
     if (!nfseId.isEmpty()) {
       const DbRows n = db.rawQuery(QStringLiteral("SELECT numero_nfse, status FROM nfse WHERE id = ?"), {nfseId});

@@ -1,0 +1,321 @@
+// Writes judged on the row as stored now, on every engine and from two terminals released at the
+// same moment: the cash book's manual entries, the operational day and the cash sessions; and the
+// status columns of the schema, each with its allowed moves in the one table.
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/movimentos_status.h"
+#include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/dia_operacional_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "scratch_databases.h"
+#include "support/guarda_outbox.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorEscritas {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorEscritas& m, std::ostream* os) { *os << m.nome; }
+
+class EscritasSobreOGuardadoTest : public ::testing::TestWithParam<MotorEscritas> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-loja"), QStringLiteral("Lúcia Loja"));
+    guarda_.armar(db_);
+  }
+  void TearDown() override {
+    guarda_.verificar();
+    AuditContext::clear();
+    if (outro_) outro_->close();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  std::shared_ptr<Database> outro() {
+    if (!outro_) outro_ = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+    return outro_;
+  }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
+  // No day open and no session open in it, written as a sync pull would leave them: each round
+  // starts from there.
+  void semDiaAberto() {
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(
+          QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status IN ('ABERTO', "
+                         "'EM_CONFERENCIA')"));
+      db_->rawUpdate(
+          QStringLiteral("UPDATE dias_operacionais SET status = 'ENCERRADO' WHERE status IN ('ABERTO', "
+                         "'EM_FECHAMENTO')"));
+    });
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  std::shared_ptr<Database> outro_;
+  OutboxDeTeste fila_;
+  QString pre_;
+  GuardaDoTeste guarda_;
+};
+
+// A manual entry deleted on two terminals at once moves its account once; edited on two at once,
+// the account ends where the entry as stored puts it.
+TEST_P(EscritasSobreOGuardadoTest, ACashBookEntryChangedTwiceAtOnceMovesItsAccountOnce) {
+  LocalContaModel conta;
+  conta.id = pre_ + QStringLiteral("banco");
+  conta.nome = QStringLiteral("Banco ") + pre_;
+  conta.tipo = QStringLiteral("CONTA_CORRENTE");
+  LocalContaRepository(db_, fila_).insert(conta);
+  auto saldo = [&] {
+    return numero(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {conta.id});
+  };
+  auto lancamento = [&](qint64 valor) {
+    LivroCaixaModel l;
+    l.dataMovimento = QDateTime(QDate(2026, 12, 10), QTime(15, 0), Qt::UTC);
+    l.tipo = QStringLiteral("SAIDA");
+    l.descricao = QStringLiteral("Lançamento ") + pre_;
+    l.valorCentavos = valor;
+    l.localContaId = conta.id;
+    return l;
+  };
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString id = LivroCaixaRepository(db_, fila_).insert(lancamento(10000));
+    ASSERT_EQ(saldo(), -10000);
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int) {
+      OutboxDeTeste o;
+      try {
+        LivroCaixaRepository(d, o).remove(id);
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_EQ(saldo(), 0);
+
+    LivroCaixaModel copia = lancamento(10000);
+    const QString editado = LivroCaixaRepository(db_, fila_).insert(copia);
+    copia.id = editado;
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      LivroCaixaModel c = copia;
+      c.valorCentavos = terminal == 0 ? 20000 : 30000;
+      try {
+        LivroCaixaRepository(d, o).update(c);
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_EQ(saldo(), -numero(QStringLiteral("SELECT valor_centavos FROM livro_caixa WHERE id = ?"), {editado}));
+    LivroCaixaRepository(db_, fila_).remove(editado);
+    ASSERT_EQ(saldo(), 0);
+  }
+}
+
+// The day closed on one terminal while another opens a session in it ends one way only: closed
+// with no session open in it, or open with the session.
+TEST_P(EscritasSobreOGuardadoTest, TheDayClosedWhileASessionOpensEndsOneWayOnly) {
+  const QString loja = pre_ + QStringLiteral("loja");
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    semDiaAberto();
+    const QString dia =
+        DiaOperacionalRepository(db_, fila_)
+            .abrirNovoDiaOperacional(QStringLiteral("2026-12-%1").arg(10 + rodada), QString(), QStringLiteral("u-loja"))
+            .id;
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0)
+          DiaOperacionalRepository(d, o).encerrarDiaOperacional(dia, QString(), QStringLiteral("u-loja"));
+        else
+          CaixaRepository(d, o).abrirCaixa(0, dia, loja, std::nullopt, QStringLiteral("u-loja"),
+                                           pre_ + QStringLiteral("t%1").arg(rodada));
+      } catch (const AppException&) {
+      }
+    });
+    const bool encerrado =
+        numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}) ==
+        1;
+    const qint64 abertas =
+        numero(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE dia_operacional_id = ? AND status = 'ABERTO'"), {dia});
+    EXPECT_NE(encerrado, abertas == 1) << "dia " << (encerrado ? "encerrado" : "aberto") << ", " << abertas
+                                       << " sessão(ões) aberta(s)";
+  }
+  semDiaAberto();
+}
+
+// Two openings of one terminal's session at once (a double click on "Abrir Caixa") open one.
+TEST_P(EscritasSobreOGuardadoTest, TwoOpeningsOfOneTerminalAtOnceOpenOneSession) {
+  const QString loja = pre_ + QStringLiteral("loja");
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    const QString terminal = pre_ + QStringLiteral("t%1").arg(rodada);
+    std::atomic<int> recusas{0};
+    emDoisTerminais(db_, outro(), [&](const std::shared_ptr<Database>& d, int) {
+      OutboxDeTeste o;
+      try {
+        CaixaRepository(d, o).abrirCaixa(0, std::nullopt, loja, std::nullopt, QStringLiteral("u-loja"), terminal);
+      } catch (const AppException&) {
+        ++recusas;
+      }
+    });
+    EXPECT_EQ(
+        numero(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE terminal_id = ? AND status = 'ABERTO'"), {terminal}),
+        1)
+        << "rodada " << rodada;
+    EXPECT_EQ(recusas.load(), 1);
+  }
+  semDiaAberto();
+}
+
+// Every status column of the schema has its moves in the one table, or is named below as one
+// whose writers do not move it through the table yet; every entry of the table names a column
+// the schema has, and its moves a state to another.
+TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
+  // (table.column) whose writers still write their states by themselves
+  static const QSet<QString> kAindaForaDaTabela{
+      QStringLiteral("fiscal_documento.status_fiscal"),
+      QStringLiteral("fiscal_documento.status_impressao"),
+      QStringLiteral("fiscal_documento.status_sincronizacao"),
+      QStringLiteral("integration_logs.http_status"),
+      QStringLiteral("loja_computadores.sync_status"),
+      QStringLiteral("mdfe_eventos.status"),
+      QStringLiteral("ajuste_estoque_itens.fiscal_status"),
+      QStringLiteral("ajustes_estoque.fiscal_status"),
+      QStringLiteral("ajustes_estoque.status"),
+      QStringLiteral("audit_logs.sync_status"),
+      QStringLiteral("auth_sessions.status"),
+      QStringLiteral("balanca_modelos.status_compatibilidade"),
+      QStringLiteral("catalogos_metadados.status"),
+      QStringLiteral("cobranca_contratos_recorrentes.status"),
+      QStringLiteral("cobranca_transacoes.status"),
+      QStringLiteral("contas_pagar.status"),
+      QStringLiteral("contas_receber.cobranca_status"),
+      QStringLiteral("contas_receber.status"),
+      QStringLiteral("cte.status"),
+      QStringLiteral("devolucoes_venda.status_reembolso"),
+      QStringLiteral("dfe_documento.status_processamento"),
+      QStringLiteral("dfe_sincronizacao_estado.status"),
+      QStringLiteral("empresa_certificado_digital.status"),
+      QStringLiteral("empresa_fiscal_config.status_integracao"),
+      QStringLiteral("entrada_processo_divergencias.status"),
+      QStringLiteral("fiscal_reserva_numero.status"),
+      QStringLiteral("integration_logs.provider_status"),
+      QStringLiteral("integration_logs.status"),
+      QStringLiteral("label_print_batch_items.status"),
+      QStringLiteral("label_print_batches.status"),
+      QStringLiteral("label_print_job_items.status"),
+      QStringLiteral("label_print_jobs.status"),
+      QStringLiteral("manifestacao_destinatario_evento.status_evento"),
+      QStringLiteral("movimentacoes_caixa.status"),
+      QStringLiteral("nfse.status"),
+      QStringLiteral("nfse_dps.status"),
+      QStringLiteral("nfse_eventos.status_evento"),
+      QStringLiteral("notificacao_destinatarios.sync_status"),
+      QStringLiteral("notificacoes.status_resolucao"),
+      QStringLiteral("notificacoes.sync_status"),
+      QStringLiteral("payment_terminals.status_conexao"),
+      QStringLiteral("payment_transactions.status"),
+      QStringLiteral("pre_entrada_itens.status_item"),
+      QStringLiteral("pre_entradas.status"),
+      QStringLiteral("pre_entradas.status_fiscal_nfe"),
+      QStringLiteral("pre_entradas.status_manifestacao"),
+      QStringLiteral("price_change_label_status.status"),
+      QStringLiteral("product_images.sync_status"),
+      QStringLiteral("promocoes.status"),
+      QStringLiteral("restaurante_comandas.status"),
+      QStringLiteral("restaurante_fila_espera.status"),
+      QStringLiteral("restaurante_mesas.status"),
+      QStringLiteral("restaurante_pedido_itens.status_producao"),
+      QStringLiteral("restaurante_pedidos.status"),
+      QStringLiteral("restaurante_reservas.status"),
+      QStringLiteral("sale_cancellation_steps.status"),
+      QStringLiteral("sale_cancellations.status"),
+      QStringLiteral("session_commands.status"),
+      QStringLiteral("sugestao_compra.status"),
+      QStringLiteral("sync_outbox.status"),
+      QStringLiteral("titulo_baixas.status"),
+      QStringLiteral("transferencias_armazem.status"),
+      QStringLiteral("vendas.status"),
+      QStringLiteral("vendas.status_fiscal"),
+      QStringLiteral("viagens.status"),
+  };
+  QSet<QString> doEsquema;
+  for (const DbRow& t : db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
+                                                     "NOT LIKE 'sqlite_%'"))) {
+    const QString tabela = t.value("name").toString();
+    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
+      const QString coluna = c.value("name").toString();
+      if (coluna == QLatin1String("status") || coluna.startsWith(QLatin1String("status_")) ||
+          coluna.endsWith(QLatin1String("_status")))
+        doEsquema.insert(tabela + QLatin1Char('.') + coluna);
+    }
+  }
+  QStringList semEntrada;
+  for (const QString& c : doEsquema) {
+    const QStringList partes = c.split(QLatin1Char('.'));
+    if (!MovimentosStatus::coluna(partes[0], partes[1]) && !kAindaForaDaTabela.contains(c)) semEntrada << c;
+  }
+  semEntrada.sort();
+  EXPECT_TRUE(semEntrada.isEmpty()) << "sem movimentos: " << semEntrada.join(QStringLiteral(", ")).toStdString();
+  for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas()) {
+    const QString nome = c.tabela + QLatin1Char('.') + c.coluna;
+    EXPECT_TRUE(doEsquema.contains(nome)) << nome.toStdString();
+    EXPECT_FALSE(kAindaForaDaTabela.contains(nome)) << nome.toStdString();
+    EXPECT_FALSE(c.movimentos.isEmpty()) << nome.toStdString();
+    for (const MovimentosStatus::Movimento& m : c.movimentos) EXPECT_NE(m.de, m.para) << nome.toStdString();
+  }
+  for (const QString& c : kAindaForaDaTabela) EXPECT_TRUE(doEsquema.contains(c)) << c.toStdString();
+
+  // the table decides: a move it lacks is refused before anything is written, and one over a
+  // row that no longer holds the state read changes nothing
+  EXPECT_TRUE(MovimentosStatus::permitido("pedidos_compra", "status", "ENVIADO", "RECEBIDO"));
+  EXPECT_FALSE(MovimentosStatus::permitido("pedidos_compra", "status", "RECEBIDO", "RASCUNHO"));
+  EXPECT_FALSE(MovimentosStatus::permitido("tabela_sem_entrada", "status", "A", "B"));
+  const QString dia = pre_ + QStringLiteral("dia");
+  guarda_.semVigiar([&] {
+    db_->insert("dias_operacionais", {{"id", dia},
+                                      {"data_operacional", "2026-12-09"},
+                                      {"status", "ENCERRADO"},
+                                      {"aberto_em", "2026-12-09T08:00:00.000Z"},
+                                      {"criado_em", "2026-12-09T08:00:00.000Z"}});
+    db_->transaction([&](DatabaseTransaction& tx) {
+      EXPECT_THROW(MovimentosStatus::mover(tx, "dias_operacionais", "status", dia, "ENCERRADO", "ABERTO", {},
+                                           QStringLiteral("mudou")),
+                   AppException);
+      EXPECT_THROW(MovimentosStatus::mover(tx, "dias_operacionais", "status", dia, "ABERTO", "ENCERRADO", {},
+                                           QStringLiteral("mudou")),
+                   AppException);
+    });
+  });
+  EXPECT_EQ(
+      numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, EscritasSobreOGuardadoTest,
+                         ::testing::Values(MotorEscritas{"sqlite", DatabaseType::sqlite},
+                                           MotorEscritas{"postgresql", DatabaseType::postgresql},
+                                           MotorEscritas{"mariadb", DatabaseType::mysql}),
+                         [](const ::testing::TestParamInfo<MotorEscritas>& i) { return i.param.nome; });
+
+}  // namespace
