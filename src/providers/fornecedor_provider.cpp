@@ -1,7 +1,5 @@
 #include "providers/fornecedor_provider.h"
 
-#include "services/auth/guarda_de_acesso.h"
-
 #include "core/utils/log.h"
 
 FornecedorProvider::FornecedorProvider(std::shared_ptr<FornecedorRepository> repository, QObject* parent)
@@ -48,8 +46,6 @@ bool FornecedorProvider::salvarFornecedor(const FornecedorModel& fornecedor) {
   carregando_ = true;
   emit changed();
   try {
-    const auto direito = GuardaDeAcesso::exigir(
-        {.codigo = QStringLiteral("SUPPLIER_MANAGE"), .descricao = QStringLiteral("cadastrar e alterar fornecedores")});
     if (repo_->exists(fornecedor.id))
       repo_->update(fornecedor);
     else
@@ -68,8 +64,6 @@ bool FornecedorProvider::excluirFornecedor(const QString& id) {
   carregando_ = true;
   emit changed();
   try {
-    const auto direito = GuardaDeAcesso::exigir(
-        {.codigo = QStringLiteral("SUPPLIER_MANAGE"), .descricao = QStringLiteral("excluir fornecedores")});
     repo_->deleteSoft(id);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[COMPRAS] Erro ao excluir fornecedor: ") + QString::fromUtf8(e.what()));
