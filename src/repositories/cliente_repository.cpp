@@ -5,7 +5,6 @@
 #include "core/audit/audit_service.h"
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
-#include "core/database/escopo_de_operacao.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
@@ -231,9 +230,6 @@ std::optional<bool> ClienteRepository::limiteCobreEm(DatabaseExecutor& tx, const
   // what the sale that held it committed; on MariaDB the sum inside an update is a locking read
   const QString travar =
       QStringLiteral("UPDATE clientes SET limite_credito_centavos = limite_credito_centavos WHERE id = ?");
-  // both statements change nothing (the limit set to itself): a row lock and a locking read, not
-  // a write of the customer, whatever act the sale holds
-  const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava da linha do cliente"));
   if (tx.rawUpdate(travar, {clienteId}) == 0) return std::nullopt;
   const QString cabe =
       travar + QStringLiteral(
