@@ -122,7 +122,8 @@ QComboBox* nfeOpcoes(const QStringList& itens, const QString& atual, const QStri
   c->addItems(itens);
   const int i = itens.indexOf(atual);
   c->setCurrentIndex(i < 0 ? 0 : i);
-  QObject::connect(c, &QComboBox::textActivated, c, aoMudar);
+  // the state follows what the box shows, however it changed (keys, the mouse, a restored form)
+  QObject::connect(c, &QComboBox::currentTextChanged, c, aoMudar);
   return c;
 }
 
