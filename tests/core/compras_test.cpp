@@ -368,6 +368,11 @@ TEST_F(ComprasTest, InTransitCountsOnlySentAndPartlyReceivedOrdersStillOpen) {
   excedido.quantidadeRecebida = 12;
   pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0030"), StatusPedidoCompra::kParcialmenteRecebido),
                          {aberto, excedido});
+  // what was received comes from the receipts, never from the order's form
+  for (const auto& [produtoId, recebida] : {std::pair{"pa", 4.0}, std::pair{"pb", 12.0}})
+    db()->rawUpdate(QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ? WHERE produto_id = ? AND "
+                                   "pedido_id = (SELECT id FROM pedidos_compra WHERE numero_pedido = 'PC-2026-0030')"),
+                    {recebida, QString::fromLatin1(produtoId)});
   pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0031"), StatusPedidoCompra::kRascunho),
                          {linha(QStringLiteral("pa"), 7, 1)});
   pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0032")), {linha(QStringLiteral("pa"), 1, 1)});

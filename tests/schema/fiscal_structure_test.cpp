@@ -88,7 +88,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 101},
+  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 102},
                                                  {"fiscal_documento_item", 40},
                                                  {"fiscal_documento_pagamento", 10},
                                                  {"fiscal_documento_evento", 15}};

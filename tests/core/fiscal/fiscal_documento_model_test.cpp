@@ -135,7 +135,7 @@ TEST(FiscalDocumentoModelTest, LinhaCompletaVoltaIgual) {
   d.afetaEstoque = false;
   d.idempotencyKey = QStringLiteral("idem");
   const QVariantMap m = d.toMap();
-  EXPECT_EQ(m.size(), 95);
+  EXPECT_EQ(m.size(), 96);
   EXPECT_EQ(m.value(QStringLiteral("is_derivado")), QVariant(qint64(1)));
   EXPECT_EQ(m.value(QStringLiteral("afeta_estoque")), QVariant(qint64(0)));
   EXPECT_TRUE(m.value(QStringLiteral("cstat")).isNull());

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/protecao_segredos.h"
@@ -48,8 +49,9 @@ QString lerArquivo(const QString& caminho) {
 const QString kFixture = QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/mdfe/mdfe_proc_autorizado.xml");
 
 QString chaveMdfe(const QString& cnpj, qint64 numero = 731) {
-  return FiscalChaveAcessoHelper::gerarChaveAcesso(cnpj, QStringLiteral("35"), QDateTime(QDate(2026, 3, 9), QTime(8, 30)),
-                                                   QStringLiteral("58"), numero, QStringLiteral("1"), QStringLiteral("1"));
+  return FiscalChaveAcessoHelper::gerarChaveAcesso(cnpj, QStringLiteral("35"),
+                                                   QDateTime(QDate(2026, 3, 9), QTime(8, 30)), QStringLiteral("58"),
+                                                   numero, QStringLiteral("1"), QStringLiteral("1"));
 }
 
 // An authorised manifest of that emitter, as an import leaves it.
@@ -128,7 +130,9 @@ class MdfeTest : public ::testing::Test {
   QString valor(const QString& sql, const QVariantList& a = {}) const {
     return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
   }
-  qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) const {
+    return db_->firstIntValue(sql, a).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   inline static int arquivos_ = 0;
@@ -147,7 +151,8 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   MdfeDescarregamentoModel segundo;
   segundo.municipioIbge = QStringLiteral("3303302");
   segundo.municipioNome = QStringLiteral(" Niterói ");
-  for (const char* chave : {"35260333444555000190550010000010021000010025", "35260333444555000190550010000010031000010030"}) {
+  for (const char* chave :
+       {"35260333444555000190550010000010021000010025", "35260333444555000190550010000010031000010030"}) {
     MdfeDocumentoVinculadoModel d;
     d.chaveAcesso = QString::fromLatin1(chave);
     segundo.documentos << d;
@@ -175,7 +180,8 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM mdfe_documentos WHERE mdfe_id = ?"), {m.id}), 2);
   EXPECT_NE(valor(QStringLiteral("SELECT atualizado_em AS v FROM mdfe WHERE id = ?"), {m.id}), antes);
   bool deletou = false;
-  for (const auto& e : fila_.entradas) deletou |= e.entity == QLatin1String("mdfe_documentos") && e.operation == "DELETE";
+  for (const auto& e : fila_.entradas)
+    deletou |= e.entity == QLatin1String("mdfe_documentos") && e.operation == "DELETE";
   EXPECT_TRUE(deletou);
 
   // events by sequence, then oldest first
@@ -190,7 +196,12 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   ASSERT_EQ(eventos.size(), 2);
   EXPECT_EQ(eventos.first().sequencia, 1);
 
-  // removal by key: still listed, now cancelled, with its audit row
+  // a manifest the authority holds ends only by its event: its removal is refused, nothing changes
+  EXPECT_THROW(repo().excluir(m.chaveAcesso), AppException);
+  EXPECT_EQ(repo().listar().first().status, QStringLiteral("AUTORIZADO"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = 'mdfe.cancelado'")), 0);
+  // one never sent is removed by key: still listed, now cancelled, with its audit row
+  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'RASCUNHO' WHERE id = ?"), {m.id});
   repo().excluir(m.chaveAcesso);
   const QList<MdfeModel> lista = repo().listar();
   ASSERT_EQ(lista.size(), 1);
@@ -330,9 +341,9 @@ bool xmlsecConfere(const QString& xml, QString* saida) {
   f.write(xml.toUtf8());
   f.close();
   QProcess p;
-  p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
-                                      TestCertificates::caFile(), QStringLiteral("--id-attr:Id"),
-                                      QStringLiteral("http://www.portalfiscal.inf.br/mdfe:infEvento"), arquivo});
+  p.start(QStringLiteral("xmlsec1"),
+          {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
+           QStringLiteral("--id-attr:Id"), QStringLiteral("http://www.portalfiscal.inf.br/mdfe:infEvento"), arquivo});
   p.waitForFinished(30000);
   *saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -354,10 +365,11 @@ TEST_F(MdfeTest, EncerramentoAceitoGuardaEventoValidoAssinadoComCabecalhoDoMdfe)
     ASSERT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString()));
     ASSERT_TRUE(r.mdfe.has_value());
     EXPECT_EQ(r.mdfe->status, QStringLiteral("ENCERRADO"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || protocolo_encerramento || '|' || municipio_encerramento_ibge "
-                                   "|| '|' || municipio_encerramento_uf AS v FROM mdfe WHERE id = ?"),
-                    {m.id}),
-              QStringLiteral("ENCERRADO|958260000000111|3304557|RJ"));
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT status || '|' || protocolo_encerramento || '|' || municipio_encerramento_ibge "
+                             "|| '|' || municipio_encerramento_uf AS v FROM mdfe WHERE id = ?"),
+              {m.id}),
+        QStringLiteral("ENCERRADO|958260000000111|3304557|RJ"));
     const QString enviado =
         valor(QStringLiteral("SELECT xml_envio AS v FROM mdfe_eventos WHERE mdfe_id = ? AND tipo_evento_codigo = "
                              "'110112' AND cstat = '135'"),
@@ -411,8 +423,8 @@ TEST_F(MdfeTest, FalhaAoGravarDepoisDoAceiteGuardaARespostaEARepeticaoConcilia) 
             1);
   ASSERT_EQ(servidor_->pedidos().size(), 1);
 
-  const MdfeResultadoTransmissao r =
-      transmissao().encerrarMdfe(certificado_, *repo().obterPorId(m.id), QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"));
+  const MdfeResultadoTransmissao r = transmissao().encerrarMdfe(certificado_, *repo().obterPorId(m.id),
+                                                                QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"));
   EXPECT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString()));
   EXPECT_EQ(servidor_->pedidos().size(), 1);  // nothing sent again
   EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || protocolo_encerramento AS v FROM mdfe WHERE id = ?"), {m.id}),
@@ -434,8 +446,8 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
        "Apenas MDF-e AUTORIZADO pode ser cancelado."},
       {"sem protocolo", [](MdfeModel& m) { m.protocoloAutorizacao.reset(); }, std::nullopt, false,
        "Protocolo de autorização do MDF-e não encontrado."},
-      {"136", [](MdfeModel&) {}, SR::retEventoMDFe(QStringLiteral("136"), QStringLiteral("Evento registrado"), "110111"),
-       true, ""},
+      {"136", [](MdfeModel&) {},
+       SR::retEventoMDFe(QStringLiteral("136"), QStringLiteral("Evento registrado"), "110111"), true, ""},
       {"rejeitado", [](MdfeModel&) {},
        SR::retEventoMDFe(QStringLiteral("218"), QStringLiteral("Rejeição: MDF-e já cancelado"), "110111"), false,
        "SEFAZ rejeitou o cancelamento (218): Rejeição: MDF-e já cancelado"},
@@ -465,7 +477,8 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
               c.aceito ? QStringLiteral("CANCELADO") : m.status);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id}), c.aceito ? 1 : 0);
     if (c.aceito) {
-      const QString enviado = valor(QStringLiteral("SELECT xml_envio AS v FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id});
+      const QString enviado =
+          valor(QStringLiteral("SELECT xml_envio AS v FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id});
       EXPECT_TRUE(enviado.contains(QStringLiteral("<xJust>Cancelamento operacional</xJust>")));
       EXPECT_TRUE(XsdValidator::instance().validar(enviado, TipoDocumentoFiscalXml::mdfeEvento).valido);
       const QString proc = valor(QStringLiteral("SELECT xml_proc AS v FROM mdfe_eventos WHERE mdfe_id = ?"), {m.id});
