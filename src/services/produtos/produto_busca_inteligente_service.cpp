@@ -517,10 +517,12 @@ std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>&
   }
   if (velha) velha->close();
   if (!local || !ativoAberto || local->path() == QLatin1String(":memory:")) return ativo;
+  std::shared_ptr<SqliteDatabase> aberta;
   {
     std::lock_guard lock(mutex_);
-    if (leitura_) return leitura_;
+    aberta = leitura_;
   }
+  if (aberta && aberta->isOpen()) return aberta;
   // the main connection is never asked anything here: a worker never waits on it
   std::shared_ptr<SqliteDatabase> nova;
   try {
@@ -543,7 +545,7 @@ std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>&
   }
   {
     std::lock_guard lock(mutex_);
-    if (!leitura_) {
+    if (!leitura_ || leitura_ == aberta) {  // none, or the closed one seen above
       leitura_ = nova;
       dono_ = ativo;
       return leitura_;
