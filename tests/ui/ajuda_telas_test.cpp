@@ -354,8 +354,15 @@ TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
       deps(), [] {}, janela_.get());
   editor->resize(1280, 800);
   editor->show();
-  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(),
-               static_cast<qsizetype>(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1"))));
+  // the screen's first load makes the catalogue: until then the table may not exist yet
+  const auto ativos = [this]() -> qsizetype {
+    try {
+      return static_cast<qsizetype>(contar(QStringLiteral("SELECT COUNT(*) FROM ajuda_artigos WHERE ativo = 1")));
+    } catch (const std::exception&) {
+      return -1;
+    }
+  };
+  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos());
   DatabaseHelper::instance().database()->execute(QStringLiteral(
       "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
   editor->abrirFormArtigo();
