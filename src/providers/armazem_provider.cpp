@@ -8,14 +8,14 @@
 
 namespace {
 
-const QString kCriarArmazem = QStringLiteral("WAREHOUSE_CREATE");
-const QString kEditar = QStringLiteral("WAREHOUSE_EDIT");
-const QString kInativar = QStringLiteral("WAREHOUSE_DISABLE");
-const QString kPadrao = QStringLiteral("WAREHOUSE_SET_DEFAULT");
-const QString kTransferir = QStringLiteral("WAREHOUSE_TRANSFER");
+const QString kArmCriar = QStringLiteral("WAREHOUSE_CREATE");
+const QString kArmEditar = QStringLiteral("WAREHOUSE_EDIT");
+const QString kArmInativar = QStringLiteral("WAREHOUSE_DISABLE");
+const QString kArmPadrao = QStringLiteral("WAREHOUSE_SET_DEFAULT");
+const QString kArmTransferir = QStringLiteral("WAREHOUSE_TRANSFER");
 // the older code of the same move, held by the stock and supervisor profiles
-const QString kTransferirEstoque = QStringLiteral("STOCK_TRANSFER");
-const QString kVerEstoque = QStringLiteral("WAREHOUSE_STOCK_VIEW");
+const QString kArmTransferirEstoque = QStringLiteral("STOCK_TRANSFER");
+const QString kArmVerEstoque = QStringLiteral("WAREHOUSE_STOCK_VIEW");
 
 void armExigir(const QString& codigo, const char* descricao) {
   GuardaDeAcesso::exigir({.codigo = codigo, .descricao = QString::fromUtf8(descricao)});
@@ -72,9 +72,9 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
   std::optional<ArmazemModel> criado;
   erro_.reset();
   try {
-    armExigir(kCriarArmazem, "cadastrar armazéns");
+    armExigir(kArmCriar, "cadastrar armazéns");
     // a new default replaces the store's default
-    if (isPadrao) armExigir(kPadrao, "definir o armazém padrão da loja");
+    if (isPadrao) armExigir(kArmPadrao, "definir o armazém padrão da loja");
     ArmazemModel a;
     a.codigo = repo_->proximoCodigo(filialId);
     a.empresaId = empresaId;
@@ -115,26 +115,26 @@ bool ArmazemProvider::escrever(F&& operacao) {
 
 bool ArmazemProvider::atualizarArmazem(const ArmazemModel& armazem) {
   return escrever([&] {
-    armExigir(kEditar, "alterar armazéns");
+    armExigir(kArmEditar, "alterar armazéns");
     // the whole row is rewritten: its flags are the default's and the inactivation's rights
     const std::optional<ArmazemModel> atual = repo_->getById(armazem.id);
     if (atual ? atual->isPadrao != armazem.isPadrao : armazem.isPadrao)
-      armExigir(kPadrao, "definir o armazém padrão da loja");
-    if (!atual || atual->ativo != armazem.ativo) armExigir(kInativar, "inativar ou reativar armazéns");
+      armExigir(kArmPadrao, "definir o armazém padrão da loja");
+    if (!atual || atual->ativo != armazem.ativo) armExigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->atualizar(armazem);
   });
 }
 
 bool ArmazemProvider::inativarArmazem(const QString& id) {
   return escrever([&] {
-    armExigir(kInativar, "inativar ou reativar armazéns");
+    armExigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->inativar(id);
   });
 }
 
 bool ArmazemProvider::reativarArmazem(const QString& id) {
   return escrever([&] {
-    armExigir(kInativar, "inativar ou reativar armazéns");
+    armExigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->reativar(id);
   });
 }
@@ -143,7 +143,7 @@ bool ArmazemProvider::definirPadrao(const QString& id) {
   if (!filialId_) return false;
   erro_.reset();
   try {
-    armExigir(kPadrao, "definir o armazém padrão da loja");
+    armExigir(kArmPadrao, "definir o armazém padrão da loja");
   } catch (const std::exception& e) {
     erro_ = armFalha(e);
     emit changed();
@@ -172,8 +172,8 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
                                                       const std::optional<QString>& usuarioId) {
   TransferenciaArmazemModel t;
   try {
-    if (GuardaDeAcesso::recusa({.codigo = kTransferirEstoque}))
-      armExigir(kTransferir, "transferir estoque entre armazéns");
+    if (GuardaDeAcesso::recusa({.codigo = kArmTransferirEstoque}))
+      armExigir(kArmTransferir, "transferir estoque entre armazéns");
     t = repo_->executarTransferencia(armazemDestinoId, armazemOrigemId, empresaId, filialDestinoId, filialOrigemId,
                                      itens, observacao, usuarioId);
   } catch (...) {
@@ -188,6 +188,6 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
 }
 
 QList<QVariantMap> ArmazemProvider::listarProdutosDoArmazem(const QString& id) const {
-  armExigir(kVerEstoque, "ver o estoque por armazém");
+  armExigir(kArmVerEstoque, "ver o estoque por armazém");
   return repo_->listarProdutosDoArmazem(id);
 }

@@ -1,5 +1,7 @@
 #include "providers/cliente_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "services/clientes/cliente_padrao_service.h"
@@ -90,6 +92,8 @@ bool ClienteProvider::salvarCliente(const ClienteModel& cliente) {
   emit changed();
   bool ok = false;
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CUSTOMER_MANAGE"), .descricao = QStringLiteral("cadastrar e alterar clientes")});
     if (repository_->exists(cliente.id)) {
       ClientePadraoService::assertNaoPadrao(cliente);
       if (repository_->update(cliente) == 0) throw AppException(QStringLiteral("o cliente não foi encontrado."));
@@ -120,6 +124,8 @@ bool ClienteProvider::excluirCliente(const QString& id) {
   bool ok = false;
   try {
     padrao_->assertIdNaoPadrao(id);
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CUSTOMER_MANAGE"), .descricao = QStringLiteral("excluir clientes")});
     repository_->deleteSoft(id);
     recarregarTudo();
     ok = true;

@@ -62,7 +62,8 @@ void EstoqueProvider::atualizarFilial(const std::optional<QString>& filialId) {
   if (filialId == filialId_) return;
   filialId_ = filialId;
   if (movimentacoes_.isEmpty() && totalMovimentacoes_ <= 0) return;
-  QMetaObject::invokeMethod(this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { carregarMovimentacoes(); }, Qt::QueuedConnection);
 }
 
 template <typename F>
@@ -91,10 +92,10 @@ namespace {
 
 // An adjustment sets the balance to the figure given, whatever the moves before it: the right of
 // a direct edit of the balance, not the manual move's.
-void exigirEdicaoDeSaldo(const EstoqueRepository& repo) {
-  GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_BALANCE_EDIT"),
-                          .descricao = QStringLiteral("alterar diretamente o saldo de estoque")},
-                         repo.db());
+GuardaDeAcesso::Resultado exigirEdicaoDeSaldo(const EstoqueRepository& repo) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_BALANCE_EDIT"),
+                                 .descricao = QStringLiteral("alterar diretamente o saldo de estoque")},
+                                repo.db());
 }
 
 }  // namespace
@@ -102,7 +103,12 @@ void exigirEdicaoDeSaldo(const EstoqueRepository& repo) {
 bool EstoqueProvider::lancarMovimentacaoManual(const QString& motivo, const QString& produtoId,
                                                TipoMovimentacaoEstoque tipo, double quantidade) {
   return operar([&] {
-    if (tipo == TipoMovimentacaoEstoque::AJUSTE) exigirEdicaoDeSaldo(*repo_);
+    const auto direito =
+        tipo == TipoMovimentacaoEstoque::AJUSTE
+            ? exigirEdicaoDeSaldo(*repo_)
+            : GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_MANUAL_ADJUST"),
+                                      .descricao = QStringLiteral("lançar entradas e saídas manuais de estoque")},
+                                     repo_->db());
     return repo_->registrarMovimentacaoManual(produtoId, tipo, quantidade, motivo, filialId_);
   });
 }
@@ -112,12 +118,17 @@ bool EstoqueProvider::realizarAcertoInventario(const QString& motivo, const QStr
   const QString texto = motivo.trimmed().isEmpty() ? EstoqueRepository::kMotivoInventario : motivo;
   ultimaContagem_.reset();
   return operar([&] {
-    exigirEdicaoDeSaldo(*repo_);
+    const auto direito = exigirEdicaoDeSaldo(*repo_);
     ultimaContagem_ = repo_->registrarContagem(produtoId, quantidadeContada, texto, filialId_);
     return true;
   });
 }
 
 bool EstoqueProvider::estornarMovimentacao(const QString& movimentacaoId) {
-  return operar([&] { return repo_->estornarMovimentacaoManual(movimentacaoId); });
+  return operar([&] {
+    const auto direito = GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_MANUAL_REVERSE"),
+                                                 .descricao = QStringLiteral("estornar movimentos manuais de estoque")},
+                                                repo_->db());
+    return repo_->estornarMovimentacaoManual(movimentacaoId);
+  });
 }

@@ -157,18 +157,33 @@ bool FinanceiroProvider::ocupado(const QString& prefixo, F&& operacao) {
 
 namespace {
 
-// Saving a title that is already stored edits it (the writers allow that only on manual ones).
-void exigirEdicao(const std::shared_ptr<Database>& d) {
-  GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_EDIT_MANUAL"),
-                          .descricao = QStringLiteral("alterar títulos lançados manualmente")},
-                         d);
+// Saving a title that is already stored edits it (the writers allow that only on manual ones); a new
+// one is a manual entry. The act stays open while the result lives.
+GuardaDeAcesso::Resultado exigirGravacao(bool guardado, const std::shared_ptr<Database>& d) {
+  if (guardado)
+    return GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_EDIT_MANUAL"),
+                                   .descricao = QStringLiteral("alterar títulos lançados manualmente")},
+                                  d);
+  return GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_CREATE"), .descricao = QStringLiteral("lançar títulos manualmente")}, d);
+}
+
+GuardaDeAcesso::Resultado exigirCancelamento(const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"), .descricao = QStringLiteral("cancelar ou excluir títulos")},
+      d);
+}
+
+GuardaDeAcesso::Resultado exigirBaixa(const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_SETTLEMENT"), .descricao = QStringLiteral("baixar títulos")}, d);
 }
 
 }  // namespace
 
 bool FinanceiroProvider::salvarContaPagar(const ContaPagarModel& conta) {
   return ocupado(QStringLiteral("Erro ao salvar conta a pagar: "), [&] {
-    if (pagarRepo_.guardado(conta.id)) exigirEdicao(database_);
+    const auto direito = exigirGravacao(pagarRepo_.guardado(conta.id), database_);
     if (pagarRepo_.update(conta) == 0) pagarRepo_.insert(conta);
     carregarContasPagar();
     return true;
@@ -177,7 +192,7 @@ bool FinanceiroProvider::salvarContaPagar(const ContaPagarModel& conta) {
 
 bool FinanceiroProvider::salvarContaReceber(const ContaReceberModel& conta) {
   return ocupado(QStringLiteral("Erro ao salvar conta a receber: "), [&] {
-    if (receberRepo_.guardado(conta.id)) exigirEdicao(database_);
+    const auto direito = exigirGravacao(receberRepo_.guardado(conta.id), database_);
     if (receberRepo_.update(conta) == 0) receberRepo_.insert(conta);
     carregarContasReceber();
     return true;
@@ -186,6 +201,7 @@ bool FinanceiroProvider::salvarContaReceber(const ContaReceberModel& conta) {
 
 bool FinanceiroProvider::excluirContaPagar(const QString& id) {
   try {
+    const auto direito = exigirCancelamento(database_);
     pagarRepo_.remove(id);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao excluir conta a pagar: ") + finTexto(e);
@@ -198,6 +214,7 @@ bool FinanceiroProvider::excluirContaPagar(const QString& id) {
 
 bool FinanceiroProvider::excluirContaReceber(const QString& id) {
   try {
+    const auto direito = exigirCancelamento(database_);
     receberRepo_.remove(id);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao excluir conta a receber: ") + finTexto(e);
@@ -210,6 +227,7 @@ bool FinanceiroProvider::excluirContaReceber(const QString& id) {
 
 bool FinanceiroProvider::cancelarContaPagar(const QString& id, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao cancelar conta a pagar: "), [&] {
+    const auto direito = exigirCancelamento(database_);
     const bool ok = pagarRepo_.cancelarConta(id, motivo);
     if (ok) carregarContasPagar();
     return ok;
@@ -218,6 +236,7 @@ bool FinanceiroProvider::cancelarContaPagar(const QString& id, const QString& mo
 
 bool FinanceiroProvider::cancelarContaReceber(const QString& id, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao cancelar conta a receber: "), [&] {
+    const auto direito = exigirCancelamento(database_);
     const bool ok = receberRepo_.cancelarConta(id, motivo);
     if (ok) carregarContasReceber();
     return ok;
@@ -231,6 +250,7 @@ bool FinanceiroProvider::baixarContaPagar(const PedidoBaixaTitulo& p) {
                   .arg(p.tituloId)
                   .arg(p.valorCentavos)
                   .arg(p.formaPagamentoNome, p.localContaId.value_or(QString())));
+    const auto direito = exigirBaixa(database_);
     pagarRepo_.baixarPagamento(p);
     carregarContasPagar();
     carregarLocaisConta();
@@ -245,6 +265,7 @@ bool FinanceiroProvider::baixarContaReceber(const PedidoBaixaTitulo& p) {
                   .arg(p.tituloId)
                   .arg(p.valorCentavos)
                   .arg(p.formaPagamentoNome, p.localContaId.value_or(QString())));
+    const auto direito = exigirBaixa(database_);
     receberRepo_.baixarRecebimento(p);
     carregarContasReceber();
     carregarLocaisConta();
@@ -254,10 +275,10 @@ bool FinanceiroProvider::baixarContaReceber(const PedidoBaixaTitulo& p) {
 
 namespace {
 
-void exigirEstorno(const std::shared_ptr<Database>& d) {
-  GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"),
-                          .descricao = QStringLiteral("estornar baixas de títulos")},
-                         d);
+GuardaDeAcesso::Resultado exigirEstorno(const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"),
+                                 .descricao = QStringLiteral("estornar baixas de títulos")},
+                                d);
 }
 
 }  // namespace
@@ -276,7 +297,7 @@ TituloBaixaEscrita::LocalEstorno FinanceiroProvider::localEstorno() const {
 
 bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar pagamento: "), [&] {
-    exigirEstorno(database_);
+    const auto direito = exigirEstorno(database_);
     const bool ok = pagarRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasPagar();
@@ -288,7 +309,7 @@ bool FinanceiroProvider::estornarBaixaPagar(const QString& tituloId, const QStri
 
 bool FinanceiroProvider::estornarBaixaReceber(const QString& tituloId, const QString& baixaId, const QString& motivo) {
   return ocupado(QStringLiteral("Erro ao estornar recebimento: "), [&] {
-    exigirEstorno(database_);
+    const auto direito = exigirEstorno(database_);
     const bool ok = receberRepo_.estornarBaixa(tituloId, baixaId, motivo, localEstorno());
     if (ok) {
       carregarContasReceber();

@@ -1,5 +1,7 @@
 #include "providers/forma_pagamento_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/database/database_seeder.h"
 #include "core/utils/log.h"
 
@@ -53,6 +55,8 @@ bool FormaPagamentoProvider::salvarForma(const FormaPagamentoModel& forma) {
   definirCarregando(true);
   bool ok = true;
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = QStringLiteral("gravar formas de pagamento")});
     if (repository_->exists(forma.id))
       repository_->update(forma);
     else
@@ -71,6 +75,8 @@ bool FormaPagamentoProvider::excluirForma(const QString& id) {
   definirCarregando(true);
   bool ok = true;
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = QStringLiteral("excluir formas de pagamento")});
     repository_->softDelete(id);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[FormaPagamentoProvider] Erro ao excluir forma de pagamento: %1")

@@ -1,5 +1,7 @@
 #include "providers/fornecedor_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/utils/log.h"
 
 FornecedorProvider::FornecedorProvider(std::shared_ptr<FornecedorRepository> repository, QObject* parent)
@@ -46,6 +48,8 @@ bool FornecedorProvider::salvarFornecedor(const FornecedorModel& fornecedor) {
   carregando_ = true;
   emit changed();
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("SUPPLIER_MANAGE"), .descricao = QStringLiteral("cadastrar e alterar fornecedores")});
     if (repo_->exists(fornecedor.id))
       repo_->update(fornecedor);
     else
@@ -64,6 +68,8 @@ bool FornecedorProvider::excluirFornecedor(const QString& id) {
   carregando_ = true;
   emit changed();
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("SUPPLIER_MANAGE"), .descricao = QStringLiteral("excluir fornecedores")});
     repo_->deleteSoft(id);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[COMPRAS] Erro ao excluir fornecedor: ") + QString::fromUtf8(e.what()));

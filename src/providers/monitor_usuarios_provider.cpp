@@ -1,5 +1,7 @@
 #include "providers/monitor_usuarios_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -526,6 +528,10 @@ void MonitorUsuariosProvider::inserirComando(Database& d, const QString& empresa
 bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forcado, const QString& motivo) {
   try {
     auto d = db();
+    // ending another user's session blocks their access: the right of whoever blocks users
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("USER_DISABLE"), .descricao = QStringLiteral("encerrar a sessão de outro usuário")},
+        d);
     QString empresa = empresaDaAcao(), terminal, usuario;
     const DbRows alvo = d->rawQuery(QStringLiteral("SELECT * FROM auth_sessions WHERE id = ? LIMIT 1"), {sessionId});
     if (!alvo.isEmpty()) {

@@ -2,6 +2,8 @@
 // the navigation's route of the screens it opens. Walked over the catalogue as stored.
 #include <gtest/gtest.h>
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QThread>
@@ -137,6 +139,7 @@ class CatalogoDeDireitosTest : public VendaFixture {
   }
   // a registered customer of the store
   ClienteModel clienteAna() {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert("clientes", {{"id", "cli-ana"}, {"nome", "Ana"}, {"criado_em", "2024-01-01T00:00:00.000Z"}},
                  ConflictAlgorithm::Ignore);
     ClienteModel c(QStringLiteral("Ana"));

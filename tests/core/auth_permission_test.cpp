@@ -140,7 +140,8 @@ TEST(AuthPermissionCheck, FixedOrderOfChecks) {
        },
        "cancelar_venda", true, QString::fromUtf8("Operação permitida.")},
       {"refusal names the effective code", [] { return usuario(); }, "cancelar_venda", false,
-       QString::fromUtf8("Você não possui a permissão \"SALE_CANCEL\" para realizar esta operação.")},
+       QString::fromUtf8(
+           "Você não possui a permissão \"Cancelar Venda Concluída\" (SALE_CANCEL) para realizar esta operação.")},
       {"unknown code refused by name", [] { return usuario({"SALE_CANCEL"}); }, "NAO_EXISTE", false,
        QString::fromUtf8("Você não possui a permissão \"NAO_EXISTE\" para realizar esta operação.")},
   };

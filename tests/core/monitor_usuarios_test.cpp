@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/usuario_do_teste.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -171,6 +173,10 @@ TEST_F(MonitorTest, ForcedLogoutReachesASecondTerminalOnTheSameFile) {
   m.verificarComandosDoTerminal = [] {};
   m.carregar("emp-1");
   ASSERT_EQ(m.sessions().size(), 1);
+  // the kick-out asks its right of the user logged in, as stored
+  gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-ana"), QStringLiteral("Ana Gerente"), QStringLiteral("ana"), {},
+                                    QStringLiteral("Gerente"), true),
+                       {});
   AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-ana"),
                            QStringLiteral("Ana Gerente"));
   QElapsedTimer relogio;

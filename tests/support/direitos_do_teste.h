@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "models/cargo_model.h"
@@ -31,6 +32,8 @@ inline std::optional<QString> recusaDoGuarda(const std::function<void()>& f) {
 inline QString usuarioComDireitos(const std::shared_ptr<Database>& db, const QString& login,
                                   const QStringList& codigos) {
   const QString roleId = QStringLiteral("r-") + login;
+  // the test's own preparation, whoever it logged in before
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   db->insert(QStringLiteral("roles"), {{QStringLiteral("id"), roleId},
                                        {QStringLiteral("nome"), QStringLiteral("Perfil ") + login},
                                        {QStringLiteral("ativo"), 1},

@@ -2,6 +2,7 @@
 // so widget and core tests share one main.
 #include <gtest/gtest.h>
 
+#include "core/database/guarda_de_escrita.h"
 #include "core/utils/log.h"
 #include "platform/http_fetch.h"
 #include "test_paths.h"
@@ -122,9 +123,7 @@ QString pastaTemporariaDoProcesso() {
   return tmp.filePath(kPrefixoPastaDoProcesso + QString::number(QCoreApplication::applicationPid()));
 }
 
-void preferenciasDoProcesso() {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias);
-}
+void preferenciasDoProcesso() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias); }
 
 class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
@@ -213,6 +212,12 @@ int main(int argc, char** argv) {
   // the HTTP program of this build: the test programs do not sit beside the module
   HttpFetch::definirProgramaAParteParaTestes(QStringLiteral(BALCORA_BINARY_DIR "/data/balcora-http"));
   ::testing::InitGoogleTest(&argc, argv);
+  // a write no act asked a right for, made while a user is logged in, fails the test that made it even
+  // where the caller swallowed the refusal: the suites find the writer nobody named
+  GuardaDeEscrita::aoEscreverForaDeAto([](const QString& tabela, const QString& mensagem) {
+    ADD_FAILURE() << "gravação em " << tabela.toStdString()
+                  << " fora de um ato com direito: " << mensagem.toStdString();
+  });
   pastaPreferencias = preferencias;
   preferenciasDoProcesso();
   ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);

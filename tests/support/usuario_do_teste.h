@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "models/cargo_model.h"
 #include "models/usuario_model.h"
@@ -15,6 +16,8 @@
 inline void gravarUsuarioDoTeste(UsuarioModel u, const QSet<QString>& codigos,
                                  std::shared_ptr<Database> db = DatabaseHelper::instance().database()) {
   const QString roleId = QStringLiteral("role-teste-") + u.id;
+  // the test's own preparation, whoever it logged in before
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   db->insert(QStringLiteral("roles"),
              {{QStringLiteral("id"), roleId},
               {QStringLiteral("nome"), QStringLiteral("Perfil do teste ") + u.login},

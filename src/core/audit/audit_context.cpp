@@ -2,9 +2,13 @@
 
 #include "core/utils/uuid_util.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
+
+// read on every write by the write guard: no lock, no copy
+std::atomic<bool> g_usuarioLogado{false};
 
 // Workers read the context while the UI thread may replace it.
 std::mutex& contextMutex() {
@@ -55,12 +59,16 @@ void AuditContext::setUsuario(const std::optional<QString>& empresaId, const std
   const std::optional<QString> empresa = contextoNaoVazio(empresaId) ? empresaId : previous.empresaId();
   currentSlot() =
       AuditContext(AuditSource::user, usuarioNome, empresa, filialId ? filialId : previous.filialId(), usuarioId);
+  g_usuarioLogado = !usuarioId.trimmed().isEmpty();
 }
 
 void AuditContext::clear() {
   std::lock_guard lock(contextMutex());
   currentSlot() = systemContext();
+  g_usuarioLogado = false;
 }
+
+bool AuditContext::haUsuarioLogado() { return g_usuarioLogado.load(std::memory_order_relaxed); }
 
 void AuditContext::setEmpresaDaInstalacao(const std::optional<QString>& empresaId) {
   std::lock_guard lock(contextMutex());

@@ -29,6 +29,8 @@ class AuditContext {
                          const QString& usuarioId, const QString& usuarioNome);
   // Back to a fresh system context (logout).
   static void clear();
+  // Whether the current context names a user; cheap enough to ask on every write.
+  static bool haUsuarioLogado();
 
   // The company this computer works for, kept after logout: audit rows written with
   // nobody logged in carry it. Each login sets it to the session's company; a company

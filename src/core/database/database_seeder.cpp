@@ -1,5 +1,7 @@
 #include "core/database/database_seeder.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QCryptographicHash>
 #include <QSet>
 
@@ -329,6 +331,7 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
 }
 
 void garantirDadosPadroesObrigatorios(DatabaseExecutor& db, const QString& empresaId) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("dados padrões obrigatórios"));
   // the checks below insert what they miss: a second terminal waits and finds the first's rows
   const DatabaseMigrations::TravaDaEstrutura trava(db);
   const QString agora = SchemaSupport::agoraIsoUtc();

@@ -1,5 +1,7 @@
 #include "screens/main_layout/main_layout.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/app_info.h"
@@ -172,6 +174,7 @@ void MainLayout::aposLojas() {
   else
     semHolder("FormaPagamentoProvider", QStringLiteral("formas de pagamento"));
   try {
+    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("reenvio das formas de pagamento"));
     FormaPagamentoRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao(), [] {
       return SyncService::instance().isTenantConfigurado();
     }).reenviarTodasUmaVez();

@@ -1,5 +1,6 @@
 #include "services/auth/autorizacao_service.h"
 
+#include "core/database/migrations/security_catalog.h"
 #include "models/usuario_model.h"
 #include "repositories/usuario_repository.h"
 
@@ -66,6 +67,12 @@ AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContex
   // an older record names the action ("vender_fiado") rather than its code
   for (const QString& a : u.acoesPermitidas)
     if (UsuarioModel::legacyAcaoToCode().value(a) == efetivo) return AuthorizationDecision::allow();
-  return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão \"") + efetivo +
-                                     QStringLiteral("\" para realizar esta operação."));
+  // the right by the name the profiles screen shows, with its code for the one who sets profiles
+  QString nome;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
+    if (efetivo == QLatin1String(p.code)) nome = QString::fromUtf8(p.nome);
+  const QString qual =
+      nome.isEmpty() ? QStringLiteral("\"%1\"").arg(efetivo) : QStringLiteral("\"%1\" (%2)").arg(nome, efetivo);
+  return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão ") + qual +
+                                     QStringLiteral(" para realizar esta operação."));
 }

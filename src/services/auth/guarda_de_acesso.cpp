@@ -137,8 +137,11 @@ GuardaDeAcesso::Visao GuardaDeAcesso::visao(std::shared_ptr<Database> database) 
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
   std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);
-  Resultado r{a.usuario, std::nullopt};
-  if (!a.recusa) return r;
+  Resultado r{a.usuario, std::nullopt, {}};
+  if (!a.recusa) {
+    r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}));
+    return r;
+  }
   const bool inativo = a.usuario && !a.usuario->ativo;
   const bool temLiberacao = p.liberacaoId && !p.liberacaoId->isEmpty();
   if (!a.usuario || inativo || (!temLiberacao && p.autorizadorId.isEmpty()))
@@ -200,5 +203,6 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;
+  r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}));
   return r;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/database/escopo_de_operacao.h"
 #include "models/autorizacao_supervisor_model.h"
 #include "models/usuario_model.h"
 
@@ -33,6 +34,9 @@ class GuardaDeAcesso {
   struct Resultado {
     std::optional<UsuarioModel> usuario;  // none: nobody is logged in
     std::optional<AutorizacaoSupervisorModel> liberacao;
+    // The act granted: the writes of this thread may use the right while the result lives, so
+    // keep it until the act's writes are done.
+    std::unique_ptr<EscopoDeOperacao> escopo;
   };
 
   // Throws AppException (code "ACESSO_NEGADO") on refusal; nothing was spent then.

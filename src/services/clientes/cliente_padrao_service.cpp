@@ -1,5 +1,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/database/cliente_padrao_regra.h"
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
@@ -65,6 +67,8 @@ std::optional<ClienteModel> ClientePadraoService::getClientePadrao(bool forceRef
 }
 
 ClienteModel ClientePadraoService::ensureClientePadrao() {
+  // the default customer is the program's own row, made when missing whoever is logged in
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("cliente padrão"));
   auto d = db();
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   std::optional<EmpresaModel> empresa;

@@ -1,5 +1,7 @@
 #include "services/empresa/empresa_teste_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -164,6 +166,7 @@ QString EmpresaTesteService::motivoEmpresaReal(DatabaseExecutor& db) {
 }
 
 EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared_ptr<Database> db) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("empresa de demonstração"));
   const QString linha(64, QLatin1Char('='));
   log(linha);
   log(QStringLiteral("INICIANDO PREPARAÇÃO DO AMBIENTE DE TESTE (DEMONSTRAÇÃO 1-CLIQUE)"));

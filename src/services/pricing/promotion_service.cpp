@@ -1,5 +1,7 @@
 #include "services/pricing/promotion_service.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -45,18 +47,24 @@ void PromotionService::invalidarCache() {
 
 PromocaoModel PromotionService::salvarPromocao(const PromocaoModel& promocao, const QStringList& filialIds,
                                                const QList<PromocaoItemModel>& itens, const QString& usuario) {
+  const auto direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("gravar promoções")});
   PromocaoModel salva = repository_.salvar(promocao, filialIds, itens, usuario);
   invalidarCache();
   return salva;
 }
 
 bool PromotionService::alterarStatus(const QString& id, const QString& usuario) {
+  const auto direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("alterar promoções")});
   const bool ok = repository_.alterarStatus(id, usuario);
   if (ok) invalidarCache();
   return ok;
 }
 
 bool PromotionService::excluirPromocao(const QString& id, const QString& motivo, const QString& usuario) {
+  const auto direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("excluir promoções")});
   const bool ok = repository_.softDelete(id, motivo, usuario);
   if (ok) invalidarCache();
   return ok;

@@ -3,6 +3,8 @@
 // operator's maintenance of the queue.
 #include <nlohmann/json.hpp>
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QMetaObject>
 #include <QRandomGenerator>
 #include <QThread>
@@ -110,6 +112,8 @@ void SyncService::sincronizarCompleto() {
 void SyncService::aguardarCiclo() { trabalhador_->waitForDone(); }
 
 void SyncService::executarCiclo() {
+  // the server's rows are applied as the program's own work, whoever is logged in
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("sincronização"));
   {
     std::lock_guard lock(mutex_);
     if (sincronizando_) return;

@@ -1,5 +1,7 @@
 #include "core/database/adapters/database_connection.h"
 
+#include "core/database/guarda_de_escrita.h"
+
 #include <QRegularExpression>
 
 // The executor a connection hands out: every call runs on the connection, inside the
@@ -82,6 +84,7 @@ const QRegularExpression& ddlRe() {
 }  // namespace
 
 DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVariantList& args, Kind kind) {
+  if (kind != Kind::Query) GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
   const DatabaseDialect& d = dialect();

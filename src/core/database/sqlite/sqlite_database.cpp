@@ -1,5 +1,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 
+#include "core/database/guarda_de_escrita.h"
+
 #include "core/database/interfaces/row_layout.h"
 #include "core/database/sqlite/sqlite_column_add.h"
 #include "core/database/sqlite/sqlite_executor.h"
@@ -370,6 +372,7 @@ void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
 }
 
 qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
+  GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
@@ -385,6 +388,7 @@ qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
 }
 
 int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
+  GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   sqlite3_stmt* st = impl_->statement(sql);
@@ -405,6 +409,7 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
+  GuardaDeEscrita::conferir(sql);
   if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The act the writes of this thread belong to, opened by whoever starts it: a guarded act (the
+// rights the access guard granted for the user as stored now) or a named operation of the program
+// itself (a sync pull, the column pass, the start-up's reconciliation, the demonstration's seeding).
+// The write guard asks here on every write, so an answer is a look-up in what is open, never a
+// query. Scopes nest; every scope open on the thread counts. A scope belongs to the thread that
+// opened it: work handed to another thread opens its own.
+class EscopoDeOperacao {
+ public:
+  static EscopoDeOperacao concedido(QStringList codigos);
+  static EscopoDeOperacao sistema(QString nome);
+
+  EscopoDeOperacao(EscopoDeOperacao&& outro) noexcept;
+  EscopoDeOperacao& operator=(EscopoDeOperacao&&) = delete;
+  EscopoDeOperacao(const EscopoDeOperacao&) = delete;
+  EscopoDeOperacao& operator=(const EscopoDeOperacao&) = delete;
+  ~EscopoDeOperacao();
+
+  // Whether an operation of the program is open on this thread.
+  static bool sistemaAberto();
+  // Whether an open act holds `codigo`.
+  static bool concede(const QString& codigo);
+  // Whether any act or operation is open on this thread.
+  static bool algumAberto();
+
+ private:
+  explicit EscopoDeOperacao(std::uint64_t id) : id_(id) {}
+  std::uint64_t id_ = 0;  // 0: moved from
+};

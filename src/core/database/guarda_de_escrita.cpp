@@ -1,0 +1,319 @@
+#include "core/database/guarda_de_escrita.h"
+
+#include <QHash>
+
+#include <atomic>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/migrations/security_catalog.h"
+
+namespace GuardaDeEscrita {
+namespace {
+
+QStringList lista(std::initializer_list<const char*> nomes) {
+  QStringList l;
+  for (const char* n : nomes) l << QString::fromLatin1(n);
+  return l;
+}
+
+Regra direito(std::initializer_list<const char*> tabelas, std::initializer_list<const char*> direitos) {
+  return Regra{lista(tabelas), Tipo::Direito, lista(direitos), {}};
+}
+
+Regra livre(std::initializer_list<const char*> tabelas, const char* motivo) {
+  return Regra{lista(tabelas), Tipo::Livre, {}, QString::fromUtf8(motivo)};
+}
+
+std::atomic<Ouvinte> g_ouvinte{nullptr};
+
+bool mesmaPalavra(QStringView palavra, QLatin1StringView chave) {
+  return palavra.compare(chave, Qt::CaseInsensitive) == 0;
+}
+
+// The next word of `sql` from `pos`: letters, digits, '_' and '.', without the quotes around a name.
+QStringView palavra(QStringView sql, qsizetype& pos) {
+  while (pos < sql.size() && sql.at(pos).isSpace()) ++pos;
+  if (pos < sql.size() && (sql.at(pos) == u'"' || sql.at(pos) == u'`' || sql.at(pos) == u'[')) {
+    const QChar fecha = sql.at(pos) == u'[' ? QChar(u']') : sql.at(pos);
+    const qsizetype inicio = ++pos;
+    while (pos < sql.size() && sql.at(pos) != fecha) ++pos;
+    const QStringView p = sql.mid(inicio, pos - inicio);
+    if (pos < sql.size()) ++pos;
+    return p;
+  }
+  const qsizetype inicio = pos;
+  while (pos < sql.size() && (sql.at(pos).isLetterOrNumber() || sql.at(pos) == u'_' || sql.at(pos) == u'.')) ++pos;
+  return sql.mid(inicio, pos - inicio);
+}
+
+const QHash<QString, const Regra*>& porTabela() {
+  static const QHash<QString, const Regra*> h = [] {
+    QHash<QString, const Regra*> m;
+    for (const Regra& r : mapa())
+      for (const QString& t : r.tabelas) m.insert(t, &r);
+    return m;
+  }();
+  return h;
+}
+
+QString nomeDoDireito(const QString& codigo) {
+  static const QHash<QString, QString> nomes = [] {
+    QHash<QString, QString> m;
+    for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
+      m.insert(QString::fromLatin1(p.code), QString::fromUtf8(p.nome));
+    return m;
+  }();
+  return nomes.value(codigo, codigo);
+}
+
+}  // namespace
+
+const QList<Regra>& mapa() {
+  static const QList<Regra> m = {
+      // the shop's registers and its people: written only by the act that holds the right
+      direito({"clientes"}, {"CUSTOMER_MANAGE"}),
+      // an NF-e entry registers the supplier it names
+      direito({"fornecedores"}, {"SUPPLIER_MANAGE", "ENTRY_CREATE"}),
+      direito({"formas_pagamento"}, {"COMPANY_MANAGE"}),
+      direito({"promocoes", "promocao_itens", "promocao_filiais"}, {"PRODUCT_MANAGE"}),
+      // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
+      // user from granting what they do not hold; the tests still set stored rights directly
+      livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
+            "perfis e concessões: o serviço de perfis e o de usuários pedem o direito e conferem o que é concedido"),
+
+      Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence"}),
+            Tipo::Sistema,
+            {},
+            QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
+
+      livre(
+          {"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "session_commands",
+           "auth_sessions", "access_blocks", "integration_logs", "payment_terminal_mode_logs", "payment_events"},
+          "trilha, sessões e registros técnicos: escritos pelo ato que registram, pelo login ou pelo monitor, "
+          "que pede o seu direito"),
+      livre({"sync_outbox", "sync_dead_letter", "sync_state", "sync_processed_events", "sync_versoes_base",
+             "sync_conflitos_campos", "sync_inconsistencias"},
+            "fila e estado da sincronização: escritos na transação da gravação que acompanham"),
+      livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
+             "produtos_busca_docsize", "produtos_busca_idx"},
+            "índice de busca, refeito a partir dos produtos"),
+      livre({"supervisor_authorizations"},
+            "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
+      livre({"usuarios", "login_tentativas"},
+            "o login grava tentativas e último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
+      livre({"cest", "cfop", "ncm", "nbs", "lista_servicos_lc116", "municipios", "estados", "cidades",
+             "origens_mercadoria", "regimes_tributarios", "meios_pagamento_sefaz", "catalogos_metadados",
+             "unidades_medida", "balanca_fabricantes", "balanca_modelos", "permissions", "ajuda_artigos",
+             "ajuda_categorias", "ajuda_feedbacks"},
+            "tabelas oficiais, catálogos e ajuda que o programa carrega do que instala"),
+      livre({"ajuste_estoque_itens",
+             "ajustes_estoque",
+             "armazem_estoque_saldos",
+             "armazens",
+             "balanca_perfis_comunicacao",
+             "caixa_autorizacoes_extensao",
+             "caixa_turnos",
+             "caixas",
+             "caixas_numeracao",
+             "cashier_payment_preferences",
+             "categorias",
+             "ciot_operacoes",
+             "cliente_gateway_vinculos",
+             "cobranca_contratos_recorrentes",
+             "cobranca_integracoes",
+             "cobranca_transacoes",
+             "compra_configuracoes",
+             "configuracoes",
+             "contas_pagar",
+             "contas_receber",
+             "cte",
+             "cte_carga_quantidades",
+             "cte_componentes_valor",
+             "cte_documentos",
+             "cte_eventos",
+             "cte_participantes",
+             "despesas_recorrentes_competencias",
+             "devolucao_itens",
+             "devolucoes_venda",
+             "dfe_documento",
+             "dfe_sincronizacao",
+             "dfe_sincronizacao_estado",
+             "dias_operacionais",
+             "empresa",
+             "empresa_certificado_digital",
+             "empresa_fiscal_config",
+             "entrada_processo_divergencias",
+             "filiais",
+             "filial_etiqueta_balanca_config",
+             "fiscal_documento",
+             "fiscal_documento_evento",
+             "fiscal_documento_item",
+             "fiscal_documento_pagamento",
+             "fiscal_inutilizacao",
+             "fiscal_reserva_numero",
+             "fiscal_sequencia",
+             "fiscal_series_outros_terminais",
+             "label_print_batch_items",
+             "label_print_batches",
+             "label_print_job_items",
+             "label_print_jobs",
+             "label_template_elements",
+             "label_templates",
+             "livro_caixa",
+             "locais_conta",
+             "loja_computadores",
+             "manifestacao_destinatario_evento",
+             "mdfe",
+             "mdfe_condutores",
+             "mdfe_descarregamentos",
+             "mdfe_documentos",
+             "mdfe_eventos",
+             "motivos_ajuste_estoque",
+             "motoristas",
+             "movimentacoes_caixa",
+             "movimentacoes_estoque",
+             "naturezas_operacao",
+             "nfse",
+             "nfse_dps",
+             "nfse_eventos",
+             "notas_entrada_estoque",
+             "notificacao_destinatarios",
+             "notificacoes",
+             "numeracao_documentos",
+             "ordem_servico_itens",
+             "ordens_servico",
+             "payment_integrations",
+             "payment_terminals",
+             "payment_transactions",
+             "pedido_compra_itens",
+             "pedido_compra_recebimento_itens",
+             "pedido_compra_recebimentos",
+             "pedidos_compra",
+             "perfis_fiscais_ibscbs",
+             "plano_contas",
+             "pre_entrada_itens",
+             "pre_entradas",
+             "price_change_label_status",
+             "product_images",
+             "product_price_history",
+             "produto_embalagens",
+             "produto_fornecedor",
+             "produtos",
+             "regras_fiscais_ibscbs",
+             "restaurante_ambientes",
+             "restaurante_areas_entrega",
+             "restaurante_comandas",
+             "restaurante_combo_itens",
+             "restaurante_combos",
+             "restaurante_complemento_itens",
+             "restaurante_delivery_detalhes",
+             "restaurante_desperdicios",
+             "restaurante_entregadores",
+             "restaurante_ficha_tecnica_itens",
+             "restaurante_fichas_tecnicas",
+             "restaurante_fila_espera",
+             "restaurante_grupos_complementos",
+             "restaurante_mesas",
+             "restaurante_pedido_item_adicionais",
+             "restaurante_pedido_itens",
+             "restaurante_pedidos",
+             "restaurante_produto_complementos",
+             "restaurante_reservas",
+             "rota_percurso",
+             "rotas",
+             "sale_cancellation_steps",
+             "sale_cancellations",
+             "seguradora_apolices",
+             "seguradoras",
+             "servicos",
+             "sistema_atualizacao_config",
+             "sistema_versoes_historico",
+             "sugestao_compra",
+             "sugestao_compra_itens",
+             "terminal_balanca_configuracao",
+             "titulo_baixas",
+             "transferencia_armazem_itens",
+             "transferencias_armazem",
+             "transportadoras",
+             "tributacao_icms",
+             "tributacao_pis_cofins",
+             "user_scopes",
+             "usuarios_multiempresa_temp",
+             "veiculos",
+             "venda_itens",
+             "venda_pagamentos",
+             "vendas",
+             "vendas_numeracao",
+             "vendas_numeracao_faixas",
+             "viagem_documentos",
+             "viagem_motoristas",
+             "viagens",
+             "viagens_numeracao"},
+            "o gravador pede o seu direito antes de escrever (venda, caixa, fiscal, compras, estoque, financeiro, "
+            "restaurante, transporte); ainda sem direito próprio nesta lista"),
+  };
+  return m;
+}
+
+const Regra* regraDe(const QString& tabela) { return porTabela().value(tabela.toLower(), nullptr); }
+
+QString tabelaEscrita(QStringView sql) {
+  qsizetype pos = 0;
+  const QStringView verbo = palavra(sql, pos);
+  QStringView nome;
+  if (mesmaPalavra(verbo, QLatin1StringView("INSERT")) || mesmaPalavra(verbo, QLatin1StringView("REPLACE"))) {
+    QStringView p = palavra(sql, pos);
+    if (mesmaPalavra(p, QLatin1StringView("OR"))) {
+      palavra(sql, pos);
+      p = palavra(sql, pos);
+    }
+    if (!mesmaPalavra(p, QLatin1StringView("INTO"))) return {};
+    nome = palavra(sql, pos);
+  } else if (mesmaPalavra(verbo, QLatin1StringView("UPDATE"))) {
+    nome = palavra(sql, pos);
+    if (mesmaPalavra(nome, QLatin1StringView("OR"))) {
+      palavra(sql, pos);
+      nome = palavra(sql, pos);
+    }
+  } else if (mesmaPalavra(verbo, QLatin1StringView("DELETE"))) {
+    if (!mesmaPalavra(palavra(sql, pos), QLatin1StringView("FROM"))) return {};
+    nome = palavra(sql, pos);
+  } else {
+    return {};
+  }
+  // "main.clientes", "public.clientes": the table itself
+  if (const qsizetype ponto = nome.lastIndexOf(u'.'); ponto >= 0) nome = nome.mid(ponto + 1);
+  return nome.toString().toLower();
+}
+
+void conferir(QStringView sql) {
+  if (!AuditContext::haUsuarioLogado() || EscopoDeOperacao::sistemaAberto()) return;
+  const QString tabela = tabelaEscrita(sql);
+  if (tabela.isEmpty()) return;
+  const Regra* regra = porTabela().value(tabela, nullptr);
+  if (regra && regra->tipo == Tipo::Livre) return;
+  if (regra && regra->tipo == Tipo::Direito)
+    for (const QString& d : regra->direitos)
+      if (EscopoDeOperacao::concede(d)) return;
+
+  QString mensagem;
+  if (!regra) {
+    mensagem = QStringLiteral("Gravação recusada: a tabela %1 não tem direito definido.").arg(tabela);
+  } else if (regra->tipo == Tipo::Sistema) {
+    mensagem = QStringLiteral("Gravação recusada: %1 é escrita apenas pelo próprio sistema.").arg(tabela);
+  } else {
+    QStringList nomes;
+    for (const QString& d : regra->direitos) nomes << QStringLiteral("\"%1\"").arg(nomeDoDireito(d));
+    mensagem = QStringLiteral("Você não tem permissão para esta operação: ela exige o direito %1.")
+                   .arg(nomes.join(QStringLiteral(" ou ")));
+  }
+  if (!EscopoDeOperacao::algumAberto())
+    if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem);
+  throw AppException(mensagem, QStringLiteral("ACESSO_NEGADO"));
+}
+
+Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte) { return g_ouvinte.exchange(ouvinte); }
+
+}  // namespace GuardaDeEscrita

@@ -1,0 +1,250 @@
+// The write guard under every repository: with a user logged in, a table whose entry names rights is
+// written only inside an act granted one of them (or by the program's own operations), and the
+// writers the screens call open that act through the access guard.
+#include "venda_fixture.h"
+
+#include <QSet>
+
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/guarda_de_escrita.h"
+#include "core/database/migrations/security_catalog.h"
+#include "models/cliente_model.h"
+#include "providers/cliente_provider.h"
+#include "providers/estoque_provider.h"
+#include "repositories/cargo_repository.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/usuarios/perfis_acesso_service.h"
+#include "support/direitos_do_teste.h"
+
+namespace {
+
+QStringList foraDeAto;
+void anotar(const QString& tabela, const QString&) { foraDeAto << tabela; }
+
+class GuardaDeEscritaTest : public VendaFixture {
+ protected:
+  void SetUp() override {
+    VendaFixture::SetUp();
+    AutorizacaoService::instance().setDatabase(nullptr);
+    foraDeAto.clear();
+    anterior_ = GuardaDeEscrita::aoEscreverForaDeAto(&anotar);
+  }
+  void TearDown() override {
+    GuardaDeEscrita::aoEscreverForaDeAto(anterior_);
+    AuditContext::clear();
+    VendaFixture::TearDown();
+  }
+  UsuarioModel entrarCom(const QStringList& codigos) {
+    const QString login = QStringLiteral("g%1").arg(++usuarios_);
+    const QString id = usuarioComDireitos(db(), login, codigos);
+    AutorizacaoService::instance().invalidateCache();
+    const UsuarioModel u = *UsuarioRepository(db()).getById(id);
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+    return u;
+  }
+  qint64 clientes() { return contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome LIKE 'Guarda%'")); }
+
+  GuardaDeEscrita::Ouvinte anterior_ = nullptr;
+  int usuarios_ = 0;
+};
+
+// A table added to the schema without its line in the map is refused to every logged-in user: this
+// walk names it first.
+TEST_F(GuardaDeEscritaTest, EveryTableOfTheSchemaHasOneEntryWhoseRightsExist) {
+  QSet<QString> codigos;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions()) codigos << QString::fromLatin1(p.code);
+  QSet<QString> vistas;
+  for (const GuardaDeEscrita::Regra& r : GuardaDeEscrita::mapa()) {
+    for (const QString& t : r.tabelas) {
+      EXPECT_FALSE(vistas.contains(t)) << t.toStdString() << " em duas entradas";
+      vistas << t;
+    }
+    if (r.tipo == GuardaDeEscrita::Tipo::Direito) {
+      EXPECT_FALSE(r.direitos.isEmpty()) << r.tabelas.join(',').toStdString();
+      for (const QString& d : r.direitos) EXPECT_TRUE(codigos.contains(d)) << d.toStdString();
+    } else {
+      EXPECT_FALSE(r.motivo.trimmed().isEmpty()) << r.tabelas.join(',').toStdString();
+    }
+  }
+  const DbRows tabelas = db()->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+  ASSERT_GT(tabelas.size(), 100);
+  for (const DbRow& t : tabelas) {
+    const QString nome = t.value(QStringLiteral("name")).toString();
+    EXPECT_NE(GuardaDeEscrita::regraDe(nome), nullptr) << nome.toStdString() << " sem entrada no mapa";
+  }
+}
+
+TEST_F(GuardaDeEscritaTest, TheTableWrittenIsReadFromEveryFormOfWrite) {
+  const struct {
+    const char* sql;
+    const char* tabela;
+  } casos[] = {
+      {"INSERT INTO clientes (id) VALUES (?)", "clientes"},
+      {"  insert or replace into \"Clientes\" (id) values (?)", "clientes"},
+      {"INSERT OR IGNORE INTO main.roles DEFAULT VALUES", "roles"},
+      {"REPLACE INTO role_permissions VALUES (?, ?)", "role_permissions"},
+      {"UPDATE OR ROLLBACK fornecedores SET nome = ?", "fornecedores"},
+      {"UPDATE `formas_pagamento` SET ativo = 0", "formas_pagamento"},
+      {"DELETE FROM user_roles WHERE usuario_id = ?", "user_roles"},
+      {"SELECT * FROM clientes", ""},
+      {"CREATE TABLE x (id TEXT)", ""},
+      {"PRAGMA user_version = 4", ""},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(GuardaDeEscrita::tabelaEscrita(QString::fromUtf8(c.sql)), QString::fromUtf8(c.tabela)) << c.sql;
+}
+
+// Every way down to the engine passes the guard: refused with the right's name and nothing written
+// outside an act, written inside the act that holds the right or an operation of the program, and as
+// before with nobody logged in.
+TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
+  const struct Caminho {
+    const char* nome;
+    std::function<void(int)> grava;
+  } caminhos[] = {
+      {"insert",
+       [this](int n) {
+         db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda %1").arg(n)).toMap());
+       }},
+      {"rawInsert na transação",
+       [this](int n) {
+         const QVariantMap m = ClienteModel(QStringLiteral("Guarda %1").arg(n)).toMap();
+         db()->transaction([&](DatabaseTransaction& tx) { tx.insert(QStringLiteral("clientes"), m); });
+       }},
+      {"lote",
+       [this](int n) {
+         auto b = db()->batch();
+         b->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda %1").arg(n)).toMap());
+         b->commit();
+       }},
+  };
+  int n = 0;
+  for (const Caminho& c : caminhos) {
+    AuditContext::clear();
+    entrarCom({QStringLiteral("PDV_VIEW")});
+    const qint64 antes = clientes();
+    foraDeAto.clear();
+    const std::optional<QString> recusa = recusaDoGuarda([&] { c.grava(++n); });
+    ASSERT_TRUE(recusa) << c.nome;
+    EXPECT_TRUE(recusa->contains(QStringLiteral("Gerenciar Clientes"))) << recusa->toStdString();
+    EXPECT_EQ(clientes(), antes) << c.nome;
+    EXPECT_EQ(foraDeAto, QStringList{QStringLiteral("clientes")}) << c.nome;
+
+    {
+      // an act granted another right is refused too, but it asked: not a writer nobody named
+      const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("SUPPLIER_MANAGE")});
+      EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << c.nome;
+      EXPECT_EQ(foraDeAto.size(), 1) << c.nome;
+    }
+    {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")});
+      c.grava(++n);
+    }
+    EXPECT_EQ(clientes(), antes + 1) << c.nome;
+    {
+      const EscopoDeOperacao sync = EscopoDeOperacao::sistema(QStringLiteral("sincronização"));
+      c.grava(++n);
+    }
+    EXPECT_EQ(clientes(), antes + 2) << c.nome;
+    // the act ended with its scope
+    EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << c.nome;
+    AuditContext::clear();
+    c.grava(++n);
+    EXPECT_EQ(clientes(), antes + 3) << c.nome;
+  }
+  // a table with no right of its own is written by anyone logged in
+  entrarCom({});
+  EXPECT_FALSE(recusaDoGuarda(
+      [&] { db()->rawUpdate(QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'")); }));
+}
+
+// The writers the customer, stock and finance screens call ask the right of what they write: the
+// refusal names it, nothing is written; with the right the row is there.
+TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
+  produto(QStringLiteral("p-guarda"), 10);
+  const auto saldo = [this] {
+    return real(
+        QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE produto_id = "
+                       "'p-guarda'"));
+  };
+  const struct Caso {
+    const char* nome;
+    QString codigo;
+    QString nomeDoDireito;
+    std::function<bool()> age;  // through the holder the screen calls
+    std::function<double()> efeito;
+  } casos[] = {
+      {"cliente com crédito", QStringLiteral("CUSTOMER_MANAGE"), QStringLiteral("Gerenciar Clientes"),
+       [this] {
+         ClienteProvider p(std::make_unique<ClienteRepository>(db(), outbox));
+         ClienteModel c(QStringLiteral("Guarda Crédito"));
+         c.limiteCreditoCentavos = 500000;
+         const bool ok = p.salvarCliente(c);
+         if (!ok) throw AppException(p.ultimoErro(), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       [this] { return static_cast<double>(clientes()); }},
+      {"saída manual de estoque", QStringLiteral("STOCK_MANUAL_ADJUST"), QStringLiteral("Ajuste Manual de Estoque"),
+       [this] {
+         EstoqueProvider p(std::make_shared<EstoqueRepository>(db(), outbox));
+         const bool ok = p.lancarMovimentacaoManual(QStringLiteral("quebra"), QStringLiteral("p-guarda"),
+                                                    TipoMovimentacaoEstoque::SAIDA, 2);
+         if (!ok) throw AppException(p.erro().value_or(QString()), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       saldo},
+  };
+  for (const Caso& c : casos) {
+    AuditContext::clear();
+    entrarCom({QStringLiteral("STOCK_VIEW"), QStringLiteral("FINANCIAL_VIEW"), QStringLiteral("REPORT_SALES")});
+    const double antes = c.efeito();
+    const std::optional<QString> recusa = recusaDoGuarda([&] { c.age(); });
+    ASSERT_TRUE(recusa) << c.nome;
+    EXPECT_TRUE(recusa->contains(c.nomeDoDireito)) << c.nome << ": " << recusa->toStdString();
+    EXPECT_EQ(c.efeito(), antes) << c.nome;
+    AuditContext::clear();
+    entrarCom({c.codigo});
+    EXPECT_TRUE(c.age()) << c.nome;
+    EXPECT_NE(c.efeito(), antes) << c.nome;
+  }
+  EXPECT_TRUE(foraDeAto.isEmpty()) << foraDeAto.join(',').toStdString();
+}
+
+// Editing profiles is not a way to every right: a code the editor does not hold is not handed out,
+// and the editor's own profile changes its codes only by an administrator.
+TEST_F(GuardaDeEscritaTest, NobodyGrantsARightTheyDoNotHoldNorChangesTheirOwnProfile) {
+  const UsuarioModel u = entrarCom({QStringLiteral("ROLE_VIEW"), QStringLiteral("ROLE_EDIT"),
+                                    QStringLiteral("ROLE_CREATE"), QStringLiteral("CUSTOMER_MANAGE")});
+  const QString proprio = u.roles.value(0).id;
+  ASSERT_FALSE(proprio.isEmpty());
+  const QSet<QString> antes = CargoRepository().getPermissionsForRole(proprio);
+  const CargoModel perfil = *CargoRepository().getById(proprio);
+
+  QSet<QString> todos = antes;
+  todos << QStringLiteral("FINANCIAL_SETTLEMENT") << QStringLiteral("PERMISSION_OVERRIDE");
+  const std::optional<QString> propria = recusaDoGuarda([&] { PerfisAcessoService::salvar(perfil, todos); });
+  ASSERT_TRUE(propria);
+  EXPECT_TRUE(propria->contains(QStringLiteral("administrador"))) << propria->toStdString();
+  EXPECT_EQ(CargoRepository().getPermissionsForRole(proprio), antes);
+
+  CargoModel novo;
+  novo.nome = QStringLiteral("Perfil novo da guarda");
+  novo.ativo = true;
+  const std::optional<QString> alheio =
+      recusaDoGuarda([&] { PerfisAcessoService::salvar(novo, QSet<QString>{QStringLiteral("FINANCIAL_SETTLEMENT")}); });
+  ASSERT_TRUE(alheio);
+  EXPECT_TRUE(alheio->contains(QStringLiteral("FINANCIAL_SETTLEMENT"))) << alheio->toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM roles WHERE nome = 'Perfil novo da guarda'")), 0);
+
+  // what the editor holds may be given
+  const QString id = PerfisAcessoService::salvar(novo, QSet<QString>{QStringLiteral("CUSTOMER_MANAGE")});
+  EXPECT_EQ(CargoRepository().getPermissionsForRole(id), QSet<QString>{QStringLiteral("CUSTOMER_MANAGE")});
+  EXPECT_TRUE(foraDeAto.isEmpty()) << foraDeAto.join(',').toStdString();
+}
+
+}  // namespace
