@@ -53,6 +53,7 @@ void FormaPagamentoProvider::garantirCarregadas() {
 
 bool FormaPagamentoProvider::salvarForma(const FormaPagamentoModel& forma) {
   definirCarregando(true);
+  erro_.reset();
   bool ok = true;
   try {
     const auto direito = GuardaDeAcesso::exigir(
@@ -65,6 +66,7 @@ bool FormaPagamentoProvider::salvarForma(const FormaPagamentoModel& forma) {
     Log::warn(QStringLiteral("[FormaPagamentoProvider] Erro ao salvar forma de pagamento: %1")
                   .arg(QString::fromUtf8(e.what())));
     ok = false;
+    erro_ = QString::fromUtf8(e.what());
   }
   if (ok) carregarFormas();
   definirCarregando(false);
@@ -73,6 +75,7 @@ bool FormaPagamentoProvider::salvarForma(const FormaPagamentoModel& forma) {
 
 bool FormaPagamentoProvider::excluirForma(const QString& id) {
   definirCarregando(true);
+  erro_.reset();
   bool ok = true;
   try {
     const auto direito = GuardaDeAcesso::exigir(
@@ -82,6 +85,7 @@ bool FormaPagamentoProvider::excluirForma(const QString& id) {
     Log::warn(QStringLiteral("[FormaPagamentoProvider] Erro ao excluir forma de pagamento: %1")
                   .arg(QString::fromUtf8(e.what())));
     ok = false;
+    erro_ = QString::fromUtf8(e.what());
   }
   if (ok) carregarFormas();
   definirCarregando(false);

@@ -30,6 +30,8 @@ class FormaPagamentoProvider : public AppStateHolder, public GaranteFormasPagame
   void garantirCarregadas() override;
   bool salvarForma(const FormaPagamentoModel& forma);
   bool excluirForma(const QString& id);
+  // Why the last save or removal failed, in Portuguese; none after one that succeeded.
+  const std::optional<QString>& erro() const { return erro_; }
 
   FormaPagamentoRepository& repository() const { return *repository_; }
 
@@ -38,4 +40,5 @@ class FormaPagamentoProvider : public AppStateHolder, public GaranteFormasPagame
   std::shared_ptr<FormaPagamentoRepository> repository_;
   QList<FormaPagamentoModel> formas_;
   bool carregando_ = false;
+  std::optional<QString> erro_;
 };

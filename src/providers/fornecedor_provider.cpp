@@ -46,6 +46,7 @@ void FornecedorProvider::carregarMaisFornecedores() {
 
 bool FornecedorProvider::salvarFornecedor(const FornecedorModel& fornecedor) {
   carregando_ = true;
+  erro_.reset();
   emit changed();
   try {
     const auto direito = GuardaDeAcesso::exigir(
@@ -56,6 +57,7 @@ bool FornecedorProvider::salvarFornecedor(const FornecedorModel& fornecedor) {
       repo_->insert(fornecedor);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[COMPRAS] Erro ao salvar fornecedor: ") + QString::fromUtf8(e.what()));
+    erro_ = QString::fromUtf8(e.what());
     carregando_ = false;
     emit changed();
     return false;
@@ -66,6 +68,7 @@ bool FornecedorProvider::salvarFornecedor(const FornecedorModel& fornecedor) {
 
 bool FornecedorProvider::excluirFornecedor(const QString& id) {
   carregando_ = true;
+  erro_.reset();
   emit changed();
   try {
     const auto direito = GuardaDeAcesso::exigir(
@@ -73,6 +76,7 @@ bool FornecedorProvider::excluirFornecedor(const QString& id) {
     repo_->deleteSoft(id);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[COMPRAS] Erro ao excluir fornecedor: ") + QString::fromUtf8(e.what()));
+    erro_ = QString::fromUtf8(e.what());
     carregando_ = false;
     emit changed();
     return false;

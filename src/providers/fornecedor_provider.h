@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 
 #include <memory>
@@ -24,6 +26,8 @@ class FornecedorProvider : public AppStateHolder, public CarregaFornecedores {
   const QList<FornecedorModel>& fornecedores() const { return fornecedores_; }
   int total() const { return total_; }
   bool carregando() const { return carregando_; }
+  // Why the last save or removal failed, in Portuguese; none after one that succeeded.
+  const std::optional<QString>& erro() const { return erro_; }
   bool carregandoMais() const { return carregandoMais_; }
   bool fimDaLista() const { return fim_; }
 
@@ -41,5 +45,6 @@ class FornecedorProvider : public AppStateHolder, public CarregaFornecedores {
   int total_ = 0;
   bool carregando_ = false;
   bool carregandoMais_ = false;
+  std::optional<QString> erro_;
   bool fim_ = false;
 };

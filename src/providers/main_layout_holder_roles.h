@@ -39,6 +39,9 @@ class UsuariosDoTerminal {
   // Makes that user the logged-in one with a new login session when the password matches;
   // answers whether the switch was made.
   virtual void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) = 0;
+  // The active user of that login as stored now, made one of the loaded ones: a user registered on
+  // another terminal since the list was read can take over. None: no such active user.
+  virtual std::optional<UsuarioDoTerminal> usuarioGuardado(const QString& /*login*/) { return std::nullopt; }
   // A supervisor's release of `acao` (none: an administrator's) for the logged-in user: the
   // supervisor authorisation service checks the login and password (the login's attempt
   // count, this company's users) and stores the release. `done` gets the approver, or none

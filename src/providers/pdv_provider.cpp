@@ -42,6 +42,7 @@
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_service.h"
 #include "services/terminal/terminal_service.h"
+#include "services/vendas/direitos_da_venda.h"
 #include "services/vendas/vendas_repositorio.h"
 
 // The provider's database work, one task at a time in the order asked. `rascunhoId` is the
@@ -233,22 +234,6 @@ QString recusaDosItens(const QList<VendaItemModel>& abaixo, const QString& recus
   return QStringLiteral("Vendido abaixo do custo: %1. %2").arg(nomes.join(QStringLiteral(", ")), recusa);
 }
 
-// Whether part of the sale goes on the customer's account: by the payment method's stored
-// kind, as the sale's write reads it, else by its name.
-bool vendeNoFiado(Database& db, const VendaModel& venda) {
-  for (const VendaPagamentoModel& p : venda.pagamentos) {
-    QString tipo;
-    if (p.formaPagamentoId && !p.formaPagamentoId->isEmpty()) {
-      const DbRows r =
-          db.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ?"), {*p.formaPagamentoId});
-      if (!r.isEmpty()) tipo = r.first().value(QStringLiteral("tipo")).toString();
-    }
-    if (TipoFormaPagamento::isCrediarioOuFiado(tipo) || TipoFormaPagamento::isCrediarioOuFiado(p.formaPagamentoNome))
-      return true;
-  }
-  return TipoFormaPagamento::isCrediarioOuFiado(venda.formaPagamento);
-}
-
 }  // namespace
 
 std::optional<QString> PDVProvider::recusaAbaixoDoCusto() const {
@@ -273,17 +258,10 @@ std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoD
                                                                                         qint64 desconto,
                                                                                         qint64 subtotal) const {
   // the seller as stored now: deactivated or stripped of the right since the login, the sale stops here
-  const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(
-      {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
+  // on account also the right, and a profile whose term covers the receivable's
+  const DireitosDaVenda::Concedidos direitos = DireitosDaVenda::exigir(db(), venda);
+  const GuardaDeAcesso::Resultado& quem = direitos.venda;
   conferirDescontoDoVendedor(quem, desconto, subtotal);
-  // on account: the right, and a profile whose term covers the receivable's
-  if (vendeNoFiado(*db(), venda))
-    GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_USE_CREDIT"),
-                            .descricao = QStringLiteral("vender a prazo (fiado)"),
-                            .parametroLimite = QStringLiteral("max_credit_days"),
-                            .valor = kPrazoFiadoDias,
-                            .emDias = true},
-                           db());
   // a line that does not pay its cost: the right, or the release given for these lines, spent
   // here, last, so no other refusal wastes it
   std::optional<LiberacaoAbaixoDoCusto> gasta;
@@ -307,15 +285,22 @@ void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& qu
   const double pct = 100.0 * static_cast<double>(desconto) / static_cast<double>(subtotal);
   const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
   if (d.allowed) return;
-  // above the seller's limit only with a release of this discount, unspent, asked by this seller
+  // above the seller's limit only with a release of this discount, unspent, unexpired, asked by this seller
   if (liberacaoDesconto_ && pct - liberacaoDesconto_->percentual <= 0.05) {
-    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo FROM "
+    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo, expira_em FROM "
                                                    "supervisor_authorizations WHERE id = ?"),
                                     {liberacaoDesconto_->id});
+    const QString textoExpira = r.isEmpty() ? QString() : r.first().value(QStringLiteral("expira_em")).toString();
+    QDateTime expira = QDateTime::fromString(textoExpira, Qt::ISODateWithMs);
+    if (!expira.isValid()) expira = QDateTime::fromString(textoExpira, Qt::ISODate);
     if (!r.isEmpty() && r.first().value(QStringLiteral("consumida")).toInt() == 0 &&
         r.first().value(QStringLiteral("solicitante_id")).toString() == quem.usuario->id &&
-        r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT"))
+        r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT") &&
+        expira.isValid() && expira >= QDateTime::currentDateTimeUtc())
       return;
+    if (expira.isValid() && expira < QDateTime::currentDateTimeUtc())
+      throw AppException(QStringLiteral("A autorização do supervisor para o desconto expirou. Solicite outra."),
+                         GuardaDeAcesso::kCodigoRecusa);
   }
   throw AppException(d.message, GuardaDeAcesso::kCodigoRecusa);
 }

@@ -277,6 +277,24 @@ bool UsuarioProvider::temPermissaoAcao(const QString& usuarioId, const QString& 
   return m && m->temPermissaoAcao(acao);
 }
 
+std::optional<UsuarioDoTerminal> UsuarioProvider::usuarioGuardado(const QString& login) {
+  std::optional<UsuarioModel> m;
+  try {
+    m = repository_->getByLogin(login.trimmed());
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[UsuarioProvider] Usuário não lido: ") + QString::fromUtf8(e.what()));
+    return std::nullopt;
+  }
+  if (!m || !m->ativo) return std::nullopt;
+  for (UsuarioModel& u : usuarios_)
+    if (u.id == m->id) {
+      u = *m;
+      return paraTerminal(*m);
+    }
+  usuarios_.append(*m);
+  return paraTerminal(*m);
+}
+
 void UsuarioProvider::trocarParaUsuario(const QString& usuarioId, const QString& senha,
                                         std::function<void(bool)> done) {
   const UsuarioModel* m = acharUsuario(usuarios_, usuarioLogado_, usuarioId);

@@ -51,6 +51,7 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   // UsuariosDoTerminal: what the main layout's frame and its dialogs read.
   std::optional<UsuarioDoTerminal> usuarioDoTerminal() const override;
   QList<UsuarioDoTerminal> usuariosCarregados() const override;
+  std::optional<UsuarioDoTerminal> usuarioGuardado(const QString& login) override;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const override;
   void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) override;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,

@@ -1,4 +1,6 @@
 #include "repositories/cliente_repository.h"
+
+#include "core/database/escopo_de_operacao.h"
 #include "repositories/limites_retaguarda.h"
 
 #include "core/app_exception.h"
@@ -227,7 +229,9 @@ QList<ClienteCreditoResumo> ClienteRepository::getResumoCreditoTodosClientes() c
 
 std::optional<bool> ClienteRepository::limiteCobreEm(DatabaseExecutor& tx, const QString& clienteId, qint64 centavos) {
   // the row lock first, in its own statement: on PostgreSQL the next statement then reads
-  // what the sale that held it committed; on MariaDB the sum inside an update is a locking read
+  // what the sale that held it committed; on MariaDB the sum inside an update is a locking read.
+  // Both set the limit to itself: a lock of the sale's own act, not a change of the customer.
+  const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do limite do cliente"));
   const QString travar =
       QStringLiteral("UPDATE clientes SET limite_credito_centavos = limite_credito_centavos WHERE id = ?");
   if (tx.rawUpdate(travar, {clienteId}) == 0) return std::nullopt;

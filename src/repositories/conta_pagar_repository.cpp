@@ -92,7 +92,11 @@ QVariantMap ContaPagarRepository::inserir(DatabaseExecutor& tx, OutboxPort& outb
 void ContaPagarRepository::insert(const ContaPagarModel& conta) const {
   LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_pagar"), conta.toMap());
-  db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
+  db()->transaction([&](DatabaseTransaction& tx) {
+    inserir(tx, outbox_, conta.toMap());
+    // a title entered by hand leaves its trail with who entered it, as its cancellation does
+    AuditService::instance().logCreate(conta.toMap(), conta.id, QStringLiteral("contas_pagar"), &tx);
+  });
 }
 
 bool ContaPagarRepository::guardado(const QString& id) const {
@@ -132,10 +136,12 @@ int ContaPagarRepository::remove(const QString& id) const {
                          "Estorne os pagamentos antes de excluir o título."));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const QString motivo = QStringLiteral("Exclusão de conta a pagar");
+    // who removed it, as the receivables keep it
+    const QString por = quem.usuarioNome().trimmed().isEmpty() ? QStringLiteral("Sistema") : quem.usuarioNome();
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE id = ? LIMIT 1"), {id});
     const int n = tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ?, deletado_por = ?, "
                                               "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ?"),
-                               {agora, QStringLiteral("Sistema"), motivo, agora, id});
+                               {agora, por, motivo, agora, id});
     AuditEventOptions o;
     o.executor = &tx;
     o.modulo = QStringLiteral("Financeiro");
@@ -153,7 +159,7 @@ int ContaPagarRepository::remove(const QString& id) const {
                                     {{QStringLiteral("id"), id},
                                      {QStringLiteral("sync_id"), syncId},
                                      {QStringLiteral("deletado_em"), agora},
-                                     {QStringLiteral("deletado_por"), QStringLiteral("Sistema")},
+                                     {QStringLiteral("deletado_por"), por},
                                      {QStringLiteral("motivo_cancelamento"), motivo},
                                      {QStringLiteral("atualizado_em"), agora}});
     return n;

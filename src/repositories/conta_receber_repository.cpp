@@ -176,7 +176,11 @@ int ContaReceberRepository::countTotal(const QString& busca) const {
 void ContaReceberRepository::insert(const ContaReceberModel& conta) const {
   LimitesRetaguarda::validarValor(conta.valorCentavos, QStringLiteral("O valor do título"));
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("contas_receber"), conta.toMap());
-  db()->transaction([&](DatabaseTransaction& tx) { inserir(tx, outbox_, conta.toMap()); });
+  db()->transaction([&](DatabaseTransaction& tx) {
+    inserir(tx, outbox_, conta.toMap());
+    // a title entered by hand leaves its trail with who entered it, as its cancellation does
+    AuditService::instance().logCreate(conta.toMap(), conta.id, QStringLiteral("contas_receber"), &tx);
+  });
 }
 
 bool ContaReceberRepository::guardado(const QString& id) const {

@@ -1,5 +1,7 @@
 #include "repositories/pedido_compra_repository.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -75,6 +77,8 @@ void PedidoCompraRepository::garantirFornecedorPadrao(DatabaseExecutor& tx) cons
   if (!tx.rawQuery(QStringLiteral("SELECT id FROM fornecedores WHERE id = ? LIMIT 1"), {FornecedorPadrao::kId})
            .isEmpty())
     return;
+  // the stand-in supplier is the program's own row, whoever saves the order
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("fornecedor padrão"));
   const QString agora = agoraPedidoIso();
   tx.insert(QStringLiteral("fornecedores"),
             {{QStringLiteral("id"), FornecedorPadrao::kId},

@@ -4,6 +4,7 @@
 // stand-in, and a carrier with a manifest's draft. Each step through the real windows, by keyboard where the
 // screen takes it, and the file read back against figures summed here.
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/utils/currency_formatter.h"
 #include "dia_da_loja_apoio.h"
@@ -703,6 +704,7 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     ClienteModel tomador(QStringLiteral("Joaquim Pereira"));
     tomador.cpfCnpj = QStringLiteral("529.982.247-25");
     tomador.tipoPessoa = QStringLiteral("PF");
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     ClienteRepository(db, SyncOutboxPort::padrao()).insert(tomador);
     QPointer<ClienteProvider> clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
     ASSERT_TRUE(clientes);

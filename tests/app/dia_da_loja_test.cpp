@@ -11,6 +11,7 @@
 // with a table's bill paid into the same drawer, and the closing with a counted difference and
 // its reason.
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/navigation/app_navigator.h"
 #include "core/navigation/app_screen_shortcuts.h"
@@ -700,6 +701,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   {
     auto db = DatabaseHelper::instance().database();
     FornecedorModel serra(QStringLiteral("Distribuidora Serra Azul"), QStringLiteral("forn-serra"));
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     FornecedorRepository(db, SyncOutboxPort::padrao()).insert(serra);
     ProdutoFornecedorModel vinculo;
     vinculo.produtoId = cafeDoDia;

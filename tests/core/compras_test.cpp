@@ -1,5 +1,6 @@
 // Suppliers, purchase orders, receipts against them, supplier links, the purchase settings and
 // the purchasing holders over a real local file, each write read back with its outbox rows.
+#include "core/database/escopo_de_operacao.h"
 #include "venda_fixture.h"
 
 #include "core/app_exception.h"
@@ -71,6 +72,7 @@ TEST_F(ComprasTest, SupplierWritesQueueOneRowEachByTheSyncIdAndTheRemoverIsTheLo
   f.telefone = QStringLiteral("+55 (11) 98765-4321");
   f.cep = QStringLiteral("01310-100");
   f.ieRg = QStringLiteral("Isento");
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   fornecedores().insert(f);
   const DbRow gravado = linhaDe(QStringLiteral("fornecedores"), QStringLiteral("forn-1"));
   EXPECT_EQ(gravado.value("cnpj_cpf").toString(), QStringLiteral("12345678000195"));

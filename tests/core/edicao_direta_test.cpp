@@ -87,7 +87,9 @@ TEST_F(EdicaoDiretaTest, EveryRoadThatSetsTheBalanceAsksForTheDirectEditsRight) 
       db()->execute("UPDATE produtos SET estoque = 10 WHERE id = 'p1'");
     }
 
-    entrarCom(QStringLiteral("com%1").arg(n), {QStringLiteral("STOCK_BALANCE_EDIT")});
+    // a manual movement asks its own right besides
+    entrarCom(QStringLiteral("com%1").arg(n),
+              {QStringLiteral("STOCK_BALANCE_EDIT"), QStringLiteral("STOCK_MANUAL_ADJUST")});
     EXPECT_TRUE(c.grava(estoque)) << estoque.erro().value_or("").toStdString();
     EXPECT_FALSE(estoque.erro());
     EXPECT_DOUBLE_EQ(saldo(), c.depois);

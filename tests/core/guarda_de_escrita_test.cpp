@@ -3,6 +3,9 @@
 // writers the screens call open that act through the access guard.
 #include "venda_fixture.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "core/app_exception.h"
@@ -11,15 +14,26 @@
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/migrations/security_catalog.h"
 #include "models/cliente_model.h"
+#include "models/conta_receber_model.h"
+#include "models/forma_pagamento_model.h"
+#include "models/fornecedor_model.h"
 #include "providers/cliente_provider.h"
 #include "providers/estoque_provider.h"
+#include "providers/financeiro_provider.h"
+#include "providers/forma_pagamento_provider.h"
+#include "providers/fornecedor_provider.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/forma_pagamento_repository.h"
+#include "repositories/fornecedor_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/clientes/clientes_repositorio.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/direitos_do_teste.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -77,6 +91,23 @@ TEST_F(GuardaDeEscritaTest, EveryTableOfTheSchemaHasOneEntryWhoseRightsExist) {
     const QString nome = t.value(QStringLiteral("name")).toString();
     EXPECT_NE(GuardaDeEscrita::regraDe(nome), nullptr) << nome.toStdString() << " sem entrada no mapa";
   }
+  // tables a service makes on first use are not in a fresh file: the sources name them
+  const QRegularExpression criar(QStringLiteral(R"re(CREATE TABLE (?:IF NOT EXISTS )?"?([a-z_][a-z0-9_]*)"?\s*\()re"));
+  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  int vistasNasFontes = 0;
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    for (auto m = criar.globalMatch(texto); m.hasNext();) {
+      const QString nome = m.next().captured(1);
+      ++vistasNasFontes;
+      EXPECT_NE(GuardaDeEscrita::regraDe(nome), nullptr)
+          << nome.toStdString() << " (criada em " << f.fileName().toStdString() << ") sem entrada no mapa";
+    }
+  }
+  EXPECT_GT(vistasNasFontes, 5);
 }
 
 TEST_F(GuardaDeEscritaTest, TheTableWrittenIsReadFromEveryFormOfWrite) {
@@ -198,6 +229,55 @@ TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
          return ok;
        },
        saldo},
+      {"fornecedor", QStringLiteral("SUPPLIER_MANAGE"), QStringLiteral("Gerenciar Fornecedores"),
+       [this] {
+         FornecedorProvider p(std::make_shared<FornecedorRepository>(db(), outbox));
+         const bool ok = p.salvarFornecedor(FornecedorModel(QStringLiteral("Guarda Distribuidora")));
+         if (!ok) throw AppException(p.erro().value_or(QString()), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       [this] { return real(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE razao_social LIKE 'Guarda%'")); }},
+      {"fornecedor da nota", QStringLiteral("ENTRY_CREATE"), QStringLiteral("Criar Entrada"),
+       [this] {
+         PreEntradaService(db(), outbox)
+             .cadastrarFornecedor(FornecedorModel(QStringLiteral("Guarda da Nota")), QStringLiteral("pre-inexistente"));
+         return true;
+       },
+       [this] {
+         return real(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE razao_social = 'Guarda da Nota'"));
+       }},
+      {"forma de pagamento", QStringLiteral("COMPANY_MANAGE"), QStringLiteral("Gerenciar Empresa"),
+       [this] {
+         FormaPagamentoProvider p(std::make_shared<FormaPagamentoRepository>(db(), outbox));
+         FormaPagamentoModel f = FormaPagamentoModel::nova(QStringLiteral("Guarda Vale"), QStringLiteral("OUTROS"));
+         f.usarVenda = true;
+         const bool ok = p.salvarForma(f);
+         if (!ok) throw AppException(p.erro().value_or(QString()), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       [this] { return real(QStringLiteral("SELECT COUNT(*) FROM formas_pagamento WHERE nome = 'Guarda Vale'")); }},
+      {"cliente de outra tela", QStringLiteral("CUSTOMER_MANAGE"), QStringLiteral("Gerenciar Clientes"),
+       [this] {
+         cadastrarClienteComDireito(ClienteModel(QStringLiteral("Guarda Tomador")), db());
+         return true;
+       },
+       [this] { return static_cast<double>(clientes()); }},
+      {"conta a receber lançada", QStringLiteral("FINANCIAL_CREATE"), QStringLiteral("FINANCIAL_CREATE"),
+       [this] {
+         FinanceiroProvider f(db(), outbox);
+         ContaReceberModel c;
+         c.descricao = QStringLiteral("Guarda a receber");
+         c.valorCentavos = 45000;
+         c.dataVencimento = QDateTime(QDate(2026, 3, 10), QTime(12, 0));
+         c.status = QStringLiteral("PENDENTE");
+         c.origemTipo = QStringLiteral("MANUAL");
+         const bool ok = f.salvarContaReceber(c);
+         if (!ok) throw AppException(f.erro(), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       [this] {
+         return real(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE descricao = 'Guarda a receber'"));
+       }},
   };
   for (const Caso& c : casos) {
     AuditContext::clear();

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "auth_test_fixture.h"
+#include "core/audit/audit_context.h"
 #include "core/security/password_security_service.h"
 #include "models/usuario_model.h"
 #include "providers/usuario_provider.h"
@@ -190,3 +191,36 @@ TEST_F(PortasTest, TheChangeOfUserTakesTheRecordAsStoredNow) {
   EXPECT_TRUE(pelaTroca("chefe", "chefe-senha1").isEmpty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_SWITCH'"), 1);
 }
+
+namespace {
+
+// A user registered on another terminal after this one read its list takes over through the
+// switch: the login is read as stored now, and a user deactivated since is not offered.
+TEST_F(PortasTest, TheSwitchFindsAUserRegisteredAfterTheListWasRead) {
+  UsuarioProvider usuarios(std::make_shared<UsuarioRepository>());
+  usuarios.carregarUsuarios(empresa);
+  usuarios.selecionarUsuarioDireto(operador);
+  const UsuarioModel novato = novo("novato", "Gerente Novo", empresa, "novo-senha1");
+  for (const UsuarioDoTerminal& u : usuarios.usuariosCarregados()) ASSERT_NE(u.id, novato.id);
+  const std::optional<UsuarioDoTerminal> achado = usuarios.usuarioGuardado(" novato ");
+  ASSERT_TRUE(achado);
+  EXPECT_EQ(achado->id, novato.id);
+  bool fim = false, ok = false;
+  usuarios.trocarParaUsuario(achado->id, "novo-senha1", [&](bool r) {
+    ok = r;
+    fim = true;
+  });
+  QElapsedTimer t;
+  t.start();
+  while (!fim && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(fim);
+  EXPECT_TRUE(ok) << usuarios.ultimaRecusaTroca().toStdString();
+  ASSERT_TRUE(usuarios.usuarioLogado());
+  EXPECT_EQ(usuarios.usuarioLogado()->id, novato.id);
+
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {novato.id});
+  EXPECT_FALSE(usuarios.usuarioGuardado("novato"));
+  AuditContext::clear();
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -125,6 +126,7 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
   base = (base + QStringLiteral("000000000000")).left(12);
   const QString cnpj = base + DocumentNormalizer::cnpjCheckDigits(base);
   f.cnpjCpf = cnpj.left(2) + "." + cnpj.mid(2, 3) + "." + cnpj.mid(5, 3) + "/" + cnpj.mid(8, 4) + "-" + cnpj.right(2);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   fornecedores.insert(f);
   const auto achado = fornecedores.getFornecedorByCnpjCpf(*f.cnpjCpf);
   ASSERT_TRUE(achado);
@@ -217,6 +219,7 @@ TEST_P(ComprasEngineTest, LinksAndSettingsKeepTheirRulesAndQueueEachWrite) {
   FornecedorRepository fornecedores(db_, fila_);
   const FornecedorModel s1(QStringLiteral("Alfa ") + pre_, pre_ + QStringLiteral("s1"));
   const FornecedorModel s2(QStringLiteral("Beta ") + pre_, pre_ + QStringLiteral("s2"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   fornecedores.insert(s1);
   fornecedores.insert(s2);
   ProdutoFornecedorRepository vinculos(db_, fila_);
@@ -266,6 +269,7 @@ TEST_P(ComprasEngineTest, ReceiptRefusesAnInvoiceKeyAlreadyInStock) {
   const QString produto = pre_ + QStringLiteral("pk");
   inserirProduto(produto);
   FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn-k"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorRepository(db_, fila_).insert(f);
   PedidoCompraRepository pedidos(db_, fila_);
   PedidoCompraModel p;
@@ -353,6 +357,7 @@ TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
   const QString produto = pre_ + QStringLiteral("ph");
   inserirProduto(produto);
   FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn-h"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorRepository(db_, fila_).insert(f);
   PedidoCompraRepository pedidos(db_, fila_);
   PedidoCompraModel p;
@@ -458,6 +463,7 @@ TEST_P(ComprasEngineTest, ReceiptsOfOneOrderAtOnceAddUpOnItsLinesAndItsStatus) {
   inserirProduto(pa);
   inserirProduto(pb);
   FornecedorModel f(QStringLiteral("Atacado ") + pre_, pre_ + QStringLiteral("forn-r"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorRepository(db_, fila_).insert(f);
   PedidoCompraRepository pedidos(db_, fila_);
   constexpr int kRodadas = 12;
@@ -524,6 +530,7 @@ TEST_P(ComprasEngineTest, OrdersSavedAtOnceOnFourTerminalsTakeNumbersOfTheirOwn)
   std::vector<std::shared_ptr<Database>> bancos{db_};
   for (int i = 1; i < 4; ++i) bancos.push_back(outroTerminal(GetParam().tipo, dir_.filePath("pdv.db")));
   FornecedorModel f(QStringLiteral("Atacado ") + pre_, pre_ + QStringLiteral("forn-n"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorRepository(db_, fila_).insert(f);
   constexpr int kPorTerminal = 25;
   std::mutex m;
@@ -673,8 +680,7 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   pedidos.salvarPedido(atual, linhasZeradas);
   EXPECT_EQ(pedidos.getPedidoPorId(p.id)->observacoes, QStringLiteral("conferido"));
   const PedidoCompraModel relido = *pedidos.getPedidoPorId(p.id);
-  for (const PedidoCompraItemModel& i : relido.itens)
-    EXPECT_EQ(i.quantidadeRecebida, i.quantidadePedida);
+  for (const PedidoCompraItemModel& i : relido.itens) EXPECT_EQ(i.quantidadeRecebida, i.quantidadePedida);
 
   // the supplier really sent more: accepted when the caller says so
   {

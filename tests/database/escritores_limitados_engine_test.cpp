@@ -19,6 +19,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
@@ -324,6 +325,7 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
   }
   QString fornecedor() {
     FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, novoId("forn"));
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     FornecedorRepository(db_, fila_).insert(f);
     return f.id;
   }
@@ -1325,6 +1327,8 @@ QList<Hostil> hostis(const QString& tabela, const QString& coluna, const QVarian
 }
 
 TEST_P(EscritoresLimitadosTest, EveryWriterRefusesHostileValuesInPortugueseAndWritesNothing) {
+  // the repositories' own limits under test, below the act a screen would open
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   const QList<Escritor> todos = escritores();
   QSet<QString> arquivos;
   int recusas = 0;

@@ -12,6 +12,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -76,7 +77,7 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
     // the buyer as the entry's writer reads them at the action
     gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
                                       pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
-                         {QStringLiteral("ENTRY_CONFIRM")}, db_);
+                         {QStringLiteral("ENTRY_CONFIRM"), QStringLiteral("ENTRY_CREATE")}, db_);
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
@@ -384,6 +385,7 @@ TEST_P(PreEntradaEngineTest, OneInvoiceKeyEntersStockOnceWhateverTwoPathsTakeItA
   p.codigoInterno = produto_.right(12);
   p.descricao = QStringLiteral("Produto ") + produto_;
   FornecedorModel f(QStringLiteral("Distribuidora ") + pre_, pre_ + QStringLiteral("forn"));
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorRepository(db_, fila_).insert(f);
   PedidoCompraRepository pedidos(db_, fila_);
   const auto pedidoDe = [&](const QString& numero) {

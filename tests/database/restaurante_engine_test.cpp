@@ -11,6 +11,7 @@
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
@@ -28,6 +29,7 @@
 #include "support/guarda_outbox.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
+#include "support/usuario_do_teste.h"
 
 namespace {
 
@@ -94,6 +96,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
     guarda_.armar(db_);
   }
   void TearDown() override {
+    AuditContext::clear();
     guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -519,6 +522,71 @@ TEST_P(RestauranteEngineTest, ClosingATableWritesOneSaleWithItsStockInTheSameTra
                AppException);
   EXPECT_EQ(vendasDoCaixa(caixa_), 1);
   EXPECT_NEAR(saldo("carne"), kEstoque - 0.44, 1e-9);
+}
+
+// Closing a table is a sale and a dish taken off after it was sent is a line taken out: both ask
+// the user as stored now what the counter asks, and the cancellation leaves its trail with the user.
+TEST_P(RestauranteEngineTest, ClosingAndCancellingAskTheCountersRightsOfTheUserAsStoredNow) {
+  contaDoExemplo();
+  const RestauranteFechamentoService servico = fechamento(outbox_);
+  const FechamentoContaResumo resumo = servico.calcularResumoMesa(true, mesa_);
+  const auto entrar = [&](const QString& id, const QSet<QString>& codigos) {
+    guarda_.semVigiar([&] {
+      gravarUsuarioDoTeste(
+          UsuarioModel(id, QStringLiteral("Garçom ") + id, pre_ + id, {}, QStringLiteral("Garçom"), false), codigos,
+          db_);
+    });
+    AuditContext::setUsuario(std::nullopt, filial_, id, QStringLiteral("Garçom ") + id);
+  };
+  const auto fechar = [&] {
+    return servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+                                             {dinheiro(4950, 5000)}, resumo);
+  };
+  const auto recusa = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+
+  entrar(pre_ + QStringLiteral("sem"), {QStringLiteral("PDV_ADD_PRODUCT")});
+  EXPECT_TRUE(recusa([&] { fechar(); }).contains(QStringLiteral("Finalizar")))
+      << recusa([&] { fechar(); }).toStdString();
+  QString picanha;
+  for (const auto& i : restaurante().listarPedidosAtivosPorMesa(mesa_).value(0).itens)
+    if (i.produtoId == pre_ + "picanha") picanha = i.id;
+  ASSERT_FALSE(picanha.isEmpty());
+  const RestauranteProducaoService producao(restaurante());
+  EXPECT_FALSE(recusa([&] { producao.cancelarQuantidade(picanha, 1, QStringLiteral("Desistiu"), 2); }).isEmpty());
+  EXPECT_EQ(contar("SELECT quantidade FROM restaurante_pedido_itens WHERE id = ?", {picanha}), 2);
+
+  // the right to take a line out: the part cancelled, its trail naming the user
+  const QString garcom = pre_ + QStringLiteral("tira");
+  entrar(garcom, {QStringLiteral("PDV_REMOVE_ITEM")});
+  ASSERT_TRUE(producao.cancelarQuantidade(picanha, 1, QStringLiteral("Desistiu"), 2));
+  EXPECT_GE(contar("SELECT COUNT(*) FROM audit_logs WHERE entidade_tipo = 'restaurante_pedido_item' AND usuario_id = ?",
+                   {garcom}),
+            2);
+
+  // a user deactivated after logging in closes nothing, even holding the right
+  const QString inativo = pre_ + QStringLiteral("saiu");
+  entrar(inativo, {QStringLiteral("PDV_FINALIZE_SALE")});
+  guarda_.semVigiar([&] { db_->rawUpdate("UPDATE usuarios SET ativo = 0 WHERE id = ?", {inativo}); });
+  EXPECT_FALSE(recusa([&] { fechar(); }).isEmpty());
+  EXPECT_EQ(vendasDoCaixa(caixa_), 0);
+
+  const QString caixa = pre_ + QStringLiteral("fecha");
+  entrar(caixa, {QStringLiteral("PDV_FINALIZE_SALE")});
+  const FechamentoContaResumo agora = servico.calcularResumoMesa(true, mesa_);
+  const VendaModel venda =
+      servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
+                                        {dinheiro(agora.totalCentavos, agora.totalCentavos)}, agora);
+  EXPECT_EQ(
+      db_->rawQuery("SELECT usuario_id FROM vendas WHERE id = ?", {venda.id}).value(0).value("usuario_id").toString(),
+      caixa);
+  AuditContext::clear();
 }
 
 TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {

@@ -481,7 +481,7 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   AuditContext::setUsuario(std::nullopt, loja, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
   gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
                                     pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
-                       {QStringLiteral("ENTRY_CONFIRM")}, a_.db);
+                       {QStringLiteral("ENTRY_CONFIRM"), QStringLiteral("ENTRY_CREATE")}, a_.db);
   PreEntradaService servico(a_.db, *a_.fila);
   QString cnpj;
   for (QChar c : pre_.toUpper())

@@ -2,6 +2,7 @@
 // so widget and core tests share one main.
 #include <gtest/gtest.h>
 
+#include "core/audit/audit_context.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/utils/log.h"
 #include "platform/http_fetch.h"
@@ -126,7 +127,11 @@ QString pastaTemporariaDoProcesso() {
 void preferenciasDoProcesso() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, pastaPreferencias); }
 
 class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
-  void OnTestEnd(const ::testing::TestInfo&) override { preferenciasDoProcesso(); }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    preferenciasDoProcesso();
+    // a user a test logged in is not the next test's: the write guard and the access guard read it
+    AuditContext::clear();
+  }
 };
 
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {

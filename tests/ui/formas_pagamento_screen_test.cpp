@@ -2,6 +2,7 @@
 // read back from the saved spreadsheet, the permission refusals, and the form's save through
 // the shared holder; screenshots of the list and the form are written beside the build.
 #include "screens/financeiro/formas_pagamento_screen.h"
+#include "core/database/escopo_de_operacao.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 
@@ -14,6 +15,7 @@
 #include "screens/financeiro/forma_pagamento_form_page.h"
 #include "screens/main_layout/module_registry.h"
 #include "support/seletor_arquivos_teste.h"
+#include "support/usuario_do_teste.h"
 #include "test_paths.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -90,6 +92,11 @@ class FormasPagamentoScreenTest : public ::testing::Test {
   void entrar(QStringList acoes) {
     UsuarioModel u(QStringLiteral("u-1"), QStringLiteral("Rita Caixa"), QStringLiteral("rita"), {},
                    QStringLiteral("Operador"), false);
+    // the writer reads the user as stored: whoever may add a method holds the company's right
+    gravarUsuarioDoTeste(
+        u,
+        acoes.contains(QStringLiteral("incluir")) ? QSet<QString>{QStringLiteral("COMPANY_MANAGE")} : QSet<QString>{},
+        db);
     u.acoesPermitidas = std::move(acoes);
     usuarios_->selecionarUsuarioDireto(u);
   }
@@ -111,6 +118,7 @@ class FormasPagamentoScreenTest : public ::testing::Test {
     f.usarVenda = venda;
     f.usarCompra = compra;
     if (atalho) f.atalhoTeclado = QString::fromLatin1(atalho);
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     guarda_.semVigiar([&] { db->insert(QStringLiteral("formas_pagamento"), f.toMap()); });
   }
   qint64 contar(const QString& sql) { return db->firstIntValue(sql).value_or(-1); }
@@ -138,6 +146,7 @@ class FormasPagamentoScreenTest : public ::testing::Test {
 };
 
 TEST_F(FormasPagamentoScreenTest, CountsSearchAndTheExportedSpreadsheetAgree) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   db->execute(QStringLiteral("DELETE FROM formas_pagamento"));
   entrar({QStringLiteral("ver")});
   FormasPagamentoScreen& s = abrir();

@@ -2,6 +2,7 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "doubles/outbox_teste.h"
 #include "models/permissoes_efetivas_model.h"
@@ -190,6 +191,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCheckoutsWayBackKeepsTheSalesCustomerUntilThe
   ClienteModel maria(QStringLiteral("Maria Souza"));
   maria.id = QStringLiteral("cli-maria");
   maria.cpfCnpj = QStringLiteral("52998224725");
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   ClienteRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao()).insert(maria);
   ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
   pdv_->definirCaixaId(caixa_->caixaAtual()->id);

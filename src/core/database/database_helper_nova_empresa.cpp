@@ -1,5 +1,7 @@
 #include "core/database/database_helper.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -131,6 +133,7 @@ namespace NovaEmpresaLimpeza {
 
 void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados,
             const PassosNovaEmpresa& passosNovaEmpresa) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("dados para nova empresa"));
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   QStringList tabelas;
   QSet<QString> existentes;

@@ -117,6 +117,7 @@ const QList<Regra>& mapa() {
              "caixa_turnos",
              "caixas",
              "caixas_numeracao",
+             "campanhas_propaganda",
              "cashier_payment_preferences",
              "categorias",
              "ciot_operacoes",
@@ -134,6 +135,7 @@ const QList<Regra>& mapa() {
              "cte_documentos",
              "cte_eventos",
              "cte_participantes",
+             "despesas_recorrentes",
              "despesas_recorrentes_competencias",
              "devolucao_itens",
              "devolucoes_venda",
@@ -283,8 +285,12 @@ QString tabelaEscrita(QStringView sql) {
   } else {
     return {};
   }
-  // "main.clientes", "public.clientes": the table itself
-  if (const qsizetype ponto = nome.lastIndexOf(u'.'); ponto >= 0) nome = nome.mid(ponto + 1);
+  // "main.clientes", "public.clientes": the table itself; a temporary table lives and dies with its
+  // connection and holds nothing of the shop
+  if (const qsizetype ponto = nome.lastIndexOf(u'.'); ponto >= 0) {
+    if (nome.first(ponto).compare(QLatin1StringView("temp"), Qt::CaseInsensitive) == 0) return {};
+    nome = nome.mid(ponto + 1);
+  }
   return nome.toString().toLower();
 }
 

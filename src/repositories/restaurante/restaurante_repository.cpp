@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/dinheiro_exato.h"
@@ -15,6 +16,14 @@
 #include "repositories/numeracao_documentos.h"
 
 namespace {
+
+// A dish cancelled after it was sent, or a table freed with nothing to charge, leaves its trail
+// with the user in the same transaction as the change.
+void rrAuditar(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QVariantMap& antes,
+               const QString& entidade) {
+  const DbRows depois = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
+  AuditService::instance().logUpdate(depois.isEmpty() ? QVariantMap() : depois.first(), antes, id, entidade, &tx);
+}
 
 const QString kRrMesas = QStringLiteral("restaurante_mesas");
 const QString kRrPedidos = QStringLiteral("restaurante_pedidos");
@@ -433,6 +442,7 @@ bool RestauranteRepository::cancelarQuantidadeItem(const QString& itemId, double
                            {cancelado, agora, motivo, itemId, status}) > 0;
       if (!feito) return;
       enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+      rrAuditar(tx, kRrItens, itemId, r.first(), QStringLiteral("restaurante_pedido_item"));
       encerrarContaSemItens(tx, itemId);
       return;
     }
@@ -456,6 +466,8 @@ bool RestauranteRepository::cancelarQuantidadeItem(const QString& itemId, double
     linha.insert(QStringLiteral("motivo_cancelamento"), motivo);
     tx.insert(kRrItens, linha);
     enfileirar(tx, kRrItens, parte.id, QStringLiteral("INSERT"));
+    AuditService::instance().logCreate(linha, parte.id, QStringLiteral("restaurante_pedido_item"), &tx);
+    rrAuditar(tx, kRrItens, itemId, r.first(), QStringLiteral("restaurante_pedido_item"));
   });
   return feito;
 }
@@ -469,12 +481,14 @@ bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QS
         if (i.statusProducao != StatusProducaoItem::CANCELADO) return;  // something is still owed
     const QString agora = RestauranteTempo::agora();
     for (const RestaurantePedidoModel& p : abertos) {
+      const QVariantMap antes = p.toMap();
       if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, observacao = COALESCE(observacao, "
                                       "?), atualizado_em = ? WHERE id = ? AND status NOT IN (?, ?)"),
                        {rrNomePedido(StatusPedido::CANCELADO), motivo, agora, p.id,
                         rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)}) != 1)
         throw AppException(QStringLiteral("A conta da mesa mudou em outro terminal. Confira e tente de novo."));
       enfileirar(tx, kRrPedidos, p.id, QStringLiteral("UPDATE"));
+      rrAuditar(tx, kRrPedidos, p.id, antes, QStringLiteral("restaurante_pedido"));
     }
     if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND empresa_id = ?"),
                      {StatusMesaExt::nome(StatusMesa::LIVRE), mesaId, empresaId_}) > 0)
@@ -547,9 +561,14 @@ bool RestauranteRepository::atualizarStatusItemProducao(const QString& itemId, S
   }
   bool mudou = false;
   database()->transaction([&](DatabaseTransaction& tx) {
+    QVariantMap antes;
+    if (status == StatusProducaoItem::CANCELADO)
+      antes = tx.rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE id = ?"), {itemId}).value(0);
     mudou = tx.rawUpdate(sql, args) > 0;
     if (!mudou) return;
     enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
+    if (status == StatusProducaoItem::CANCELADO)
+      rrAuditar(tx, kRrItens, itemId, antes, QStringLiteral("restaurante_pedido_item"));
     if (status == StatusProducaoItem::CANCELADO) encerrarContaSemItens(tx, itemId);
   });
   return mudou;

@@ -48,6 +48,12 @@ AppOverlayDialog* mostrarModalTrocarUsuario(QWidget* context, ModuleAccess acces
         break;
       }
     }
+    // not in the list read when the dialog opened: the login as stored now (made on another terminal)
+    std::optional<UsuarioDoTerminal> guardado;
+    if (!achado) {
+      guardado = access.usuarioGuardado(login);
+      if (guardado && guardado->ativo) achado = &*guardado;
+    }
     if (!achado) {
       st->login->setErrorText(QStringLiteral("Usuário não encontrado"));
       st->senha->setErrorText({});

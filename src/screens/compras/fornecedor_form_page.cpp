@@ -182,6 +182,11 @@ FornecedorModel FornecedorFormPage::montarFornecedor() {
   return f;
 }
 
+void FornecedorFormPage::mostrarFalha(const QString& titulo) {
+  if (deps_.fornecedores && deps_.fornecedores->erro())
+    showBlurredPopup(this, *deps_.fornecedores->erro(), titulo, PopupType::error);
+}
+
 void FornecedorFormPage::salvar() {
   if (salvando_) return;
   coletar();
@@ -192,7 +197,10 @@ void FornecedorFormPage::salvar() {
   }
   const FornecedorModel f = montarFornecedor();
   const bool novo = !fornecedor_;
-  if (!gravando([this, &f] { return deps_.fornecedores && deps_.fornecedores->salvarFornecedor(f); })) return;
+  if (!gravando([this, &f] { return deps_.fornecedores && deps_.fornecedores->salvarFornecedor(f); })) {
+    mostrarFalha(QStringLiteral("Fornecedor Não Salvo"));
+    return;
+  }
   showBlurredPopup(window(), QStringLiteral("Os dados do fornecedor foram salvos com sucesso!"),
                    novo ? QStringLiteral("Fornecedor Cadastrado") : QStringLiteral("Fornecedor Atualizado"),
                    PopupType::success);
@@ -223,7 +231,10 @@ void FornecedorFormPage::excluir() {
         window(), QStringLiteral("Excluir \"%1\"?").arg(f.razaoSocial),
         QStringLiteral("Tem certeza que deseja excluir permanentemente este fornecedor do sistema?"), [self, f] {
           if (!self) return;
-          if (self->deps_.fornecedores) self->deps_.fornecedores->excluirFornecedor(f.id);
+          if (self->deps_.fornecedores && !self->deps_.fornecedores->excluirFornecedor(f.id)) {
+            self->mostrarFalha(QStringLiteral("Fornecedor Não Excluído"));
+            return;
+          }
           if (self) self->voltar();
         });
     return;
@@ -244,7 +255,10 @@ void FornecedorFormPage::inativar() {
   // the supplier as it was opened: unsaved edits are not part of an inactivation
   FornecedorModel f = *fornecedor_;
   f.ativo = false;
-  if (!deps_.fornecedores || !deps_.fornecedores->salvarFornecedor(f)) return;
+  if (!deps_.fornecedores || !deps_.fornecedores->salvarFornecedor(f)) {
+    mostrarFalha(QStringLiteral("Fornecedor Não Inativado"));
+    return;
+  }
   showBlurredPopup(window(),
                    QStringLiteral("O fornecedor \"%1\" foi inativado com sucesso mantendo o histórico de compras e "
                                   "financeiro.")

@@ -40,6 +40,8 @@ class FornecedorFormPage : public CadastroParteForm {
   void voltar() override;
 
  private:
+  // the holder's refusal or failure, in its words
+  void mostrarFalha(const QString& titulo);
   void inativar();
 
   std::optional<FornecedorModel> fornecedor_;

@@ -987,8 +987,7 @@ AppOverlayDialog* ImportarNfeScreen::abrirCadastroFornecedorAssistido() {
     pd->accept();
     try {
       Processo p(self, QStringLiteral("Cadastrando fornecedor na empresa ativa..."));
-      FornecedorRepository(SyncOutboxPort::padrao()).insert(f);
-      PreEntradaService::instance().vincularFornecedorExistente(f, self->pre_->id);
+      PreEntradaService::instance().cadastrarFornecedor(f, self->pre_->id);
       self->recarregarPreEntradaAtual();
       AppToast::success(self,
                         QStringLiteral("Fornecedor ") + rs + QStringLiteral(" cadastrado e vinculado com sucesso!"));

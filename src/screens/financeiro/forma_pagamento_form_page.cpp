@@ -156,8 +156,8 @@ void FormaPagamentoFormPage::construir() {
 
   AppPageHeader::Options h;
   h.title = novo ? QStringLiteral("Nova Forma de Pagamento") : QStringLiteral("Editar Forma de Pagamento");
-  h.subtitle = QStringLiteral("Cadastros > Formas de Pagamento > ") + (novo ? QStringLiteral("Incluir")
-                                                                             : QStringLiteral("Editar"));
+  h.subtitle = QStringLiteral("Cadastros > Formas de Pagamento > ") +
+               (novo ? QStringLiteral("Incluir") : QStringLiteral("Editar"));
   h.onBack = [self] {
     if (self && self->fechar_) self->fechar_();
   };
@@ -192,7 +192,7 @@ void FormaPagamentoFormPage::construir() {
   lk.label = QStringLiteral("Código Fiscal SEFAZ (tPag)");
   lk.isRequired = true;
   lk.value = f_.meioSefaz;
-  lk.displayText = f_.meioSefaz       ? f_.meioSefaz->labelExibicao()
+  lk.displayText = f_.meioSefaz                ? f_.meioSefaz->labelExibicao()
                    : f_.codigoFiscal.isEmpty() ? QString()
                                                : QStringLiteral("Código ") + f_.codigoFiscal;
   lk.source = std::make_shared<CatalogoFiscalLookupSource>(CatalogoFiscal::meioPagamentoSefaz, deps_.database);
@@ -272,16 +272,16 @@ void FormaPagamentoFormPage::construir() {
   ordem.formatters = {std::make_shared<IntegerInputFormatter>()};
   secoes << new AppFormSection(
       QStringLiteral("CONFIGURAÇÕES NO PDV"),
-      colunaForma({linhaForma({{texto("atalho", new AppTextField(atalho)), 1}, {texto("ordem", new AppTextField(ordem)), 1}}),
-                   interruptor(f_.permiteTroco, &FormaPagamentoEdicao::Formulario::permiteTroco,
-                               QStringLiteral("Permite Troco? (Devolução ao cliente)"), QStringLiteral("Sim"),
-                               QStringLiteral("Não"), "switchTroco"),
-                   interruptor(f_.exigeCliente, &FormaPagamentoEdicao::Formulario::exigeCliente,
-                               QStringLiteral("Exige Cliente? (Obrigatório vincular cliente)"), QStringLiteral("Sim"),
-                               QStringLiteral("Não"), "switchCliente"),
-                   interruptor(f_.ativo, &FormaPagamentoEdicao::Formulario::ativo,
-                               QStringLiteral("Status da Forma no PDV"), QStringLiteral("Ativa"),
-                               QStringLiteral("Inativa"), "switchAtiva")}),
+      colunaForma(
+          {linhaForma({{texto("atalho", new AppTextField(atalho)), 1}, {texto("ordem", new AppTextField(ordem)), 1}}),
+           interruptor(f_.permiteTroco, &FormaPagamentoEdicao::Formulario::permiteTroco,
+                       QStringLiteral("Permite Troco? (Devolução ao cliente)"), QStringLiteral("Sim"),
+                       QStringLiteral("Não"), "switchTroco"),
+           interruptor(f_.exigeCliente, &FormaPagamentoEdicao::Formulario::exigeCliente,
+                       QStringLiteral("Exige Cliente? (Obrigatório vincular cliente)"), QStringLiteral("Sim"),
+                       QStringLiteral("Não"), "switchCliente"),
+           interruptor(f_.ativo, &FormaPagamentoEdicao::Formulario::ativo, QStringLiteral("Status da Forma no PDV"),
+                       QStringLiteral("Ativa"), QStringLiteral("Inativa"), "switchAtiva")}),
       QStringLiteral("Atalhos de teclado, ordem de exibição e regras operacionais"));
 
   // FINALIDADE
@@ -304,9 +304,10 @@ void FormaPagamentoFormPage::construir() {
   QWidget* avisoFinalidade =
       FormaPagamentoEdicao::temFinalidade(f_)
           ? nullptr
-          : nota(QStringLiteral("Atenção: Sem selecionar Vendas ou Compras, esta forma não aparecerá em nenhum processo "
-                                "operacional."),
-                 QStringLiteral("#DC2626"));
+          : nota(
+                QStringLiteral("Atenção: Sem selecionar Vendas ou Compras, esta forma não aparecerá em nenhum processo "
+                               "operacional."),
+                QStringLiteral("#DC2626"));
   if (avisoFinalidade) avisoFinalidade->setObjectName(QStringLiteral("avisoFinalidade"));
   secoes << new AppFormSection(
       QStringLiteral("FINALIDADE E DISPONIBILIDADE (ONDE UTILIZAR)"),
@@ -415,25 +416,28 @@ void FormaPagamentoFormPage::construir() {
     dias.label = QStringLiteral("Prazo Recebimento (Dias)");
     dias.hint = QStringLiteral("Ex: 1 ou 30");
     dias.formatters = {std::make_shared<IntegerInputFormatter>()};
-    taxa << linhaForma({{escolha(QStringLiteral("Tipo de Taxa"), f_.tipoTaxaOperadora,
-                                 FormaPagamentoEdicao::tiposValor(), &FormaPagamentoEdicao::Formulario::tipoTaxaOperadora),
-                         1},
-                        {campoValor("taxa", f_.tipoTaxaOperadora, f_.taxaOperadora,
-                                    QStringLiteral("Taxa Padrão / À Vista (%)"), QStringLiteral("Ex: 3,15")),
-                         1},
-                        {texto("dias", new AppTextField(dias)), 1}});
+    taxa << linhaForma(
+        {{escolha(QStringLiteral("Tipo de Taxa"), f_.tipoTaxaOperadora, FormaPagamentoEdicao::tiposValor(),
+                  &FormaPagamentoEdicao::Formulario::tipoTaxaOperadora),
+          1},
+         {campoValor("taxa", f_.tipoTaxaOperadora, f_.taxaOperadora, QStringLiteral("Taxa Padrão / À Vista (%)"),
+                     QStringLiteral("Ex: 3,15")),
+          1},
+         {texto("dias", new AppTextField(dias)), 1}});
     if (f_.modalidade == QLatin1String("CREDITO_PARCELADO")) {
       AppTextField::Options p;
       p.initialValue = f_.taxasParcelamento;
       p.label = QStringLiteral("Taxas por Faixa de Parcelas (JSON opcional)");
       p.hint = QStringLiteral("Ex: {\"2\": 3.49, \"3\": 4.19, \"4-6\": 5.50, \"7-12\": 7.90}");
-      p.note = QStringLiteral("Se informado, o sistema aplicará a taxa específica conforme a quantidade de parcelas no PDV.");
+      p.note = QStringLiteral(
+          "Se informado, o sistema aplicará a taxa específica conforme a quantidade de parcelas no PDV.");
       taxa << texto("parcelas", new AppTextField(p));
     }
-    taxa << nota(QStringLiteral("A taxa da operadora é uma despesa financeira da empresa. Ela NÃO é cobrada do cliente e "
-                                "NÃO altera o total da venda. Os lançamentos calculam o valor bruto, a despesa com MDR "
-                                "e o valor líquido a receber no contas a receber e relatórios."),
-                 QStringLiteral("#1E40AF"));
+    taxa << nota(
+        QStringLiteral("A taxa da operadora é uma despesa financeira da empresa. Ela NÃO é cobrada do cliente e "
+                       "NÃO altera o total da venda. Os lançamentos calculam o valor bruto, a despesa com MDR "
+                       "e o valor líquido a receber no contas a receber e relatórios."),
+        QStringLiteral("#1E40AF"));
   }
   secoes << new AppFormSection(
       QStringLiteral("TAXA DA MAQUININHA / OPERADORA"), colunaForma(taxa),
@@ -484,6 +488,10 @@ void FormaPagamentoFormPage::salvar() {
                      PopupType::warning);
     return;
   }
+  if (r == FormaPagamentoEdicao::Resultado::falhou && deps_.formas && deps_.formas->erro()) {
+    showBlurredPopup(this, *deps_.formas->erro(), QStringLiteral("Forma Não Salva"), PopupType::error);
+    return;
+  }
   if (r != FormaPagamentoEdicao::Resultado::salvo) return;
   QWidget* janela = window();
   if (fechar_) fechar_();
@@ -494,7 +502,12 @@ void FormaPagamentoFormPage::salvar() {
 void FormaPagamentoFormPage::excluir() {
   if (!forma_) return;
   if (!deps_.verificar(this, QStringLiteral("excluir"), QStringLiteral("excluir formas de pagamento"))) return;
-  if (!deps_.formas || !deps_.formas->excluirForma(forma_->id)) return;
+  if (!deps_.formas) return;
+  if (!deps_.formas->excluirForma(forma_->id)) {
+    if (deps_.formas->erro())
+      showBlurredPopup(this, *deps_.formas->erro(), QStringLiteral("Forma Não Desativada"), PopupType::error);
+    return;
+  }
   QWidget* janela = window();
   if (fechar_) fechar_();
   showBlurredPopup(janela, QStringLiteral("A forma de pagamento foi desativada com sucesso."),

@@ -927,7 +927,7 @@ void NfeEmissaoDialog::abrirNovoCliente() {
     c.atualizadoEm = c.criadoEm;
     try {
       const ClienteRepository repo = novoClienteRepository();
-      repo.insert(c);
+      cadastrarClienteComDireito(c);
       if (!repo.getClienteById(c.id)) return;  // not read back: nothing is selected
       self->estado_.clientes = repo.getClientes(100);
     } catch (const std::exception& e) {

@@ -73,6 +73,11 @@ void ModuleAccess::liberarPorSupervisor(const QString& login, const QString& sen
   u->liberarPorSupervisor(login, senha, acao, std::move(done));
 }
 
+std::optional<UsuarioDoTerminal> ModuleAccess::usuarioGuardado(const QString& login) const {
+  auto* u = usuarios_();
+  return u ? u->usuarioGuardado(login) : std::nullopt;
+}
+
 void ModuleAccess::trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const {
   auto* u = usuarios_();
   if (!u) return done(false);

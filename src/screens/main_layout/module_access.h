@@ -30,6 +30,8 @@ class ModuleAccess {
   QList<UsuarioDoTerminal> usuarios() const;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const;
   // These answer later through `done` (never with a holder missing: then false at once).
+  // The active user of that login as stored now (see UsuariosDoTerminal::usuarioGuardado).
+  std::optional<UsuarioDoTerminal> usuarioGuardado(const QString& login) const;
   void trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                             std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const;

@@ -320,9 +320,10 @@ void SelecionarTomadorDialog::abrirCadastroRapido() {
     c.isPadrao = false;
     c.ativo = true;
     try {
-      novoClienteRepository().insert(c);
+      cadastrarClienteComDireito(c);
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[SelecionarTomadorDialog] Tomador não cadastrado: ") + QString::fromUtf8(e.what()));
+      AppToast::error(mp, QStringLiteral("Tomador não cadastrado: ") + QString::fromUtf8(e.what()));
       return;
     }
     mp->accept();

@@ -212,21 +212,24 @@ PdvAcoes* instalarAcoesDoBalcao(PDVScreen* tela, const PdvBalcaoHolders& h) {
   QPointer<ProdutoProvider> catalogo(produtos);
   QPointer<CaixaProvider> caixaP(caixa);
   QPointer<UsuarioProvider> usuariosP(usuarios);
-  acoes->setFabricaVendasEmEspera([pdv, catalogo, caixaP, usuariosP](std::function<void()> fechar) -> QWidget* {
-    VendasSuspensasScreen::Deps d;
-    d.pdv = pdv;
-    d.produtos = [catalogo]() -> const ProdutoRepository* { return catalogo ? &catalogo->repository() : nullptr; };
-    d.caixaAberto = [caixaP]() -> std::optional<QString> {
-      if (caixaP && caixaP->isCaixaAberto() && caixaP->caixaAtual()) return caixaP->caixaAtual()->id;
-      return std::nullopt;
-    };
-    d.operador = [usuariosP] {
-      return usuariosP && usuariosP->usuarioLogado() ? usuariosP->usuarioLogado()->nome : QString();
-    };
-    d.onVoltarPdv = fechar;
-    d.onNovaVenda = fechar;
-    return new VendasSuspensasScreen(d);
-  });
+  QPointer<AppStateRegistry> registroP(registro);
+  acoes->setFabricaVendasEmEspera(
+      [pdv, catalogo, caixaP, usuariosP, registroP](std::function<void()> fechar) -> QWidget* {
+        VendasSuspensasScreen::Deps d;
+        d.pdv = pdv;
+        d.registro = registroP;
+        d.produtos = [catalogo]() -> const ProdutoRepository* { return catalogo ? &catalogo->repository() : nullptr; };
+        d.caixaAberto = [caixaP]() -> std::optional<QString> {
+          if (caixaP && caixaP->isCaixaAberto() && caixaP->caixaAtual()) return caixaP->caixaAtual()->id;
+          return std::nullopt;
+        };
+        d.operador = [usuariosP] {
+          return usuariosP && usuariosP->usuarioLogado() ? usuariosP->usuarioLogado()->nome : QString();
+        };
+        d.onVoltarPdv = fechar;
+        d.onNovaVenda = fechar;
+        return new VendasSuspensasScreen(d);
+      });
   auto* fiscaisAcoes =
       new PdvAcoesFiscais(tela, {[pdv = QPointer<PDVProvider>(pdv)](
                                      const VendaModel& v, std::function<void(ResultadoEmissaoDocumentoFiscal)> done) {

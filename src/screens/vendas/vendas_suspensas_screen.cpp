@@ -391,15 +391,16 @@ void VendasSuspensasScreen::excluirVenda(const VendaModel& venda) {
     if (!ok || !self) return;
     const GuardaDeAcesso::Pedido pedido{.codigo = QStringLiteral("PDV_DELETE_SUSPENDED_SALE")};
     if (!GuardaDeAcesso::recusa(pedido)) return excluir(QString());
-    MainLayout* layout = nullptr;
-    for (QWidget* w = self->parentWidget(); w && !layout; w = w->parentWidget()) layout = qobject_cast<MainLayout*>(w);
-    solicitarAutorizacaoSuperior(self, ModuleAccess(layout ? layout->registry() : nullptr),
-                                 QStringLiteral("excluir a venda suspensa \"%1\"").arg(venda.numeroVenda),
-                                 QStringLiteral("Autorização: Excluir Venda Suspensa"),
-                                 QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
-                                 [excluir](std::optional<UsuarioDoTerminal> aprovador) {
-                                   if (aprovador) excluir(aprovador->id);
-                                 });
+    // inside the counter there is no main layout above: the counter hands its own registry
+    AppStateRegistry* registro = self->deps_.registro;
+    for (QWidget* w = self->parentWidget(); w && !registro; w = w->parentWidget())
+      if (auto* layout = qobject_cast<MainLayout*>(w)) registro = layout->registry();
+    solicitarAutorizacaoSuperior(
+        self, ModuleAccess(registro), QStringLiteral("excluir a venda suspensa \"%1\"").arg(venda.numeroVenda),
+        QStringLiteral("Autorização: Excluir Venda Suspensa"), QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
+        [excluir](std::optional<UsuarioDoTerminal> aprovador) {
+          if (aprovador) excluir(aprovador->id);
+        });
   };
   if (deps_.confirmarExclusao) {
     deps_.confirmarExclusao(seguir);

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 // The held sales of the cash session: figures, search, quick filters, the table and the
 // panel of the chosen sale, from which it is resumed into the counter, printed or deleted.
+class AppStateRegistry;
+
 class VendasSuspensasScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(VendasSuspensasScreen)
@@ -29,6 +31,7 @@ class VendasSuspensasScreen : public QWidget {
     std::function<const ProdutoRepository*()> produtos;   // none: the main layout's products
     std::function<std::optional<QString>()> caixaAberto;  // none: the main layout's cash session
     std::function<QString()> operador;                    // none: the logged-in user
+    QPointer<AppStateRegistry> registro;  // the users a supervisor is read from; none: the main layout's
     // Asks about the cart in progress; none: the three-button dialog.
     std::function<void(std::function<void(std::optional<Escolha>)>)> perguntarCarrinho;
     std::function<void(std::function<void(bool)>)> confirmarExclusao;  // none: the confirmation dialog

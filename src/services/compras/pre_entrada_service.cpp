@@ -1,5 +1,7 @@
 #include "services/compras/pre_entrada_service.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -264,6 +266,9 @@ bool PreEntradaService::destinadaAEmpresa(const NfeXmlModel& nfe, const QString&
 
 PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   auto d = db();
+  // the import registers the note's supplier and the pre-entry: the act holds its right until both are written
+  const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = QStringLiteral("importar notas de entrada")}, d);
   PreEntradaRepository repo(d, outbox_);
   const auto existente = repo.obterPorChave(imp.chave);
   if (existente && existente->status == StatusPreEntrada::cancelada)
@@ -792,9 +797,15 @@ FornecedorModel PreEntradaService::cadastrarFornecedorDoXml(const QString& cidad
   f.ieRg = ie.trimmed();
   f.cidadeNome = cidade.trimmed();
   f.estadoSigla = uf.trimmed();
+  cadastrarFornecedor(f, preEntradaId);
+  return f;
+}
+
+void PreEntradaService::cadastrarFornecedor(const FornecedorModel& f, const QString& preEntradaId) const {
+  const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = QStringLiteral("cadastrar o fornecedor da nota")}, db());
   FornecedorRepository(db(), outbox_).insert(f);
   vincularFornecedorExistente(f, preEntradaId);
-  return f;
 }
 
 void PreEntradaService::salvarItemClassificacao(const PreEntradaItemModel& item) const {

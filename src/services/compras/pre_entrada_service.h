@@ -149,6 +149,8 @@ class PreEntradaService {
   FornecedorModel cadastrarFornecedorDoXml(const QString& cidade, const QString& cnpjCpf, const QString& uf,
                                            const QString& ie, const QString& nomeFantasia, const QString& preEntradaId,
                                            const QString& razaoSocial) const;
+  // registers the note's supplier (the act asks the entry's right) and links it to the pre-entry
+  void cadastrarFornecedor(const FornecedorModel& fornecedor, const QString& preEntradaId) const;
   void salvarItemClassificacao(const PreEntradaItemModel& item) const;
   void aplicarEmLote(const QString& cfopEntrada, const QString& deposito, std::optional<double> fator,
                      const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;

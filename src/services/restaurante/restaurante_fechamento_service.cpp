@@ -1,5 +1,7 @@
 #include "services/restaurante/restaurante_fechamento_service.h"
 
+#include "services/vendas/direitos_da_venda.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -174,6 +176,14 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
   venda.caixaId = caixaId;
   venda.observacao = QStringLiteral("Restaurante Balcora - Fechamento ") + rfTipoConta(mesaId);
   venda.dataHora = QDateTime::currentDateTime();
+
+  // a table's closing is a sale: the seller as stored now is asked what the counter asks, and the
+  // sale is theirs
+  const DireitosDaVenda::Concedidos direitos = DireitosDaVenda::exigir(d, venda);
+  if (direitos.venda.usuario) {
+    venda.usuarioId = direitos.venda.usuario->id;
+    venda.usuarioNome = direitos.venda.usuario->nome;
+  }
 
   // the sheets are read before the transaction: a failed look-up counts as no sheet and
   // must not spoil a server transaction

@@ -1,6 +1,7 @@
 #include "services/restaurante/restaurante_producao_service.h"
 
 #include "core/app_exception.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -27,7 +28,33 @@ RestauranteProducaoService::RestauranteProducaoService(RestauranteRepository rep
 
 void RestauranteProducaoService::despacharPedidoParaProducao(const QList<RestaurantePedidoItemModel>& itens,
                                                              const RestaurantePedidoModel& pedido) const {
+  // an order is a sale's lines: the user as stored now is asked what the counter asks to add one
+  const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_ADD_PRODUCT"), .descricao = QStringLiteral("lançar pedidos")},
+      repositorio_.database());
   repositorio_.lancarPedido(itens, pedido);
+}
+
+namespace {
+
+// a dish already sent is a line of the sale: taken out as the counter takes one out
+GuardaDeAcesso::Resultado exigirRetiradaDoItem(const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_REMOVE_ITEM"), .descricao = QStringLiteral("cancelar itens já enviados")}, d);
+}
+
+}  // namespace
+
+bool RestauranteProducaoService::cancelarQuantidade(const QString& itemId, double quantidade, const QString& motivo,
+                                                    double quantidadeMostrada) const {
+  const GuardaDeAcesso::Resultado direito = exigirRetiradaDoItem(repositorio_.database());
+  return repositorio_.cancelarQuantidadeItem(itemId, quantidade, motivo, quantidadeMostrada);
+}
+
+bool RestauranteProducaoService::liberarMesaSemCobranca(const QString& mesaId, const QString& motivo) const {
+  // the last step of taking the lines out: asked of the user as stored now, and left in the trail
+  const GuardaDeAcesso::Resultado quem = exigirRetiradaDoItem(repositorio_.database());
+  return repositorio_.encerrarMesaSemItens(mesaId, motivo);
 }
 
 void RestauranteProducaoService::recusarMudado(const QString& itemId) const {
@@ -59,6 +86,7 @@ void RestauranteProducaoService::avancarStatusItem(const QString& itemId, Status
 
 void RestauranteProducaoService::cancelarItem(const QString& itemId, const std::optional<QString>& motivo,
                                               const std::optional<StatusProducaoItem>& atual) const {
+  const GuardaDeAcesso::Resultado direito = exigirRetiradaDoItem(repositorio_.database());
   if (!repositorio_.atualizarStatusItemProducao(itemId, StatusProducaoItem::CANCELADO, motivo, atual))
     recusarMudado(itemId);
 }

@@ -20,6 +20,12 @@ class RestauranteProducaoService {
   // status `atual` the caller shows.
   void cancelarItem(const QString& itemId, const std::optional<QString>& motivo,
                     const std::optional<StatusProducaoItem>& atual = std::nullopt) const;
+  // Part of a sent line (or all of it) cancelled from the table's account; false when the line
+  // changed meanwhile. Asks the right to take a line out and leaves the trail.
+  bool cancelarQuantidade(const QString& itemId, double quantidade, const QString& motivo,
+                          double quantidadeMostrada) const;
+  // A table whose every item was cancelled is freed with nothing to charge; false when something is owed.
+  bool liberarMesaSemCobranca(const QString& mesaId, const QString& motivo) const;
 
  private:
   [[noreturn]] void recusarMudado(const QString& itemId) const;

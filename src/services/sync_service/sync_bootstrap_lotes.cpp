@@ -1,7 +1,9 @@
 // The batched first load: summary, every entity page by page with a checkpoint in
 // `sync_state` after every page, the final check and the hand-over of the initial cursor.
 #include <QDateTime>
+
 #include <QHash>
+#include "core/database/escopo_de_operacao.h"
 
 #include <algorithm>
 #include <cmath>
@@ -359,6 +361,7 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
 
 bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir,
                                                     const std::shared_ptr<Database>& dbDado) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
   // two runs would write the same checkpoint and count every row twice
   std::unique_lock execucao(execucao_, std::try_to_lock);
   if (!execucao.owns_lock()) {

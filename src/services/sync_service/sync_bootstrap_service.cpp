@@ -3,6 +3,8 @@
 // sync_bootstrap_mapeamentos*.cpp.
 #include "services/sync_service/sync_bootstrap_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -402,6 +404,7 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
 
 int SyncBootstrapService::reconciliarEntidade(const std::shared_ptr<Database>& db, const QString& entidade,
                                               const QVariantMap& cfg, qint64 prazoMs) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("conferência com o servidor"));
   QElapsedTimer relogio;
   relogio.start();
   int loteMs = 0;
@@ -436,6 +439,7 @@ int SyncBootstrapService::reconciliarEntidade(const std::shared_ptr<Database>& d
 }
 
 void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared_ptr<Database>& dbExecutor) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("conferência com o servidor"));
   try {
     const std::shared_ptr<Database> db = dbExecutor ? dbExecutor : DatabaseHelper::instance().database();
     if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));

@@ -11,6 +11,8 @@
 #include <algorithm>
 
 #include "core/app_exception.h"
+
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/date_formatter.h"
@@ -248,6 +250,7 @@ void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVar
 qint64 SyncService::obterUltimoCursor() { return lerUltimoCursor(); }
 
 void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint64 novoCursor) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("recebimento da sincronização"));
   {
     std::lock_guard lock(mutex_);
     totalRecebidos_ += static_cast<int>(changes.size());
@@ -328,6 +331,7 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
 }
 
 bool SyncService::executarPull() {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("recebimento da sincronização"));
   SyncCircuitBreaker& breaker = circuitBreaker();
   if (!breaker.canAttempt()) {
     log(QStringLiteral("[PULL] Circuit Breaker ABERTO (cooldown ativo). Pulando pull para poupar rede."));

@@ -2,6 +2,8 @@
 // batches, and the rows that never reached the outbox queued before it.
 #include "services/sync_service/sync_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
@@ -384,6 +386,7 @@ int SyncService::reabrirDeadLetters() {
 }
 
 bool SyncService::mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("mescla da sincronização"));
   const DbRow* entrada = nullptr;
   for (const DbRow& r : enviados)
     if (r.value(QStringLiteral("id")).toString() == id) entrada = &r;
@@ -403,6 +406,7 @@ bool SyncService::mesclarConflitoEnviado(Database& db, const QList<QVariantMap>&
 }
 
 bool SyncService::executarPush() {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("envio da sincronização"));
   {
     std::lock_guard lock(mutex_);
     loteCheio_ = false;

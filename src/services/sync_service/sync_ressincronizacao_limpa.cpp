@@ -3,9 +3,11 @@
 // full load (one cycle when it fails). Unsent local changes refuse it, as they refuse a company
 // switch: a sale not yet on the server would otherwise be lost.
 #include <QCryptographicHash>
+
 #include <QDateTime>
 #include <QSet>
 #include <QThread>
+#include "core/database/escopo_de_operacao.h"
 
 #include <chrono>
 #include <functional>
@@ -68,6 +70,7 @@ const QStringList& SyncService::tabelasRessincronizacao() {
 }
 
 void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
   cancelarTimers();
   // a cycle already running ends first: it would write into the tables being emptied
   const auto limite = std::chrono::steady_clock::now() + kEsperaCiclo;

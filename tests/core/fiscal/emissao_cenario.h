@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
@@ -61,6 +62,7 @@ inline EmpresaModel empresaDoCenario(const QString& cnpj = QStringLiteral("11222
 // hosts at `sefaz` when given.
 inline void prepararEmpresa(const std::shared_ptr<Database>& db, const SefazTestServer* sefaz,
                             const EmpresaModel& empresa = empresaDoCenario()) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
   EmpresaRepository(db).salvar(empresa);
   // a company row the seed made keeps its document on a plain save: this store is another

@@ -6,6 +6,7 @@
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/initial_password.h"
@@ -194,6 +195,7 @@ void seedCities(DatabaseExecutor& db) {
 
 void onCreate(DatabaseExecutor& db, int /*version*/, const QString& dbPath,
               const std::function<void(DatabaseExecutor&)>& whileDeriving) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("criação do arquivo"));
   const QString agora = SchemaSupport::agoraIsoUtc();
   SenhasDerivadas senhas = derivarSenhasIniciais(dbPath);
   for (const char* name : {"categorias",

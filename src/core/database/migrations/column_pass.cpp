@@ -7,6 +7,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
@@ -268,6 +269,7 @@ void setColumnPassStepHook(std::function<void(const QString& subject)> hook) { s
 void onUpgrade(DatabaseExecutor& /*db*/, int /*oldVersion*/, int /*newVersion*/) { GuardState::requestForcedPass(); }
 
 void ensureColumnsExist(Database& db, bool force) {
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("passagem de colunas"));
   const QString path = db.path();
   const bool memory = path == QLatin1String(":memory:");
   if (GuardState::takeForcedPass()) force = true;

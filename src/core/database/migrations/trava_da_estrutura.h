@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/database/adapters/database_connection.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 
 namespace DatabaseMigrations {
@@ -55,6 +56,8 @@ class TravaDaEstrutura {
   }
 
   DatabaseConnection* conexao_ = nullptr;
+  // the guards' first rows (payment methods, catalogues) are the program's own work, whoever is logged in
+  EscopoDeOperacao sistema_ = EscopoDeOperacao::sistema(QStringLiteral("estrutura do arquivo"));
 };
 
 }  // namespace DatabaseMigrations

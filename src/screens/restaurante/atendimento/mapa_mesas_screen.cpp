@@ -746,7 +746,7 @@ void MapaMesasScreen::cancelarEnviado(int indice, double quantidade) {
     runInBackground<bool>(
         self,
         [repo, linha, quantidade, razao] {
-          return repo->cancelarQuantidadeItem(linha.id, quantidade, razao, linha.quantidade);
+          return RestauranteProducaoService(*repo).cancelarQuantidade(linha.id, quantidade, razao, linha.quantidade);
         },
         [self](bool feito, std::exception_ptr erro) {
           if (!self) return;
@@ -1289,7 +1289,8 @@ void MapaMesasScreen::abrirRecebimento() {
     runInBackground<bool>(
         this,
         [repo, mesaId] {
-          return repo->encerrarMesaSemItens(mesaId, QStringLiteral("Todos os itens foram cancelados na cozinha"));
+          return RestauranteProducaoService(*repo).liberarMesaSemCobranca(
+              mesaId, QStringLiteral("Todos os itens foram cancelados na cozinha"));
         },
         [self](bool liberada, std::exception_ptr erro) {
           if (!self) return;
