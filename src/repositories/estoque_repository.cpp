@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -110,6 +111,8 @@ QString EstoqueRepository::gravarManual(const QString& produtoId, TipoMovimentac
     mov.dataHora = QDateTime::currentDateTimeUtc();
     MovimentacaoEstoqueRepository::registrar(tx, outbox_, mov, agora,
                                              MovimentacaoEstoqueRepository::TotalDoProduto::somaDosSaldos);
+    // a movement typed by hand leaves its trail with its user, in its own transaction
+    AuditService::instance().logCreate(mov.toMap(), mov.id, QStringLiteral("movimentacoes_estoque"), &tx);
     return mov.id;
   });
 }
@@ -149,6 +152,7 @@ bool EstoqueRepository::estornarMovimentacaoManual(const QString& movimentacaoId
                      {marcado, original.id});
         outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_estoque"), original.id, QStringLiteral("UPDATE"),
                                 {{QStringLiteral("id"), original.id}, {QStringLiteral("motivo"), marcado}}, 1);
+        AuditService::instance().logCreate(estorno.toMap(), estorno.id, QStringLiteral("movimentacoes_estoque"), &tx);
         return true;
       });
 }

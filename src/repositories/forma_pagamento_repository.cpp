@@ -1,5 +1,8 @@
 #include "repositories/forma_pagamento_repository.h"
 
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
+
 #include <QHash>
 #include <QMutex>
 
@@ -135,6 +138,7 @@ qint64 FormaPagamentoRepository::insert(const FormaPagamentoModel& forma) const 
     const QVariantMap row = soColunas(tx, forma.toMap());
     const qint64 r = tx.insert(kTabelaFormas, row);
     enviarAosTerminais(tx, row, QStringLiteral("INSERT"), forma.version);
+    AuditService::instance().logCreate(row, forma.id, kTabelaFormas, &tx);
     return r;
   });
 }
@@ -143,21 +147,27 @@ int FormaPagamentoRepository::update(const FormaPagamentoModel& forma) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaFormas, forma.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = soColunas(tx, forma.copyWith(QDateTime::currentDateTime()).toMap());
+    const QVariantMap antes =
+        tx.rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE id = ?"), {forma.id}).value(0);
     const int n = tx.update(kTabelaFormas, row, QStringLiteral("id = ?"), {forma.id});
+    if (n > 0) AuditService::instance().logUpdate(row, antes, forma.id, kTabelaFormas, &tx);
     enviarAosTerminais(tx, row, QStringLiteral("UPDATE"), forma.version);
     return n;
   });
 }
 
 int FormaPagamentoRepository::softDelete(const QString& id) const {
+  // whoever is logged in removes it ("Sistema" with nobody logged in)
+  const QString quem = AuditContext::current().usuarioNome().trimmed();
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE id = ? LIMIT 1"), {id});
     const QVariantMap valores = {{QStringLiteral("deletado_em"), agora},
-                                 {QStringLiteral("deletado_por"), QStringLiteral("Operador")},
+                                 {QStringLiteral("deletado_por"), quem.isEmpty() ? QStringLiteral("Sistema") : quem},
                                  {QStringLiteral("ativo"), 0},
                                  {QStringLiteral("atualizado_em"), agora}};
     const int n = tx.update(kTabelaFormas, valores, QStringLiteral("id = ?"), {id});
+    if (n > 0 && !antes.isEmpty()) AuditService::instance().logSoftDelete(antes.first(), id, kTabelaFormas, &tx);
     QString syncId = id;
     int versao = 1;
     if (!antes.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "repositories/fornecedor_repository.h"
 
+#include "core/audit/audit_service.h"
+
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -28,8 +30,8 @@ std::shared_ptr<Database> FornecedorRepository::db() const {
 }
 
 std::optional<FornecedorModel> FornecedorRepository::getFornecedorById(const QString& id) const {
-  const DbRows r = db()->rawQuery(
-      QStringLiteral("SELECT * FROM fornecedores WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
+  const DbRows r =
+      db()->rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE id = ? AND deletado_em IS NULL LIMIT 1"), {id});
   if (r.isEmpty()) return std::nullopt;
   return FornecedorModel::fromMap(r.first());
 }
@@ -83,6 +85,7 @@ void FornecedorRepository::insert(const FornecedorModel& fornecedor) const {
     const QVariantMap row = fornecedor.toMap();
     tx.insert(kTabelaFornecedores, row);
     outbox_.adicionarOutbox(tx, kTabelaFornecedores, fornecedor.syncId, QStringLiteral("INSERT"), row, 1);
+    AuditService::instance().logCreate(row, fornecedor.id, kTabelaFornecedores, &tx);
   });
 }
 
@@ -90,7 +93,10 @@ int FornecedorRepository::update(const FornecedorModel& fornecedor) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaFornecedores, fornecedor.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = fornecedor.toMap();
+    const QVariantMap antes =
+        tx.rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE id = ?"), {fornecedor.id}).value(0);
     const int n = tx.update(kTabelaFornecedores, row, QStringLiteral("id = ?"), {fornecedor.id});
+    if (n > 0) AuditService::instance().logUpdate(row, antes, fornecedor.id, kTabelaFornecedores, &tx);
     outbox_.adicionarOutbox(tx, kTabelaFornecedores, fornecedor.syncId, QStringLiteral("UPDATE"), row,
                             OutboxPort::versaoDaLinha(row));
     return n;
@@ -102,9 +108,11 @@ int FornecedorRepository::deleteSoft(const QString& id) const {
   const QString quem = AuditContext::current().usuarioNome();
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    const QVariantMap antes = tx.rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE id = ?"), {id}).value(0);
     const int n = tx.rawUpdate(
         QStringLiteral("UPDATE fornecedores SET deletado_em = ?, deletado_por = ?, ativo = 0 WHERE id = ?"),
         {agora, quem, id});
+    if (n > 0) AuditService::instance().logSoftDelete(antes, id, kTabelaFornecedores, &tx);
     const DbRows r =
         tx.rawQuery(QStringLiteral("SELECT id, sync_id, version FROM fornecedores WHERE id = ? LIMIT 1"), {id});
     QString syncId = id;

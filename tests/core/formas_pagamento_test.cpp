@@ -166,7 +166,8 @@ TEST_F(FormasPagamentoTest, EachWriteQueuesOneEntryInTheSameTransaction) {
   EXPECT_EQ(repo_->softDelete(f.id), 1);
   EXPECT_FALSE(repo_->getById(f.id).has_value());
   EXPECT_TRUE(repo_->exists(f.id));
-  EXPECT_EQ(outbox_.ultimaLinha.value("deletado_por"), "Operador");
+  // who removed it: nobody is logged in here
+  EXPECT_EQ(outbox_.ultimaLinha.value("deletado_por"), "Sistema");
   EXPECT_EQ(outbox_.ultimaLinha.value("sync_id"), f.id);
 }
 

@@ -288,9 +288,12 @@ TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
     EXPECT_TRUE(recusa->contains(c.nomeDoDireito)) << c.nome << ": " << recusa->toStdString();
     EXPECT_EQ(c.efeito(), antes) << c.nome;
     AuditContext::clear();
-    entrarCom({c.codigo});
+    const UsuarioModel quem = entrarCom({c.codigo});
     EXPECT_TRUE(c.age()) << c.nome;
     EXPECT_NE(c.efeito(), antes) << c.nome;
+    // with its trail, naming the user
+    EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE usuario_id = '%1'").arg(quem.id)), 0)
+        << c.nome;
   }
   EXPECT_TRUE(foraDeAto.isEmpty()) << foraDeAto.join(',').toStdString();
 }

@@ -202,6 +202,8 @@ TEST_P(TitulosBaixaEngineTest, SettlementWritesEveryTableAndQueuesItsRows) {
 // The outbox failing as the title is queued (the last write) rolls the whole settlement back.
 TEST_P(TitulosBaixaEngineTest, FailureBeforeCommitLeavesNothing) {
   const QString id = novaPagar(10000);
+  // the title's own entry leaves its trail; the failed settlement adds none
+  const qint64 trilha = numero(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?"), {id});
   fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
     if (e.entity == QLatin1String("contas_pagar")) throw AppException(QStringLiteral("falha forçada"));
   };
@@ -213,7 +215,7 @@ TEST_P(TitulosBaixaEngineTest, FailureBeforeCommitLeavesNothing) {
             0);
   EXPECT_EQ(saldoConta(), 50000);
   EXPECT_EQ(linha("contas_pagar", id).value("status").toString(), "PENDENTE");
-  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?"), {id}), 0);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ?"), {id}), trilha);
 }
 
 // The limits: over the balance refused, interest allowing more, discount clamped, zero refused,
