@@ -47,7 +47,7 @@ TEST_F(PaymentsStructureTest, AnOlderFileGetsThePaymentTables) {
 // A file whose payment attempts had no place for the account they pay (a table's or comanda's):
 // the next open adds it, empty on the attempts already there, with its index.
 TEST_F(PaymentsStructureTest, AnOlderFileGetsTheAccountOfTheCharges) {
-  makeLegacyFile();
+  startAfterOpens(2);
   {
     auto raw = SqliteDatabase::open(path());
     raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_payment_tx_conta"));
