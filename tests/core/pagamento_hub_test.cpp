@@ -975,7 +975,7 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
   QStringList daMesa, aEstornar;
   for (const Caso& c : casos) {
     PagamentoTransacaoModel t =
-        tentativa(QString::fromLatin1(c.id), P::STONE, c.status, std::nullopt, std::nullopt, false, c.idade);
+        tentativa(QString::fromLatin1(c.id), P::STONE, c.status, std::nullopt, QStringLiteral("m-1"), false, c.idade);
     if (c.tipo) t.conta = ContaDaCobranca{QString::fromLatin1(c.tipo), QString::fromLatin1(c.conta), c.pedidos};
     hub->transacoes().save(t);
     if (c.paga) linha("v-fim", t.id);
@@ -993,10 +993,36 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
   EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), aEstornar);
   EXPECT_EQ(hub->transacoes().getById("viva")->conta->pedidos, (QStringList{"p-fechado", "p-aberto"}));
 
+  // this computer's start: what nothing will take is journalled for its refund, saying why; a TEF
+  // approval kept for an open account is left for it, one whose account ended is undone
+  computadorDe(QStringLiteral("device-a"), QStringLiteral("m-1"));
+  integrar(P::TEF);
+  for (const auto& [id, pedido] : {std::pair{"tef-viva", "p-aberto"}, std::pair{"tef-encerrada", "p-fechado"}}) {
+    PagamentoTransacaoModel t = tentativa(QString::fromLatin1(id), P::TEF, EstadoTeste::APPROVED, std::nullopt,
+                                          QStringLiteral("m-1"), true, 800);
+    t.conta = ContaDaCobranca{"MESA", "mesa-1", {QString::fromLatin1(pedido)}};
+    hub->transacoes().save(t);
+  }
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+  EXPECT_EQ(desfeitas, QStringList{"tef-encerrada"});
+  EXPECT_TRUE(confirmadas.isEmpty());
+  const auto aviso = [&](const char* id) {
+    for (const QString& e : eventos(QString::fromLatin1(id)))
+      if (e.startsWith("ESTORNO_PENDENTE: ")) return e.mid(18);
+    return QString();
+  };
+  EXPECT_EQ(aviso("encerrada"),
+            "Pagamento de R$ 12,50 aprovado em Stone / Ton para a conta da mesa mesa-1, encerrada "
+            "sem ele. O valor deve ser devolvido ao cliente.");
+  EXPECT_EQ(aviso("sem-conta-velha"),
+            "Pagamento de R$ 12,50 aprovado em Stone / Ton sem venda nem conta que o "
+            "receba. O valor deve ser devolvido ao cliente.");
+  for (const char* id : {"viva", "sem-conta-nova", "comanda", "tef-viva"}) EXPECT_EQ(aviso(id), QString()) << id;
+
   // the table's account ends: its approval is no longer offered and joins the money to give back
   db()->execute(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto'"));
   EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1").isEmpty());
-  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha"}));
+  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha", "tef-viva"}));
   EXPECT_TRUE(hub->aprovadaSemVenda(lida("viva")));
   EXPECT_FALSE(hub->aprovadaSemVenda(lida("sem-conta-nova")));
 }
