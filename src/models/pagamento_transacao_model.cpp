@@ -78,6 +78,12 @@ PagamentoTransacaoModel PagamentoTransacaoModel::fromMap(const QVariantMap& m) {
   t.empresaId = texto(valor(m, "empresa_id")).value_or(QString());
   t.saleId = texto(valor(m, "sale_id"));
   t.salePaymentId = texto(valor(m, "sale_payment_id"));
+  const auto contaTipo = texto(valor(m, "conta_tipo"));
+  const auto contaId = texto(valor(m, "conta_id"));
+  if (contaTipo && contaId && !contaTipo->isEmpty() && !contaId->isEmpty())
+    t.conta = ContaDaCobranca{
+        *contaTipo, *contaId,
+        texto(valor(m, "conta_pedidos")).value_or(QString()).split(QLatin1Char(','), Qt::SkipEmptyParts)};
   t.provider = PaymentProviderTypeTexto::deTexto(valor(m, "provider"));
   t.terminalId = texto(valor(m, "terminal_id"));
   t.providerOrderId = texto(valor(m, "provider_order_id"));
@@ -142,6 +148,9 @@ QVariantMap PagamentoTransacaoModel::toMap() const {
           {QStringLiteral("empresa_id"), empresaId},
           {QStringLiteral("sale_id"), ouNulo(saleId)},
           {QStringLiteral("sale_payment_id"), ouNulo(salePaymentId)},
+          {QStringLiteral("conta_tipo"), conta ? QVariant(conta->tipo) : QVariant()},
+          {QStringLiteral("conta_id"), conta ? QVariant(conta->id) : QVariant()},
+          {QStringLiteral("conta_pedidos"), conta ? QVariant(conta->pedidos.join(QLatin1Char(','))) : QVariant()},
           {QStringLiteral("provider"), PaymentProviderTypeTexto::nome(provider)},
           {QStringLiteral("terminal_id"), ouNulo(terminalId)},
           {QStringLiteral("provider_order_id"), ouNulo(providerOrderId)},

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -42,6 +43,19 @@ QString nomeExibicao(PaymentProviderType p);
 PaymentProviderType deTexto(const QVariant& v);
 }  // namespace PaymentProviderTypeTexto
 
+// The open account a charge pays while no sale is being made yet: a table's or a comanda's.
+// A table keeps its number from one party to the next, so the account is also the orders it
+// held when charged: it lasts while one of them is still open.
+struct ContaDaCobranca {
+  static inline const QString kMesa = QStringLiteral("MESA");
+  static inline const QString kComanda = QStringLiteral("COMANDA");
+  QString tipo;  // kMesa or kComanda
+  QString id;    // the table's or the comanda's
+  QStringList pedidos;
+
+  bool operator==(const ContaDaCobranca&) const = default;
+};
+
 // One electronic payment attempt (`payment_transactions`): card machine, TEF or PIX. The
 // payment integrations own the writes; the sale reads and links them.
 struct PagamentoTransacaoModel {
@@ -50,6 +64,8 @@ struct PagamentoTransacaoModel {
   QString empresaId;
   std::optional<QString> saleId;
   std::optional<QString> salePaymentId;
+  // the table's or comanda's account the charge pays (none for a sale's own charge)
+  std::optional<ContaDaCobranca> conta;
   PaymentProviderType provider = PaymentProviderType::MANUAL;
   std::optional<QString> terminalId;
   std::optional<QString> providerOrderId;

@@ -167,6 +167,30 @@ void PagamentoTransacaoRepository::registrarEvento(const QString& transactionId,
   });
 }
 
+bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, const QString& observacao,
+                                                           const Evento& evento) const {
+  OutboxPort& fila = outbox();
+  auto d = db();
+  const QString agora = ptrAgoraIso();
+  const QString semLinha = d->hasTable(QStringLiteral("venda_pagamentos"))
+                               ? QStringLiteral(
+                                     " AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE "
+                                     "vp.payment_transaction_id = ?)")
+                               : QString();
+  QVariantList args{QStringLiteral("REFUNDED"), observacao, agora, id};
+  if (!semLinha.isEmpty()) args << id;
+  bool feito = false;
+  d->transaction([&](DatabaseTransaction& tx) {
+    // the state read is the condition: a second terminal, or a sale taking it meanwhile, wins
+    feito = tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET status = ?, error_message = ?, "
+                                        "atualizado_em = ? WHERE id = ? AND status = 'APPROVED'") +
+                             semLinha,
+                         args) == 1;
+    if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
+  });
+  return feito;
+}
+
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {
   return listar(kPtrNaoResolvidos, {}, QStringLiteral("criado_em ASC"));
 }
@@ -222,13 +246,64 @@ bool PagamentoTransacaoRepository::pagouVendaFinalizada(const QString& transacti
               .isEmpty();
 }
 
-QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVenda() const {
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVenda(
+    const std::optional<QDateTime>& agora) const {
   auto d = db();
-  if (!d->hasTable(QStringLiteral("vendas"))) return {};
-  return listar(QStringLiteral("status = 'APPROVED' AND sale_id IS NOT NULL AND sale_id <> '' AND ") + ptrSemLinha(d) +
-                    QStringLiteral(" AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = payment_transactions.sale_id AND "
-                                   "v.status IN ('FINALIZADA', 'CANCELADA'))"),
-                {}, QStringLiteral("criado_em ASC"));
+  const QString semVenda = QStringLiteral("(sale_id IS NULL OR sale_id = '')");
+  const QString vendaEncerrada =
+      d->hasTable(QStringLiteral("vendas"))
+          ? QStringLiteral("(NOT ") + semVenda +
+                QStringLiteral(
+                    " AND EXISTS (SELECT 1 FROM vendas v WHERE v.id = payment_transactions.sale_id AND "
+                    "v.status IN ('FINALIZADA', 'CANCELADA')))")
+          : QStringLiteral("1 = 0");
+  const QDateTime limite = agora.value_or(QDateTime::currentDateTimeUtc()).addSecs(-kDuracaoMaximaFechamentoSegundos);
+  QList<PagamentoTransacaoModel> out;
+  for (const auto& t : listar(QStringLiteral("status = 'APPROVED' AND ") + ptrSemLinha(d) + QStringLiteral(" AND (") +
+                                  vendaEncerrada + QStringLiteral(" OR ") + semVenda + QLatin1Char(')'),
+                              {}, QStringLiteral("criado_em ASC"))) {
+    if (t.saleId && !t.saleId->isEmpty())
+      out << t;
+    else if (t.conta ? !contaAberta(*t.conta) : t.criadoEm <= limite)
+      out << t;
+  }
+  return out;
+}
+
+bool PagamentoTransacaoRepository::contaAberta(const ContaDaCobranca& conta) const {
+  auto d = db();
+  if (conta.pedidos.isEmpty() || !d->hasTable(QStringLiteral("restaurante_pedidos"))) return false;
+  QStringList marcas;
+  QVariantList args;
+  for (const QString& p : conta.pedidos) {
+    marcas << QStringLiteral("?");
+    args << p;
+  }
+  return !d->rawQuery(QStringLiteral("SELECT 1 FROM restaurante_pedidos WHERE id IN (%1) AND status NOT IN "
+                                     "('ENTREGUE', 'CANCELADO') LIMIT 1")
+                          .arg(marcas.join(QStringLiteral(", "))),
+                      args)
+              .isEmpty();
+}
+
+QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasDaConta(const QString& tipo,
+                                                                                 const QString& id) const {
+  QList<PagamentoTransacaoModel> out;
+  if (tipo.isEmpty() || id.isEmpty()) return out;
+  for (const auto& t :
+       listar(QStringLiteral("status = 'APPROVED' AND conta_tipo = ? AND conta_id = ? AND ") + ptrSemLinha(db()),
+              {tipo, id}, QStringLiteral("criado_em ASC")))
+    if (t.conta && contaAberta(*t.conta)) out << t;
+  return out;
+}
+
+std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getPendenteDaConta(const QString& tipo,
+                                                                                        const QString& id) const {
+  if (tipo.isEmpty() || id.isEmpty()) return std::nullopt;
+  for (const auto& t : listar(QStringLiteral("conta_tipo = ? AND conta_id = ? AND ") + kPtrNaoResolvidos, {tipo, id},
+                              QStringLiteral("criado_em DESC")))
+    if (t.conta && contaAberta(*t.conta)) return t;
+  return std::nullopt;
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getPixPendentesDoComputador(

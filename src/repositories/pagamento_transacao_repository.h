@@ -50,6 +50,10 @@ class PagamentoTransacaoRepository {
   // A TEF confirmation state and its event, in one transaction with their outbox entries.
   void atualizarConfirmacaoTef(const QString& id, const QString& estado, const Evento& evento) const;
   void registrarEvento(const QString& transactionId, const QString& eventType, const QString& payload) const;
+  // An approval no payment line took, recorded as refunded outside the program (at the
+  // machine, by transfer), with its event, in one transaction; false when it is no longer
+  // such an approval (refunded, or taken by a sale, meanwhile).
+  bool registrarEstornoExterno(const QString& id, const QString& observacao, const Evento& evento) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
   QList<PagamentoTransacaoModel> getTransacoesPendentesReconciliacao() const;
@@ -62,9 +66,22 @@ class PagamentoTransacaoRepository {
   QList<PagamentoTransacaoModel> getAprovadasSemPagamento(const QString& saleId) const;
   // A payment line of a finalised sale took the attempt.
   bool pagouVendaFinalizada(const QString& transactionId) const;
-  // Approved attempts whose sale was finalised without them or abandoned: money taken that
-  // no sale records, to be given back.
-  QList<PagamentoTransacaoModel> getAprovadasSemVenda() const;
+  // Approved attempts that no payment line took and nothing will take any more: their sale
+  // was finalised without them or abandoned, their table's or comanda's account ended, or,
+  // with neither, they are older than a closing lasts (at `agora`, by default now). Money
+  // taken that no sale records, to be given back.
+  QList<PagamentoTransacaoModel> getAprovadasSemVenda(const std::optional<QDateTime>& agora = std::nullopt) const;
+  // Long enough for any closing to write its sale: an attempt with neither sale nor account
+  // that is older than this was left behind.
+  static constexpr qint64 kDuracaoMaximaFechamentoSegundos = 180;
+
+  // The account's approved attempts that no payment line took, while the account is open,
+  // oldest first: what its next receive takes, on any terminal.
+  QList<PagamentoTransacaoModel> getAprovadasDaConta(const QString& tipo, const QString& id) const;
+  // The open account's newest attempt still in progress or uncertain.
+  std::optional<PagamentoTransacaoModel> getPendenteDaConta(const QString& tipo, const QString& id) const;
+  // One of the orders the account held when charged is still open.
+  bool contaAberta(const ContaDaCobranca& conta) const;
   // This computer's PIX charges still payable (their sale was started on it).
   QList<PagamentoTransacaoModel> getPixPendentesDoComputador(const QString& computadorId) const;
   // The five newest Mercado Pago attempts.

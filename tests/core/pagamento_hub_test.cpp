@@ -24,6 +24,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/stone_payment_service.h"
 #include "services/printing/impressao_service.h"
+#include "support/direitos_do_teste.h"
 #include "support/qtry_gtest.h"
 
 namespace {
@@ -919,4 +920,196 @@ TEST_F(PagamentoHubTest, AfterTheSaleItsPendingTefPaymentIsConfirmedAndEachCardR
   EXPECT_TRUE(comprovantesDeCartao().isEmpty());
   ImpressaoService::instance().aguardarImpressoes();
   ImpressaoService::instance().limparPedidos();
+}
+
+namespace {
+
+// An order of the restaurant, open or closed, on a table or a comanda.
+void pedidoRestaurante(const std::shared_ptr<Database>& db, const QString& id, const QString& status,
+                       const QString& mesa, const QString& comanda = {}) {
+  static int numero = 0;
+  db->insert(QStringLiteral("restaurante_pedidos"),
+             {{QStringLiteral("id"), id},
+              {QStringLiteral("empresa_id"), QStringLiteral("emp-1")},
+              {QStringLiteral("mesa_id"), mesa.isEmpty() ? QVariant() : QVariant(mesa)},
+              {QStringLiteral("comanda_id"), comanda.isEmpty() ? QVariant() : QVariant(comanda)},
+              {QStringLiteral("numero_pedido"), ++numero},
+              {QStringLiteral("status"), status},
+              {QStringLiteral("criado_em"), QStringLiteral("2026-03-09T12:00:00.000")},
+              {QStringLiteral("atualizado_em"), QStringLiteral("2026-03-09T12:00:00.000")}});
+}
+
+}  // namespace
+
+// A charge made for a table's or comanda's account is that account's while one of the orders it
+// held is open: offered to its next receive and to no other account, never to the next party at
+// the same table; once the account ended without it, or when it belongs to nothing and is older
+// than a closing lasts, it is money to give back.
+TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefundOnceItEnds) {
+  pedidoRestaurante(db(), "p-aberto", "EM_PREPARO", "mesa-1");
+  pedidoRestaurante(db(), "p-fechado", "ENTREGUE", "mesa-1");
+  pedidoRestaurante(db(), "p-cancelado", "CANCELADO", "mesa-1");
+  pedidoRestaurante(db(), "p-proximo", "RECEBIDO", "mesa-1");  // the next party at the table
+  pedidoRestaurante(db(), "p-comanda", "EM_PREPARO", {}, "cmd-1");
+  venda("v-fim", "FINALIZADA");
+  struct Caso {
+    const char* id;
+    EstadoTeste status;
+    const char* tipo;  // none: no account
+    const char* conta;
+    QStringList pedidos;
+    qint64 idade;
+    bool paga;  // a payment line took it
+    bool daConta;
+    bool aEstornar;
+  };
+  const Caso casos[] = {
+      {"viva", EstadoTeste::APPROVED, "MESA", "mesa-1", {"p-fechado", "p-aberto"}, 900, false, true, false},
+      {"encerrada", EstadoTeste::APPROVED, "MESA", "mesa-1", {"p-fechado", "p-cancelado"}, 890, false, false, true},
+      {"viva-paga", EstadoTeste::APPROVED, "MESA", "mesa-1", {"p-aberto"}, 880, true, false, false},
+      {"viva-estornada", EstadoTeste::REFUNDED, "MESA", "mesa-1", {"p-aberto"}, 870, false, false, false},
+      {"comanda", EstadoTeste::APPROVED, "COMANDA", "cmd-1", {"p-comanda"}, 860, false, false, false},
+      {"sem-conta-velha", EstadoTeste::APPROVED, nullptr, nullptr, {}, 850, false, false, true},
+      {"sem-conta-nova", EstadoTeste::APPROVED, nullptr, nullptr, {}, 60, false, false, false},
+  };
+  QStringList daMesa, aEstornar;
+  for (const Caso& c : casos) {
+    PagamentoTransacaoModel t =
+        tentativa(QString::fromLatin1(c.id), P::STONE, c.status, std::nullopt, QStringLiteral("m-1"), false, c.idade);
+    if (c.tipo) t.conta = ContaDaCobranca{QString::fromLatin1(c.tipo), QString::fromLatin1(c.conta), c.pedidos};
+    hub->transacoes().save(t);
+    if (c.paga) linha("v-fim", t.id);
+    if (c.daConta) daMesa << t.id;
+    if (c.aEstornar) aEstornar << t.id;
+  }
+  const auto ids = [](const QList<PagamentoTransacaoModel>& l) {
+    QStringList r;
+    for (const auto& t : l) r << t.id;
+    return r;
+  };
+  EXPECT_EQ(ids(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1")), daMesa);
+  EXPECT_EQ(ids(hub->transacoes().getAprovadasDaConta("COMANDA", "cmd-1")), QStringList{"comanda"});
+  EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "cmd-1").isEmpty());
+  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), aEstornar);
+  EXPECT_EQ(hub->transacoes().getById("viva")->conta->pedidos, (QStringList{"p-fechado", "p-aberto"}));
+
+  // this computer's start: what nothing will take is journalled for its refund, saying why; a TEF
+  // approval kept for an open account is left for it, one whose account ended is undone
+  computadorDe(QStringLiteral("device-a"), QStringLiteral("m-1"));
+  integrar(P::TEF);
+  for (const auto& [id, pedido] : {std::pair{"tef-viva", "p-aberto"}, std::pair{"tef-encerrada", "p-fechado"}}) {
+    PagamentoTransacaoModel t = tentativa(QString::fromLatin1(id), P::TEF, EstadoTeste::APPROVED, std::nullopt,
+                                          QStringLiteral("m-1"), true, 800);
+    t.conta = ContaDaCobranca{"MESA", "mesa-1", {QString::fromLatin1(pedido)}};
+    hub->transacoes().save(t);
+  }
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+  EXPECT_EQ(desfeitas, QStringList{"tef-encerrada"});
+  EXPECT_TRUE(confirmadas.isEmpty());
+  const auto aviso = [&](const char* id) {
+    for (const QString& e : eventos(QString::fromLatin1(id)))
+      if (e.startsWith("ESTORNO_PENDENTE: ")) return e.mid(18);
+    return QString();
+  };
+  EXPECT_EQ(aviso("encerrada"),
+            "Pagamento de R$ 12,50 aprovado em Stone / Ton para a conta da mesa mesa-1, encerrada "
+            "sem ele. O valor deve ser devolvido ao cliente.");
+  EXPECT_EQ(aviso("sem-conta-velha"),
+            "Pagamento de R$ 12,50 aprovado em Stone / Ton sem venda nem conta que o "
+            "receba. O valor deve ser devolvido ao cliente.");
+  for (const char* id : {"viva", "sem-conta-nova", "comanda", "tef-viva"}) EXPECT_EQ(aviso(id), QString()) << id;
+
+  // the table's account ends: its approval is no longer offered and joins the money to give back
+  db()->execute(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto'"));
+  EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1").isEmpty());
+  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha", "tef-viva"}));
+  EXPECT_TRUE(hub->aprovadaSemVenda(lida("viva")));
+  EXPECT_FALSE(hub->aprovadaSemVenda(lida("sem-conta-nova")));
+}
+
+// The account travels with the charge into its stored attempt, and a charge still waiting at
+// the machine for that account refuses a second one for it, whichever terminal asks.
+TEST_F(PagamentoHubTest, AChargeStoresItsAccountAndASecondWaitsForTheFirst) {
+  integrar(P::STONE);
+  const auto m = maquina("m-stone", P::STONE, "Balcão 1");
+  pedidoRestaurante(db(), "p-1", "EM_PREPARO", "mesa-1");
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-1","status":"WAITING_PAYMENT"})"));
+  provedor.enfileirar("POST", "/v1/pos/orders", json(201, R"({"order_id":"ord-2","status":"PAID"})"));
+  const ContaDaCobranca conta{"MESA", "mesa-1", {"p-1"}};
+  const auto espera =
+      hub->iniciarCobranca(4590, {}, "CREDITO", std::nullopt, m, QStringLiteral("emp-1"), std::nullopt, conta);
+  ASSERT_TRUE(lida(espera.id).conta);
+  EXPECT_EQ(*lida(espera.id).conta, conta);
+  const auto pedidos = provedor.pedidos().size();
+  try {
+    hub->iniciarCobranca(4590, {}, "CREDITO", std::nullopt, m, QStringLiteral("emp-1"), std::nullopt, conta);
+    ADD_FAILURE() << "a second charge of the account went out";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("nesta conta")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(provedor.pedidos().size(), pedidos);
+  // another account is charged meanwhile
+  pedidoRestaurante(db(), "p-2", "EM_PREPARO", "mesa-2");
+  const auto outra = hub->iniciarCobranca(990, {}, "CREDITO", std::nullopt, m, QStringLiteral("emp-1"), std::nullopt,
+                                          ContaDaCobranca{"MESA", "mesa-2", {"p-2"}});
+  EXPECT_EQ(lida(outra.id).status, EstadoTeste::APPROVED);
+  EXPECT_EQ(lida(outra.id).conta->id, "mesa-2");
+}
+
+// The list of the payments to refund: without the refund right neither the provider's refund
+// nor a refund made elsewhere is recorded; with it, each takes its payment off the list (the
+// provider's only once it confirmed), a second try on the same payment is refused, and a
+// refund made elsewhere needs to say how.
+TEST_F(PagamentoHubTest, ThePaymentsToRefundAreRefundedOrRecordedOnlyUnderTheRefundRight) {
+  integrar(P::STONE);
+  venda("v-fim", "FINALIZADA");
+  tentativa("na-adquirente", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v-fim"));
+  tentativa("recusada", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v-fim"));
+  tentativa("fora", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v-fim"));
+  const QString caixa = usuarioComDireitos(db(), "caixa-sem", {});
+  const QString gerente = usuarioComDireitos(db(), "gerente", {"PAYMENT_REFUND"});
+  AutorizacaoService::instance().invalidateCache();
+  const auto comoUsuario = [](const QString& id) {
+    AuditContext::setUsuario(QStringLiteral("empresa-principal"), std::nullopt, id, id);
+  };
+  const auto ids = [&] {
+    QStringList r;
+    for (const auto& t : hub->listarPagamentosAEstornar()) r << t.id;
+    return r;
+  };
+  comoUsuario(caixa);
+  const auto pedidosAntes = provedor.pedidos().size();
+  EXPECT_TRUE(recusaDoGuarda([&] { hub->estornarPagamentoSemVenda("na-adquirente", "x"); }));
+  EXPECT_TRUE(recusaDoGuarda([&] { hub->registrarEstornoExterno("fora", "devolvido em dinheiro"); }));
+  EXPECT_EQ(provedor.pedidos().size(), pedidosAntes);
+  EXPECT_EQ(ids(), (QStringList{"na-adquirente", "recusada", "fora"}));
+
+  comoUsuario(gerente);
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-na-adquirente/refund", json(200, R"({"status":"refunded"})"));
+  const auto estornada = hub->estornarPagamentoSemVenda("na-adquirente", "Pagamento sem venda");
+  EXPECT_EQ(estornada.status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(lida("na-adquirente").status, EstadoTeste::REFUNDED);
+  provedor.enfileirar("POST", "/v1/pos/transactions/tx-recusada/refund", json(200, R"({"status":"declined"})"));
+  EXPECT_NE(hub->estornarPagamentoSemVenda("recusada", "Pagamento sem venda").status, EstadoTeste::REFUNDED);
+  EXPECT_EQ(lida("recusada").status, EstadoTeste::APPROVED) << "a refused refund is no refund";
+  try {
+    hub->registrarEstornoExterno("fora", "   ");
+    ADD_FAILURE() << "a refund made elsewhere was recorded without saying how";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith("Informe como")) << e.mensagem().toStdString();
+  }
+  const auto fora = hub->registrarEstornoExterno("fora", "estornado na própria maquininha");
+  EXPECT_EQ(fora.status, EstadoTeste::REFUNDED);
+  EXPECT_TRUE(eventos("fora").last().startsWith("ESTORNO_EXTERNO_REGISTRADO: Estorno de R$ 12,50 em Stone / Ton"))
+      << eventos("fora").join('\n').toStdString();
+  EXPECT_EQ(ids(), QStringList{"recusada"});
+  for (const char* id : {"na-adquirente", "fora"}) {
+    try {
+      hub->registrarEstornoExterno(QString::fromLatin1(id), "de novo");
+      ADD_FAILURE() << id << " was refunded twice";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains("não está mais entre")) << e.mensagem().toStdString();
+    }
+  }
+  AuditContext::clear();
 }

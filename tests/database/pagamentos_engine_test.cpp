@@ -10,6 +10,11 @@
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
 
+#include <QTimeZone>
+
+#include <atomic>
+#include <thread>
+
 namespace {
 
 const char* const kPagTabelas[] = {
@@ -20,7 +25,8 @@ const char* const kPagTabelas[] = {
   status TEXT NOT NULL, authorization_code TEXT, nsu TEXT, card_brand TEXT, card_last_four TEXT,
   cnpj_credenciadora TEXT, beneficiary_document TEXT, error_message TEXT, raw_response_json TEXT, tef_solucao TEXT,
   tef_status_confirmacao TEXT, via_cliente TEXT, via_estabelecimento TEXT, qr_code TEXT, qr_code_base64 TEXT,
-  expiracao TEXT, criado_em TEXT NOT NULL, atualizado_em TEXT, fee_cents INTEGER NOT NULL DEFAULT 0))",
+  expiracao TEXT, criado_em TEXT NOT NULL, atualizado_em TEXT, fee_cents INTEGER NOT NULL DEFAULT 0, conta_tipo TEXT,
+  conta_id TEXT, conta_pedidos TEXT))",
     R"(CREATE TABLE payment_events (id TEXT PRIMARY KEY, transaction_id VARCHAR(64) NOT NULL REFERENCES
   payment_transactions(id) ON DELETE RESTRICT, event_type TEXT NOT NULL, payload_json TEXT, criado_em TEXT NOT NULL))",
     R"(CREATE TABLE payment_integrations (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, provider TEXT NOT NULL,
@@ -310,4 +316,69 @@ TEST_P(EngineSuite, PaymentsMachineBatchMergesInOneTransactionAndSoftDeleteIsAud
   // each binding and the unbinding it caused reach the other terminals
   EXPECT_EQ(atualizacoes(lista2.id) - antesLista2, 2);
   EXPECT_EQ(atualizacoes(alheia.id) - antesAlheia, 1);
+}
+
+// The account a charge pays on every engine: its approvals are offered while one of its orders is
+// open and join the payments to refund once it ended; a refund made elsewhere is recorded once,
+// by one of two terminals released together, and never over a payment a sale took.
+TEST_P(EngineSuite, PaymentsOfAnAccountAndThoseToRefundOnEveryEngine) {
+  pagCriarTabelas(*db, created);
+  for (const char* t : {"venda_pagamentos", "vendas", "restaurante_pedidos"})
+    db->execute(QStringLiteral("DROP TABLE IF EXISTS ") + QString::fromLatin1(t));
+  db->execute(QStringLiteral("CREATE TABLE restaurante_pedidos (id VARCHAR(64) PRIMARY KEY, status TEXT NOT NULL)"));
+  db->execute(QStringLiteral("CREATE TABLE vendas (id VARCHAR(64) PRIMARY KEY, status TEXT NOT NULL)"));
+  db->execute(
+      QStringLiteral("CREATE TABLE venda_pagamentos (id VARCHAR(64) PRIMARY KEY, venda_id TEXT NOT NULL, "
+                     "payment_transaction_id TEXT)"));
+  for (const char* t : {"restaurante_pedidos", "vendas", "venda_pagamentos"}) created.prepend(QString::fromLatin1(t));
+  db->execute(
+      QStringLiteral("INSERT INTO restaurante_pedidos (id, status) VALUES ('p-aberto', 'EM_PREPARO'), "
+                     "('p-fim', 'ENTREGUE')"));
+  db->execute(QStringLiteral("INSERT INTO vendas (id, status) VALUES ('v-fim', 'FINALIZADA')"));
+  PagFilaNoBanco f;
+  const PagamentoTransacaoRepository repo(db, &f.porta);
+  using S = PaymentTransactionStatus;
+  const auto aprovada = [&](const char* id, const char* criado, std::optional<ContaDaCobranca> conta) {
+    PagamentoTransacaoModel t =
+        pagTentativa(QString::fromLatin1(id), QString(), S::APPROVED, QString::fromLatin1(criado));
+    t.saleId.reset();
+    t.conta = std::move(conta);
+    repo.save(t);
+  };
+  aprovada("viva", "2026-03-10T10:00:00.000Z", ContaDaCobranca{"MESA", "m1", {"p-fim", "p-aberto"}});
+  aprovada("encerrada", "2026-03-10T10:01:00.000Z", ContaDaCobranca{"MESA", "m1", {"p-fim"}});
+  aprovada("paga", "2026-03-10T10:02:00.000Z", ContaDaCobranca{"MESA", "m1", {"p-aberto"}});
+  aprovada("sem-conta", "2026-03-10T10:03:00.000Z", std::nullopt);
+  aprovada("recente", "2026-03-10T10:09:00.000Z", std::nullopt);
+  db->execute(
+      QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, payment_transaction_id) VALUES ('vp-1', "
+                     "'v-fim', 'paga')"));
+  const auto ids = [](const QList<PagamentoTransacaoModel>& l) {
+    QStringList r;
+    for (const auto& t : l) r << t.id;
+    return r;
+  };
+  EXPECT_EQ(ids(repo.getAprovadasDaConta("MESA", "m1")), QStringList{"viva"});
+  EXPECT_EQ(repo.getById("viva")->conta->pedidos, (QStringList{"p-fim", "p-aberto"}));
+  const QDateTime agora(QDate(2026, 3, 10), QTime(10, 10), QTimeZone::utc());
+  EXPECT_EQ(ids(repo.getAprovadasSemVenda(agora)), (QStringList{"encerrada", "sem-conta"}));
+
+  std::atomic<int> gravados{0};
+  auto terminal = [&](std::shared_ptr<Database> conexao) {
+    OutboxDeTeste fila;
+    if (PagamentoTransacaoRepository(conexao, &fila)
+            .registrarEstornoExterno("encerrada", "devolvido em dinheiro", {"ESTORNO_EXTERNO_REGISTRADO", "x"}))
+      ++gravados;
+  };
+  auto segunda = anotherConnection();
+  std::thread a(terminal, db);
+  std::thread b(terminal, segunda);
+  a.join();
+  b.join();
+  EXPECT_EQ(gravados.load(), 1);
+  EXPECT_EQ(repo.getById("encerrada")->status, S::REFUNDED);
+  EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_events WHERE transaction_id = 'encerrada'"), 1);
+  EXPECT_FALSE(repo.registrarEstornoExterno("paga", "x", {"ESTORNO_EXTERNO_REGISTRADO", "x"}));
+  EXPECT_EQ(repo.getById("paga")->status, S::APPROVED);
+  EXPECT_EQ(ids(repo.getAprovadasSemVenda(agora)), QStringList{"sem-conta"});
 }

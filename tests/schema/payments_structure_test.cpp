@@ -43,3 +43,31 @@ TEST_F(PaymentsStructureTest, AnOlderFileGetsThePaymentTables) {
   EXPECT_TRUE(CompanyTables::tabelasDaEmpresa().contains(QStringLiteral("payment_terminal_mode_logs")));
   db->close();
 }
+
+// A file whose payment attempts had no place for the account they pay (a table's or comanda's):
+// the next open adds it, empty on the attempts already there, with its index.
+TEST_F(PaymentsStructureTest, AnOlderFileGetsTheAccountOfTheCharges) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP INDEX IF EXISTS idx_payment_tx_conta"));
+    for (const char* c : {"conta_tipo", "conta_id", "conta_pedidos"})
+      raw->execute(QStringLiteral("ALTER TABLE payment_transactions DROP COLUMN %1").arg(QLatin1String(c)));
+    raw->execute(QStringLiteral(
+        "INSERT INTO payment_transactions (id, idempotency_key, empresa_id, provider, amount_cents, "
+        "payment_method_tipo, status, criado_em) VALUES ('t1', 'k1', 'emp', 'STONE', 4590, 'CREDITO', 'APPROVED', "
+        "'2026-12-01T10:00:00.000')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"conta_tipo", "conta_id", "conta_pedidos"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("payment_transactions"), QString::fromLatin1(c))) << c;
+  EXPECT_TRUE(structure(*db).contains(QStringLiteral("index idx_payment_tx_conta")));
+  const DbRow t = db->rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = 't1'")).value(0);
+  EXPECT_EQ(t.value(QStringLiteral("amount_cents")).toLongLong(), 4590);
+  EXPECT_TRUE(t.value(QStringLiteral("conta_id")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}

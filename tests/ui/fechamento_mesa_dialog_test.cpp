@@ -11,10 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include "applied_theme.h"
@@ -22,26 +26,34 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/impressora_fake.h"
 #include "doubles/outbox_teste.h"
+#include "doubles/provedor_pagamento_stand_in.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "providers/caixa_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/pagamento_integracao_repository.h"
+#include "repositories/pagamento_terminal_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screenshot.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/payments/stone_payment_service.h"
 #include "services/printing/impressao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/processo_filho.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -110,6 +122,8 @@ class FechamentoMesaTela : public ::testing::Test {
     item.descricaoProduto = QStringLiteral("Picanha na Chapa");
     item.precoUnitarioCentavos = item.totalCentavos = 7500;
     repo.lancarPedido({item}, pedido);
+    pedidoId_ = pedido.id;
+    itemId_ = item.id;
     // what the test does from here on reaches the other terminals
     guarda_.armar(db());
     host_.resize(1366, 860);
@@ -191,6 +205,8 @@ class FechamentoMesaTela : public ::testing::Test {
   std::unique_ptr<CaixaProvider> caixa_;
   std::unique_ptr<FormaPagamentoProvider> formas_;
   QString produtoId_;
+  QString pedidoId_;
+  QString itemId_;
   RestauranteMesaModel mesa_;
   QList<bool> respostas_;
   SefazTestServer sefaz_;
@@ -415,6 +431,14 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
     t.idempotencyKey = QStringLiteral("idem-") + t.id;
     guarda_.semVigiar([&] { db()->insert(QStringLiteral("payment_transactions"), t.toMap()); });
   }
+  // the account the hub stores with each charge it sends
+  const auto naConta = [&](const char* id) {
+    guarda_.semVigiar([&] {
+      db()->execute(QStringLiteral("UPDATE payment_transactions SET conta_tipo = 'MESA', conta_id = ?, conta_pedidos = "
+                                   "? WHERE id = ?"),
+                    {mesa_.id, pedidoId_, QString::fromLatin1(id)});
+    });
+  };
   const auto cobrar = [&](FechamentoMesaDialog* d) {
     d->selecionarForma(cartao);
     QSignalSpy linhas(d, &FechamentoMesaDialog::linhasMudaram);
@@ -431,15 +455,20 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
   // reversed: the machine is asked once and the next receive starts from nothing
   QPointer<FechamentoMesaDialog> d = abrir(p);
   ASSERT_NO_FATAL_FAILURE(cobrar(d));
+  naConta("tx-1");
   QTest::keyClick(d, Qt::Key_Escape);
   QTRY_COMPARE(respostas_, QList<bool>{false});
   EXPECT_EQ(perguntas, 1);
   EXPECT_EQ(estornos, QStringList{QStringLiteral("tx-1")});
+  // as the hub records the refund it was answered
+  guarda_.semVigiar(
+      [&] { db()->execute(QStringLiteral("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'tx-1'")); });
 
   // kept: the approval is the next receive's line, and Enter closes with it
   d = abrir(p);
   EXPECT_TRUE(d->parcelas().isEmpty());
   ASSERT_NO_FATAL_FAILURE(cobrar(d));
+  naConta("tx-2");
   escolha = FechamentoMesaDialog::SaidaComAprovadas::manter;
   QTest::keyClick(d, Qt::Key_F12);
   QTRY_COMPARE(respostas_, (QList<bool>{false, false}));
@@ -671,3 +700,244 @@ TEST(FechamentoMesaDivisao, TheSharesShownAddUpToTheBill) {
   for (const auto& c : casos)
     EXPECT_EQ(FechamentoMesaDialog::textoDivisao(c.total, c.pessoas), QString::fromUtf8(c.texto)) << c.total;
 }
+
+namespace {
+
+const char* const kFilhoDb = "BALCORA_FECHAMENTO_FILHO_DB";
+const char* const kFilhoPrefs = "BALCORA_FECHAMENTO_FILHO_PREFS";
+const char* const kFilhoModo = "BALCORA_FECHAMENTO_FILHO_MODO";
+// both processes read the machine's stored credential
+const char* const kFilhoFrase = "frase-de-teste-fechamento-01";
+
+}  // namespace
+
+// Run by the tests below in a child process of this program, on their file: opens the closing of
+// table 7, charges its card line on the Stone stand-in through the program's own hub, says so,
+// and then waits to be killed ("matar") or leaves keeping the approval ("manter").
+TEST(FechamentoMesaFilho, ChargesTheTableThenIsKilledOrKeepsIt) {
+  const QString arquivo = qEnvironmentVariable(kFilhoDb);
+  if (arquivo.isEmpty()) GTEST_SKIP() << "só roda como processo filho dos testes de fechamento de mesa";
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable(kFilhoPrefs));
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFilhoFrase));
+  BancoModelo::usarCopia(arquivo);
+  auto db = DatabaseHelper::instance().database();
+  ConfiguracaoProvider config;
+  config.carregarConfiguracoes();
+  UsuarioProvider usuarios;
+  usuarios.carregarUsuarios();
+  ASSERT_FALSE(usuarios.usuarios().isEmpty());
+  usuarios.selecionarUsuarioDireto(usuarios.usuarios().first());
+  CaixaProvider caixa(db);
+  caixa.carregarCaixaAberto();
+  ASSERT_TRUE(caixa.isCaixaAberto());
+  FormaPagamentoProvider formas(std::make_shared<FormaPagamentoRepository>(db, SyncOutboxPort::padrao()));
+  formas.carregarFormas();
+  std::optional<FormaPagamentoModel> debito;
+  for (const auto& f : formas.formasAtivas())
+    if (f.tipo.toUpper() == QLatin1String("CARTAO_DEBITO")) debito = f;
+  ASSERT_TRUE(debito);
+  QWidget host;
+  host.resize(1366, 860);
+  host.show();
+  FechamentoMesaDialog::Portas p;
+  p.formas = &formas;
+  p.caixa = &caixa;
+  p.configuracoes = &config;
+  p.usuarios = &usuarios;
+  p.emitirNfce = [] { return false; };
+  p.portasCartao.pausaEtapaMs = 1;
+  p.portasCartao.fecharAposAprovacaoMs = 10;
+  p.perguntarSaida = [](const QString&, std::function<void(FechamentoMesaDialog::SaidaComAprovadas)> r) {
+    r(FechamentoMesaDialog::SaidaComAprovadas::manter);
+  };
+  FechamentoMesaDialog::Entrada e;
+  RestauranteMesaModel mesa;
+  mesa.id = QStringLiteral("mesa-7");
+  mesa.numero = 7;
+  e.mesa = mesa;
+  e.empresaId = QStringLiteral("emp-rest");
+  e.database = db;
+  bool saiu = false;
+  QPointer<FechamentoMesaDialog> d = new FechamentoMesaDialog(&host, e, p, [&saiu](bool) { saiu = true; });
+  QSignalSpy pronto(d.data(), &FechamentoMesaDialog::pronto);
+  d->openOver();
+  ASSERT_TRUE(pronto.wait(10000));
+  d->selecionarForma(*debito);
+  QSignalSpy linhas(d.data(), &FechamentoMesaDialog::linhasMudaram);
+  d->adicionarPagamentoAtual();
+  QPointer<PagamentoIntegradoDialog> pg = d->findChild<PagamentoIntegradoDialog*>();
+  ASSERT_TRUE(pg);
+  QTRY_VERIFY_WITH_TIMEOUT(!pg->carregando(), 10000);
+  ASSERT_TRUE(pg->terminal());
+  pg->dispararCobranca();
+  ASSERT_TRUE(linhas.wait(20000)) << pg->mensagemErro().toStdString();
+  ASSERT_EQ(d->parcelas().size(), 1);
+  ASSERT_EQ(d->parcelas().first().transacao->status, PaymentTransactionStatus::APPROVED);
+  std::puts("APROVADA");
+  std::fflush(stdout);
+  if (qEnvironmentVariable(kFilhoModo) == QLatin1String("manter")) {
+    QTRY_VERIFY(!pg || !pg->isVisible());
+    QTest::keyClick(d, Qt::Key_Escape);
+    QTRY_VERIFY(saiu);
+    std::puts("GUARDADA");
+    std::fflush(stdout);
+    return;
+  }
+  for (;;) QThread::msleep(1000);
+}
+
+namespace {
+
+// The table's card charge made by another process of the program, on the Stone stand-in.
+class FechamentoMesaEntreProcessos : public FechamentoMesaTela {
+ protected:
+  void SetUp() override {
+    fraseAntes_ = ProtecaoSegredos::passphrase();
+    ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFilhoFrase));
+    FechamentoMesaTela::SetUp();
+    provedor_.start();
+    provedor_.fixar("POST", "/v1/pos/orders",
+                    {201, R"({"order_id":"ord-mesa-7","status":"PAID","nsu":"4590"})", "application/json", 0});
+    guarda_.semVigiar([&] {
+      PagamentoIntegracaoModel stone(kEmpresa, PaymentProviderType::STONE);
+      stone.ativo = true;
+      stone.stoneApiKey = QStringLiteral("sk_teste");
+      PagamentoIntegracaoRepository(db(), &outbox_).save(stone);
+      ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl() + "/v1/");
+      PagamentoTerminalModel m(kEmpresa, PaymentProviderType::STONE, QStringLiteral("STN-7"), QStringLiteral("Salão"));
+      m.id = QStringLiteral("m-stone");
+      m.statusConexao = QStringLiteral("ONLINE");
+      PagamentoTerminalRepository(db(), &outbox_).save(m);
+    });
+    abrirCaixa();
+  }
+  void TearDown() override {
+    if (filho_.state() != QProcess::NotRunning) matarEEsperar(filho_);
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 10000);
+    provedor_.stop();
+    FechamentoMesaTela::TearDown();
+    ProtecaoSegredos::setPassphrase(fraseAntes_);
+  }
+  // The child charges the table; true once it said the approval is in.
+  bool cobrarEmOutroProcesso(const char* modo) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kFilhoDb), dir_.filePath(QStringLiteral("pdv.db")));
+    env.insert(QString::fromLatin1(kFilhoPrefs), dir_.filePath(QStringLiteral("prefs")));
+    env.insert(QString::fromLatin1(kFilhoModo), QString::fromLatin1(modo));
+    filho_.setProcessEnvironment(env);
+    filho_.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=FechamentoMesaFilho.ChargesTheTableThenIsKilledOrKeepsIt")});
+    if (!filho_.waitForStarted(10000)) return false;
+    for (int i = 0; i < 1200 && !saida_.contains("APROVADA") && filho_.state() == QProcess::Running; ++i) {
+      filho_.waitForReadyRead(100);
+      saida_ += filho_.readAllStandardOutput();
+    }
+    saida_ += filho_.readAllStandardOutput();
+    return saida_.contains("APROVADA");
+  }
+  int cobrancasNaStone() {
+    int n = 0;
+    for (const auto& p : provedor_.pedidos())
+      if (p.method == "POST" && p.path.startsWith(QStringLiteral("/v1/pos/orders"))) ++n;
+    return n;
+  }
+  QString transacaoDaMesa() {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE conta_id = 'mesa-7'"))
+        .value(0)
+        .value(QStringLiteral("id"))
+        .toString();
+  }
+
+  ProvedorPagamentoStandIn provedor_;
+  QString fraseAntes_;
+  QProcess filho_;
+  QByteArray saida_;
+};
+
+// Killed right after the machine approved the table's charge: the next receive of the table, in
+// another process, finds the approval, closes the bill with it and the customer's card is charged
+// once.
+TEST_F(FechamentoMesaEntreProcessos, AnApprovalOfAKilledRunIsTheNextReceivesLine) {
+  ASSERT_TRUE(cobrarEmOutroProcesso("matar")) << saida_.constData() << filho_.readAllStandardError().constData();
+  ASSERT_TRUE(matarEEsperar(filho_));  // SIGKILL before the sale is written
+  const QString tx = transacaoDaMesa();
+  ASSERT_FALSE(tx.isEmpty());
+  EXPECT_EQ(cobrancasNaStone(), 1);
+
+  auto* d = abrir(portas());
+  ASSERT_EQ(d->parcelas().size(), 1);
+  ASSERT_TRUE(d->parcelas().first().transacao);
+  EXPECT_EQ(d->parcelas().first().transacao->id, tx);
+  EXPECT_EQ(d->parcelas().first().valorCentavos, 8250);
+  EXPECT_EQ(d->restanteCentavos(), 0);
+  concluir(d);
+  EXPECT_EQ(respostas_, QList<bool>{true});
+  EXPECT_EQ(cobrancasNaStone(), 1);
+  const DbRows pags = db()->rawQuery(
+      QStringLiteral("SELECT vp.valor_centavos, vp.payment_transaction_id FROM venda_pagamentos vp JOIN vendas v ON "
+                     "v.id = vp.venda_id WHERE v.caixa_id = ?"),
+      {caixa_->caixaAtual()->id});
+  ASSERT_EQ(pags.size(), 1);
+  EXPECT_EQ(pags.first().value("payment_transaction_id").toString(), tx);
+  EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
+  EXPECT_TRUE(PagamentoTransacaoRepository(db()).getAprovadasSemVenda().isEmpty());
+}
+
+// "Manter para o próximo recebimento" in one process: a new process receiving the table takes the
+// kept approval; kept again and the party's account then ended without it (its last item
+// cancelled), the next party seated at the table is not handed it, and it is listed for refund.
+TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithItsAccount) {
+  ASSERT_TRUE(cobrarEmOutroProcesso("manter")) << saida_.constData() << filho_.readAllStandardError().constData();
+  ASSERT_TRUE(filho_.waitForFinished(60000));
+  saida_ += filho_.readAllStandardOutput();
+  ASSERT_TRUE(saida_.contains("GUARDADA")) << saida_.constData() << filho_.readAllStandardError().constData();
+  EXPECT_EQ(filho_.exitCode(), 0);
+  const QString tx = transacaoDaMesa();
+  ASSERT_FALSE(tx.isEmpty());
+
+  int perguntas = 0;
+  auto p = portas();
+  p.perguntarSaida = [&perguntas](const QString&, std::function<void(FechamentoMesaDialog::SaidaComAprovadas)> r) {
+    ++perguntas;
+    r(FechamentoMesaDialog::SaidaComAprovadas::manter);
+  };
+  QPointer<FechamentoMesaDialog> d = abrir(p);
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_EQ(d->parcelas().first().transacao->id, tx);
+  EXPECT_EQ(d->restanteCentavos(), 0);
+  QTest::keyClick(d, Qt::Key_Escape);
+  QTRY_COMPARE(respostas_, QList<bool>{false});
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
+
+  // the party leaves: its only item cancelled, the table is freed and the next party orders
+  RestauranteRepository repo(db(), outbox_, kEmpresa);
+  ASSERT_TRUE(repo.atualizarStatusItemProducao(itemId_, StatusProducaoItem::CANCELADO, QStringLiteral("Desistência")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")),
+            1);
+  RestaurantePedidoModel pedido;
+  pedido.id = UuidUtil::v7();
+  pedido.mesaId = mesa_.id;
+  pedido.subtotalCentavos = pedido.totalCentavos = 7500;
+  RestaurantePedidoItemModel item;
+  item.id = UuidUtil::v7();
+  item.pedidoId = pedido.id;
+  item.produtoId = produtoId_;
+  item.codigoProduto = QStringLiteral("7001");
+  item.descricaoProduto = QStringLiteral("Picanha na Chapa");
+  item.precoUnitarioCentavos = item.totalCentavos = 7500;
+  repo.lancarPedido({item}, pedido);
+
+  d = abrir(p);
+  EXPECT_TRUE(d->parcelas().isEmpty()) << "the first party's card payment handed to the next";
+  EXPECT_EQ(d->restanteCentavos(), 8250);
+  QTest::keyClick(d, Qt::Key_Escape);
+  QTRY_COMPARE(respostas_, (QList<bool>{false, false}));
+  const auto aEstornar = PagamentoTransacaoRepository(db()).getAprovadasSemVenda();
+  ASSERT_EQ(aEstornar.size(), 1);
+  EXPECT_EQ(aEstornar.first().id, tx);
+  EXPECT_EQ(cobrancasNaStone(), 1);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "providers/pdv_provider.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "screens/pdv/dialogs/pagamentos_a_estornar_dialog.h"
 #include "screens/pdv/pdv_cart_table.h"
 #include "screens/pdv/widgets/tela_descanso_overlay.h"
 #include "screenshot.h"
@@ -420,9 +421,25 @@ TEST_F(PdvScreenTest, OpeningWithUnresolvedPaymentsStartsTheirReconciliationAndW
   screen_->show();
   QTRY_VERIFY(textosVisiveis().contains("Alerta Financeiro: Pagamentos Pendentes"));
   EXPECT_EQ(reconciliacoes, 1);
+  // the approval no sale and no account took, long past any closing, is one to refund
   EXPECT_TRUE(
-      textosVisiveis().contains("Existe(m) 2 pagamento(s) eletrônico(s) aguardando confirmação de estorno ou "
+      textosVisiveis().contains("Existe(m) 3 pagamento(s) eletrônico(s) aguardando confirmação de estorno ou "
                                 "reconciliação com a adquirente. Verifique a situação antes de operar."));
+  // and the alert leads to the list where it is refunded
+  AppButton* ver = nullptr;
+  for (auto* b : QApplication::allWidgets())
+    if (auto* a = qobject_cast<AppButton*>(b); a && a->isVisible() && a->label() == QStringLiteral("VER PAGAMENTOS"))
+      ver = a;
+  ASSERT_NE(ver, nullptr);
+  ver->click();
+  PagamentosAEstornarDialog* lista = nullptr;
+  const auto aberta = [&lista] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* l = qobject_cast<PagamentosAEstornarDialog*>(w); l && l->isVisible()) lista = l;
+    return lista && lista->pagamentos().size() == 1;
+  };
+  QTRY_VERIFY(aberta());
+  EXPECT_EQ(lista->pagamentos().first().id, QStringLiteral("t-3"));
   fecharDialogos();
 }
 

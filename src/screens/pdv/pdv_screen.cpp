@@ -49,6 +49,7 @@
 #include "providers/pdv_provider.h"
 #include "providers/produto_provider.h"
 #include "providers/usuario_provider.h"
+#include "screens/pdv/dialogs/pagamentos_a_estornar_dialog.h"
 #include "screens/pdv/pdv_cart_table.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
@@ -1047,18 +1048,30 @@ void PDVScreen::verificarPendenciasEstornoFinanceiro() {
   if (!contar)
     contar = [] {
       const PagamentoTransacaoRepository repo;
-      return static_cast<int>(repo.getTransacoesPendentesReconciliacao().size() + repo.getAprovadasSemVenda().size());
+      const int aEstornar = static_cast<int>(repo.getAprovadasSemVenda().size());
+      return std::pair{static_cast<int>(repo.getTransacoesPendentesReconciliacao().size()) + aEstornar, aEstornar};
     };
   QPointer<PDVScreen> self(this);
-  runInBackground<int>(this, std::move(contar), [self](int n, std::exception_ptr erro) {
-    if (!self || erro || n <= 0 || !self->isVisible()) return;
+  runInBackground<std::pair<int, int>>(this, std::move(contar), [self](std::pair<int, int> n, std::exception_ptr erro) {
+    if (!self || erro || n.first <= 0 || !self->isVisible()) return;
     BlurredPopupOptions o;
     o.confirmText = QStringLiteral("ENTENDIDO");
     o.autoClose = false;
+    // the approvals to refund have their list, where they are refunded and leave this alert
+    if (n.second > 0) {
+      o.confirmText = QStringLiteral("VER PAGAMENTOS");
+      o.cancelText = QStringLiteral("ENTENDIDO");
+      o.onConfirm = [self] {
+        if (!self) return;
+        auto* d = new PagamentosAEstornarDialog(self);
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->openOver();
+      };
+    }
     showBlurredPopup(self,
                      QStringLiteral("Existe(m) %1 pagamento(s) eletrônico(s) aguardando confirmação de estorno ou "
                                     "reconciliação com a adquirente. Verifique a situação antes de operar.")
-                         .arg(n),
+                         .arg(n.first),
                      QStringLiteral("Alerta Financeiro: Pagamentos Pendentes"), PopupType::warning, o);
   });
 }

@@ -62,10 +62,10 @@ class PDVScreen : public QWidget {
     std::function<QList<CampanhaPropagandaModel>()> campanhasDescanso;
     const Clock* relogio = nullptr;
     // Unresolved electronic payments at start-up: their re-examination, started without
-    // waiting (default: the tracking service), and how many await reconciliation (default:
-    // the attempts' table, read on a worker).
+    // waiting (default: the tracking service), and how many await reconciliation and how many
+    // of them are approvals to refund (default: the attempts' table, read on a worker).
     std::function<void()> reconciliarPagamentos;
-    std::function<int()> contarPagamentosPendentes;
+    std::function<std::pair<int, int>()> contarPagamentosPendentes;
   };
 
   // The actions of the function keys and buttons that belong to the counter's action set;

@@ -122,7 +122,7 @@ std::optional<PagamentoIntegracaoModel> PagamentoHubService::integracao(const QS
 PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus, const QString& tipoForma,
     const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId,
-    const std::optional<QString>& caixaId) {
+    const std::optional<QString>& caixaId, const std::optional<ContaDaCobranca>& conta) {
   const QString nome = hubExibicao(terminal.provider);
   if (terminal.provider == PaymentProviderType::STONE)
     GuardaDeAcesso::exigir(
@@ -161,6 +161,11 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
                          hubExibicao(aberta->provider) + QStringLiteral(" (Status: ") + hubNomeStatus(aberta->status) +
                          QStringLiteral("). Verifique a situação antes de tentar novamente."));
   }
+  if (conta)
+    if (const auto aberta = repo.getPendenteDaConta(conta->tipo, conta->id))
+      throw AppException(QStringLiteral("Existe um pagamento em andamento ou não resolvido nesta conta no terminal ") +
+                         hubExibicao(aberta->provider) + QStringLiteral(" (Status: ") + hubNomeStatus(aberta->status) +
+                         QStringLiteral("). Verifique a situação antes de tentar novamente."));
   if (mp && terminal.isStandaloneMode())
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" está configurada para uso independente (STANDALONE). Para receber pagamentos "
@@ -178,11 +183,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   c.onStatus = onStatus;
   c.paymentMethodTipo = tipoForma;
   c.saleId = saleId;
+  c.conta = conta;
   // a provider that names the attempt before its request goes out has it stored then: a crash
   // while the customer types leaves the row, with the request the provider may still answer
   std::optional<QString> guardada;
-  c.aoEnviar = [&repo, &terminal, &nome, &guardada, amountCents](const PagamentoTransacaoModel& antes) {
-    repo.save(antes);
+  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &conta, amountCents](const PagamentoTransacaoModel& antes) {
+    PagamentoTransacaoModel comConta = antes;
+    if (conta) comConta.conta = conta;
+    repo.save(comConta);
     guardada = antes.id;
     repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
                          QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
@@ -203,6 +211,7 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     }
     throw;
   }
+  if (conta) t.conta = conta;  // whatever the provider built the attempt from
   repo.save(t);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
                        QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
@@ -230,8 +239,8 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
 }
 
 bool PagamentoHubService::aprovadaSemVenda(const PagamentoTransacaoModel& t) const {
-  if (t.status != EstadoHub::APPROVED || !t.saleId || t.saleId->isEmpty()) return false;
-  for (const auto& s : transacoes().getAprovadasSemVenda())
+  if (t.status != EstadoHub::APPROVED) return false;
+  for (const auto& s : transacoes().getAprovadasSemVenda(deps_.contexto.agora()))
     if (s.id == t.id) return true;
   return false;
 }
@@ -239,20 +248,29 @@ bool PagamentoHubService::aprovadaSemVenda(const PagamentoTransacaoModel& t) con
 bool PagamentoHubService::registrarSeSemVenda(const PagamentoTransacaoModel& t) {
   if (!aprovadaSemVenda(t)) return false;
   PagamentoTransacaoRepository repo = transacoes();
-  const QString status = deps_.contexto.banco()
-                             ->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t.saleId})
-                             .value(0)
-                             .value(QStringLiteral("status"))
-                             .toString();
-  const QString situacao =
-      status == QStringLiteral("FINALIZADA") ? QStringLiteral("finalizada sem ele") : QStringLiteral("abandonada");
+  QString situacao;
+  if (t.saleId && !t.saleId->isEmpty()) {
+    const QString status = deps_.contexto.banco()
+                               ->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t.saleId})
+                               .value(0)
+                               .value(QStringLiteral("status"))
+                               .toString();
+    situacao =
+        QStringLiteral("para a venda ") + *t.saleId + QStringLiteral(", ") +
+        (status == QStringLiteral("FINALIZADA") ? QStringLiteral("finalizada sem ele") : QStringLiteral("abandonada"));
+  } else if (t.conta) {
+    situacao = (t.conta->tipo == ContaDaCobranca::kMesa ? QStringLiteral("para a conta da mesa ")
+                                                        : QStringLiteral("para a comanda ")) +
+               t.conta->id + QStringLiteral(", encerrada sem ele");
+  } else {
+    situacao = QStringLiteral("sem venda nem conta que o receba");
+  }
   repo.registrarEvento(t.id, QStringLiteral("ESTORNO_PENDENTE"),
                        QStringLiteral("Pagamento de ") + CurrencyFormatter::formatCentavos(t.amountCents) +
-                           QStringLiteral(" aprovado em ") + hubExibicao(t.provider) +
-                           QStringLiteral(" para a venda ") + *t.saleId + QStringLiteral(", ") + situacao +
+                           QStringLiteral(" aprovado em ") + hubExibicao(t.provider) + QLatin1Char(' ') + situacao +
                            QStringLiteral(". O valor deve ser devolvido ao cliente."));
-  Log::warn(QStringLiteral("[PagamentoHubService] Pagamento aprovado sem venda: ") + t.id + QStringLiteral(" (venda ") +
-            *t.saleId + QStringLiteral(", ") + situacao + QLatin1Char(')'));
+  Log::warn(QStringLiteral("[PagamentoHubService] Pagamento aprovado sem venda: ") + t.id + QStringLiteral(" (") +
+            situacao + QLatin1Char(')'));
   emit acompanhamento().pagamentoSemVenda(t);
   return true;
 }
@@ -489,6 +507,55 @@ void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QL
       });
 }
 
+// ---- the payments to refund ----
+
+QList<PagamentoTransacaoModel> PagamentoHubService::listarPagamentosAEstornar() const {
+  return transacoes().getAprovadasSemVenda(deps_.contexto.agora());
+}
+
+namespace {
+std::optional<PagamentoTransacaoModel> hubAEstornar(const QList<PagamentoTransacaoModel>& lista, const QString& id) {
+  for (const auto& t : lista)
+    if (t.id == id) return t;
+  return std::nullopt;
+}
+const QString kHubNaoEstaAEstornar = QStringLiteral(
+    "Este pagamento não está mais entre os pagamentos a estornar: ele já foi estornado ou uma venda "
+    "o recebeu. Atualize a lista.");
+}  // namespace
+
+PagamentoTransacaoModel PagamentoHubService::estornarPagamentoSemVenda(const QString& id, const QString& motivo) {
+  GuardaDeAcesso::exigir({.codigo = kDireitoEstornar, .descricao = QStringLiteral("estornar pagamentos aprovados")},
+                         deps_.contexto.database);
+  const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
+  if (!t) throw AppException(kHubNaoEstaAEstornar);
+  return estornarTransacao(*t, OrigemReversao::avulsa, motivo);
+}
+
+PagamentoTransacaoModel PagamentoHubService::registrarEstornoExterno(const QString& id, const QString& observacao) {
+  GuardaDeAcesso::exigir(
+      {.codigo = kDireitoEstornar, .descricao = QStringLiteral("registrar o estorno de pagamentos aprovados")},
+      deps_.contexto.database);
+  const QString como = observacao.trimmed();
+  if (como.isEmpty())
+    throw AppException(
+        QStringLiteral("Informe como o valor foi devolvido ao cliente (por exemplo: estorno feito "
+                       "na maquininha, transferência PIX)."));
+  const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
+  if (!t) throw AppException(kHubNaoEstaAEstornar);
+  const QString texto = QStringLiteral("Estorno feito fora do sistema: ") + como;
+  if (!transacoes().registrarEstornoExterno(
+          id, texto,
+          {QStringLiteral("ESTORNO_EXTERNO_REGISTRADO"),
+           QStringLiteral("Estorno de ") + CurrencyFormatter::formatCentavos(t->amountCents) + QStringLiteral(" em ") +
+               hubExibicao(t->provider) + QStringLiteral(" registrado como feito fora do sistema: ") + como}))
+    throw AppException(kHubNaoEstaAEstornar);
+  const auto lida = transacoes().getById(id);
+  if (!lida || lida->status != EstadoHub::REFUNDED)
+    throw AppException(QStringLiteral("O estorno não foi gravado. Tente novamente."));
+  return *lida;
+}
+
 // ---- Mercado Pago PIX ----
 
 bool PagamentoHubService::isPixMercadoPagoDisponivel(const QString& empresaId) const {
@@ -618,6 +685,12 @@ void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& dev
         confirmarTransacao(*t);
         continue;
       }
+      // charged for a table's or comanda's account: kept for its next receive while it is open
+      if ((!t->saleId || t->saleId->isEmpty()) && t->conta) {
+        if (repo.contaAberta(*t->conta)) continue;
+        if (!desfazerTransacao(*t) && t->status == EstadoHub::APPROVED) registrarSeSemVenda(*t);
+        continue;
+      }
       const QString statusVenda =
           t->saleId && !t->saleId->isEmpty()
               ? db->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t->saleId})
@@ -631,7 +704,7 @@ void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& dev
       }
     }
     // an approval of another provider that no sale records: listed for its refund, once
-    for (const auto& t : repo.getAprovadasSemVenda()) {
+    for (const auto& t : repo.getAprovadasSemVenda(agora)) {
       if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) continue;
       if (!t.terminalId || !maquinas.contains(*t.terminalId)) continue;
       const bool avisada = !db->rawQuery(QStringLiteral("SELECT 1 FROM payment_events WHERE transaction_id = ? AND "

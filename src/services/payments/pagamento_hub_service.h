@@ -96,11 +96,14 @@ class PagamentoHubService {
   // ---- blocking operations (a worker's) ----
   // empresaId: the sale's company; a machine of another company is refused. A machine other
   // than the counter's own (see `resolverTerminalParaVenda`; caixaId: the sale's till when its
-  // record does not name one) needs the right to change the payment terminal.
+  // record does not name one) needs the right to change the payment terminal. conta: the
+  // table's or comanda's account the charge pays, stored with the attempt so that its next
+  // receive finds the approval on any terminal; a charge still open on it refuses a second.
   PagamentoTransacaoModel iniciarCobranca(qint64 amountCents, const PagamentoProvedorInterface::Progresso& onStatus,
                                           const QString& tipoForma, const std::optional<QString>& saleId,
                                           const PagamentoTerminalModel& terminal, const QString& empresaId,
-                                          const std::optional<QString>& caixaId = std::nullopt);
+                                          const std::optional<QString>& caixaId = std::nullopt,
+                                          const std::optional<ContaDaCobranca>& conta = std::nullopt);
   static inline const QString kDireitoTrocarMaquina = QStringLiteral("PAYMENT_TERMINAL_CHANGE");
   PagamentoTransacaoModel atualizarStatusTransacao(const PagamentoTransacaoModel& t);
   bool confirmarTransacao(const PagamentoTransacaoModel& t);
@@ -135,8 +138,18 @@ class PagamentoHubService {
   // The ids of the card machines this computer charges through (its bound machine and its
   // TEF point's record).
   QStringList maquinasDoComputador(const QString& deviceId) const;
-  // The approved attempt's sale was finalised without it or abandoned.
+  // The approved attempt is money no sale will take (see `getAprovadasSemVenda`).
   bool aprovadaSemVenda(const PagamentoTransacaoModel& t) const;
+
+  // ---- the payments to refund: approvals no sale will take ----
+  static inline const QString kDireitoEstornar = QStringLiteral("PAYMENT_REFUND");
+  QList<PagamentoTransacaoModel> listarPagamentosAEstornar() const;
+  // Asks the provider's refund of one of them, under the refund right; the attempt as it
+  // then stands (REFUNDED only once the provider confirmed it).
+  PagamentoTransacaoModel estornarPagamentoSemVenda(const QString& id, const QString& motivo);
+  // Records that it was given back outside the program (how, in `observacao`), under the
+  // refund right; the attempt as read back. Refused when it is no longer to refund.
+  PagamentoTransacaoModel registrarEstornoExterno(const QString& id, const QString& observacao);
 
   // ---- non-blocking forms, for the UI thread ----
   // Returns at once; the work runs on a worker.
@@ -164,7 +177,8 @@ class PagamentoHubService {
   // "Stone / Ton", "Mercado Pago", ... by provider name; "Manual / Externo" for anything else.
   static QString rotuloProvedor(const QString& provider);
   // Attempts younger than this are not undone at start-up (a sale may be going on).
-  static constexpr qint64 kIdadeMinimaDesfazimentoSegundos = 180;
+  static constexpr qint64 kIdadeMinimaDesfazimentoSegundos =
+      PagamentoTransacaoRepository::kDuracaoMaximaFechamentoSegundos;
 
  private:
   // The right a reversal of `t` needs unless its origin covers it (checked against the stored

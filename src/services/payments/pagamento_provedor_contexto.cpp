@@ -90,6 +90,7 @@ PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca
   t.paymentMethodTipo = c.paymentMethodTipo;
   t.provider = provedor;
   t.saleId = c.saleId;
+  t.conta = c.conta;
   t.status = PaymentTransactionStatus::SENDING;
   t.terminalId = terminal.id;
   t.installments = 1;

@@ -30,6 +30,7 @@ class PagamentoProvedorInterface {
     Progresso onStatus;    // may be ignored
     QString paymentMethodTipo;
     std::optional<QString> saleId;
+    std::optional<ContaDaCobranca> conta;  // the table's or comanda's account it pays, if any
     // Called with the attempt (the id it will come back with) right before the request goes
     // out, so that a crash while the customer types leaves its row; a throw stops the charge.
     // Providers that name it call it; empty: nothing is called.

@@ -79,10 +79,17 @@ const Column kAtualizacaoConfigColumns[] = {
 
 // Columns payment_transactions gained after its first form.
 const Column kPaymentTransactionColumns[] = {
-    {"tef_solucao", "TEXT"}, {"tef_status_confirmacao", "TEXT"},
-    {"via_cliente", "TEXT"}, {"via_estabelecimento", "TEXT"},
-    {"qr_code", "TEXT"},     {"qr_code_base64", "TEXT"},
+    {"tef_solucao", "TEXT"},
+    {"tef_status_confirmacao", "TEXT"},
+    {"via_cliente", "TEXT"},
+    {"via_estabelecimento", "TEXT"},
+    {"qr_code", "TEXT"},
+    {"qr_code_base64", "TEXT"},
     {"expiracao", "TEXT"},
+    // the table's or comanda's account a charge pays before any sale exists
+    {"conta_tipo", "TEXT"},
+    {"conta_id", "TEXT"},
+    {"conta_pedidos", "TEXT"},
 };
 
 const Column kDevolucaoColumns[] = {
@@ -259,7 +266,8 @@ void garantirEstruturaPagamentosIntegrados(DatabaseExecutor& db) {
   addMissing(db, QStringLiteral("payment_transactions"), kPaymentTransactionColumns);
   for (const char* sql : {"CREATE INDEX IF NOT EXISTS idx_payment_tx_empresa ON payment_transactions(empresa_id)",
                           "CREATE INDEX IF NOT EXISTS idx_payment_tx_sale ON payment_transactions(sale_id)",
-                          "CREATE INDEX IF NOT EXISTS idx_payment_tx_status ON payment_transactions(status)"})
+                          "CREATE INDEX IF NOT EXISTS idx_payment_tx_status ON payment_transactions(status)",
+                          "CREATE INDEX IF NOT EXISTS idx_payment_tx_conta ON payment_transactions(conta_id)"})
     db.execute(QString::fromLatin1(sql));
   // one row per charge of a provider: an approval stored twice would pay two sales. An empty
   // id is no id; a file that already holds a charge twice keeps working without the key (the

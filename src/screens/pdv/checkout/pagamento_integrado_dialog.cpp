@@ -170,11 +170,11 @@ PagamentoIntegradoDialog::PagamentoIntegradoDialog(
       return PagamentoHubService::instance().resolverTerminalParaVenda(empresa, caixa, tipo);
     };
   if (!portas_.cobrar)
-    portas_.cobrar = [empresa, caixa = entrada_.caixaId](qint64 valor, std::function<void(QString)> status,
-                                                         const QString& tipo, const std::optional<QString>& venda,
-                                                         const PagamentoTerminalModel& t) {
+    portas_.cobrar = [empresa, caixa = entrada_.caixaId, conta = entrada_.conta](
+                         qint64 valor, std::function<void(QString)> status, const QString& tipo,
+                         const std::optional<QString>& venda, const PagamentoTerminalModel& t) {
       return PagamentoHubService::instance().iniciarCobranca(
-          valor, [status](const QString& s) { status(s); }, tipo, venda, t, empresa, caixa);
+          valor, [status](const QString& s) { status(s); }, tipo, venda, t, empresa, caixa, conta);
     };
   if (!portas_.naoResolvida)
     portas_.naoResolvida = [acomp](const QString& venda) {

@@ -37,7 +37,8 @@ class PagamentoIntegradoDialog : public AppOverlayDialog {
     qint64 valorCentavos = 0;
     std::optional<QString> caixaId;
     std::optional<QString> vendaId;
-    QString empresaId;  // the sale's company: only its machines and its accounts
+    QString empresaId;                     // the sale's company: only its machines and its accounts
+    std::optional<ContaDaCobranca> conta;  // the table's or comanda's account being received
   };
 
   // Empty members are the program's own (the hub and the tracking service). The blocking

@@ -30,6 +30,7 @@
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/main_layout/main_layout.h"
@@ -39,7 +40,6 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/restaurante/restaurante_contexto.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
-#include "services/restaurante/restaurante_recebimentos_guardados.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -180,17 +180,35 @@ void FechamentoMesaDialog::inicializar() {
   }
   // said before any payment is typed, not after the last one
   if (!caixaAberto()) erro_ = kCaixaFechado;
-  // approvals kept when this account's closing was left come back as its lines
-  if (const QString chave = chaveConta(); !chave.isEmpty())
-    parcelas_ << RestauranteRecebimentosGuardados::retomar(chave);
   carregarResumo();
 }
 
-QString FechamentoMesaDialog::chaveConta() const {
-  if (entrada_.mesa) return RestauranteRecebimentosGuardados::chaveConta(QStringLiteral("mesa"), entrada_.mesa->id);
-  if (entrada_.comanda)
-    return RestauranteRecebimentosGuardados::chaveConta(QStringLiteral("comanda"), entrada_.comanda->id);
-  return QString();
+std::optional<ContaDaCobranca> FechamentoMesaDialog::conta() const {
+  ContaDaCobranca c;
+  if (entrada_.mesa) {
+    c.tipo = ContaDaCobranca::kMesa;
+    c.id = entrada_.mesa->id;
+  } else if (entrada_.comanda) {
+    c.tipo = ContaDaCobranca::kComanda;
+    c.id = entrada_.comanda->id;
+  } else {
+    return std::nullopt;
+  }
+  if (resumo_)
+    for (const auto& p : resumo_->pedidos) c.pedidos << p.id;
+  return c;
+}
+
+RA::Parcela FechamentoMesaDialog::parcelaDe(const PagamentoTransacaoModel& t) const {
+  RA::Parcela p;
+  std::optional<FormaPagamentoModel> forma;
+  for (const auto& f : formas_)
+    if (!forma && f.tipo.compare(t.paymentMethodTipo, Qt::CaseInsensitive) == 0) forma = f;
+  p.forma = forma.value_or(
+      FormaPagamentoModel::nova(PaymentProviderTypeTexto::nomeExibicao(t.provider), t.paymentMethodTipo));
+  p.valorCentavos = p.valorRecebidoCentavos = t.amountCents;
+  p.transacao = t;
+  return p;
 }
 
 bool FechamentoMesaDialog::temAprovadas() const {
@@ -212,10 +230,8 @@ void FechamentoMesaDialog::sairComAprovadas() {
   auto aoResponder = [self](SaidaComAprovadas r) {
     if (!self || self->processando_) return;
     if (r == SaidaComAprovadas::manter) {
-      QList<RA::Parcela> manter;
-      for (const auto& p : self->parcelas_)
-        if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) manter << p;
-      RestauranteRecebimentosGuardados::guardar(self->chaveConta(), manter);
+      // the approvals stay stored under this account: its next receive, here or on another
+      // terminal, takes them while the account is open
       self->parcelas_.clear();
       self->fechar(false);
     } else if (r == SaidaComAprovadas::estornar) {
@@ -303,9 +319,13 @@ void FechamentoMesaDialog::carregarResumo() {
   auto database = db();
   const Entrada e = entrada_;
   const bool taxa = aplicarTaxa_;
-  runInBackground<FechamentoContaResumo>(
+  // the first load also takes what was approved for this account and never written: kept when
+  // a closing was left, or charged by a run that ended before its sale
+  const auto guardadas = carregando_ ? conta() : std::nullopt;
+  using Carga = std::pair<FechamentoContaResumo, QList<PagamentoTransacaoModel>>;
+  runInBackground<Carga>(
       this,
-      [database, e, taxa] {
+      [database, e, taxa, guardadas] {
         RestauranteFechamentoService::Dependencias d;
         d.database = database;
         d.outbox = &RestauranteContexto::outbox();
@@ -313,16 +333,27 @@ void FechamentoMesaDialog::carregarResumo() {
         d.empresaId = e.empresaId;
         d.percentualTaxaServico = e.percentualTaxaServico;
         RestauranteFechamentoService s(d);
-        if (e.mesa) return s.calcularResumoMesa(taxa, e.mesa->id);
-        if (e.comanda) return s.calcularResumoComanda(taxa, e.comanda->id);
-        return FechamentoContaResumo{};
+        Carga c;
+        if (e.mesa)
+          c.first = s.calcularResumoMesa(taxa, e.mesa->id);
+        else if (e.comanda)
+          c.first = s.calcularResumoComanda(taxa, e.comanda->id);
+        if (guardadas)
+          c.second = PagamentoTransacaoRepository(database).getAprovadasDaConta(guardadas->tipo, guardadas->id);
+        return c;
       },
-      [self](FechamentoContaResumo r, std::exception_ptr erro) {
+      [self](Carga c, std::exception_ptr erro) {
         if (!self) return;
         if (erro)
           Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao calcular resumo: %1").arg(describeException(erro)));
         else
-          self->resumo_ = r;
+          self->resumo_ = c.first;
+        for (const auto& t : c.second) {
+          bool presente = false;
+          for (const auto& p : self->parcelas_)
+            if (p.transacao && p.transacao->id == t.id) presente = true;
+          if (!presente) self->parcelas_ << self->parcelaDe(t);
+        }
         const bool primeira = self->carregando_;
         self->carregando_ = false;
         // a new total under lines already in place: cash re-splits its change, any other excess
@@ -526,6 +557,7 @@ void FechamentoMesaDialog::cobrarNaMaquininha(RA::Parcela p) {
   const auto caixa = portas_.caixa ? portas_.caixa->caixaAtual() : std::nullopt;
   e.caixaId = caixa ? caixa->id : QStringLiteral("caixa-01");
   e.empresaId = entrada_.empresaId;
+  e.conta = conta();
   QPointer<FechamentoMesaDialog> self(this);
   auto* d = new PagamentoIntegradoDialog(
       this, e,

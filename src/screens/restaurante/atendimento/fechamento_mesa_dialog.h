@@ -133,7 +133,10 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   void focarValor();
   void definirErro(const std::optional<QString>& e);
   void reequilibrarLinhas();
-  QString chaveConta() const;
+  // the account the closing receives, with the orders it now holds
+  std::optional<ContaDaCobranca> conta() const;
+  // an approval of this account as a payment line
+  RestauranteAtendimento::Parcela parcelaDe(const PagamentoTransacaoModel& t) const;
   bool temAprovadas() const;
   void sairComAprovadas();
   void estornarTudoESair();
