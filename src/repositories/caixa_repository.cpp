@@ -9,6 +9,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -293,6 +294,8 @@ QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const Movimentaca
       tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
                    {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
     outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row, 1);
+    // a supply, a withdrawal or a cancellation's cash reaches the cash book with the drawer
+    LivroCaixaRepository::lancarMovimentoDoCaixa(tx, outbox_, row);
     return mov.id;
   }
 }

@@ -118,8 +118,14 @@ const char* const kVendaTabelas[] = {
     "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE vendas_numeracao_faixas (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, inicio INTEGER NOT NULL, "
     "fim INTEGER NOT NULL, proximo INTEGER NOT NULL, concedida_em TEXT NOT NULL)",
+    "CREATE TABLE livro_caixa (id TEXT PRIMARY KEY, data_movimento TEXT NOT NULL, tipo TEXT NOT NULL, descricao TEXT "
+    "NOT NULL, documento_numero TEXT, valor_centavos INTEGER NOT NULL, local_conta_id TEXT, local_conta_destino_id "
+    "TEXT, plano_conta_id TEXT, origem TEXT NOT NULL DEFAULT 'MANUAL', origem_id TEXT, forma_pagamento_nome TEXT, "
+    "observacao TEXT, usuario_nome TEXT, version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em "
+    "TEXT, deletado_em TEXT, deletado_por TEXT)",
 };
-const char* const kVendaNomes[] = {"clientes",
+const char* const kVendaNomes[] = {"livro_caixa",
+                                   "clientes",
                                    "vendas_numeracao_faixas",
                                    "vendas_numeracao",
                                    "payment_transactions",
@@ -307,9 +313,18 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   EXPECT_EQ(b.contar("SELECT total_pix_centavos + total_debito_centavos + total_outros_centavos FROM caixas WHERE id = "
                      "'cx-aberto'"),
             0);
+  // the cash book holds what was taken at the counter: 35,00 less the card's 25,00 forecast, which
+  // enters the book when the acquirer pays it
+  const DbRows livro = db->rawQuery("SELECT tipo, valor_centavos, origem, origem_id FROM livro_caixa");
+  ASSERT_EQ(livro.size(), 1);
+  EXPECT_EQ(livro.first().value("tipo"), QStringLiteral("ENTRADA"));
+  EXPECT_EQ(livro.first().value("valor_centavos").toLongLong(), 3500 - 2500);
+  EXPECT_EQ(livro.first().value("origem"), QStringLiteral("VENDA_PDV"));
+  EXPECT_EQ(livro.first().value("origem_id"), v.id);
   // the card attempt now belongs to the sale on every terminal too
-  EXPECT_EQ(b.entidadesNaFila(), QStringList({"contas_receber", "movimentacoes_estoque", "movimentacoes_estoque",
-                                              "movimentacoes_estoque", "payment_transactions", "vendas"}));
+  EXPECT_EQ(b.entidadesNaFila(),
+            QStringList({"contas_receber", "livro_caixa", "movimentacoes_estoque", "movimentacoes_estoque",
+                         "movimentacoes_estoque", "payment_transactions", "vendas"}));
   const QVariantMap payload = b.payloadDaVenda();
   EXPECT_EQ(payload.value("itens").toList().size(), 3);
   EXPECT_EQ(payload.value("pagamentos").toList().size(), 2);

@@ -20,7 +20,11 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 43;
+inline constexpr int kStructureRevision = 44;
+
+// The first revision whose writers book every movement of money in the cash book as it
+// happens; an older file's history is booked by the pass that brings it here.
+inline constexpr int kLivroCaixaLancadoNaHora = 44;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -194,6 +198,9 @@ void garantirEstruturaCompetenciasRecorrentes(DatabaseExecutor& db);
 void garantirEstruturaCobrancaOnline(DatabaseExecutor& db);
 // The settlements of payable and receivable titles.
 void garantirEstruturaBaixasTitulos(DatabaseExecutor& db);
+// A file recorded before kLivroCaixaLancadoNaHora gets its history booked in the cash book, in
+// one transaction; a movement already booked is not booked again.
+void preencherHistoricoDoLivroCaixa(Database& db);
 
 // The stored form of the seeded users' initial password; the users feature replaces it
 // with the system's password hash.
