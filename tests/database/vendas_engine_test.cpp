@@ -67,7 +67,8 @@ const char* const kVendaTabelas[] = {
     "total_pix_centavos INTEGER NOT NULL DEFAULT 0, total_debito_centavos INTEGER NOT NULL DEFAULT 0, "
     "total_credito_centavos INTEGER NOT NULL DEFAULT 0, total_outros_centavos INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, tipo TEXT NOT NULL, "
-    "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA')",
+    "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA', referencia_tipo TEXT, referencia_id "
+    "TEXT)",
     "CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT NOT NULL, tipo TEXT NOT NULL, icone TEXT, "
     "cor_hex TEXT)",
     "CREATE TABLE produtos (id TEXT PRIMARY KEY, descricao TEXT NOT NULL, estoque REAL NOT NULL DEFAULT 0, "
@@ -380,7 +381,9 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
-  EXPECT_EQ(b.entidadesNaFila().size(), 5);
+  // the cash book's entry of the money taken at the counter among them
+  EXPECT_EQ(b.entidadesNaFila().size(), 6);
+  EXPECT_TRUE(b.entidadesNaFila().contains(QStringLiteral("livro_caixa")));
   // statements after the failures ran in the same transaction
   EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
   // and the next sale numbers on from it
