@@ -119,6 +119,9 @@ const char* const kVendaTabelas[] = {
     "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE vendas_numeracao_faixas (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, inicio INTEGER NOT NULL, "
     "fim INTEGER NOT NULL, proximo INTEGER NOT NULL, concedida_em TEXT NOT NULL)",
+    // the drawer's per-method totals read a card payment's charge
+    "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
+    "tef_status_confirmacao TEXT, atualizado_em TEXT)",
     "CREATE TABLE livro_caixa (id TEXT PRIMARY KEY, data_movimento TEXT NOT NULL, tipo TEXT NOT NULL, descricao TEXT "
     "NOT NULL, documento_numero TEXT, valor_centavos INTEGER NOT NULL, local_conta_id TEXT, local_conta_destino_id "
     "TEXT, plano_conta_id TEXT, origem TEXT NOT NULL DEFAULT 'MANUAL', origem_id TEXT, forma_pagamento_nome TEXT, "
@@ -279,6 +282,7 @@ class VendaBanco {
 TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   VENDA_BANCO();
   b.criarAuditoria();
+  db->execute("DROP TABLE payment_transactions");
   db->execute(
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT, atualizado_em TEXT)");
@@ -365,6 +369,7 @@ TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
 TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   VENDA_BANCO();
   // no audit table, and a payment table the link statement cannot update
+  db->execute("DROP TABLE payment_transactions");
   db->execute(
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT)");
