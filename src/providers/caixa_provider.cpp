@@ -103,6 +103,7 @@ void CaixaProvider::carregarCaixaAberto() {
       totaisPorForma_.clear();
       cancelamentosEmOutroCaixa_.clear();
       dinheiroEsperadoCentavos_ = 0;
+      gaveta_ = {};
     } else {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
         diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
@@ -111,7 +112,8 @@ void CaixaProvider::carregarCaixaAberto() {
       if (caixaAtual_) {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
         totaisPorForma_ = repo_.getTotaisPorFormaPagamento(caixaAtual_->id);
-        dinheiroEsperadoCentavos_ = repo_.calcularDinheiroEsperado(caixaAtual_->id);
+        gaveta_ = repo_.figurasDaGaveta(caixaAtual_->id);
+        dinheiroEsperadoCentavos_ = gaveta_.saldo();
         cancelamentosEmOutroCaixa_ = repo_.cancelamentosPagosEmOutroCaixa(caixaAtual_->id);
       }
     }
@@ -138,6 +140,8 @@ bool CaixaProvider::abrirCaixa(qint64 valorAberturaCentavos, const std::optional
     totaisPorForma_.clear();
     cancelamentosEmOutroCaixa_.clear();
     dinheiroEsperadoCentavos_ = valorAberturaCentavos;
+    gaveta_ = {};
+    gaveta_.abertura = valorAberturaCentavos;
     if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
       diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
     carregarHistoricoCaixas();
@@ -211,6 +215,7 @@ bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QStr
     totaisPorForma_.clear();
     cancelamentosEmOutroCaixa_.clear();
     dinheiroEsperadoCentavos_ = 0;
+    gaveta_ = {};
     carregarHistoricoCaixas();
     carregarHistoricoDias();
   } catch (const AppException& e) {

@@ -37,6 +37,8 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   // This session's cancelled sales whose cash refund another till's drawer paid.
   const QList<CancelamentoPagoEmOutroCaixa>& cancelamentosEmOutroCaixa() const { return cancelamentosEmOutroCaixa_; }
   qint64 dinheiroEsperadoCentavos() const { return dinheiroEsperadoCentavos_; }
+  // The open session's drawer: what went in and out, by kind (its balance is the expected cash).
+  const CaixaSomas::Gaveta& gaveta() const { return gaveta_; }
   const QList<CaixaModel>& historicoCaixas() const { return historicoCaixas_; }
   const QList<DiaOperacionalModel>& historicoDias() const { return historicoDias_; }
   const std::optional<QString>& erro() const { return erro_; }
@@ -89,6 +91,7 @@ class CaixaProvider : public AppStateHolder, public EstadoDoCaixa, public Carreg
   QList<TotalFormaPagamentoModel> totaisPorForma_;
   QList<CancelamentoPagoEmOutroCaixa> cancelamentosEmOutroCaixa_;
   qint64 dinheiroEsperadoCentavos_ = 0;
+  CaixaSomas::Gaveta gaveta_;
   QList<CaixaModel> historicoCaixas_;
   QList<DiaOperacionalModel> historicoDias_;
   std::optional<QString> erro_;

@@ -92,6 +92,9 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
   qint64 totalPagarVencendoHojeCentavos() const;
   qint64 totalPagarVencidoCentavos() const;
   qint64 totalPagarPagoMesCentavos() const;
+  // the payables' and receivables' cards over every title, whatever page the lists loaded
+  const TituloComum::Totais& somasPagar() const { return somasPagar_; }
+  const TituloComum::Totais& somasReceber() const { return somasReceber_; }
   qint64 totalReceberPendenteCentavos() const;
   qint64 totalReceberVencendoHojeCentavos() const;
   qint64 totalReceberVencidoCentavos() const;

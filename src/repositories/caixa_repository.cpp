@@ -9,6 +9,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
 
 namespace {
@@ -168,9 +169,10 @@ QList<TotalFormaPagamentoModel> CaixaRepository::getTotaisPorFormaPagamento(cons
           "SELECT %1 AS forma_pagamento_id, %2 AS forma_pagamento_nome, %3 AS forma_pagamento_tipo, "
           "%4 AS forma_pagamento_icone, %5 AS forma_pagamento_cor_hex, SUM(vp.valor_centavos) AS total_centavos, "
           "COUNT(DISTINCT v.id) AS quantidade_vendas FROM venda_pagamentos vp JOIN vendas v ON v.id = vp.venda_id "
-          "LEFT JOIN formas_pagamento fp ON %6 WHERE v.caixa_id = ? AND v.status = 'FINALIZADA' "
+          "LEFT JOIN formas_pagamento fp ON %6 WHERE v.caixa_id = ? AND %7 "
           "GROUP BY %1, %2, %3, %4, %5 ORDER BY total_centavos DESC")
-          .arg(id, nome, tipo, icone, cor, CaixaSomas::condicaoFormaDoPagamento());
+          .arg(id, nome, tipo, icone, cor, CaixaSomas::condicaoFormaDoPagamento(),
+               CaixaSomas::condicaoPagamentoRetido());
   QList<TotalFormaPagamentoModel> out;
   for (const DbRow& r : ex.rawQuery(sql, {caixaId})) out << TotalFormaPagamentoModel::fromMap(r);
   return out;
@@ -179,6 +181,10 @@ QList<TotalFormaPagamentoModel> CaixaRepository::getTotaisPorFormaPagamento(cons
 qint64 CaixaRepository::calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn) const {
   auto keep = txn ? nullptr : db();
   return CaixaSomas::dinheiroEsperado(txn ? *txn : *keep, caixaId);
+}
+
+CaixaSomas::Gaveta CaixaRepository::figurasDaGaveta(const QString& caixaId) const {
+  return CaixaSomas::gaveta(*db(), caixaId);
 }
 
 void CaixaRepository::recalcularTotaisCaixa(const QString& caixaId, DatabaseExecutor* txn) const {
@@ -293,6 +299,8 @@ QString CaixaRepository::addMovimentacao(DatabaseExecutor& tx, const Movimentaca
       tx.rawUpdate(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = ? WHERE id = ?"),
                    {CaixaSomas::dinheiroEsperado(tx, mov.caixaId), mov.caixaId});
     outbox_.adicionarOutbox(tx, QStringLiteral("movimentacoes_caixa"), mov.id, QStringLiteral("INSERT"), row, 1);
+    // a supply, a withdrawal or a cancellation's cash reaches the cash book with the drawer
+    LivroCaixaRepository::lancarMovimentoDoCaixa(tx, outbox_, row);
     return mov.id;
   }
 }

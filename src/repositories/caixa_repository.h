@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/database/caixa_somas.h"
 #include "models/caixa_model.h"
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/dia_operacional_repository.h"
@@ -70,6 +71,8 @@ class CaixaRepository {
   QList<TotalFormaPagamentoModel> getTotaisPorFormaPagamento(const QString& caixaId,
                                                              DatabaseExecutor* txn = nullptr) const;
   qint64 calcularDinheiroEsperado(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
+  // What went into the session's drawer and out of it; its balance is the expected cash.
+  CaixaSomas::Gaveta figurasDaGaveta(const QString& caixaId) const;
   void recalcularTotaisCaixa(const QString& caixaId, DatabaseExecutor* txn = nullptr) const;
   // A finished sale's drawer cash added to the session in one statement, which also locks
   // the session's row on a server until the sale commits: sales at once never overwrite

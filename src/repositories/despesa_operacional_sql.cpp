@@ -2,14 +2,11 @@
 
 namespace {
 
-// the entry of a supplier note marks its payables so (its re-run finds them by it)
-const char* const kDoNotaEntrada = "Gerado via Entrada de NF-e (%";
-
+// what a payable pays for, as its writer stored it: a supplier note's entry, an order's receipt or
+// a customer's refund
 QString doPorOrigem() {
   return QStringLiteral(
-             "COALESCE(cp.origem_tipo, '') NOT IN ('ENTRADA_NFE', 'RECEBIMENTO_PEDIDO_COMPRA', 'REEMBOLSO_VENDA') "
-             "AND COALESCE(cp.observacao, '') NOT LIKE '%1'")
-      .arg(QLatin1String(kDoNotaEntrada));
+      "COALESCE(cp.origem_tipo, '') NOT IN ('ENTRADA_NFE', 'RECEBIMENTO_PEDIDO_COMPRA', 'REEMBOLSO_VENDA')");
 }
 
 QString doPorConta(const QString& codigo) {

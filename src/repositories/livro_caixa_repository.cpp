@@ -8,6 +8,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/livro_caixa_historico.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -37,11 +38,6 @@ void lcxMoverSaldo(DatabaseExecutor& tx, const LivroCaixaModel& l, int sinal, co
   tx.rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = saldo_atual_centavos + ?, "
                               "atualizado_em = ? WHERE id = ?"),
                {efeito, agora, *l.localContaId});
-}
-
-QVariant lcxOu(const DbRow& r, const char* a, const char* b) {
-  const QVariant v = r.value(QString::fromLatin1(a));
-  return v.isNull() ? r.value(QString::fromLatin1(b)) : v;
 }
 
 }  // namespace
@@ -263,89 +259,37 @@ qint64 LivroCaixaRepository::getSaldoAnteriorCentavos(const QDate& inicio,
 
 int LivroCaixaRepository::sincronizarHistoricoSeNecessario() const {
   int escritas = 0;
-  db()->transaction([&](DatabaseTransaction& tx) {
-    // inside the transaction, so two loads at once cannot both fill it
-    const DbRows total = tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM livro_caixa"));
-    if (!total.isEmpty() && total.first().value(QStringLiteral("total")).toLongLong() > 0) return;
-    const DbRows padrao = tx.rawQuery(QStringLiteral("SELECT id FROM locais_conta WHERE deletado_em IS NULL LIMIT 1"));
-    const QVariant contaPadrao = padrao.isEmpty() ? QVariant() : padrao.first().value(QStringLiteral("id"));
-    auto gravar = [&](QVariantMap row) {
-      row.insert(QStringLiteral("id"), UuidUtil::v7());
-      row.insert(QStringLiteral("criado_em"), row.value(QStringLiteral("data_movimento")));
-      if (row.value(QStringLiteral("local_conta_id")).isNull())
-        row.insert(QStringLiteral("local_conta_id"), contaPadrao);
-      tx.insert(QStringLiteral("livro_caixa"), row);
-      ++escritas;
-    };
-    for (const DbRow& r :
-         tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE status = 'PAGO' AND deletado_em IS NULL")))
-      gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_pagamento", "data_vencimento")},
-              {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
-              {QStringLiteral("descricao"),
-               QStringLiteral("Pagamento: ") + r.value(QStringLiteral("descricao")).toString()},
-              {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
-              {QStringLiteral("valor_centavos"), lcxOu(r, "valor_pago_centavos", "valor_centavos")},
-              {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
-              {QStringLiteral("plano_conta_id"), r.value(QStringLiteral("plano_conta_id"))},
-              {QStringLiteral("origem"), QStringLiteral("CONTA_PAGAR")},
-              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
-              {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
-              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
-    for (const DbRow& r :
-         tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE status = 'RECEBIDO' AND deletado_em IS NULL")))
-      gravar({{QStringLiteral("data_movimento"), lcxOu(r, "data_recebimento", "data_vencimento")},
-              {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
-              {QStringLiteral("descricao"),
-               QStringLiteral("Recebimento: ") + r.value(QStringLiteral("descricao")).toString()},
-              {QStringLiteral("documento_numero"), r.value(QStringLiteral("documento_numero"))},
-              {QStringLiteral("valor_centavos"), lcxOu(r, "valor_recebido_centavos", "valor_centavos")},
-              {QStringLiteral("local_conta_id"), r.value(QStringLiteral("local_conta_id"))},
-              {QStringLiteral("plano_conta_id"), r.value(QStringLiteral("plano_conta_id"))},
-              {QStringLiteral("origem"), QStringLiteral("CONTA_RECEBER")},
-              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
-              {QStringLiteral("forma_pagamento_nome"), r.value(QStringLiteral("forma_pagamento_nome"))},
-              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
-    for (const DbRow& r : tx.rawQuery(QStringLiteral(
-             "SELECT id, numero_venda, data_hora, total_centavos, forma_pagamento, observacao FROM vendas WHERE "
-             "status = 'FINALIZADA'"))) {
-      const QVariant fp = r.value(QStringLiteral("forma_pagamento"));
-      const QString forma = fp.isNull() ? QStringLiteral("Dinheiro") : fp.toString();
-      const QString alta = forma.toUpper();
-      if (alta.contains(QStringLiteral("FIADO")) || alta.contains(QStringLiteral("CRÉDITO LOJA"))) continue;
-      const QVariant total = r.value(QStringLiteral("total_centavos"));
-      gravar({{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
-              {QStringLiteral("tipo"), QStringLiteral("ENTRADA")},
-              {QStringLiteral("descricao"),
-               QStringLiteral("Venda PDV #") + r.value(QStringLiteral("numero_venda")).toString()},
-              {QStringLiteral("documento_numero"), r.value(QStringLiteral("numero_venda"))},
-              {QStringLiteral("valor_centavos"), total.isNull() ? 0 : total.toLongLong()},
-              {QStringLiteral("local_conta_id"), QVariant()},
-              {QStringLiteral("origem"), QStringLiteral("VENDA_PDV")},
-              {QStringLiteral("origem_id"), r.value(QStringLiteral("id"))},
-              {QStringLiteral("forma_pagamento_nome"), forma},
-              {QStringLiteral("observacao"), r.value(QStringLiteral("observacao"))}});
-    }
-    // Only the drawer's own withdrawals and top-ups: settlement payments, refunds and reversals
-    // of the drawer are already in the book through their titles (or are no cash-book money at
-    // all); a cancelled movement moved no money.
-    for (const DbRow& r : tx.rawQuery(QStringLiteral(
-             "SELECT caixa_id, tipo, valor_centavos, descricao, data_hora FROM movimentacoes_caixa WHERE tipo IN "
-             "('SANGRIA', 'SUPRIMENTO') AND COALESCE(status, 'ATIVA') = 'ATIVA'"))) {
-      const bool sangria = r.value(QStringLiteral("tipo")).toString() == QLatin1String("SANGRIA");
-      gravar(
-          {{QStringLiteral("data_movimento"), r.value(QStringLiteral("data_hora"))},
-           {QStringLiteral("tipo"), sangria ? QStringLiteral("SAIDA") : QStringLiteral("ENTRADA")},
-           {QStringLiteral("descricao"), (sangria ? QStringLiteral("Sangria") : QStringLiteral("Suprimento")) +
-                                             QStringLiteral(" de Caixa: ") +
-                                             r.value(QStringLiteral("descricao")).toString()},
-           {QStringLiteral("valor_centavos"), r.value(QStringLiteral("valor_centavos"))},
-           {QStringLiteral("local_conta_id"), QVariant()},
-           {QStringLiteral("origem"), sangria ? QStringLiteral("SANGRIA_CAIXA") : QStringLiteral("SUPRIMENTO_CAIXA")},
-           {QStringLiteral("origem_id"), r.value(QStringLiteral("caixa_id"))}});
-    }
-  });
+  db()->transaction([&](DatabaseTransaction& tx) { escritas = LivroCaixaHistorico::preencher(tx); });
   if (escritas > 0) Log::info(QStringLiteral("[LIVRO_CAIXA] Histórico preenchido: %1 lançamentos").arg(escritas));
   return escritas;
+}
+
+QString LivroCaixaRepository::lancar(DatabaseExecutor& tx, OutboxPort& outbox, QVariantMap linha) {
+  QString id = linha.value(QStringLiteral("id")).toString();
+  if (id.isEmpty()) {
+    id = UuidUtil::v7();
+    linha.insert(QStringLiteral("id"), id);
+  }
+  if (linha.value(QStringLiteral("criado_em")).isNull())
+    linha.insert(QStringLiteral("criado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+  tx.insert(QStringLiteral("livro_caixa"), linha);
+  // the entry as stored (its defaults too)
+  const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ?"), {id});
+  outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"),
+                         guardado.isEmpty() ? linha : QVariantMap(guardado.first()), 1);
+  return id;
+}
+
+void LivroCaixaRepository::lancarVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& entrada) {
+  if (!entrada.isEmpty()) lancar(tx, outbox, entrada);
+}
+
+void LivroCaixaRepository::lancarMovimentoDoCaixa(DatabaseExecutor& tx, OutboxPort& outbox,
+                                                  const QVariantMap& movimento) {
+  QVariantMap linha = LivroCaixaHistorico::entradaDoMovimento(movimento);
+  if (linha.isEmpty()) return;
+  linha.insert(QStringLiteral("criado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+  lancar(tx, outbox, linha);
 }
 
 void LivroCaixaRepository::moverSaldoDaEntrada(DatabaseExecutor& tx, const QVariantMap& linha, int sinal,

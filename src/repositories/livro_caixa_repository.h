@@ -55,9 +55,23 @@ class LivroCaixaRepository {
   QPair<QString, QString> realizarTransferencia(const Transferencia& t) const;
   // Every live entry before the start day, of one account when given.
   qint64 getSaldoAnteriorCentavos(const QDate& inicio, const std::optional<QString>& localContaId) const;
-  // Fills a cash book that never held a row from paid payables, received receivables,
-  // finished sales and the drawer's withdrawals and top-ups. Returns the rows written.
+  // Books each movement of the history the book does not hold yet (paid payables, received
+  // receivables, finished sales, the drawer's withdrawals, top-ups and cancellation refunds);
+  // a movement booked once is never booked again. Returns the rows written. The column pass
+  // runs it once for a file from before the book was kept as money moves.
   int sincronizarHistoricoSeNecessario() const;
+
+  // The one step every writer of a movement of money passes (a sale, a refund, a supply, a
+  // withdrawal, a settlement): the entry stored in the movement's own transaction, with its
+  // outbox row as stored; an id and a creation time when it has none. The account's balance
+  // is the caller's (a settlement moves it with its title). Returns the id.
+  static QString lancar(DatabaseExecutor& tx, OutboxPort& outbox, QVariantMap linha);
+  // A finished sale's entry (LivroCaixaHistorico::entradaDaVenda), in the sale's transaction;
+  // nothing when the whole sale became receivables.
+  static void lancarVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& entrada);
+  // A drawer's movement the book is for (a supply, a withdrawal, a cancellation's cash given
+  // back), in the movement's transaction; nothing for the others.
+  static void lancarMovimentoDoCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& movimento);
 
   // A stored entry's effect on its account's balance, put on (+1) or taken off (-1); a deleted
   // entry has none. For entries that reach this terminal from another one.

@@ -12,6 +12,7 @@
 #include "models/movimentacao_caixa_model.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
 
 namespace TituloBaixaEscrita {
@@ -307,11 +308,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                               {QStringLiteral("observacao"), p.observacao ? QVariant(*p.observacao) : QVariant()},
                               {QStringLiteral("usuario_nome"), quem.usuarioNome()},
                               {QStringLiteral("criado_em"), agora}};
-      tx.insert(QStringLiteral("livro_caixa"), livro);
-      // the entry as stored (its defaults too), as the cash book's own writer queues it
-      const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ?"), {livroId});
-      outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), livroId, QStringLiteral("INSERT"),
-                             guardado.isEmpty() ? livro : QVariantMap(guardado.first()), 1);
+      LivroCaixaRepository::lancar(tx, outbox, livro);
 
       const std::optional<Figuras> fig = gravarFiguras(tx, t, p.tituloId, agora);
       const qint64 final = fig ? fig->saldo : valor + juros - desconto - pago - p.valorCentavos;

@@ -239,15 +239,17 @@ Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
           .arg(t.quitado, saldo);
   const CondicaoSql antesDeHoje = venceAntesDoDia(QStringLiteral("data_vencimento"), hoje);
   const CondicaoSql antesDeAmanha = venceAntesDoDia(QStringLiteral("data_vencimento"), hoje.addDays(1));
-  QVariantList binds = antesDeHoje.binds + antesDeAmanha.binds + antesDeHoje.binds;
+  QVariantList binds = antesDeHoje.binds + antesDeAmanha.binds + antesDeHoje.binds + antesDeHoje.binds;
   binds << inicio(mes) << inicio(mes.addMonths(1));
   const DbRows r = db.rawQuery(
       QStringLiteral("SELECT COALESCE(SUM(CASE WHEN %1 THEN %2 ELSE 0 END), 0) AS pendente, "
-                     "COALESCE(SUM(CASE WHEN %1 AND NOT %6 AND %7 THEN %2 ELSE 0 END), "
-                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND %6 THEN %2 ELSE 0 END), 0) AS "
-                     "vencido, COALESCE(SUM(CASE WHEN COALESCE(status, '') <> 'CANCELADO' AND %3 >= ? AND %3 < ? "
-                     "THEN COALESCE(%4, 0) ELSE 0 END), 0) AS mes FROM %5 WHERE deletado_em IS NULL")
-          .arg(aberto, saldo, colunaData, t.colunaPago, t.nome, antesDeHoje.sql, antesDeAmanha.sql),
+                     "COALESCE(SUM(CASE WHEN %1 AND NOT %5 AND %6 THEN %2 ELSE 0 END), "
+                     "0) AS hoje, COALESCE(SUM(CASE WHEN %1 AND %5 THEN %2 ELSE 0 END), 0) AS vencido, "
+                     "COALESCE(SUM(CASE WHEN %1 THEN 1 ELSE 0 END), 0) AS abertos, "
+                     "COALESCE(SUM(CASE WHEN %1 AND %5 THEN 1 ELSE 0 END), 0) AS vencidos, "
+                     "COALESCE(SUM(CASE WHEN COALESCE(status, '') = '%7' AND %3 >= ? AND %3 < ? THEN 1 ELSE 0 END), "
+                     "0) AS quitados FROM %4 WHERE deletado_em IS NULL")
+          .arg(aberto, saldo, colunaData, t.nome, antesDeHoje.sql, antesDeAmanha.sql, t.quitado),
       binds);
   Totais out;
   if (r.isEmpty()) return out;
@@ -255,7 +257,30 @@ Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje) {
   out.pendente = x.value(QStringLiteral("pendente")).toLongLong();
   out.vencendoHoje = x.value(QStringLiteral("hoje")).toLongLong();
   out.vencido = x.value(QStringLiteral("vencido")).toLongLong();
-  out.quitadoNoMes = x.value(QStringLiteral("mes")).toLongLong();
+  out.abertos = x.value(QStringLiteral("abertos")).toLongLong();
+  out.vencidos = x.value(QStringLiteral("vencidos")).toLongLong();
+  out.quitadosNoMes = x.value(QStringLiteral("quitados")).toLongLong();
+  // what the month's settlements paid, each by its own date; a title settled before settlements
+  // were kept apart, by its settlement date
+  const bool comBaixas = db.hasTable(QStringLiteral("titulo_baixas"));
+  const QString semBaixas =
+      comBaixas ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM titulo_baixas b WHERE b.titulo_id = t.id)")
+                : QString();
+  const DbRows antigos = db.rawQuery(
+      QStringLiteral("SELECT COALESCE(SUM(COALESCE(t.%1, 0)), 0) AS total FROM %2 t WHERE t.deletado_em IS NULL AND "
+                     "COALESCE(t.status, '') <> 'CANCELADO' AND t.%3 >= ? AND t.%3 < ?%4")
+          .arg(t.colunaPago, t.nome, colunaData, semBaixas),
+      {inicio(mes), inicio(mes.addMonths(1))});
+  out.quitadoNoMes = antigos.isEmpty() ? 0 : antigos.first().value(QStringLiteral("total")).toLongLong();
+  if (comBaixas) {
+    const DbRows baixas = db.rawQuery(
+        QStringLiteral("SELECT COALESCE(SUM(b.valor_pago_centavos), 0) AS total FROM titulo_baixas b JOIN %1 t ON "
+                       "t.id = b.titulo_id WHERE b.tipo = ? AND b.status = 'EFETIVADA' AND b.data_baixa >= ? AND "
+                       "b.data_baixa < ? AND t.deletado_em IS NULL")
+            .arg(t.nome),
+        {receber ? QStringLiteral("RECEBER") : QStringLiteral("PAGAR"), inicio(mes), inicio(mes.addMonths(1))});
+    out.quitadoNoMes += baixas.isEmpty() ? 0 : baixas.first().value(QStringLiteral("total")).toLongLong();
+  }
   return out;
 }
 

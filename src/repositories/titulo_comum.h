@@ -50,6 +50,8 @@ CondicaoSql venceAntesDoDia(const QString& coluna, const QDate& dia);
 // (due before today with a balance), and what was settled this month. Days are the local ones.
 struct Totais {
   qint64 pendente = 0, vencendoHoje = 0, vencido = 0, quitadoNoMes = 0;
+  // titles open, overdue, and settled in full this month
+  qint64 abertos = 0, vencidos = 0, quitadosNoMes = 0;
 };
 Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje);
 

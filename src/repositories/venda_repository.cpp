@@ -16,6 +16,7 @@
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/livro_caixa_historico.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
@@ -29,6 +30,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_transacao_repository.h"
@@ -530,6 +532,7 @@ struct VrFinalizacao {
   QList<VendaPagamentoModel> pagamentosGravados;
   QList<QString> tiposGravados;  // the method's kind of each stored payment
   qint64 fiadoCentavos = 0;
+  qint64 aReceberCentavos = 0;  // the receivables written: what was not taken at the counter
   QString empresaVenda;
   bool comEmpresa = false;     // the row got the store's company
   bool vendaInserida = false;  // a new row, written with its sync id and company
@@ -913,13 +916,14 @@ void vrConferirFiado(const VrFinalizacao& f) {
 
 // The receivables of the sale: the on-account part, then a forecast for each card payment
 // (or payment an operator takes a fee from).
-void vrGerarContasReceber(const VrFinalizacao& f) {
+void vrGerarContasReceber(VrFinalizacao& f) {
   DatabaseTransaction& tx = f.tx;
   const VendaModel& resolvida = *f.resolvida;
   const QString& numero = f.numero;
   const QVariant clienteId = resolvida.clienteId ? QVariant(*resolvida.clienteId) : QVariant();
   const QString clienteNome = resolvida.clienteNome ? *resolvida.clienteNome : QStringLiteral("Cliente não informado");
   if (f.fiadoCentavos > 0) {
+    f.aReceberCentavos += f.fiadoCentavos;
     ContaReceberRepository::inserir(
         tx, *f.deps.outbox,
         {{QStringLiteral("id"), UuidUtil::v7()},
@@ -967,6 +971,7 @@ void vrGerarContasReceber(const VrFinalizacao& f) {
     const qint64 liquido = p.valorLiquidoCentavos && *p.valorLiquidoCentavos > 0
                                ? *p.valorLiquidoCentavos
                                : p.valorCentavos - p.taxaOperadoraCentavos;
+    f.aReceberCentavos += p.valorCentavos;
     QString descricao = QStringLiteral("Venda #") + numero + QStringLiteral(" - ") + nome;
     if (p.operadoraNome && !p.operadoraNome->trimmed().isEmpty())
       descricao += QStringLiteral(" (") + *p.operadoraNome + QStringLiteral(")");
@@ -1107,6 +1112,12 @@ VendaModel VendaRepository::finalizarEm(DatabaseTransaction& tx, const VendaMode
   vrGravarPagamentos(f);
   vrConferirFiado(f);
   vrGerarContasReceber(f);
+  // what was taken at the counter: the whole sale less the receivables just written
+  LivroCaixaRepository::lancarVenda(
+      tx, *f.deps.outbox,
+      LivroCaixaHistorico::entradaDaVenda(f.resolvida->id, f.numero, f.resolvida->dataHora,
+                                          f.resolvida->totalCentavos - f.aReceberCentavos, f.resolvida->formaPagamento,
+                                          f.resolvida->observacao));
   vrMarcarSyncEEmpresa(f);
   vrRegistrarOutbox(f);
   vrRegistrarAuditoria(f);

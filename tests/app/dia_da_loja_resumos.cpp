@@ -156,6 +156,65 @@ void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId)
                 QStringLiteral("SELECT COALESCE(SUM(total_centavos), 0) FROM vendas WHERE caixa_id = ? AND status = "
                                "'FINALIZADA'"),
                 {caixaId})));
+  // the drawer's cards from its rows, after the day's cancellation and return: the cash that came
+  // in (the cancelled sale's too) and what left it add up to the drawer
+  const qint64 entradas =
+      dlrValor(QStringLiteral("SELECT valor_abertura_centavos FROM caixas WHERE id = ?"), {caixaId}) +
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(vp.valor_centavos), 0) FROM venda_pagamentos vp JOIN vendas v ON "
+                              "v.id = vp.venda_id JOIN formas_pagamento fp ON fp.id = vp.forma_pagamento_id WHERE "
+                              "v.caixa_id = ? AND fp.tipo = 'DINHEIRO' AND v.status IN ('FINALIZADA', 'CANCELADA', "
+                              "'CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA')"),
+               {caixaId}) +
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? "
+                              "AND status = 'ATIVA' AND tipo IN ('SUPRIMENTO', 'RECEBIMENTO')"),
+               {caixaId});
+  const qint64 saidas =
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? "
+                              "AND status = 'ATIVA' AND tipo IN ('SANGRIA', 'DEVOLUCAO', 'ESTORNO', 'PAGAMENTO')"),
+               {caixaId});
+  EXPECT_GT(dlrValor(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND tipo = "
+                                    "'DEVOLUCAO' AND status = 'ATIVA'"),
+                     {caixaId}),
+            0);
+  EXPECT_EQ(resumo->textoCartao(2), CurrencyFormatter::formatCentavos(entradas));
+  EXPECT_EQ(resumo->textoCartao(3), CurrencyFormatter::formatCentavos(saidas));
+  EXPECT_EQ(resumo->textoCartao(0), CurrencyFormatter::formatCentavos(entradas - saidas));
+}
+
+void conferirLivroCaixaDoDia(const QString& caixaId) {
+  // every sale of the day whose money was taken at the counter is in the cash book once, the
+  // cancelled one too (its refund is an exit of its own), with what was taken
+  const qint64 vendas = dlrValor(
+      QStringLiteral("SELECT COUNT(*) FROM vendas v WHERE v.caixa_id = ? AND v.status IN ('FINALIZADA', 'CANCELADA', "
+                     "'CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA') AND v.total_centavos > (SELECT "
+                     "COALESCE(SUM(cr.valor_centavos), 0) FROM contas_receber cr WHERE cr.venda_id = v.id)"),
+      {caixaId});
+  EXPECT_GT(vendas, 0);
+  EXPECT_EQ(dlrValor(QStringLiteral("SELECT COUNT(*) FROM livro_caixa lc JOIN vendas v ON v.id = lc.origem_id WHERE "
+                                    "lc.origem = 'VENDA_PDV' AND v.caixa_id = ? AND lc.deletado_em IS NULL"),
+                     {caixaId}),
+            vendas);
+  EXPECT_EQ(dlrValor(QStringLiteral("SELECT COUNT(*) FROM (SELECT origem_id FROM livro_caixa WHERE origem = "
+                                    "'VENDA_PDV' GROUP BY origem_id HAVING COUNT(*) > 1) x")),
+            0);
+  EXPECT_EQ(
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(lc.valor_centavos), 0) FROM livro_caixa lc JOIN vendas v ON "
+                              "v.id = lc.origem_id WHERE lc.origem = 'VENDA_PDV' AND v.caixa_id = ?"),
+               {caixaId}),
+      dlrValor(QStringLiteral("SELECT COALESCE(SUM(v.total_centavos - (SELECT COALESCE(SUM(cr.valor_centavos), 0) "
+                              "FROM contas_receber cr WHERE cr.venda_id = v.id)), 0) FROM vendas v WHERE "
+                              "v.caixa_id = ? AND v.status IN ('FINALIZADA', 'CANCELADA', "
+                              "'CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA')"),
+               {caixaId}));
+  // the drawer's supplies, withdrawals and the cancellation's cash refund, each once
+  EXPECT_EQ(dlrValor(QStringLiteral("SELECT COUNT(*) FROM livro_caixa lc JOIN movimentacoes_caixa m ON m.id = "
+                                    "lc.origem_id WHERE m.caixa_id = ? AND lc.origem IN ('SANGRIA_CAIXA', "
+                                    "'SUPRIMENTO_CAIXA', 'ESTORNO_VENDA')"),
+                     {caixaId}),
+            dlrValor(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' "
+                                    "AND (tipo IN ('SANGRIA', 'SUPRIMENTO') OR (tipo = 'DEVOLUCAO' AND "
+                                    "referencia_tipo = 'VENDA'))"),
+                     {caixaId}));
 }
 
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas) {

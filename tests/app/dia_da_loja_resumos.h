@@ -15,6 +15,8 @@ namespace DiaDaLojaResumos {
 // F11: the payment groups and the "Total Vendido" card of the open session against its
 // finished sales' payments (money owed on account is never card money).
 void conferirResumoDoCaixa(PdvResumoCaixaDialog* resumo, const QString& caixaId);
+// The cash book after the day: each sale, supply, withdrawal and refund of the session booked once.
+void conferirLivroCaixaDoDia(const QString& caixaId);
 // The sales history's cards: the cancelled sales and the returns the file holds, a discarded
 // draft not among them.
 void conferirContadoresDoHistorico(VendasHistoricoScreen* vendas);

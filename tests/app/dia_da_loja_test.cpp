@@ -1168,6 +1168,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
 
   ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_livro"));
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<LivroCaixaScreen*>(layout->telaAtual()) != nullptr; }));
+  DiaDaLojaResumos::conferirLivroCaixaDoDia(caixaId);
   const qint64 lancamentosAntes = dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL");
   const qint64 saldosAntesDoLivro =
       dlValor("SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL");

@@ -11,9 +11,11 @@
 #include "core/app_exception.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
+#include "core/utils/uuid_util.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "nfe_entrada_xml.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
@@ -21,6 +23,7 @@
 #include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/financeiro/dre_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
@@ -837,6 +840,62 @@ TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheS
 }
 
 // ---- final entry
+
+// What a note's payable pays for is stored where no form writes it: the goods stay out of the
+// operating expenses whatever its note says later, from the note's duplicates and from the
+// installments the import screen hands over alike.
+TEST_F(PreEntradaTest, ANotesPayablesStayGoodsWhateverTheirNoteSays) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  const QDateTime ini(QDate::currentDate().addDays(-60), QTime(0, 0));
+  const QDateTime fim(QDate::currentDate().addDays(90), QTime(23, 59, 59));
+  for (const bool daTela : {false, true}) {
+    SCOPED_TRACE(daTela ? "parcelas da tela de importação" : "duplicatas da nota");
+    Nota n;
+    n.numero = daTela ? QStringLiteral("502") : QStringLiteral("501");
+    n.total = QStringLiteral("50.00");
+    Item a;
+    a.codigo = QStringLiteral("A");
+    a.quantidade = QStringLiteral("10");
+    a.valorUnitario = QStringLiteral("5.00");
+    a.valorTotal = QStringLiteral("50.00");
+    n.itens = {a};
+    const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")}, 1);
+    OpcoesEntradaDefinitiva o;
+    if (daTela) {
+      ContaPagarModel c;
+      c.id = UuidUtil::v7();
+      c.descricao = QStringLiteral("NF-e 502 Parc. 1");
+      c.fornecedorNome = QStringLiteral("Fornecedor");
+      c.valorCentavos = 5000;
+      c.dataEmissao = QDateTime::currentDateTime();
+      c.dataVencimento = QDateTime::currentDateTime().addDays(20);
+      c.status = QStringLiteral("PENDENTE");
+      c.observacao = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
+      c.version = 1;
+      o.parcelasPersonalizadas = {c};
+    }
+    ASSERT_EQ(erroAoPostar(pre.id, o), QString());
+    const DbRows contas = db()->rawQuery(
+        QStringLiteral("SELECT * FROM contas_pagar WHERE origem_tipo = 'ENTRADA_NFE' AND origem_id = ?"), {pre.id});
+    ASSERT_EQ(contas.size(), 1);
+    // its note rewritten where it was made, as another terminal's copy arrives: no form rewrites
+    // it here, the title is the entry's
+    const QString id = contas.first().value("id").toString();
+    db()->rawUpdate(QStringLiteral("UPDATE contas_pagar SET observacao = 'Mercadoria paga no boleto' WHERE id = ?"),
+                    {id});
+    ContaPagarModel editada = ContaPagarModel::fromMap(contas.first());
+    editada.observacao = QStringLiteral("Despesa de dezembro");
+    try {
+      ContaPagarRepository(db(), outbox).update(editada);
+      ADD_FAILURE() << "o formulário reescreveu a conta da nota";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("origem externa"))) << e.mensagem().toStdString();
+    }
+  }
+  // both notes' R$ 50,00 are goods bought for resale: no operating expense in the statement
+  EXPECT_EQ(contar(QStringLiteral("SELECT SUM(valor_centavos) FROM contas_pagar WHERE deletado_em IS NULL")), 10000);
+  EXPECT_EQ(DreService(db()).calcularDre(ini, fim, QStringLiteral("COMPETENCIA")).despesasOperacionaisCentavos, 0);
+}
 
 TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOnce) {
   produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));

@@ -38,12 +38,19 @@ const char* const kCaixaTabelas[] = {
     "cor_hex TEXT NOT NULL)",
     "CREATE TABLE vendas (id TEXT PRIMARY KEY, caixa_id TEXT, status TEXT NOT NULL)",
     "CREATE TABLE venda_pagamentos (id TEXT PRIMARY KEY, venda_id TEXT NOT NULL, forma_pagamento_id TEXT, "
-    "forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL)",
+    "forma_pagamento_nome TEXT NOT NULL, valor_centavos INTEGER NOT NULL, payment_transaction_id TEXT)",
     "CREATE TABLE caixas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
+    // a supply, a withdrawal and a cancellation's cash are booked in the cash book with the drawer
+    "CREATE TABLE livro_caixa (id TEXT PRIMARY KEY, data_movimento TEXT NOT NULL, tipo TEXT NOT NULL, descricao TEXT "
+    "NOT NULL, documento_numero TEXT, valor_centavos INTEGER NOT NULL, local_conta_id TEXT, plano_conta_id TEXT, "
+    "origem TEXT NOT NULL DEFAULT 'MANUAL', origem_id TEXT, forma_pagamento_nome TEXT, observacao TEXT, "
+    "usuario_nome TEXT, version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, deletado_em TEXT)",
+    // a card payment's refund is confirmed by its charge
+    "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT NOT NULL)",
 };
-const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas", "formas_pagamento",
-                                   "movimentacoes_caixa", "caixas", "dias_operacionais",
-                                   "caixas_numeracao"};
+const char* const kCaixaNomes[] = {"venda_pagamentos",    "vendas",      "formas_pagamento",
+                                   "movimentacoes_caixa", "caixas",      "dias_operacionais",
+                                   "caixas_numeracao",    "livro_caixa", "payment_transactions"};
 
 // The cash tables, an outbox of this test's own and the repository over both.
 class CaixaBanco {
@@ -444,6 +451,66 @@ TEST_P(EngineSuite, CaixaWithdrawalNeverTakesMoreThanTheDrawerAndSupplyMustBePos
   repo.fecharCaixa(c.id, 0, std::nullopt);
   EXPECT_EQ(recusa(TipoMovimentacaoCaixa::SUPRIMENTO, 100), QStringLiteral("A sessão de caixa não está aberta."));
   EXPECT_EQ(b.contar("movimentacoes_caixa"), 3);
+}
+
+// A payment stays in its method's total until its refund is confirmed: a card's by its charge, a
+// payment without one by the drawer's refund of the sale. The closing stores those figures, and
+// the drawer's entries less its exits are its balance.
+TEST_P(EngineSuite, CaixaPaymentStaysInItsMethodUntilItsRefundIsConfirmed) {
+  CAIXA_BANCO();
+  CaixaRepository repo = b.repo();
+  b.formaPagamento("fp-din", "Dinheiro", "DINHEIRO");
+  b.formaPagamento("fp-deb", "Cartão de Débito", "DEBITO");
+  const CaixaModel c = repo.abrirCaixa(10000, std::nullopt, QStringLiteral("f1"), std::nullopt, QStringLiteral("u1"));
+  const auto cobranca = [&](const char* id, const char* status) {
+    guarda.semVigiar([&] { db->insert("payment_transactions", {{"id", id}, {"status", status}}); });
+  };
+  const auto comCobranca = [&](const char* pagamento, const char* transacao) {
+    guarda.semVigiar([&] {
+      db->rawUpdate("UPDATE venda_pagamentos SET payment_transaction_id = ? WHERE id = ?", {transacao, pagamento});
+    });
+  };
+  // two cards on one sale, one refund refused: 60,00 given back, 40,00 still taken
+  b.venda("v1", c.id, "RECONCILIACAO_NECESSARIA", {{"fp-deb", "Cartão de Débito", 6000}, {"fp-deb", "Débito", 4000}});
+  cobranca("tx-a", "REFUNDED");
+  cobranca("tx-b", "APPROVED");
+  comCobranca("v1-p1", "tx-a");
+  comCobranca("v1-p2", "tx-b");
+  b.venda("v2", c.id, "FINALIZADA", {{"fp-deb", "Cartão de Débito", 1500}});
+  // cancelled, its card refunded
+  b.venda("v3", c.id, "CANCELADA", {{"fp-deb", "Cartão de Débito", 700}});
+  cobranca("tx-d", "REFUNDED");
+  comCobranca("v3-p1", "tx-d");
+  // pending at the authority, its cash given back by the drawer
+  b.venda("v4", c.id, "CANCELAMENTO_PENDENTE", {{"fp-din", "Dinheiro", 2000}});
+  MovimentacaoCaixaModel estorno = b.mov(c.id, TipoMovimentacaoCaixa::DEVOLUCAO, 2000);
+  estorno.referenciaTipo = QStringLiteral("VENDA");
+  estorno.referenciaId = QStringLiteral("v4");
+  repo.addMovimentacao(estorno);
+  // pending, its cash not given back yet
+  b.venda("v5", c.id, "RECONCILIACAO_NECESSARIA", {{"fp-din", "Dinheiro", 300}});
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SUPRIMENTO, 1000));
+  repo.addMovimentacao(b.mov(c.id, TipoMovimentacaoCaixa::SANGRIA, 500));
+
+  qint64 debito = 0, dinheiro = 0;
+  for (const TotalFormaPagamentoModel& t : repo.getTotaisPorFormaPagamento(c.id))
+    (t.tipo == QLatin1String("DEBITO") ? debito : dinheiro) += t.totalCentavos;
+  EXPECT_EQ(debito, 4000 + 1500);
+  EXPECT_EQ(dinheiro, 300);
+
+  // in: float 100,00 + cash sales 23,00 (the one cancelled later too) + supply 10,00;
+  // out: withdrawal 5,00 + the refund 20,00
+  const CaixaSomas::Gaveta g = repo.figurasDaGaveta(c.id);
+  EXPECT_EQ(g.entradas(), 10000 + 2000 + 300 + 1000);
+  EXPECT_EQ(g.saidas(), 500 + 2000);
+  EXPECT_EQ(g.saldo(), repo.calcularDinheiroEsperado(c.id));
+  EXPECT_EQ(g.saldo(), 10800);
+
+  const FechamentoCaixaResultado f = repo.fecharCaixa(c.id, 10800, std::nullopt);
+  EXPECT_EQ(f.diferencaCentavos, 0);
+  const DbRows r = db->rawQuery(QStringLiteral("SELECT total_debito_centavos FROM caixas WHERE id = ?"), {c.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r[0].value("total_debito_centavos").toLongLong(), 5500);
 }
 
 TEST_P(EngineSuite, CaixaOperationalDayRequiresADateAndClosedSessions) {

@@ -672,7 +672,9 @@ TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
   ASSERT_EQ(caixaRows.size(), 2);
   EXPECT_EQ(caixaRows[0].value("tipo"), QStringLiteral("SAIDA"));
   EXPECT_EQ(caixaRows[0].value("descricao"), QStringLiteral("Sangria de Caixa: sangria"));
-  EXPECT_EQ(caixaRows[0].value("origem_id"), caixa);
+  // each entry names its movement, so the movement is never booked twice
+  EXPECT_EQ(caixaRows[0].value("origem_id"), QStringLiteral("mov-1"));
+  EXPECT_EQ(caixaRows[1].value("origem_id"), QStringLiteral("mov-2"));
   EXPECT_EQ(caixaRows[1].value("tipo"), QStringLiteral("ENTRADA"));
   EXPECT_EQ(caixaRows[1].value("descricao"), QStringLiteral("Suprimento de Caixa: suprimento"));
   const DbRows vendas = db_->rawQuery(QStringLiteral("SELECT origem_id FROM livro_caixa WHERE origem = 'VENDA_PDV'"));
@@ -684,10 +686,61 @@ TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
             saldoContas);
   for (const auto& e : fila_.entradas) EXPECT_NE(e.entity, QStringLiteral("livro_caixa"));
 
-  // one row ever written, even deleted, ends the fill
+  // a movement booked once, even by an entry deleted since, is never booked again
   guarda_.semVigiar(
       [&] { db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = '2026-12-02T00:00:00.000Z'")); });
   EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
+}
+
+// Every movement of money reaches the cash book as it happens, in its own transaction: a
+// return's refund booked first does not keep the sales, supplies and withdrawals out, a later day
+// adds its own, and the fill of the history afterwards books nothing twice.
+TEST_F(LivroCaixaHistoricoTest, EveryMovementIsBookedAsItHappensAndOnce) {
+  CaixaRepository caixas(db_, fila_);
+  const QString caixa = caixas.abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin").id;
+  // the refund of a return, as the return's writer books it
+  db_->transaction([&](DatabaseTransaction& tx) {
+    LivroCaixaRepository::lancar(tx, fila_,
+                                 {{"data_movimento", "2026-12-01T09:00:00.000Z"},
+                                  {"tipo", "SAIDA"},
+                                  {"descricao", "Devolução de Venda #000005"},
+                                  {"valor_centavos", 1000},
+                                  {"origem", "DEVOLUCAO_VENDA"},
+                                  {"origem_id", "dev-1"}});
+  });
+  const auto movimento = [&](TipoMovimentacaoCaixa tipo, qint64 valor, const QDateTime& quando) {
+    MovimentacaoCaixaModel m;
+    m.id = UuidUtil::v7();
+    m.caixaId = caixa;
+    m.tipo = tipo;
+    m.valorCentavos = valor;
+    m.descricao = QStringLiteral("troco");
+    m.dataHora = quando;
+    caixas.addMovimentacao(m);
+    return m.id;
+  };
+  const QDateTime dia1(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+  const QString suprimento = movimento(TipoMovimentacaoCaixa::SUPRIMENTO, 5000, dia1);
+  movimento(TipoMovimentacaoCaixa::SANGRIA, 2000, dia1.addSecs(3600));
+  // the next day
+  movimento(TipoMovimentacaoCaixa::SUPRIMENTO, 300, dia1.addDays(1));
+  const auto saldo = [&] {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos ELSE "
+                                       "-valor_centavos END) FROM livro_caixa WHERE deletado_em IS NULL"))
+        .value_or(0);
+  };
+  // -10,00 + 50,00 - 20,00 + 3,00
+  EXPECT_EQ(saldo(), -1000 + 5000 - 2000 + 300);
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE origem_id = ?"), {suprimento})
+                .value_or(-1),
+            1);
+  // the fill finds every movement booked
+  EXPECT_EQ(LivroCaixaRepository(db_, fila_).sincronizarHistoricoSeNecessario(), 0);
+  EXPECT_EQ(saldo(), 2300);
+  int naFila = 0;
+  for (const auto& e : fila_.entradas) naFila += e.entity == QStringLiteral("livro_caixa") ? 1 : 0;
+  EXPECT_EQ(naFila, 4);
 }
 
 // The cash-book holder walks the period's entries with a running balance that starts at the

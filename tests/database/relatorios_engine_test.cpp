@@ -322,8 +322,9 @@ TEST_P(RelatoriosEngineTest, OneMonthGivesOneResultOnEveryReport) {
                                  {"observacao", observacao},
                                  {"criado_em", t0}});
   };
-  pagar("nota", 30000, QVariant(), "Gerado via Entrada de NF-e (" + id("chave") + ")");  // goods for resale
-  pagar("reembolso", 1000, "REEMBOLSO_VENDA", QVariant());                               // the return's refund
+  // goods for resale, as the note's entry marks them (an older file's by the column pass)
+  pagar("nota", 30000, "ENTRADA_NFE", "Gerado via Entrada de NF-e (" + id("chave") + ")");
+  pagar("reembolso", 1000, "REEMBOLSO_VENDA", QVariant());  // the return's refund
   pagar("aluguel", 10000, QVariant(), QVariant());
   // a payable due next month, R$ 103,00 paid on it this month, R$ 3,00 of it interest
   db_->insert("contas_pagar", {{"id", id("luz")},

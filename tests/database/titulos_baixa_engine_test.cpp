@@ -831,6 +831,84 @@ TEST_P(TitulosBaixaEngineTest, TheCardsAddEveryTitleWhateverPageIsLoaded) {
   }
 }
 
+// The lists' counts come from the records as their sums do: 300 titles, of which the page holds
+// 50. The month's paid or received is its settlements by their dates: a title settled across two
+// months adds only this month's part.
+TEST_P(TitulosBaixaEngineTest, TheCountsAndTheMonthsSettlementsComeFromTheRecords) {
+  const QDate hoje = QDate::currentDate();
+  const QDate mes(hoje.year(), hoje.month(), 1);
+  for (const QString& tabela : {QStringLiteral("contas_pagar"), QStringLiteral("contas_receber")}) {
+    SCOPED_TRACE(tabela.toStdString());
+    const bool receber = tabela == QLatin1String("contas_receber");
+    const char* quitado = receber ? "RECEBIDO" : "PAGO";
+    const QString colunaPago =
+        receber ? QStringLiteral("valor_recebido_centavos") : QStringLiteral("valor_pago_centavos");
+    const QString colunaData = receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento");
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ? WHERE id NOT LIKE ?").arg(tabela),
+                     {QStringLiteral("2026-01-01T00:00:00.000Z"), pre_ + QLatin1Char('%')});
+    });
+    const auto titulo = [&](const QDateTime& vencimento, const char* status, qint64 pago,
+                            const std::optional<QDateTime>& quitadoEm) {
+      const QString id = pre_ + UuidUtil::v4().left(12);
+      QVariantMap r{{"id", id},
+                    {"descricao", "Título " + pre_},
+                    {"valor_centavos", 10000},
+                    {"data_emissao", DateFormatter::toIsoString(vencimento.addDays(-30))},
+                    {"data_vencimento", DateFormatter::toIsoString(vencimento)},
+                    {"status", status},
+                    {colunaPago, pago},
+                    {"criado_em", "2026-01-01T00:00:00.000Z"}};
+      if (receber) r.insert("cliente_nome", "Cliente");
+      if (quitadoEm) r.insert(colunaData, DateFormatter::toIsoString(*quitadoEm));
+      guarda_.semVigiar([&] { db_->insert(tabela, r); });
+      return id;
+    };
+    const auto baixa = [&](const QString& tituloId, const QDateTime& quando, qint64 valor) {
+      guarda_.semVigiar([&] {
+        db_->insert("titulo_baixas", {{"id", UuidUtil::v7()},
+                                      {"tipo", receber ? "RECEBER" : "PAGAR"},
+                                      {"titulo_id", tituloId},
+                                      {"data_baixa", DateFormatter::toIsoString(quando)},
+                                      {"valor_pago_centavos", valor},
+                                      {"juros_multa_centavos", 0},
+                                      {"desconto_centavos", 0},
+                                      {"status", "EFETIVADA"},
+                                      {"criado_em", "2026-01-01T00:00:00.000Z"}});
+      });
+    };
+    for (int i = 0; i < 120; ++i) titulo(QDateTime(hoje.addDays(-5 - i % 7), QTime(12, 0)), "PENDENTE", 0, {});
+    for (int i = 0; i < 120; ++i) titulo(QDateTime(hoje.addDays(10 + i % 9), QTime(12, 0)), "PENDENTE", 0, {});
+    // settled long ago, from before settlements were kept apart
+    for (int i = 0; i < 58; ++i) {
+      const QDateTime antes(hoje.addYears(-2).addDays(i), QTime(12, 0));
+      titulo(antes, quitado, 10000, antes);
+    }
+    // 40,00 paid last month and 60,00 this month, its last settlement dating the title
+    const QDateTime esteMes(mes.addDays(std::min(hoje.day() - 1, 1)), QTime(0, 30));
+    const QString dividido = titulo(QDateTime(mes.addDays(-10), QTime(12, 0)), quitado, 10000, esteMes);
+    baixa(dividido, QDateTime(mes.addMonths(-1).addDays(3), QTime(12, 0)), 4000);
+    baixa(dividido, esteMes, 6000);
+    // settled this month in one go, with its settlement
+    const QString inteiro = titulo(QDateTime(mes.addDays(-3), QTime(12, 0)), quitado, 10000, esteMes);
+    baixa(inteiro, esteMes, 10000);
+
+    FinanceiroProvider f(db_, fila_);
+    if (receber)
+      f.carregarContasReceber();
+    else
+      f.carregarContasPagar();
+    ASSERT_EQ(receber ? f.contasReceber().size() : f.contasPagar().size(), 50);  // one page
+    const TituloComum::Totais& s = receber ? f.somasReceber() : f.somasPagar();
+    EXPECT_EQ(s.abertos, 240);
+    EXPECT_EQ(s.vencidos, 120);
+    EXPECT_EQ(s.quitadosNoMes, 2);
+    EXPECT_EQ(s.vencido, 120 * 10000);
+    // 60,00 + 100,00: the 40,00 of last month stays in last month
+    EXPECT_EQ(receber ? f.totalReceberRecebidoMesCentavos() : f.totalPagarPagoMesCentavos(), 6000 + 10000);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, TitulosBaixaEngineTest,
                          ::testing::Values(MotorTitulos{"sqlite", DatabaseType::sqlite},
                                            MotorTitulos{"postgresql", DatabaseType::postgresql},

@@ -67,7 +67,8 @@ const char* const kVendaTabelas[] = {
     "total_pix_centavos INTEGER NOT NULL DEFAULT 0, total_debito_centavos INTEGER NOT NULL DEFAULT 0, "
     "total_credito_centavos INTEGER NOT NULL DEFAULT 0, total_outros_centavos INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE movimentacoes_caixa (id TEXT PRIMARY KEY, caixa_id TEXT NOT NULL, tipo TEXT NOT NULL, "
-    "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA')",
+    "valor_centavos INTEGER NOT NULL, status TEXT NOT NULL DEFAULT 'ATIVA', referencia_tipo TEXT, referencia_id "
+    "TEXT)",
     "CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT NOT NULL, tipo TEXT NOT NULL, icone TEXT, "
     "cor_hex TEXT)",
     "CREATE TABLE produtos (id TEXT PRIMARY KEY, descricao TEXT NOT NULL, estoque REAL NOT NULL DEFAULT 0, "
@@ -118,8 +119,17 @@ const char* const kVendaTabelas[] = {
     "CREATE TABLE vendas_numeracao (id TEXT PRIMARY KEY, ultimo_numero INTEGER NOT NULL DEFAULT 0)",
     "CREATE TABLE vendas_numeracao_faixas (id TEXT PRIMARY KEY, tenant_id TEXT NOT NULL, inicio INTEGER NOT NULL, "
     "fim INTEGER NOT NULL, proximo INTEGER NOT NULL, concedida_em TEXT NOT NULL)",
+    // the drawer's per-method totals read a card payment's charge
+    "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
+    "tef_status_confirmacao TEXT, atualizado_em TEXT)",
+    "CREATE TABLE livro_caixa (id TEXT PRIMARY KEY, data_movimento TEXT NOT NULL, tipo TEXT NOT NULL, descricao TEXT "
+    "NOT NULL, documento_numero TEXT, valor_centavos INTEGER NOT NULL, local_conta_id TEXT, local_conta_destino_id "
+    "TEXT, plano_conta_id TEXT, origem TEXT NOT NULL DEFAULT 'MANUAL', origem_id TEXT, forma_pagamento_nome TEXT, "
+    "observacao TEXT, usuario_nome TEXT, version INTEGER NOT NULL DEFAULT 1, criado_em TEXT NOT NULL, atualizado_em "
+    "TEXT, deletado_em TEXT, deletado_por TEXT)",
 };
-const char* const kVendaNomes[] = {"clientes",
+const char* const kVendaNomes[] = {"livro_caixa",
+                                   "clientes",
                                    "vendas_numeracao_faixas",
                                    "vendas_numeracao",
                                    "payment_transactions",
@@ -272,6 +282,7 @@ class VendaBanco {
 TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   VENDA_BANCO();
   b.criarAuditoria();
+  db->execute("DROP TABLE payment_transactions");
   db->execute(
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT, atualizado_em TEXT)");
@@ -307,9 +318,18 @@ TEST_P(EngineSuite, VendaFinalizadaGravaTudoNumaTransacao) {
   EXPECT_EQ(b.contar("SELECT total_pix_centavos + total_debito_centavos + total_outros_centavos FROM caixas WHERE id = "
                      "'cx-aberto'"),
             0);
+  // the cash book holds what was taken at the counter: 35,00 less the card's 25,00 forecast, which
+  // enters the book when the acquirer pays it
+  const DbRows livro = db->rawQuery("SELECT tipo, valor_centavos, origem, origem_id FROM livro_caixa");
+  ASSERT_EQ(livro.size(), 1);
+  EXPECT_EQ(livro.first().value("tipo"), QStringLiteral("ENTRADA"));
+  EXPECT_EQ(livro.first().value("valor_centavos").toLongLong(), 3500 - 2500);
+  EXPECT_EQ(livro.first().value("origem"), QStringLiteral("VENDA_PDV"));
+  EXPECT_EQ(livro.first().value("origem_id"), v.id);
   // the card attempt now belongs to the sale on every terminal too
-  EXPECT_EQ(b.entidadesNaFila(), QStringList({"contas_receber", "movimentacoes_estoque", "movimentacoes_estoque",
-                                              "movimentacoes_estoque", "payment_transactions", "vendas"}));
+  EXPECT_EQ(b.entidadesNaFila(),
+            QStringList({"contas_receber", "livro_caixa", "movimentacoes_estoque", "movimentacoes_estoque",
+                         "movimentacoes_estoque", "payment_transactions", "vendas"}));
   const QVariantMap payload = b.payloadDaVenda();
   EXPECT_EQ(payload.value("itens").toList().size(), 3);
   EXPECT_EQ(payload.value("pagamentos").toList().size(), 2);
@@ -349,6 +369,7 @@ TEST_P(EngineSuite, VendaRecusadaNaoDeixaNada) {
 TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   VENDA_BANCO();
   // no audit table, and a payment table the link statement cannot update
+  db->execute("DROP TABLE payment_transactions");
   db->execute(
       "CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, amount_cents INTEGER, "
       "tef_status_confirmacao TEXT)");
@@ -365,7 +386,9 @@ TEST_P(EngineSuite, VendaSobreviveAFalhasToleradas) {
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {v.id}), 1);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {v.id}), 3);
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
-  EXPECT_EQ(b.entidadesNaFila().size(), 5);
+  // the cash book's entry of the money taken at the counter among them
+  EXPECT_EQ(b.entidadesNaFila().size(), 6);
+  EXPECT_TRUE(b.entidadesNaFila().contains(QStringLiteral("livro_caixa")));
   // statements after the failures ran in the same transaction
   EXPECT_EQ(b.contar("SELECT total_dinheiro_centavos FROM caixas WHERE id = 'cx-aberto'"), 1000);
   // and the next sale numbers on from it

@@ -4,6 +4,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/uuid_util.h"
 #include "doubles/impressora_fake.h"
 #include "doubles/outbox_teste.h"
 #include "providers/caixa_provider.h"
@@ -540,6 +541,63 @@ TEST_F(CaixaTelasTest, SummaryDoesNotSumPaymentRowsIntoANumberOfSales) {
   EXPECT_FALSE(linha.contains(QStringLiteral("3"))) << linha.join('|').toStdString();  // 1 + 2 payment rows
   EXPECT_TRUE(linha.contains(QStringLiteral("R$ 60,00"))) << linha.join('|').toStdString();
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("\nVendas\n")));
+  r->close();
+}
+
+// After a cancellation and a return the summary's cards add up to the drawer: the entries are
+// the money that came into it (the cancelled sale's cash too), the exits what left it (its refund
+// and the return's with the withdrawals), and each card says what it holds.
+TEST_F(CaixaTelasTest, SummaryCardsAddUpToTheDrawerAfterACancellationAndAReturn) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  venda(QStringLiteral("v1"), QStringLiteral("fp-ui-din"), 5000);
+  venda(QStringLiteral("v2"), QStringLiteral("fp-ui-pix"), 3000);
+  venda(QStringLiteral("v3"), QStringLiteral("fp-ui-din"), 1700);
+  const QString caixaId = caixa_->caixaAtual()->id;
+  const auto devolucao = [&](const QString& descricao, qint64 valor, const QString& vendaId) {
+    MovimentacaoCaixaModel m;
+    m.id = UuidUtil::v7();
+    m.caixaId = caixaId;
+    m.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
+    m.valorCentavos = valor;
+    m.descricao = descricao;
+    m.referenciaTipo = QStringLiteral("VENDA");
+    m.referenciaId = vendaId;
+    m.dataHora = QDateTime::currentDateTime();
+    guarda_.semVigiar([&] { caixa_->repository().addMovimentacao(m); });
+  };
+  // v3 cancelled, its cash given back; 10,00 of v1 returned
+  guarda_.semVigiar([&] { db()->rawUpdate("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v3'"); });
+  devolucao(QStringLiteral("Estorno Venda #v3"), 1700, QStringLiteral("v3"));
+  devolucao(QStringLiteral("Devolução de Venda #v1"), 1000, QStringLiteral("v1"));
+  ASSERT_TRUE(caixa_->realizarSuprimento(2000, QStringLiteral("Troco"), QStringLiteral("u1")));
+  ASSERT_TRUE(caixa_->realizarSangria(500, QStringLiteral("Cofre"), QStringLiteral("u1")));
+  caixa_->carregarCaixaAberto();
+
+  auto* r = new PdvResumoCaixaDialog(&host_, contexto(), {});
+  r->openOver();
+  QTest::qWait(30);
+  // the drawer from its rows: float 100,00 + cash sales 50,00 and 17,00 + supply 20,00, less the
+  // withdrawal 5,00 and the refunds 17,00 and 10,00
+  const qint64 entradas = 10000 + 5000 + 1700 + 2000, saidas = 500 + 1700 + 1000;
+  EXPECT_EQ(r->textoCartao(0), CurrencyFormatter::formatCentavos(entradas - saidas));
+  EXPECT_EQ(r->textoCartao(0),
+            CurrencyFormatter::formatCentavos(caixa_->repository().calcularDinheiroEsperado(caixaId)));
+  EXPECT_EQ(r->textoCartao(1), QStringLiteral("R$ 80,00"));  // the sales that stand, every method
+  EXPECT_EQ(r->textoCartao(2), CurrencyFormatter::formatCentavos(entradas));
+  EXPECT_EQ(r->textoCartao(3), CurrencyFormatter::formatCentavos(saidas));
+  const QString textos = textosVisiveis();
+  EXPECT_TRUE(textos.contains(QStringLiteral("Fundo, vendas em dinheiro e suprimentos."))) << textos.toStdString();
+  EXPECT_TRUE(textos.contains(QStringLiteral("Sangrias e devoluções."))) << textos.toStdString();
+  // the movements' footer is the exits' card
+  QLabel* rodape = nullptr;
+  for (QLabel* l : r->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("Total de Saídas") && l->parentWidget() != nullptr) rodape = l;
+  ASSERT_NE(rodape, nullptr);
+  QStringList linha;
+  for (QLabel* l : r->findChildren<QLabel*>())
+    if (l != rodape && l->isVisible() && std::abs(l->mapTo(r, QPoint()).y() - rodape->mapTo(r, QPoint()).y()) < 8)
+      linha << l->text();
+  EXPECT_TRUE(linha.contains(CurrencyFormatter::formatCentavos(saidas))) << linha.join('|').toStdString();
   r->close();
 }
 

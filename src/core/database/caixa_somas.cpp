@@ -32,6 +32,17 @@ QString statusVendaConcluida() {
   return QStringLiteral("('FINALIZADA', 'CANCELADA', 'CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA')");
 }
 
+QString condicaoPagamentoRetido() {
+  // a charge's refund is confirmed by its transaction; a payment without one (cash, a card typed
+  // in) was given back by the drawer's refund of the sale
+  return QStringLiteral(
+      "(v.status = 'FINALIZADA' OR (v.status IN ('CANCELAMENTO_PENDENTE', 'RECONCILIACAO_NECESSARIA') AND CASE WHEN "
+      "COALESCE(vp.payment_transaction_id, '') <> '' THEN NOT EXISTS (SELECT 1 FROM payment_transactions pt WHERE "
+      "pt.id = vp.payment_transaction_id AND pt.status = 'REFUNDED') ELSE NOT EXISTS (SELECT 1 FROM "
+      "movimentacoes_caixa mr WHERE mr.referencia_tipo = 'VENDA' AND mr.referencia_id = v.id AND mr.status = "
+      "'ATIVA' AND mr.tipo IN ('DEVOLUCAO', 'ESTORNO')) END))");
+}
+
 namespace {
 
 // Counted once even when a payment's name resolves to several methods.
@@ -63,26 +74,33 @@ qint64 devolucoes(DatabaseExecutor& ex, const QString& caixaId) {
                                          {caixaId}));
 }
 
-qint64 dinheiroEsperado(DatabaseExecutor& ex, const QString& caixaId) {
+Gaveta gaveta(DatabaseExecutor& ex, const QString& caixaId) {
+  Gaveta g;
   const DbRows abertura =
       ex.rawQuery(QStringLiteral("SELECT valor_abertura_centavos AS total FROM caixas WHERE id = ?"), {caixaId});
-  if (abertura.isEmpty()) return 0;
-  qint64 suprimentos = 0, sangrias = 0, saidas = 0;
+  if (abertura.isEmpty()) return g;
+  g.abertura = somaDaPrimeiraLinha(abertura);
+  g.vendasEmDinheiro = vendasEmDinheiro(ex, caixaId);
   for (const DbRow& r : ex.rawQuery(QStringLiteral("SELECT tipo, SUM(valor_centavos) AS total FROM "
                                                    "movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' "
                                                    "GROUP BY tipo"),
                                     {caixaId})) {
     const QString tipo = r.value(QStringLiteral("tipo")).toString();
     const qint64 total = somaLida(r.value(QStringLiteral("total")));
-    if (tipo == QStringLiteral("SUPRIMENTO") || tipo == QStringLiteral("RECEBIMENTO"))
-      suprimentos += total;
+    if (tipo == QStringLiteral("SUPRIMENTO"))
+      g.suprimentos += total;
+    else if (tipo == QStringLiteral("RECEBIMENTO"))
+      g.recebimentos += total;
     else if (tipo == QStringLiteral("SANGRIA"))
-      sangrias += total;
-    else if (tipo == QStringLiteral("DEVOLUCAO") || tipo == QStringLiteral("ESTORNO") ||
-             tipo == QStringLiteral("PAGAMENTO"))
-      saidas += total;
+      g.sangrias += total;
+    else if (tipo == QStringLiteral("DEVOLUCAO") || tipo == QStringLiteral("ESTORNO"))
+      g.devolucoes += total;
+    else if (tipo == QStringLiteral("PAGAMENTO"))
+      g.pagamentos += total;
   }
-  return somaDaPrimeiraLinha(abertura) + vendasEmDinheiro(ex, caixaId) + suprimentos - sangrias - saidas;
+  return g;
 }
+
+qint64 dinheiroEsperado(DatabaseExecutor& ex, const QString& caixaId) { return gaveta(ex, caixaId).saldo(); }
 
 }  // namespace CaixaSomas

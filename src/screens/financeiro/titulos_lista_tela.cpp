@@ -41,6 +41,7 @@ struct TltLado {
   static constexpr auto pendente = kPagar ? &F::totalPagarPendenteCentavos : &F::totalReceberPendenteCentavos;
   static constexpr auto quitadoNoMes = kPagar ? &F::totalPagarPagoMesCentavos : &F::totalReceberRecebidoMesCentavos;
   static constexpr auto vencido = kPagar ? &F::totalPagarVencidoCentavos : &F::totalReceberVencidoCentavos;
+  static constexpr auto somas = kPagar ? &F::somasPagar : &F::somasReceber;
   static constexpr auto cancelar = kPagar ? &F::cancelarContaPagar : &F::cancelarContaReceber;
 
   static QList<Conta> todos(const F& f) {
@@ -413,13 +414,9 @@ template <class Conta>
 void TitulosListaTela<Conta>::resumir() {
   AppListBars::clearSummary(resumo_);
   FinanceiroProvider* f = deps_.financeiro;
-  const QList<Conta> todos = f ? TltLado<Conta>::todos(*f) : QList<Conta>{};
-  int quitados = 0, vencidos = 0, abertos = 0;
-  for (const Conta& c : todos) {
-    quitados += TltLado<Conta>::quitado(c) ? 1 : 0;
-    vencidos += c.isVencido() ? 1 : 0;
-    abertos += !c.isCancelado() && !TltLado<Conta>::quitado(c) ? 1 : 0;
-  }
+  // counted over the records, as the sums are, not over the page loaded
+  const TituloComum::Totais somas = f ? (f->*TltLado<Conta>::somas)() : TituloComum::Totais{};
+  const qint64 quitados = somas.quitadosNoMes, vencidos = somas.vencidos, abertos = somas.abertos;
   resumo_->addWidget(
       new SummaryHeader({{textos_.cartaoPendente,
                           CurrencyFormatter::formatCentavos(f ? (f->*TltLado<Conta>::pendente)() : 0),
@@ -428,7 +425,7 @@ void TitulosListaTela<Conta>::resumir() {
                           {}},
                          {textos_.cartaoQuitadoMes,
                           CurrencyFormatter::formatCentavos(f ? (f->*TltLado<Conta>::quitadoNoMes)() : 0),
-                          QString::number(quitados) + QStringLiteral(" títulos quitados"),
+                          QString::number(quitados) + QStringLiteral(" títulos quitados no mês"),
                           TitulosTela::kVerde,
                           {}},
                          {QStringLiteral("Em Atraso"),

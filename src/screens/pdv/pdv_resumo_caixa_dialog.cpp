@@ -155,18 +155,31 @@ void PdvResumoCaixaDialog::redesenhar() {
       ctx_.caixa ? ctx_.caixa->cancelamentosEmOutroCaixa() : QList<CancelamentoPagoEmOutroCaixa>();
   qint64 ficouNaGaveta = 0;
   for (const auto& x : emOutroCaixa) ficouNaGaveta += x.dinheiroNestaGaveta;
+  // the drawer's money in and out, so that the entries less the exits are its balance: a sale
+  // cancelled later brought its cash in, and its refund left
+  const CaixaSomas::Gaveta g = ctx_.caixa ? ctx_.caixa->gaveta() : CaixaSomas::Gaveta{};
   cartoes_ = {CurrencyFormatter::formatCentavos(ctx_.saldoGaveta(c)),
-              CurrencyFormatter::formatCentavos(c.totalVendasCentavos),
-              CurrencyFormatter::formatCentavos(c.totalVendasCentavos + c.valorAberturaCentavos +
-                                                c.suprimentosCentavos + ficouNaGaveta),
-              CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos)};
+              CurrencyFormatter::formatCentavos(c.totalVendasCentavos), CurrencyFormatter::formatCentavos(g.entradas()),
+              CurrencyFormatter::formatCentavos(g.saidas())};
   const QStringList titulos{QStringLiteral("Saldo em Gaveta"), QStringLiteral("Total Vendido"),
                             QStringLiteral("Total de Entradas"), QStringLiteral("Total de Saídas")};
+  QStringList entradas{QStringLiteral("fundo"), ficouNaGaveta > 0
+                                                    ? QStringLiteral("vendas em dinheiro (com as canceladas em outro "
+                                                                     "caixa)")
+                                                    : QStringLiteral("vendas em dinheiro")};
+  if (g.suprimentos > 0) entradas << QStringLiteral("suprimentos");
+  if (g.recebimentos > 0) entradas << QStringLiteral("recebimentos");
+  QStringList saidas{QStringLiteral("sangrias")};
+  if (g.devolucoes > 0) saidas << QStringLiteral("devoluções");
+  if (g.pagamentos > 0) saidas << QStringLiteral("pagamentos");
+  const auto lista = [](QStringList partes) {
+    partes[0][0] = partes[0][0].toUpper();
+    const QString ultima = partes.takeLast();
+    return (partes.isEmpty() ? ultima : partes.join(QStringLiteral(", ")) + QStringLiteral(" e ") + ultima) +
+           QLatin1Char('.');
+  };
   const QStringList legendas{QStringLiteral("Dinheiro disponível no caixa."),
-                             QStringLiteral("Todas as formas de pagamento."),
-                             ficouNaGaveta > 0 ? QStringLiteral("Vendas + Suprimentos + canceladas em outro caixa.")
-                                               : QStringLiteral("Vendas + Suprimentos."),
-                             QStringLiteral("Sangrias e retiradas.")};
+                             QStringLiteral("Todas as formas de pagamento."), lista(entradas), lista(saidas)};
   auto* cards = new QHBoxLayout;
   for (int i = 0; i < 4; ++i) {
     auto* f = caixaBorda(QStringLiteral("#F8FAFC"));
@@ -296,8 +309,7 @@ void PdvResumoCaixaDialog::redesenhar() {
     auto* rod = new QHBoxLayout;
     rod->addWidget(texto(QStringLiteral("Total de Saídas"), 12, true));
     rod->addStretch();
-    rod->addWidget(
-        texto(CurrencyFormatter::formatCentavos(c.sangriasCentavos + c.devolucoesCentavos), 13, true, kCxVermelho));
+    rod->addWidget(texto(cartoes_[3], 13, true, kCxVermelho));
     fv->addLayout(rod);
     paineis->addWidget(f, 1);
   }
@@ -306,10 +318,12 @@ void PdvResumoCaixaDialog::redesenhar() {
   auto* nota = caixaBorda(QStringLiteral("#EFF6FF"), QStringLiteral("#BFDBFE"));
   auto* nv = new QVBoxLayout(nota);
   nv->addWidget(texto(QStringLiteral("Como interpretar os valores?"), 12, true));
-  auto* nt = texto(QStringLiteral("O Total Vendido é a soma de todas as vendas do turno. O Total de Entradas inclui o "
-                                  "fundo de abertura, as vendas e os suprimentos. O Total de Saídas inclui as sangrias "
-                                  "e retiradas de dinheiro. O Saldo em Gaveta mostra o valor em dinheiro disponível no "
-                                  "caixa neste momento."),
+  auto* nt = texto(QStringLiteral("O Total Vendido é a soma das vendas do turno em todas as formas de pagamento. O "
+                                  "Total de Entradas é o dinheiro que entrou na gaveta: o fundo de abertura, as vendas "
+                                  "em dinheiro (também as canceladas depois) e os suprimentos. O Total de Saídas é o "
+                                  "dinheiro que saiu dela: sangrias, devoluções e estornos. O Saldo em Gaveta é o "
+                                  "Total de Entradas menos o Total de Saídas: o dinheiro que deve estar no caixa "
+                                  "neste momento."),
                    11, false, kCxCinza);
   nt->setWordWrap(true);
   nv->addWidget(nt);

@@ -32,6 +32,8 @@
 namespace {
 
 const QString kPeJaFinalizada = QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.");
+// the payables of a note's entry, named by its pre-entry
+const char* const kOrigemNota = "ENTRADA_NFE";
 
 double peRealDe(const DbRow& r, const char* c) {
   const QVariant v = r.value(QString::fromLatin1(c));
@@ -428,9 +430,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           }
           // only what an earlier run of this entry made, and only while nothing was paid on it
           for (const DbRow& c :
-               tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL AND "
+               tx.rawQuery(QStringLiteral("SELECT * FROM contas_pagar WHERE ((origem_tipo = ? AND origem_id = ?) OR "
+                                          "(origem_tipo IS NULL AND observacao = ?)) AND deletado_em IS NULL AND "
                                           "status = 'PENDENTE' AND COALESCE(valor_pago_centavos, 0) = 0"),
-                           {observacao})) {
+                           {QString::fromLatin1(kOrigemNota), pre.id, observacao})) {
             const QString id = peTextoDe(c, "id");
             if (TituloBaixaEscrita::temBaixaEfetivada(tx, id)) continue;
             tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET deletado_em = ?, deletado_por = ?, atualizado_em = ? "
@@ -442,6 +445,13 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                 tx, outbox_, QStringLiteral("contas_pagar"), linha,
                 {{QStringLiteral("deletado_em"), agora}, {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
           }
+          // what the payable pays for is kept where no form writes it: the goods of this note,
+          // whatever its note says later
+          const auto deNota = [&](ContaPagarModel c) {
+            c.origemTipo = QString::fromLatin1(kOrigemNota);
+            c.origemId = pre.id;
+            ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+          };
           auto nova = [&](const QString& descricao, const QString& documento, qint64 valor,
                           const QDateTime& vencimento) {
             ContaPagarModel c;
@@ -458,13 +468,13 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             c.observacao = observacao;
             c.version = 1;
             c.criadoEm = QDateTime::currentDateTime();
-            ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+            deNota(c);
           };
           if (!o.parcelasPersonalizadas.isEmpty()) {
             for (ContaPagarModel c : o.parcelasPersonalizadas) {
               if (pre.fornecedorCadastrado() && !(c.fornecedorId && !c.fornecedorId->isEmpty()))
                 c.fornecedorId = pre.fornecedorId;
-              ContaPagarRepository::inserir(tx, outbox_, c.toMap());
+              deNota(c);
             }
           } else if (const QList<peParcela> parcelas = peParcelasDaNota(pre, dataEntrada); !parcelas.isEmpty()) {
             for (const peParcela& p : parcelas)

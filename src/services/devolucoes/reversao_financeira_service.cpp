@@ -22,6 +22,7 @@
 #include "repositories/caixa_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -92,9 +93,7 @@ DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
 }
 
 void rfInserirLivroCaixa(DatabaseExecutor& tx, OutboxPort& outbox, const QVariantMap& linha) {
-  tx.insert(QStringLiteral("livro_caixa"), linha);
-  outbox.adicionarOutbox(tx, QStringLiteral("livro_caixa"), linha.value(QStringLiteral("id")).toString(),
-                         QStringLiteral("INSERT"), linha, 1);
+  LivroCaixaRepository::lancar(tx, outbox, linha);
 }
 
 }  // namespace

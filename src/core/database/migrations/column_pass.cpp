@@ -217,6 +217,10 @@ void fullPass(Database& db) {
   }
   // after the product table's possible rebuild above, whose triggers go with it
   guardedStructure(QStringLiteral("busca de produtos"), [&] { garantirEstruturaBuscaProdutos(db); });
+  // once every table has its columns; before the revision is recorded, so a pass that stops
+  // here books the history at the next open
+  step(QStringLiteral("histórico do livro caixa"), [&] { preencherHistoricoDoLivroCaixa(db); });
+  step(QStringLiteral("origem das contas de notas"), [&] { marcarOrigemDasContasDeNota(db); });
   if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
   if (!passClean) {
     SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "

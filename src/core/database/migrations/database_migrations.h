@@ -22,6 +22,14 @@ inline constexpr int kSchemaVersion = 4;
 // recorded revision is at least this one.
 inline constexpr int kStructureRevision = 45;
 
+// The first revision whose writers book every movement of money in the cash book as it
+// happens; an older file's history is booked by the pass that brings it here.
+inline constexpr int kLivroCaixaLancadoNaHora = 44;
+
+// The first revision whose supplier note entry stores its payables' origin; an older file's
+// payables of a note get it from the note the entry wrote, by the pass that brings it here.
+inline constexpr int kContasDeNotaComOrigem = 45;
+
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
 
@@ -194,6 +202,11 @@ void garantirEstruturaCompetenciasRecorrentes(DatabaseExecutor& db);
 void garantirEstruturaCobrancaOnline(DatabaseExecutor& db);
 // The settlements of payable and receivable titles.
 void garantirEstruturaBaixasTitulos(DatabaseExecutor& db);
+// A file recorded before kLivroCaixaLancadoNaHora gets its history booked in the cash book, in
+// one transaction; a movement already booked is not booked again.
+void preencherHistoricoDoLivroCaixa(Database& db);
+// A file recorded before kContasDeNotaComOrigem gets the origin of its note entries' payables.
+void marcarOrigemDasContasDeNota(Database& db);
 
 // The stored form of the seeded users' initial password; the users feature replaces it
 // with the system's password hash.
