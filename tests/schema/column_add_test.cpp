@@ -347,8 +347,9 @@ TEST(ColumnAddTest, OnlyAddColumnStatementsOfOneTableAreTaken) {
 
 QStringList estrutura(SqliteDatabase& db) {
   QStringList out;
-  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY "
-                                                     "type, name")))
+  // the planner's statistics are SQLite's own, kept when the close's optimize finds them worth it
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT "
+                                                     "LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name")))
     out.append(QStringLiteral("%1 %2 %3: %4")
                    .arg(row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("name")).toString(),
                         row.value(QStringLiteral("tbl_name")).toString(), row.value(QStringLiteral("sql")).toString()));

@@ -83,7 +83,7 @@ const QList<Regra>& mapa() {
       livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
             "perfis e concessões: o serviço de perfis e o de usuários pedem o direito e conferem o que é concedido"),
 
-      Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence"}),
+      Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence", "sqlite_stat1", "sqlite_stat4"}),
             Tipo::Sistema,
             {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
