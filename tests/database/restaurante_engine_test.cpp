@@ -580,6 +580,14 @@ TEST_P(RestauranteEngineTest, ClosingAndCancellingAskTheCountersRightsOfTheUserA
   const QString caixa = pre_ + QStringLiteral("fecha");
   entrar(caixa, {QStringLiteral("PDV_FINALIZE_SALE")});
   const FechamentoContaResumo agora = servico.calcularResumoMesa(true, mesa_);
+  // on the customer's account also the counter's on-account right
+  VendaPagamentoModel fiado = dinheiro(agora.totalCentavos, agora.totalCentavos);
+  fiado.formaPagamentoNome = QStringLiteral("Fiado / Crédito Loja");
+  const QString semPrazo = recusa([&] {
+    servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_, {fiado}, agora);
+  });
+  EXPECT_TRUE(semPrazo.contains(QStringLiteral("PDV_USE_CREDIT"))) << semPrazo.toStdString();
+  EXPECT_EQ(vendasDoCaixa(caixa_), 0);
   const VendaModel venda =
       servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa 7"), std::nullopt, mesa_,
                                         {dinheiro(agora.totalCentavos, agora.totalCentavos)}, agora);
