@@ -20,6 +20,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -290,9 +291,8 @@ void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& qu
     const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo, expira_em FROM "
                                                    "supervisor_authorizations WHERE id = ?"),
                                     {liberacaoDesconto_->id});
-    const QString textoExpira = r.isEmpty() ? QString() : r.first().value(QStringLiteral("expira_em")).toString();
-    QDateTime expira = QDateTime::fromString(textoExpira, Qt::ISODateWithMs);
-    if (!expira.isValid()) expira = QDateTime::fromString(textoExpira, Qt::ISODate);
+    const QDateTime expira = DateFormatter::parseIsoStringOrNull(
+        r.isEmpty() ? QString() : r.first().value(QStringLiteral("expira_em")).toString());
     if (!r.isEmpty() && r.first().value(QStringLiteral("consumida")).toInt() == 0 &&
         r.first().value(QStringLiteral("solicitante_id")).toString() == quem.usuario->id &&
         r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT") &&

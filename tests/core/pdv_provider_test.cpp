@@ -898,7 +898,7 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
   cida.roles = {CargoModel::fromMap({{"id", "role-caixa"}})};
   UsuarioRepository(db()).insert(cida);
   AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
-  auto liberacao = [&](const QString& id, int consumida) {
+  auto liberacao = [&](const QString& id, int consumida, const char* expira = "2099-01-01T00:00:00.000Z") {
     db()->insert("supervisor_authorizations", {{"id", id},
                                                {"solicitante_id", cida.id},
                                                {"solicitante_nome", "Cida"},
@@ -908,7 +908,7 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
                                                {"operacao", "Desconto"},
                                                {"consumida", consumida},
                                                {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                               {"expira_em", "2099-01-01T00:00:00.000Z"}});
+                                               {"expira_em", QString::fromLatin1(expira)}});
   };
   auto pdv = novo();
   auto vender = [&](qint64 desconto) {
@@ -930,6 +930,11 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
   liberacao(QStringLiteral("gasta"), 1);
   pdv->liberarDescontoVenda(QStringLiteral("gasta"), QStringLiteral("Gerente Um"), 10.0);
   EXPECT_FALSE(vender(200));
+  // unspent but past its time: refused, saying so
+  liberacao(QStringLiteral("vencida"), 0, "2026-01-01T00:05:00.000Z");
+  pdv->liberarDescontoVenda(QStringLiteral("vencida"), QStringLiteral("Gerente Um"), 10.0);
+  EXPECT_FALSE(vender(200));
+  EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("expirou")) << pdv->mensagemErro().value_or("").toStdString();
   liberacao(QStringLiteral("nova"), 0);
   pdv->liberarDescontoVenda(QStringLiteral("nova"), QStringLiteral("Gerente Um"), 10.0);
   EXPECT_TRUE(vender(200)) << pdv->mensagemErro().value_or("").toStdString();

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <vector>
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
@@ -12,17 +13,17 @@
 namespace GuardaDeEscrita {
 namespace {
 
-QStringList lista(std::initializer_list<const char*> nomes) {
+QStringList lista(const std::vector<const char*>& nomes) {
   QStringList l;
   for (const char* n : nomes) l << QString::fromLatin1(n);
   return l;
 }
 
-Regra direito(std::initializer_list<const char*> tabelas, std::initializer_list<const char*> direitos) {
+Regra direito(const std::vector<const char*>& tabelas, const std::vector<const char*>& direitos) {
   return Regra{lista(tabelas), Tipo::Direito, lista(direitos), {}};
 }
 
-Regra livre(std::initializer_list<const char*> tabelas, const char* motivo) {
+Regra livre(const std::vector<const char*>& tabelas, const char* motivo) {
   return Regra{lista(tabelas), Tipo::Livre, {}, QString::fromUtf8(motivo)};
 }
 

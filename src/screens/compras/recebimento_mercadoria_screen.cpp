@@ -288,13 +288,16 @@ void RecebimentoMercadoriaScreen::confirmar() {
     return;
   } catch (const std::exception&) {
     if (self) {
-      BlurredPopupOptions o;
-      o.confirmText = QStringLiteral("ENTENDI / FECHAR");
-      showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro no Recebimento"),
-                       PopupType::error, o);
+      mostrarErro(describeException(std::current_exception()));
     }
   }
   if (self) liberar();
+}
+
+void RecebimentoMercadoriaScreen::mostrarErro(const QString& mensagem) {
+  BlurredPopupOptions o;
+  o.confirmText = QStringLiteral("ENTENDI / FECHAR");
+  showBlurredPopup(this, mensagem, QStringLiteral("Erro no Recebimento"), PopupType::error, o);
 }
 
 void RecebimentoMercadoriaScreen::liberar() {
@@ -336,18 +339,12 @@ void RecebimentoMercadoriaScreen::gravar(const QList<PedidoCompraRecebimentoItem
                        });
       return;
     } else if (deps_.compras && deps_.compras->recusaRecebimento()) {
-      BlurredPopupOptions o;
-      o.confirmText = QStringLiteral("ENTENDI / FECHAR");
-      showBlurredPopup(this, *deps_.compras->recusaRecebimento(), QStringLiteral("Erro no Recebimento"),
-                       PopupType::error, o);
+      mostrarErro(*deps_.compras->recusaRecebimento());
       if (!self) return;
     }
   } catch (const std::exception&) {
     if (self) {
-      BlurredPopupOptions o;
-      o.confirmText = QStringLiteral("ENTENDI / FECHAR");
-      showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro no Recebimento"),
-                       PopupType::error, o);
+      mostrarErro(describeException(std::current_exception()));
     }
   }
   if (self) liberar();

@@ -54,6 +54,7 @@ class RecebimentoMercadoriaScreen : public QWidget {
   void gravar(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraRecebimentoModel& r,
               bool alemDoPendenteAceito);
   void liberar();
+  void mostrarErro(const QString& mensagem);
   void construir();
   void atualizarTotal();
   void fechar();
