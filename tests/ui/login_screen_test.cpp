@@ -442,7 +442,10 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   digitar(w<QLineEdit>(s, "wizardAdminLogin"), "chefe");
   digitar(w<QLineEdit>(s, "wizardAdminSenha"), "errada");
   QTest::keyClick(w<QLineEdit>(s, "wizardAdminSenha"), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }));
+  // once, on a loaded machine, no answer came in 20 s: the wait is longer and a failure says
+  // whether the request reached the server
+  ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }, 60000))
+      << "pedidos: " << servidor_.pedidos("/api/company/auth-admin").size() << " etapa: " << s->wizardStep();
   EXPECT_EQ(popup(), QStringLiteral("Acesso Negado|Credenciais inválidas"));
   EXPECT_EQ(s->wizardStep(), 2);
   for (QWidget* t : QApplication::topLevelWidgets())
