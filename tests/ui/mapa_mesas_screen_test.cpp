@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "applied_theme.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
@@ -599,6 +600,81 @@ TEST_F(MapaMesasTela, EscThenF5TakesTheSameLooseComanda) {
                    {primeira}),
             tela_->totalCentavos());
   EXPECT_EQ(tela_->totalCentavos(), 1235 + 99 + 133);  // with the 10 % fee
+}
+
+// A counter order sent to the kitchen is an account of its own from the send: a restart (or
+// another terminal) finds it in its mode and receives it under the same comanda, once; a screen
+// still holding it after it was received elsewhere charges nothing again.
+TEST_F(MapaMesasTela, ASentCounterOrderOutlivesTheScreenAndIsReceivedOnce) {
+  abrir();
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  botaoAdicionar("p-picanha")->click();
+  QSignalSpy enviado(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  tela_->enviarPedidoParaCozinha();
+  ASSERT_TRUE(enviado.wait(5000));
+  const DbRows comandas = db_->rawQuery(QStringLiteral("SELECT id, numero, status FROM restaurante_comandas"));
+  ASSERT_EQ(comandas.size(), 1);
+  const QString conta = comandas.first().value(QStringLiteral("id")).toString();
+  EXPECT_TRUE(comandas.first().value(QStringLiteral("numero")).toString().startsWith(QStringLiteral("BALCAO-")));
+  EXPECT_EQ(comandas.first().value(QStringLiteral("status")).toString(), QStringLiteral("ABERTA"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE comanda_id = ?"), {conta}), 1);
+
+  // a restart: the table mode first, then the counter's account comes back as sent
+  tela_.reset();
+  abrir();
+  {
+    QSignalSpy carregada(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    tela_->alterarModalidade(ModalidadeAtendimento::entrega);
+    ASSERT_TRUE(carregada.count() > 0 || carregada.wait(5000));
+    EXPECT_TRUE(tela_->itens().isEmpty()) << "the counter's account is not a delivery";
+  }
+  QSignalSpy carregada(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->alterarModalidade(ModalidadeAtendimento::balcao);
+  ASSERT_TRUE(carregada.count() > 0 || carregada.wait(5000));
+  ASSERT_EQ(tela_->itens().size(), 1);
+  EXPECT_TRUE(tela_->itens().first().jaSalvoNoBanco);
+  EXPECT_EQ(tela_->itens().first().produtoId, QStringLiteral("p-picanha"));
+
+  // more sent to it goes under the same comanda, and the receive takes that comanda
+  botaoAdicionar("p-coca")->click();
+  QSignalSpy enviadoDepois(tela_.get(), &MapaMesasScreen::pedidoEnviado);
+  tela_->enviarPedidoParaCozinha();
+  ASSERT_TRUE(enviadoDepois.wait(5000));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_comandas")), 1);
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(comandaAberta_);
+  EXPECT_EQ(comandaAberta_->id, conta);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
+                                  "p.id = i.pedido_id WHERE p.comanda_id = ?"),
+                   {conta}),
+            2);
+
+  // another terminal receives it meanwhile (as its closing writes it): this screen's F5 and a
+  // further send are refused, nothing is moved or opened again
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE comanda_id = ?"), {conta});
+    db_->rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = 'FECHADA' WHERE id = ?"), {conta});
+  });
+  comandaAberta_.reset();
+  tela_->abrirRecebimento();
+  QString aviso;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !(aviso = mmtAvisoAberto()).isEmpty(); }, 5000));
+  EXPECT_TRUE(aviso.contains(QStringLiteral("já foi recebida em outro terminal"))) << aviso.toStdString();
+  EXPECT_FALSE(comandaAberta_);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_comandas")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE status <> 'ENTREGUE'")), 0);
+  RestaurantePedidoModel outro;
+  outro.id = QStringLiteral("ped-tarde");
+  outro.numeroPedido = repo_->gerarProximoNumeroPedido();
+  outro.canal = CanalAtendimento::BALCAO;
+  EXPECT_THROW(
+      repo_->lancarPedido({}, outro, RestauranteRepository::ContaDoEnvio{conta, QStringLiteral("BALCAO-"), {}}),
+      AppException);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = 'ped-tarde'")), 0);
+  // and a received account is not found again
+  EXPECT_FALSE(repo_->contaAvulsaAberta(QStringLiteral("BALCAO-")));
 }
 
 // A line the order's write refuses: the quantity box refuses it first; if it gets there

@@ -215,9 +215,18 @@ void RestauranteRepository::enfileirar(DatabaseExecutor& tx, const QString& tabe
 }
 
 void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>& itens,
-                                         const RestaurantePedidoModel& pedido) const {
+                                         const RestaurantePedidoModel& pedido,
+                                         const std::optional<ContaDoEnvio>& conta) const {
   RestaurantePedidoModel doPedido = pedido;
   doPedido.empresaId = empresaId_;
+  if (conta) {
+    if (conta->comandaId.isEmpty() || (doPedido.mesaId && !doPedido.mesaId->isEmpty()))
+      throw AppException(QStringLiteral("Pedido sem mesa sem a comanda que o recebe."));
+    doPedido.comandaId = conta->comandaId;
+  }
+  const QString nomeDaConta =
+      conta ? conta->clienteNome.value_or(QStringLiteral("Cliente Avulso")) : QStringLiteral("Cliente Avulso");
+  if (conta) LimitesRetaguarda::validarLinha(*database(), kRrComandas, {{QStringLiteral("cliente_nome"), nomeDaConta}});
   LimitesRetaguarda::validarLinha(*database(), kRrPedidos, doPedido.toMap());
   for (const RestaurantePedidoItemModel& item : itens) {
     LimitesRetaguarda::validarLinha(*database(), kRrItens, item.toMap());
@@ -236,6 +245,34 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
                       .isEmpty();
         },
         [&] { return rrMaiorNumeroPedido(tx, empresaId_); }));
+    if (conta) {
+      const DbRows c =
+          tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_comandas WHERE id = ? AND empresa_id = ?"),
+                      {conta->comandaId, empresaId_});
+      if (c.isEmpty()) {
+        tx.insert(kRrComandas,
+                  {{QStringLiteral("id"), conta->comandaId},
+                   {QStringLiteral("empresa_id"), empresaId_},
+                   {QStringLiteral("numero"), conta->prefixoNumero + QString::number(doPedido.numeroPedido)},
+                   {QStringLiteral("tipo"), QStringLiteral("BALCAO")},
+                   {QStringLiteral("cliente_nome"), nomeDaConta},
+                   {QStringLiteral("status"), QStringLiteral("ABERTA")},
+                   {QStringLiteral("total_centavos"), 0},
+                   {QStringLiteral("aberto_em"), RestauranteTempo::agora()}});
+        enfileirar(tx, kRrComandas, conta->comandaId, QStringLiteral("INSERT"));
+      } else if (const QString status = c.first().value(QStringLiteral("status")).toString();
+                 status == QLatin1String("CANCELADA")) {
+        // closed only because every line was taken off: owed again from this order on
+        tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = NULL WHERE id = ? AND "
+                                    "status = ?"),
+                     {QStringLiteral("ABERTA"), conta->comandaId, status});
+        enfileirar(tx, kRrComandas, conta->comandaId, QStringLiteral("UPDATE"));
+      } else if (status != QLatin1String("ABERTA")) {
+        // received meanwhile, on this terminal or another: a new order is a new account
+        throw AppException(
+            QStringLiteral("Esta conta já foi recebida em outro terminal. Envie o pedido numa nova conta."));
+      }
+    }
     tx.insert(kRrPedidos, doPedido.toMap());
     enfileirar(tx, kRrPedidos, doPedido.id, QStringLiteral("INSERT"));
     for (const RestaurantePedidoItemModel& item : itens) {
@@ -288,6 +325,11 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
       const DbRows c = tx.rawQuery(
           QStringLiteral("SELECT numero FROM restaurante_comandas WHERE id = ? AND empresa_id = ? AND status = ?"),
           {*dados.comandaId, empresaId_, QStringLiteral("ABERTA")});
+      if (c.isEmpty() && !tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_comandas WHERE id = ? AND "
+                                                     "empresa_id = ? AND status = ?"),
+                                      {*dados.comandaId, empresaId_, QStringLiteral("FECHADA")})
+                              .isEmpty())
+        throw AppException(QStringLiteral("Esta conta já foi recebida em outro terminal; nada foi cobrado de novo."));
       const DbRows ped =
           c.isEmpty() ? DbRows{}
                       : tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_pedidos WHERE comanda_id = ? AND status "
@@ -374,15 +416,45 @@ void RestauranteRepository::gravarEntrega(DatabaseTransaction& tx, const QString
   enfileirar(tx, tabela, id, QStringLiteral("INSERT"));
 }
 
+std::optional<RestauranteRepository::ContaAvulsaAberta> RestauranteRepository::contaAvulsaAberta(
+    const QString& prefixoNumero) const {
+  if (prefixoNumero.isEmpty()) return std::nullopt;
+  auto db = database();
+  const DbRows comandas = db->rawQuery(
+      QStringLiteral("SELECT id, numero, cliente_nome, aberto_em FROM restaurante_comandas WHERE empresa_id = ? AND "
+                     "status = ? AND tipo = ? AND substr(numero, 1, ?) = ? ORDER BY aberto_em ASC, id ASC"),
+      {empresaId_, QStringLiteral("ABERTA"), QStringLiteral("BALCAO"), prefixoNumero.size(), prefixoNumero});
+  for (const DbRow& r : comandas) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    QList<RestaurantePedidoModel> pedidos = pedidosAtivos(*db, QStringLiteral("comanda_id"), id);
+    bool devido = false;
+    for (const RestaurantePedidoModel& p : pedidos)
+      for (const RestaurantePedidoItemModel& i : p.itens)
+        devido = devido || i.statusProducao != StatusProducaoItem::CANCELADO;
+    if (!devido) continue;
+    const QVariant nome = r.value(QStringLiteral("cliente_nome"));
+    std::optional<QString> cliente;
+    if (!nome.isNull() && nome.toString() != QLatin1String("Cliente Avulso")) cliente = nome.toString();
+    return ContaAvulsaAberta{
+        RestauranteComandaModel(id, r.value(QStringLiteral("numero")).toString(), cliente,
+                                QDateTime::fromString(r.value(QStringLiteral("aberto_em")).toString(), Qt::ISODate)),
+        pedidos};
+  }
+  return std::nullopt;
+}
+
 void RestauranteRepository::moverItens(DatabaseTransaction& tx, const QString& pedidoId, const QString& comandaId,
                                        const QStringList& itemIds, const QString& agora) const {
   QStringList anteriores;
   for (const QString& itemId : itemIds) {
     const DbRows atual =
-        tx.rawQuery(QStringLiteral("SELECT i.pedido_id FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON "
-                                   "p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
+        tx.rawQuery(QStringLiteral("SELECT i.pedido_id, p.status FROM restaurante_pedido_itens i JOIN "
+                                   "restaurante_pedidos p ON p.id = i.pedido_id WHERE i.id = ? AND p.empresa_id = ?"),
                     {itemId, empresaId_});
     if (atual.isEmpty()) throw AppException(QStringLiteral("Item da comanda não encontrado: %1.").arg(itemId));
+    // a line of an account already received is never charged again under another one
+    if (atual.first().value(QStringLiteral("status")).toString() == rrNomePedido(StatusPedido::ENTREGUE))
+      throw AppException(QStringLiteral("Este pedido já foi recebido em outro terminal; nada foi cobrado de novo."));
     const QString origem = atual.first().value(QStringLiteral("pedido_id")).toString();
     if (origem == pedidoId) continue;  // already on this comanda's order
     if (!anteriores.contains(origem)) anteriores << origem;
@@ -409,8 +481,9 @@ void RestauranteRepository::moverItens(DatabaseTransaction& tx, const QString& p
     // an order still holding lines not on this comanda keeps them where they are
     if (restantes > 0) continue;
     tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET comanda_id = ?, subtotal_centavos = 0, "
-                                "total_centavos = 0, atualizado_em = ? WHERE id = ? AND comanda_id IS NULL"),
-                 {comandaId, agora, origem});
+                                "total_centavos = 0, atualizado_em = ? WHERE id = ? AND (comanda_id IS NULL OR "
+                                "comanda_id = ?)"),
+                 {comandaId, agora, origem, comandaId});
     enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
   }
 }

@@ -44,7 +44,15 @@ class RestauranteRepository {
 
   // The order, its items and their additions, the table occupied and the comanda's total,
   // in one transaction: a failure leaves nothing. The order is written under this company.
-  void lancarPedido(const QList<RestaurantePedidoItemModel>& itens, const RestaurantePedidoModel& pedido) const;
+  // An order of an account without a table names its comanda: written with the order when
+  // it is not there yet, so that the account outlives the screen that sent it.
+  struct ContaDoEnvio {
+    QString comandaId;
+    QString prefixoNumero;  // "BALCAO-", "ENTREGA-", "RETIRADA-"
+    std::optional<QString> clienteNome;
+  };
+  void lancarPedido(const QList<RestaurantePedidoItemModel>& itens, const RestaurantePedidoModel& pedido,
+                    const std::optional<ContaDoEnvio>& conta = std::nullopt) const;
 
   // A comanda for an account served without a table.
   struct ComandaAvulsa {
@@ -66,6 +74,14 @@ class RestauranteRepository {
   // items are moved into that order, not written again under their ids; the orders they
   // left join the comanda emptied, so that they close with it and leave nothing open.
   RestauranteComandaModel abrirComandaAvulsa(const ComandaAvulsa& dados) const;
+
+  // The oldest open comanda of accounts without a table whose number starts with the prefix
+  // and which still holds an open order, with those orders; none when there is none.
+  struct ContaAvulsaAberta {
+    RestauranteComandaModel comanda;
+    QList<RestaurantePedidoModel> pedidos;
+  };
+  std::optional<ContaAvulsaAberta> contaAvulsaAberta(const QString& prefixoNumero) const;
 
   // The company's items in one of the statuses (of one sector when given), oldest first.
   QList<RestaurantePedidoItemModel> listarItensKds(const std::optional<SetorProducao>& setor,

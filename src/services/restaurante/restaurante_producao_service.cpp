@@ -26,13 +26,14 @@ QString rpRotulo(StatusProducaoItem s) {
 RestauranteProducaoService::RestauranteProducaoService(RestauranteRepository repositorio)
     : repositorio_(std::move(repositorio)) {}
 
-void RestauranteProducaoService::despacharPedidoParaProducao(const QList<RestaurantePedidoItemModel>& itens,
-                                                             const RestaurantePedidoModel& pedido) const {
+void RestauranteProducaoService::despacharPedidoParaProducao(
+    const QList<RestaurantePedidoItemModel>& itens, const RestaurantePedidoModel& pedido,
+    const std::optional<RestauranteRepository::ContaDoEnvio>& conta) const {
   // an order is a sale's lines: the user as stored now is asked what the counter asks to add one
   const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("PDV_ADD_PRODUCT"), .descricao = QStringLiteral("lançar pedidos")},
       repositorio_.database());
-  repositorio_.lancarPedido(itens, pedido);
+  repositorio_.lancarPedido(itens, pedido, conta);
 }
 
 namespace {

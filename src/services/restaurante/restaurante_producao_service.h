@@ -10,8 +10,9 @@ class RestauranteProducaoService {
  public:
   explicit RestauranteProducaoService(RestauranteRepository repositorio);
 
-  void despacharPedidoParaProducao(const QList<RestaurantePedidoItemModel>& itens,
-                                   const RestaurantePedidoModel& pedido) const;
+  void despacharPedidoParaProducao(
+      const QList<RestaurantePedidoItemModel>& itens, const RestaurantePedidoModel& pedido,
+      const std::optional<RestauranteRepository::ContaDoEnvio>& conta = std::nullopt) const;
   // One step on from the status the caller shows: RECEBIDO, EM_PREPARO, PRONTO, ENTREGUE;
   // nothing for an item shown delivered or cancelled. An item that moved meanwhile (another
   // display, the closing) is refused with its status now, in Portuguese.

@@ -164,6 +164,17 @@ QString mmDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 // A whole number, the fraction cut off.
 QString mmInteiro(double q) { return QString::number(static_cast<qint64>(std::trunc(q))); }
 
+QString mmPrefixoDaConta(ModalidadeAtendimento m) {
+  switch (m) {
+    case ModalidadeAtendimento::entrega:
+      return QStringLiteral("ENTREGA-");
+    case ModalidadeAtendimento::retirada:
+      return QStringLiteral("RETIRADA-");
+    default:
+      return QStringLiteral("BALCAO-");
+  }
+}
+
 ItemComandaView mmLinhaDoItem(const RestaurantePedidoItemModel& i) {
   ItemComandaView v;
   v.id = i.id;
@@ -478,6 +489,7 @@ void MapaMesasScreen::aplicarInicio(const Inicio& r) {
         if (m.status == StatusMesa::OCUPADA && !escolha) escolha = m;
     selecionarMesa(escolha.value_or(mesas_.first()));
   }
+  if (r.completo) carregarContaAvulsa();
   // opened from the menu or Ctrl+K, the keys (F5, F8, F9) work at once
   if (isVisible() && !isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
   emit iniciado();
@@ -582,6 +594,39 @@ void MapaMesasScreen::alterarModalidade(ModalidadeAtendimento modo) {
   mesaSelecionada_.reset();
   retomarComanda();
   redesenhar();
+  carregarContaAvulsa();
+}
+
+void MapaMesasScreen::carregarContaAvulsa() {
+  if (modalidade_ == ModalidadeAtendimento::mesas || comandaAvulsa_ || !itens_.isEmpty()) return;
+  const quint64 geracao = ++geracaoSelecao_;
+  const ModalidadeAtendimento modo = modalidade_;
+  // an account this screen keeps under another mode is not taken twice
+  QStringList naTela;
+  for (const Guardado& g : guardados_)
+    if (g.comanda) naTela << g.comanda->id;
+  QPointer<MapaMesasScreen> self(this);
+  auto repo = repo_;
+  const QString prefixo = mmPrefixoDaConta(modo);
+  runInBackground<std::optional<RestauranteRepository::ContaAvulsaAberta>>(
+      this, [repo, prefixo] { return repo->contaAvulsaAberta(prefixo); },
+      [self, geracao, modo, naTela](std::optional<RestauranteRepository::ContaAvulsaAberta> conta,
+                                    std::exception_ptr erro) {
+        if (!self || geracao != self->geracaoSelecao_ || self->modalidade_ != modo) return;
+        if (erro) Log::warn(QStringLiteral("Erro ao carregar conta sem mesa: %1").arg(describeException(erro)));
+        if (!erro && conta && !self->comandaAvulsa_ && !naTela.contains(conta->comanda.id)) {
+          QList<ItemComandaView> linhas;
+          for (const auto& p : conta->pedidos)
+            for (const auto& i : p.itens) linhas << mmLinhaDoItem(i);
+          for (const ItemComandaView& i : self->itens_)
+            if (!i.jaSalvoNoBanco) linhas << i;
+          self->itens_ = linhas;
+          self->comandaAvulsa_ = conta->comanda;
+          if (!self->clienteNome_) self->clienteNome_ = conta->comanda.clienteNome;
+          self->redesenhar();
+        }
+        emit self->comandaCarregada();
+      });
 }
 
 void MapaMesasScreen::recarregarMesas() {
@@ -1002,6 +1047,12 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
   destino.modalidade = modalidade_;
   destino.garcomNome = garcomNome_;
   destino.observacao = observacao_->text().trimmed();
+  if (modalidade_ != ModalidadeAtendimento::mesas) {
+    // the loose account is written with its first order, so a restart or another terminal finds it
+    if (!comandaAvulsa_) comandaAvulsa_.emplace(UuidUtil::v7(), QString(), clienteNome_, QDateTime::currentDateTime());
+    destino.comandaId = comandaAvulsa_->id;
+    destino.clienteNome = clienteNome_;
+  }
   QStringList ids;
   for (const auto& l : pendentes) ids << l.id;
   QPointer<MapaMesasScreen> self(this);
@@ -1059,13 +1110,17 @@ void MapaMesasScreen::gravarPedido(const QList<ItemComandaView>& pendentes, cons
     e.itens << i;
   }
   e.pedido.subtotalCentavos = e.pedido.totalCentavos = soma;
+  std::optional<RestauranteRepository::ContaDoEnvio> conta;
+  if (!destino.mesaId && destino.comandaId)
+    conta = RestauranteRepository::ContaDoEnvio{*destino.comandaId, mmPrefixoDaConta(destino.modalidade),
+                                                destino.clienteNome};
   QPointer<MapaMesasScreen> self(this);
   auto repo = repo_;
   runInBackground<bool>(
       this,
-      [repo, e]() mutable {
+      [repo, e, conta]() mutable {
         e.pedido.numeroPedido = repo->gerarProximoNumeroPedido();
-        RestauranteProducaoService(*repo).despacharPedidoParaProducao(e.itens, e.pedido);
+        RestauranteProducaoService(*repo).despacharPedidoParaProducao(e.itens, e.pedido, conta);
         return true;
       },
       [self, depois](bool, std::exception_ptr erro) {
@@ -1111,7 +1166,14 @@ void MapaMesasScreen::enviarTodosPendentes(std::function<void(std::optional<QStr
     if (!proximo) return;
     while (!chaves->isEmpty()) {
       const QString chave = chaves->takeFirst();
-      const Guardado g = self->guardados_.value(chave);
+      Guardado& guardado = self->guardados_[chave];
+      if (guardado.destino.modalidade != ModalidadeAtendimento::mesas) {
+        if (!guardado.comanda)
+          guardado.comanda.emplace(UuidUtil::v7(), QString(), std::nullopt, QDateTime::currentDateTime());
+        guardado.destino.comandaId = guardado.comanda->id;
+        guardado.destino.clienteNome = guardado.comanda->clienteNome;
+      }
+      const Guardado g = guardado;
       QList<ItemComandaView> pendentes;
       for (const auto& i : g.itens)
         if (!i.jaSalvoNoBanco) pendentes << i;
@@ -1354,9 +1416,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
   }
   // an account without a table: its lines, already written, go under a comanda of their own
   RestauranteRepository::ComandaAvulsa c;
-  c.prefixoNumero = modalidade_ == ModalidadeAtendimento::entrega    ? QStringLiteral("ENTREGA-")
-                    : modalidade_ == ModalidadeAtendimento::retirada ? QStringLiteral("RETIRADA-")
-                                                                     : QStringLiteral("BALCAO-");
+  c.prefixoNumero = mmPrefixoDaConta(modalidade_);
   c.clienteNome = clienteNome_;
   c.canal = modalidade_ == ModalidadeAtendimento::entrega ? CanalAtendimento::DELIVERY : CanalAtendimento::BALCAO;
   c.subtotalCentavos = subtotalCentavos();
@@ -1378,6 +1438,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
         if (erro || !comanda) {
           Log::warn(QStringLiteral("Erro ao criar comanda avulsa: %1").arg(describeException(erro)));
           self->recebendo_ = false;
+          if (erro && self->isVisible()) AppToast::error(self, describeException(erro));
           return;
         }
         comanda->clienteNome = nome;
@@ -1401,6 +1462,7 @@ void MapaMesasScreen::aposFechamento(bool fechada, const QString& mensagem) {
   clienteNome_.reset();
   observacao_->setText(QString());
   redesenhar();
+  carregarContaAvulsa();
   if (modalidade_ == ModalidadeAtendimento::mesas) {
     QPointer<MapaMesasScreen> self(this);
     // once, and gone with the screen if the reload never comes back

@@ -140,6 +140,9 @@ class MapaMesasScreen : public QWidget, public AppLeaveGuard {
     ModalidadeAtendimento modalidade = ModalidadeAtendimento::mesas;
     std::optional<QString> garcomNome;
     QString observacao;
+    // an account without a table: the comanda its orders go under, written with the first
+    std::optional<QString> comandaId;
+    std::optional<QString> clienteNome;
   };
   void gravarPedido(const QList<ItemComandaView>& pendentes, const DestinoPedido& destino,
                     std::function<void(std::optional<QString>)> depois);
@@ -155,6 +158,9 @@ class MapaMesasScreen : public QWidget, public AppLeaveGuard {
   QString chaveComanda() const;
   void guardarComanda();
   void retomarComanda();
+  // in a mode without a table and with no account on screen: the oldest open one of the mode,
+  // sent from this terminal before a restart or from another
+  void carregarContaAvulsa();
   void abrirAjusteQuantidade(int indice);
   void abrirModalCliente();
   QDateTime agora() const;
