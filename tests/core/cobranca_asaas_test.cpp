@@ -3,8 +3,11 @@
 #include "pagamentos_nuvem_fixture.h"
 
 #include "core/app_exception.h"
+#include "core/security/protecao_segredos.h"
+#include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "services/cobranca/asaas_cobranca_service.h"
+#include "services/cobranca/cobranca_hub_service.h"
 
 namespace {
 
@@ -226,14 +229,16 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
   } conferidos[] = {
       {R"({"id":"pay_1","status":"RECEIVED","value":0.01})", t, CobrancaStatus::PENDENTE, "R$ 0,01"},
       {R"({"id":"pay_9","status":"RECEIVED","value":150})", t, CobrancaStatus::PENDENTE, "pay_9"},
-      {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::CANCELADO, "devolva"},
+      {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::PAGO, "devolva"},
   };
   for (const auto& c : conferidos) {
     SCOPED_TRACE(c.resposta);
     provedor.enfileirar("GET", "/v3/payments/pay_1", json(200, c.resposta));
     const auto r = a.consultarCobranca(config, c.cobranca);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.valorPagoCentavos, std::nullopt);
+    // only the money that came in for this charge counts as paid
+    EXPECT_EQ(r.valorPagoCentavos,
+              c.status == CobrancaStatus::PAGO ? std::optional<qint64>(15000) : std::optional<qint64>());
     EXPECT_TRUE(r.mensagemErro.value_or("").contains(QString::fromUtf8(c.aviso)))
         << r.mensagemErro.value_or("").toStdString();
   }
@@ -284,4 +289,65 @@ TEST_F(CobrancaAsaasTest, SubscriptionsCarryTheirCycleAndTheConnectionTestIsLogg
   ASSERT_GE(l.size(), 2);
   EXPECT_EQ(l.first().provider, "ASAAS");
   EXPECT_FALSE(rastros().contains(QLatin1String("$aact_chave")));
+}
+
+// A charge cancelled here and paid at Asaas all the same: the hub keeps it paid on the charge and
+// on the receivable, with what to do said, and refuses a second charge over it.
+TEST_F(CobrancaAsaasTest, AChargePaidAfterItsCancellationIsPaidAndNoNewChargeGoesOverIt) {
+  const QString fraseAntes = ProtecaoSegredos::passphrase();
+  ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-cobranca-02"));
+  const auto restaurar = qScopeGuard([&] { ProtecaoSegredos::setPassphrase(fraseAntes); });
+  CobrancaIntegracaoRepository(db()).save(config);
+  db()->insert("contas_receber", {{"id", "cr-1"},
+                                  {"descricao", "Mensalidade dezembro"},
+                                  {"valor_centavos", 15050},
+                                  {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                  {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+                                  {"status", "PENDENTE"},
+                                  {"criado_em", "2026-12-01T12:00:00.000Z"}});
+  conta.empresaId = QStringLiteral("emp-1");
+  CobrancaHubService hub(db(), &fila);
+  hub.registrarAdaptador(CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx));
+  CobrancaTransacaoModel t;
+  t.empresaId = QStringLiteral("emp-1");
+  t.contaReceberId = QStringLiteral("cr-1");
+  t.provedor = CobrancaProvedor::ASAAS;
+  t.metodo = CobrancaMetodo::PIX;
+  t.status = CobrancaStatus::PENDENTE;
+  t.gatewayPaymentId = QStringLiteral("pay_1");
+  t.valorCentavos = 15050;
+  CobrancaTransacaoRepository(db()).save(t);
+
+  provedor.enfileirar("DELETE", "/v3/payments/pay_1", json(200, R"({"deleted":true,"id":"pay_1"})"));
+  ASSERT_TRUE(hub.cancelarCobranca(t));
+  const CobrancaTransacaoModel cancelada = *hub.ultimaCobranca("cr-1");
+  ASSERT_EQ(cancelada.status, CobrancaStatus::CANCELADO);
+
+  provedor.enfileirar("GET", "/v3/payments/pay_1",
+                      json(200, R"({"id":"pay_1","status":"RECEIVED","value":150.50,"paymentDate":"2026-12-05"})"));
+  const CobrancaTransacaoModel lida = hub.consultarStatus(cancelada);
+  EXPECT_EQ(lida.status, CobrancaStatus::PAGO);
+  EXPECT_EQ(lida.valorPagoCentavos, 15050);
+  EXPECT_TRUE(lida.mensagemErro.value_or("").contains(QStringLiteral("R$ 150,50")))
+      << lida.mensagemErro.value_or("").toStdString();
+  const DbRow guardada =
+      db()->rawQuery(QStringLiteral("SELECT status, mensagem_erro FROM cobranca_transacoes WHERE id = ?"), {t.id})
+          .value(0);
+  EXPECT_EQ(guardada.value("status").toString(), QStringLiteral("PAGO"));
+  EXPECT_TRUE(guardada.value("mensagem_erro").toString().contains(QStringLiteral("dê a baixa")));
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT cobranca_status FROM contas_receber WHERE id = 'cr-1'"))
+                .value(0)
+                .value("cobranca_status")
+                .toString(),
+            QStringLiteral("PAGO"));
+
+  const qsizetype pedidosAntes = provedor.pedidos().size();
+  try {
+    hub.gerarPix(conta, std::nullopt);
+    ADD_FAILURE() << "uma segunda cobrança foi aceita sobre a paga";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("já foi paga"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(provedor.pedidos().size(), pedidosAntes);
+  EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cobranca_transacoes")).value_or(-1), 1);
 }

@@ -271,6 +271,10 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   if (paga)
     corpo_->addWidget(codCaixa(QStringLiteral("task_alt"), *impedimento, QStringLiteral("#15803D"),
                                QStringLiteral("#F0FDF4"), QStringLiteral("caixaCobrancaPaga")));
+  // what the last read found amiss (paid after its cancellation, another amount) is the user's to settle
+  if (transacao_ && transacao_->mensagemErro && !transacao_->mensagemErro->trimmed().isEmpty())
+    corpo_->addWidget(codCaixa(QStringLiteral("warning"), *transacao_->mensagemErro, QStringLiteral("#B45309"),
+                               QStringLiteral("#FFFBEB"), QStringLiteral("caixaAvisoCobranca")));
   auto* cap = codRotulo(QStringLiteral("Emitir Nova Cobrança:"), QStringLiteral("font-weight:700;color:#0F172A;"));
   AppDropdown::Options po;
   po.hint = QStringLiteral("Provedor Padrão");

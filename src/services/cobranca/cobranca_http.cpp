@@ -81,12 +81,13 @@ CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const C
                                         .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
                                              CurrencyFormatter::formatCentavos(antes.valorCentavos)));
   if (antes.status == CobrancaStatus::CANCELADO) {
-    CobrancaTransacaoModel r = lida.copyWith(CobrancaStatus::CANCELADO, {});
-    r.valorPagoCentavos = antes.valorPagoCentavos;
+    // the money came in all the same: the charge is paid, a live one no second charge goes over,
+    // and it says so until the title is settled with it or the amount is given back
+    CobrancaTransacaoModel r = lida;
     r.mensagemErro =
         QStringLiteral(
-            "Cobrança cancelada no sistema foi paga no %1 (%2): devolva o valor ao cliente ou "
-            "reabra o título.")
+            "Cobrança cancelada no sistema foi paga no %1 (%2): dê a baixa da conta com este pagamento ou "
+            "devolva o valor ao cliente.")
             .arg(gateway, CurrencyFormatter::formatCentavos(valorLidoCentavos.value_or(antes.valorCentavos)));
     return r;
   }

@@ -39,8 +39,9 @@ PJson reais(qint64 centavos);
 std::optional<qint64> centavosDe(const PJson& obj, const char* chave);
 // A status read that says paid, held to the charge asked about: an answer naming another
 // charge, or another amount, keeps the charge's status with the mismatch said in its error
-// message; a charge cancelled here that the gateway reports paid stays cancelled, flagged so
-// the operator gives the money back or reopens it. Reads that do not say paid pass as they are.
+// message; a charge cancelled here that the gateway reports paid is paid (the money came in),
+// flagged so the operator settles the title with it or gives the money back. Reads that do not
+// say paid pass as they are.
 CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
                                     const QString& gateway, const std::optional<QString>& idLido,
                                     const std::optional<qint64>& valorLidoCentavos);
