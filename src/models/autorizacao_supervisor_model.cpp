@@ -12,6 +12,7 @@ QVariantMap AutorizacaoSupervisorModel::toMap() const {
           {QStringLiteral("operacao"), operacao},
           {QStringLiteral("documento_id"), documentoId.isNull() ? QVariant() : QVariant(documentoId)},
           {QStringLiteral("motivo"), motivo},
+          {QStringLiteral("valor_autorizado"), valorAutorizado ? QVariant(*valorAutorizado) : QVariant()},
           {QStringLiteral("consumida"), consumida ? 1 : 0},
           {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm)},
           {QStringLiteral("expira_em"), DateFormatter::toIsoString(expiraEm)}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
@@ -17,6 +19,9 @@ struct AutorizacaoSupervisorModel {
   QString operacao;
   QString documentoId;  // null at grant time
   QString motivo;
+  // what the supervisor released, in the unit of the limit asked (reais or percent); none for a
+  // release of an act without an amount
+  std::optional<double> valorAutorizado;
   bool consumida = false;
   QDateTime criadoEm;
   QDateTime expiraEm;

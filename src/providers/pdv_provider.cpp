@@ -287,10 +287,14 @@ void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& qu
   const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
   if (d.allowed) return;
   // above the seller's limit only with a release of this discount, unspent, unexpired, asked by this seller
-  if (liberacaoDesconto_ && pct - liberacaoDesconto_->percentual <= 0.05) {
-    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo, expira_em FROM "
-                                                   "supervisor_authorizations WHERE id = ?"),
+  if (liberacaoDesconto_) {
+    const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo, expira_em, "
+                                                   "valor_autorizado FROM supervisor_authorizations WHERE id = ?"),
                                     {liberacaoDesconto_->id});
+    // the percent the supervisor released, as stored; the screen's copy only for a release without one
+    const QVariant guardado = r.isEmpty() ? QVariant() : r.first().value(QStringLiteral("valor_autorizado"));
+    const double liberado = guardado.isNull() ? liberacaoDesconto_->percentual : guardado.toDouble();
+    if (pct - liberado > 0.05) throw AppException(d.message, GuardaDeAcesso::kCodigoRecusa);
     const QDateTime expira = DateFormatter::parseIsoStringOrNull(
         r.isEmpty() ? QString() : r.first().value(QStringLiteral("expira_em")).toString());
     if (!r.isEmpty() && r.first().value(QStringLiteral("consumida")).toInt() == 0 &&

@@ -55,10 +55,12 @@ class GuardaTest : public AuthDbTest {
     AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
   }
   // A release of `code` by the manager to the cashier, as the supervisor dialog stores it.
-  void liberar(const QString& code) {
+  void liberar(const QString& code, std::optional<double> valor = std::nullopt, const QString& parametro = {}) {
     AutorizacaoSupervisorService::Pedido p;
     p.operacao = code;
     p.permissaoCodigo = code;
+    p.valorSolicitado = valor;
+    p.parametroChave = parametro;
     p.supervisorLogin = "chefe";
     p.senha = "chefe-senha1";
     const auto caixa = UsuarioRepository().getById(caixaId);
@@ -232,6 +234,17 @@ TEST_F(GuardaTest, WithdrawalAboveTheCeilingNeedsACoveringReleaseSpentOnce) {
   EXPECT_EQ(l.first().value("documento_id").toString(), movimento);
   // spent: the same supervisor's name does not release another
   EXPECT_FALSE(caixa.realizarSangria(180000, "Cofre", caixaId, chefeId));
+
+  // a release given for R$ 600,00 covers that much, though the supervisor's ceiling would cover more
+  liberar("CASH_SANGRIA", 600.0, "max_withdrawal_amount");
+  EXPECT_EQ(db()->rawQuery("SELECT valor_autorizado FROM supervisor_authorizations WHERE consumida = 0")
+                .value(0)
+                .value("valor_autorizado")
+                .toDouble(),
+            600.0);
+  EXPECT_FALSE(caixa.realizarSangria(180000, "Cofre", caixaId, chefeId));
+  EXPECT_TRUE(caixa.erro().value_or("").contains("cobre R$ 600,00")) << caixa.erro().value_or("").toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE valor_centavos = 180000"), 1);
 
   // the supervisor's own ceiling (R$ 2.000,00) does not cover R$ 2.500,00
   liberar("CASH_SANGRIA");

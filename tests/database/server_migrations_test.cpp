@@ -494,7 +494,7 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   int colunas = 0;
   for (const auto& t : PostgresFullSchemaSync::tabelas()) colunas += t.colunas;
   EXPECT_EQ(PostgresFullSchemaSync::tabelas().size(), 182);
-  EXPECT_EQ(colunas, 3142);
+  EXPECT_EQ(colunas, 3143);
   c->close();
 }
 

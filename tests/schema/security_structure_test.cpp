@@ -170,4 +170,32 @@ TEST_F(SecurityStructureTest, ReconciliationColumnsOnWhatExists) {
   EXPECT_EQ(fingerprint(*db), once);
 }
 
+// A file whose supervisor's releases stored no amount: the next open adds the column, empty on the
+// releases already there, and a new release keeps what it covers.
+TEST_F(SecurityStructureTest, AnOlderFileGetsTheAmountOfTheReleases) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE supervisor_authorizations DROP COLUMN valor_autorizado"));
+    raw->execute(QStringLiteral(
+        "INSERT INTO supervisor_authorizations (id, solicitante_id, solicitante_nome, autorizador_id, "
+        "autorizador_nome, permissao_codigo, operacao, criado_em, expira_em) VALUES ('l1', 'u1', 'Caixa', 'u2', "
+        "'Chefe', 'CASH_SANGRIA', 'CASH_SANGRIA', '2026-12-01T10:00:00.000Z', '2026-12-01T10:05:00.000Z')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  ASSERT_TRUE(hasColumn(*db, QStringLiteral("supervisor_authorizations"), QStringLiteral("valor_autorizado")));
+  const DbRow l = db->rawQuery(QStringLiteral("SELECT * FROM supervisor_authorizations WHERE id = 'l1'")).value(0);
+  EXPECT_EQ(l.value(QStringLiteral("permissao_codigo")).toString(), QStringLiteral("CASH_SANGRIA"));
+  EXPECT_TRUE(l.value(QStringLiteral("valor_autorizado")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

@@ -135,13 +135,14 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
 
   const QString motivo =
       p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
-  return {true, QString(), conceder(solicitante, *sup, p.permissaoCodigo, p.operacao, motivo)};
+  return {true, QString(), conceder(solicitante, *sup, p.permissaoCodigo, p.operacao, motivo, p.valorSolicitado)};
 }
 
 AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioModel& solicitante,
                                                                   const UsuarioModel& supervisor,
                                                                   const QString& permissaoCodigo,
-                                                                  const QString& operacao, const QString& motivo) {
+                                                                  const QString& operacao, const QString& motivo,
+                                                                  std::optional<double> valorAutorizado) {
   AutorizacaoSupervisorModel a;
   a.id = UuidUtil::v7();
   a.solicitanteId = solicitante.id;
@@ -151,6 +152,7 @@ AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioM
   a.permissaoCodigo = permissaoCodigo;
   a.operacao = operacao;
   a.motivo = motivo;
+  a.valorAutorizado = valorAutorizado;
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
   // The grant and its audit row are one write: a grant nobody can trace is not stored.
@@ -159,12 +161,14 @@ AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioM
     concessoes.insert(a, &tx);
     auditarAutorizacao(
         QStringLiteral("SUPERVISOR_AUTHORIZATION"), a.motivo, solicitante,
-        AuditDetails{{QStringLiteral("autorizador_id"), a.autorizadorId},
-                     {QStringLiteral("autorizador_nome"), a.autorizadorNome},
-                     {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
-                     {QStringLiteral("operacao"), a.operacao},
-                     {QStringLiteral("documento_id"), QVariant()},
-                     {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
+        AuditDetails{
+            {QStringLiteral("autorizador_id"), a.autorizadorId},
+            {QStringLiteral("autorizador_nome"), a.autorizadorNome},
+            {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
+            {QStringLiteral("operacao"), a.operacao},
+            {QStringLiteral("documento_id"), QVariant()},
+            {QStringLiteral("valor_autorizado"), a.valorAutorizado ? QVariant(*a.valorAutorizado) : QVariant()},
+            {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
         QStringLiteral("AUTHORIZATION"), a.id, &tx);
   });
   return a;

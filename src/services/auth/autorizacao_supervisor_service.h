@@ -36,7 +36,8 @@ class AutorizacaoSupervisorService {
   // grant nobody can trace is not stored. Every door that releases passes here.
   static AutorizacaoSupervisorModel conceder(const UsuarioModel& solicitante, const UsuarioModel& supervisor,
                                              const QString& permissaoCodigo, const QString& operacao,
-                                             const QString& motivo);
+                                             const QString& motivo,
+                                             std::optional<double> valorAutorizado = std::nullopt);
 
   // Short, common passwords people try as universal master passwords.
   static const QStringList& senhasMestras();

@@ -186,6 +186,19 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
     recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
   if (!l.expiraEm.isValid() || l.expiraEm < QDateTime::currentDateTimeUtc())
     recusar(QStringLiteral("A autorização do supervisor expirou. Solicite outra."));
+  // a release covers the amount it was given for, not whatever the supervisor's limit would
+  if (const QVariant v = row.value(QStringLiteral("valor_autorizado")); !v.isNull()) {
+    l.valorAutorizado = v.toDouble();
+    if (p.valor && *p.valor - *l.valorAutorizado > 0.001) {
+      const auto mostrar = [&p](double x) {
+        return p.emDias || p.parametroLimite.endsWith(QLatin1String("_percent"))
+                   ? QString::number(x, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))
+                   : CurrencyFormatter::formatCentavos(qRound64(x * 100.0));
+      };
+      recusar(QStringLiteral("A autorização do supervisor cobre %1, e o valor pedido é %2. Solicite outra.")
+                  .arg(mostrar(*l.valorAutorizado), mostrar(*p.valor)));
+    }
+  }
 
   // the supervisor as they are now: still active, holding the right and a limit that covers it
   const std::optional<UsuarioModel> sup = UsuarioRepository(db).getById(l.autorizadorId);

@@ -63,7 +63,8 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
       solicitante, *sup, QString::fromLatin1(kPermissao), QStringLiteral("Fiado acima do limite"),
       QStringLiteral("%1: %2 no fiado, excedente de %3")
           .arg(dados.clienteNome, CurrencyFormatter::formatCentavos(dados.novoFiadoCentavos),
-               CurrencyFormatter::formatCentavos(dados.excedenteCentavos)));
+               CurrencyFormatter::formatCentavos(dados.excedenteCentavos)),
+      static_cast<double>(dados.excedenteCentavos) / 100.0);
   r.usuario = sup;
   r.liberacaoId = a.id;
   r.mensagem.clear();
@@ -77,8 +78,8 @@ qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
   if (operadorPodeLiberar(vendedor)) return liberadoCentavos;
   if (liberacaoId.isEmpty()) return 0;
   const DbRows r = database->rawQuery(
-      QStringLiteral("SELECT autorizador_id, solicitante_id, permissao_codigo, consumida, expira_em FROM "
-                     "supervisor_authorizations WHERE id = ?"),
+      QStringLiteral("SELECT autorizador_id, solicitante_id, permissao_codigo, consumida, expira_em, valor_autorizado "
+                     "FROM supervisor_authorizations WHERE id = ?"),
       {liberacaoId});
   if (r.isEmpty()) return 0;
   const DbRow& g = r.first();
@@ -96,7 +97,11 @@ qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
       database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
                                          "WHERE id = ? AND consumida = 0"),
                           {vendaId, liberacaoId});
-  return n == 1 ? liberadoCentavos : 0;
+  if (n != 1) return 0;
+  // never more than the supervisor released, whatever the screen asks
+  const QVariant autorizado = g.value(QStringLiteral("valor_autorizado"));
+  if (autorizado.isNull()) return liberadoCentavos;
+  return std::min(liberadoCentavos, qRound64(autorizado.toDouble() * 100.0));
 }
 
 void registrarAuditoria(const DadosLiberacaoFiado& d, const QString& autorizadoPor, bool propria,

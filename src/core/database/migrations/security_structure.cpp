@@ -192,8 +192,11 @@ void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db) {
   motivo TEXT,
   consumida INTEGER NOT NULL DEFAULT 0,
   criado_em TEXT NOT NULL,
-  expira_em TEXT NOT NULL
+  expira_em TEXT NOT NULL,
+  valor_autorizado REAL
 ))"));
+  // the amount a release covers, stored with it since its structure revision
+  tryExecuteSecurity(db, QStringLiteral("ALTER TABLE supervisor_authorizations ADD COLUMN valor_autorizado REAL;"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sup_auth_doc ON supervisor_authorizations(documento_id)"));
 
   seedPermissionsCatalog(db);

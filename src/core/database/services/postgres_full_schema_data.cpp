@@ -502,7 +502,7 @@ table audit_logs 28
   situacao TEXT
   origem TEXT DEFAULT 'Terminal local'
   sync_status TEXT DEFAULT 'pending'
-table supervisor_authorizations 12
+table supervisor_authorizations 13
 table filiais 27
   criado_por TEXT
   atualizado_por TEXT
