@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -260,6 +261,9 @@ TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
   EXPECT_EQ(*d->erro(), fechado);
   ASSERT_NE(d->findChild<QLabel*>(QStringLiteral("bannerErro")), nullptr);
   EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("bannerErro"))->text().contains(fechado));
+  // above the buttons, never in the part that scrolls: at 1366x768 it was below the fold
+  for (QWidget* w = d->findChild<QLabel*>(QStringLiteral("bannerErro")); w; w = w->parentWidget())
+    EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr);
   // and a payment is not taken for a bill that cannot be closed
   digitar(d, QStringLiteral("82,50"));
   EXPECT_TRUE(d->parcelas().isEmpty());

@@ -133,6 +133,12 @@ FechamentoMesaDialog::FechamentoMesaDialog(QWidget* context, Entrada entrada, Po
   v->setSpacing(0);
   v->addWidget(rolagem, 1);
   // the closing's buttons stay under the form, never scrolled out of a short screen
+  aviso_ = new QWidget;
+  aviso_->setObjectName(QStringLiteral("avisoFechamento"));
+  auto* al = new QVBoxLayout(aviso_);
+  al->setContentsMargins(20, 8, 20, 0);
+  aviso_->hide();
+  v->addWidget(aviso_);
   rodape_ = new QWidget;
   rodape_->setObjectName(QStringLiteral("rodapeFechamento"));
   auto* rl = new QHBoxLayout(rodape_);
@@ -986,15 +992,18 @@ void FechamentoMesaDialog::redesenhar() {
     pagina_->deleteLater();
   }
   valor_ = nullptr;
-  auto* rl = static_cast<QHBoxLayout*>(rodape_->layout());
-  while (QLayoutItem* it = rl->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
+  for (QWidget* faixa : {rodape_, aviso_}) {
+    QLayout* rl = faixa->layout();
+    while (QLayoutItem* it = rl->takeAt(0)) {
+      if (QWidget* w = it->widget()) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+      }
+      delete it;
     }
-    delete it;
   }
+  aviso_->hide();
   QWidget* p = nullptr;
   if (carregando_) {
     p = new QWidget;
@@ -1008,7 +1017,7 @@ void FechamentoMesaDialog::redesenhar() {
   }
   pagina_ = p;
   raiz_->addWidget(p);
-  rodape_->setVisible(rl->count() > 0);
+  rodape_->setVisible(rodape_->layout()->count() > 0);
 }
 
 QWidget* FechamentoMesaDialog::emissao() {
@@ -1294,7 +1303,8 @@ QWidget* FechamentoMesaDialog::formulario() {
         fmTexto(QStringLiteral("⚠ ") + *erro_,
                 QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
                 QStringLiteral("bannerErro"));
-    v->addWidget(banner);
+    aviso_->layout()->addWidget(banner);
+    aviso_->show();
   }
 
   auto* rodape = static_cast<QHBoxLayout*>(rodape_->layout());

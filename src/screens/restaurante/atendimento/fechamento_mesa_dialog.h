@@ -181,5 +181,7 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   QVBoxLayout* raiz_ = nullptr;
   QPointer<QWidget> pagina_;
   QWidget* rodape_ = nullptr;
+  // the refusal of the last step, kept above the buttons: never scrolled out of a short screen
+  QWidget* aviso_ = nullptr;
   AppCurrencyField* valor_ = nullptr;
 };
