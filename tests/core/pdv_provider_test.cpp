@@ -1133,6 +1133,17 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
             1);
   EXPECT_FALSE(vender(dada));  // spent
   EXPECT_EQ(finalizadas(), 1);
+  EXPECT_DOUBLE_EQ(db()->rawQuery("SELECT valor_autorizado FROM supervisor_authorizations WHERE id = ?", {dada})
+                       .value(0)
+                       .value("valor_autorizado")
+                       .toDouble(),
+                   10.0);
+
+  // a grant for R$ 10,00 on account does not carry a sale of R$ 20,00 on account
+  const QString curta = conceder(QStringLiteral("chefe"));
+  pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
+  EXPECT_FALSE(vender(curta)) << "o caixa pediu mais do que o supervisor liberou";
+  EXPECT_EQ(finalizadas(), 1);
 
   // a grant is the seller's own: another one cannot spend it
   const QString outra = conceder(QStringLiteral("chefe"));

@@ -64,7 +64,7 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
       QStringLiteral("%1: %2 no fiado, excedente de %3")
           .arg(dados.clienteNome, CurrencyFormatter::formatCentavos(dados.novoFiadoCentavos),
                CurrencyFormatter::formatCentavos(dados.excedenteCentavos)),
-      static_cast<double>(dados.excedenteCentavos) / 100.0);
+      static_cast<double>(dados.novoFiadoCentavos) / 100.0);
   r.usuario = sup;
   r.liberacaoId = a.id;
   r.mensagem.clear();
