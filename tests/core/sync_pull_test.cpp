@@ -1235,13 +1235,15 @@ TEST_F(SyncPullProcessosTest, APullingTerminalKilledWhileApplyingPagesEndsLikeTh
 
   // pages come again, shuffled, behind their cursor, and slower: wider windows to die in
   servidor_->definirFalhasPull(3, 4, 3);
+  // slow enough that a page is under way at the kill on an idle machine too: once, every process
+  // had pulled to the end before it was killed
   CentralServerProcesso::Falha lento;
-  lento.atrasoMs = 30;
+  lento.atrasoMs = 250;
   servidor_->definirFalha("/api/sync/pull", lento);
   QList<qint64> cursores;  // where each killed process had got to
   for (int rodada = 0; rodada < 6; ++rodada) {
     auto leitor = processo(b, "puxar");
-    QThread::msleep(400 + QRandomGenerator::global()->bounded(4000));
+    QThread::msleep(400 + QRandomGenerator::global()->bounded(2500));
     // SIGKILL: whatever page is under way is cut off
     ASSERT_TRUE(matarEEsperar(*leitor));
     cursores << cursorDe(b.arquivo);
