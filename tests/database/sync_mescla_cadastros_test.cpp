@@ -433,8 +433,10 @@ TEST_F(SyncMesclaCadastrosTest, EveryVersionedTableOfTheRegistryMergesFieldByFie
   QList<Caso> casos;
   QStringList semColunaLivre;
   for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
-    // a ledger row is never edited, only added to
-    if (!SyncRegistry::instance().mantemVersoes(d.key) || SyncOutboxRepository::isAppendOnly(d.localTable)) continue;
+    // a ledger row is never edited, only added to; a table this terminal keeps to itself never travels
+    if (!SyncRegistry::instance().mantemVersoes(d.key) || SyncOutboxRepository::isAppendOnly(d.localTable) ||
+        SyncService::entidadeSomenteLocal(d.localTable))
+      continue;
     bool temId = false;
     for (const LinhasDoEsquema::Coluna& c : esquema.colunas(d.localTable)) temId = temId || c.nome == "id";
     const QStringList livres = temId ? editaveis(esquema, d.localTable) : QStringList();
@@ -457,9 +459,6 @@ TEST_F(SyncMesclaCadastrosTest, EveryVersionedTableOfTheRegistryMergesFieldByFie
   ASSERT_NO_FATAL_FAILURE(empurrarTudo(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
-  // rows that belong to one user, one notice's readers or one company's download state travel
-  // with what they hang on, which a row made from the schema alone does not bring
-  const QStringList seusDonos = {"dfe_sincronizacao_estado", "notificacoes", "user_scopes"};
   QStringList naoChegaram;
   casos.removeIf([&](const Caso& c) {
     if (!linha(b_, c.tabela.toLatin1().constData(), c.idDiferentes).isEmpty()) return false;
@@ -467,7 +466,7 @@ TEST_F(SyncMesclaCadastrosTest, EveryVersionedTableOfTheRegistryMergesFieldByFie
     return true;
   });
   std::sort(naoChegaram.begin(), naoChegaram.end());
-  EXPECT_EQ(naoChegaram, seusDonos);
+  EXPECT_TRUE(naoChegaram.isEmpty()) << naoChegaram.join(' ').toStdString();
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.tabela.toStdString());
     editar(a_, c.tabela, c.idDiferentes, c.campoA, "editado-em-a");
