@@ -271,8 +271,8 @@ void DreScreen::redesenhar() {
                        drsPct(m.margemContribuicaoPercentual) + QLatin1Char('%'), kPrimaria,
                        QStringLiteral("Capacidade das vendas em pagar os custos fixos da empresa.")));
   bl->addWidget(cartao(QStringLiteral("drePontoEquilibrio"), QStringLiteral("Ponto de Equilíbrio (Faturamento Mínimo)"),
-                       inatingivel ? QStringLiteral("Não atingível") : drsDinheiro(m.pontoEquilibrioCentavos),
-                       azulEscuro, QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
+                       m.pontoEquilibrioFormatado(), azulEscuro,
+                       QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
   bl->addWidget(
       cartao(QStringLiteral("dreStatusEquilibrio"), QStringLiteral("Status do Ponto de Equilíbrio"),
              abaixo ? QStringLiteral("Abaixo do Equilíbrio") : QStringLiteral("Superado (Lucro Operacional)"),
