@@ -1044,7 +1044,8 @@ TEST_F(PreEntradaTest, EveryWriterOfTheSalePriceLeavesItsHistoryAndAPendingLabel
     const DbRows h = db()->rawQuery(
         QStringLiteral("SELECT id, old_price_cents, new_price_cents FROM product_price_history WHERE product_id = ?"),
         {id});
-    ASSERT_EQ(h.size(), 1);
+    EXPECT_EQ(h.size(), 1);
+    if (h.size() != 1) continue;  // the next writer is still judged
     EXPECT_EQ(h.first().value("old_price_cents").toLongLong(), 1000);
     EXPECT_EQ(h.first().value("new_price_cents").toLongLong(), 1250);
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM price_change_label_status WHERE product_id = ? AND "
