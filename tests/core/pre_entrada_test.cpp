@@ -4,8 +4,10 @@
 #include "venda_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "core/app_exception.h"
@@ -1064,6 +1066,19 @@ TEST_F(PreEntradaTest, EveryWriterOfTheSalePriceLeavesItsHistoryAndAPendingLabel
     EXPECT_EQ(i.precoAnteriorCentavos.value_or(0), 1000);
   }
   EXPECT_EQ(oferecidos, (QStringList{"rp-1", "rp-2", "rp-3"}));
+
+  // and no source sets the price in SQL of its own, past the step
+  const QRegularExpression escrita(QStringLiteral(R"re([^.\w]preco_venda_centavos\s*=\s*[?(A-Z])re"));
+  QStringList escritores;
+  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (escrita.match(QString::fromUtf8(f.readAll())).hasMatch())
+      escritores << QDir(QStringLiteral(BALCORA_SOURCE_DIR)).relativeFilePath(f.fileName());
+  }
+  EXPECT_EQ(escritores.join(QLatin1Char(' ')).toStdString(), "src/repositories/historico_preco_repository.cpp");
 }
 
 TEST_F(PreEntradaTest, PendenciesRefuseThePostingEvenForAnUncountedItemAwaitingConversion) {
