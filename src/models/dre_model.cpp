@@ -3,8 +3,7 @@
 #include "core/utils/currency_formatter.h"
 
 QString DreLinhaModel::percentualVerticalFormatado() const {
-  return QString::number(percentualVertical, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
-         QLatin1Char('%');
+  return QString::number(percentualVertical, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) + QLatin1Char('%');
 }
 
 QString DreDemonstrativoModel::receitaBrutaFormatada() const {
@@ -12,6 +11,10 @@ QString DreDemonstrativoModel::receitaBrutaFormatada() const {
 }
 
 QString DreDemonstrativoModel::ebitdaFormatado() const { return CurrencyFormatter::formatCentavos(ebitdaCentavos); }
+
+QString DreDemonstrativoModel::textoPontoEquilibrio(qint64 centavos, bool atingivel) {
+  return atingivel ? CurrencyFormatter::formatCentavos(centavos) : QStringLiteral("Não atingível");
+}
 
 namespace {
 const DreLinhaModel* dreProcurar(const QList<DreLinhaModel>& linhas, const QString& codigo) {

@@ -38,6 +38,17 @@ struct DreDemonstrativoModel {
 
   QString receitaBrutaFormatada() const;
   QString ebitdaFormatado() const;
+  QString pontoEquilibrioFormatado() const {
+    return textoPontoEquilibrio(pontoEquilibrioCentavos, equilibrioAtingivel);
+  }
+  // How a break-even reads on every screen that shows one: "Não atingível" when no revenue
+  // reaches it, else the amount.
+  static QString textoPontoEquilibrio(qint64 centavos, bool atingivel);
+  // Whether any revenue reaches the break-even: a positive contribution margin, or nothing fixed
+  // to pay.
+  static bool equilibrioAlcancavel(qint64 contribuicaoCentavos, qint64 fixasCentavos) {
+    return contribuicaoCentavos > 0 || fixasCentavos == 0;
+  }
   // The line with the code, at any depth; nullptr when absent.
   const DreLinhaModel* linha(const QString& codigo) const;
 };

@@ -49,10 +49,11 @@ std::pair<RelatorioProvider::Instante, RelatorioProvider::Instante> RelatorioPro
   switch (periodo) {
     case PeriodoRelatorio::hoje:
       return {inicioDia(hoje), fimDia(hoje)};
+    // whole days, today and the ones before: the period shown as dates is the one counted
     case PeriodoRelatorio::ultimos7Dias:
-      return {agora.addSecs(-604800), agora};
+      return {inicioDia(hoje.addDays(-6)), fimDia(hoje)};
     case PeriodoRelatorio::ultimos30Dias:
-      return {agora.addSecs(-2592000), agora};
+      return {inicioDia(hoje.addDays(-29)), fimDia(hoje)};
     case PeriodoRelatorio::esteMes: {
       const QDate primeiro(hoje.year(), hoje.month(), 1);
       return {inicioDia(primeiro), fimDia(primeiro.addMonths(1).addDays(-1))};

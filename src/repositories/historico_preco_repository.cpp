@@ -1,10 +1,12 @@
 #include "repositories/historico_preco_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 #include "models/produto_model.h"
+#include "repositories/limites_retaguarda.h"
 
 bool HistoricoPrecoRepository::registrarSePrecoMudou(DatabaseExecutor& executor, const QVariantMap& novo,
                                                      const QVariantMap& anterior, const QString& produtoId) {
@@ -36,4 +38,27 @@ bool HistoricoPrecoRepository::registrarSePrecoMudou(DatabaseExecutor& executor,
                    {QStringLiteral("updated_at"), quando}});
   Log::info(QStringLiteral("[PriceService.registrarSePrecoMudou] Histórico gravado: %1 -> %2").arg(antigo).arg(atual));
   return true;
+}
+
+bool HistoricoPrecoRepository::gravarPrecoVenda(DatabaseExecutor& executor, const QString& produtoId,
+                                                qint64 novoCentavos) {
+  using namespace LeituraLinha;
+  const QString coluna = QStringLiteral("preco_venda_centavos");
+  LimitesRetaguarda::validarLinha(executor, QStringLiteral("produtos"), {{coluna, novoCentavos}});
+  // a few rounds: each lost one means another terminal's change committed in between
+  for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    const DbRows r = executor.rawQuery(QStringLiteral("SELECT preco_venda_centavos FROM produtos WHERE id = ? LIMIT 1"),
+                                       {produtoId});
+    if (r.isEmpty()) return false;
+    const qint64 antigo = inteiro(r.first().value(coluna), "preco_venda_centavos", "produto").value_or(0);
+    if (antigo == novoCentavos) return false;
+    if (executor.rawUpdate(QStringLiteral("UPDATE produtos SET preco_venda_centavos = ? WHERE id = ? AND "
+                                          "COALESCE(preco_venda_centavos, 0) = ?"),
+                           {novoCentavos, produtoId, antigo}) != 1)
+      continue;
+    registrarSePrecoMudou(executor, {{coluna, novoCentavos}}, {{coluna, antigo}}, produtoId);
+    return true;
+  }
+  throw AppException(
+      QStringLiteral("O preço de venda deste produto foi alterado em outro terminal ao mesmo tempo. Tente de novo."));
 }

@@ -498,7 +498,10 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     // back the quantity it was loaded with
     if (anterior) row.insert(QStringLiteral("estoque"), anterior->value(QStringLiteral("estoque")));
     sanitizarChaves(tx, row);
-    const int n = tx.update(kTabelaProdutos, row, QStringLiteral("id = ?"), {produto.id});
+    // the sale price is written by its own step, with its history
+    QVariantMap semPreco = row;
+    semPreco.remove(QStringLiteral("preco_venda_centavos"));
+    const int n = tx.update(kTabelaProdutos, semPreco, QStringLiteral("id = ?"), {produto.id});
     if (n == 0) {
       Log::warn(
           QStringLiteral("[ProdutoRepository.update] AVISO: Produto não encontrado para atualizar. "
@@ -508,8 +511,8 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     }
     if (anterior) {
       AuditService::instance().logUpdate(row, *anterior, produto.id, kEntidadeAudit, &tx, versaoDe(row));
-      HistoricoPrecoRepository::registrarSePrecoMudou(tx, row, *anterior, produto.id);
     }
+    HistoricoPrecoRepository::gravarPrecoVenda(tx, produto.id, produto.precoVendaCentavos);
     if (produto.temGrade)
       ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens, outbox_);
     else

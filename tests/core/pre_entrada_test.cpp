@@ -4,8 +4,10 @@
 #include "venda_fixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "core/app_exception.h"
@@ -27,6 +29,9 @@
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
+#include "services/labels/etiqueta_selecao_produto_service.h"
+#include "services/pricing/price_service.h"
+#include "services/produtos/importacao_produtos_service.h"
 
 namespace {
 
@@ -986,6 +991,94 @@ TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOn
   EXPECT_EQ(erroAoPostar(pre.id), QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque."));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque")), movimentos);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE deletado_em IS NULL")), 4);
+}
+
+// Whoever changes a sale price (the product form, the goods entry, the spreadsheet import), the
+// change leaves its history row and its pending label, so the labels screen offers the product.
+TEST_F(PreEntradaTest, EveryWriterOfTheSalePriceLeavesItsHistoryAndAPendingLabel) {
+  struct Caso {
+    const char* escritor;
+    std::function<void(const QString& produtoId)> reprecificar;  // to R$ 12,50
+  };
+  int notas = 0;
+  const Caso casos[] = {
+      {"cadastro do produto",
+       [&](const QString& id) {
+         ProdutoRepository produtos(db(), outbox);
+         ProdutoModel p = *produtos.getById(id);
+         p.precoVendaCentavos = 1250;
+         produtos.update(p);
+       }},
+      {"entrada de nota",
+       [&](const QString& id) {
+         Nota n;
+         n.numero = QString::number(7000 + ++notas);
+         n.total = QStringLiteral("4.80");
+         Item a;
+         a.codigo = QStringLiteral("A");
+         a.quantidade = QStringLiteral("2");
+         a.valorUnitario = QStringLiteral("2.40");
+         a.valorTotal = QStringLiteral("4.80");
+         n.itens = {a};
+         const PreEntradaModel pre = classificada(n, {id});
+         OpcoesEntradaDefinitiva o;
+         o.novosPrecosVenda = {{id, 1250}};
+         ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id, o));
+       }},
+      {"importação de planilha",
+       [&](const QString& id) {
+         ImportacaoProdutosService importacao(db(), outbox, [] {});
+         const auto itens = importacao.processarArquivo(
+             QStringLiteral("descricao;codigo;preco\nProduto %1;%1;12,50\n").arg(id).toUtf8(), QStringLiteral("p.csv"));
+         ASSERT_EQ(itens.size(), 1);
+         ASSERT_TRUE(itens.first().produtoExistenteId.has_value());
+         const auto r = importacao.executarImportacao(true, itens, {}, QStringLiteral("filial-matriz"));
+         ASSERT_EQ(r.atualizados, 1) << r.mensagensErro.join(QLatin1Char('\n')).toStdString();
+       }},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.escritor);
+    const QString id = QStringLiteral("rp-%1").arg(++n);
+    produto(id, 0);  // at R$ 10,00
+    c.reprecificar(id);
+    EXPECT_EQ(contar(QStringLiteral("SELECT preco_venda_centavos FROM produtos WHERE id = ?"), {id}), 1250);
+    const DbRows h = db()->rawQuery(
+        QStringLiteral("SELECT id, old_price_cents, new_price_cents FROM product_price_history WHERE product_id = ?"),
+        {id});
+    EXPECT_EQ(h.size(), 1);
+    if (h.size() != 1) continue;  // the next writer is still judged
+    EXPECT_EQ(h.first().value("old_price_cents").toLongLong(), 1000);
+    EXPECT_EQ(h.first().value("new_price_cents").toLongLong(), 1250);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM price_change_label_status WHERE product_id = ? AND "
+                                    "price_history_id = ? AND status = 'PENDING'"),
+                     {id, h.first().value("id")}),
+              1);
+    EXPECT_EQ(PriceService(db()).contarPendentes(), n);
+
+    // the same price written again is no change
+    c.reprecificar(id);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM product_price_history WHERE product_id = ?"), {id}), 1);
+  }
+  QStringList oferecidos;
+  for (const auto& i : EtiquetaSelecaoProdutoService(db()).buscarProdutos({}, LabelProductSource::priceChange)) {
+    oferecidos << i.produtoId;
+    EXPECT_EQ(i.precoAnteriorCentavos.value_or(0), 1000);
+  }
+  EXPECT_EQ(oferecidos, (QStringList{"rp-1", "rp-2", "rp-3"}));
+
+  // and no source sets the price in SQL of its own, past the step
+  const QRegularExpression escrita(QStringLiteral(R"re([^.\w]preco_venda_centavos\s*=\s*[?(A-Z])re"));
+  QStringList escritores;
+  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (escrita.match(QString::fromUtf8(f.readAll())).hasMatch())
+      escritores << QDir(QStringLiteral(BALCORA_SOURCE_DIR)).relativeFilePath(f.fileName());
+  }
+  EXPECT_EQ(escritores.join(QLatin1Char(' ')).toStdString(), "src/repositories/historico_preco_repository.cpp");
 }
 
 TEST_F(PreEntradaTest, PendenciesRefuseThePostingEvenForAnUncountedItemAwaitingConversion) {

@@ -364,8 +364,13 @@ TEST(RelatorioProviderTest, PeriodBounds) {
   auto [hi, hf] = RelatorioProvider::limitesDoPeriodo(PeriodoRelatorio::hoje, agora);
   EXPECT_EQ(*hi, QDateTime(QDate(2025, 3, 15), QTime(0, 0)));
   EXPECT_EQ(*hf, QDateTime(QDate(2025, 3, 15), QTime(23, 59, 59)));
-  auto [si, sf] = RelatorioProvider::limitesDoPeriodo(PeriodoRelatorio::ultimos7Dias, agora);
-  EXPECT_EQ(si->secsTo(*sf), 604800);
+  // the last days are whole days ending today
+  for (auto [periodo, primeiro] : {std::pair{PeriodoRelatorio::ultimos7Dias, QDate(2025, 3, 9)},
+                                   std::pair{PeriodoRelatorio::ultimos30Dias, QDate(2025, 2, 14)}}) {
+    auto [di, df] = RelatorioProvider::limitesDoPeriodo(periodo, agora);
+    EXPECT_EQ(*di, QDateTime(primeiro, QTime(0, 0)));
+    EXPECT_EQ(*df, QDateTime(QDate(2025, 3, 15), QTime(23, 59, 59)));
+  }
   auto [mi, mf] =
       RelatorioProvider::limitesDoPeriodo(PeriodoRelatorio::mesAnterior, QDateTime(QDate(2025, 1, 10), QTime(9, 0)));
   EXPECT_EQ(*mi, QDateTime(QDate(2024, 12, 1), QTime(0, 0)));

@@ -11,6 +11,7 @@
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/categoria_repository.h"
+#include "repositories/historico_preco_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "server_test_database.h"
@@ -342,6 +343,34 @@ TEST_P(CatalogoEngineTest, OneCodeSavedOnTwoTerminalsAtOnceIsStoredOnce) {
   ASSERT_EQ(recusas.size(), kRodadas);
   for (const QString& r : std::as_const(recusas))
     EXPECT_TRUE(r.contains(QStringLiteral("já está cadastrado"))) << r.toStdString();
+  outro->close();
+}
+
+// Two terminals repricing one product at the same moment: each change's history starts from the
+// price the other left, so the changes add up to the price that stands.
+TEST_P(CatalogoEngineTest, TwoTerminalsRepricingOneProductAtOnceChainTheirHistory) {
+  ProdutoModel p = produto("30", "Feijão", 1000);
+  repo->insert(p);
+  std::shared_ptr<Database> outro = GetParam().name == "sqlite" ? sqliteProprio() : bancoDoServidor->open();
+  ASSERT_TRUE(outro);
+  constexpr int kRodadas = 8;
+  guarda_.semVigiar([&] {
+    for (int r = 0; r < kRodadas; ++r)
+      emDoisTerminais(db, outro, [&](const std::shared_ptr<Database>& d, int t) {
+        d->transaction([&](DatabaseTransaction& tx) {
+          HistoricoPrecoRepository::gravarPrecoVenda(tx, p.id, (t + 2) * 1000 + r * 10);
+        });
+      });
+  });
+  const qint64 final = contar("SELECT preco_venda_centavos FROM produtos WHERE id = ?", {p.id});
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM product_price_history WHERE product_id = ?", {p.id}), 2 * kRodadas);
+  EXPECT_EQ(
+      contar("SELECT SUM(new_price_cents - old_price_cents) FROM product_price_history WHERE product_id = ?", {p.id}),
+      final - 1000);
+  // no two changes left from the same price
+  EXPECT_EQ(contar("SELECT COUNT(DISTINCT old_price_cents) FROM product_price_history WHERE product_id = ?", {p.id}),
+            2 * kRodadas);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM price_change_label_status WHERE product_id = ?", {p.id}), 2 * kRodadas);
   outro->close();
 }
 

@@ -427,6 +427,7 @@ TEST_P(RelatoriosEngineTest, OneMonthGivesOneResultOnEveryReport) {
       {"margem líquida: despesas (aluguel e perdas)", margem.despesasCentavos, 10000 + 2400},
       {"margem líquida: perdas", margem.perdasEstoqueCentavos, 2400},
       {"um só ponto de equilíbrio", margem.pontoEquilibrioCentavos, competencia.pontoEquilibrioCentavos},
+      {"e o mesmo juízo de que não se atinge", margem.equilibrioAtingivel, competencia.equilibrioAtingivel},
   };
   for (const Caso& c : casos) EXPECT_EQ(c.obtido, c.esperado) << c.oque;
   // a month with a loss and no margin to cover its fixed expenses has no break-even to pass

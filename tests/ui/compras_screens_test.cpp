@@ -764,6 +764,59 @@ TEST_F(ComprasScreensTest, MenuEntriesOpenTheirScreensAndTheBannerOpensTheOrder)
   OriginReferenceBanner::definirAberturaPedidoCompra({});
 }
 
+// The order panel lists what the suggestion's conversion wrote as soon as it comes back into
+// view, as the main layout brings it after the conversion.
+TEST_F(ComprasScreensTest, OrdersConvertedFromASuggestionAreListedWithoutARefresh) {
+  auto repo = std::make_shared<SugestaoCompraRepository>(SyncOutboxPort::padrao());
+  SugestaoCompraModel sug;
+  sug.dataGeracao = QDateTime::currentDateTime();
+  QList<SugestaoCompraItemModel> itens;
+  for (int n = 1; n <= 2; ++n) {
+    SugestaoCompraItemModel i;
+    i.sugestaoId = sug.id;
+    i.produtoId = QStringLiteral("p%1").arg(n);
+    produto(i.produtoId, QStringLiteral("Produto %1").arg(n), 100);
+    i.criticidade = QStringLiteral("RUPTURA");
+    i.quantidadeSugerida = 5;
+    i.custoUnitarioCentavos = 100;
+    i.atualizarQuantidadeAprovada(5);
+    i.aprovadoParaPedido = true;
+    itens << i;
+  }
+  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  SugestaoCompraProvider sugestoes(
+      std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
+  sugestoes.carregarUltimaSugestao();
+  ComprasDependencias d = deps();
+  d.sugestoes = &sugestoes;
+
+  PedidosCompraScreen lista(d);
+  lista.resize(1366, 860);
+  lista.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+  EXPECT_TRUE(lista.tabela()->items().isEmpty());
+  lista.hide();
+
+  SugestaoCompraScreen s(
+      [&] {
+        lista.show();  // as the menu shows the panel again
+      },
+      d);
+  s.resize(1366, 860);
+  s.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+  QWidget* dialogo = s.confirmarConversaoEmPedidos();
+  ASSERT_NE(dialogo, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo->window()));
+  AppButton* confirmar = csBotao(dialogo, QStringLiteral("Confirmar e Criar Pedidos"));
+  ASSERT_NE(confirmar, nullptr);
+  QTest::mouseClick(confirmar, Qt::LeftButton);
+  ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra")), 1);
+  ASSERT_TRUE(lista.isVisible());
+  ASSERT_EQ(lista.tabela()->items().size(), 1);
+  EXPECT_EQ(lista.tabela()->items().first().value("status").toString(), StatusPedidoCompra::kRascunho);
+}
+
 TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNegativeDays) {
   auto repo = std::make_shared<SugestaoCompraRepository>(SyncOutboxPort::padrao());
   SugestaoCompraModel sug;

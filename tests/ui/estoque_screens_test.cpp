@@ -338,10 +338,15 @@ TEST_F(EstoqueScreensTest, ARefusedRegistrationKeepsTheFormAndAnAdjustmentConfir
   a->setQuantidade(QStringLiteral("3"));
   a->setObservacao(QStringLiteral("contagem"));
   saveScreenshot(a->window(), QStringLiteral("estoque_ajuste_dialogo"));
+  const qsizetype listadas = tela->tabela()->items().size();
   a->executarAjuste();
   ASSERT_TRUE(a->registrado());
   EXPECT_EQ(a->registrado()->status, StatusAjusteEstoque::CONFIRMED);
   EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 7);
+  // the movements list behind the dialog holds it at once, without a refresh
+  ASSERT_EQ(tela->tabela()->items().size(), listadas + 1);
+  EXPECT_EQ(tela->tabela()->items().first().value("cor").toString(), QStringLiteral("ajuste"));
+  EXPECT_TRUE(tela->tabela()->items().first().value("produto").toString().startsWith(QStringLiteral("Produto p1")));
 }
 
 TEST_F(EstoqueScreensTest, WithoutTheRightTheLossDialogDoesNotOpenAndTwoWarehousesShowThePicker) {

@@ -44,6 +44,7 @@
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/page/app_page_header.h"
 
 namespace {
 
@@ -430,6 +431,42 @@ TEST_F(RazaoScreensTest, IncomeStatementLoadsAndDrillsDown) {
   auto* diag = DiagnosticoFinanceiroModal::show(tela, db());
   QTRY_VERIFY(diag->findChild<QLabel*>(QStringLiteral("diagnosticoVeredito")) != nullptr);
   saveScreenshot(diag, QStringLiteral("dre_diagnostico"));
+}
+
+// The cash regime moves only the expenses to the day they were paid; the revenue stays the
+// period's sales by their date, an on-account sale not yet received among them. The screen says
+// so wherever it names the regime, and promises no money received.
+TEST_F(RazaoScreensTest, TheCashRegimeSaysWhatItCounts) {
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  guarda_.semVigiar([&] {
+    for (auto [id, forma, total] : {std::tuple{"v-dinheiro", "DINHEIRO", 1500}, std::tuple{"v-fiado", "FIADO", 1000}})
+      db()->insert(QStringLiteral("vendas"), {{"id", id},
+                                              {"numero_venda", id},
+                                              {"data_hora", agora},
+                                              {"subtotal_centavos", total},
+                                              {"total_centavos", total},
+                                              {"forma_pagamento", forma},
+                                              {"status", "FINALIZADA"}});
+  });
+  DreScreenDeps deps;
+  deps.database = db();
+  auto* tela = new DreScreen(deps, &host_);
+  tela->resize(host_.size());
+  tela->show();
+  QTRY_VERIFY(!tela->carregando() && tela->demonstrativo().has_value());
+  tela->definirRegime(QStringLiteral("CAIXA"));
+  QTRY_VERIFY(!tela->carregando() && tela->demonstrativo().has_value());
+  EXPECT_EQ(tela->demonstrativo()->receitaBrutaCentavos, 2500);  // both sales, the unreceived one too
+  auto* cabecalho = tela->findChild<AppPageHeader*>();
+  ASSERT_NE(cabecalho, nullptr);
+  EXPECT_EQ(cabecalho->subtitle(),
+            QStringLiteral("Financeiro > DRE • Despesas pela data do pagamento, vendas pela data da venda"));
+  QString regime;
+  for (const auto& t : tela->listagem().totais)
+    if (t.first == QLatin1String("Regime")) regime = t.second;
+  EXPECT_EQ(regime, QStringLiteral("Caixa (Despesas Pagas)"));
+  for (const QLabel* l : tela->findChildren<QLabel*>())
+    EXPECT_FALSE(l->text().contains(QStringLiteral("Pagos e Recebidos"))) << l->text().toStdString();
 }
 
 TEST_F(RazaoScreensTest, CashFlowShowsEachDayOfThePeriod) {

@@ -18,6 +18,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/utils/date_formatter.h"
 #include "core/widgets/app_status_badge.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
@@ -281,6 +282,52 @@ TEST_F(RelatoriosScreenTest, SalesReportFiguresTableKeysAndTheSaleDetail) {
   d->imprimir();
   QTRY_COMPARE_WITH_TIMEOUT(impressas_, QStringList{QStringLiteral("v1")}, 10000);
   QTRY_VERIFY(detalheAberto() == nullptr);
+}
+
+// Each period's figures are those of the dates its text shows: the same dates chosen by hand
+// give the same sales. Sales stand at the edges a clock-based bound would cut through.
+TEST_F(RelatoriosScreenTest, EachPeriodsFiguresAreThoseOfTheDatesItShows) {
+  auto db = DatabaseHelper::instance().database();
+  int n = 0;
+  for (const QDateTime& quando :
+       {QDateTime(QDate(2026, 11, 21), QTime(8, 0)), QDateTime(QDate(2026, 11, 20), QTime(12, 0)),
+        QDateTime(QDate(2026, 12, 14), QTime(8, 0)), QDateTime(QDate(2026, 12, 13), QTime(12, 0)),
+        QDateTime(QDate(2026, 12, 20), QTime(15, 0))})
+    db->insert("vendas", {{"id", QStringLiteral("vb%1").arg(++n)},
+                          {"numero_venda", QStringLiteral("0009%1").arg(n)},
+                          {"data_hora", DateFormatter::toIsoString(quando)},
+                          {"subtotal_centavos", 700 * n},
+                          {"total_centavos", 700 * n},
+                          {"status", "FINALIZADA"},
+                          {"usuario_id", "u-ana"},
+                          {"forma_pagamento", "PIX"}});
+  auto s = tela(TipoRelatorio::vendas);
+  struct Caso {
+    PeriodoRelatorio periodo;
+    const char* texto;  // on 20/12/2026 at 10:00
+  };
+  const Caso casos[] = {
+      {PeriodoRelatorio::hoje, "20/12/2026 - 20/12/2026"},
+      {PeriodoRelatorio::ultimos7Dias, "14/12/2026 - 20/12/2026"},
+      {PeriodoRelatorio::ultimos30Dias, "21/11/2026 - 20/12/2026"},
+      {PeriodoRelatorio::esteMes, "01/12/2026 - 31/12/2026"},
+      {PeriodoRelatorio::mesAnterior, "01/11/2026 - 30/11/2026"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.texto);
+    provider_->setPeriodo(c.periodo);
+    esperar();
+    const QString texto = s->textoPeriodo();
+    EXPECT_EQ(texto, QString::fromLatin1(c.texto));
+    const RelatorioKpis doPeriodo = provider_->kpis();
+    const QStringList datas = texto.split(QStringLiteral(" - "));
+    ASSERT_EQ(datas.size(), 2);
+    provider_->setDatasCustomizadas(QDate::fromString(datas[0], QStringLiteral("dd/MM/yyyy")),
+                                    QDate::fromString(datas[1], QStringLiteral("dd/MM/yyyy")));
+    esperar();
+    EXPECT_EQ(doPeriodo.totalVendas, provider_->kpis().totalVendas);
+    EXPECT_EQ(doPeriodo.faturamentoCentavos, provider_->kpis().faturamentoCentavos);
+  }
 }
 
 TEST_F(RelatoriosScreenTest, SaleDetailFallsBackOnTheReportRow) {
@@ -599,6 +646,44 @@ TEST_F(RelatoriosScreenTest, NetMarginScreenShowsTheLossAlertAndFiltersLosses) {
   s.carregarDados();
   ASSERT_TRUE(fim.wait(10000));
   EXPECT_EQ(s.resumo()->itens.size(), 2);
+}
+
+// The net-margin screen says the break-even as the income statement does: the amount, or "Não
+// atingível" when the sales leave no margin for the period's expenses.
+TEST_F(RelatoriosScreenTest, NetMarginScreenSaysTheBreakEvenAsTheIncomeStatementDoes) {
+  AppliedTheme tema;
+  struct Caso {
+    const char* oque;
+    QList<MargemLiquidaService::Linha> linhas;
+    qint64 despesas;
+    const char* texto;
+  };
+  const Caso casos[] = {
+      // gross margin 40 %: R$ 240,00 of expenses need R$ 600,00 of sales
+      {"com margem", {{"p1", "CAF-01", "Café", "Bebidas", 600, 1000, 10, 10000, 6000}}, 24000, "R$ 600,00"},
+      // sold below cost
+      {"vendido abaixo do custo",
+       {{"p1", "CAF-01", "Café", "Bebidas", 1200, 1000, 10, 10000, 12000}},
+       24000,
+       "Não atingível"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.oque);
+    MargemLiquidaScreenDeps d;
+    d.hoje = [] { return QDate(2026, 12, 20); };
+    d.categorias = [] { return QList<CategoriaModel>{}; };
+    d.calcular = [&c](const QString&, const std::optional<QString>&, const QDateTime&, const QDateTime&,
+                      const QString& status) {
+      return MargemLiquidaService::calcular(c.linhas, 0, c.despesas, status);
+    };
+    MargemLiquidaScreen s(d);
+    s.resize(1400, 860);
+    s.show();
+    QSignalSpy fim(&s, &MargemLiquidaScreen::carregamentoConcluido);
+    ASSERT_TRUE(fim.wait(10000));
+    ASSERT_FALSE(s.textosKpi().isEmpty());
+    EXPECT_EQ(s.textosKpi().last(), QString::fromUtf8(c.texto));
+  }
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ PedidosCompraScreen::~PedidosCompraScreen() = default;
 void PedidosCompraScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!resolvido_) resolver();
+  // orders written elsewhere meanwhile (a converted suggestion, another terminal) are listed
+  // when the panel comes back into view, not only after F5
+  if (deps_.compras) deps_.compras->carregarPedidos();
 }
 
 void PedidosCompraScreen::resolver() {

@@ -21,6 +21,7 @@
 #include "models/ajuste_estoque_politicas.h"
 #include "providers/ajuste_estoque_provider.h"
 #include "providers/armazem_provider.h"
+#include "providers/estoque_provider.h"
 #include "providers/produto_provider.h"
 #include "services/printing/impressao_service.h"
 #include "widgets/blurred_popup.h"
@@ -523,6 +524,8 @@ void RegistrarPerdaDialog::executarAjuste() {
   registrado_ = feito;
   mostrarSucesso();
   if (deps_.produtos) deps_.produtos->carregarProdutos();
+  // a confirmed adjustment is a movement of the list behind the dialog
+  if (deps_.estoque) deps_.estoque->carregarMovimentacoes();
 }
 
 void RegistrarPerdaDialog::mostrarSucesso() {

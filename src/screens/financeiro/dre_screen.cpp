@@ -37,6 +37,16 @@ bool drsAuditavel(const DreLinhaModel& l) {
 
 }  // namespace
 
+QString DreScreen::rotuloRegime(const QString& regime) {
+  return regime == QLatin1String("CAIXA") ? QStringLiteral("Caixa (Despesas Pagas)")
+                                          : QStringLiteral("Competência (Faturamento)");
+}
+
+QString DreScreen::descricaoRegime(const QString& regime) {
+  return regime == QLatin1String("CAIXA") ? QStringLiteral("Despesas pela data do pagamento, vendas pela data da venda")
+                                          : QStringLiteral("Regime de Competência");
+}
+
 std::optional<DreScreen::Periodo> DreScreen::periodoDe(const QString& chave, const QDateTime& agora) {
   const QDate hoje = agora.date();
   const QTime zero(0, 0, 0), fimDia(23, 59, 59);
@@ -64,7 +74,7 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   col->setSpacing(10);
   AppPageHeader::Options h;
   h.title = QStringLiteral("DRE — Demonstrativo do Resultado do Exercício");
-  h.subtitle = QStringLiteral("Financeiro > DRE • Regime de Competência");
+  h.subtitle = QStringLiteral("Financeiro > DRE • ") + descricaoRegime(regime_);
   h.onExport = [self] {
     if (self) self->deps_.exportar(self, self->listagem());
   };
@@ -124,8 +134,8 @@ DreScreen::DreScreen(DreScreenDeps deps, QWidget* parent) : QWidget(parent), dep
   fl->addWidget(datas_);
   AppDropdown::Options orx;
   orx.label = QStringLiteral("Regime Contábil");
-  orx.items = {{QStringLiteral("COMPETENCIA"), QStringLiteral("Competência (Faturamento)"), {}},
-               {QStringLiteral("CAIXA"), QStringLiteral("Caixa (Pagos e Recebidos)"), {}}};
+  orx.items = {{QStringLiteral("COMPETENCIA"), rotuloRegime(QStringLiteral("COMPETENCIA")), {}},
+               {QStringLiteral("CAIXA"), rotuloRegime(QStringLiteral("CAIXA")), {}}};
   orx.value = regime_;
   orx.onChanged = [self](const QVariant& v) {
     if (self && v.isValid()) self->definirRegime(v.toString());
@@ -213,10 +223,7 @@ void DreScreen::alternarExpandido(const QString& codigo) {
 }
 
 void DreScreen::redesenhar() {
-  if (cabecalho_)
-    cabecalho_->setSubtitle(QStringLiteral("Financeiro > DRE • ") + (regime_ == QLatin1String("COMPETENCIA")
-                                                                         ? QStringLiteral("Regime de Competência")
-                                                                         : QStringLiteral("Regime de Caixa")));
+  if (cabecalho_) cabecalho_->setSubtitle(QStringLiteral("Financeiro > DRE • ") + descricaoRegime(regime_));
   datas_->setVisible(chave_ == QLatin1String("CUSTOM"));
   apurado_->setText(QStringLiteral("Período apurado: ") + DateFormatter::formatDate(inicio_) + QStringLiteral(" até ") +
                     DateFormatter::formatDate(fim_));
@@ -271,8 +278,8 @@ void DreScreen::redesenhar() {
                        drsPct(m.margemContribuicaoPercentual) + QLatin1Char('%'), kPrimaria,
                        QStringLiteral("Capacidade das vendas em pagar os custos fixos da empresa.")));
   bl->addWidget(cartao(QStringLiteral("drePontoEquilibrio"), QStringLiteral("Ponto de Equilíbrio (Faturamento Mínimo)"),
-                       inatingivel ? QStringLiteral("Não atingível") : drsDinheiro(m.pontoEquilibrioCentavos),
-                       azulEscuro, QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
+                       m.pontoEquilibrioFormatado(), azulEscuro,
+                       QStringLiteral("Meta de receita para zerar as contas e começar a lucrar.")));
   bl->addWidget(
       cartao(QStringLiteral("dreStatusEquilibrio"), QStringLiteral("Status do Ponto de Equilíbrio"),
              abaixo ? QStringLiteral("Abaixo do Equilíbrio") : QStringLiteral("Superado (Lucro Operacional)"),
@@ -381,7 +388,7 @@ ExportService::Listagem DreScreen::listagem() const {
   }
   out.totais = {{QStringLiteral("Período"),
                  DateFormatter::formatDate(inicio_) + QStringLiteral(" a ") + DateFormatter::formatDate(fim_)},
-                {QStringLiteral("Regime"), regime_},
+                {QStringLiteral("Regime"), rotuloRegime(regime_)},
                 {QStringLiteral("Receita Líquida"), drsDinheiro(demonstrativo_->receitaLiquidaCentavos)},
                 {QStringLiteral("Lucro Líquido"), drsDinheiro(demonstrativo_->lucroLiquidoCentavos)}};
   return out;
@@ -393,7 +400,7 @@ void DreScreen::abrirDetalhamento(const QString& codigo, const QString& nome, qi
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
   v->addWidget(rotulo(QStringLiteral("Período: ") + DateFormatter::formatDate(inicio_) + QStringLiteral(" a ") +
-                          DateFormatter::formatDate(fim_) + QStringLiteral(" • Regime: ") + regime_ +
+                          DateFormatter::formatDate(fim_) + QStringLiteral(" • Regime: ") + rotuloRegime(regime_) +
                           QStringLiteral("   •   Total Apurado: ") + drsDinheiro(valor),
                       QStringLiteral("color:#475569;")));
   auto* busca = new QLineEdit;

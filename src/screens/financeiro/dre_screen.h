@@ -40,6 +40,11 @@ class DreScreen : public QWidget {
   };
   // The bounds of a preset key in local time; none for "CUSTOM" (the dates stay).
   static std::optional<Periodo> periodoDe(const QString& chave, const QDateTime& agora = QDateTime::currentDateTime());
+  // What a regime counts, as its choice and the exports name it, and at length for the header.
+  // The cash regime moves only the expenses to the day they were paid: the revenue stays the
+  // sales of the period by their date, received or not.
+  static QString rotuloRegime(const QString& regime);
+  static QString descricaoRegime(const QString& regime);
 
   void definirPeriodo(const QString& chave);
   void definirRegime(const QString& regime);

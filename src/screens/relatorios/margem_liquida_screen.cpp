@@ -22,6 +22,7 @@
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
+#include "models/dre_model.h"
 #include "screens/relatorios/pagina_relatorio_kit.h"
 #include "screens/relatorios/periodo_analise.h"
 #include "screens/relatorios/tabela_relatorio.h"
@@ -204,7 +205,8 @@ void MargemLiquidaScreen::redesenhar() {
        QStringLiteral("trending_up"), primaria, false},
       {QStringLiteral("Markup Médio Praticado"), mlUm(r.markup), QStringLiteral("Multiplicador sobre custo"),
        QStringLiteral("show_chart"), QColor(0x0E, 0x38, 0x93), false},
-      {QStringLiteral("Ponto de Equilíbrio (Break-Even)"), CurrencyFormatter::formatCentavos(r.pontoEquilibrioCentavos),
+      {QStringLiteral("Ponto de Equilíbrio (Break-Even)"),
+       DreDemonstrativoModel::textoPontoEquilibrio(r.pontoEquilibrioCentavos, r.equilibrioAtingivel),
        QStringLiteral("Faturamento mínimo mensal"), QStringLiteral("balance"), primaria, false},
   };
   textosKpi_.clear();

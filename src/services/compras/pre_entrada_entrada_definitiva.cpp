@@ -20,6 +20,7 @@
 #include "models/pedido_compra_recebimento_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/conta_pagar_repository.h"
+#include "repositories/historico_preco_repository.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/nota_entrada_unica.h"
@@ -343,10 +344,6 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             QVariantList args{
                 i.custoUnitarioFinalCentavos > 0 ? i.custoUnitarioFinalCentavos : i.custoUnitarioEstoqueCentavos,
                 agora};
-            if (o.novosPrecosVenda.value(produtoId, 0) > 0) {
-              sets << QStringLiteral("preco_venda_centavos = ?");
-              args << o.novosPrecosVenda.value(produtoId);
-            }
             if (i.lote && !i.lote->trimmed().isEmpty()) {
               LimitesRetaguarda::validarTextos(tx, QStringLiteral("produtos"),
                                                {{QStringLiteral("lote"), i.lote->trimmed(), QStringLiteral("O lote")}});
@@ -361,6 +358,8 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
             tx.rawUpdate(QStringLiteral("UPDATE produtos SET ") + sets.join(QStringLiteral(", ")) +
                              QStringLiteral(" WHERE id = ?"),
                          args);
+            if (o.novosPrecosVenda.value(produtoId, 0) > 0)
+              HistoricoPrecoRepository::gravarPrecoVenda(tx, produtoId, o.novosPrecosVenda.value(produtoId));
           }
 
           if (o.gerarEstoque && produtoExiste) {

@@ -331,7 +331,7 @@ DreDemonstrativoModel DreService::calcularDre(const QDateTime& dataInicio, const
   m.margemLiquidaPercentual = drePercentual(lucroLiquido, liquida);
   m.pontoEquilibrioCentavos = equilibrio;
   m.margemContribuicaoPercentual = margemContribuicao;
-  m.equilibrioAtingivel = contribuicao > 0 || fixas == 0;
+  m.equilibrioAtingivel = DreDemonstrativoModel::equilibrioAlcancavel(contribuicao, fixas);
 
   DreLinhaModel l1 =
       dreLinha("1.0", "1. RECEITA OPERACIONAL BRUTA", bruta, liquida, true, true, QStringLiteral("POSITIVO"));

@@ -20,6 +20,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "models/produto_model.h"
 #include "repositories/categoria_repository.h"
+#include "repositories/historico_preco_repository.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
@@ -163,22 +164,50 @@ bool ehCabecalho(const QStringList& cells) {
       return false;
   }
   if (cells.size() >= 4 && numeroSimples(aparado(cells.at(3)))) return false;
-  static const QStringList nomes = {
-      QStringLiteral("descricao"),     QStringLiteral("nome"),         QStringLiteral("produto"),
-      QStringLiteral("description"),   QStringLiteral("name"),         QStringLiteral("item"),
-      QStringLiteral("desc"),          QStringLiteral("codigobarras"), QStringLiteral("barcode"),
-      QStringLiteral("ean"),           QStringLiteral("gtin"),         QStringLiteral("barras"),
-      QStringLiteral("codigointerno"), QStringLiteral("codigo"),       QStringLiteral("sku"),
-      QStringLiteral("code"),          QStringLiteral("ref"),          QStringLiteral("precovenda"),
-      QStringLiteral("preco"),         QStringLiteral("price"),        QStringLiteral("valorvenda"),
-      QStringLiteral("venda"),         QStringLiteral("precocusto"),   QStringLiteral("custo"),
-      QStringLiteral("cost"),          QStringLiteral("valorcusto"),   QStringLiteral("estoque"),
-      QStringLiteral("quantidade"),    QStringLiteral("qtd"),          QStringLiteral("saldo"),
-      QStringLiteral("stock"),         QStringLiteral("estoqueminimo"), QStringLiteral("unidade"),
-      QStringLiteral("un"),            QStringLiteral("medida"),       QStringLiteral("unit"),
-      QStringLiteral("categoria"),     QStringLiteral("grupo"),        QStringLiteral("category"),
-      QStringLiteral("ncm"),           QStringLiteral("cest"),         QStringLiteral("precoatacado"),
-      QStringLiteral("quantidadeatacado"), QStringLiteral("qtdatacado")};
+  static const QStringList nomes = {QStringLiteral("descricao"),
+                                    QStringLiteral("nome"),
+                                    QStringLiteral("produto"),
+                                    QStringLiteral("description"),
+                                    QStringLiteral("name"),
+                                    QStringLiteral("item"),
+                                    QStringLiteral("desc"),
+                                    QStringLiteral("codigobarras"),
+                                    QStringLiteral("barcode"),
+                                    QStringLiteral("ean"),
+                                    QStringLiteral("gtin"),
+                                    QStringLiteral("barras"),
+                                    QStringLiteral("codigointerno"),
+                                    QStringLiteral("codigo"),
+                                    QStringLiteral("sku"),
+                                    QStringLiteral("code"),
+                                    QStringLiteral("ref"),
+                                    QStringLiteral("precovenda"),
+                                    QStringLiteral("preco"),
+                                    QStringLiteral("price"),
+                                    QStringLiteral("valorvenda"),
+                                    QStringLiteral("venda"),
+                                    QStringLiteral("precocusto"),
+                                    QStringLiteral("custo"),
+                                    QStringLiteral("cost"),
+                                    QStringLiteral("valorcusto"),
+                                    QStringLiteral("estoque"),
+                                    QStringLiteral("quantidade"),
+                                    QStringLiteral("qtd"),
+                                    QStringLiteral("saldo"),
+                                    QStringLiteral("stock"),
+                                    QStringLiteral("estoqueminimo"),
+                                    QStringLiteral("unidade"),
+                                    QStringLiteral("un"),
+                                    QStringLiteral("medida"),
+                                    QStringLiteral("unit"),
+                                    QStringLiteral("categoria"),
+                                    QStringLiteral("grupo"),
+                                    QStringLiteral("category"),
+                                    QStringLiteral("ncm"),
+                                    QStringLiteral("cest"),
+                                    QStringLiteral("precoatacado"),
+                                    QStringLiteral("quantidadeatacado"),
+                                    QStringLiteral("qtdatacado")};
   int reconhecidos = 0;
   for (const QString& c : cells)
     if (nomes.contains(chaveDeColuna(c))) ++reconhecidos;
@@ -235,8 +264,8 @@ ProdutoImportadoItem itemDeMapa(const MapaChaves& m, int linha) {
   ProdutoImportadoItem it;
   it.linha = linha;
   it.descricao = buscarValor(m, {"descricao", "nome", "produto", "description", "name", "item", "desc"});
-  it.codigoBarras =
-      sanitizarCodigoBarras(buscarValor(m, {"codigobarras", "barcode", "ean", "gtin", "barras", "codbarras", "cbarras"}));
+  it.codigoBarras = sanitizarCodigoBarras(
+      buscarValor(m, {"codigobarras", "barcode", "ean", "gtin", "barras", "codbarras", "cbarras"}));
   it.codigoInterno =
       sanitizarCodigoInterno(buscarValor(m, {"codigointerno", "codigo", "sku", "code", "ref", "referencia"}));
   const QString venda = buscarValor(m, {"precovenda", "preco", "price", "valorvenda", "venda"});
@@ -304,9 +333,7 @@ int versaoImportada(const QVariant& v) {
   return d == static_cast<double>(static_cast<qint64>(d)) ? static_cast<int>(d) : 1;
 }
 
-QString agoraLocalSemZona() {
-  return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
+QString agoraLocalSemZona() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
 
 void registrarEstoque(DatabaseTransaction& tx, OutboxPort& outbox, const QString& produtoId, double quantidade,
                       TipoMovimentacaoEstoque tipo, const QString& filialId) {
@@ -480,7 +507,7 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::processarTexto(const QStr
 }
 
 QList<ProdutoImportadoItem> ImportacaoProdutosService::processarArquivo(const QByteArray& bytes,
-                                                                       const QString& nomeArquivo) const {
+                                                                        const QString& nomeArquivo) const {
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString texto = utf8.decode(bytes);
   if (utf8.hasError()) texto = QString::fromLatin1(bytes);
@@ -569,7 +596,8 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
       if (progresso && processados % 5 == 0) progresso(processados, total);
       if (!it.valido) {
         ++res.comErro;
-        res.mensagensErro << QStringLiteral("Linha %1: %2").arg(it.linha).arg(it.erro.value_or(QStringLiteral("Dados inválidos")));
+        res.mensagensErro
+            << QStringLiteral("Linha %1: %2").arg(it.linha).arg(it.erro.value_or(QStringLiteral("Dados inválidos")));
         continue;
       }
       // what the record adds to the indexes is kept only when its savepoint commits
@@ -602,8 +630,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
               nova.criadoEm = nova.atualizadoEm = QDateTime::currentDateTimeUtc();
               const QVariantMap linha = nova.toMap();
               r.insert(QStringLiteral("categorias"), linha);
-              outbox_.adicionarOutbox(r, QStringLiteral("categorias"), nova.syncId, QStringLiteral("INSERT"), linha,
-                                      1);
+              outbox_.adicionarOutbox(r, QStringLiteral("categorias"), nova.syncId, QStringLiteral("INSERT"), linha, 1);
               novasCategorias.insert(chave, nova.id);
               categoriaId = nova.id;
             }
@@ -636,7 +663,11 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
             definir("atualizado_em", agoraLocalSemZona());
             definir("version", versao + 1);
             LimitesRetaguarda::validarLinha(r, QStringLiteral("produtos"), valores);
+            // the sale price is written by its own step, with its history
+            valores.remove(QStringLiteral("preco_venda_centavos"));
             r.update(QStringLiteral("produtos"), valores, QStringLiteral("id = ?"), {*existente});
+            if (it.precoVendaCentavos > 0)
+              HistoricoPrecoRepository::gravarPrecoVenda(r, *existente, it.precoVendaCentavos);
             QString syncId = row.value(QStringLiteral("sync_id")).toString();
             if (syncId.isEmpty()) syncId = *existente;
             QVariantMap payload = row;
@@ -693,19 +724,27 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
       for (auto b = novosBarras.constBegin(); b != novosBarras.constEnd(); ++b) porBarras.insert(b.key(), b.value());
       for (auto c = novosCodigos.constBegin(); c != novosCodigos.constEnd(); ++c) porCodigo.insert(c.key(), c.value());
       switch (efeito) {
-        case Efeito::inserido: ++res.inseridos; break;
-        case Efeito::atualizado: ++res.atualizados; break;
-        case Efeito::ignorado: ++res.ignorados; break;
-        case Efeito::nenhum: break;
+        case Efeito::inserido:
+          ++res.inseridos;
+          break;
+        case Efeito::atualizado:
+          ++res.atualizados;
+          break;
+        case Efeito::ignorado:
+          ++res.ignorados;
+          break;
+        case Efeito::nenhum:
+          break;
       }
     }
   });
   if (progresso) progresso(total, total);
-  Log::info(QStringLiteral("[ImportacaoProdutosService] Importação: %1 novos, %2 atualizados, %3 ignorados, %4 com erro.")
-                .arg(res.inseridos)
-                .arg(res.atualizados)
-                .arg(res.ignorados)
-                .arg(res.comErro));
+  Log::info(
+      QStringLiteral("[ImportacaoProdutosService] Importação: %1 novos, %2 atualizados, %3 ignorados, %4 com erro.")
+          .arg(res.inseridos)
+          .arg(res.atualizados)
+          .arg(res.ignorados)
+          .arg(res.comErro));
   if (aposImportar_) aposImportar_();
   return res;
 }

@@ -9,6 +9,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "models/categoria_model.h"
+#include "models/dre_model.h"
 #include "models/relatorio_model.h"
 #include "repositories/despesa_operacional_sql.h"
 #include "repositories/venda_liquida_sql.h"
@@ -81,6 +82,7 @@ MargemLiquidaResumoModel MargemLiquidaService::calcular(const QList<Linha>& linh
   r.markup = cmv >= 1 ? static_cast<double>(r.lucroBrutoCentavos) / static_cast<double>(cmv) * 100.0 : 0.0;
   r.pontoEquilibrioCentavos =
       r.margemBruta > 0 ? RelatorioLeitura::arredondar(static_cast<double>(despesas) / (r.margemBruta / 100.0)) : 0;
+  r.equilibrioAtingivel = DreDemonstrativoModel::equilibrioAlcancavel(r.lucroBrutoCentavos, despesas);
 
   std::optional<StatusRentabilidade> filtro;
   if (filtroStatus == QLatin1String("ALTA")) filtro = StatusRentabilidade::alta;
@@ -208,7 +210,8 @@ MargemLiquidaResumoModel MargemLiquidaService::calcularMargemLiquida(const QStri
   }
   MargemLiquidaResumoModel r = calcular(linhas, taxas, despesas + perdas, filtroStatus);
   r.perdasEstoqueCentavos = perdas;
-  r.pontoEquilibrioCentavos =
-      DreService(d).calcularDre(inicio, fim, QStringLiteral("COMPETENCIA")).pontoEquilibrioCentavos;
+  const DreDemonstrativoModel dre = DreService(d).calcularDre(inicio, fim, QStringLiteral("COMPETENCIA"));
+  r.pontoEquilibrioCentavos = dre.pontoEquilibrioCentavos;
+  r.equilibrioAtingivel = dre.equilibrioAtingivel;
   return r;
 }

@@ -48,6 +48,7 @@ struct MargemLiquidaResumoModel {
   int qtdProdutosPrejuizo = 0;
   // the income statement's break-even (accrual basis), one definition for both screens
   qint64 pontoEquilibrioCentavos = 0;
+  bool equilibrioAtingivel = true;
   QList<MargemLiquidaItemModel> itens;
 };
 
