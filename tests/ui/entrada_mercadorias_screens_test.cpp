@@ -47,6 +47,7 @@
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_product_search_autocomplete.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 
@@ -1282,6 +1283,66 @@ TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsS
   EXPECT_TRUE(qobject_cast<PainelEntradasScreen*>(c.get()));
   std::unique_ptr<QWidget> i(ModuleRegistry::factoryOf(QStringLiteral("entrada_importar"))(nullptr, {}));
   EXPECT_TRUE(qobject_cast<ImportarNfeScreen*>(i.get()));
+}
+
+// A note the checks found forged is discarded from the panel: only its row offers "Descartar",
+// the dialog asks a reason and keeps what was typed when it is refused, and the panel says so
+// only once the note is stored cancelled with its key free; the genuine file then imports.
+TEST_F(EntradaScreensTest, APanelRowOfAForgedNoteDiscardsItWithAReasonAndFreesItsKey) {
+  empresaDasEntradas();
+  PreEntradaService& svc = PreEntradaService::instance();
+  Nota falsa = tresItens();
+  falsa.numero = QStringLiteral("9501");
+  Nota outra = tresItens();
+  outra.numero = QStringLiteral("9502");
+  const PreEntradaModel f =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(falsa));
+  svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(outra));
+  situacaoFiscal(f.id, PreEntradaService::kFiscalNaoAutenticada);
+  PainelEntradasScreen painel;
+  painel.resize(1366, 768);
+  painel.show();
+  QTest::qWait(5);
+  EXPECT_FALSE(painel.findChild<AppButton*>(QStringLiteral("descartar_9502")));
+  auto* descartar = painel.findChild<AppButton*>(QStringLiteral("descartar_9501"));
+  ASSERT_TRUE(descartar);
+  saveScreenshot(&painel, QStringLiteral("painel_entradas_nota_falsa"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  descartar->click();
+  QWidget* d = emDialogo<QWidget>("dialogoDescarte");
+  ASSERT_TRUE(d);
+  auto* motivo = d->findChild<AppTextField*>(QStringLiteral("motivoDescarte"));
+  auto* confirmar = d->findChild<AppButton*>(QStringLiteral("confirmarDescarte"));
+  ASSERT_TRUE(motivo && confirmar);
+  QTest::keyClicks(motivo->input(), QStringLiteral("falsa"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  confirmar->click();
+  QTest::qWait(5);
+  PreEntradaRepository repo(SyncOutboxPort::padrao());
+  EXPECT_TRUE(emDialogo<QWidget>("dialogoDescarte"));
+  EXPECT_EQ(motivo->text(), QStringLiteral("falsa"));
+  ASSERT_TRUE(repo.obterPorChave(f.chaveNfe));
+  EXPECT_EQ(repo.obterPorChave(f.chaveNfe)->status, StatusPreEntrada::aguardandoMercadoria);
+
+  QTest::keyClicks(motivo->input(), QStringLiteral(": XML assinado por outro CNPJ"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  confirmar->click();
+  QTRY_VERIFY(!emDialogo<QWidget>("dialogoDescarte"));
+  EXPECT_FALSE(repo.obterPorChave(f.chaveNfe));
+  const auto guardada = repo.obterPorIdComItens(f.id);
+  ASSERT_TRUE(guardada);
+  EXPECT_EQ(guardada->status, StatusPreEntrada::cancelada);
+  EXPECT_TRUE(guardada->observacoes.value_or(QString()).contains(QStringLiteral("falsa: XML assinado por outro CNPJ")));
+  EXPECT_TRUE(emToast(&painel).contains(QStringLiteral("descartada"))) << emToast(&painel).toStdString();
+  EXPECT_FALSE(painel.findChild<AppButton*>(QStringLiteral("descartar_9501")));
+  saveScreenshot(&painel, QStringLiteral("painel_entradas_descarte"));
+  // the key is free for the genuine file
+  Nota genuina = falsa;
+  genuina.total = QStringLiteral("9.00");
+  const PreEntradaModel g =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(genuina));
+  EXPECT_NE(g.id, f.id);
+  EXPECT_EQ(g.chaveNfe, f.chaveNfe);
 }
 
 TEST_F(EntradaScreensTest, TheFiscalDeskImportButtonAndTheEntryPointOpenTheWizard) {

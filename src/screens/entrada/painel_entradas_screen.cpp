@@ -393,6 +393,8 @@ void PainelEntradasScreen::reconstruir() {
         auto* descartar = AppButton::danger(QStringLiteral("Descartar"), [this, p] { pedirDescarte(p); });
         descartar->setObjectName(QStringLiteral("descartar_") + p.numeroNfe);
         descartar->setButtonSize(AppButtonSize::small);
+        descartar->setToolTip(QStringLiteral("Descartar a importação desta nota (%1) e liberar a chave de acesso")
+                                  .arg(PreEntradaService::textoSituacaoFiscal(p.statusFiscalNfe)));
         g->addWidget(descartar, r, 7);
       }
     }
