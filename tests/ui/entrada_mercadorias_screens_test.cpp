@@ -20,6 +20,9 @@
 #include "repositories/categoria_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
@@ -1012,6 +1015,101 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
                                   "'ENTRADA_SEM_CONFIRMACAO_SEFAZ' AND entidade_id = ?"),
                    {id}),
             1);
+}
+
+// A note naming an order already received by its invoice number: the entry asks before anything
+// enters, and "the same delivery" enters the payables but not the goods again.
+TEST_F(EntradaScreensTest, TheEntryOfANoteBeyondItsOrderAsksWhetherItIsTheSameDelivery) {
+  empresaDasEntradas();
+  auto db = DatabaseHelper::instance().database();
+  FornecedorModel fornecedor(QStringLiteral("Boa Safra"));
+  fornecedor.cnpjCpf = QStringLiteral("12345678000195");
+  guarda_.semVigiar([&] {
+    db->insert(QStringLiteral("produtos"), {{"id", "p-feijao"},
+                                            {"codigo_interno", "A-1"},
+                                            {"descricao", "Feijão Carioca 1kg"},
+                                            {"unidade", "UN"},
+                                            {"preco_venda_centavos", 900},
+                                            {"estoque", 0.0},
+                                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(fornecedor);
+    db->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-77"},
+                                                  {"numero_pedido", "PC-0077"},
+                                                  {"fornecedor_id", fornecedor.id},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    db->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-77-a"},
+                                                       {"pedido_id", "ped-77"},
+                                                       {"produto_id", "p-feijao"},
+                                                       {"codigo_produto", "A-1"},
+                                                       {"descricao_produto", "Feijão Carioca 1kg"},
+                                                       {"quantidade_pedida", 2.0},
+                                                       {"quantidade_recebida", 0.0}});
+    // the delivery received on another terminal by its invoice number, without the key
+    PedidoCompraRecebimentoModel r;
+    r.id = QStringLiteral("rec-77");
+    r.pedidoId = QStringLiteral("ped-77");
+    r.numeroNotaFiscal = QStringLiteral("7701");
+    r.dataRecebimento = QDateTime::currentDateTime();
+    PedidoCompraRecebimentoItemModel ri;
+    ri.id = QStringLiteral("rec-77-a");
+    ri.recebimentoId = r.id;
+    ri.pedidoItemId = QStringLiteral("ped-77-a");
+    ri.produtoId = QStringLiteral("p-feijao");
+    ri.quantidadeRecebida = 2;
+    PedidoCompraRecebimentoRepository(db, SyncOutboxPort::padrao())
+        .registrarRecebimento({ri}, *PedidoCompraRepository(db, SyncOutboxPort::padrao()).getPedidoPorId("ped-77"), r);
+  });
+  const auto estoque = [&] {
+    return db->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p-feijao'"))
+        .value(0)
+        .value(QStringLiteral("estoque"))
+        .toDouble();
+  };
+  ASSERT_DOUBLE_EQ(estoque(), 2);
+  Nota n;
+  n.numero = QStringLiteral("7701");
+  n.total = QStringLiteral("4.00");
+  Item feijao{QStringLiteral("A-1"), QStringLiteral("SEM GTIN"), QStringLiteral("Feijão Carioca 1kg"),
+              QStringLiteral("UN"),  QStringLiteral("2.0000"),   QStringLiteral("2.00"),
+              QStringLiteral("4.00")};
+  feijao.xPed = QStringLiteral("PC-0077");
+  n.itens = {feijao};
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(kEntradaEmpresaPadrao, std::nullopt,
+                                                                              std::nullopt, NfeEntradaXml::xml(n));
+  EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-77"));
+  situacaoFiscal(pre.id, PreEntradaService::kFiscalAutorizada);
+  const auto pagar = [&] {
+    return contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE origem_id = ? AND deletado_em IS NULL"),
+                  {pre.id});
+  };
+
+  ClassificacaoNfeScreen c;
+  c.resize(1366, 768);
+  c.show();
+  c.selecionarPreEntrada(pre.id);
+  ASSERT_TRUE(c.preEntrada());
+  c.efetivarEntrada();
+  QWidget* pergunta = emDialogo<QWidget>("dialogoAlemDoPedido");
+  ASSERT_TRUE(pergunta);
+  const QString texto = pergunta->findChild<QLabel*>(QStringLiteral("motivoAlemDoPedido"))->text();
+  EXPECT_TRUE(texto.contains(QStringLiteral("o pedido aguardava 0"))) << texto.toStdString();
+  EXPECT_DOUBLE_EQ(estoque(), 2);
+  EXPECT_EQ(pagar(), 0);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  pergunta->findChild<AppButton*>(QStringLiteral("alemDoPedidoMesmaEntrega"))->click();
+  QTRY_VERIFY(emDialogo<QWidget>("dialogoEntradaFinalizada") != nullptr);
+  EXPECT_DOUBLE_EQ(estoque(), 2);
+  EXPECT_EQ(pagar(), 1);
+  EXPECT_DOUBLE_EQ(
+      db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-77-a'"))
+          .value(0)
+          .value(QStringLiteral("quantidade_recebida"))
+          .toDouble(),
+      2);
 }
 
 TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {
