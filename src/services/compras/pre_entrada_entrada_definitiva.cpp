@@ -295,7 +295,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
 
         // receipt against the purchase order
         std::optional<QString> recebimentoId;
-        QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+        const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
         QString statusPedido;
         // the order's row held here (after the key, before its lines, as an order's receipt holds
         // it): receipts of one order take their turns, and what it awaits is read as stored
@@ -309,7 +309,6 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         const bool recebePedido = statusPedido == StatusPedidoCompra::kEnviado ||
                                   statusPedido == StatusPedidoCompra::kParcialmenteRecebido ||
                                   statusPedido == StatusPedidoCompra::kRecebido;
-        if (!pedidoId.isEmpty() && !recebePedido) pedidoId.clear();
         // what each order line still awaits, as stored; the note's lines take it in their order
         QHash<QString, double> aguardado;
         QHash<QString, double> daNotaNoPedido;  // item id -> what enters the order line (and stock)

@@ -158,8 +158,9 @@ QString comoImportarEste(const PreEntradaModel& existente) {
   if (existente.statusFiscalNfe.trimmed().toUpper() == PreEntradaService::kFiscalAutorizada)
     return QStringLiteral("A importação anterior é a que a SEFAZ confirmou como autorizada.");
   return QStringLiteral(
-             "A importação anterior só pode ser descartada quando a consulta à SEFAZ (na importação da "
-             "nota) a apontar como diferente da autorizada; então descarte-a %1 %2 e importe este de novo.")
+             "A importação anterior só pode ser descartada quando a consulta à SEFAZ a apontar como diferente "
+             "da autorizada (importe de novo o arquivo anterior para consultá-la); então descarte-a %1 %2 e "
+             "importe este de novo.")
       .arg(PreEntradaService::kOndeDescartar, existente.numeroNfe);
 }
 
