@@ -11,17 +11,23 @@
 #include <QUrl>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "nfe_entrada_xml.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
@@ -1479,5 +1485,278 @@ TEST_F(PreEntradaTest, ADownloadedNoteIsAuthorisedOnlyForItsOwnDigest) {
     const PreEntradaModel pre = servico().importarXmlParaPreEntrada(
         doc, QStringLiteral("11.222.333/0001-81"), QStringLiteral("empresa-principal"), std::nullopt, std::nullopt);
     EXPECT_EQ(pre.statusFiscalNfe, c.esperado);
+  }
+}
+
+// ---- a note naming the buyer's order
+
+// A note from a file that names the buyer's order (xPed) is a receipt of that order, as a
+// downloaded one is: judged on what the order still awaits as stored, so the delivery already
+// received there by its invoice number does not enter twice, and what passes it is asked.
+TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwaits) {
+  const QString fornecedor = fornecedorNoBanco(QStringLiteral("12345678000195"));
+  using A = OpcoesEntradaDefinitiva::AlemDoPedido;
+  struct Caso {
+    const char* nome;
+    double recebidoAntes;       // received on the order by invoice number, without the key
+    std::optional<A> resposta;  // none: nothing to ask
+    double estoque;             // the product's stock after the note
+  };
+  const QList<Caso> casos{
+      {"o pedido aguarda tudo", 0, std::nullopt, 10},
+      {"a mesma entrega já recebida pelo número da nota", 10, A::mesmaEntrega, 10},
+      {"parte recebida antes, a mesma entrega", 4, A::mesmaEntrega, 10},
+      {"o fornecedor enviou a mais", 10, A::fornecedorEnviouAMais, 20},
+  };
+  int k = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++k;
+    const QString produtoId = QStringLiteral("arroz-%1").arg(k);
+    const QString pedidoId = QStringLiteral("ped-x%1").arg(k);
+    const QString linha = pedidoId + QStringLiteral("-a");
+    produtoCom(produtoId, QString(), QStringLiteral("UN"));
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
+                                                    {"numero_pedido", QStringLiteral("PC-00%1").arg(k)},
+                                                    {"fornecedor_id", fornecedor},
+                                                    {"status", "ENVIADO"},
+                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linha},
+                                                         {"pedido_id", pedidoId},
+                                                         {"produto_id", produtoId},
+                                                         {"codigo_produto", produtoId},
+                                                         {"descricao_produto", "Arroz Tipo 1 5kg"},
+                                                         {"quantidade_pedida", 10.0},
+                                                         {"quantidade_recebida", 0.0}});
+    Nota n;
+    n.numero = QString::number(8100 + k);
+    Item item;
+    item.codigo = produtoId;
+    item.xPed = QStringLiteral("pc-00%1").arg(k);
+    n.itens = {item};
+    if (c.recebidoAntes > 0) {
+      const auto pedido = PedidoCompraRepository(db(), outbox).getPedidoPorId(pedidoId);
+      ASSERT_TRUE(pedido);
+      PedidoCompraRecebimentoModel r;
+      r.id = UuidUtil::v7();
+      r.pedidoId = pedidoId;
+      r.numeroNotaFiscal = n.numero;
+      r.dataRecebimento = QDateTime::currentDateTime();
+      PedidoCompraRecebimentoItemModel ri;
+      ri.id = UuidUtil::v7();
+      ri.recebimentoId = r.id;
+      ri.pedidoItemId = linha;
+      ri.produtoId = produtoId;
+      ri.quantidadeRecebida = c.recebidoAntes;
+      ASSERT_TRUE(PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento({ri}, *pedido, r));
+    }
+    const double antes = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produtoId});
+    EXPECT_DOUBLE_EQ(antes, c.recebidoAntes);
+
+    const PreEntradaModel pre = importar(n);
+    EXPECT_EQ(pre.pedidoCompraId, pedidoId);
+    EXPECT_EQ(pre.numeroPedidoRelacionado, item.xPed);
+    ASSERT_EQ(pre.itens.size(), 1);
+    EXPECT_EQ(pre.itens.at(0).pedidoCompraItemId, linha);
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"), {pre.id});
+    OpcoesEntradaDefinitiva o;
+    if (c.resposta) {
+      try {
+        servico().finalizarEntradaDireta(pre.id, o);
+        ADD_FAILURE() << "a nota entrou além do pedido sem perguntar";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoEntradaAlemDoPedido) << e.mensagem().toStdString();
+        EXPECT_TRUE(e.mensagem().contains(
+            QStringLiteral("o pedido aguardava %1").arg(MaskUtils::formatarQuantidade(10 - c.recebidoAntes, 3, true))))
+            << e.mensagem().toStdString();
+      }
+      // asked before anything was written
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produtoId}), antes);
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE origem_id = ?"), {pre.id}), 0);
+      EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::aguardandoMercadoria);
+      o.alemDoPedido = *c.resposta;
+    }
+    ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id, o));
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produtoId}), c.estoque);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha}),
+                     c.estoque);
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ?"), {pedidoId})
+                  .value(0)
+                  .value(QStringLiteral("status")),
+              QStringLiteral("RECEBIDO"));
+    // the note's payables whatever entered stock
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT SUM(valor_centavos) FROM contas_pagar WHERE origem_id = ? AND "
+                                         "deletado_em IS NULL"),
+                          {pre.id}),
+                     static_cast<double>(pre.valorTotalCentavos));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'ENTRADA_ALEM_DO_PEDIDO' "
+                                    "AND entidade_id = ?"),
+                     {pre.id}),
+              c.resposta ? 1 : 0);
+  }
+
+  // a cancelled order receives nothing: the note enters on its own and the order stays cancelled
+  db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1'"));
+  Nota n;
+  n.numero = QStringLiteral("8199");
+  Item item;
+  item.codigo = QStringLiteral("arroz-1");
+  item.xPed = QStringLiteral("PC-001");
+  n.itens = {item};
+  const PreEntradaModel pre = importar(n);
+  EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-x1"));
+  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"), {pre.id});
+  ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'arroz-1'")), 20);
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-x1-a'")),
+                   10);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = 'ped-x1'"))
+                .value(0)
+                .value(QStringLiteral("status")),
+            QStringLiteral("CANCELADO"));
+}
+
+// ---- discarding a forged import
+
+// A forged copy imported first does not block the genuine note for good: the refusal of the
+// genuine file names where the copy is discarded; discarded (the import's right, a reason, an
+// audit row), it stays for the record, cancelled, and its key is free for the genuine file.
+TEST_F(PreEntradaTest, AForgedImportIsDiscardedForTheRecordAndTheGenuineNoteThenImports) {
+  Nota n;
+  n.numero = QStringLiteral("9101");
+  const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
+  // signed by a certificate of another CNPJ: not authenticated
+  const PreEntradaModel falsa = servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt,
+                                                            std::nullopt, notaAssinada(n, true, {}, TestPfx{}));
+  ASSERT_EQ(falsa.statusFiscalNfe, PreEntradaService::kFiscalNaoAutenticada);
+  Nota autentica = n;
+  autentica.itens.first().valorUnitario = QStringLiteral("24.00");
+  autentica.itens.first().valorTotal = QStringLiteral("240.00");
+  autentica.total = QStringLiteral("240.00");
+  const QString xmlAutentico = notaAssinada(autentica);
+  try {
+    servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xmlAutentico);
+    ADD_FAILURE() << "o arquivo autêntico entrou sobre o falso";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoOutroArquivoMesmaChave);
+    EXPECT_TRUE(e.mensagem().contains(PreEntradaService::kOndeDescartar)) << e.mensagem().toStdString();
+    EXPECT_FALSE(e.mensagem().contains(QStringLiteral("cancele"))) << e.mensagem().toStdString();
+  }
+
+  const auto erroAoDescartar = [&](const QString& id, const QString& motivo) -> QString {
+    try {
+      servico().descartarImportacao(id, motivo, QStringLiteral("u-1"), QStringLiteral("Comprador Caio"));
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  };
+  // a reason that says nothing is refused, and so is a user without the import's right
+  EXPECT_TRUE(erroAoDescartar(falsa.id, QStringLiteral("falsa")).contains(QStringLiteral("motivo do descarte")));
+  db()->insert("roles", {{"id", "r-caixa"},
+                         {"nome", "Caixa"},
+                         {"ativo", 1},
+                         {"parametros_json", "{}"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  UsuarioModel caixa({}, QStringLiteral("Caixa Dois"), QStringLiteral("caixa2"), {}, QStringLiteral("Caixa"), false);
+  caixa.empresaId = QStringLiteral("empresa-principal");
+  caixa.passwordHash = QStringLiteral("sem-uso");
+  caixa.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
+  UsuarioRepository(db()).insert(caixa);
+  AuditContext::setUsuario(caixa.empresaId, std::nullopt, caixa.id, caixa.nome);
+  try {
+    servico().descartarImportacao(falsa.id, QStringLiteral("XML assinado por outro CNPJ"), caixa.id, caixa.nome);
+    ADD_FAILURE() << "descartou sem o direito da importação";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), GuardaDeAcesso::kCodigoRecusa) << e.mensagem().toStdString();
+  }
+  AuditContext::clear();
+  EXPECT_TRUE(repositorio().obterPorChave(chave));
+  EXPECT_EQ(auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE")), 0);
+
+  const QString motivo = QStringLiteral("XML assinado por outro CNPJ, não é o do fornecedor");
+  EXPECT_EQ(erroAoDescartar(falsa.id, motivo), QString());
+  const auto guardada = repositorio().obterPorIdComItens(falsa.id);
+  ASSERT_TRUE(guardada);
+  EXPECT_EQ(guardada->status, StatusPreEntrada::cancelada);
+  EXPECT_EQ(guardada->itens.size(), falsa.itens.size());
+  EXPECT_TRUE(guardada->chaveNfe.startsWith(chave));
+  EXPECT_TRUE(guardada->observacoes.value_or(QString()).contains(motivo));
+  EXPECT_FALSE(repositorio().obterPorChave(chave));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'DESCARTAR_IMPORTACAO_NFE' "
+                                  "AND entidade_id = ? AND detalhes LIKE ?"),
+                   {falsa.id, QStringLiteral("%") + motivo + QStringLiteral("%")}),
+            1);
+  // the freed key travels with the row
+  bool enfileirada = false;
+  for (const Entrada& e : daTabela(QStringLiteral("pre_entradas")))
+    if (e.id == falsa.id && e.row.value(QStringLiteral("status")) == QStringLiteral("CANCELADA")) enfileirada = true;
+  EXPECT_TRUE(enfileirada);
+  // discarded, it enters nothing, and is not discarded twice
+  EXPECT_TRUE(erroAoPostar(falsa.id).contains(QStringLiteral("descartada"))) << erroAoPostar(falsa.id).toStdString();
+  EXPECT_FALSE(erroAoDescartar(falsa.id, motivo).isEmpty());
+
+  // the genuine file now imports
+  const PreEntradaModel genuina =
+      servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xmlAutentico);
+  EXPECT_NE(genuina.id, falsa.id);
+  EXPECT_EQ(genuina.chaveNfe, chave);
+  EXPECT_EQ(genuina.valorTotalCentavos, 24000);
+  EXPECT_EQ(repositorio().obterPorChave(chave)->id, genuina.id);
+}
+
+// Only a note the checks found forged or different from the authorised one is discarded, and
+// never one that entered stock: that ends by its return to the supplier.
+TEST_F(PreEntradaTest, WhatCannotBeDiscardedIsRefusedWithItsReasonAndNothingWritten) {
+  produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
+  const QString motivo = QStringLiteral("diferente do autorizado pela SEFAZ");
+  struct Caso {
+    const char* nome;
+    QString situacao;
+    bool entrou;        // entered stock and payables first
+    bool soMovimentos;  // its status reads as not entered, but its stock movements stand
+    QString recusa;     // part of the refusal; empty: discarded
+  };
+  const QList<Caso> casos{
+      {"autorizada", PreEntradaService::kFiscalAutorizada, false, false, QStringLiteral("Só se descarta")},
+      {"ainda não confirmada", PreEntradaService::kFiscalNaoConfirmada, false, false,
+       QStringLiteral("Autorização não confirmada")},
+      {"diferente da autorizada, já em estoque", PreEntradaService::kFiscalDivergente, true, false,
+       QStringLiteral("devolução da mercadoria")},
+      {"diferente da autorizada, com movimentos de estoque", PreEntradaService::kFiscalDivergente, true, true,
+       QStringLiteral("devolução da mercadoria")},
+      {"chave que não consta na SEFAZ", PreEntradaService::kFiscalNaoConsta, false, false, {}},
+      {"diferente da autorizada", PreEntradaService::kFiscalDivergente, false, false, {}},
+  };
+  int k = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Nota n;
+    n.numero = QString::number(9200 + ++k);
+    const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
+    if (c.entrou) ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
+    if (c.soMovimentos)
+      db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = "
+                                     "NULL WHERE id = ?"),
+                      {pre.id});
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"), {c.situacao, pre.id});
+    const qint64 auditorias = auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE"));
+    QString erro;
+    try {
+      servico().descartarImportacao(pre.id, motivo, std::nullopt, std::nullopt);
+    } catch (const AppException& e) {
+      erro = e.mensagem();
+    }
+    if (c.recusa.isEmpty()) {
+      EXPECT_EQ(erro, QString());
+      EXPECT_FALSE(repositorio().obterPorChave(pre.chaveNfe));
+      continue;
+    }
+    EXPECT_TRUE(erro.contains(c.recusa)) << erro.toStdString();
+    EXPECT_EQ(repositorio().obterPorChave(pre.chaveNfe)->id, pre.id);
+    EXPECT_NE(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::cancelada);
+    EXPECT_EQ(auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE")), auditorias);
   }
 }

@@ -478,6 +478,144 @@ TEST_P(PreEntradaEngineTest, OneInvoiceKeyEntersStockOnceWhateverTwoPathsTakeItA
   outro->close();
 }
 
+// The same delivery received on one terminal by its invoice number (no key) while another enters
+// the supplier's file that names the order: both judge the order on what it awaits as stored,
+// under its row, so one enters it and the other is asked, never both.
+TEST_P(PreEntradaEngineTest, ADeliveryReceivedByNumberAndEnteredFromItsFileAtOnceEntersOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  double esperado = 0;
+  for (int n = 0; n < 10; ++n) {
+    SCOPED_TRACE("nota " + std::to_string(n));
+    PedidoCompraModel pc;
+    pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_).arg(n);
+    pc.fornecedorId = f.id;
+    pc.fornecedorNome = f.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel linha;
+    linha.produtoId = produto_;
+    linha.codigoProduto = produto_.right(12);
+    linha.descricaoProduto = QStringLiteral("Produto ") + produto_;
+    linha.quantidadePedida = 24;
+    linha.precoCustoUnitarioCentavos = 50;
+    linha.totalItemCentavos = 24 * 50;
+    pedidos.salvarPedido(pc, {linha});
+    const PedidoCompraModel pedido = *pedidos.getPedidoPorId(pc.id);
+
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7600 + n);
+    nf.total = QStringLiteral("12.00");
+    nf.itens.first().codigo = produto_.right(12);
+    nf.itens.first().quantidade = QStringLiteral("24");
+    nf.itens.first().valorUnitario = QStringLiteral("0.50");
+    nf.itens.first().valorTotal = QStringLiteral("12.00");
+    nf.itens.first().xPed = pc.numeroPedido;
+    const PreEntradaModel pe =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    ASSERT_EQ(pe.pedidoCompraId, pc.id);
+    ASSERT_EQ(pe.itens.first().pedidoCompraItemId, linha.id);
+
+    std::mutex m;
+    QStringList aceitas, codigos;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        bool ok = false;
+        if (terminal == 0) {
+          PedidoCompraRecebimentoModel r;
+          r.pedidoId = pedido.id;
+          r.numeroNotaFiscal = nf.numero;
+          PedidoCompraRecebimentoItemModel i;
+          i.recebimentoId = r.id;
+          i.pedidoItemId = linha.id;
+          i.produtoId = produto_;
+          i.quantidadeRecebida = 24;
+          ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
+        } else {
+          OpcoesEntradaDefinitiva op;
+          op.armazemId = armazem_;
+          op.confirmadaSemSefaz = true;
+          ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
+        }
+        std::lock_guard lock(m);
+        if (ok) aceitas << QString::number(terminal);
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        codigos << e.codigo() + QStringLiteral(": ") + e.mensagem();
+      }
+    });
+    EXPECT_EQ(aceitas.size(), 1) << codigos.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(codigos.size(), 1);
+    EXPECT_TRUE(codigos.first().startsWith(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente) ||
+                codigos.first().startsWith(PreEntradaService::kCodigoEntradaAlemDoPedido))
+        << codigos.first().toStdString();
+    esperado += 24;
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), esperado);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id}), 24);
+    esperado = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+  }
+  outro->close();
+}
+
+// A forged import discarded on every engine: kept cancelled, its key free for the genuine file;
+// one already in stock is refused on the rows held.
+TEST_P(PreEntradaEngineTest, ADiscardedImportFreesItsKeyAndOneInStockIsKept) {
+  PreEntradaService servico(db_, fila_);
+  NfeEntradaXml::Nota nf = nota();
+  nf.numero = QStringLiteral("7700");
+  const PreEntradaModel falsa =
+      servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+  // a consultation's verdict, as the test sets it
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
+                   {PreEntradaService::kFiscalDivergente, falsa.id});
+  });
+  servico.descartarImportacao(falsa.id, QStringLiteral("diferente do autorizado pela SEFAZ"),
+                              QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+  PreEntradaRepository repo(db_, fila_);
+  EXPECT_FALSE(repo.obterPorChave(falsa.chaveNfe));
+  EXPECT_EQ(repo.obterPorIdComItens(falsa.id)->status, StatusPreEntrada::cancelada);
+  nf.total = QStringLiteral("9.00");
+  const PreEntradaModel genuina =
+      servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+  EXPECT_NE(genuina.id, falsa.id);
+  EXPECT_EQ(repo.obterPorChave(falsa.chaveNfe)->id, genuina.id);
+
+  // entered, then found different: its stock and payables stand, and so does the import
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  servico.vincularProdutoExistente(genuina.itens.first(), genuina, p, 1);
+  OpcoesEntradaDefinitiva op;
+  op.armazemId = armazem_;
+  op.confirmadaSemSefaz = true;
+  ASSERT_TRUE(servico.finalizarEntradaDireta(genuina.id, op));
+  // a row whose status reads as not entered, its stock standing
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = NULL, "
+                                  "status_fiscal_nfe = ? WHERE id = ?"),
+                   {PreEntradaService::kFiscalDivergente, genuina.id});
+  });
+  try {
+    servico.descartarImportacao(genuina.id, QStringLiteral("diferente do autorizado pela SEFAZ"), std::nullopt,
+                                std::nullopt);
+    ADD_FAILURE() << "descartou uma nota já em estoque";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("devolução"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(repo.obterPorChave(falsa.chaveNfe)->id, genuina.id);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,
                          ::testing::Values(MotorEntrada{"sqlite", DatabaseType::sqlite},
                                            MotorEntrada{"postgresql", DatabaseType::postgresql},

@@ -20,6 +20,9 @@
 #include "repositories/categoria_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/pedido_compra_recebimento_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
@@ -47,6 +50,7 @@
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_product_search_autocomplete.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 
@@ -1013,6 +1017,101 @@ TEST_F(EntradaScreensTest, BothScreensHoldTheEntryOnTheNotesFiscalState) {
             1);
 }
 
+// A note naming an order already received by its invoice number: the entry asks before anything
+// enters, and "the same delivery" enters the payables but not the goods again.
+TEST_F(EntradaScreensTest, TheEntryOfANoteBeyondItsOrderAsksWhetherItIsTheSameDelivery) {
+  empresaDasEntradas();
+  auto db = DatabaseHelper::instance().database();
+  FornecedorModel fornecedor(QStringLiteral("Boa Safra"));
+  fornecedor.cnpjCpf = QStringLiteral("12345678000195");
+  guarda_.semVigiar([&] {
+    db->insert(QStringLiteral("produtos"), {{"id", "p-feijao"},
+                                            {"codigo_interno", "A-1"},
+                                            {"descricao", "Feijão Carioca 1kg"},
+                                            {"unidade", "UN"},
+                                            {"preco_venda_centavos", 900},
+                                            {"estoque", 0.0},
+                                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(fornecedor);
+    db->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-77"},
+                                                  {"numero_pedido", "PC-0077"},
+                                                  {"fornecedor_id", fornecedor.id},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    db->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-77-a"},
+                                                       {"pedido_id", "ped-77"},
+                                                       {"produto_id", "p-feijao"},
+                                                       {"codigo_produto", "A-1"},
+                                                       {"descricao_produto", "Feijão Carioca 1kg"},
+                                                       {"quantidade_pedida", 2.0},
+                                                       {"quantidade_recebida", 0.0}});
+    // the delivery received on another terminal by its invoice number, without the key
+    PedidoCompraRecebimentoModel r;
+    r.id = QStringLiteral("rec-77");
+    r.pedidoId = QStringLiteral("ped-77");
+    r.numeroNotaFiscal = QStringLiteral("7701");
+    r.dataRecebimento = QDateTime::currentDateTime();
+    PedidoCompraRecebimentoItemModel ri;
+    ri.id = QStringLiteral("rec-77-a");
+    ri.recebimentoId = r.id;
+    ri.pedidoItemId = QStringLiteral("ped-77-a");
+    ri.produtoId = QStringLiteral("p-feijao");
+    ri.quantidadeRecebida = 2;
+    PedidoCompraRecebimentoRepository(db, SyncOutboxPort::padrao())
+        .registrarRecebimento({ri}, *PedidoCompraRepository(db, SyncOutboxPort::padrao()).getPedidoPorId("ped-77"), r);
+  });
+  const auto estoque = [&] {
+    return db->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p-feijao'"))
+        .value(0)
+        .value(QStringLiteral("estoque"))
+        .toDouble();
+  };
+  ASSERT_DOUBLE_EQ(estoque(), 2);
+  Nota n;
+  n.numero = QStringLiteral("7701");
+  n.total = QStringLiteral("4.00");
+  Item feijao{QStringLiteral("A-1"), QStringLiteral("SEM GTIN"), QStringLiteral("Feijão Carioca 1kg"),
+              QStringLiteral("UN"),  QStringLiteral("2.0000"),   QStringLiteral("2.00"),
+              QStringLiteral("4.00")};
+  feijao.xPed = QStringLiteral("PC-0077");
+  n.itens = {feijao};
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(kEntradaEmpresaPadrao, std::nullopt,
+                                                                              std::nullopt, NfeEntradaXml::xml(n));
+  EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-77"));
+  situacaoFiscal(pre.id, PreEntradaService::kFiscalAutorizada);
+  const auto pagar = [&] {
+    return contar(QStringLiteral("SELECT COUNT(*) AS n FROM contas_pagar WHERE origem_id = ? AND deletado_em IS NULL"),
+                  {pre.id});
+  };
+
+  ClassificacaoNfeScreen c;
+  c.resize(1366, 768);
+  c.show();
+  c.selecionarPreEntrada(pre.id);
+  ASSERT_TRUE(c.preEntrada());
+  c.efetivarEntrada();
+  QWidget* pergunta = emDialogo<QWidget>("dialogoAlemDoPedido");
+  ASSERT_TRUE(pergunta);
+  const QString texto = pergunta->findChild<QLabel*>(QStringLiteral("motivoAlemDoPedido"))->text();
+  EXPECT_TRUE(texto.contains(QStringLiteral("o pedido aguardava 0"))) << texto.toStdString();
+  EXPECT_DOUBLE_EQ(estoque(), 2);
+  EXPECT_EQ(pagar(), 0);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  pergunta->findChild<AppButton*>(QStringLiteral("alemDoPedidoMesmaEntrega"))->click();
+  QTRY_VERIFY(emDialogo<QWidget>("dialogoEntradaFinalizada") != nullptr);
+  EXPECT_DOUBLE_EQ(estoque(), 2);
+  EXPECT_EQ(pagar(), 1);
+  EXPECT_DOUBLE_EQ(
+      db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-77-a'"))
+          .value(0)
+          .value(QStringLiteral("quantidade_recebida"))
+          .toDouble(),
+      2);
+}
+
 TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {
   const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
       kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));
@@ -1282,6 +1381,66 @@ TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsS
   EXPECT_TRUE(qobject_cast<PainelEntradasScreen*>(c.get()));
   std::unique_ptr<QWidget> i(ModuleRegistry::factoryOf(QStringLiteral("entrada_importar"))(nullptr, {}));
   EXPECT_TRUE(qobject_cast<ImportarNfeScreen*>(i.get()));
+}
+
+// A note the checks found forged is discarded from the panel: only its row offers "Descartar",
+// the dialog asks a reason and keeps what was typed when it is refused, and the panel says so
+// only once the note is stored cancelled with its key free; the genuine file then imports.
+TEST_F(EntradaScreensTest, APanelRowOfAForgedNoteDiscardsItWithAReasonAndFreesItsKey) {
+  empresaDasEntradas();
+  PreEntradaService& svc = PreEntradaService::instance();
+  Nota falsa = tresItens();
+  falsa.numero = QStringLiteral("9501");
+  Nota outra = tresItens();
+  outra.numero = QStringLiteral("9502");
+  const PreEntradaModel f =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(falsa));
+  svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(outra));
+  situacaoFiscal(f.id, PreEntradaService::kFiscalNaoAutenticada);
+  PainelEntradasScreen painel;
+  painel.resize(1366, 768);
+  painel.show();
+  QTest::qWait(5);
+  EXPECT_FALSE(painel.findChild<AppButton*>(QStringLiteral("descartar_9502")));
+  auto* descartar = painel.findChild<AppButton*>(QStringLiteral("descartar_9501"));
+  ASSERT_TRUE(descartar);
+  saveScreenshot(&painel, QStringLiteral("painel_entradas_nota_falsa"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  descartar->click();
+  QWidget* d = emDialogo<QWidget>("dialogoDescarte");
+  ASSERT_TRUE(d);
+  auto* motivo = d->findChild<AppTextField*>(QStringLiteral("motivoDescarte"));
+  auto* confirmar = d->findChild<AppButton*>(QStringLiteral("confirmarDescarte"));
+  ASSERT_TRUE(motivo && confirmar);
+  QTest::keyClicks(motivo->input(), QStringLiteral("falsa"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  confirmar->click();
+  QTest::qWait(5);
+  PreEntradaRepository repo(SyncOutboxPort::padrao());
+  EXPECT_TRUE(emDialogo<QWidget>("dialogoDescarte"));
+  EXPECT_EQ(motivo->text(), QStringLiteral("falsa"));
+  ASSERT_TRUE(repo.obterPorChave(f.chaveNfe));
+  EXPECT_EQ(repo.obterPorChave(f.chaveNfe)->status, StatusPreEntrada::aguardandoMercadoria);
+
+  QTest::keyClicks(motivo->input(), QStringLiteral(": XML assinado por outro CNPJ"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  confirmar->click();
+  QTRY_VERIFY(!emDialogo<QWidget>("dialogoDescarte"));
+  EXPECT_FALSE(repo.obterPorChave(f.chaveNfe));
+  const auto guardada = repo.obterPorIdComItens(f.id);
+  ASSERT_TRUE(guardada);
+  EXPECT_EQ(guardada->status, StatusPreEntrada::cancelada);
+  EXPECT_TRUE(guardada->observacoes.value_or(QString()).contains(QStringLiteral("falsa: XML assinado por outro CNPJ")));
+  EXPECT_TRUE(emToast(&painel).contains(QStringLiteral("descartada"))) << emToast(&painel).toStdString();
+  EXPECT_FALSE(painel.findChild<AppButton*>(QStringLiteral("descartar_9501")));
+  saveScreenshot(&painel, QStringLiteral("painel_entradas_descarte"));
+  // the key is free for the genuine file
+  Nota genuina = falsa;
+  genuina.total = QStringLiteral("9.00");
+  const PreEntradaModel g =
+      svc.importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(genuina));
+  EXPECT_NE(g.id, f.id);
+  EXPECT_EQ(g.chaveNfe, f.chaveNfe);
 }
 
 TEST_F(EntradaScreensTest, TheFiscalDeskImportButtonAndTheEntryPointOpenTheWizard) {

@@ -1081,7 +1081,7 @@ AppOverlayDialog* ClassificacaoNfeScreen::confirmarProcessamentoEntrada() {
   return d;
 }
 
-void ClassificacaoNfeScreen::efetivarEntrada(bool confirmadaSemSefaz) {
+void ClassificacaoNfeScreen::efetivarEntrada(bool confirmadaSemSefaz, std::optional<bool> enviouAMais) {
   if (!pre_ || processando_) return;
   processando_ = true;
   reconstruir();
@@ -1093,6 +1093,9 @@ void ClassificacaoNfeScreen::efetivarEntrada(bool confirmadaSemSefaz) {
     o.usuarioId = deps_.usuarioId();
     o.usuarioNome = deps_.usuarioNome();
     o.confirmadaSemSefaz = confirmadaSemSefaz;
+    if (enviouAMais)
+      o.alemDoPedido = *enviouAMais ? OpcoesEntradaDefinitiva::AlemDoPedido::fornecedorEnviouAMais
+                                    : OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
     const bool ok = PreEntradaService::instance().finalizarEntradaDireta(pre_->id, o);
     processando_ = false;
     if (deps_.produtos) deps_.produtos->carregarProdutos();
@@ -1137,8 +1140,15 @@ void ClassificacaoNfeScreen::efetivarEntrada(bool confirmadaSemSefaz) {
     reconstruir();
     if (e.codigo() == PreEntradaService::kCodigoEntradaSemConfirmacao && !confirmadaSemSefaz) {
       QPointer<ClassificacaoNfeScreen> self(this);
-      EntradaUi::confirmarEntradaSemSefaz(this, e.mensagem(), [self] {
-        if (self) self->efetivarEntrada(true);
+      EntradaUi::confirmarEntradaSemSefaz(this, e.mensagem(), [self, enviouAMais] {
+        if (self) self->efetivarEntrada(true, enviouAMais);
+      });
+      return;
+    }
+    if (e.codigo() == PreEntradaService::kCodigoEntradaAlemDoPedido && !enviouAMais) {
+      QPointer<ClassificacaoNfeScreen> self(this);
+      EntradaUi::perguntarAlemDoPedido(this, e.mensagem(), [self, confirmadaSemSefaz](bool mais) {
+        if (self) self->efetivarEntrada(confirmadaSemSefaz, mais);
       });
       return;
     }

@@ -51,7 +51,8 @@ class ClassificacaoNfeScreen : public QWidget {
   // The review dialog; none (and a warning) while pendencies remain.
   AppOverlayDialog* confirmarProcessamentoEntrada();
   // `confirmadaSemSefaz`: the user confirmed entering a note the authority has not confirmed.
-  void efetivarEntrada(bool confirmadaSemSefaz = false);
+  // `enviouAMais` answers a note beyond its order (none: ask when it comes).
+  void efetivarEntrada(bool confirmadaSemSefaz = false, std::optional<bool> enviouAMais = std::nullopt);
 
   // Whole percent of items ready, halves up.
   static int percentualArredondado(const PreEntradaModel& pre);

@@ -172,4 +172,38 @@ QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::func
   return d;
 }
 
+QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::function<void(bool enviouAMais)> resposta) {
+  auto* texto =
+      rotulo(motivo + QStringLiteral("\n\nÉ a mesma entrega já recebida no pedido (entra no estoque só o que o "
+                                     "pedido ainda aguardava) ou o fornecedor enviou a mais (entra tudo o "
+                                     "que a nota traz)? As contas a pagar seguem a nota nos dois casos."));
+  texto->setWordWrap(true);
+  texto->setTextFormat(Qt::PlainText);
+  texto->setObjectName(QStringLiteral("motivoAlemDoPedido"));
+  auto* nao = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* mesma = AppButton::primary(QStringLiteral("É a mesma entrega"), {});
+  mesma->setObjectName(QStringLiteral("alemDoPedidoMesmaEntrega"));
+  auto* mais = AppButton::danger(QStringLiteral("O fornecedor enviou a mais"), {});
+  mais->setObjectName(QStringLiteral("alemDoPedidoEnviouAMais"));
+  AppDialog::Options opts;
+  opts.actions = {nao, mesma, mais};
+  opts.maxWidth = 620;
+  auto* d = new AppDialog(pai, QStringLiteral("Nota além do pedido de compra"), texto, opts);
+  d->setObjectName(QStringLiteral("dialogoAlemDoPedido"));
+  QPointer<AppDialog> pd(d);
+  nao->setOnPressed([pd] {
+    if (pd) pd->reject();
+  });
+  mesma->setOnPressed([pd, resposta] {
+    if (pd) pd->accept();
+    if (resposta) resposta(false);
+  });
+  mais->setOnPressed([pd, resposta] {
+    if (pd) pd->accept();
+    if (resposta) resposta(true);
+  });
+  d->openOver();
+  return d;
+}
+
 }  // namespace EntradaUi

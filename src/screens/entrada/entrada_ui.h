@@ -35,6 +35,9 @@ QFrame* situacaoFiscalParaEntrada(const QString& statusFiscalNfe);
 // Asks whether a note the authority has not confirmed enters anyway, naming `motivo` (the
 // service's text); `sim` runs when the user confirms. Returns the open dialog.
 QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::function<void()> sim);
+// A note bringing more of an order line than the order still awaits: the user says whether it is
+// the delivery already received (false) or the supplier sent more (true); closing asks nothing.
+QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::function<void(bool enviouAMais)> resposta);
 
 inline const QColor kVerde{0x16, 0xA3, 0x4A};
 inline const QColor kAmbar{0xD9, 0x77, 0x06};

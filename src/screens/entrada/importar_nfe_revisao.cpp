@@ -241,7 +241,7 @@ QWidget* ImportarNfeScreen::construirEtapa3() {
   return inRvRolagem(col);
 }
 
-void ImportarNfeScreen::confirmarEntradaDefinitiva(bool confirmadaSemSefaz) {
+void ImportarNfeScreen::confirmarEntradaDefinitiva(bool confirmadaSemSefaz, std::optional<bool> enviouAMais) {
   if (!pre_ || processando_) return;
   if (pre_->temPendencias()) {
     QString m = QStringLiteral("A nota não pode ser confirmada enquanto houver produtos sem vínculo:\n");
@@ -262,6 +262,9 @@ void ImportarNfeScreen::confirmarEntradaDefinitiva(bool confirmadaSemSefaz) {
     o.novosPrecosVenda = novosPrecos_;
     o.cfopEntradaInternoGeral = cfopGeral_;
     o.confirmadaSemSefaz = confirmadaSemSefaz;
+    if (enviouAMais)
+      o.alemDoPedido = *enviouAMais ? OpcoesEntradaDefinitiva::AlemDoPedido::fornecedorEnviouAMais
+                                    : OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
     if (PreEntradaService::instance().finalizarEntradaDireta(pre_->id, o)) {
       recarregarPreEntradaAtual();
       entradaSemSefaz_ = confirmadaSemSefaz;
@@ -274,8 +277,16 @@ void ImportarNfeScreen::confirmarEntradaDefinitiva(bool confirmadaSemSefaz) {
   } catch (const AppException& e) {
     if (e.codigo() == PreEntradaService::kCodigoEntradaSemConfirmacao && !confirmadaSemSefaz) {
       QPointer<ImportarNfeScreen> self(this);
-      EntradaUi::confirmarEntradaSemSefaz(this, e.mensagem(), [self] {
-        if (self) self->confirmarEntradaDefinitiva(true);
+      EntradaUi::confirmarEntradaSemSefaz(this, e.mensagem(), [self, enviouAMais] {
+        if (self) self->confirmarEntradaDefinitiva(true, enviouAMais);
+      });
+      reconstruir();
+      return;
+    }
+    if (e.codigo() == PreEntradaService::kCodigoEntradaAlemDoPedido && !enviouAMais) {
+      QPointer<ImportarNfeScreen> self(this);
+      EntradaUi::perguntarAlemDoPedido(this, e.mensagem(), [self, confirmadaSemSefaz](bool mais) {
+        if (self) self->confirmarEntradaDefinitiva(confirmadaSemSefaz, mais);
       });
       reconstruir();
       return;

@@ -114,7 +114,8 @@ class ImportarNfeScreen : public QWidget {
   void setValorParcela(int indice, const QString& texto);
   void setVencimentoParcela(int indice, const QDateTime& vencimento);
   // `confirmadaSemSefaz`: the user confirmed entering a note the authority has not confirmed.
-  void confirmarEntradaDefinitiva(bool confirmadaSemSefaz = false);
+  // `enviouAMais` answers a note beyond its order (none: ask when it comes).
+  void confirmarEntradaDefinitiva(bool confirmadaSemSefaz = false, std::optional<bool> enviouAMais = std::nullopt);
   void importarOutraNota();
 
   // ---- rules

@@ -1,18 +1,24 @@
 #include "screens/entrada/painel_entradas_screen.h"
 
+#include "core/app_exception.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/widgets/app_dialog.h"
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/entrada_ui.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/form/app_text_field.h"
 #include "widgets/list/app_flow_layout.h"
 #include "widgets/page/app_page_header.h"
 
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -137,6 +143,73 @@ void PainelEntradasScreen::tratarVoltarOuLimpar() {
     return;
   }
   if (deps_.onVoltar) deps_.onVoltar();
+}
+
+QWidget* PainelEntradasScreen::pedirDescarte(const PreEntradaModel& pre) {
+  if (const auto recusa = PreEntradaService::recusaDescarte(pre)) {
+    showBlurredPopup(this, *recusa, QStringLiteral("Descarte Não Permitido"), PopupType::warning);
+    return nullptr;
+  }
+  auto* corpo = new QWidget;
+  auto* v = new QVBoxLayout(corpo);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* texto = EntradaUi::rotulo(
+      QStringLiteral("A NF-e %1 de %2 (%3) foi apontada como: %4.\n\nDescartar a importação a guarda no histórico "
+                     "como cancelada, com o motivo, e libera a chave de acesso para importar o arquivo autêntico. "
+                     "Nada de estoque nem de contas a pagar foi lançado por ela.")
+          .arg(pre.numeroNfe, pre.fornecedorNomeExibicao(), EntradaUi::moeda(pre.valorTotalCentavos),
+               PreEntradaService::textoSituacaoFiscal(pre.statusFiscalNfe)));
+  texto->setWordWrap(true);
+  texto->setTextFormat(Qt::PlainText);
+  v->addWidget(texto);
+  AppTextField::Options fo;
+  fo.label = QStringLiteral("Motivo do descarte");
+  fo.hint = QStringLiteral("Ex.: XML falso, diferente do autorizado pela SEFAZ");
+  fo.isRequired = true;
+  fo.autofocus = true;
+  fo.maxLength = 255;
+  auto* motivo = new AppTextField(fo);
+  motivo->setObjectName(QStringLiteral("motivoDescarte"));
+  v->addWidget(motivo);
+  auto* nao = AppButton::secondary(QStringLiteral("Cancelar"), {});
+  auto* sim = AppButton::danger(QStringLiteral("Descartar importação"), {});
+  sim->setObjectName(QStringLiteral("confirmarDescarte"));
+  AppDialog::Options o;
+  o.actions = {nao, sim};
+  o.maxWidth = 560;
+  auto* d = new AppDialog(this, QStringLiteral("Descartar Importação da NF-e"), corpo, o);
+  d->setObjectName(QStringLiteral("dialogoDescarte"));
+  QPointer<AppDialog> pd(d);
+  QPointer<PainelEntradasScreen> self(this);
+  nao->setOnPressed([pd] {
+    if (pd) pd->reject();
+  });
+  sim->setOnPressed([pd, self, motivo, id = pre.id, numero = pre.numeroNfe] {
+    if (!self || !pd) return;
+    try {
+      PreEntradaService::instance().descartarImportacao(id, motivo->text(), self->deps_.usuarioId(),
+                                                        self->deps_.usuarioNome());
+    } catch (const AppException& e) {
+      // the dialog stays with what was typed; the refusal under the field
+      motivo->setErrorText(e.mensagem());
+      return;
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "Erro ao descartar a importação: " + QString::fromUtf8(e.what());
+      motivo->setErrorText(
+          QStringLiteral("Não foi possível descartar a importação agora. Nada foi alterado; tente "
+                         "de novo."));
+      return;
+    }
+    pd->accept();
+    self->carregarDados();
+    showBlurredPopup(self,
+                     QStringLiteral("A importação da NF-e %1 foi descartada e sua chave de acesso está livre: "
+                                    "importe agora o arquivo autêntico.")
+                         .arg(numero),
+                     QStringLiteral("Importação Descartada"), PopupType::success);
+  });
+  d->openOver();
+  return d;
 }
 
 void PainelEntradasScreen::reconstruir() {
@@ -316,6 +389,14 @@ void PainelEntradasScreen::reconstruir() {
                      : p.status == StatusPreEntrada::prontaParaEntrada         ? AppButtonEmphasis::primary
                                                                                : AppButtonEmphasis::standard);
       g->addWidget(b, r, 6);
+      if (!PreEntradaService::recusaDescarte(p)) {
+        auto* descartar = AppButton::danger(QStringLiteral("Descartar"), [this, p] { pedirDescarte(p); });
+        descartar->setObjectName(QStringLiteral("descartar_") + p.numeroNfe);
+        descartar->setButtonSize(AppButtonSize::small);
+        descartar->setToolTip(QStringLiteral("Descartar a importação desta nota (%1) e liberar a chave de acesso")
+                                  .arg(PreEntradaService::textoSituacaoFiscal(p.statusFiscalNfe)));
+        g->addWidget(descartar, r, 7);
+      }
     }
     g->setColumnStretch(1, 3);
     g->setRowStretch(lista_.size() + 1, 1);

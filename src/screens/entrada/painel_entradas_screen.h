@@ -31,6 +31,9 @@ class PainelEntradasScreen : public QWidget {
   void abrirEtapa(const PreEntradaModel& pre);
   void abrirImportarNfe();
   void tratarVoltarOuLimpar();
+  // Asks the reason and discards the import of a note found forged or different from the
+  // authorised one (the row's "Descartar"), freeing its key for the genuine file.
+  QWidget* pedirDescarte(const PreEntradaModel& pre);
 
   static QString acaoDoStatus(StatusPreEntrada s);
 

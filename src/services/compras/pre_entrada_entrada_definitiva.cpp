@@ -2,6 +2,7 @@
 // payables and the concluded status in one transaction.
 #include "services/compras/pre_entrada_service.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +12,10 @@
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
 #include "models/movimentacao_estoque_model.h"
@@ -33,6 +36,8 @@
 namespace {
 
 const QString kPeJaFinalizada = QStringLiteral("Esta entrada de mercadoria já foi finalizada no estoque.");
+const QString kPeCancelada =
+    QStringLiteral("Esta importação foi cancelada ou descartada: ela não dá entrada no estoque nem no contas a pagar.");
 // the payables of a note's entry, named by its pre-entry
 const char* const kOrigemNota = "ENTRADA_NFE";
 
@@ -192,6 +197,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
   }
   if (pre.status == StatusPreEntrada::entradaConcluida || pre.status == StatusPreEntrada::processada)
     throw AppException(kPeJaFinalizada);
+  if (pre.status == StatusPreEntrada::cancelada) throw AppException(kPeCancelada);
   if (pre.temPendencias()) {
     QString texto = QStringLiteral("A NF-e %1 possui pendências e não pode ser processada:").arg(pre.numeroNfe);
     for (const QString& p : pre.listaPendencias()) texto += QStringLiteral("\n• ") + p;
@@ -249,7 +255,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         // pre-entry, the second waits on the row and then finds it concluded; nothing of it is written
         if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
                                         "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
-                                        "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                                        "('ENTRADA_CONCLUIDA', 'PROCESSADA', 'CANCELADA')"),
                          {agora, agora, pre.id}) != 1)
           throw AppException(kPeJaFinalizada);
         // the note's key is taken before anything enters stock: a receipt of the key against an
@@ -291,11 +297,55 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         // receipt against the purchase order
         std::optional<QString> recebimentoId;
         const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+        QString statusPedido;
         // the order's row held here (after the key, before its lines, as an order's receipt holds
-        // it): receipts of one order take their turns
+        // it): receipts of one order take their turns, and what it awaits is read as stored
         if (!pedidoId.isEmpty() &&
             tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = ? WHERE id = ?"),
-                         {agora, pedidoId}) > 0) {
+                         {agora, pedidoId}) > 0)
+          statusPedido = peTextoDe(
+              tx.rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ?"), {pedidoId}).value(0),
+              "status");
+        // a cancelled order, or a draft never sent, receives nothing: the note enters on its own
+        const bool recebePedido = statusPedido == StatusPedidoCompra::kEnviado ||
+                                  statusPedido == StatusPedidoCompra::kParcialmenteRecebido ||
+                                  statusPedido == StatusPedidoCompra::kRecebido;
+        // what each order line still awaits, as stored; the note's lines take it in their order
+        QHash<QString, double> aguardado;
+        QHash<QString, double> daNotaNoPedido;  // item id -> what enters the order line (and stock)
+        QStringList alem;
+        if (recebePedido) {
+          for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT id, descricao_produto, quantidade_pedida, "
+                                                           "quantidade_recebida FROM pedido_compra_itens WHERE "
+                                                           "pedido_id = ?"),
+                                            {pedidoId}))
+            aguardado.insert(peTextoDe(l, "id"),
+                             std::max(0.0, peRealDe(l, "quantidade_pedida") - peRealDe(l, "quantidade_recebida")));
+          for (const PreEntradaItemModel& i : itens) {
+            const QString linha = i.pedidoCompraItemId.value_or(QString());
+            if (!i.temProdutoVinculado() || !aguardado.contains(linha)) continue;
+            const double q = i.quantidadeFisica > 0
+                                 ? i.quantidadeFisica * (i.fatorConversao > 0 ? i.fatorConversao : 1.0)
+                                 : i.quantidadeEstoque;
+            const double resta = aguardado.value(linha);
+            const double cabe = std::min(q, resta);
+            aguardado[linha] = resta - cabe;
+            if (q > cabe + 1e-9)
+              alem << QStringLiteral("%1: na nota %2, o pedido aguardava %3")
+                          .arg(i.produtoDescricao.value_or(i.descricaoXml), MaskUtils::formatarQuantidade(q, 3, true),
+                               MaskUtils::formatarQuantidade(resta, 3, true));
+            daNotaNoPedido.insert(i.id,
+                                  o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega ? cabe : q);
+          }
+          if (!alem.isEmpty() && o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::perguntar)
+            throw AppException(
+                QStringLiteral("A NF-e %1 traz mais do que o pedido de compra que ela cita ainda aguarda (a mesma "
+                               "entrega pode já ter sido recebida no pedido pelo número da nota):\n")
+                        .arg(pre.numeroNfe) +
+                    alem.join(QLatin1Char('\n')),
+                PreEntradaService::kCodigoEntradaAlemDoPedido);
+        }
+        if (recebePedido) {
           PedidoCompraRecebimentoModel r;
           r.id = UuidUtil::v7();
           r.pedidoId = pedidoId;
@@ -316,20 +366,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           if (!i.temProdutoVinculado()) continue;
           const QString produtoId = *i.produtoId;
           const double fator = i.fatorConversao > 0 ? i.fatorConversao : 1.0;
-          const double q = i.quantidadeFisica > 0 ? i.quantidadeFisica * fator : i.quantidadeEstoque;
           const QString pedidoItem = i.pedidoCompraItemId.value_or(QString());
-          const bool linhaExiste =
-              !pedidoItem.isEmpty() &&
-              !tx.rawQuery(QStringLiteral("SELECT id FROM pedido_compra_itens WHERE id = ? LIMIT 1"), {pedidoItem})
-                   .isEmpty();
+          const bool linhaExiste = daNotaNoPedido.contains(i.id);
+          // of the same delivery received already, only what the order still awaited enters
+          const double q = linhaExiste              ? daNotaNoPedido.value(i.id)
+                           : i.quantidadeFisica > 0 ? i.quantidadeFisica * fator
+                                                    : i.quantidadeEstoque;
 
-          if (recebimentoId && linhaExiste) {
+          if (recebimentoId && linhaExiste && q > 0) {
             PedidoCompraRecebimentoItemModel ri;
             ri.id = UuidUtil::v7();
             ri.recebimentoId = *recebimentoId;
             ri.pedidoItemId = pedidoItem;
             ri.produtoId = produtoId;
-            ri.quantidadeRecebida = i.quantidadeEstoque;
+            ri.quantidadeRecebida = q;
             ri.precoCustoAplicadoCentavos = i.custoUnitarioEstoqueCentavos;
             ri.atualizarCustoProduto = true;
             tx.insert(QStringLiteral("pedido_compra_recebimento_itens"), ri.toMap(), ConflictAlgorithm::Upsert);
@@ -362,7 +412,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
               HistoricoPrecoRepository::gravarPrecoVenda(tx, produtoId, o.novosPrecosVenda.value(produtoId));
           }
 
-          if (o.gerarEstoque && produtoExiste) {
+          if (o.gerarEstoque && produtoExiste && q > 0) {
             MovimentacaoEstoqueModel mov;
             mov.produtoId = produtoId;
             mov.tipo = TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA;
@@ -378,7 +428,7 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           if (produtoExiste)
             ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("produtos"), produtoId, QStringLiteral("UPDATE"));
 
-          if (linhaExiste) {
+          if (linhaExiste && q > 0) {
             // added where it is stored (the status first: one engine reads what the assignments
             // before it set)
             tx.rawUpdate(
@@ -396,17 +446,19 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                                               produtoId, i.fatorConversao, &tx);
         }
 
-        if (!pedidoId.isEmpty() && pedidoId != QLatin1String("ENTRADA-XML") &&
-            !tx.rawQuery(QStringLiteral("SELECT id FROM pedidos_compra WHERE id = ? LIMIT 1"), {pedidoId}).isEmpty()) {
+        if (recebePedido) {
           bool todos = true;
           for (const DbRow& l : tx.rawQuery(
                    QStringLiteral(
                        "SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
                    {pedidoId}))
             if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida")) todos = false;
-          tx.rawUpdate(
-              QStringLiteral("UPDATE pedidos_compra SET status = ?, atualizado_em = ? WHERE id = ?"),
-              {todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido, agora, pedidoId});
+          const QString status = todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido;
+          // from the state read under the hold, through the moves table
+          if (status != statusPedido)
+            MovimentosStatus::mover(tx, QStringLiteral("pedidos_compra"), QStringLiteral("status"), pedidoId,
+                                    statusPedido, status, {{QStringLiteral("atualizado_em"), agora}},
+                                    QStringLiteral("O pedido de compra mudou em outro terminal durante a entrada."));
           ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedidos_compra"), pedidoId, QStringLiteral("UPDATE"));
         }
 
@@ -502,6 +554,16 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                            "atualizados e duplicatas lançadas.")
                 .arg(pre.numeroNfe),
             pre.empresaId, QStringLiteral("ENTRADA_DEFINITIVA_PROCESSADA"), QStringLiteral("SUCESSO"), a);
+        if (!alem.isEmpty())
+          FiscalAuditService::instance().registrar(
+              tx, QStringLiteral("RECEBIMENTO_DFE"),
+              (o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega
+                   ? QStringLiteral("NF-e %1: a mesma entrega já recebida no pedido de compra, confirmada pelo "
+                                    "usuário; entrou no estoque só o que o pedido ainda aguardava: %2.")
+                   : QStringLiteral("NF-e %1: o fornecedor enviou mais do que o pedido de compra aguardava, "
+                                    "confirmado pelo usuário; entrou tudo o que a nota traz: %2."))
+                  .arg(pre.numeroNfe, alem.join(QStringLiteral("; "))),
+              pre.empresaId, QStringLiteral("ENTRADA_ALEM_DO_PEDIDO"), QStringLiteral("ALERTA"), a);
         if (situacao.exigeConfirmacao)
           FiscalAuditService::instance().registrar(
               tx, QStringLiteral("RECEBIMENTO_DFE"),

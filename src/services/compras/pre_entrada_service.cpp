@@ -147,14 +147,30 @@ bool mesmaNota(const PreEntradaModel& existente, const QString& xml, const Confe
   return !nova.digest.isEmpty() && nova.digest == c.digest;
 }
 
+// What frees the key for another file: the earlier import discarded, where it can be.
+QString comoImportarEste(const PreEntradaModel& existente) {
+  const std::optional<QString> recusa = PreEntradaService::recusaDescarte(existente);
+  if (!recusa)
+    return QStringLiteral("Se este for o autêntico, descarte antes a importação anterior (%1 %2) e importe-o de novo.")
+        .arg(PreEntradaService::kOndeDescartar, existente.numeroNfe);
+  if (existente.status == StatusPreEntrada::entradaConcluida || existente.status == StatusPreEntrada::processada)
+    return *recusa;
+  if (existente.statusFiscalNfe.trimmed().toUpper() == PreEntradaService::kFiscalAutorizada)
+    return QStringLiteral("A importação anterior é a que a SEFAZ confirmou como autorizada.");
+  return QStringLiteral(
+             "A importação anterior só pode ser descartada quando a consulta à SEFAZ a apontar como diferente "
+             "da autorizada (importe de novo o arquivo anterior para consultá-la); então descarte-a %1 %2 e "
+             "importe este de novo.")
+      .arg(PreEntradaService::kOndeDescartar, existente.numeroNfe);
+}
+
 QString mensagemOutroArquivo(const PreEntradaModel& existente, const NfeXmlModel& nova,
                              const ConferenciaNfeRecebida& conferencia) {
   return QStringLiteral(
              "Esta chave de acesso já foi importada de outro arquivo, com conteúdo diferente deste.\n"
              "Importado em %1: valor total %2, situação: %3.\n"
              "Este arquivo: valor total %4, situação: %5.\n"
-             "Nenhum dos dois substitui o outro: confira com o fornecedor qual é o autêntico; para importar "
-             "este, cancele antes a importação anterior.")
+             "Nenhum dos dois substitui o outro: confira com o fornecedor qual é o autêntico. %6")
       .arg(DateFormatter::formatDateTime(existente.criadoEm),
            CurrencyFormatter::formatCentavos(existente.valorTotalCentavos),
            PreEntradaService::textoSituacaoFiscal(existente.statusFiscalNfe),
@@ -162,7 +178,8 @@ QString mensagemOutroArquivo(const PreEntradaModel& existente, const NfeXmlModel
            PreEntradaService::textoSituacaoFiscal(situacaoFiscalLocal(conferencia)) +
                (conferencia.motivoNaoAutentica.isEmpty()
                     ? QString()
-                    : QStringLiteral(" (") + conferencia.motivoNaoAutentica + QLatin1Char(')')));
+                    : QStringLiteral(" (") + conferencia.motivoNaoAutentica + QLatin1Char(')')),
+           comoImportarEste(existente));
 }
 
 }  // namespace
@@ -384,7 +401,6 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   pre.usuarioNome = imp.usuarioNome;
   pre.xmlOriginal = imp.xml;
 
-  // a DF-e note may name the buyer's purchase order in its items
   std::optional<PedidoCompraModel> pedido;
   // a protocol written in the file is the authority's word only once the authority says so
   pre.statusFiscalNfe = situacaoFiscalLocal(conferencia);
@@ -402,25 +418,27 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
              (conferencia.protocoloProprio() || situacao != kFiscalAutorizada))
       pre.statusFiscalNfe = situacao.isEmpty() ? QStringLiteral("NAOIDENTIFICADA") : situacao;
     pre.dfeDocumentoId = imp.documento->id;
-    QString numeroPedido;
-    for (const NfeItemXmlModel& i : nfe.itens)
-      if (i.xPed && !i.xPed->trimmed().isEmpty()) {
-        numeroPedido = i.xPed->trimmed();
-        break;
-      }
-    if (!numeroPedido.isEmpty()) {
-      pre.numeroPedidoRelacionado = numeroPedido;
-      if (fornecedor) {
-        PedidoCompraRepository pedidos(d, outbox_);
-        PedidoCompraRepository::Filtro f;
-        f.fornecedorId = fornecedor->id;
-        for (const PedidoCompraModel& p : pedidos.getPedidos(f))
-          if (p.numeroPedido.compare(numeroPedido, Qt::CaseInsensitive) == 0) {
-            pedido = pedidos.getPedidoPorId(p.id);
-            break;
-          }
-        if (pedido) pre.pedidoCompraId = pedido->id;
-      }
+  }
+  // the note may name the buyer's purchase order in its items, a file as a download: its entry is
+  // then a receipt of that order
+  QString numeroPedido;
+  for (const NfeItemXmlModel& i : nfe.itens)
+    if (i.xPed && !i.xPed->trimmed().isEmpty()) {
+      numeroPedido = i.xPed->trimmed();
+      break;
+    }
+  if (!numeroPedido.isEmpty()) {
+    pre.numeroPedidoRelacionado = numeroPedido;
+    if (fornecedor) {
+      PedidoCompraRepository pedidos(d, outbox_);
+      PedidoCompraRepository::Filtro f;
+      f.fornecedorId = fornecedor->id;
+      for (const PedidoCompraModel& p : pedidos.getPedidos(f))
+        if (p.numeroPedido.compare(numeroPedido, Qt::CaseInsensitive) == 0) {
+          pedido = pedidos.getPedidoPorId(p.id);
+          break;
+        }
+      if (pedido) pre.pedidoCompraId = pedido->id;
     }
   }
 

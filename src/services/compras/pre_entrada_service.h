@@ -58,6 +58,12 @@ struct OpcoesEntradaDefinitiva {
   // The user confirmed entering a note the authority has not confirmed yet (no consultation, a
   // file without signature or protocol); the entry's audit names the reason.
   bool confirmadaSemSefaz = false;
+  // A line of the purchase order the note names whose quantity passes what the order still
+  // awaits as stored (the same delivery may have been received by its invoice number already):
+  // the entry is held with kCodigoEntradaAlemDoPedido until the user says which it is. The same
+  // delivery enters only what the order still awaited; the payables and costs are the note's.
+  enum class AlemDoPedido { perguntar, fornecedorEnviouAMais, mesmaEntrega };
+  AlemDoPedido alemDoPedido = AlemDoPedido::perguntar;
 };
 
 // Whether a note may enter stock and payables, from what its `status_fiscal_nfe` says.
@@ -162,9 +168,27 @@ class PreEntradaService {
   // Authorised: enters; cancelled, denied, unknown to the authority, different from the
   // authorised one, not authenticated or unidentified: refused; not yet confirmed: confirmation.
   static SituacaoParaEntrada situacaoParaEntrada(const QString& statusFiscalNfe);
+  // The code of the AppException that holds a note bringing more of an order line than the order
+  // still awaits: nothing is written until the entry is asked again with `alemDoPedido` answered.
+  static inline const QString kCodigoEntradaAlemDoPedido = QStringLiteral("NFE_ENTRADA_ALEM_DO_PEDIDO");
   // Throws AppException with the reason (above); true once stock, costs, order and payables are
   // written together.
   bool finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& opcoes = {}) const;
+
+  // ---- discard of an import
+  // Why the pre-entry cannot be discarded; none when it can. Only a note the checks found forged
+  // or different from the authorised one (not authenticated, different from what the authority
+  // keeps, a key the authority does not know) is discarded, and only while nothing of it entered
+  // stock or payables: an entered note ends by its return to the supplier.
+  static std::optional<QString> recusaDescarte(const PreEntradaModel& pre);
+  // The pre-entry stays for the record, cancelled, with the reason in its notes and an audit row
+  // of the same transaction; its access key is freed so that the genuine file imports. Asks the
+  // import's right; judged again on the row as stored. Throws AppException with the reason.
+  void descartarImportacao(const QString& preEntradaId, const QString& motivo, const std::optional<QString>& usuarioId,
+                           const std::optional<QString>& usuarioNome) const;
+  // Where the user discards an import, as the refusals name it.
+  static inline const QString kOndeDescartar =
+      QStringLiteral("no Painel de Entradas de Mercadorias, botão \"Descartar\" na linha da nota");
 
   // ---- arrival and conference
   void registrarChegada(const QString& condicaoCarga, const QDateTime& dataChegada,
