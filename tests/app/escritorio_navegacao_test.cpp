@@ -500,9 +500,10 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
                        "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
                        "'2026-01-01', '2026-01-01')"));
     db->execute(
-        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, data_emissao, "
-                       "data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de mercadorias', "
-                       "'fn1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"));
+        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, saldo_centavos, "
+                       "data_emissao, data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de "
+                       "mercadorias', 'fn1', 120050, 120050, date('now'), date('now'), 'PENDENTE', date('now'), "
+                       "'emp-1')"));
     db->execute(
         QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
                        "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
@@ -512,7 +513,9 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
     db->execute(
         QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
                        "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
-                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv2', 'pn1', 'VENDA', -2, 1250, 'Venda nº 000123', "
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv3', 'pn2', 'CORRECAO_SALDO', 0.25, 1, "
+                       "'Correção de saldo conferido', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
     db->execute(
         QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, fornecedor_nome, status, "
                        "data_emissao, previsao_entrega, total_itens_centavos, total_pedido_centavos, criado_em, "
@@ -539,7 +542,8 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
   // pass measures all of them: with eighty alive a screen took several times as long as with a few
   constexpr qsizetype kTelasPorJanela = 12;
   for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
-    Shell2Fixture f(1366);
+    // the program's own holders where the shell has no stand-in: the lists show the rows above
+    Shell2Fixture f(1366, false, false, true);
     f.liberarTudo();
     // the window as a 1366 x 768 screen holds it: its content may not widen it
     f.window.setFixedSize(1366, 768);

@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/widgets/app_toast.h"
 #include "doubles/outbox_teste.h"
 #include "models/permissoes_efetivas_model.h"
 #include "providers/caixa_provider.h"
@@ -261,6 +262,23 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
   EXPECT_EQ(valor("pdvStatQuantidade"), QStringLiteral("0 unidades"));
   EXPECT_EQ(valor("pdvStatEconomia"), QStringLiteral("R$ 0,00"));
   semPonto("ao entrar");
+  // a notice on entering (the drawer's, a sync's) floats above the cards, every one read whole
+  AppToast::info(screen_.get(), QStringLiteral("Caixa aberto com sucesso."));
+  QCoreApplication::processEvents();
+  QWidget* aviso = nullptr;
+  for (QWidget* w : host_.findChildren<QWidget*>(QStringLiteral("appToastCard")))
+    if (w->isVisible()) aviso = w;
+  ASSERT_NE(aviso, nullptr);
+  const QRect areaDoAviso(aviso->mapTo(&host_, QPoint(0, 0)), aviso->size());
+  for (const char* cartao : {"pdvStatItens", "pdvStatQuantidade", "pdvStatPromocao", "pdvStatEconomia"}) {
+    auto* l = screen_->findChild<QLabel*>(QString::fromLatin1(cartao) + QStringLiteral("Valor"));
+    ASSERT_NE(l, nullptr) << cartao;
+    const QRect r(l->mapTo(&host_, QPoint(0, 0)), l->size());
+    EXPECT_FALSE(areaDoAviso.intersects(r))
+        << cartao << ": o aviso em " << areaDoAviso.top() << ".." << areaDoAviso.bottom() << " cobre o valor em "
+        << r.top() << ".." << r.bottom();
+  }
+  aviso->deleteLater();
 
   adicionar("61", 1000);
   ProdutoModel quilo(QStringLiteral("62"), QStringLiteral("Queijo Minas"), 2000, 4990);
