@@ -5,6 +5,7 @@
 #include "dia_da_loja_apoio.h"
 
 #include "core/database/database_helper.h"
+#include "core/navigation/app_navigator.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
@@ -499,9 +500,10 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
                        "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
                        "'2026-01-01', '2026-01-01')"));
     db->execute(
-        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, data_emissao, "
-                       "data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de mercadorias', "
-                       "'fn1', 120050, date('now'), date('now'), 'PENDENTE', date('now'), 'emp-1')"));
+        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, saldo_centavos, "
+                       "data_emissao, data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de "
+                       "mercadorias', 'fn1', 120050, 120050, date('now'), date('now'), 'PENDENTE', date('now'), "
+                       "'emp-1')"));
     db->execute(
         QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
                        "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
@@ -511,7 +513,9 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
     db->execute(
         QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
                        "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
-                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv2', 'pn1', 'VENDA', -2, 1250, 'Venda nº 000123', "
+                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv3', 'pn2', 'CORRECAO_SALDO', 0.25, 1, "
+                       "'Correção de saldo conferido', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
     db->execute(
         QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, fornecedor_nome, status, "
                        "data_emissao, previsao_entrega, total_itens_centavos, total_pedido_centavos, criado_em, "
@@ -538,7 +542,8 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
   // pass measures all of them: with eighty alive a screen took several times as long as with a few
   constexpr qsizetype kTelasPorJanela = 12;
   for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
-    Shell2Fixture f(1366);
+    // the program's own holders where the shell has no stand-in: the lists show the rows above
+    Shell2Fixture f(1366, false, false, true);
     f.liberarTudo();
     // the window as a 1366 x 768 screen holds it: its content may not widen it
     f.window.setFixedSize(1366, 768);
@@ -1006,9 +1011,23 @@ TEST_F(EscritorioNavegacao, EveryFullWindowPageHasAWayBack) {
       {"Naturezas de operação", [&] { abrirNaturezasOperacao(nfse, {}); }, QStringLiteral("headerBack")},
       {"Histórico de entradas", [&] { abrirHistoricoEntradas(nfse, {}); }, QStringLiteral("headerBack")},
   };
+  // the key as the window system hands it over: to the focused control, else to the active window
+  const auto teclar = [&f](Qt::Key tecla) {
+    QWidget* alvo = QApplication::focusWidget();
+    if (!alvo) alvo = QApplication::activeWindow() ? QApplication::activeWindow() : &f.window;
+    QTest::keyClick(alvo, tecla);
+  };
+  // the ways back: Escape, the button, and Escape once a warning over the page was answered by
+  // Enter, with the page's focused part left as it was or built again by the answer
+  enum class Volta { esc, botao, escAposAviso, escAposAvisoQueRefaz };
+  const std::pair<Volta, const char*> voltas[] = {{Volta::esc, ", Esc"},
+                                                  {Volta::botao, ", botão"},
+                                                  {Volta::escAposAviso, ", Esc após um aviso"},
+                                                  {Volta::escAposAvisoQueRefaz, ", Esc após um aviso que refaz"}};
   for (const auto& c : casos) {
-    for (const bool porEsc : {true, false}) {
-      SCOPED_TRACE(std::string(c.onde) + (porEsc ? ", Esc" : ", botão"));
+    for (const auto& [volta, nomeDaVolta] : voltas) {
+      const bool porEsc = volta != Volta::botao;
+      SCOPED_TRACE(std::string(c.onde) + nomeDaVolta);
       ASSERT_TRUE(paginas().isEmpty());
       nfse->setFocus(Qt::OtherFocusReason);
       c.abrir();
@@ -1026,9 +1045,35 @@ TEST_F(EscritorioNavegacao, EveryFullWindowPageHasAWayBack) {
         QTest::qWait(50);
         EXPECT_EQ(paginas().size(), 1);
       }
+      if (volta == Volta::escAposAviso || volta == Volta::escAposAvisoQueRefaz) {
+        // a part of the page the answer builds again: focused when the warning opens, gone after it
+        QPointer<QWidget> parte;
+        if (volta == Volta::escAposAvisoQueRefaz) {
+          parte = new QLineEdit(pagina);
+          parte->show();
+          parte->setFocus(Qt::TabFocusReason);
+          ASSERT_EQ(QApplication::focusWidget(), parte.data());
+        }
+        // a warning like the last one within half a second is taken for a double click's
+        QTest::qWait(AppNavigationGuardObserver::kWindowMs + 50);
+        BlurredPopupOptions o;
+        o.autoClose = false;
+        o.onConfirm = [parte] {
+          if (parte) delete parte.data();
+        };
+        QPointer<AppOverlayDialog> aviso = showBlurredPopup(&f.window, QStringLiteral("Confira os dados informados."),
+                                                            QStringLiteral("Atenção"), PopupType::warning, o);
+        ASSERT_TRUE(aviso);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !aviso || QGuiApplication::focusWindow() == aviso->windowHandle(); }));
+        ASSERT_TRUE(aviso) << "the warning closed by itself";
+        teclar(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !aviso || !aviso->isVisible(); }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QTest::qWait(20);  // no hand types sooner
+        ASSERT_TRUE(pagina && pagina->isVisible());
+      }
       if (porEsc) {
-        QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : pagina.data();
-        QTest::keyClick(alvo, Qt::Key_Escape);
+        teclar(Qt::Key_Escape);
       } else {
         QWidget* b = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (b = botaoVoltar(pagina, c.botao)) != nullptr; })) << "no back button";

@@ -1,6 +1,7 @@
 // The help pages over the real store and holder: the centre's search and browse views, a
 // module's local filter, an article's view count, feedback and way to its screen.
 #include "screens/ajuda/ajuda_telas.h"
+#include "applied_theme.h"
 #include "screens/ajuda/admin_ajuda_screen.h"
 #include "support/banco_modelo.h"
 
@@ -115,6 +116,31 @@ TEST_F(AjudaTelasTest, TheCentreSearchesAtEveryKeyAndBrowsesOtherwise) {
   QTest::qWait(300);
   QTest::keyClick(centro->busca(), Qt::Key_Escape);
   QTRY_COMPARE(voltas, 1);
+}
+
+// The most searched chips read whole at the width the menu leaves on a 1366 screen and on a
+// wider one: a title too long for a third of the row puts the chips two to a row.
+TEST_F(AjudaTelasTest, TheMostSearchedChipsReadWhole) {
+  // the program's sheet: the chips' font and padding as they are drawn
+  const AppliedTheme tema;
+  for (const int largura : {1366 - 240, 1600}) {
+    SCOPED_TRACE(largura);
+    auto* centro = new CentralAjudaScreen(
+        deps(), [] {}, janela_.get());
+    janela_->resize(largura, 768);
+    centro->resize(largura, 768);
+    centro->show();
+    QTRY_COMPARE(visiveis<QPushButton>("ajudaMaisProcurado").size(), 6);
+    // once laid out at its width, as the user sees it
+    centro->resize(largura, 769);
+    QTRY_COMPARE(visiveis<QPushButton>("ajudaMaisProcurado").size(), 6);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    saveScreenshot(centro, QStringLiteral("ajuda_central_%1").arg(largura));
+    for (QPushButton* chip : visiveis<QPushButton>("ajudaMaisProcurado"))
+      EXPECT_LE(chip->fontMetrics().horizontalAdvance(chip->text()) + 28, chip->width())
+          << chip->text().toStdString() << " em " << chip->width() << " px";
+    delete centro;
+  }
 }
 
 TEST_F(AjudaTelasTest, AModulesFilterIsLocalAndEscClearsItBeforeLeaving) {

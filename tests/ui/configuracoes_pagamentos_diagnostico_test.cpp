@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -342,8 +343,11 @@ class PagamentosDiagnosticoTest : public ::testing::Test {
   }
   void TearDown() override {
     delete tela_;
+    // a dialog takes the dialogs opened over it along: each one is deleted only while it still exists
+    QList<QPointer<QWidget>> dialogos;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w)) delete w;
+      if (qobject_cast<QDialog*>(w)) dialogos << w;
+    for (const QPointer<QWidget>& w : dialogos) delete w.data();
     QCoreApplication::processEvents();
     PagamentoLoggerService::instance().configurar({}, nullptr, {});
     ProtecaoSegredos::setPassphrase(fraseAntes_);

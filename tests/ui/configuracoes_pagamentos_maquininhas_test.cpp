@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,8 +65,11 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
   }
   void TearDown() override {
     delete tela_;
+    // a dialog takes the dialogs opened over it along: each one is deleted only while it still exists
+    QList<QPointer<QWidget>> dialogos;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w)) delete w;
+      if (qobject_cast<QDialog*>(w)) dialogos << w;
+    for (const QPointer<QWidget>& w : dialogos) delete w.data();
     QCoreApplication::processEvents();
     provedor_.stop();
     PagamentoLoggerService::instance().configurar({}, nullptr, {});

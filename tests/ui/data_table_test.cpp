@@ -310,9 +310,11 @@ TEST(AppDataTable, ColumnsMakeRoomForWhatTheirCellsSay) {
                AppDataColumn{QStringLiteral("Quantidade"), 1, 90.0, Qt::AlignLeft, {}, QStringLiteral("c")}};
   auto* table = new AppDataTable(o, &window);
   (new QVBoxLayout(&window))->addWidget(table);
+  // longer than the row's two lines at the room left
   const QString longa = QStringLiteral(
       "Controle físico de mercadorias, inventário, ajustes e transferências entre "
-      "depósitos da loja e do centro de distribuição");
+      "depósitos da loja e do centro de distribuição, com as contagens do mês, as perdas registradas, "
+      "as avarias do recebimento e as devoluções aos fornecedores de cada uma das filiais");
   table->setItems({{{QStringLiteral("a"), longa},
                     {QStringLiteral("b"), QStringLiteral("CJ  Cliente Joao da Silva")},
                     {QStringLiteral("c"), QStringLiteral("ajustado para 1.250 PAC (+13)")}}});
@@ -342,14 +344,15 @@ TEST(AppDataTable, AFixedColumnGivesUpItsBlankRoomBeforeACaptionIsCut) {
   AppliedTheme tema;
   QWidget window;
   AppDataTable::Options o;
-  o.columns = {AppDataColumn::of(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
-               AppDataColumn::of(QStringLiteral("DESCRIÇÃO DA DESPESA"), 4, {}, Qt::AlignLeft, QStringLiteral("d")),
-               AppDataColumn::of(QStringLiteral("FORNECEDOR / BENEFICIÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("f")),
-               AppDataColumn::of(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("v")),
-               AppDataColumn::of(QStringLiteral("VALOR TOTAL"), 1, 110.0, Qt::AlignRight, QStringLiteral("t")),
-               AppDataColumn::of(QStringLiteral("VALOR PAGO"), 1, 110.0, Qt::AlignRight, QStringLiteral("p")),
-               AppDataColumn::of(QStringLiteral("SALDO"), 1, 110.0, Qt::AlignRight, QStringLiteral("s")),
-               AppDataColumn::of(QStringLiteral("STATUS"), 1, 110.0, Qt::AlignCenter, QStringLiteral("st"))};
+  o.columns = {
+      AppDataColumn::of(QStringLiteral("DOCUMENTO"), 1, 140.0, Qt::AlignLeft, QStringLiteral("doc")),
+      AppDataColumn::of(QStringLiteral("DESCRIÇÃO DA DESPESA"), 4, {}, Qt::AlignLeft, QStringLiteral("d")),
+      AppDataColumn::of(QStringLiteral("FORNECEDOR / BENEFICIÁRIO"), 3, {}, Qt::AlignLeft, QStringLiteral("f")),
+      AppDataColumn::of(QStringLiteral("VENCIMENTO"), 1, 110.0, Qt::AlignLeft, QStringLiteral("v")),
+      AppDataColumn::of(QStringLiteral("VALOR TOTAL"), 1, 110.0, Qt::AlignRight, QStringLiteral("t")),
+      AppDataColumn::of(QStringLiteral("VALOR PAGO"), 1, 110.0, Qt::AlignRight, QStringLiteral("p")),
+      AppDataColumn::of(QStringLiteral("SALDO"), 1, 110.0, Qt::AlignRight, QStringLiteral("s")),
+      AppDataColumn::of(QStringLiteral("STATUS"), 1, 110.0, Qt::AlignCenter, QStringLiteral("st"))};
   auto* table = new AppDataTable(o, &window);
   (new QVBoxLayout(&window))->addWidget(table);
   table->setItems({{{QStringLiteral("doc"), QStringLiteral("PAG-0001")},

@@ -113,6 +113,47 @@ TEST_F(InstallerScreenTest, WelcomeThenProgressThenCompletionAndFinish) {
   EXPECT_EQ(encerrado_, 0);
 }
 
+// By keys: the welcome page opens with the focus on "Instalar", drawn so the eye finds it, and
+// Enter installs; Enter with the focus off the buttons does the same; Tab then Enter on
+// "Cancelar" ends the installer instead.
+TEST_F(InstallerScreenTest, TheWelcomePageIsUsedByKeys) {
+  const auto abrir = [&] {
+    montar();
+    tela_->activateWindow();
+    return QTest::qWaitForWindowActive(tela_.get());
+  };
+  ASSERT_TRUE(abrir());
+  QAbstractButton* instalar = botao("instalar");
+  ASSERT_NE(instalar, nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), instalar);
+  const QImage comFoco = instalar->grab().toImage();
+  botao("cancelar")->setFocus(Qt::TabFocusReason);
+  EXPECT_NE(instalar->grab().toImage(), comFoco) << "\"Instalar\" looks the same with and without the focus";
+  instalar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(instalar, Qt::Key_Return);
+  EXPECT_EQ(tela_->etapaTela(), 2);
+  QTRY_VERIFY_WITH_TIMEOUT(tela_->etapaTela() == 3, 60000);
+  // the last page too: its way forward has the keys
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), botao("concluir"));
+
+  servico_.reset();
+  ASSERT_TRUE(abrir());
+  tela_->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(tela_.get(), Qt::Key_Enter);
+  EXPECT_EQ(tela_->etapaTela(), 2);
+  // over the folder installed just before: its end, whichever it is, before the next screen
+  QTRY_VERIFY_WITH_TIMEOUT(
+      servico_->progress().step == InstallerStep::concluido || servico_->progress().step == InstallerStep::erro, 60000);
+
+  encerrado_.reset();
+  ASSERT_TRUE(abrir());
+  botao("cancelar")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(botao("cancelar"), Qt::Key_Return);
+  EXPECT_EQ(encerrado_, 0);
+  EXPECT_EQ(tela_->etapaTela(), 1);
+}
+
 TEST_F(InstallerScreenTest, FailureAtTheDatabaseShowsTheErrorBoxAndDetails) {
   // an existing database whose upgrade fails
   montar();

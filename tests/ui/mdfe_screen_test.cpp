@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,7 @@
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/xml_guardado_teste.h"
+#include "widgets/button/app_button.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -235,7 +237,8 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
   for (const char* sem : {"", "00000000000000"}) {
     cnpjDaEmpresa(QString::fromLatin1(sem));
     tela->gravarNovoMdfe();
-    EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado")) << sem << " " << tela->ultimaMensagem().toStdString();
+    EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("Emitente não configurado"))
+        << sem << " " << tela->ultimaMensagem().toStdString();
   }
   cnpjDaEmpresa(QStringLiteral("11222333000181"));
   ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
@@ -331,6 +334,44 @@ TEST_F(MdfeScreenTest, FormularioIntocadoNaoGravaExemplosENomeiaOQueFalta) {
             QStringLiteral("MARIA SOUZA LIMA|52998224725"));
   EXPECT_EQ(valor(QStringLiteral("SELECT peso_bruto_kg AS v FROM mdfe")).toDouble(), 1250.5);
   EXPECT_EQ(valor(QStringLiteral("SELECT COALESCE(seguradora_nome, '') AS v FROM mdfe")), QString());
+}
+
+// At 1366 x 768 (the width and height the menu and the header leave) the closing's button is drawn
+// with its text, whole, inside the screen: the user reaches it without a blank box.
+TEST_F(MdfeScreenTest, OBotaoDeEncerramentoApareceEm1366) {
+  const AppliedTheme tema;
+  servico_->importarXml([] {
+    QFile f(kFixture);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  }());
+  auto tela = abrir();
+  QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
+  QTRY_VERIFY(carregou.count() == 1);
+  tela->resize(1366 - 240, 768 - 60);
+  tela->irParaMenu(MdfeScreen::SubMenu::encerramento);
+  for (int i = 0; i < 100 && tela->findChild<QLabel*>(QStringLiteral("transicaoVisoes")); ++i) QTest::qWait(10);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(tela.get(), QStringLiteral("mdfe_encerramento_1366"));
+  AppButton* confirmar = nullptr;
+  for (AppButton* b : tela->findChildren<AppButton*>(QStringLiteral("confirmarEncerramento")))
+    if (b->isVisible()) confirmar = b;
+  ASSERT_NE(confirmar, nullptr);
+  EXPECT_EQ(confirmar->text(), QStringLiteral("Confirmar Encerramento na SEFAZ"));
+  EXPECT_GE(confirmar->width(), confirmar->fontMetrics().horizontalAdvance(confirmar->text()));
+  EXPECT_GE(confirmar->height(), confirmar->fontMetrics().height());
+  // drawn: its middle, where the text is, holds the fill and the letters, not one blank colour
+  const QImage imagem = confirmar->grab().toImage();
+  const QRect meio =
+      imagem.rect().adjusted(imagem.width() / 4, imagem.height() / 4, -imagem.width() / 4, -imagem.height() / 4);
+  QSet<QRgb> cores;
+  for (int y = meio.top(); y <= meio.bottom(); ++y)
+    for (int x = meio.left(); x <= meio.right(); ++x) cores.insert(imagem.pixel(x, y));
+  EXPECT_GT(cores.size(), 2) << "the button is drawn blank";
+  const QRect caixa(confirmar->mapTo(tela.get(), QPoint(0, 0)), confirmar->size());
+  EXPECT_TRUE(tela->rect().contains(caixa))
+      << caixa.x() << "," << caixa.y() << " " << caixa.width() << "x" << caixa.height();
+  EXPECT_FALSE(confirmar->visibleRegion().isEmpty());
 }
 
 TEST_F(MdfeScreenTest, EncerramentoNoTrabalhadorMostraSucessoDepoisDeGravado) {

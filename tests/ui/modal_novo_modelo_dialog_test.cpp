@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
 
 #include "screenshot.h"
 
@@ -48,23 +51,20 @@ TEST(ModalNovoModeloDialog, LayoutsPredefinidosDe40x30) {
     EXPECT_DOUBLE_EQ(e.fontSize, c.fonte) << nome;
     EXPECT_EQ(e.templateId, m.id);
   }
-  const QList<std::pair<PresetTipoEtiqueta, int>> contagens{{PresetTipoEtiqueta::produto, 3},
-                                                           {PresetTipoEtiqueta::codigoBarras, 4},
-                                                           {PresetTipoEtiqueta::promocao, 5},
-                                                           {PresetTipoEtiqueta::gondola, 4},
-                                                           {PresetTipoEtiqueta::loteValidade, 4},
-                                                           {PresetTipoEtiqueta::emBranco, 0}};
+  const QList<std::pair<PresetTipoEtiqueta, int>> contagens{
+      {PresetTipoEtiqueta::produto, 3}, {PresetTipoEtiqueta::codigoBarras, 4}, {PresetTipoEtiqueta::promocao, 5},
+      {PresetTipoEtiqueta::gondola, 4}, {PresetTipoEtiqueta::loteValidade, 4}, {PresetTipoEtiqueta::emBranco, 0}};
   for (const auto& [tipo, n] : contagens)
-    EXPECT_EQ(ModalNovoModeloDialog::construirTemplatePredefinido(1, "", LabelPaperType::labelPrinter, 1, tipo, 30, 0, 0,
-                                                                   40)
-                  .elements.size(),
-              n);
+    EXPECT_EQ(
+        ModalNovoModeloDialog::construirTemplatePredefinido(1, "", LabelPaperType::labelPrinter, 1, tipo, 30, 0, 0, 40)
+            .elements.size(),
+        n);
 }
 
 TEST(ModalNovoModeloDialog, MiniEtiquetaA4UsaAsFontesMenores) {
   const auto& a4 = ModalNovoModeloDialog::tamanhos().last();
-  const auto cb = ModalNovoModeloDialog::construirTemplatePredefinido(5, "", a4.papel, 13, PresetTipoEtiqueta::codigoBarras,
-                                                                      a4.altura, 2.5, 0, a4.largura);
+  const auto cb = ModalNovoModeloDialog::construirTemplatePredefinido(
+      5, "", a4.papel, 13, PresetTipoEtiqueta::codigoBarras, a4.altura, 2.5, 0, a4.largura);
   EXPECT_EQ(cb.name, "Novo Modelo");
   EXPECT_DOUBLE_EQ(porChave(cb, "product.name").fontSize, 7);
   EXPECT_DOUBLE_EQ(porChave(cb, "product.stock_with_unit").fontSize, 6.8);
@@ -127,5 +127,39 @@ TEST(ModalNovoModeloDialog, PassosDoAssistente) {
     EXPECT_EQ(m.columns, 1);
     EXPECT_EQ(m.rows, 1);
     EXPECT_DOUBLE_EQ(m.horizontalGapMm, 0);
+  }
+}
+
+// By keys: the wizard opens on the kind chosen (never on its close button), Enter moves on to the
+// size with the name selected, Enter there creates the template, and Escape leaves without one.
+TEST(ModalNovoModeloDialog, OAssistenteSeUsaPeloTeclado) {
+  {
+    ModalNovoModeloDialog d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* tipo = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    ASSERT_NE(tipo, nullptr) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                             : "nada");
+    EXPECT_TRUE(tipo->isChecked());
+    QTest::keyClick(tipo, Qt::Key_Return);
+    EXPECT_EQ(d.passo(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), d.campoNome());
+    EXPECT_EQ(d.campoNome()->selectedText(), d.campoNome()->text());
+    QTest::keyClicks(d.campoNome(), QStringLiteral("Gondola da entrada"));
+    QTest::keyClick(d.campoNome(), Qt::Key_Return);
+    ASSERT_TRUE(d.resultado());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.resultado()->name, QStringLiteral("Gondola da entrada"));
+  }
+  {
+    ModalNovoModeloDialog d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.resultado());
   }
 }

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -36,6 +35,7 @@
 #include "screens/nfse/nfse_emissao_dialog.h"
 #include "screens/nfse/nfse_screen.h"
 #include "screens/nfse/selecionar_tomador_dialog.h"
+#include "screens/servicos/servicos_screen.h"
 #include "screenshot.h"
 #include "services/clientes/cep_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
@@ -340,14 +340,19 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   EXPECT_EQ(s(p->tomador().cpfCnpj), "12.ABC.345/01DE-35");
   EXPECT_TRUE(p->tomador().uf.isEmpty());
 
-  p->abrirBuscaLc116();
-  auto* lc = aberto<AppDialog>("lc116Dialog");
+  // the service by keys alone: Enter on the code opens the catalogue on its search, Enter on a
+  // single hit chooses it
+  auto* codigo = qobject_cast<AppTextField*>(p->campo(QStringLiteral("codigoLc116")));
+  codigo->input()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(codigo->input(), Qt::Key_Return);
+  auto* lc = aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog");
   ASSERT_NE(lc, nullptr);
-  QTest::keyClicks(filho<AppTextField>(lc, "buscaLc116")->input(), QStringLiteral("LUBRIFICA"));
+  QTRY_VERIFY(QApplication::focusWidget() && lc->campoBusca()->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("LUBRIFICA"));
   saveScreenshot(lc, QStringLiteral("nfse_lc116"));
-  auto* lista = filho<QListWidget>(lc, "listaLc116");
-  ASSERT_EQ(lista->count(), 1) << s(lista->item(0)->text()) << " / " << s(lista->item(lista->count() - 1)->text());
-  emit lista->itemClicked(lista->item(0));
+  ASSERT_EQ(lc->linhas().size(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(!aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog"));
   EXPECT_EQ(s(lido(p, "codigoLc116")), "14.01");
   EXPECT_TRUE(lido(p, "descricao").startsWith(QStringLiteral("Lubrificação")));
   auto* campoValor = qobject_cast<AppTextField*>(p->campo(QStringLiteral("valorServico")));
@@ -435,6 +440,49 @@ TEST_F(NfseTelasTest, EmissaoManualComTomadorDeCnpjAlfanumerico) {
   detalhes->reject();
   tela.setFiltroStatus(QStringLiteral("CANCELADA"));
   EXPECT_TRUE(tela.lista().isEmpty());
+}
+
+// The LC 116 catalogue by keys: Space or Enter on the code opens it on its search; Escape leaves
+// it with the code as it was; the arrows walk the hits and Enter chooses the row reached.
+TEST_F(NfseTelasTest, OCatalogoLc116SeEscolhePeloTeclado) {
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  auto* codigo = qobject_cast<AppTextField*>(p->campo(QStringLiteral("codigoLc116")));
+  ASSERT_NE(codigo, nullptr);
+  const auto abrirCom = [&](Qt::Key tecla) -> SelecaoCatalogoFiscalDialog* {
+    codigo->input()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(codigo->input(), tecla);
+    auto* lc = aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog");
+    if (!lc) return nullptr;
+    // the search has the keys as the catalogue shows
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && lc->campoBusca()->isAncestorOf(QApplication::focusWidget()); }));
+    return lc;
+  };
+  SelecaoCatalogoFiscalDialog* lc = abrirCom(Qt::Key_Space);
+  ASSERT_NE(lc, nullptr);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTRY_VERIFY(!aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog"));
+  EXPECT_TRUE(lido(p, "codigoLc116").isEmpty());
+
+  lc = abrirCom(Qt::Key_Return);
+  ASSERT_NE(lc, nullptr);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01.0"));
+  // the rows the search built show at the next turn, before the next key the window hands over
+  QCoreApplication::processEvents();
+  ASSERT_GE(lc->linhas().size(), 3);
+  const QString segundo = lc->linhas().at(1).titulo;
+  // Enter among several hits goes to the first, Down to the second, Enter takes it
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog")) << "Enter among several chose one";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(!aberto<SelecaoCatalogoFiscalDialog>("lc116Dialog"));
+  const QString escolhido = lido(p, "codigoLc116");
+  EXPECT_FALSE(escolhido.isEmpty());
+  EXPECT_TRUE(segundo.startsWith(QStringLiteral("[") + escolhido + QStringLiteral("]")))
+      << s(segundo) << " / " << s(escolhido);
+  EXPECT_FALSE(lido(p, "descricao").isEmpty());
 }
 
 // Each missing mandatory field is named and nothing reaches the authority; a company without

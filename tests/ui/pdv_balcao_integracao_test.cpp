@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/widgets/app_toast.h"
 #include "doubles/outbox_teste.h"
 #include "models/permissoes_efetivas_model.h"
 #include "providers/caixa_provider.h"
@@ -247,6 +248,8 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCheckoutsWayBackKeepsTheSalesCustomerUntilThe
 // The counter's cards and suggestions show Brazilian figures from the first drawing on: units
 // counted whole, a weight with up to three decimals in its own unit, a package's stock whole.
 TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirUnit) {
+  // a 1366 x 768 screen
+  host_.resize(1366, 768);
   abrir();
   const auto valor = [this](const char* nome) {
     auto* l = screen_->findChild<QLabel*>(QString::fromLatin1(nome) + QStringLiteral("Valor"));
@@ -261,6 +264,27 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
   EXPECT_EQ(valor("pdvStatQuantidade"), QStringLiteral("0 unidades"));
   EXPECT_EQ(valor("pdvStatEconomia"), QStringLiteral("R$ 0,00"));
   semPonto("ao entrar");
+  // a notice on entering (the drawer's, a sync's) floats above the cards, every one read whole
+  AppToast::info(screen_.get(), QStringLiteral("Sincronização concluída: os produtos e os preços foram atualizados."),
+                 std::nullopt, QStringLiteral("Sincronização"));
+  QCoreApplication::processEvents();
+  QWidget* aviso = nullptr;
+  for (QWidget* w : host_.findChildren<QWidget*>(QStringLiteral("appToastCard")))
+    if (w->isVisible()) aviso = w;
+  ASSERT_NE(aviso, nullptr);
+  saveScreenshot(&host_, QStringLiteral("pdv_aviso_ao_entrar"));
+  const QRect areaDoAviso(aviso->mapTo(&host_, QPoint(0, 0)), aviso->size());
+  for (const char* cartao : {"pdvStatItens", "pdvStatQuantidade", "pdvStatPromocao", "pdvStatEconomia"}) {
+    // the whole card: its figure and the caption under it
+    auto* l = screen_->findChild<QLabel*>(QString::fromLatin1(cartao) + QStringLiteral("Valor"));
+    ASSERT_NE(l, nullptr) << cartao;
+    QWidget* c = l->parentWidget();
+    const QRect r(c->mapTo(&host_, QPoint(0, 0)), c->size());
+    EXPECT_FALSE(areaDoAviso.intersects(r))
+        << cartao << ": o aviso em " << areaDoAviso.top() << ".." << areaDoAviso.bottom() << " cobre o valor em "
+        << r.top() << ".." << r.bottom();
+  }
+  aviso->deleteLater();
 
   adicionar("61", 1000);
   ProdutoModel quilo(QStringLiteral("62"), QStringLiteral("Queijo Minas"), 2000, 4990);

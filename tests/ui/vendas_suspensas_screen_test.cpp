@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
+#include "widgets/list/app_data_table.h"
 
 namespace {
 
@@ -171,3 +173,45 @@ TEST_F(VendasSuspensasScreenTest, EnterResumesTheSaleShownAndSaysSo) {
 }
 
 }  // namespace
+
+// At 1366 x 768 a held sale's cells read whole: the customer's name with its initials, the number,
+// the date, the drawer and the total; in the counter's overlay (the whole width) and in the menu's
+// screen (the width the menu leaves), with the panel beside the list.
+TEST_F(VendasSuspensasScreenTest, TheListsCellsReadWholeAt1366) {
+  const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
+  const QString caixa = QStringLiteral("caixa-aberto");
+  ASSERT_NO_FATAL_FAILURE(suspenderNoCaixa(caixa, arroz, 12, QStringLiteral("Cliente Joao da Silva")));
+  const struct {
+    const char* onde;
+    int largura;
+  } casos[] = {{"no balcão", 1366}, {"no menu", 1366 - 240}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.onde);
+    QWidget janela;
+    janela.resize(c.largura, 768);
+    VendasSuspensasScreen::Deps d;
+    d.pdv = pdv_.get();
+    d.produtos = [this] { return produtos_.get(); };
+    d.caixaAberto = [caixa] { return std::optional<QString>(caixa); };
+    d.operador = [] { return QStringLiteral("Administrador"); };
+    d.onVoltarPdv = [] {};
+    auto* tela = new VendasSuspensasScreen(d, &janela);
+    tela->resize(janela.size());
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    tela->carregar();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    saveScreenshot(tela, QStringLiteral("vendas_suspensas_celulas_%1").arg(c.largura));
+    AppDataTable* tabela = tela->findChild<AppDataTable*>();
+    ASSERT_NE(tabela, nullptr);
+    const QAbstractItemModel* m = tabela->view()->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    QStringList cortadas;
+    for (int col = 0; col < m->columnCount(); ++col)
+      if (tabela->cellIsCut(0, col))
+        cortadas << m->headerData(col, Qt::Horizontal).toString() + QStringLiteral(": ") +
+                        m->data(m->index(0, col)).toString();
+    EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m->data(m->index(0, 4)).toString(), QStringLiteral("1 item"));
+  }
+}

@@ -98,6 +98,12 @@ bool AppScreenShortcuts::eventFilter(QObject* watched, QEvent* event) {
   for (QWidget* origem : {target, QApplication::focusWidget()})
     for (QWidget* w = origem; w; w = w->parentWidget())
       if (w->property(kCoversWindowProperty).toBool() && !w->isAncestorOf(screen_)) return false;
+  // ...and those that reach the window itself, the focus on nothing, while a page covers it
+  if (target == target->window())
+    for (QObject* o : target->children())
+      if (auto* w = qobject_cast<QWidget*>(o);
+          w && w->isVisible() && w->property(kCoversWindowProperty).toBool() && !w->isAncestorOf(screen_))
+        return false;
   // a modal window above the screen switches the screen's keys off
   QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != screen_->window()) return false;

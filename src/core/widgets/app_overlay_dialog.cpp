@@ -6,6 +6,7 @@
 #include "widgets/button/app_button.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -49,6 +50,9 @@ void AppOverlayDialog::openOver() {
   } else {
     resize(800, 600);
   }
+  focoDoHost_.clear();
+  if (host_)
+    for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
   setWindowModality(Qt::WindowModal);
   open();
   // what is typed from the key that opened it on is this window's
@@ -142,6 +146,40 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
     setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
   }
   return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+// The host's keys back where they were: its focused control when it is still shown (or one the
+// dialog's answer chose), else the nearest of its parents still shown that takes the focus or
+// holds a field; and the host's window active again when the closing left none active.
+void devolverFocoAoHost(QWidget* host, const QList<QPointer<QWidget>>& cadeia) {
+  if (!host || !host->isVisible()) return;
+  // a window opened over the host meanwhile (the next dialog of a chain) keeps the keys
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != host->window()) return;
+  QWidget* atual = host->focusWidget();
+  if (!atual || !atual->isVisible() || !atual->isEnabled()) {
+    for (const QPointer<QWidget>& w : cadeia) {
+      if (!w || !w->isVisible() || !w->isEnabled() || w->window() != host->window()) continue;
+      if (w->focusPolicy() != Qt::NoFocus) {
+        w->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+      if (AppKeyboardNavigation::focusOpeningField(w)) break;
+    }
+  }
+  if (!QApplication::activeWindow()) host->activateWindow();
+}
+
+}  // namespace
+
+void AppOverlayDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (event->spontaneous() || !host_) return;
+  QPointer<QWidget> host = host_;
+  const QList<QPointer<QWidget>> cadeia = focoDoHost_;
+  // after the answer's own work (which may rebuild the page or open the next window)
+  QTimer::singleShot(0, host, [host, cadeia] { devolverFocoAoHost(host, cadeia); });
 }
 
 bool AppOverlayDialog::focusNextPrevChild(bool next) {

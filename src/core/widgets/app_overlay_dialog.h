@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 
@@ -38,6 +39,9 @@ class AppOverlayDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  // Closed, the window beneath has the keys again where they were (of a part built again
+  // meanwhile, its nearest container still shown), so its Escape acts without a click.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void place();
@@ -45,6 +49,8 @@ class AppOverlayDialog : public QDialog {
   void fotografarHost();
 
   QPointer<QWidget> host_;
+  // the focused control of the host when this opened, and its parents up to the host
+  QList<QPointer<QWidget>> focoDoHost_;
   QWidget* card_;
   QColor barrier_;
   QPixmap hostPintado_;

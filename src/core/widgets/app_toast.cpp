@@ -87,7 +87,15 @@ class CardPlacer : public QObject {
     QLayout* l = card_->layout();
     const int h = l && l->hasHeightForWidth() ? l->totalHeightForWidth(w) : card_->sizeHint().height();
     card_->resize(w, std::max(h, card_->minimumSizeHint().height()));
-    card_->move((host_->width() - w) / 2, host_->height() - 24 - card_->height());
+    const int x = (host_->width() - w) / 2;
+    int base = host_->height() - 24;
+    // above what the window's screens keep clear, where it lies under the card's column
+    for (QWidget* livre : host_->findChildren<QWidget*>())
+      if (livre->property(AppToast::kManterLivreProperty).toBool() && livre->isVisible()) {
+        const QRect r(livre->mapTo(host_, QPoint(0, 0)), livre->size());
+        if (r.left() < x + w && r.right() >= x && r.top() - 12 < base) base = std::max(0, r.top() - 12);
+      }
+    card_->move(x, std::max(0, base - card_->height()));
     card_->raise();
   }
 
@@ -157,6 +165,8 @@ void showCard(QWidget* context, const QString& message, Variant variant, const Q
   auto* placer = new CardPlacer(card, host);
   card->show();
   placer->place();
+  // once the screen that asked for it has laid itself out (a notice on entering a screen)
+  QTimer::singleShot(0, placer, [placer] { placer->place(); });
   QPointer<QWidget> guard(card);
   QTimer::singleShot(durationMs, card, [guard] {
     if (guard) {

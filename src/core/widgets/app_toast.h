@@ -31,6 +31,9 @@ class AppToast {
   // Whether a message card shows this title beside the message.
   static bool cardShowsTitle(const QString& title, const QString& message);
   static bool isAlertOpen();
+  // A part of a screen the message card never covers (figures read at a glance, as the counter's
+  // cards) carries this dynamic property (true): the card floats above it instead.
+  static constexpr const char* kManterLivreProperty = "appToastMantemLivre";
   // data folder/logs/error.log
   static QString errorLogPath();
 };

@@ -252,6 +252,13 @@ void CentralAjudaScreen::redesenhar() {
     auto* chips = new QWidget(corpo_);
     auto* grade = new QGridLayout(chips);
     grade->setContentsMargins(0, 0, 0, 0);
+    // three to a row while every title fits its third of the page, else two: a title is read whole
+    const int largura = std::max(corpo_->contentsRect().width(), 600);
+    int maisLargo = 0;
+    for (const AjudaArtigoModel& a : p->maisAcessados())
+      maisLargo = std::max(maisLargo, corpo_->fontMetrics().horizontalAdvance(a.titulo));
+    const int porLinha =
+        maisLargo + 2 * 14 + 2 + 8 <= (largura - 2 * std::max(0, grade->horizontalSpacing())) / 3 ? 3 : 2;
     int i = 0;
     for (const AjudaArtigoModel& a : p->maisAcessados()) {
       const QString id = a.id;
@@ -267,7 +274,7 @@ void CentralAjudaScreen::redesenhar() {
                          "border-radius:16px; padding:7px 14px; color:#1E293B; text-align:left; }"
                          "QPushButton:hover { border-color:#2563EB; }"));
       connect(chip, &QPushButton::clicked, this, [this, id] { abrirArtigo(id); });
-      grade->addWidget(chip, i / 3, i % 3);
+      grade->addWidget(chip, i / porLinha, i % porLinha);
       ++i;
     }
     corpoLayout_->addWidget(chips);

@@ -172,8 +172,7 @@ CadastrarEmpresaScreen::CadastrarEmpresaScreen(Callbacks callbacks, std::shared_
     banner_ = new QFrame(w);
     banner_->setObjectName(QStringLiteral("cadastroBanner"));
     banner_->setStyleSheet(
-        QStringLiteral("QFrame { background:#ECFDF5; border:1px solid #6EE7B7; border-radius:8px; }"
-                       " QLabel { border:none; }"));
+        QStringLiteral("QFrame#cadastroBanner { background:#ECFDF5; border:1px solid #6EE7B7; border-radius:8px; }"));
     auto* bl = new QHBoxLayout(banner_);
     bl->addWidget(rico(rotuloCadastro(QStringLiteral("<b>Dados encontrados na Receita Federal</b><br>Os campos foram "
                                                      "preenchidos automaticamente."),

@@ -269,7 +269,10 @@ QWidget* EstornosDevolucoesScreen::construirFiltros() {
   l1->addStretch(1);
   busca_ = new QLineEdit;
   busca_->setObjectName(QStringLiteral("estornosBusca"));
-  busca_->setFixedWidth(320);
+  // its full width where the period chips leave it, narrower rather than past the frame's edge
+  busca_->setMinimumWidth(200);
+  busca_->setMaximumWidth(320);
+  busca_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   busca_->setPlaceholderText(QStringLiteral("Buscar por venda, cliente, operador... (F1)"));
   busca_->setClearButtonEnabled(true);
   connect(busca_, &QLineEdit::returnPressed, this, [self] {
@@ -280,7 +283,7 @@ QWidget* EstornosDevolucoesScreen::construirFiltros() {
     if (self && t.isEmpty() && self->deps_.operacoes && !self->deps_.operacoes->buscaTexto().isEmpty())
       self->deps_.operacoes->setBuscaTexto(QString());
   });
-  l1->addWidget(busca_);
+  l1->addWidget(busca_, 3);
   v->addLayout(l1);
 
   auto* l2 = new QHBoxLayout;

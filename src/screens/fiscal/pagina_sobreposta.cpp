@@ -27,7 +27,24 @@ class CapaPagina : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    // a key that reached the window itself (its focused part gone) is the page's, the last laid over it
+    if (watched == parentWidget() && event->type() == QEvent::KeyPress && isVisible() && ehAUltimaPagina()) {
+      auto* tecla = static_cast<QKeyEvent*>(event);
+      if (tecla->key() == Qt::Key_Escape && tecla->modifiers() == Qt::NoModifier && voltar) {
+        tecla->accept();
+        voltar();
+        return true;
+      }
+    }
     return QWidget::eventFilter(watched, event);
+  }
+  bool ehAUltimaPagina() const {
+    const QObjectList irmaos = parentWidget()->children();
+    for (qsizetype i = irmaos.size() - 1; i >= 0; --i)
+      if (auto* w = qobject_cast<QWidget*>(irmaos.at(i));
+          w && w->isVisible() && w->property(AppScreenShortcuts::kCoversWindowProperty).toBool())
+        return w == this;
+    return false;
   }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && voltar) {

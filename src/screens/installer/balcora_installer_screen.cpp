@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -37,12 +38,17 @@ QPushButton* botaoInst(const QString& t, bool primario, QWidget* p, const QStrin
   b->setObjectName(nome);
   b->setCursor(Qt::PointingHandCursor);
   b->setMinimumHeight(40);
-  b->setStyleSheet(primario ? QStringLiteral("QPushButton{background:%1; color:white; border:none; border-radius:8px; "
-                                             "padding:0 22px; font-weight:bold; font-size:14px;}")
+  // the sheet draws the whole button, so it draws the focus too: a ring the keys can follow
+  b->setStyleSheet(primario ? QStringLiteral("QPushButton{background:%1; color:white; border:2px solid %1; "
+                                             "border-radius:8px; padding:0 22px; font-weight:bold; font-size:14px;}"
+                                             "QPushButton:focus{border:2px solid #0F172A;}")
                                   .arg(kInstAzul)
                             : QStringLiteral("QPushButton{background:white; color:%1; border:1px solid #CBD5E1; "
-                                             "border-radius:8px; padding:0 22px; font-size:14px;}")
-                                  .arg(kInstTexto));
+                                             "border-radius:8px; padding:0 22px; font-size:14px;}"
+                                             "QPushButton:focus{border:2px solid %2;}")
+                                  .arg(kInstTexto, kInstAzul));
+  // Enter presses the button the keys are on, as Space does
+  b->setAutoDefault(true);
   return b;
 }
 
@@ -211,6 +217,27 @@ void BalcoraInstallerScreen::redesenhar() {
   pagina->show();
   for (QWidget* w : lateral_->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w->parentWidget() == lateral_->parentWidget()) w->show();
+  // the keys start on the page's way forward, so Enter installs or finishes
+  if (QPushButton* principal = botaoPrincipal()) principal->setFocus(Qt::OtherFocusReason);
+}
+
+QPushButton* BalcoraInstallerScreen::botaoPrincipal() const {
+  const int e = etapaTela();
+  if (e == 2) return nullptr;
+  for (QPushButton* b : findChildren<QPushButton*>(e == 1 ? QStringLiteral("instalar") : QStringLiteral("concluir")))
+    if (b->isVisibleTo(this)) return b;
+  return nullptr;
+}
+
+void BalcoraInstallerScreen::keyPressEvent(QKeyEvent* event) {
+  // Enter that no button took (the focus elsewhere on the page) is the page's way forward
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+    if (QPushButton* principal = botaoPrincipal(); principal && principal->isEnabled()) {
+      principal->click();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QWidget* BalcoraInstallerScreen::montarBarraLateral() {

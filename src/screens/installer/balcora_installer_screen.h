@@ -5,7 +5,9 @@
 #include <functional>
 
 class InstallerService;
+class QKeyEvent;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QVariantAnimation;
 class QVBoxLayout;
@@ -27,7 +29,11 @@ class BalcoraInstallerScreen : public QWidget {
 
   int etapaTela() const;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  QPushButton* botaoPrincipal() const;
   void redesenhar();
   void iniciar();
   QWidget* montarBarraLateral();

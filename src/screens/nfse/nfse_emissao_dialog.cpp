@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -39,6 +38,7 @@
 #include "repositories/nfse_repository.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/nfse/selecionar_tomador_dialog.h"
+#include "screens/servicos/servicos_screen.h"
 #include "services/clientes/cep_service.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/email/email_service.h"
@@ -1095,51 +1095,30 @@ void NfseEmissaoDialog::abrirEdicaoTomador() {
 
 void NfseEmissaoDialog::abrirBuscaLc116() {
   QPointer<NfseEmissaoDialog> self(this);
-  auto* conteudo = new QWidget;
-  conteudo->setFixedSize(600, 440);
-  auto* v = new QVBoxLayout(conteudo);
-  v->setContentsMargins(0, 0, 0, 0);
-  AppTextField::Options o;
-  o.prefixIcon = QStringLiteral("search");
-  o.hint = QStringLiteral("Pesquise por código (ex: 01.07) ou descrição do serviço...");
-  auto* lista = new QListWidget;
-  lista->setObjectName(QStringLiteral("listaLc116"));
-  lista->setWordWrap(true);
-  const auto preencher = [lista](const QString& busca) {
-    lista->clear();
-    for (const Lc116Item& i : filtrarLc116(busca)) {
-      auto* item = new QListWidgetItem(QStringLiteral("[%1]  %2\nSubitem: %3").arg(i.codigo, i.descricao, i.subitem));
-      item->setData(Qt::UserRole, i.codigo);
-      item->setData(Qt::UserRole + 1, i.descricao);
-      lista->addItem(item);
-    }
-  };
-  o.onChanged = preencher;
-  auto* busca = new AppTextField(o);
-  busca->setObjectName(QStringLiteral("buscaLc116"));
-  v->addWidget(busca);
-  v->addWidget(lista, 1);
-  preencher({});
-  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
-  AppDialog::Options d;
-  d.actions = {cancelar};
-  d.maxWidth = 640;
-  auto* dialogo = new AppDialog(window(), QStringLiteral("Catálogo de Serviços da LC 116/2003"), conteudo, d);
+  // the services screen's catalogue picker: typed, walked with the arrows and chosen with Enter
+  auto achados = std::make_shared<QList<Lc116Item>>();
+  auto* dialogo = new SelecaoCatalogoFiscalDialog(
+      window(), QStringLiteral("Catálogo de Serviços da LC 116/2003"), QString(),
+      QStringLiteral("Pesquise por código (ex: 01.07) ou descrição do serviço..."),
+      QStringLiteral("Nenhum serviço encontrado."),
+      [achados](const QString& busca) {
+        *achados = filtrarLc116(busca);
+        QList<SelecaoCatalogoFiscalDialog::Linha> linhas;
+        for (const Lc116Item& i : *achados)
+          linhas.append(
+              {QStringLiteral("[%1]  %2").arg(i.codigo, i.descricao), QStringLiteral("Subitem: ") + i.subitem});
+        return linhas;
+      },
+      [self, achados](int indice) {
+        if (!self || indice < 0 || indice >= achados->size()) return;
+        const Lc116Item& item = achados->at(indice);
+        if (auto* c = qobject_cast<AppTextField*>(self->campo(QStringLiteral("codigoLc116")))) c->setText(item.codigo);
+        if (auto* d = qobject_cast<AppTextField*>(self->campo(QStringLiteral("descricao")));
+            d && d->text().trimmed().isEmpty())
+          d->setText(item.descricao);
+      });
   dialogo->setObjectName(QStringLiteral("lc116Dialog"));
   dialogo->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<AppDialog> dp(dialogo);
-  cancelar->setOnPressed([dp] {
-    if (dp) dp->reject();
-  });
-  connect(lista, &QListWidget::itemClicked, dialogo, [self, dp](QListWidgetItem* item) {
-    if (!self || !dp || !item) return;
-    if (auto* c = qobject_cast<AppTextField*>(self->campo(QStringLiteral("codigoLc116"))))
-      c->setText(item->data(Qt::UserRole).toString());
-    if (auto* d = qobject_cast<AppTextField*>(self->campo(QStringLiteral("descricao")));
-        d && d->text().trimmed().isEmpty())
-      d->setText(item->data(Qt::UserRole + 1).toString());
-    dp->accept();
-  });
   dialogo->openOver();
 }
 

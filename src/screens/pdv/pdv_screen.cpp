@@ -634,6 +634,9 @@ QWidget* PDVScreen::construirColunaEsquerda() {
           [this](int) { executar(acoes_.removerItemSelecionado, QStringLiteral("A remoção de itens")); });
 
   auto* stats = new QWidget(col);
+  stats->setObjectName(QStringLiteral("pdvCartoesResumo"));
+  // the figures the cashier reads at a glance: a message floats above them
+  stats->setProperty(AppToast::kManterLivreProperty, true);
   auto* sl = new QHBoxLayout(stats);
   sl->setContentsMargins(0, 0, 0, 0);
   sl->setSpacing(10);

@@ -89,10 +89,11 @@ QString dinheiro(qint64 centavos) { return CurrencyFormatter::formatCentavos(cen
 
 QFrame* caixa() {
   auto* f = new QFrame;
+  f->setObjectName(QStringLiteral("mdfeCaixa"));
   f->setFrameShape(QFrame::StyledPanel);
+  // the box alone: a sheet for every frame inside painted the kit's buttons (frames too) white
   f->setStyleSheet(
-      QStringLiteral("QFrame { border: 1px solid #d0d7de; border-radius: 8px; background: #ffffff; }"
-                     "QLabel { border: none; }"));
+      QStringLiteral("QFrame#mdfeCaixa { border: 1px solid #d0d7de; border-radius: 8px; background: #ffffff; }"));
   return f;
 }
 

@@ -473,7 +473,8 @@ void VendasSuspensasScreen::redesenhar() {
     r[QStringLiteral("data")] = v.dataHora.toLocalTime().toString(QStringLiteral("dd/MM/yyyy\nHH:mm"));
     r[QStringLiteral("caixa")] =
         vsCaixa(v) + QStringLiteral("\n") + (operador.isEmpty() ? QStringLiteral("Operador") : operador);
-    r[QStringLiteral("itens")] = QString::number(v.itens.size()) + QStringLiteral(" itens");
+    r[QStringLiteral("itens")] =
+        QString::number(v.itens.size()) + (v.itens.size() == 1 ? QStringLiteral(" item") : QStringLiteral(" itens"));
     r[QStringLiteral("total")] = CurrencyFormatter::formatCentavos(v.totalCentavos);
     linhas << r;
   }

@@ -232,6 +232,12 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        // a field filled by a picker opens it from the keyboard as a click does
+        if (options_.readOnly && options_.onTap && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+          options_.onTap();
+          return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
           // the last field of a dialog confirms it, rather than handing the focus to its buttons
           if (!options_.onSubmitted && AppKeyboardNavigation::enterConfirmsDialog(input_)) return false;

@@ -59,6 +59,24 @@ int widestLine(const QFontMetrics& fm, const QString& text) {
   return w;
 }
 
+// The lines a cell shows in `width`: its own lines, and a one-line text too wide for the column
+// broken at the last space that lets its start fit, onto the row's second line (a customer's
+// name, "Venda nº 123") rather than cut to its first letters.
+QStringList linhasDaCelula(const QFontMetrics& fm, const QString& text, int width) {
+  QStringList linhas = text.split(QLatin1Char('\n'));
+  if (linhas.size() == 1 && fm.horizontalAdvance(text) > width) {
+    const QString t = text.trimmed();
+    for (qsizetype i = t.lastIndexOf(QLatin1Char(' ')); i > 0; i = t.lastIndexOf(QLatin1Char(' '), i - 1)) {
+      const QString inicio = t.left(i).trimmed();
+      if (!inicio.isEmpty() && fm.horizontalAdvance(inicio) <= width) {
+        linhas = {inicio, t.mid(i + 1).trimmed()};
+        break;
+      }
+    }
+  }
+  return linhas;
+}
+
 // Where each action button of an action cell lies inside the cell.
 QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, int n, bool first, bool last) {
   QList<QRect> out;
@@ -222,7 +240,7 @@ class AppDataRowDelegate : public QStyledItemDelegate {
       p->setPen(index.data(Qt::ForegroundRole).value<QColor>());
       // each line of a two-line cell is shortened on its own, so that a long second line does
       // not hide the first
-      QStringList linhas = index.data().toString().split(QLatin1Char('\n'));
+      QStringList linhas = linhasDaCelula(QFontMetrics(f), index.data().toString(), textRect.width());
       for (QString& linha : linhas) linha = QFontMetrics(f).elidedText(linha, Qt::ElideRight, textRect.width());
       const QString text = linhas.join(QLatin1Char('\n'));
       p->drawText(textRect, static_cast<int>(column.align | Qt::AlignVCenter), text);
@@ -649,7 +667,9 @@ bool AppDataTable::cellIsCut(int row, int column) const {
   const QHeaderView* header = view_->horizontalHeader();
   const QRect cell(0, 0, header->sectionSize(column), kRowHeight);
   const QRect room = cellTextRect(cell, column == 0, column == columns.size() - 1);
-  return widestLine(QFontMetrics(cellFont(view_->font())), model_->cellText(row, column)) > room.width();
+  const QFontMetrics fm(cellFont(view_->font()));
+  return widestLine(fm, linhasDaCelula(fm, model_->cellText(row, column), room.width()).join(QLatin1Char('\n'))) >
+         room.width();
 }
 
 void AppDataTable::setSelectedIndex(int index) {

@@ -55,7 +55,9 @@ void cabecalho(QWidget* card, QVBoxLayout* raiz, const QString& subtitulo, bool*
 QFrame* caixaAjuda(QWidget* pai, const QString& fundo, const QString& texto, const char* nomePassoAPasso,
                    std::function<void()> passoAPasso, std::function<void()> site) {
   auto* ajuda = new QFrame(pai);
-  ajuda->setStyleSheet(QStringLiteral("QFrame{background:%1;border-radius:6px;}").arg(fundo));
+  // the box alone: a sheet for every frame inside would paint its buttons' texts on boxes of their own
+  ajuda->setObjectName(QStringLiteral("caixaAjudaProvedor"));
+  ajuda->setStyleSheet(QStringLiteral("QFrame#caixaAjudaProvedor{background:%1;border-radius:6px;}").arg(fundo));
   auto* a = new QHBoxLayout(ajuda);
   auto* at = new QVBoxLayout();
   at->addWidget(rotulo(QStringLiteral("Precisa de ajuda para configurar?"), "ajudaTitulo", ajuda));

@@ -76,8 +76,8 @@ const QList<PresetTamanhoEtiqueta>& ModalNovoModeloDialog::tamanhos() {
        P::labelPrinter, 2, 1, 3.0, 3.0},
       {"33 x 22 mm (Rolo 3 Colunas)", "Rolo triplo para confecção, joias e pequenos artigos", 33, 22, P::labelPrinter,
        3, 1, 2.0, 3.0},
-      {"40 x 30 mm", "Padrão compacto 1 coluna (mercearia, utilidades, conveniência)", 40, 30, P::labelPrinter, 1, 1,
-       0, 0},
+      {"40 x 30 mm", "Padrão compacto 1 coluna (mercearia, utilidades, conveniência)", 40, 30, P::labelPrinter, 1, 1, 0,
+       0},
       {"50 x 30 mm", "Padrão varejo 1 coluna (farmácias, mercados, armarinhos)", 50, 30, P::labelPrinter, 1, 1, 0, 0},
       {"60 x 40 mm", "Tamanho médio com maior legibilidade de nome e imagem", 60, 40, P::labelPrinter, 1, 1, 0, 0},
       {"80 x 30 mm", "Gôndola larga e prateleira de supermercado", 80, 30, P::labelPrinter, 1, 1, 0, 0},
@@ -85,24 +85,23 @@ const QList<PresetTamanhoEtiqueta>& ModalNovoModeloDialog::tamanhos() {
        0},
       {"A4 2 Colunas (101.6 x 33.9 mm)", "Folha A4 com 2 colunas e 14 etiquetas (Pimaco 6182)", 101.6, 33.9, P::a4, 2,
        7, 2.8, 0},
-      {"A4 3 Colunas (63.5 x 33.9 mm)", "Folha A4 com 3 colunas e 24 etiquetas (Pimaco 6180)", 63.5, 33.9, P::a4, 3,
-       8, 2.5, 0},
+      {"A4 3 Colunas (63.5 x 33.9 mm)", "Folha A4 com 3 colunas e 24 etiquetas (Pimaco 6180)", 63.5, 33.9, P::a4, 3, 8,
+       2.5, 0},
       {"A4 5 Colunas (38.2 x 21.2 mm)", "Folha A4 com 5 colunas e 65 mini etiquetas (Pimaco 6089)", 38.2, 21.2, P::a4,
        5, 13, 2.5, 0}};
   return t;
 }
 
 const PresetTamanhoEtiqueta& ModalNovoModeloDialog::tamanhoInicial() {
-  static const PresetTamanhoEtiqueta t{"40 x 30 mm (Padrão Comércio)", "40x30 mm", 40, 30, LabelPaperType::labelPrinter,
-                                       1, 1, 0, 0};
+  static const PresetTamanhoEtiqueta t{
+      "40 x 30 mm (Padrão Comércio)", "40x30 mm", 40, 30, LabelPaperType::labelPrinter, 1, 1, 0, 0};
   return t;
 }
 
 EtiquetaModeloModel ModalNovoModeloDialog::construirTemplatePredefinido(int colunas, const QString& nome,
                                                                         LabelPaperType papel, int linhas,
                                                                         PresetTipoEtiqueta tipoEtiqueta, double H,
-                                                                        double gapColunas, double gapLinhas,
-                                                                        double W) {
+                                                                        double gapColunas, double gapLinhas, double W) {
   const QDateTime agora = QDateTime::currentDateTime();
   EtiquetaModeloModel m;
   m.id = UuidUtil::v7();
@@ -170,7 +169,8 @@ EtiquetaModeloModel ModalNovoModeloDialog::construirTemplatePredefinido(int colu
     case PresetTipoEtiqueta::promocao: {
       add(K::text, "OFERTA ESPECIAL", 2, 1.5, limNm(W - 4, 10, W), 5, 8, true, "CENTER", "#DC2626");
       add(K::field, "product.name", 2, 7, limNm(W - 4, 10, W), 7, 8, true, "LEFT", "#000000");
-      auto& de = add(K::field, "product.regular_price", 2, 14.5, limNm(0.45 * W, 10, W), 5, 8, false, "LEFT", "#64748B");
+      auto& de =
+          add(K::field, "product.regular_price", 2, 14.5, limNm(0.45 * W, 10, W), 5, 8, false, "LEFT", "#64748B");
       de.prefix = QStringLiteral("De: ");
       de.isStrikethrough = true;
       auto& por = add(K::field, "product.sale_price", limNm(0.45 * W, 2, W), 13.5, limNm(0.52 * W, 12, W), 8, 14, true,
@@ -183,7 +183,8 @@ EtiquetaModeloModel ModalNovoModeloDialog::construirTemplatePredefinido(int colu
     }
     case PresetTipoEtiqueta::gondola: {
       add(K::field, "product.name", 2, 2, limNm(W - 4, 10, W), 8, 9, true, "LEFT", "#000000");
-      auto& cod = add(K::field, "product.internal_code", 2, 10.5, limNm(0.4 * W, 10, W), 5, 7.5, false, "LEFT", "#000000");
+      auto& cod =
+          add(K::field, "product.internal_code", 2, 10.5, limNm(0.4 * W, 10, W), 5, 7.5, false, "LEFT", "#000000");
       cod.prefix = QStringLiteral("Cód: ");
       add(K::field, "product.sale_price", limNm(0.45 * W, 2, W), 10, limNm(0.52 * W, 12, W), limNm(H - 11, 10, H), 18,
           true, "RIGHT", "#0F172A");
@@ -221,6 +222,9 @@ ModalNovoModeloDialog::ModalNovoModeloDialog(QWidget* parent) : QDialog(parent),
   cab->addLayout(textos, 1);
   auto* fecharB = new QPushButton(QStringLiteral("✕"));
   fecharB->setToolTip(QStringLiteral("Fechar"));
+  // Escape closes as well: the keys start on the step's first choice, never here
+  fecharB->setFocusPolicy(Qt::NoFocus);
+  fecharB->setAutoDefault(false);
   connect(fecharB, &QPushButton::clicked, this, &QDialog::reject);
   cab->addWidget(fecharB, 0, Qt::AlignTop);
   raiz->addLayout(cab);
@@ -270,8 +274,8 @@ ModalNovoModeloDialog::ModalNovoModeloDialog(QWidget* parent) : QDialog(parent),
   largura_ = new QLineEdit(QStringLiteral("50"));
   altura_ = new QLineEdit(QStringLiteral("30"));
   colunas_ = new QLineEdit(QStringLiteral("1"));
-  gapColunas_ = new QLineEdit(QStringLiteral("2.0"));
-  gapLinhas_ = new QLineEdit(QStringLiteral("3.0"));
+  gapColunas_ = new QLineEdit(QStringLiteral("2,0"));
+  gapLinhas_ = new QLineEdit(QStringLiteral("3,0"));
   f->addRow(QStringLiteral("Largura da Etiqueta (mm)"), largura_);
   f->addRow(QStringLiteral("Altura da Etiqueta (mm)"), altura_);
   f->addRow(QStringLiteral("Qtd. de Colunas"), colunas_);
@@ -289,6 +293,8 @@ ModalNovoModeloDialog::ModalNovoModeloDialog(QWidget* parent) : QDialog(parent),
   connect(botaoVoltar_, &QPushButton::clicked, this, &ModalNovoModeloDialog::voltar);
   connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
   connect(botaoPrincipal_, &QPushButton::clicked, this, &ModalNovoModeloDialog::avancar);
+  // Enter on a choice or the name moves the wizard on
+  botaoPrincipal_->setDefault(true);
   rodape->addWidget(botaoVoltar_);
   rodape->addStretch();
   rodape->addWidget(cancelar);
@@ -304,8 +310,16 @@ void ModalNovoModeloDialog::mostrarPasso() {
   subtitulo_->setText(um ? QStringLiteral("O Balcora já monta o desenho básico pronto para você só ajustar.")
                          : QStringLiteral("Escolha a medida da sua etiqueta ou digite em milímetros."));
   botaoVoltar_->setVisible(!um);
-  botaoPrincipal_->setText(um ? QStringLiteral("Avançar para o Tamanho") : QStringLiteral("Criar Modelo e Abrir Editor"));
+  botaoPrincipal_->setText(um ? QStringLiteral("Avançar para o Tamanho")
+                              : QStringLiteral("Criar Modelo e Abrir Editor"));
   passos_->setCurrentIndex(um ? 0 : 1);
+  // each step opens on its first choice: the kind picked, or the name
+  if (um) {
+    if (QAbstractButton* b = grupoTipos_->checkedButton()) b->setFocus(Qt::TabFocusReason);
+  } else {
+    nome_->setFocus(Qt::TabFocusReason);
+    nome_->selectAll();
+  }
 }
 
 void ModalNovoModeloDialog::escolherTipo(PresetTipoEtiqueta t) {
