@@ -126,6 +126,8 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("a supplier's signed note: its quantities take 4 decimals")},
     {QStringLiteral("src/services/compras/pre_entrada_service.cpp"),
      QStringLiteral("a supplier's signed note: its quantities take 4 decimals")},
+    {QStringLiteral("src/services/compras/pre_entrada_descarte.cpp"),
+     QStringLiteral("a discarded import: the key it held set aside, its reason added to the record")},
     {QStringLiteral("src/repositories/cobranca_registros_repository.cpp"), QStringLiteral("a gateway's answers")},
     {QStringLiteral("src/repositories/pagamento_transacao_repository.cpp"), QStringLiteral("a card machine's answers")},
     {QStringLiteral("src/repositories/cte_repository.cpp"), QStringLiteral("a fiscal document built by the program")},
