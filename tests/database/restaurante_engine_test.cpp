@@ -933,6 +933,54 @@ TEST_P(RestauranteEngineTest, OrdersOfOneAccountSentAtOnceAddUpAndTakeNumbersOfT
   outro->close();
 }
 
+// A counter account is written with its first order. Its closing on one terminal and another
+// order for it from a second, released together: the order joins before the closing and is
+// closed with it, or it is refused; it never stays open under a closed account.
+TEST_P(RestauranteEngineTest, AnOrderForALooseAccountBeingClosedElsewhereJoinsItOrIsRefused) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int recusadas = 0;
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString conta = pre_ + QStringLiteral("avulsa") + QString::number(rodada);
+    const RestauranteRepository::ContaDoEnvio envio{conta, QStringLiteral("BALCAO-"), QStringLiteral("Ana")};
+    RestaurantePedidoModel primeiro = pedido(QStringLiteral("a%1").arg(rodada), 0, QString(), 0);
+    primeiro.mesaId.reset();
+    const auto i1 = item(primeiro.id, "suco", 1, 500);
+    primeiro.totalCentavos = primeiro.subtotalCentavos = i1.totalCentavos;
+    primeiro.numeroPedido = restaurante().gerarProximoNumeroPedido();
+    RestauranteProducaoService(restaurante()).despacharPedidoParaProducao({i1}, primeiro, envio);
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM restaurante_comandas WHERE id = ? AND status = 'ABERTA'", {conta}), 1);
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoComanda(false, conta);
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      try {
+        if (terminal == 0) {
+          (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Ana"), conta, std::nullopt,
+                                                  {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo);
+          return;
+        }
+        OutboxDeTeste o;
+        const RestauranteRepository repo(d, o, empresa_);
+        RestaurantePedidoModel p = pedido(QStringLiteral("b%1").arg(rodada), 0, QString(), 0);
+        p.mesaId.reset();
+        const auto i = item(p.id, "suco", 1, 700);
+        p.totalCentavos = p.subtotalCentavos = i.totalCentavos;
+        p.numeroPedido = repo.gerarProximoNumeroPedido();
+        RestauranteProducaoService(repo).despacharPedidoParaProducao({i}, p, envio);
+      } catch (const std::exception&) {
+        if (terminal == 1) ++recusadas;
+      }
+    });
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos p JOIN restaurante_comandas c ON c.id = p.comanda_id "
+                     "WHERE c.id = ? AND c.status = 'FECHADA' AND p.status NOT IN ('ENTREGUE', 'CANCELADO')",
+                     {conta}),
+              0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_comandas WHERE id = ?", {conta}), 1);
+  }
+  std::printf("pedidos recusados: %d de 6\n", recusadas);
+  outro->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, RestauranteEngineTest,
                          ::testing::Values(MotorRestaurante{"sqlite", DatabaseType::sqlite},
                                            MotorRestaurante{"postgresql", DatabaseType::postgresql},

@@ -246,10 +246,29 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
         },
         [&] { return rrMaiorNumeroPedido(tx, empresaId_); }));
     if (conta) {
+      // the comanda's row held while the order joins it: a closing on another terminal waits, or
+      // closed it first and the order is refused (a write that changes nothing, whose count differs
+      // between engines, then the status read under it)
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ? AND "
+                                  "empresa_id = ?"),
+                   {conta->comandaId, empresaId_});
       const DbRows c =
           tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_comandas WHERE id = ? AND empresa_id = ?"),
                       {conta->comandaId, empresaId_});
-      if (c.isEmpty()) {
+      const QString status = c.isEmpty() ? QString() : c.first().value(QStringLiteral("status")).toString();
+      if (status == QLatin1String("ABERTA")) {
+        // open: held
+      } else if (status == QLatin1String("CANCELADA")) {
+        // closed only because every line was taken off: owed again from this order on
+        tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = NULL WHERE id = ? AND "
+                                    "status = ?"),
+                     {QStringLiteral("ABERTA"), conta->comandaId, status});
+        enfileirar(tx, kRrComandas, conta->comandaId, QStringLiteral("UPDATE"));
+      } else if (!c.isEmpty()) {
+        // received meanwhile, on this terminal or another: a new order is a new account
+        throw AppException(
+            QStringLiteral("Esta conta já foi recebida em outro terminal. Envie o pedido numa nova conta."));
+      } else {
         tx.insert(kRrComandas,
                   {{QStringLiteral("id"), conta->comandaId},
                    {QStringLiteral("empresa_id"), empresaId_},
@@ -260,17 +279,6 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
                    {QStringLiteral("total_centavos"), 0},
                    {QStringLiteral("aberto_em"), RestauranteTempo::agora()}});
         enfileirar(tx, kRrComandas, conta->comandaId, QStringLiteral("INSERT"));
-      } else if (const QString status = c.first().value(QStringLiteral("status")).toString();
-                 status == QLatin1String("CANCELADA")) {
-        // closed only because every line was taken off: owed again from this order on
-        tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = NULL WHERE id = ? AND "
-                                    "status = ?"),
-                     {QStringLiteral("ABERTA"), conta->comandaId, status});
-        enfileirar(tx, kRrComandas, conta->comandaId, QStringLiteral("UPDATE"));
-      } else if (status != QLatin1String("ABERTA")) {
-        // received meanwhile, on this terminal or another: a new order is a new account
-        throw AppException(
-            QStringLiteral("Esta conta já foi recebida em outro terminal. Envie o pedido numa nova conta."));
       }
     }
     tx.insert(kRrPedidos, doPedido.toMap());
@@ -322,6 +330,11 @@ RestauranteComandaModel RestauranteRepository::abrirComandaAvulsa(const ComandaA
   database()->transaction([&](DatabaseTransaction& tx) {
     // the comanda of a receive left unfinished takes the lines again: one account, never a second
     if (dados.comandaId && !dados.comandaId->isEmpty()) {
+      // held while its lines are moved under it: a closing on another terminal waits, or closed it
+      // first (a write that changes nothing, then the status read under it)
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ? AND "
+                                  "empresa_id = ?"),
+                   {*dados.comandaId, empresaId_});
       const DbRows c = tx.rawQuery(
           QStringLiteral("SELECT numero FROM restaurante_comandas WHERE id = ? AND empresa_id = ? AND status = ?"),
           {*dados.comandaId, empresaId_, QStringLiteral("ABERTA")});
