@@ -981,6 +981,87 @@ TEST_P(RestauranteEngineTest, AnOrderForALooseAccountBeingClosedElsewhereJoinsIt
   outro->close();
 }
 
+// Each writer that frees a table (its closing, the cancel of its last dish, freeing a table whose
+// dishes were all cancelled) on one terminal and a new order for the same table from a second,
+// released together: the writer is refused (the account changed), or it went first and the new
+// order occupies the table again; the table is never left free with an order on it nobody paid.
+TEST_P(RestauranteEngineTest, ATableFreedWhileAnotherTerminalSendsItAnOrderIsNeverLeftFreeWithItOpen) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  enum class Libera { Fechamento, UltimoItemCancelado, MesaSemItens };
+  const std::vector<std::pair<Libera, const char*>> casos = {{Libera::Fechamento, "fechamento"},
+                                                             {Libera::UltimoItemCancelado, "ultimo item cancelado"},
+                                                             {Libera::MesaSemItens, "mesa sem itens"}};
+  int rodada = 0;
+  for (const auto& par : casos) {
+    const Libera caso = par.first;
+    const char* const nome = par.second;
+    int primeiro = 0;
+    for (int vez = 0; vez < 5; ++vez, ++rodada) {
+      SCOPED_TRACE(std::string(nome) + ", vez " + std::to_string(vez));
+      const QString mesaDaRodada = pre_ + QStringLiteral("mesa-r") + QString::number(rodada);
+      mesa(mesaDaRodada, empresa_, 30 + rodada);
+      const auto naMesa = [&](RestaurantePedidoModel p) {
+        p.mesaId = mesaDaRodada;
+        p.mesaNumero = 30 + rodada;
+        return p;
+      };
+      RestaurantePedidoModel a = naMesa(pedido(QStringLiteral("ma%1").arg(rodada), 0, "Ana", 0));
+      a.numeroPedido = restaurante().gerarProximoNumeroPedido();
+      const RestaurantePedidoItemModel pratoA =
+          item(a.id, "suco", 1, 500,
+               caso == Libera::MesaSemItens ? StatusProducaoItem::CANCELADO : StatusProducaoItem::RECEBIDO);
+      lancar(a, {pratoA});
+      const RestauranteFechamentoService servico = fechamento(outbox_);
+      const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, mesaDaRodada);
+      std::optional<QString> vendaId;
+      bool liberou = false;
+      const QString b = pre_ + QStringLiteral("mb%1").arg(rodada);
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        if (terminal == 0) {
+          try {
+            if (caso == Libera::Fechamento)
+              vendaId = servico
+                            .finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, mesaDaRodada,
+                                                       {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo)
+                            .id;
+            else if (caso == Libera::UltimoItemCancelado)
+              liberou = restaurante().cancelarQuantidadeItem(pratoA.id, 1, QStringLiteral("Desistiu"), 1);
+            else
+              liberou = restaurante().encerrarMesaSemItens(mesaDaRodada, QStringLiteral("Desistiu"));
+          } catch (const std::exception&) {
+          }
+          return;
+        }
+        OutboxDeTeste o;
+        const RestauranteRepository repo(d, o, empresa_);
+        RestaurantePedidoModel p = naMesa(pedido(QStringLiteral("mb%1").arg(rodada), 0, "Bruno", 0));
+        const auto i = item(p.id, "suco", 1, 700);
+        p.totalCentavos = p.subtotalCentavos = i.totalCentavos;
+        p.numeroPedido = repo.gerarProximoNumeroPedido();
+        RestauranteProducaoService(repo).despacharPedidoParaProducao({i}, p);
+      });
+      // the second order always goes in, and no sale takes it without counting it
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status NOT IN ('ENTREGUE', "
+                       "'CANCELADO') AND venda_id IS NULL",
+                       {b}),
+                1);
+      EXPECT_EQ(db_->rawQuery("SELECT status FROM restaurante_mesas WHERE id = ?", {mesaDaRodada})
+                    .value(0)
+                    .value("status")
+                    .toString()
+                    .toStdString(),
+                "OCUPADA");
+      if (vendaId) {
+        EXPECT_EQ(contar("SELECT total_centavos FROM vendas WHERE id = ?", {*vendaId}), 500);
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE venda_id = ?", {*vendaId}), 1);
+      }
+      if (vendaId || liberou) ++primeiro;
+    }
+    std::printf("%s antes do novo pedido: %d de 5\n", nome, primeiro);
+  }
+  outro->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, RestauranteEngineTest,
                          ::testing::Values(MotorRestaurante{"sqlite", DatabaseType::sqlite},
                                            MotorRestaurante{"postgresql", DatabaseType::postgresql},

@@ -172,6 +172,15 @@ QList<RestaurantePedidoItemModel> RestauranteRepository::carregarItensDoPedido(D
   return out;
 }
 
+void RestauranteRepository::segurarConta(DatabaseTransaction& tx, const QString& coluna, const QString& id) {
+  if (coluna == QLatin1String("mesa_id"))
+    tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = status WHERE id = ?"), {id});
+  else if (coluna == QLatin1String("comanda_id"))
+    tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ?"), {id});
+  else
+    throw AppException(QStringLiteral("Conta do restaurante sem mesa nem comanda."));
+}
+
 QList<RestaurantePedidoModel> RestauranteRepository::pedidosAtivos(DatabaseExecutor& ex, const QString& coluna,
                                                                    const QString& id) {
   if (coluna != QLatin1String("mesa_id") && coluna != QLatin1String("comanda_id"))
@@ -561,6 +570,7 @@ bool RestauranteRepository::cancelarQuantidadeItem(const QString& itemId, double
 bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const {
   bool liberada = false;
   database()->transaction([&](DatabaseTransaction& tx) {
+    segurarConta(tx, QStringLiteral("mesa_id"), mesaId);
     const QList<RestaurantePedidoModel> abertos = pedidosAtivos(tx, QStringLiteral("mesa_id"), mesaId);
     for (const RestaurantePedidoModel& p : abertos)
       for (const RestaurantePedidoItemModel& i : p.itens)
@@ -675,6 +685,11 @@ void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const
       {itemId, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)});
   if (ped.isEmpty()) return;
   const QString pedidoId = ped.first().value(QStringLiteral("id")).toString();
+  const QVariant mesa = ped.first().value(QStringLiteral("mesa_id"));
+  const QVariant comanda = ped.first().value(QStringLiteral("comanda_id"));
+  if (!mesa.isNull() && !mesa.toString().isEmpty()) segurarConta(tx, QStringLiteral("mesa_id"), mesa.toString());
+  if (!comanda.isNull() && !comanda.toString().isEmpty())
+    segurarConta(tx, QStringLiteral("comanda_id"), comanda.toString());
   const qint64 vivos =
       tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE pedido_id = ? AND "
                                       "status_producao <> ?"),
@@ -697,13 +712,11 @@ void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const
                        {id, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)})
         .value_or(0);
   };
-  const QVariant mesa = ped.first().value(QStringLiteral("mesa_id"));
   if (!mesa.isNull() && !mesa.toString().isEmpty() && abertos("mesa_id", mesa.toString()) == 0 &&
       tx.rawUpdate(
           QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND status = ?"),
           {StatusMesaExt::nome(StatusMesa::LIVRE), mesa.toString(), StatusMesaExt::nome(StatusMesa::OCUPADA)}) > 0)
     enfileirar(tx, kRrMesas, mesa.toString(), QStringLiteral("UPDATE"));
-  const QVariant comanda = ped.first().value(QStringLiteral("comanda_id"));
   if (!comanda.isNull() && !comanda.toString().isEmpty() && abertos("comanda_id", comanda.toString()) == 0 &&
       tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ? AND "
                                   "status = ?"),

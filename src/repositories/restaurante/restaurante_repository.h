@@ -38,6 +38,10 @@ class RestauranteRepository {
   // The same on a given executor (a running transaction).
   static QList<RestaurantePedidoModel> pedidosAtivos(DatabaseExecutor& ex, const QString& coluna, const QString& id);
   static QList<RestaurantePedidoItemModel> carregarItensDoPedido(DatabaseExecutor& ex, const QString& pedidoId);
+  // The table's or comanda's row held until the transaction ends (a write that changes nothing),
+  // before its open orders are read by a writer that frees or closes it: an order another
+  // terminal sends meanwhile waits and then occupies it again, or went in first and is read.
+  static void segurarConta(DatabaseTransaction& tx, const QString& coluna, const QString& id);
 
   // The company's highest order number plus one (1 for the first); numbers never restart.
   int gerarProximoNumeroPedido() const;

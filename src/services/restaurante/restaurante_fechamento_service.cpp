@@ -210,11 +210,10 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
     // cancelled since, else a second sale or a table freed with orders still open
     QSet<QString> doResumo;
     for (const RestaurantePedidoModel& p : resumo.pedidos) doResumo.insert(p.id);
-    // a comanda's row held before its orders are read: an order another terminal sends to it
-    // meanwhile waits and then finds it closed, or committed first and is in what is read here
-    if (!comMesa)
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ?"),
-                   {contaId});
+    // the account's row held before its orders are read: an order another terminal sends to it
+    // meanwhile waits and then finds it closed (a table occupied again by it), or committed first
+    // and is in what is read here
+    RestauranteRepository::segurarConta(tx, coluna, contaId);
     const QList<RestaurantePedidoModel> atuais = RestauranteRepository::pedidosAtivos(tx, coluna, contaId);
     QSet<QString> abertos;
     for (const RestaurantePedidoModel& p : atuais) abertos.insert(p.id);
