@@ -439,11 +439,12 @@ void MapaMesasScreen::inicializar() {
           const bool demo = r->demonstracao;
           dd.ehDemonstracao = [demo](DatabaseExecutor&) { return demo; };
           RestauranteDadosIniciais dados(dd);
+          // the catalogue first: the demonstration's orders name its products
+          r->produtos = dados.carregarProdutosECategorias();
           dados.garantirMesasPadrao(r->config);
           r->ambientes = repo->listarAmbientes();
           r->mesas = repo->listarMesas(r->ambientes.isEmpty() ? std::nullopt
                                                               : std::optional<QString>(r->ambientes.first().id));
-          r->produtos = dados.carregarProdutosECategorias();
           r->completo = true;
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("Erro ao inicializar atendimento: %1").arg(QString::fromUtf8(e.what())));
