@@ -847,6 +847,24 @@ TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstration
     dados.garantirMesasPadrao(config);
     EXPECT_EQ(outbox_.entradas.size(), fila);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ?", {pre_ + "outra"}), 12);
+    if (c.demonstracao) {
+      // the demonstration's occupied table is received like any other: its lines name products
+      const QString ocupada =
+          db_->rawQuery("SELECT id FROM restaurante_mesas WHERE empresa_id = ? AND status = 'OCUPADA'", {empresa})
+              .value(0)
+              .value("id")
+              .toString();
+      ASSERT_FALSE(ocupada.isEmpty());
+      const RestauranteFechamentoService servico = fechamento(outbox_);
+      const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, ocupada);
+      ASSERT_GT(resumo.totalCentavos, 0);
+      VendaModel venda;
+      ASSERT_NO_THROW(
+          venda = servico.finalizarContaRestaurante(caixa_, QStringLiteral("Demonstração"), std::nullopt, ocupada,
+                                                    {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo));
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ? AND status = 'FINALIZADA'", {venda.id}), 1);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'", {ocupada}), 1);
+    }
   }
 }
 

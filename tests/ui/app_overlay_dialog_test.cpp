@@ -10,6 +10,7 @@
 
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
 #include <QPointer>
@@ -47,6 +48,44 @@ TEST(AppOverlayDialog, WithoutACompositorTheBarrierDimsAPictureOfTheHostInsteadO
     QCoreApplication::processEvents();
   }
   ComposicaoJanelas::definirParaTestes(std::nullopt);
+}
+
+// A confirmation whose buttons are wider than its card (the table closing's "keep for the next
+// receive" at 1366x768) grows to show them whole, as far as the host allows; one whose buttons
+// fit keeps its width.
+TEST(AppOverlayDialog, AConfirmationsButtonsAreNeverCut) {
+  struct Caso {
+    const char* nome;
+    int larguraHost;
+    QStringList rotulos;
+    bool cabe;  // the buttons fit the default width
+  };
+  const QList<Caso> casos = {
+      {"three long choices", 1366, {"Voltar", "Manter para o próximo recebimento", "Estornar e sair"}, false},
+      {"two short choices", 1366, {"Cancelar", "Confirmar"}, true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QWidget host;
+    host.resize(c.larguraHost, 768);
+    host.show();
+    QList<QWidget*> botoes;
+    for (const QString& r : c.rotulos) botoes << AppButton::secondary(r, {});
+    auto* d = new AppConfirmDialog(&host, QStringLiteral("Pagamento aprovado na maquininha"),
+                                   QStringLiteral("Há R$ 63,14 aprovado na maquininha nesta conta."), QString(),
+                                   AppDialogVariant::warning, botoes);
+    d->openOver();
+    QCoreApplication::processEvents();
+    for (QWidget* w : botoes) {
+      auto* b = static_cast<AppButton*>(w);
+      EXPECT_GE(b->width(), b->sizeHint().width()) << b->label().toStdString() << ": its label is cut";
+      EXPECT_LE(b->mapTo(d, QPoint(b->width(), 0)).x(), d->card()->geometry().right() + 1);
+    }
+    if (c.cabe) EXPECT_EQ(d->card()->width(), 480);
+    EXPECT_LE(d->card()->width(), c.larguraHost - 48);
+    d->close();
+    QCoreApplication::processEvents();
+  }
 }
 
 // Enter in a confirmation runs its main action, whether the focus is on a filled field or the

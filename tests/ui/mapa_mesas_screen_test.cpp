@@ -314,7 +314,18 @@ TEST_F(MapaMesasTela, DemonstrationLinesOnlyInTheDemonstrationCompany) {
     ASSERT_TRUE(tela_->mesaSelecionada());
     EXPECT_EQ(tela_->mesaSelecionada()->numero, 4);
     EXPECT_EQ(tela_->itens().size(), demo ? 4 : 0) << demo;
-    EXPECT_EQ(tela_->subtotalCentavos(), demo ? 11390 : 0) << demo;
+    // each line is a product of the file at its catalogue price: the sale that closes the bill
+    // holds its lines by product
+    qint64 subtotal = 0;
+    for (const auto& i : tela_->itens()) {
+      const DbRows p = db_->rawQuery(
+          QStringLiteral("SELECT preco_venda_centavos FROM produtos WHERE id = ? AND ativo = 1"), {i.produtoId});
+      ASSERT_EQ(p.size(), 1) << i.produtoId.toStdString();
+      EXPECT_EQ(i.precoUnitarioCentavos, p.first().value(QStringLiteral("preco_venda_centavos")).toLongLong());
+      subtotal += RestauranteAtendimento::totalLinha(i.quantidade, i.precoUnitarioCentavos);
+    }
+    EXPECT_EQ(tela_->subtotalCentavos(), subtotal) << demo;
+    if (demo) EXPECT_GT(subtotal, 0);
     tela_.reset();
   }
 }

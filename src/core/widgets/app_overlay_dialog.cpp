@@ -67,7 +67,10 @@ void AppOverlayDialog::openOver() {
 
 void AppOverlayDialog::place() {
   const int margin = 24;
-  const int w = std::min(maxWidth_, std::max(100, width() - 2 * margin));
+  // what cannot shrink (a row of buttons) widens the card past its width rather than being cut,
+  // as far as the host allows
+  const int minimo = card_->layout() ? card_->layout()->minimumSize().width() : 0;
+  const int w = std::min(std::max(maxWidth_, minimo), std::max(100, width() - 2 * margin));
   card_->setFixedWidth(w);
   card_->adjustSize();
   // wrapped text needs its height at this width; the plain size hint guesses another width

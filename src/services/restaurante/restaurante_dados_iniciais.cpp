@@ -42,10 +42,8 @@ struct RdPedidoDemo {
   int numero;
   qint64 total;
   int minutosAtras;
-  const char* prato;
 };
-const RdPedidoDemo kRdPedidosDemo[] = {{2, 102, 2100, 25, "Filé de Frango Individual"},
-                                       {5, 105, 4110, 75, "Parmegiana da Casa"}};
+const RdPedidoDemo kRdPedidosDemo[] = {{2, 102, 2100, 25}, {5, 105, 4110, 75}};
 
 // the cost is 45 % of the price, halves away from zero
 qint64 rdCusto(qint64 preco) { return (preco * 45 + 50) / 100; }
@@ -109,13 +107,22 @@ void RestauranteDadosIniciais::garantirMesasPadrao(const RestauranteConfigModel&
                                      {deps_.empresaId});
     const QString ambiente = areas.isEmpty() ? garantirSalaoPrincipal(tx, restaurante, agora)
                                              : areas.first().value(QStringLiteral("id")).toString();
+    // a demonstration order is received into a sale, whose lines hold products: it names one of
+    // the catalogue's, and with no product there is no order to show
+    const DbRow pratoDemo =
+        demo ? tx.rawQuery(QStringLiteral(
+                               "SELECT id, codigo_interno, descricao FROM produtos WHERE ativo = 1 AND (deletado_em "
+                               "IS NULL OR deletado_em = '') AND COALESCE(disponivel_cardapio, 1) = 1 "
+                               "ORDER BY descricao ASC, id ASC LIMIT 1"))
+                   .value(0)
+             : DbRow();
     for (int n = 1; n <= alvo; ++n) {
       if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_mesas WHERE empresa_id = ? AND numero = ? LIMIT 1"),
                        {deps_.empresaId, n})
                .isEmpty())
         continue;
       const RdPedidoDemo* pedidoDemo = nullptr;
-      if (demo)
+      if (!pratoDemo.isEmpty())
         for (const RdPedidoDemo& p : kRdPedidosDemo)
           if (p.mesa == n) pedidoDemo = &p;
       // one id per company and number: two terminals creating the same table meet on the key
@@ -149,9 +156,9 @@ void RestauranteDadosIniciais::garantirMesasPadrao(const RestauranteConfigModel&
       RestaurantePedidoItemModel item;
       item.id = UuidUtil::v7();
       item.pedidoId = pedido.id;
-      item.produtoId = QStringLiteral("prod_mock_demo");
-      item.codigoProduto = QStringLiteral("DEMO");
-      item.descricaoProduto = QString::fromUtf8(pedidoDemo->prato);
+      item.produtoId = pratoDemo.value(QStringLiteral("id")).toString();
+      item.codigoProduto = pratoDemo.value(QStringLiteral("codigo_interno")).toString();
+      item.descricaoProduto = pratoDemo.value(QStringLiteral("descricao")).toString();
       item.quantidade = 1.0;
       item.precoUnitarioCentavos = pedidoDemo->total;
       item.totalCentavos = pedidoDemo->total;

@@ -190,28 +190,29 @@ ItemComandaView mmLinhaDoItem(const RestaurantePedidoItemModel& i) {
   return v;
 }
 
-QList<ItemComandaView> mmLinhasDemonstracao() {
-  struct D {
-    const char* id;
-    const char* prod;
-    const char* desc;
-    const char* sub;
-    double q;
-    qint64 preco;
-  };
-  const D ds[] = {{"mock_1", "1001", "Picanha", "Individual", 1, 5990},
-                  {"mock_2", "2001", "Arroz", "Porção", 2, 1000},
-                  {"mock_3", "2004", "Batata Frita", "Porção", 1, 2800},
-                  {"mock_4", "3001", "Coca-Cola Lata", "350 ml", 1, 600}};
+ItemComandaView mmLinhaDoProduto(const QVariantMap& p) {
+  ItemComandaView v;
+  v.id = UuidUtil::v7();
+  v.produtoId = p.value(QStringLiteral("id")).toString();
+  const QVariant codigo = p.value(QStringLiteral("codigo_interno"));
+  v.codigoProduto = codigo.isNull() || !codigo.isValid() ? QStringLiteral("—") : codigo.toString();
+  const QVariant desc = p.value(QStringLiteral("descricao"));
+  v.descricao = desc.isNull() || !desc.isValid() ? QStringLiteral("Produto") : desc.toString();
+  v.precoUnitarioCentavos = p.value(QStringLiteral("preco_venda_centavos")).toLongLong();
+  const QString unidade = p.value(QStringLiteral("unidade")).toString();
+  v.subtitulo = unidade.isEmpty() || unidade == QLatin1String("UN") ? RA::subtitulo(v.descricao) : unidade;
+  return v;
+}
+
+// The demonstration's open bill is made of the catalogue's own products: sent and received, its
+// lines must name products the sale can hold.
+QList<ItemComandaView> mmLinhasDemonstracao(const DbRows& produtos) {
+  const double quantidades[] = {1, 2, 1, 1};
   QList<ItemComandaView> out;
-  for (const D& d : ds) {
-    ItemComandaView v;
-    v.id = QString::fromLatin1(d.id);
-    v.produtoId = v.codigoProduto = QString::fromLatin1(d.prod);
-    v.descricao = QString::fromUtf8(d.desc);
-    v.subtitulo = QString::fromUtf8(d.sub);
-    v.quantidade = d.q;
-    v.precoUnitarioCentavos = d.preco;
+  for (const DbRow& p : produtos) {
+    if (out.size() == int(std::size(quantidades))) break;
+    ItemComandaView v = mmLinhaDoProduto(p);
+    v.quantidade = quantidades[out.size()];
     out << v;
   }
   return out;
@@ -438,11 +439,12 @@ void MapaMesasScreen::inicializar() {
           const bool demo = r->demonstracao;
           dd.ehDemonstracao = [demo](DatabaseExecutor&) { return demo; };
           RestauranteDadosIniciais dados(dd);
+          // the catalogue first: the demonstration's orders name its products
+          r->produtos = dados.carregarProdutosECategorias();
           dados.garantirMesasPadrao(r->config);
           r->ambientes = repo->listarAmbientes();
           r->mesas = repo->listarMesas(r->ambientes.isEmpty() ? std::nullopt
                                                               : std::optional<QString>(r->ambientes.first().id));
-          r->produtos = dados.carregarProdutosECategorias();
           r->completo = true;
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("Erro ao inicializar atendimento: %1").arg(QString::fromUtf8(e.what())));
@@ -565,8 +567,8 @@ void MapaMesasScreen::selecionarMesa(const RestauranteMesaModel& mesa) {
         QList<ItemComandaView> linhas;
         for (const auto& p : pedidos)
           for (const auto& i : p.itens) linhas << mmLinhaDoItem(i);
-        // demonstration lines name no real product: never in a live company
-        if (linhas.isEmpty() && numero == 4 && self->demonstracao_) linhas = mmLinhasDemonstracao();
+        // the demonstration's open bill, never in a live company
+        if (linhas.isEmpty() && numero == 4 && self->demonstracao_) linhas = mmLinhasDemonstracao(self->produtos_);
         // lines added while the bill was loading stay, after the ones it holds
         for (const ItemComandaView& i : self->itens_)
           if (!i.jaSalvoNoBanco) linhas << i;
@@ -708,16 +710,7 @@ void MapaMesasScreen::adicionarItem(const QVariantMap& p) {
       construirComanda();
       return;
     }
-  ItemComandaView v;
-  v.id = UuidUtil::v7();
-  v.produtoId = produtoId;
-  const QVariant codigo = p.value(QStringLiteral("codigo_interno"));
-  v.codigoProduto = codigo.isNull() || !codigo.isValid() ? QStringLiteral("—") : codigo.toString();
-  const QVariant desc = p.value(QStringLiteral("descricao"));
-  v.descricao = desc.isNull() || !desc.isValid() ? QStringLiteral("Produto") : desc.toString();
-  v.precoUnitarioCentavos = p.value(QStringLiteral("preco_venda_centavos")).toLongLong();
-  const QString unidade = p.value(QStringLiteral("unidade")).toString();
-  v.subtitulo = unidade.isEmpty() || unidade == QLatin1String("UN") ? RA::subtitulo(v.descricao) : unidade;
+  ItemComandaView v = mmLinhaDoProduto(p);
   itens_ << v;
   construirComanda();
 }
