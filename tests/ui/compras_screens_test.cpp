@@ -765,6 +765,61 @@ TEST_F(ComprasScreensTest, AReceiptScreenLeftOpenAsksBeforeReceivingWhatAnotherA
   }
 }
 
+// A draft's form left open while another terminal sends and receives the order: its save is
+// refused where the order is stored, and the user is told why instead of the key doing nothing.
+TEST_F(ComprasScreensTest, AStaleOrderFormSaysWhyItsSaveIsRefused) {
+  const QString f = fornecedor(QStringLiteral("Grãos Oeste"), QStringLiteral("f-oeste"));
+  produto(QStringLiteral("arroz"), QStringLiteral("Arroz 5kg"), 2000, 0, 0);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0031");
+  p.fornecedorId = f;
+  p.fornecedorNome = QStringLiteral("Grãos Oeste");
+  p.status = StatusPedidoCompra::kRascunho;
+  PedidoCompraItemModel a;
+  a.produtoId = QStringLiteral("arroz");
+  a.codigoProduto = QStringLiteral("ARROZ");
+  a.descricaoProduto = QStringLiteral("Arroz 5kg");
+  a.quantidadePedida = 4;
+  a.precoCustoUnitarioCentavos = 2000;
+  ASSERT_TRUE(compras_->salvarPedido(p, {a}));
+  const PedidoCompraModel rascunho = *compras_->getPedidoDetalhe(p.id);
+
+  PedidoCompraFormScreen form(rascunho, porId(f), deps());
+  form.resize(1366, 768);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  // the other terminal sends it and receives it in full
+  ASSERT_TRUE(compras_->atualizarStatus(p.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado));
+  RecebimentoMercadoriaScreen recebimento(*compras_->getPedidoDetalhe(p.id), deps());
+  recebimento.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&recebimento));
+  recebimento.confirmar();
+  csFechar();
+  recebimento.close();
+  const QString status = QStringLiteral("SELECT status FROM pedidos_compra WHERE id = '%1'").arg(p.id);
+  ASSERT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kRecebido);
+
+  for (const bool enviar : {false, true}) {
+    SCOPED_TRACE(enviar);
+    const int voltas = voltas_;
+    form.salvar(enviar);
+    ASSERT_TRUE(csEsperar([] { return csPopup() != nullptr; }, 2000));
+    EXPECT_EQ(csTitulo(), QStringLiteral("Erro ao Salvar"));
+    auto* mensagem = csPopup()->findChild<QLabel*>(QStringLiteral("popupMensagem"));
+    ASSERT_NE(mensagem, nullptr);
+    EXPECT_TRUE(mensagem->text().contains(QStringLiteral("outro terminal"))) << mensagem->text().toStdString();
+    csFechar();
+    EXPECT_EQ(voltas_, voltas) << "the form stays open";
+    EXPECT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kRecebido);
+    EXPECT_EQ(contar(QStringLiteral("SELECT CAST(SUM(quantidade_recebida) AS INTEGER) FROM pedido_compra_itens WHERE "
+                                    "pedido_id = '%1'")
+                         .arg(p.id)),
+              4);
+    EXPECT_EQ(contar(QStringLiteral("SELECT CAST(estoque AS INTEGER) FROM produtos WHERE id = 'arroz'")), 4);
+  }
+}
+
 TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   const QString f = fornecedor(QStringLiteral("Frios Leste"), QStringLiteral("f-leste"));
   produto(QStringLiteral("presunto"), QStringLiteral("Presunto"), 1500);
