@@ -76,9 +76,15 @@ void CompraProvider::definirBusca(const QString& texto) {
 }
 
 bool CompraProvider::salvarPedido(const PedidoCompraModel& pedido, const QList<PedidoCompraItemModel>& itens) {
+  recusaPedido_.reset();
   try {
     deps_.pedidos->salvarPedido(pedido, itens);
+  } catch (const AppException& e) {
+    recusaPedido_ = e.mensagem();
+    logCompra(QStringLiteral("Erro ao salvar pedido de compra: ") + e.mensagem());
+    return false;
   } catch (const std::exception& e) {
+    recusaPedido_ = QStringLiteral("Não foi possível salvar o pedido de compra. Tente novamente.");
     logCompra(QStringLiteral("Erro ao salvar pedido de compra: ") + falhaDeCompra(e));
     return false;
   }

@@ -50,6 +50,9 @@ class CompraProvider : public AppStateHolder {
   // The last receipt was refused for lines beyond what the order still awaits: the screen asks
   // whether the supplier really sent more, and sends it again with that accepted.
   bool recebimentoAlemDoPendente() const { return alemDoPendente_; }
+  // Why the last save of an order was refused (the order as stored, a bound), none after one that
+  // went through.
+  const std::optional<QString>& recusaPedido() const { return recusaPedido_; }
   // Why the last change of an order's status was refused (a right, or the order as stored).
   const std::optional<QString>& recusaStatus() const { return recusaStatus_; }
   const QString& filtroStatus() const { return filtroStatus_; }
@@ -107,6 +110,7 @@ class CompraProvider : public AppStateHolder {
   std::optional<QString> recusaRecebimento_;
   bool alemDoPendente_ = false;
   std::optional<QString> recusaStatus_;
+  std::optional<QString> recusaPedido_;
   QString filtroStatus_ = StatusPedidoCompra::kTodos;
   std::optional<QString> filtroFornecedorId_;
   std::optional<QDateTime> dataInicio_;

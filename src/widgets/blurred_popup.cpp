@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPopupTrue = 1;
@@ -67,6 +69,20 @@ class TopBar : public QWidget {
   QColor color_;
   bool track_;
   double fraction_ = 1.0;
+};
+
+// The message scrolls only past a cap: up to it the box is as tall as the wrapped text at the
+// width the card gives it (a label's plain size hint guesses another width and cuts the last lines).
+class MensagemRolavel : public QScrollArea {
+ public:
+  static constexpr int kAlturaMaxima = 320;
+  using QScrollArea::QScrollArea;
+  bool hasHeightForWidth() const override { return widget() != nullptr; }
+  int heightForWidth(int w) const override {
+    const QWidget* m = widget();
+    return m ? std::min(kAlturaMaxima, m->heightForWidth(w) + 4) : QScrollArea::heightForWidth(w);
+  }
+  QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), 0}; }
 };
 
 QLabel* popupLabel(const QString& t, const QString& style, QWidget* parent) {
@@ -162,13 +178,17 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
   auto* msg = popupLabel(message, QStringLiteral("color:#334155; font-size:14px;"), card);
   msg->setObjectName(QStringLiteral("popupMensagem"));
   msg->setAlignment(Qt::AlignCenter);
-  auto* scroll = new QScrollArea(card);
+  auto* scroll = new MensagemRolavel(card);
+  scroll->setObjectName(QStringLiteral("popupRolagem"));
   scroll->setWidget(msg);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setStyleSheet(QStringLiteral("background:transparent;"));
-  scroll->setMaximumHeight(180);
-  scroll->setMinimumHeight(std::min(180, msg->sizeHint().height() + 4));
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMaximumHeight(MensagemRolavel::kAlturaMaxima);
+  QSizePolicy politica = scroll->sizePolicy();
+  politica.setHeightForWidth(true);
+  scroll->setSizePolicy(politica);
   body->addWidget(scroll);
 
   if (temCodigo && !o.barcode->isEmpty()) {

@@ -54,6 +54,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -652,6 +654,170 @@ TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE lote IS NULL")), 2);
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra")).first().value("status").toString(),
             StatusPedidoCompra::kParcialmenteRecebido);
+}
+
+// Two terminals receive one delivery: the screen left open confirms a receipt the other already
+// made. It asks whether the supplier really sent more, with the question in sight however many
+// lines the refusal lists; "no" writes nothing, "yes" enters the extra delivery once.
+TEST_F(ComprasScreensTest, AReceiptScreenLeftOpenAsksBeforeReceivingWhatAnotherAlreadyReceived) {
+  const QString f = fornecedor(QStringLiteral("Grãos Oeste"), QStringLiteral("f-oeste"));
+  const QString pergunta = QStringLiteral("O fornecedor realmente enviou mais do que o pedido ainda aguarda?");
+  const struct {
+    int linhas;
+    bool aceitar;
+  } casos[] = {{2, true}, {9, false}};
+  // every product before any window opens (what is written after reaches the other terminals)
+  int pedidoN = 0;
+  for (const auto& c : casos) {
+    ++pedidoN;
+    for (int i = 0; i < c.linhas; ++i)
+      produto(QStringLiteral("p%1-%2").arg(pedidoN).arg(i),
+              QStringLiteral("Produto de teste número %1 do pedido %2").arg(i).arg(pedidoN), 1000, 0, 0);
+  }
+  pedidoN = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.linhas);
+    PedidoCompraModel p;
+    p.numeroPedido = QStringLiteral("PC-2026-%1").arg(++pedidoN, 4, 10, QLatin1Char('0'));
+    p.fornecedorId = f;
+    p.fornecedorNome = QStringLiteral("Grãos Oeste");
+    p.status = StatusPedidoCompra::kEnviado;
+    QList<PedidoCompraItemModel> itens;
+    for (int i = 0; i < c.linhas; ++i) {
+      const QString id = QStringLiteral("p%1-%2").arg(pedidoN).arg(i);
+      PedidoCompraItemModel it;
+      it.produtoId = id;
+      it.codigoProduto = id.toUpper();
+      it.descricaoProduto = QStringLiteral("Produto de teste número %1 do pedido %2").arg(i).arg(pedidoN);
+      it.quantidadePedida = 5;
+      it.precoCustoUnitarioCentavos = 1000;
+      itens << it;
+    }
+    ASSERT_TRUE(compras_->salvarPedido(p, itens));
+    const PedidoCompraModel lido = *compras_->getPedidoDetalhe(p.id);
+    const QString estoque =
+        QStringLiteral("SELECT CAST(SUM(estoque) AS INTEGER) FROM produtos WHERE id LIKE 'p%1-%'").arg(pedidoN);
+    const QString recebido = QStringLiteral(
+                                 "SELECT CAST(SUM(quantidade_recebida) AS INTEGER) FROM pedido_compra_itens WHERE "
+                                 "pedido_id = '%1'")
+                                 .arg(p.id);
+    const QString recebimentos =
+        QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = '%1'").arg(p.id);
+
+    // both opened before either confirms
+    auto antiga = std::make_unique<RecebimentoMercadoriaScreen>(lido, deps());
+    antiga->resize(1366, 768);
+    antiga->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(antiga.get()));
+    {
+      RecebimentoMercadoriaScreen outra(lido, deps());
+      outra.resize(1366, 768);
+      outra.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&outra));
+      const int voltas = voltas_;
+      outra.confirmar();
+      EXPECT_EQ(voltas_, voltas + 1);
+      csFechar();
+    }
+    EXPECT_EQ(contar(estoque), 5 * c.linhas);
+    EXPECT_EQ(contar(recebido), 5 * c.linhas);
+
+    antiga->confirmar();
+    ASSERT_TRUE(csEsperar([] { return csTitulo() == QStringLiteral("Quantidade Acima do Pedido"); }));
+    QWidget* popup = csPopup();
+    auto* mensagem = popup->findChild<QLabel*>(QStringLiteral("popupMensagem"));
+    ASSERT_NE(mensagem, nullptr);
+    // the label sits in the box's viewport
+    auto* rolagem =
+        mensagem->parentWidget() ? qobject_cast<QScrollArea*>(mensagem->parentWidget()->parentWidget()) : nullptr;
+    ASSERT_NE(rolagem, nullptr);
+    EXPECT_TRUE(mensagem->text().contains(pergunta));
+    QTest::qWait(20);
+    // what the user reads without scrolling: the whole text when it fits the box's cap, and the
+    // text down to the question's end in any case
+    const int visivel = rolagem->viewport()->height() + rolagem->verticalScrollBar()->value();
+    const int fim = mensagem->text().indexOf(pergunta) + pergunta.size();
+    QLabel sonda(mensagem->text().left(fim));
+    sonda.setWordWrap(true);
+    sonda.setFont(mensagem->font());
+    sonda.setStyleSheet(mensagem->styleSheet());
+    sonda.ensurePolished();
+    EXPECT_LE(sonda.heightForWidth(mensagem->width()), visivel) << mensagem->text().toStdString();
+    if (c.linhas == 2) EXPECT_LE(mensagem->height(), visivel) << mensagem->text().toStdString();
+
+    QTest::mouseClick(csBotao(popup, QStringLiteral("NÃO, CORRIGIR")), Qt::LeftButton);
+    ASSERT_TRUE(csEsperar([] { return csPopup() == nullptr; }));
+    EXPECT_EQ(contar(recebimentos), 1);
+    EXPECT_EQ(contar(estoque), 5 * c.linhas);
+    EXPECT_EQ(contar(recebido), 5 * c.linhas);
+    if (!c.aceitar) continue;
+
+    // the supplier did send it twice: said so, it enters once more
+    antiga->confirmar();
+    ASSERT_TRUE(csEsperar([] { return csTitulo() == QStringLiteral("Quantidade Acima do Pedido"); }));
+    const int voltas = voltas_;
+    QTest::mouseClick(csBotao(csPopup(), QStringLiteral("SIM, RECEBER ASSIM")), Qt::LeftButton);
+    ASSERT_TRUE(csEsperar([&] { return voltas_ == voltas + 1; }));
+    csFechar();
+    EXPECT_EQ(contar(recebimentos), 2);
+    EXPECT_EQ(contar(estoque), 10 * c.linhas);
+    EXPECT_EQ(contar(recebido), 10 * c.linhas);
+  }
+}
+
+// A draft's form left open while another terminal sends and receives the order: its save is
+// refused where the order is stored, and the user is told why instead of the key doing nothing.
+TEST_F(ComprasScreensTest, AStaleOrderFormSaysWhyItsSaveIsRefused) {
+  const QString f = fornecedor(QStringLiteral("Grãos Oeste"), QStringLiteral("f-oeste"));
+  produto(QStringLiteral("arroz"), QStringLiteral("Arroz 5kg"), 2000, 0, 0);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0031");
+  p.fornecedorId = f;
+  p.fornecedorNome = QStringLiteral("Grãos Oeste");
+  p.status = StatusPedidoCompra::kRascunho;
+  PedidoCompraItemModel a;
+  a.produtoId = QStringLiteral("arroz");
+  a.codigoProduto = QStringLiteral("ARROZ");
+  a.descricaoProduto = QStringLiteral("Arroz 5kg");
+  a.quantidadePedida = 4;
+  a.precoCustoUnitarioCentavos = 2000;
+  ASSERT_TRUE(compras_->salvarPedido(p, {a}));
+  const PedidoCompraModel rascunho = *compras_->getPedidoDetalhe(p.id);
+
+  PedidoCompraFormScreen form(rascunho, porId(f), deps());
+  form.resize(1366, 768);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+  // the other terminal sends it and receives it in full
+  ASSERT_TRUE(compras_->atualizarStatus(p.id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado));
+  RecebimentoMercadoriaScreen recebimento(*compras_->getPedidoDetalhe(p.id), deps());
+  recebimento.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&recebimento));
+  recebimento.confirmar();
+  csFechar();
+  recebimento.close();
+  const QString status = QStringLiteral("SELECT status FROM pedidos_compra WHERE id = '%1'").arg(p.id);
+  ASSERT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kRecebido);
+
+  for (const bool enviar : {false, true}) {
+    SCOPED_TRACE(enviar);
+    const int voltas = voltas_;
+    form.salvar(enviar);
+    ASSERT_TRUE(csEsperar([] { return csPopup() != nullptr; }, 2000));
+    EXPECT_EQ(csTitulo(), QStringLiteral("Erro ao Salvar"));
+    auto* mensagem = csPopup()->findChild<QLabel*>(QStringLiteral("popupMensagem"));
+    ASSERT_NE(mensagem, nullptr);
+    EXPECT_TRUE(mensagem->text().contains(QStringLiteral("outro terminal"))) << mensagem->text().toStdString();
+    csFechar();
+    EXPECT_EQ(voltas_, voltas) << "the form stays open";
+    EXPECT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kRecebido);
+    EXPECT_EQ(contar(QStringLiteral("SELECT CAST(SUM(quantidade_recebida) AS INTEGER) FROM pedido_compra_itens WHERE "
+                                    "pedido_id = '%1'")
+                         .arg(p.id)),
+              4);
+    EXPECT_EQ(contar(QStringLiteral("SELECT CAST(estoque AS INTEGER) FROM produtos WHERE id = 'arroz'")), 4);
+  }
 }
 
 TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {

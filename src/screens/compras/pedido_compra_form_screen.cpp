@@ -867,6 +867,12 @@ void PedidoCompraFormScreen::salvar(bool enviar) {
       showBlurredPopup(janela, msg, QStringLiteral("Pedido Salvo!"), PopupType::success);
       return;
     }
+    // refused where it is stored (another terminal moved the order meanwhile): said, never silent
+    if (deps_.compras)
+      showBlurredPopup(this,
+                       deps_.compras->recusaPedido().value_or(
+                           QStringLiteral("Não foi possível salvar o pedido de compra. Tente novamente.")),
+                       QStringLiteral("Erro ao Salvar"), PopupType::error);
   } catch (const std::exception&) {
     if (self)
       showBlurredPopup(this, describeException(std::current_exception()), QStringLiteral("Erro ao Salvar"),

@@ -321,14 +321,15 @@ void RecebimentoMercadoriaScreen::gravar(const QList<PedidoCompraRecebimentoItem
                        QStringLiteral("Estoque Atualizado"), PopupType::success);
       if (!self) return;
     } else if (deps_.compras && deps_.compras->recebimentoAlemDoPendente() && !alemDoPendenteAceito) {
-      // over-receipt stays possible, never silently: the user says the supplier sent more
+      // over-receipt stays possible, never silently: the user says the supplier sent more. The
+      // question comes first: a long list of lines scrolls, and the question must not scroll away.
       BlurredPopupOptions o;
       o.confirmText = QStringLiteral("SIM, RECEBER ASSIM");
       o.cancelText = QStringLiteral("NÃO, CORRIGIR");
       o.autoClose = false;
       showBlurredPopup(this,
-                       deps_.compras->recusaRecebimento().value_or(QString()) +
-                           QStringLiteral("\n\nO fornecedor realmente enviou mais do que o pedido ainda aguarda?"),
+                       QStringLiteral("O fornecedor realmente enviou mais do que o pedido ainda aguarda?\n\n") +
+                           deps_.compras->recusaRecebimento().value_or(QString()),
                        QStringLiteral("Quantidade Acima do Pedido"), PopupType::warning, o,
                        [self, itens, r](std::optional<bool> sim) {
                          if (!self) return;
