@@ -19,6 +19,7 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 #include "screenshot.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/fiscal/fiscal_document_service.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -351,6 +352,43 @@ TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
         EXPECT_EQ(todos.count(rotulo), oferece ? int(c.topo.count(rotulo) + c.cartao.count(rotulo)) : 0)
             << rotulo.toStdString();
     }
+  }
+}
+
+// The page was drawn before another terminal began the sale's cancellation: its NFC-e button
+// reaches the emission, which reads the stored sale and refuses it; nothing is numbered, and the
+// page, read again, shows the pending cancellation and offers no emission.
+TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationBeganIsRefused) {
+  inserirVendas(2);
+  for (const char* status : {"CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
+    SCOPED_TRACE(status);
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
+    VendasHistoricoDeps d = deps();
+    d.resumoFiscal = {};  // the fiscal service's summary of the sale as drawn
+    QStringList codigos;
+    d.emitirNfce = [&codigos](const VendaModel& v) {
+      const ResultadoEmissaoDocumentoFiscal r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+      codigos << r.codigo;
+      return r;
+    };
+    VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+    page.show();
+    AppButton* emitir = nullptr;
+    for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
+      if (b->label() == QStringLiteral("Emitir NFC-e 65")) emitir = b;
+    ASSERT_NE(emitir, nullptr);
+    // the other terminal's cancellation, stopped short of its end
+    guarda_.semVigiar([&] {
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(status)});
+    });
+    emitir->click();
+    QTRY_COMPARE(codigos.size(), 1);
+    EXPECT_EQ(codigos.first(), QStringLiteral("VENDA_CANCELADA"));
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = 'v-1'")).size(), 0);
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE venda_id = 'v-1'")).size(), 0);
+    QTRY_VERIFY(page.venda().status == StatusVendaTexto::deTexto(QString::fromLatin1(status)));
+    EXPECT_FALSE(botoes(&page).contains(QStringLiteral("Emitir NFC-e 65")));
   }
 }
 
