@@ -19,6 +19,7 @@
 #include "screens/vendas/vendas_suspensas_screen.h"
 #include "screenshot.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/fiscal/fiscal_document_service.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -293,32 +294,101 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
   }
 }
 
-// A sale whose cancellation has begun offers no NFC-e or NF-e anywhere on its page, by the
-// fiscal service's own summary (the emission refuses it the same way); a finished sale offers both.
+// A sale whose cancellation has begun offers no fiscal emission anywhere on its page, by the
+// fiscal service's own summary (the emission refuses it the same way), whatever documents it
+// already has: no NFC-e or NF-e, no NF-e tied to its authorised NFC-e, no rejected NFC-e sent
+// again. A finished sale offers each.
 TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
   inserirVendas(2);
-  const struct {
-    const char* status;
-    bool oferece;
-  } casos[] = {{"FINALIZADA", true}, {"CANCELAMENTO_PENDENTE", false}, {"RECONCILIACAO_NECESSARIA", false}};
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.status);
+  const auto documento = [this](const char* status) {
     guarda_.semVigiar([&] {
-      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(c.status)});
+      db()->rawQuery(QStringLiteral("DELETE FROM fiscal_documento WHERE venda_id = 'v-1'"));
+      if (!status) return;
+      db()->insert(QStringLiteral("fiscal_documento"), {{"id", "doc-v1"},
+                                                        {"empresa_id", "emp"},
+                                                        {"venda_id", "v-1"},
+                                                        {"modelo", "65"},
+                                                        {"serie", "1"},
+                                                        {"numero", 7},
+                                                        {"chave_acesso", "chave-v1"},
+                                                        {"ambiente", "HOMOLOGACAO"},
+                                                        {"status_fiscal", status},
+                                                        {"data_emissao", "2026-03-01T08:10:00.000Z"},
+                                                        {"criado_em", "2026-03-01T08:10:00.000Z"},
+                                                        {"atualizado_em", "2026-03-01T08:10:00.000Z"}});
     });
-    VendasHistoricoDeps d = deps();
-    d.resumoFiscal = {};  // the fiscal service's summary of the stored sale
-    VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
-    ASSERT_TRUE(page.resumo().has_value());
-    EXPECT_EQ(page.resumo()->podeEmitirNfce, c.oferece);
-    EXPECT_EQ(page.resumo()->podeEmitirNfe, c.oferece);
-    const QStringList todos = botoes(&page);
-    const QStringList topo = botoes(page.findChild<AdminTopBar*>());
-    for (const char* rotulo : {"Emitir NFC-e 65", "Emitir NF-e 55"}) {
-      // the top bar and the documents card both
-      EXPECT_EQ(topo.contains(QString::fromUtf8(rotulo)), c.oferece) << rotulo;
-      EXPECT_EQ(todos.count(QString::fromUtf8(rotulo)), c.oferece ? 2 : 0) << rotulo;
+  };
+  const struct {
+    const char* documento;  // the sale's NFC-e; none: no document
+    QStringList topo;       // what the top bar offers a finished sale
+    QStringList cartao;     // what the documents card offers it
+  } documentos[] = {
+      {nullptr, {"Emitir NFC-e 65", "Emitir NF-e 55"}, {"Emitir NFC-e 65", "Emitir NF-e 55"}},
+      {"AUTORIZADO", {"Emitir NF-e vinculada à venda"}, {"Emitir NF-e vinculada a esta venda (Modelo 55)"}},
+      {"REJEITADO", {"Corrigir e Reenviar NFC-e"}, {"Corrigir e tentar novamente"}},
+  };
+  for (const char* status : {"FINALIZADA", "CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
+    const bool oferece = qstrcmp(status, "FINALIZADA") == 0;
+    guarda_.semVigiar([&] {
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(status)});
+    });
+    for (const auto& c : documentos) {
+      SCOPED_TRACE(std::string(status) + " / " + (c.documento ? c.documento : "sem documento"));
+      documento(c.documento);
+      VendasHistoricoDeps d = deps();
+      d.resumoFiscal = {};  // the fiscal service's summary of the stored sale
+      VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+      ASSERT_TRUE(page.resumo().has_value());
+      if (!c.documento) {
+        EXPECT_EQ(page.resumo()->podeEmitirNfce, oferece);
+        EXPECT_EQ(page.resumo()->podeEmitirNfe, oferece);
+      }
+      const QStringList todos = botoes(&page);
+      const QStringList topo = botoes(page.findChild<AdminTopBar*>());
+      for (const QString& rotulo : c.topo) EXPECT_EQ(topo.contains(rotulo), oferece) << rotulo.toStdString();
+      QStringList esperados = c.topo + c.cartao;
+      esperados.removeDuplicates();
+      for (const QString& rotulo : esperados)
+        EXPECT_EQ(todos.count(rotulo), oferece ? int(c.topo.count(rotulo) + c.cartao.count(rotulo)) : 0)
+            << rotulo.toStdString();
     }
+  }
+}
+
+// The page was drawn before another terminal began the sale's cancellation: its NFC-e button
+// reaches the emission, which reads the stored sale and refuses it; nothing is numbered, and the
+// page, read again, shows the pending cancellation and offers no emission.
+TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationBeganIsRefused) {
+  inserirVendas(2);
+  for (const char* status : {"CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
+    SCOPED_TRACE(status);
+    guarda_.semVigiar(
+        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
+    VendasHistoricoDeps d = deps();
+    d.resumoFiscal = {};  // the fiscal service's summary of the sale as drawn
+    QStringList codigos;
+    d.emitirNfce = [&codigos](const VendaModel& v) {
+      const ResultadoEmissaoDocumentoFiscal r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+      codigos << r.codigo;
+      return r;
+    };
+    VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+    page.show();
+    AppButton* emitir = nullptr;
+    for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
+      if (b->label() == QStringLiteral("Emitir NFC-e 65")) emitir = b;
+    ASSERT_NE(emitir, nullptr);
+    // the other terminal's cancellation, stopped short of its end
+    guarda_.semVigiar([&] {
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(status)});
+    });
+    emitir->click();
+    QTRY_COMPARE(codigos.size(), 1);
+    EXPECT_EQ(codigos.first(), QStringLiteral("VENDA_CANCELADA"));
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = 'v-1'")).size(), 0);
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE venda_id = 'v-1'")).size(), 0);
+    QTRY_VERIFY(page.venda().status == StatusVendaTexto::deTexto(QString::fromLatin1(status)));
+    EXPECT_FALSE(botoes(&page).contains(QStringLiteral("Emitir NFC-e 65")));
   }
 }
 

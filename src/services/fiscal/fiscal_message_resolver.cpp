@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include "services/fiscal/fiscal_document_service.h"
+
 namespace {
 
 bool fmrPresente(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
@@ -53,15 +55,23 @@ QString conselhoDaCausa(const QString& causa, const QString& tipoDocumento) {
   return QStringLiteral("Corrija o dado indicado acima.");
 }
 
+// The causes the local checks wrote, one a line, without their heading.
+QStringList causasLocais(const QString& texto) {
+  static const QString cabecalho = QString::fromUtf8(FiscalDocumentService::kPrefixoErrosValidacao);
+  QStringList causas;
+  for (const QString& linha : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString causa = linha.trimmed();
+    if (!causa.isEmpty() && causa.compare(cabecalho, Qt::CaseInsensitive) != 0) causas << causa;
+  }
+  return causas;
+}
+
 // What to fix and where, for a refusal of the local checks: one advice per kind of cause
 // found, in their order, then where to send it again.
 QString proximosPassosLocais(const QString& texto, const QString& tipoDocumento, bool daVenda) {
-  static const QString cabecalho = QString::fromUtf8("erros fiscais impedem a emissão:");
   QStringList conselhos;
-  for (const QString& linha : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const QString causa = linha.trimmed();
-    if (causa.isEmpty() || causa == cabecalho) continue;
-    const QString c = conselhoDaCausa(causa, tipoDocumento);
+  for (const QString& causa : causasLocais(texto)) {
+    const QString c = conselhoDaCausa(causa.toLower(), tipoDocumento);
     if (!conselhos.contains(c)) conselhos << c;
   }
   if (conselhos.isEmpty()) conselhos << QStringLiteral("Corrija o dado indicado acima.");
@@ -142,9 +152,15 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
   Acoes acoes = Acoes::fechar;
   TextosMensagemFiscal t;
   if (local) {
+    // the notice's details start closed: what was found is said here, where its advice points
+    const QStringList causas = causasLocais(textoMensagem);
     t = {c.tipoDocumento + QStringLiteral(" não emitida: há dados a corrigir"),
-         QStringLiteral("A conferência feita neste computador, antes de qualquer envio, encontrou um dado que "
-                        "impede a emissão. Nada foi enviado à SEFAZ."),
+         causas.isEmpty()
+             ? QStringLiteral("A conferência feita neste computador, antes de qualquer envio, encontrou um dado que "
+                              "impede a emissão. Nada foi enviado à SEFAZ.")
+             : QStringLiteral("A conferência feita neste computador, antes de qualquer envio, encontrou o que "
+                              "impede a emissão:\n") +
+                   causas.join(QLatin1Char('\n')) + QStringLiteral("\nNada foi enviado à SEFAZ."),
          c.daVenda ? QStringLiteral("A venda está registrada; a ") + c.tipoDocumento +
                          QStringLiteral(" fica pendente até a correção e pode ser reenviada pelo detalhe da venda em "
                                         "Vendas.")

@@ -453,8 +453,10 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
   }
 }
 
-// A refusal of the local checks says it is local and what to fix where; it never blames the
-// authority nor reads digits of the text (a product's NCM, a CPF) as the authority's code.
+// A refusal of the local checks says it is local, what it found (the notice's details start
+// closed, so the causes are in the text its advice points above to) and what to fix where; it
+// never blames the authority nor reads digits of the text (a product's NCM, a CPF) as the
+// authority's code.
 TEST(FiscalMessageResolverTest, RecusaLocalDizQueENadaFoiEnviadoEOQueCorrigir) {
   struct Caso {
     QString mensagem;
@@ -481,6 +483,10 @@ TEST(FiscalMessageResolverTest, RecusaLocalDizQueENadaFoiEnviadoEOQueCorrigir) {
     const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
     EXPECT_EQ(m.title, "NFC-e não emitida: há dados a corrigir");
     EXPECT_TRUE(m.explanation.contains("Nada foi enviado à SEFAZ")) << m.explanation.toStdString();
+    for (const QString& causa : c.mensagem.split(QLatin1Char('\n')))
+      if (!causa.startsWith(QStringLiteral("Erros fiscais impedem")))
+        EXPECT_TRUE(m.explanation.contains(causa)) << m.explanation.toStdString();
+    EXPECT_FALSE(m.explanation.contains(QStringLiteral("Erros fiscais impedem"))) << m.explanation.toStdString();
     EXPECT_TRUE(m.nextSteps.contains(c.onde)) << m.nextSteps.toStdString();
     EXPECT_TRUE(m.nextSteps.contains("Corrigir e Reenviar NFC-e")) << m.nextSteps.toStdString();
     QStringList rotulos;

@@ -515,22 +515,25 @@ TEST_F(EmissaoSefazPrazoTest, VendaComCancelamentoIniciadoNaoRecebeDocumento) {
       {"FINALIZADA", nullptr},
   };
   for (const auto& c : casos) {
-    for (const QString modelo : {QStringLiteral("NFC-e"), QStringLiteral("NF-e")}) {
-      SCOPED_TRACE(std::string(c.status) + " " + modelo.toStdString());
+    // the NF-e tied to the sale's NFC-e goes through the same emission
+    for (const QString via : {QStringLiteral("NFC-e"), QStringLiteral("NF-e"), QStringLiteral("NF-e vinculada")}) {
+      if (!c.recusa && via == QLatin1String("NF-e vinculada")) continue;  // it needs the NFC-e first
+      SCOPED_TRACE(std::string(c.status) + " " + via.toStdString());
       const VendaModel v = registrarVenda(db_);  // the copy says FINALIZADA
       db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ?"),
                      {QString::fromLatin1(c.status), v.id});
       const qsizetype enviados = servidor_->pedidos().size();
       auto& servico = FiscalDocumentService::instance();
-      const auto r = modelo == QLatin1String("NFC-e") ? servico.processarEmissaoNfceCompleta(v)
-                                                      : servico.processarEmissaoNfe55Completa(v, nfe);
+      const auto r = via == QLatin1String("NFC-e")  ? servico.processarEmissaoNfceCompleta(v)
+                     : via == QLatin1String("NF-e") ? servico.processarEmissaoNfe55Completa(v, nfe)
+                                                    : servico.emitirNfeDerivadaDeVenda(v, nfe);
       if (!c.recusa) {
         EXPECT_EQ(r.codigo, "AUTORIZADA") << emTexto(r.mensagem);
         continue;
       }
       EXPECT_EQ(r.codigo, "VENDA_CANCELADA");
       const QString esperada = qstrcmp(c.recusa, "pendente") == 0 ? pendente : QString::fromUtf8(c.recusa);
-      EXPECT_EQ(r.mensagem, esperada.arg(modelo));
+      EXPECT_EQ(r.mensagem, esperada.arg(via.section(QLatin1Char(' '), 0, 0)));
       EXPECT_EQ(servidor_->pedidos().size(), enviados);
       EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE venda_id = ?", {v.id}), 0);
       EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 0);
