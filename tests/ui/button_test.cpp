@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "core/icons/material_icons.h"
@@ -65,6 +66,38 @@ TEST(AppButton, InactiveButtonsDoNothingAndExplainWhy) {
     EXPECT_EQ(b.cursor().shape(), Qt::ForbiddenCursor);
     EXPECT_EQ(b.toolTip(), QString::fromUtf8(c.tooltip)) << c.label;
   }
+}
+
+// A button busy under the keyboard's focus (Qt moves the focus off a disabled control) takes it
+// back when it can act again; one the user left meanwhile does not pull the focus back.
+TEST(AppButton, BusyButtonTakesTheFocusBackUnlessTheUserMovedIt) {
+  QWidget janela;
+  auto* linha = new QHBoxLayout(&janela);
+  auto* emitir = new AppButton(QStringLiteral("Emitir"), [] {});
+  auto* outro = new AppButton(QStringLiteral("Alterar"), [] {});
+  auto* campo = new QLineEdit;
+  linha->addWidget(emitir);
+  linha->addWidget(outro);
+  linha->addWidget(campo);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  emitir->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(emitir->hasFocus());
+
+  emitir->setLoading(true);
+  emitir->setActionEnabled(false);
+  EXPECT_FALSE(emitir->hasFocus());
+  emitir->setActionEnabled(true);
+  EXPECT_FALSE(emitir->hasFocus()) << "still loading: it cannot act yet";
+  emitir->setLoading(false);
+  EXPECT_TRUE(emitir->hasFocus());
+
+  emitir->setActionEnabled(false);
+  campo->setFocus(Qt::TabFocusReason);
+  emitir->setActionEnabled(true);
+  EXPECT_TRUE(campo->hasFocus());
+  EXPECT_FALSE(emitir->hasFocus());
 }
 
 TEST(AppButton, TooltipRules) {

@@ -485,6 +485,40 @@ TEST_F(NfseTelasTest, OCatalogoLc116SeEscolhePeloTeclado) {
   EXPECT_FALSE(lido(p, "descricao").isEmpty());
 }
 
+// By keys from the opening on: the page, filled in after it opens, starts on the taker's field
+// (Enter opens the picker, Escape leaves it and comes back there), and Enter on "Emitir NFS-e"
+// leaves the focus on that button, now "Nova NFS-e", not on whatever control came next while it
+// was busy.
+TEST_F(NfseTelasTest, PeloTecladoAbreNoTomadorEOEmitirGuardaOFoco) {
+  janela_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela_));
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  auto* tomador = filho<AppTextField>(p, "buscaTomador");
+  ASSERT_NE(tomador, nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() == tomador->input());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  auto* picker = aberto<SelecionarTomadorDialog>("selecionarTomadorDialog");
+  ASSERT_NE(picker, nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTRY_VERIFY(!aberto<SelecionarTomadorDialog>("selecionarTomadorDialog"));
+  QTRY_VERIFY(QApplication::focusWidget() == tomador->input());
+
+  preencher(p);
+  auto* emitir = filho<AppButton>(p, "emitirNfse");
+  ASSERT_NE(emitir, nullptr);
+  emitir->setFocus(Qt::TabFocusReason);
+  QSignalSpy concluida(p, &NfseEmissaoDialog::emissaoConcluida);
+  QTest::keyClick(emitir, Qt::Key_Return);
+  ASSERT_TRUE(concluida.wait(60000));
+  ASSERT_TRUE(concluida.first().first().toBool()) << s(avisos());
+  fecharAlertas();
+  EXPECT_EQ(janela_.focusWidget(), emitir) << (janela_.focusWidget() ? s(janela_.focusWidget()->objectName()) : "");
+  EXPECT_EQ(s(emitir->text()), "Nova NFS-e");
+  EXPECT_EQ(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(), 1);
+}
+
 // Each missing mandatory field is named and nothing reaches the authority; a company without
 // its municipality code stops after the first step.
 TEST_F(NfseTelasTest, CamposObrigatoriosFaltandoNadaEnviado) {

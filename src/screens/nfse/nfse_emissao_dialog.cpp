@@ -521,6 +521,8 @@ void NfseEmissaoDialog::construir() {
     o.prefixIcon = QStringLiteral("person");
     o.suffixIcon = QStringLiteral("search");
     o.tooltip = QStringLiteral("Buscar cliente/tomador");
+    // the taker is the first step: the page opens here, Enter opens the picker
+    o.autofocus = true;
     o.onTap = [self] {
       if (self) self->abrirBuscaCliente();
     };

@@ -339,8 +339,21 @@ void AppButton::rebuild() {
   setFixedHeight(m.height);
   setSizePolicy(fullWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
   setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+  // A button made busy under the keyboard's focus takes the focus back once it can act again,
+  // unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
+  // something else.
+  const bool tinhaFoco = !active && hasFocus();
   setFocusPolicy(active && keyboardFocusable_ ? Qt::StrongFocus : Qt::NoFocus);
   QWidget::setEnabled(active);
+  if (tinhaFoco) {
+    focoCedido_ = window()->focusWidget();
+    if (!focoCedido_) focoCedido_ = window();
+  } else if (active && focoCedido_) {
+    QWidget* agora = window()->focusWidget();
+    if (focusPolicy() != Qt::NoFocus && isVisible() && (agora == focoCedido_ || (!agora && focoCedido_ == window())))
+      setFocus(Qt::OtherFocusReason);
+    focoCedido_.clear();
+  }
 
   const QString tip = tooltipFor(label_, tooltip_, shortcut_.isEmpty() ? QString() : shortcut_, active);
   setToolTip(tip);

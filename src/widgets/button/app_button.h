@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -119,6 +120,8 @@ class AppButton : public QPushButton {
   QColor background_;
   QColor foreground_;
   QElapsedTimer lastActivation_;
+  // where the focus went when this button, focused, stopped acting
+  QPointer<QWidget> focoCedido_;
 
   QHBoxLayout* row_ = nullptr;
   QLabel* icon_ = nullptr;

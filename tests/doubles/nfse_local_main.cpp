@@ -1,0 +1,148 @@
+// The national NFS-e service's stand-in as a program of its own, for trying the NFS-e screens by
+// hand: HTTPS with a client certificate on 127.0.0.1, authorising every DPS it receives (see
+// NfseNacionalTestServer). Writes the test CA and a company's A1 certificate to the folder named,
+// prints "PORTA <n>", "URL <base>", "CA <file>", "PFX <file> SENHA <password>", then one line per
+// request.
+//   nfse_local --pasta <dir> --cnpj <14 characters>
+// Commands on standard input, one a line:
+//   recusar [codigo [descricao]]  the next DPS is refused (E0001 unless told)
+//   pedidos                       the requests that arrived
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "doubles/nfse_nacional_test_server.h"
+#include "doubles/test_certificates.h"
+
+namespace {
+
+bool gravar(const QString& caminho, const QByteArray& dados) {
+  QFile f(caminho);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dados) == dados.size();
+}
+
+void linha(const QString& texto) {
+  std::printf("%s\n", texto.toUtf8().constData());
+  std::fflush(stdout);
+}
+
+QString campo(const QString& xml, const char* tag) {
+  const auto m = QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag))).match(xml);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+struct Estado {
+  std::mutex mutex;
+  std::optional<std::pair<QString, QString>> recusarProxima;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString pasta;
+  QString cnpj;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--pasta") == 0) pasta = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--cnpj") == 0) cnpj = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  if (pasta.isEmpty() || cnpj.size() != 14) {
+    std::fprintf(stderr, "uso: nfse_local --pasta <pasta> --cnpj <14 caracteres>\n");
+    return 2;
+  }
+  try {
+    QDir().mkpath(pasta);
+    const TestCertificates& certs = TestCertificates::instance();
+    const QString ca = QDir(pasta).filePath(QStringLiteral("ca.pem"));
+    const QString pfx = QDir(pasta).filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
+    if (!gravar(ca, certs.caPem) ||
+        !gravar(pfx, TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") + cnpj))) {
+      std::fprintf(stderr, "não foi possível gravar em %s\n", pasta.toLocal8Bit().constData());
+      return 1;
+    }
+    Estado estado;
+    NfseNacionalTestServer servidor;
+    servidor.responder(
+        QStringLiteral("POST"), QStringLiteral("/SefinNacional/nfse"), [&](const NfseNacionalTestServer::Pedido& p) {
+          std::optional<std::pair<QString, QString>> recusa;
+          {
+            std::lock_guard lock(estado.mutex);
+            recusa.swap(estado.recusarProxima);
+          }
+          const QString resumo = QStringLiteral("cTribNac=") + campo(p.xml, "cTribNac") + QStringLiteral(" vServ=") +
+                                 campo(p.xml, "vServ") + QStringLiteral(" tomador=") + campo(p.xml, "xNome");
+          if (recusa) {
+            NfseNacionalTestServer::Resposta r;
+            r.status = 400;
+            r.body =
+                QJsonDocument(QJsonObject{{QStringLiteral("erros"),
+                                           QJsonArray{QJsonObject{{QStringLiteral("Codigo"), recusa->first},
+                                                                  {QStringLiteral("Descricao"), recusa->second}}}}})
+                    .toJson(QJsonDocument::Compact);
+            linha(QStringLiteral("PEDIDO POST /nfse RECUSADA ") + recusa->first + QLatin1Char(' ') + resumo);
+            return r;
+          }
+          NfseNacionalTestServer::Resposta r = servidor.autorizar(p);
+          const QString chave =
+              QJsonDocument::fromJson(r.body).object().value(QStringLiteral("chaveAcesso")).toString();
+          linha(QStringLiteral("PEDIDO POST /nfse AUTORIZADA ") + chave + QLatin1Char(' ') + resumo);
+          return r;
+        });
+    servidor.start();
+    const QString url = servidor.baseUrl();
+    linha(QStringLiteral("PORTA ") + url.section(QLatin1Char(':'), 2).section(QLatin1Char('/'), 0, 0));
+    linha(QStringLiteral("URL ") + url);
+    linha(QStringLiteral("CA ") + ca);
+    linha(QStringLiteral("PFX %1 SENHA %2").arg(pfx, certs.clientPkcs12Senha));
+    // the other requests, as they arrive
+    std::thread vigia([&servidor] {
+      qsizetype vistos = 0;
+      for (;;) {
+        const QList<NfseNacionalTestServer::Pedido> todos = servidor.pedidos();
+        for (; vistos < todos.size(); ++vistos) {
+          const auto& p = todos.at(vistos);
+          if (p.metodo == QLatin1String("POST") && p.path.endsWith(QLatin1String("/nfse"))) continue;
+          linha(QStringLiteral("PEDIDO %1 %2").arg(p.metodo, p.path));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+    });
+    vigia.detach();
+    std::string comando;
+    while (std::getline(std::cin, comando)) {
+      const QStringList partes = QString::fromStdString(comando).trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+      if (partes.isEmpty()) continue;
+      if (partes.first() == QLatin1String("recusar")) {
+        const QString codigo = partes.size() > 1 ? partes.at(1) : QStringLiteral("E0001");
+        const QString descricao = partes.size() > 2 ? partes.mid(2).join(QLatin1Char(' '))
+                                                    : QStringLiteral("Rejeição simulada pelo serviço local");
+        std::lock_guard lock(estado.mutex);
+        estado.recusarProxima = std::make_pair(codigo, descricao);
+        linha(QStringLiteral("PRÓXIMA RECUSADA ") + codigo);
+      } else if (partes.first() == QLatin1String("pedidos")) {
+        const QList<NfseNacionalTestServer::Pedido> todos = servidor.pedidos();
+        for (const auto& p : todos) linha(QStringLiteral("  %1 %2").arg(p.metodo, p.path));
+        linha(QStringLiteral("PEDIDOS %1").arg(todos.size()));
+      }
+    }
+    // standard input closed: keep answering until killed
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
