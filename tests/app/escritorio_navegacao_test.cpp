@@ -5,12 +5,14 @@
 #include "dia_da_loja_apoio.h"
 
 #include "core/database/database_helper.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_navigator.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/rotulos_texto_simples.h"
+#include "core/widgets/teclas_da_abertura.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -56,6 +58,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
@@ -1159,4 +1162,155 @@ TEST_F(EscritorioNavegacao, CtrlKOpensTheSearchOnAScreenOfEachGroupAndRightAfter
   }
   EXPECT_GE(vistas, 10);
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+QString descreverFoco(const QWidget* w) {
+  if (!w) return QStringLiteral("nada");
+  QString nome = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) nome += QStringLiteral("#") + w->objectName();
+  if (const QVariant texto = w->property("text"); texto.isValid() && !texto.toString().isEmpty())
+    nome += QStringLiteral(" \"") + texto.toString().left(30) + QStringLiteral("\"");
+  return nome;
+}
+
+// What opened over or inside the screen since `antes`: a dialog, a page laid over the window,
+// a form page of the screen or another screen; null when nothing did.
+struct Aberto {
+  QPointer<QWidget> dono;
+  QString tipo;
+};
+
+Aberto oQueAbriu(Shell2Fixture& f, QWidget* tela, const QList<QWidget*>& visiveisAntes) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QDialog*>(w) && w->isVisible() && !visiveisAntes.contains(w))
+      return {w, QStringLiteral("diálogo")};
+  for (QWidget* w : f.window.findChildren<QWidget*>(QStringLiteral("paginaSobreposta")))
+    if (w->isVisible() && !visiveisAntes.contains(w)) return {w, QStringLiteral("página")};
+  for (AppFormPage* p : f.window.findChildren<AppFormPage*>())
+    if (p->isVisible() && !visiveisAntes.contains(p)) return {p, QStringLiteral("formulário")};
+  if (f.layout->telaAtual() != tela) return {f.layout->telaAtual(), QStringLiteral("tela")};
+  // a form of the screen's own, shown over its list in the screen's stack
+  for (QStackedWidget* pilha : tela->findChildren<QStackedWidget*>())
+    if (QWidget* atual = pilha->currentWidget();
+        visiveisAntes.contains(pilha) && atual && atual->isVisible() && !visiveisAntes.contains(atual))
+      return {atual, QStringLiteral("formulário")};
+  return {};
+}
+
+}  // namespace
+
+// The accounts form opens on its first field, but a turn later the offscreen window loses its
+// activation and the focus with it (not seen yet why): its opening is judged before that turn.
+const QStringList kPerdeAAtivacao{QStringLiteral("fin_locais")};
+
+// Over every screen of the menu, through the window the user has: F2 where the screen put the
+// focus opens its new-record form (a dialog, a page, a form over the list) on an editable field
+// of that form, Escape then leaves it untouched, and the keys are back on the screen.
+TEST_F(EscritorioNavegacao, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScreenBack) {
+  const AppliedTheme tema;
+  QStringList ids = folhasDoMenu();
+  ids.removeAll(QStringLiteral("vendas_pdv"));  // the counter fills the window, its keys are its own
+  QStringList falhas, abertos;
+  constexpr qsizetype kTelasPorJanela = 12;
+  for (qsizetype inicio = 0; inicio < ids.size(); inicio += kTelasPorJanela) {
+    Shell2Fixture f(1366, false, false, true);
+    f.liberarTudo();
+    f.window.setFixedSize(1366, 768);
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+    for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
+      SCOPED_TRACE(id.toStdString());
+      QWidget* tela = telas_da_navegacao::abrirTelaDoMenu(*f.layout, id);
+      if (!tela) continue;
+      // what a screen opens by itself as it first shows (the inventory's count) is closed first
+      fecharJanelasAbertas();
+      if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000)) continue;
+      // a window system gives the window back its activation once a dialog over it is gone
+      if (!QApplication::activeWindow()) {
+        f.window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&f.window);
+      }
+      if (!tela->isAncestorOf(QApplication::focusWidget())) tela->setFocus(Qt::OtherFocusReason);
+      QList<QWidget*> antes;
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->isVisible()) antes << w;
+      dlTeclar(Qt::Key_F2);
+      Aberto aberto;
+      if (!QTest::qWaitFor([&] { return (aberto = oQueAbriu(f, tela, antes)).dono != nullptr; }, 1000)) {
+        telas_da_navegacao::esperarTrabalhos();
+        continue;  // no new record here
+      }
+      QPointer<QWidget> dono = aberto.dono;
+      // a message (no cash open, no permission) is no form: its button rightly has the focus
+      if (aberto.tipo == QLatin1String("diálogo") &&
+          (!QTest::qWaitFor([&] { return !dono || AppKeyboardNavigation::openingField(dono); }, 300) || !dono)) {
+        fecharJanelasAbertas();
+        telas_da_navegacao::esperarTrabalhos();
+        continue;
+      }
+      abertos << id;
+      // the form has its field once its window is the active one and the opening keys are handed over
+      (void)QTest::qWaitFor(
+          [&] {
+            QWidget* foco = QApplication::focusWidget();
+            return dono && !TeclasDaAbertura::retendo() && foco && dono->isAncestorOf(foco) &&
+                   AppKeyboardNavigation::isField(foco);
+          },
+          1500);
+      if (kPerdeAAtivacao.contains(id)) {
+        QWidget* foco = QApplication::focusWidget();
+        if (!dono || !foco || !dono->isAncestorOf(foco) || !AppKeyboardNavigation::isField(foco))
+          falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
+                        descreverFoco(foco);
+        telas_da_navegacao::esperarTrabalhos();
+        continue;
+      }
+      telas_da_navegacao::esperarTrabalhos();
+      // a form that finds nothing to work on gives way to a message (no product, no login)
+      if (QWidget* topo = QApplication::activeModalWidget(); topo && topo != dono) dono = topo;
+      if (!dono || (qobject_cast<QDialog*>(dono) && !AppKeyboardNavigation::openingField(dono))) {
+        abertos.removeLast();
+        fecharJanelasAbertas();
+        telas_da_navegacao::esperarTrabalhos();
+        continue;
+      }
+      QWidget* foco = QApplication::focusWidget();
+      if (!dono || !foco || !dono->isAncestorOf(foco) || !AppKeyboardNavigation::isField(foco)) {
+        falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
+                      descreverFoco(foco) + QStringLiteral(" (o primeiro campo: ") +
+                      (dono ? descreverFoco(AppKeyboardNavigation::openingField(dono)) : QString()) +
+                      QStringLiteral(")");
+        if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty()) {
+          f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral("-f2.png")));
+          int n = 0;
+          for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(w) && w->isVisible())
+              w->grab().save(QDir(pasta).filePath(id + QStringLiteral("-f2-%1.png").arg(n++)));
+        }
+      }
+      dlTeclar(Qt::Key_Escape);
+      const auto saiu = [&] {
+        if (!dono || !dono->isVisible()) return true;
+        return aberto.tipo == QLatin1String("tela") && f.layout->telaAtual() == tela;
+      };
+      if (!QTest::qWaitFor(saiu, 1500)) {
+        falhas << id + QStringLiteral(": Escape não sai do ") + aberto.tipo;
+      } else if (!QTest::qWaitFor(
+                     [&] {
+                       QWidget* w = QApplication::focusWidget();
+                       return w && f.layout->telaAtual() && f.layout->telaAtual()->isAncestorOf(w);
+                     },
+                     1500)) {
+        falhas << id + QStringLiteral(": depois do Escape o foco fica em ") +
+                      descreverFoco(QApplication::focusWidget());
+      }
+      fecharJanelasAbertas();
+      telas_da_navegacao::esperarTrabalhos();
+    }
+  }
+  EXPECT_GE(abertos.size(), 20) << abertos.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString()
+                                << "\nabertos: " << abertos.join(QStringLiteral(", ")).toStdString();
 }

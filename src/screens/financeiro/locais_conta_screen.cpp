@@ -22,6 +22,7 @@
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/page/app_list_form_stack.h"
 #include "widgets/page/app_page_header.h"
 
 using namespace RazaoUi;
@@ -307,8 +308,7 @@ void LocaisContaScreen::abrirFormulario(const std::optional<LocalContaModel>& co
     formulario_->deleteLater();
   }
   formulario_ = construirFormulario(conta);
-  paginas_->addWidget(formulario_);
-  paginas_->setCurrentWidget(formulario_);
+  AppListFormStack::open(paginas_, formulario_);
 }
 
 void LocaisContaScreen::fecharFormulario() {

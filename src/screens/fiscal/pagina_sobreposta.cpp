@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,8 +25,31 @@ class CapaPagina : public QWidget {
   }
   std::function<void()> voltar;
 
+  // The page's first field takes the keys; none yet (a page that fills itself once its data has
+  // loaded), the cover holds them, and the first field that shows afterwards takes them over.
+  void seguirPagina(QWidget* pagina) {
+    pagina_ = pagina;
+    pagina->installEventFilter(this);
+    focarPrimeiroCampo();
+    QTimer::singleShot(0, this, [this] { focarPrimeiroCampo(); });
+  }
+  void focarPrimeiroCampo() {
+    if (!pagina_ || !isVisible() || !ehAUltimaPagina()) return;
+    QWidget* foco = window()->focusWidget();
+    if (foco && foco != this && isAncestorOf(foco)) return;  // the user's place on the page stays
+    if (!AppKeyboardNavigation::focusOpeningField(pagina_)) setFocus(Qt::OtherFocusReason);
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // the page's parts built again: shown on the next turn, when one of them can take the focus
+    if (watched == pagina_ && event->type() == QEvent::LayoutRequest && !focoPendente_) {
+      focoPendente_ = true;
+      QTimer::singleShot(0, this, [this] {
+        focoPendente_ = false;
+        focarPrimeiroCampo();
+      });
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // a key that reached the window itself (its focused part gone) is the page's, the last laid over it
     if (watched == parentWidget() && event->type() == QEvent::KeyPress && isVisible() && ehAUltimaPagina()) {
@@ -54,6 +78,10 @@ class CapaPagina : public QWidget {
     }
     QWidget::keyPressEvent(event);
   }
+
+ private:
+  QPointer<QWidget> pagina_;
+  bool focoPendente_ = false;
 };
 
 }  // namespace
@@ -93,8 +121,5 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   capa->show();
   capa->raise();
   // the keys belong to the page now, not to the screen it covers
-  if (!AppKeyboardNavigation::focusOpeningField(tela)) {
-    QWidget* foco = janela->focusWidget();
-    if (!foco || !capa->isAncestorOf(foco)) capa->setFocus(Qt::OtherFocusReason);
-  }
+  capa->seguirPagina(tela);
 }

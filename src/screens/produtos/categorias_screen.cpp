@@ -103,13 +103,15 @@ bool CategoriasScreen::verificar(const QString& acao, const QString& descricao) 
 }
 
 void CategoriasScreen::mostrar(QWidget* pagina) {
-  if (pagina_) {
-    pilha_->removeWidget(pagina_);
-    pagina_->deleteLater();
-  }
+  // the new page shown before the old one goes, so the stack hands the focus over to it
+  QPointer<QWidget> antiga(pagina_);
   pagina_ = pagina;
   pilha_->addWidget(pagina);
   pilha_->setCurrentWidget(pagina);
+  if (antiga) {
+    pilha_->removeWidget(antiga);
+    antiga->deleteLater();
+  }
 }
 
 QWidget* CategoriasScreen::construirLista() {

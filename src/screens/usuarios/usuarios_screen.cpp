@@ -1,6 +1,7 @@
 #include "screens/usuarios/usuarios_screen.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/audit/audit_log_repository.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/iniciais.h"
 #include "core/utils/log.h"
@@ -1037,10 +1039,14 @@ void UsuariosScreen::focarNome() {
 }
 
 void UsuariosScreen::fecharFormulario() {
+  const QWidget* foco = QApplication::focusWidget();
+  const bool tinhaOFoco = foco && isAncestorOf(foco);
   if (form_) {
     pilha_->removeWidget(form_);
     form_->deleteLater();
     form_ = nullptr;
   }
   montarAbas();
+  // the list is built anew: the keys go back to its search, not to the menu beside it
+  if (tinhaOFoco) AppKeyboardNavigation::focusOpeningField(abas_->currentWidget());
 }

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "widgets/list/app_list_page.h"
 
 namespace AppListFormStack {
@@ -15,8 +16,8 @@ QStackedWidget* fill(QWidget* screen) {
   return stack;
 }
 
-AppListPage* addList(QStackedWidget* stack, const AppPageHeader::Options& header, QWidget* summary,
-                     QWidget* actionBar, QWidget* body, AppAction onRefresh) {
+AppListPage* addList(QStackedWidget* stack, const AppPageHeader::Options& header, QWidget* summary, QWidget* actionBar,
+                     QWidget* body, AppAction onRefresh) {
   AppListPage::Options p;
   p.header = new AppPageHeader(header);
   p.summary = summary;
@@ -32,6 +33,9 @@ void open(QStackedWidget* stack, QWidget* form, const QString& name) {
   if (!name.isEmpty()) form->setObjectName(name);
   stack->addWidget(form);
   stack->setCurrentWidget(form);
+  // a form opens on its first field, wherever the key that opened it was pressed (the menu, the
+  // screen itself): the stack hands the focus over only from a page that had it
+  AppKeyboardNavigation::focusOpeningField(form);
 }
 
 void backToList(QStackedWidget* stack, QWidget* list, QWidget* form) {

@@ -18,7 +18,7 @@ QStackedWidget* fill(QWidget* screen);
 // The list page (header, summary, action bar, body), added to the stack.
 AppListPage* addList(QStackedWidget* stack, const AppPageHeader::Options& header, QWidget* summary,
                      QWidget* actionBar, QWidget* body, AppAction onRefresh = {});
-// Shows `form` over the list, named `name` when one is given.
+// Shows `form` over the list, named `name` when one is given, with the focus on its first field.
 void open(QStackedWidget* stack, QWidget* form, const QString& name = {});
 // Shows `list` again; `form` leaves the stack and is deleted once its own events are done.
 void backToList(QStackedWidget* stack, QWidget* list, QWidget* form);
