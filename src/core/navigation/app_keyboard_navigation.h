@@ -45,6 +45,8 @@ bool isLastField(QWidget* field);
 // A field of a kit control that asked to take the focus when first shown carries this dynamic
 // property (true); the form or dialog that opens then starts there.
 inline constexpr const char* kAutofocusProperty = "appAutofocus";
+// A read-only line edit filled by a picker that Enter or Space opens: a field for the keys.
+inline constexpr const char* kAbreSeletorProperty = "appAbreSeletor";
 // A control the user types a value into: an editable text, number, date or a drop-down.
 bool isField(const QWidget* w);
 // Where a form or dialog opens: its field marked autofocus, else its first field in focus

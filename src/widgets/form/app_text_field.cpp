@@ -103,6 +103,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   input_->setText(options_.initialValue);
   input_->setAlignment(options_.align | Qt::AlignVCenter);
   input_->setReadOnly(options_.readOnly);
+  if (options_.readOnly && options_.onTap) input_->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   if (options_.obscure) input_->setEchoMode(QLineEdit::Password);
   if (options_.maxLength > 0) input_->setMaxLength(options_.maxLength);
   boxRow_->addWidget(input_, 1);
