@@ -1175,6 +1175,12 @@ QString descreverFoco(const QWidget* w) {
   return nome;
 }
 
+// A form opens on a field to type in, or on the read-only field of its first picker
+bool ehCampoDeAbertura(const QWidget* foco) {
+  return AppKeyboardNavigation::isField(foco) ||
+         (foco && foco->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool());
+}
+
 // What opened over or inside the screen since `antes`: a dialog, a page laid over the window,
 // a form page of the screen or another screen; null when nothing did.
 struct Aberto {
@@ -1255,13 +1261,12 @@ TEST_F(EscritorioNavegacao, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScree
       (void)QTest::qWaitFor(
           [&] {
             QWidget* foco = QApplication::focusWidget();
-            return dono && !TeclasDaAbertura::retendo() && foco && dono->isAncestorOf(foco) &&
-                   AppKeyboardNavigation::isField(foco);
+            return dono && !TeclasDaAbertura::retendo() && foco && dono->isAncestorOf(foco) && ehCampoDeAbertura(foco);
           },
           1500);
       if (kPerdeAAtivacao.contains(id)) {
         QWidget* foco = QApplication::focusWidget();
-        if (!dono || !foco || !dono->isAncestorOf(foco) || !AppKeyboardNavigation::isField(foco))
+        if (!dono || !foco || !dono->isAncestorOf(foco) || !ehCampoDeAbertura(foco))
           falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
                         descreverFoco(foco);
         telas_da_navegacao::esperarTrabalhos();
@@ -1277,7 +1282,7 @@ TEST_F(EscritorioNavegacao, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScree
         continue;
       }
       QWidget* foco = QApplication::focusWidget();
-      if (!dono || !foco || !dono->isAncestorOf(foco) || !AppKeyboardNavigation::isField(foco)) {
+      if (!dono || !foco || !dono->isAncestorOf(foco) || !ehCampoDeAbertura(foco)) {
         falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
                       descreverFoco(foco) + QStringLiteral(" (o primeiro campo: ") +
                       (dono ? descreverFoco(AppKeyboardNavigation::openingField(dono)) : QString()) +

@@ -217,8 +217,7 @@ bool isLastField(QWidget* field) {
 
 bool isField(const QWidget* w) {
   if (!w) return false;
-  if (auto* e = qobject_cast<const QLineEdit*>(w))
-    return !e->isReadOnly() || e->property(kAbreSeletorProperty).toBool();
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
   if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return !s->isReadOnly();
   if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return !p->isReadOnly();
   if (auto* t = qobject_cast<const QTextEdit*>(w)) return !t->isReadOnly();

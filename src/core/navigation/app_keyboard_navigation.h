@@ -45,7 +45,7 @@ bool isLastField(QWidget* field);
 // A field of a kit control that asked to take the focus when first shown carries this dynamic
 // property (true); the form or dialog that opens then starts there.
 inline constexpr const char* kAutofocusProperty = "appAutofocus";
-// A read-only line edit filled by a picker that Enter or Space opens: a field for the keys.
+// A read-only line edit filled by a picker that Enter or Space opens: a form may open on it.
 inline constexpr const char* kAbreSeletorProperty = "appAbreSeletor";
 // A control the user types a value into: an editable text, number, date or a drop-down.
 bool isField(const QWidget* w);

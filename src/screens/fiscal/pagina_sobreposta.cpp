@@ -34,10 +34,18 @@ class CapaPagina : public QWidget {
     QTimer::singleShot(0, this, [this] { focarPrimeiroCampo(); });
   }
   void focarPrimeiroCampo() {
-    if (!pagina_ || !isVisible() || !ehAUltimaPagina()) return;
+    if (!pagina_ || !abrindo_ || !isVisible() || !ehAUltimaPagina()) return;
     QWidget* foco = window()->focusWidget();
-    if (foco && foco != this && isAncestorOf(foco)) return;  // the user's place on the page stays
-    if (!AppKeyboardNavigation::focusOpeningField(pagina_)) setFocus(Qt::OtherFocusReason);
+    // once the keys are on the page, its opening is over: later rebuilds (a busy button that
+    // lends the focus away) leave them where the page puts them
+    if (foco && foco != this && isAncestorOf(foco)) {
+      abrindo_ = false;
+      return;
+    }
+    if (AppKeyboardNavigation::focusOpeningField(pagina_))
+      abrindo_ = false;
+    else
+      setFocus(Qt::OtherFocusReason);
   }
 
  protected:
@@ -82,6 +90,7 @@ class CapaPagina : public QWidget {
  private:
   QPointer<QWidget> pagina_;
   bool focoPendente_ = false;
+  bool abrindo_ = true;
 };
 
 }  // namespace
