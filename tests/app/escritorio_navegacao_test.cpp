@@ -1214,7 +1214,10 @@ const QStringList kPerdeAAtivacao{QStringLiteral("fin_locais")};
 // Over every screen of the menu, through the window the user has: F2 where the screen put the
 // focus opens its new-record form (a dialog, a page, a form over the list) on an editable field
 // of that form, Escape then leaves it untouched, and the keys are back on the screen.
-TEST_F(EscritorioNavegacao, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScreenBack) {
+// a suite of its own: the walk takes minutes, and each suite runs under its own time limit
+class EscritorioNavegacaoFormularios : public EscritorioNavegacao {};
+
+TEST_F(EscritorioNavegacaoFormularios, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScreenBack) {
   const AppliedTheme tema;
   QStringList ids = folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));  // the counter fills the window, its keys are its own
