@@ -84,7 +84,7 @@ bool CompraProvider::salvarPedido(const PedidoCompraModel& pedido, const QList<P
     logCompra(QStringLiteral("Erro ao salvar pedido de compra: ") + e.mensagem());
     return false;
   } catch (const std::exception& e) {
-    recusaPedido_ = QStringLiteral("Não foi possível salvar o pedido de compra. Tente novamente.");
+    recusaPedido_ = QString::fromUtf8(kFalhaAoSalvarPedido);
     logCompra(QStringLiteral("Erro ao salvar pedido de compra: ") + falhaDeCompra(e));
     return false;
   }

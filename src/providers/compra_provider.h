@@ -53,6 +53,7 @@ class CompraProvider : public AppStateHolder {
   // Why the last save of an order was refused (the order as stored, a bound), none after one that
   // went through.
   const std::optional<QString>& recusaPedido() const { return recusaPedido_; }
+  static constexpr const char* kFalhaAoSalvarPedido = "Não foi possível salvar o pedido de compra. Tente novamente.";
   // Why the last change of an order's status was refused (a right, or the order as stored).
   const std::optional<QString>& recusaStatus() const { return recusaStatus_; }
   const QString& filtroStatus() const { return filtroStatus_; }

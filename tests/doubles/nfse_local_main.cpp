@@ -7,8 +7,6 @@
 // Commands on standard input, one a line:
 //   recusar [codigo [descricao]]  the next DPS is refused (E0001 unless told)
 //   pedidos                       the requests that arrived
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -26,19 +23,12 @@
 #include <thread>
 
 #include "doubles/nfse_nacional_test_server.h"
+#include "doubles/programa_local.h"
 #include "doubles/test_certificates.h"
 
 namespace {
 
-bool gravar(const QString& caminho, const QByteArray& dados) {
-  QFile f(caminho);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dados) == dados.size();
-}
-
-void linha(const QString& texto) {
-  std::printf("%s\n", texto.toUtf8().constData());
-  std::fflush(stdout);
-}
+using ProgramaLocal::linha;
 
 QString campo(const QString& xml, const char* tag) {
   const auto m = QRegularExpression(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag))).match(xml);
@@ -53,26 +43,12 @@ struct Estado {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString pasta;
-  QString cnpj;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--pasta") == 0) pasta = QString::fromLocal8Bit(argv[i + 1]);
-    if (std::strcmp(argv[i], "--cnpj") == 0) cnpj = QString::fromLocal8Bit(argv[i + 1]);
-  }
-  if (pasta.isEmpty() || cnpj.size() != 14) {
-    std::fprintf(stderr, "uso: nfse_local --pasta <pasta> --cnpj <14 caracteres>\n");
-    return 2;
-  }
   try {
-    QDir().mkpath(pasta);
+    ProgramaLocal::Certificados arquivos;
+    if (const int falha = ProgramaLocal::prepararCertificados(argc, argv, "nfse_local", arquivos)) return falha;
+    const QString& ca = arquivos.ca;
+    const QString& pfx = arquivos.pfx;
     const TestCertificates& certs = TestCertificates::instance();
-    const QString ca = QDir(pasta).filePath(QStringLiteral("ca.pem"));
-    const QString pfx = QDir(pasta).filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
-    if (!gravar(ca, certs.caPem) ||
-        !gravar(pfx, TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") + cnpj))) {
-      std::fprintf(stderr, "não foi possível gravar em %s\n", pasta.toLocal8Bit().constData());
-      return 1;
-    }
     Estado estado;
     NfseNacionalTestServer servidor;
     servidor.responder(

@@ -7,14 +7,11 @@
 // Commands on standard input, one a line:
 //   rejeitar [cStat [motivo]]  the next authorisation is rejected (209 unless told)
 //   pedidos                    how many requests arrived, per service
-#include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QString>
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <mutex>
@@ -23,6 +20,7 @@
 #include <thread>
 #include <tuple>
 
+#include "doubles/programa_local.h"
 #include "doubles/sefaz_test_server.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "doubles/test_certificates.h"
@@ -30,6 +28,8 @@
 namespace SR = SefazRespostas;
 
 namespace {
+
+using ProgramaLocal::linha;
 
 struct Estado {
   std::mutex mutex;
@@ -39,16 +39,6 @@ struct Estado {
 };
 
 QString servicoDe(const SefazTestServer::Pedido& p) { return p.namespaceDados.section(QLatin1Char('/'), -1); }
-
-bool gravar(const QString& caminho, const QByteArray& dados) {
-  QFile f(caminho);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(dados) == dados.size();
-}
-
-void linha(const QString& texto) {
-  std::printf("%s\n", texto.toUtf8().constData());
-  std::fflush(stdout);
-}
 
 SefazTestServer::Resposta responder(Estado& estado, const SefazTestServer::Pedido& p) {
   const QString servico = servicoDe(p);
@@ -115,26 +105,12 @@ SefazTestServer::Resposta responder(Estado& estado, const SefazTestServer::Pedid
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString pasta;
-  QString cnpj;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--pasta") == 0) pasta = QString::fromLocal8Bit(argv[i + 1]);
-    if (std::strcmp(argv[i], "--cnpj") == 0) cnpj = QString::fromLocal8Bit(argv[i + 1]);
-  }
-  if (pasta.isEmpty() || cnpj.size() != 14) {
-    std::fprintf(stderr, "uso: sefaz_local --pasta <pasta> --cnpj <14 dígitos>\n");
-    return 2;
-  }
   try {
-    QDir().mkpath(pasta);
+    ProgramaLocal::Certificados arquivos;
+    if (const int falha = ProgramaLocal::prepararCertificados(argc, argv, "sefaz_local", arquivos)) return falha;
+    const QString& ca = arquivos.ca;
+    const QString& pfx = arquivos.pfx;
     const TestCertificates& certs = TestCertificates::instance();
-    const QString ca = QDir(pasta).filePath(QStringLiteral("ca.pem"));
-    const QString pfx = QDir(pasta).filePath(QStringLiteral("empresa-%1.pfx").arg(cnpj));
-    if (!gravar(ca, certs.caPem) ||
-        !gravar(pfx, TestCertificates::clientPkcs12Para(QStringLiteral("EMPRESA TESTE LTDA:") + cnpj))) {
-      std::fprintf(stderr, "não foi possível gravar em %s\n", pasta.toLocal8Bit().constData());
-      return 1;
-    }
     Estado estado;
     SefazTestServer servidor;
     servidor.responderDemais([&estado](const SefazTestServer::Pedido& p) { return responder(estado, p); });

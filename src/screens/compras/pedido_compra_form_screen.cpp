@@ -870,8 +870,7 @@ void PedidoCompraFormScreen::salvar(bool enviar) {
     // refused where it is stored (another terminal moved the order meanwhile): said, never silent
     if (deps_.compras)
       showBlurredPopup(this,
-                       deps_.compras->recusaPedido().value_or(
-                           QStringLiteral("Não foi possível salvar o pedido de compra. Tente novamente.")),
+                       deps_.compras->recusaPedido().value_or(QString::fromUtf8(CompraProvider::kFalhaAoSalvarPedido)),
                        QStringLiteral("Erro ao Salvar"), PopupType::error);
   } catch (const std::exception&) {
     if (self)

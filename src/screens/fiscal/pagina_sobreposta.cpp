@@ -38,14 +38,12 @@ class CapaPagina : public QWidget {
     QWidget* foco = window()->focusWidget();
     // once the keys are on the page, its opening is over: later rebuilds (a busy button that
     // lends the focus away) leave them where the page puts them
-    if (foco && foco != this && isAncestorOf(foco)) {
+    if ((foco && foco != this && isAncestorOf(foco)) || AppKeyboardNavigation::focusOpeningField(pagina_)) {
       abrindo_ = false;
+      pagina_->removeEventFilter(this);
       return;
     }
-    if (AppKeyboardNavigation::focusOpeningField(pagina_))
-      abrindo_ = false;
-    else
-      setFocus(Qt::OtherFocusReason);
+    setFocus(Qt::OtherFocusReason);
   }
 
  protected:
