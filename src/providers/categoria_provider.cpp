@@ -1,5 +1,16 @@
 #include "providers/categoria_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
+namespace {
+
+// categories are part of the product register: whoever changes products changes them
+GuardaDeAcesso::Resultado exigirGestao(const QString& oQue) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = oQue});
+}
+
+}  // namespace
+
 CategoriaProvider::CategoriaProvider(std::shared_ptr<CategoriaRepository> repo, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repo)) {}
 
@@ -21,6 +32,8 @@ bool CategoriaProvider::salvarCategoria(const CategoriaModel& categoria, bool ed
   errorMessage_.reset();
   emit changed();
   try {
+    const auto ato =
+        exigirGestao(editando ? QStringLiteral("alterar categorias") : QStringLiteral("cadastrar categorias"));
     if (editando)
       repo_->update(categoria);
     else
@@ -40,6 +53,7 @@ bool CategoriaProvider::excluirCategoria(const QString& id) {
   errorMessage_.reset();
   emit changed();
   try {
+    const auto ato = exigirGestao(QStringLiteral("excluir categorias"));
     repo_->softDelete(id);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao excluir categoria: ") + QString::fromUtf8(e.what());

@@ -111,8 +111,8 @@ QList<ProdutoModel> ProdutoProvider::pesquisarFast() const {
   return repo_->getAll(l);
 }
 
-void ProdutoProvider::exigirGestaoDeProdutos() {
-  GuardaDeAcesso::exigir(
+GuardaDeAcesso::Resultado ProdutoProvider::exigirGestaoDeProdutos() {
+  return GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("alterar produtos e preços")});
 }
 
@@ -125,7 +125,7 @@ bool ProdutoProvider::salvarProduto(const ProdutoModel& produto, bool editando) 
                 .arg(produto.id, produto.codigoInterno, editando ? QStringLiteral("true") : QStringLiteral("false")));
   try {
     // products and their prices are changed by whoever holds the right now
-    exigirGestaoDeProdutos();
+    const auto ato = exigirGestaoDeProdutos();
     // the repository queues the one outbox row of this save, keyed by sync id, in its transaction
     if (editando)
       repo_->update(produto);
@@ -150,7 +150,7 @@ bool ProdutoProvider::excluirProduto(const QString& id, const QString& usuario) 
   errorMessage_.reset();
   emit changed();
   try {
-    exigirGestaoDeProdutos();
+    const auto ato = exigirGestaoDeProdutos();
     repo_->softDelete(id, usuario);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao excluir produto: ") + erroDoProvider(e);
@@ -164,7 +164,7 @@ bool ProdutoProvider::excluirProduto(const QString& id, const QString& usuario) 
 
 bool ProdutoProvider::toggleAtivo(const QString& id) {
   try {
-    exigirGestaoDeProdutos();
+    const auto ato = exigirGestaoDeProdutos();
     repo_->toggleAtivo(id);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao alterar status: ") + erroDoProvider(e);

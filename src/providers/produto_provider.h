@@ -56,7 +56,7 @@ class ProdutoProvider : public AppStateHolder, public SeguidorDeLoja {
 
  private:
   // Throws when the user logged in now may not change products.
-  static void exigirGestaoDeProdutos();
+  static GuardaDeAcesso::Resultado exigirGestaoDeProdutos();
   ProdutoListagem pagina(int offset) const;
 
   std::shared_ptr<ProdutoRepository> repo_;

@@ -13,16 +13,19 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/migrations/security_catalog.h"
+#include "models/categoria_model.h"
 #include "models/cliente_model.h"
 #include "models/conta_receber_model.h"
 #include "models/forma_pagamento_model.h"
 #include "models/fornecedor_model.h"
+#include "providers/categoria_provider.h"
 #include "providers/cliente_provider.h"
 #include "providers/estoque_provider.h"
 #include "providers/financeiro_provider.h"
 #include "providers/forma_pagamento_provider.h"
 #include "providers/fornecedor_provider.h"
 #include "repositories/cargo_repository.h"
+#include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/forma_pagamento_repository.h"
@@ -31,6 +34,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/produtos/importacao_produtos_service.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/direitos_do_teste.h"
 #include "test_paths.h"
@@ -65,6 +69,7 @@ class GuardaDeEscritaTest : public VendaFixture {
 
   GuardaDeEscrita::Ouvinte anterior_ = nullptr;
   int usuarios_ = 0;
+  int importacoes_ = 0;
 };
 
 // A table added to the schema without its line in the map is refused to every logged-in user: this
@@ -262,6 +267,28 @@ TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
          return true;
        },
        [this] { return static_cast<double>(clientes()); }},
+      {"categoria", QStringLiteral("PRODUCT_MANAGE"), QStringLiteral("Gerenciar Produtos"),
+       [this] {
+         CategoriaProvider p(std::make_shared<CategoriaRepository>(db(), outbox));
+         CategoriaModel c;
+         c.nome = QStringLiteral("Guarda Bebidas");
+         const bool ok = p.salvarCategoria(c, false);
+         if (!ok) throw AppException(p.errorMessage().value_or(QString()), GuardaDeAcesso::kCodigoRecusa);
+         return ok;
+       },
+       [this] { return real(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE nome LIKE 'Guarda%'")); }},
+      // the import writes products and their prices like the product form (a category of its own would
+      // meet the guard of the categories; this list names none)
+      {"importação de produtos", QStringLiteral("PRODUCT_MANAGE"), QStringLiteral("Gerenciar Produtos"),
+       [this] {
+         ImportacaoProdutosService s(db(), outbox);
+         const auto itens =
+             s.processarTexto(QStringLiteral("descricao;codigo;ean;estoque;preco\nGuarda Importado;GI-%1;;2;4,50\n")
+                                  .arg(++importacoes_));
+         const auto r = s.executarImportacao(true, itens, {}, QStringLiteral("filial-matriz"));
+         return r.inseridos == 1;
+       },
+       [this] { return real(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE descricao = 'Guarda Importado'")); }},
       {"conta a receber lançada", QStringLiteral("FINANCIAL_CREATE"), QStringLiteral("FINANCIAL_CREATE"),
        [this] {
          FinanceiroProvider f(db(), outbox);

@@ -79,6 +79,8 @@ const QList<Regra>& mapa() {
       direito({"fornecedores"}, {"SUPPLIER_MANAGE", "ENTRY_CREATE"}),
       direito({"formas_pagamento"}, {"COMPANY_MANAGE"}),
       direito({"promocoes", "promocao_itens", "promocao_filiais"}, {"PRODUCT_MANAGE"}),
+      // categories belong to the product register (the category screen, the product import)
+      direito({"categorias"}, {"PRODUCT_MANAGE"}),
       // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
       // user from granting what they do not hold; the tests still set stored rights directly
       livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
@@ -120,7 +122,6 @@ const QList<Regra>& mapa() {
              "caixas_numeracao",
              "campanhas_propaganda",
              "cashier_payment_preferences",
-             "categorias",
              "ciot_operacoes",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",

@@ -25,6 +25,7 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 
@@ -568,7 +569,10 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
                                                                           const QList<ProdutoImportadoItem>& itens,
                                                                           const Progresso& progresso,
                                                                           const QString& filialId) const {
+  // an import writes products, prices and categories: the right of the product register, held while it writes
   auto d = db();
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("importar produtos")}, d);
   ResultadoImportacaoProdutos res;
   const QString filial = aparado(filialId).isEmpty() ? QStringLiteral("filial-matriz") : aparado(filialId);
 
