@@ -133,6 +133,8 @@ void NaturezaOperacaoRepository::sincronizarNaturezasOficiais() const {
   auto d = db();
   // a first-use seed: terminals of one server take turns; the rows another made stand
   const DatabaseMigrations::TravaDaEstrutura trava(*d);
+  // the official list is the program's own data, whoever opens the screen
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("naturezas oficiais"));
   const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
   for (QVariantMap item : BrasilNaturezasOficiais::itens()) {
     item.insert(QStringLiteral("criado_em"), agora);

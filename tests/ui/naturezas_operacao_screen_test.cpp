@@ -17,12 +17,16 @@
 #include "screenshot.h"
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "repositories/natureza_operacao_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
+#include "services/auth/autorizacao_service.h"
+#include "support/direitos_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/detail/app_state_panels.h"
 #include "widgets/form/app_text_field.h"
@@ -516,4 +520,57 @@ TEST_F(NaturezasTela, TheFiscalSettingsOpenTheScreenAsAPageAndHearWhenItCloses) 
   EXPECT_FALSE(fechou);
   pressionar(d, QStringLiteral("Descartar e Sair"));
   EXPECT_TRUE(esperarNaturezas([&fechou] { return fechou; }));
+}
+
+// The natures are the company's fiscal set-up: a user without the right to change it opens the
+// screen (the official list is still there) but saves, switches and duplicates nothing; with the
+// right the same save goes through.
+TEST_F(NaturezasTela, OnlyWhoManagesTheCompanyChangesTheNatures) {
+  // both users stored before the screen shows: the test's preparation is no write of the screen's
+  const QString leitor = usuarioComDireitos(db, QStringLiteral("fiscal-leitor"), {QStringLiteral("REPORT_FISCAL")});
+  const QString gestor = usuarioComDireitos(db, QStringLiteral("fiscal-gestor"), {QStringLiteral("COMPANY_MANAGE")});
+  const auto entrar = [this](const QString& id) {
+    AutorizacaoService::instance().invalidateCache();
+    const UsuarioModel u = *UsuarioRepository(db).getById(id);
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+  };
+  struct Sair {
+    ~Sair() { AuditContext::clear(); }
+  } sair;
+  entrar(leitor);
+  abrir();
+  const auto remessa = porCodigo(QStringLiteral("REM-001"));
+  ASSERT_TRUE(remessa.has_value()) << "the official natures are seeded for whoever opens the screen";
+  const qint64 antes = valor("SELECT COUNT(*) FROM naturezas_operacao");
+  const struct {
+    const char* nome;
+    std::function<void()> age;
+  } casos[] = {
+      {"nova",
+       [this] {
+         tela->iniciarCriacao();
+         digitar(QStringLiteral("descricao"), QStringLiteral("Brinde recusado"));
+         digitar(QStringLiteral("cfopEstadual"), QStringLiteral("5910"));
+         tela->salvarFormulario();
+       }},
+      {"inativar", [&] { tela->alternarStatus(*remessa); }},
+      {"duplicar", [&] { tela->duplicarNatureza(*remessa); }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    executar(c.age);
+    EXPECT_TRUE(tela->ultimoAviso().contains(QStringLiteral("Gerenciar Empresa"))) << tela->ultimoAviso().toStdString();
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM naturezas_operacao"), antes);
+    EXPECT_EQ(valor("SELECT ativo FROM naturezas_operacao WHERE codigo = 'REM-001'"), 1);
+    tela->cancelarEdicao();
+    fecharDialogosNaturezas();
+  }
+  AuditContext::clear();
+  entrar(gestor);
+  tela->iniciarCriacao();
+  digitar(QStringLiteral("descricao"), QStringLiteral("Brinde aceito"));
+  digitar(QStringLiteral("cfopEstadual"), QStringLiteral("5910"));
+  executar([this] { tela->salvarFormulario(); });
+  EXPECT_EQ(tela->ultimoAviso(), QStringLiteral("Natureza cadastrada com sucesso!"));
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM naturezas_operacao WHERE descricao = 'BRINDE ACEITO'"), 1);
 }

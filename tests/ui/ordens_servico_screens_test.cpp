@@ -15,8 +15,10 @@
 #include <QTest>
 
 #include "applied_theme.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
+#include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "doubles/nfse_nacional_test_server.h"
 #include "doubles/outbox_teste.h"
@@ -30,11 +32,13 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/servico_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/servicos/ordem_servico_form_page.h"
 #include "screens/servicos/ordens_servico_screen.h"
 #include "screens/servicos/servicos_screen.h"
 #include "screenshot.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
@@ -42,6 +46,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/nfse/ordem_servico_nfse_adapter.h"
 #include "support/banco_modelo.h"
+#include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -725,6 +730,66 @@ TEST_F(OrdensServicoTelasTest, TheNfseSwitchKeepsThePlaceInTheForm) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return rolagem() && rolagem()->verticalScrollBar()->value() > 0; }))
       << "the rebuilt form went back to its top";
   EXPECT_NEAR(rolagem()->verticalScrollBar()->value(), posicao, 4);
+}
+
+
+// The services are the catalogue sold beside the products: a user without the product register's
+// right sees them but saves and removes none (the refusal names the right); with it the save goes through.
+TEST_F(OrdensServicoTelasTest, OCatalogoDeServicosSoMudaComODireitoDosProdutos) {
+  const QString leitor = usuarioComDireitos(db_, QStringLiteral("servicos-leitor"), {QStringLiteral("SALE_VIEW")});
+  const QString gestor = usuarioComDireitos(db_, QStringLiteral("servicos-gestor"), {QStringLiteral("PRODUCT_MANAGE")});
+  const auto entrar = [this](const QString& id) {
+    AutorizacaoService::instance().invalidateCache();
+    const UsuarioModel u = *UsuarioRepository(db_).getById(id);
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+  };
+  struct Sair {
+    ~Sair() { AuditContext::clear(); }
+  } sair;
+  const auto mensagemPopup = [] {
+    QWidget* p = janela(QStringLiteral("BlurredPopup"));
+    auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupMensagem")) : nullptr;
+    return l ? l->text() : QString();
+  };
+  entrar(leitor);
+  ServicosScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE deletado_em IS NULL"));
+
+  tela.abrirFormulario(std::nullopt);
+  ASSERT_NE(tela.formulario(), nullptr);
+  tela.formulario()->campo(QStringLiteral("descricao"))->setText(QStringLiteral("Serviço recusado"));
+  tela.formulario()->salvar();
+  ASSERT_TRUE(QTest::qWaitFor([] { return janela(QStringLiteral("BlurredPopup")) != nullptr; }));
+  EXPECT_TRUE(mensagemPopup().contains(QStringLiteral("Gerenciar Produtos"))) << s(mensagemPopup());
+  EXPECT_NE(tela.formulario(), nullptr) << "the form stays with what was typed";
+  fecharDialogos();
+
+  // removing from the list: asked, confirmed, refused
+  tela.excluirServico(*ServicoRepository({db_, &fila_}).obterPorId(servico_.id));
+  QPushButton* excluir = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ConfirmDeleteDialog*>(w); d && d->isVisible())
+        for (auto* b : d->findChildren<QPushButton*>())
+          if (b->text().contains(QStringLiteral("Excluir"))) excluir = b;
+    return excluir != nullptr;
+  }));
+  excluir->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mensagemPopup().contains(QStringLiteral("Gerenciar Produtos")); }))
+      << s(mensagemPopup());
+  fecharDialogos();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE deletado_em IS NULL")), antes);
+
+  AuditContext::clear();
+  entrar(gestor);
+  tela.formulario()->salvar();
+  EXPECT_EQ(tela.formulario(), nullptr);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE descricao = 'Serviço recusado' AND deletado_em "
+                                  "IS NULL")),
+            1);
 }
 
 }  // namespace ordens_servico_telas_teste

@@ -81,6 +81,9 @@ const QList<Regra>& mapa() {
       direito({"promocoes", "promocao_itens", "promocao_filiais"}, {"PRODUCT_MANAGE"}),
       // categories belong to the product register (the category screen, the product import)
       direito({"categorias"}, {"PRODUCT_MANAGE"}),
+      direito({"servicos"}, {"PRODUCT_MANAGE"}),
+      // the company's fiscal set-up
+      direito({"naturezas_operacao"}, {"COMPANY_MANAGE"}),
       // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
       // user from granting what they do not hold; the tests still set stored rights directly
       livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
@@ -178,7 +181,6 @@ const QList<Regra>& mapa() {
              "motoristas",
              "movimentacoes_caixa",
              "movimentacoes_estoque",
-             "naturezas_operacao",
              "nfse",
              "nfse_dps",
              "nfse_eventos",
@@ -231,7 +233,6 @@ const QList<Regra>& mapa() {
              "sale_cancellations",
              "seguradora_apolices",
              "seguradoras",
-             "servicos",
              "sistema_atualizacao_config",
              "sistema_versoes_historico",
              "sugestao_compra",

@@ -23,6 +23,7 @@
 #include "core/widgets/app_toast.h"
 #include "repositories/natureza_operacao_repository.h"
 #include "screens/fiscal/natureza_operacao_lookup.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/detail/app_detail_panel.h"
 #include "widgets/detail/app_state_panels.h"
@@ -34,6 +35,12 @@
 #include "widgets/tree_workspace/app_tree_workspace.h"
 
 namespace {
+
+// The natures are part of the company's fiscal set-up: whoever changes it holds the right now,
+// on the thread that writes
+GuardaDeAcesso::Resultado exigirConfiguracaoFiscal(const std::shared_ptr<Database>& database, const QString& oQue) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = oQue}, database);
+}
 
 // A write the screen announces is read back first: a row that is not there is a failure.
 void lerNaturezaGravada(const std::shared_ptr<Database>& database, const QString& id) {
@@ -1450,6 +1457,7 @@ void NaturezasOperacaoScreen::salvarFormulario() {
   runInBackground<bool>(
       this,
       [database, n] {
+        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("gravar naturezas de operação"));
         NaturezaOperacaoRepository(database).salvar(n);
         lerNaturezaGravada(database, n.id);
         return true;
@@ -1496,6 +1504,7 @@ void NaturezasOperacaoScreen::alternarStatus(const NaturezaOperacaoModel& nature
   runInBackground<bool>(
       this,
       [database, id, ativa] {
+        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("alterar naturezas de operação"));
         NaturezaOperacaoRepository repo(database);
         if (ativa)
           repo.inativar(id);
@@ -1541,6 +1550,7 @@ void NaturezasOperacaoScreen::duplicarNatureza(const NaturezaOperacaoModel& natu
   runInBackground<bool>(
       this,
       [database, c] {
+        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("gravar naturezas de operação"));
         NaturezaOperacaoRepository(database).salvar(c);
         lerNaturezaGravada(database, c.id);
         return true;
@@ -1620,6 +1630,8 @@ void NaturezasOperacaoScreen::excluirNatureza(const NaturezaOperacaoModel& natur
               runInBackground<bool>(
                   self,
                   [database, id] {
+                    const auto ato =
+                        exigirConfiguracaoFiscal(database, QStringLiteral("excluir naturezas de operação"));
                     NaturezaOperacaoRepository(database).excluir(id);
                     return true;
                   },

@@ -23,6 +23,7 @@
 #include "repositories/lista_servico_repository.h"
 #include "repositories/nbs_repository.h"
 #include "repositories/servico_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
@@ -38,6 +39,12 @@
 #include "widgets/page/app_page_header.h"
 
 namespace {
+
+// the services are the catalogue sold beside the products: whoever changes them holds the product
+// register's right now
+GuardaDeAcesso::Resultado exigirGestaoDeServicos(const std::shared_ptr<Database>& banco, const QString& oQue) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = oQue}, banco);
+}
 
 QLabel* svRotulo(const QString& texto, int px = 13, bool negrito = false,
                  const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
@@ -807,6 +814,7 @@ void ServicoFormPage::salvar() {
   const bool edicao = isEdicao() && !copia_;
   try {
     const ServicoModel s = montar();
+    const auto ato = exigirGestaoDeServicos(deps_.banco(), QStringLiteral("gravar serviços"));
     ServicoRepository repo({deps_.banco(), &deps_.fila()});
     repo.salvar(s);
     const auto lido = repo.obterPorId(s.id);
@@ -843,6 +851,7 @@ void ServicoFormPage::excluir() {
       [self, s] {
         if (!self) return;
         try {
+          const auto ato = exigirGestaoDeServicos(self->deps_.banco(), QStringLiteral("excluir serviços"));
           ServicoRepository({self->deps_.banco(), &self->deps_.fila()}).excluir(s.id);
         } catch (const std::exception& e) {
           showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"), PopupType::error);
@@ -1032,6 +1041,7 @@ void ServicosScreen::excluirServico(const ServicoModel& s) {
       [self, id] {
         if (!self) return;
         try {
+          const auto ato = exigirGestaoDeServicos(self->deps_.banco(), QStringLiteral("excluir serviços"));
           ServicoRepository({self->deps_.banco(), &self->deps_.fila()}).excluir(id);
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("[Serviços] Exclusão falhou: ") + QString::fromUtf8(e.what()));
