@@ -700,11 +700,11 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     sv.valorPadraoCentavos = 18000;
     sv.codigoListaServico = QStringLiteral("14.01");
     sv.aliquotaIss = 2.0;
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     ServicoRepository({db, &SyncOutboxPort::padrao()}).salvar(sv);
     ClienteModel tomador(QStringLiteral("Joaquim Pereira"));
     tomador.cpfCnpj = QStringLiteral("529.982.247-25");
     tomador.tipoPessoa = QStringLiteral("PF");
-    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     ClienteRepository(db, SyncOutboxPort::padrao()).insert(tomador);
     QPointer<ClienteProvider> clientes = layout->registry()->as<ClienteProvider>(HolderId::cliente);
     ASSERT_TRUE(clientes);

@@ -7,6 +7,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/document_normalizer.h"
 #include "doubles/test_pfx.h"
@@ -355,7 +356,11 @@ TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 1);
 
   AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-9"), QStringLiteral("Marta Caixa"));
-  repo.excluir(n.id);
+  {
+    // the screen's act: the right of the company's fiscal set-up
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    repo.excluir(n.id);
+  }
   AuditContext::clear();
   // a nature that is not there: refused, no audit row for a deletion that did not happen
   const qint64 auditados = valor("SELECT COUNT(*) FROM audit_logs");

@@ -13,6 +13,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -300,6 +301,8 @@ TEST_P(ServicosEngineTest, VinculoDaNfseFaturaEOCancelamentoDaNotaDesfaz) {
 
 TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTransacao) {
   AuditContext::setUsuario(empresa_, std::nullopt, QStringLiteral("u-1"), QStringLiteral("Ana"));
+  // the screen's act: the product register's right
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
   ServicoModel inativo = servicoNovo(QStringLiteral("SRV-2"), QStringLiteral("Alinhamento"));
   inativo.ativo = false;
   inativo.nbsCodigo = QStringLiteral("1.0101.10.00");
