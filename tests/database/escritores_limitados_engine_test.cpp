@@ -946,7 +946,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
     ServicoModel servico = s;
     servico.id = novoId("srv");
     servico.codigoInterno = servico.id;
-    ServicoRepository({d, &fila}).salvar(servico);
+    {
+      // the order's service is the walk's preparation, not one of its writes
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ServicoRepository({d, &fila}).salvar(servico);
+    }
     OrdemServicoItemModel item;
     item.servicoId = servico.id;
     item.descricao = QStringLiteral("Troca de peça");
