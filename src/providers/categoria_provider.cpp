@@ -2,15 +2,6 @@
 
 #include "services/auth/guarda_de_acesso.h"
 
-namespace {
-
-// categories are part of the product register: whoever changes products changes them
-GuardaDeAcesso::Resultado exigirGestao(const QString& oQue) {
-  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = oQue});
-}
-
-}  // namespace
-
 CategoriaProvider::CategoriaProvider(std::shared_ptr<CategoriaRepository> repo, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(repo)) {}
 
@@ -32,8 +23,8 @@ bool CategoriaProvider::salvarCategoria(const CategoriaModel& categoria, bool ed
   errorMessage_.reset();
   emit changed();
   try {
-    const auto ato =
-        exigirGestao(editando ? QStringLiteral("alterar categorias") : QStringLiteral("cadastrar categorias"));
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(editando ? QStringLiteral("alterar categorias")
+                                                                     : QStringLiteral("cadastrar categorias"));
     if (editando)
       repo_->update(categoria);
     else
@@ -53,7 +44,7 @@ bool CategoriaProvider::excluirCategoria(const QString& id) {
   errorMessage_.reset();
   emit changed();
   try {
-    const auto ato = exigirGestao(QStringLiteral("excluir categorias"));
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("excluir categorias"));
     repo_->softDelete(id);
   } catch (const std::exception& e) {
     errorMessage_ = QStringLiteral("Erro ao excluir categoria: ") + QString::fromUtf8(e.what());

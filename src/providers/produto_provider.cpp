@@ -112,8 +112,7 @@ QList<ProdutoModel> ProdutoProvider::pesquisarFast() const {
 }
 
 GuardaDeAcesso::Resultado ProdutoProvider::exigirGestaoDeProdutos() {
-  return GuardaDeAcesso::exigir(
-      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("alterar produtos e preços")});
+  return GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("alterar produtos e preços"));
 }
 
 bool ProdutoProvider::salvarProduto(const ProdutoModel& produto, bool editando) {

@@ -13,19 +13,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "repositories/ibscbs_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/fiscal/reforma_tributaria_screen.h"
 #include "screens/fiscal/regra_fiscal_form_screen.h"
 #include "screens/fiscal/regras_fiscais_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screenshot.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "support/banco_modelo.h"
+#include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -541,3 +545,66 @@ TEST_F(RegrasFiscaisTelas, TheTaxReformScreenShowsCoverageAppliesAnNcmRuleAndSim
 }
 
 }  // namespace
+
+// The tax rules are the company's fiscal set-up: without the right to change it the form stores no
+// profile, no rule and deletes nothing, and says which right it lacks; with it the same save goes through.
+TEST_F(RegrasFiscaisTelas, OnlyWhoManagesTheCompanyChangesTheRules) {
+  perfil(QStringLiteral("p1"), QStringLiteral("Cesta"));
+  const QString leitor = usuarioComDireitos(db, QStringLiteral("regras-leitor"), {QStringLiteral("REPORT_FISCAL")});
+  const QString gestor = usuarioComDireitos(db, QStringLiteral("regras-gestor"), {QStringLiteral("COMPANY_MANAGE")});
+  const auto entrar = [this](const QString& id) {
+    AutorizacaoService::instance().invalidateCache();
+    const UsuarioModel u = *UsuarioRepository(db).getById(id);
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+  };
+  struct Sair {
+    ~Sair() { AuditContext::clear(); }
+  } sair;
+  const auto aviso = [] {
+    QString texto;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->objectName() == QLatin1String("BlurredPopup"))
+        if (auto* l = w->findChild<QLabel*>(QStringLiteral("popupMensagem"))) texto = l->text();
+    return texto;
+  };
+  entrar(leitor);
+  {
+    auto f = abrirForm();
+    f->campo(QStringLiteral("nome"))->setText(QStringLiteral("Hortifruti"));
+    QSignalSpy fim(f.get(), &RegraFiscalFormScreen::salvamentoTerminado);
+    f->salvarRegra();
+    ASSERT_TRUE(esperarRegras([&] { return fim.count() > 0; }));
+    EXPECT_FALSE(fim.first().first().toBool());
+    EXPECT_TRUE(esperarRegras([&] { return aviso().contains(QStringLiteral("Gerenciar Empresa")); }))
+        << aviso().toStdString();
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM perfis_fiscais_ibscbs")), 1);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM regras_fiscais_ibscbs")), 0);
+    fecharDialogosRegras();
+  }
+  {
+    auto f = abrirForm(QStringLiteral("p1"));
+    QSignalSpy fim(f.get(), &RegraFiscalFormScreen::exclusaoTerminada);
+    f->excluirRegra();
+    AppButton* excluir = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+        for (AppButton* b : d->findChildren<AppButton*>())
+          if (b->label() == QLatin1String("Excluir")) excluir = b;
+    ASSERT_NE(excluir, nullptr);
+    QTest::mouseClick(excluir, Qt::LeftButton);
+    ASSERT_TRUE(esperarRegras([&] { return fim.count() > 0; }));
+    EXPECT_FALSE(fim.first().first().toBool());
+    EXPECT_EQ(linhaPerfil(QStringLiteral("p1")).value("ativo").toInt(), 1);
+    fecharDialogosRegras();
+  }
+  AuditContext::clear();
+  entrar(gestor);
+  auto f = abrirForm();
+  f->campo(QStringLiteral("nome"))->setText(QStringLiteral("Hortifruti"));
+  QSignalSpy fim(f.get(), &RegraFiscalFormScreen::salvamentoTerminado);
+  f->salvarRegra();
+  ASSERT_TRUE(esperarRegras([&] { return fim.count() > 0; }));
+  EXPECT_TRUE(fim.first().first().toBool());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM perfis_fiscais_ibscbs")), 2);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM regras_fiscais_ibscbs")), 2);
+}

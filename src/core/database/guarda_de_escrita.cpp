@@ -83,7 +83,9 @@ const QList<Regra>& mapa() {
       direito({"categorias"}, {"PRODUCT_MANAGE"}),
       direito({"servicos"}, {"PRODUCT_MANAGE"}),
       // the company's fiscal set-up
-      direito({"naturezas_operacao"}, {"COMPANY_MANAGE"}),
+      direito({"naturezas_operacao", "regras_fiscais_ibscbs"}, {"COMPANY_MANAGE"}),
+      // a product's form makes the profile of the classification picked for it
+      direito({"perfis_fiscais_ibscbs"}, {"COMPANY_MANAGE", "PRODUCT_MANAGE"}),
       // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
       // user from granting what they do not hold; the tests still set stored rights directly
       livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
@@ -197,7 +199,6 @@ const QList<Regra>& mapa() {
              "pedido_compra_recebimento_itens",
              "pedido_compra_recebimentos",
              "pedidos_compra",
-             "perfis_fiscais_ibscbs",
              "plano_contas",
              "pre_entrada_itens",
              "pre_entradas",
@@ -207,7 +208,6 @@ const QList<Regra>& mapa() {
              "produto_embalagens",
              "produto_fornecedor",
              "produtos",
-             "regras_fiscais_ibscbs",
              "restaurante_ambientes",
              "restaurante_areas_entrega",
              "restaurante_comandas",

@@ -36,12 +36,6 @@
 
 namespace {
 
-// The natures are part of the company's fiscal set-up: whoever changes it holds the right now,
-// on the thread that writes
-GuardaDeAcesso::Resultado exigirConfiguracaoFiscal(const std::shared_ptr<Database>& database, const QString& oQue) {
-  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = oQue}, database);
-}
-
 // A write the screen announces is read back first: a row that is not there is a failure.
 void lerNaturezaGravada(const std::shared_ptr<Database>& database, const QString& id) {
   if (!NaturezaOperacaoRepository(database).obterPorId(id))
@@ -1457,7 +1451,8 @@ void NaturezasOperacaoScreen::salvarFormulario() {
   runInBackground<bool>(
       this,
       [database, n] {
-        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("gravar naturezas de operação"));
+        const auto ato =
+            GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("gravar naturezas de operação"), database);
         NaturezaOperacaoRepository(database).salvar(n);
         lerNaturezaGravada(database, n.id);
         return true;
@@ -1504,7 +1499,8 @@ void NaturezasOperacaoScreen::alternarStatus(const NaturezaOperacaoModel& nature
   runInBackground<bool>(
       this,
       [database, id, ativa] {
-        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("alterar naturezas de operação"));
+        const auto ato =
+            GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar naturezas de operação"), database);
         NaturezaOperacaoRepository repo(database);
         if (ativa)
           repo.inativar(id);
@@ -1550,7 +1546,8 @@ void NaturezasOperacaoScreen::duplicarNatureza(const NaturezaOperacaoModel& natu
   runInBackground<bool>(
       this,
       [database, c] {
-        const auto ato = exigirConfiguracaoFiscal(database, QStringLiteral("gravar naturezas de operação"));
+        const auto ato =
+            GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("gravar naturezas de operação"), database);
         NaturezaOperacaoRepository(database).salvar(c);
         lerNaturezaGravada(database, c.id);
         return true;
@@ -1630,8 +1627,8 @@ void NaturezasOperacaoScreen::excluirNatureza(const NaturezaOperacaoModel& natur
               runInBackground<bool>(
                   self,
                   [database, id] {
-                    const auto ato =
-                        exigirConfiguracaoFiscal(database, QStringLiteral("excluir naturezas de operação"));
+                    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(
+                        QStringLiteral("excluir naturezas de operação"), database);
                     NaturezaOperacaoRepository(database).excluir(id);
                     return true;
                   },

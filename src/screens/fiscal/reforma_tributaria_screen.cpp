@@ -27,6 +27,7 @@
 #include "repositories/ibscbs_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/fiscal/regra_fiscal_form_screen.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
@@ -841,6 +842,7 @@ void ReformaTributariaScreen::aplicarRegraNcm(const QString& ncm, const QString&
   runInBackground<int>(
       this,
       [ncm, perfilId] {
+        const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("aplicar regras fiscais"));
         IbsCbsRepository repo;
         const int n = repo.aplicarRegraEmLote(ncm, perfilId);
         FiscalIbsCbsResolverService::instance().invalidarCache();
@@ -912,6 +914,7 @@ void ReformaTributariaScreen::duplicarPerfil(const QString& perfilId, const QStr
   runInBackground<bool>(
       this,
       [perfilId, novoNome] {
+        const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("duplicar regras fiscais"));
         IbsCbsRepository().duplicarPerfil(perfilId, novoNome);
         return true;
       },

@@ -22,6 +22,7 @@
 #include "repositories/ibscbs_repository.h"
 #include "repositories/produto_repository.h"
 #include "screens/fiscal/pagina_sobreposta.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -491,16 +492,16 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
 
   conteudoAba_ = new QStackedWidget;
   conteudoAba_->addWidget(rfRotulo(QStringLiteral("Configurações do tributo selecionado em conformidade com a SEFAZ."),
-                                 QStringLiteral("color:#64748B;font-size:13px;padding:16px 0;")));
+                                   QStringLiteral("color:#64748B;font-size:13px;padding:16px 0;")));
 
   auto* ibs = new QWidget;
   auto* v = new QVBoxLayout(ibs);
   v->setContentsMargins(0, 8, 0, 0);
   v->setSpacing(12);
   v->addWidget(rfRotulo(QStringLiteral("CLASSIFICAÇÃO E ALÍQUOTAS IBS/CBS"),
-                      QStringLiteral("color:#0F172A;font-size:13px;font-weight:700;")));
+                        QStringLiteral("color:#0F172A;font-size:13px;font-weight:700;")));
   v->addWidget(rfRotulo(QStringLiteral("Defina a tributação do IBS e CBS conforme a legislação."),
-                      QStringLiteral("color:#64748B;font-size:12px;")));
+                        QStringLiteral("color:#64748B;font-size:12px;")));
   AppDropdown::Options cst;
   cst.label = QStringLiteral("CST IBS/CBS");
   cst.isRequired = true;
@@ -533,9 +534,9 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
                       {comBotao(cclass, botaoPesquisa(QStringLiteral("Pesquisar Classificação Tributária"))), 1}}));
   v->addWidget(
       rfRotulo(QStringLiteral("As alíquotas abaixo serão aplicadas conforme a tabela oficial vigente. Em caso de "
-                            "alteração na legislação, o sistema atualizará automaticamente."),
-             QStringLiteral("color:#1D4ED8;background:#EFF6FF;border:1px solid #BFDBFE;border-radius:8px;"
-                            "padding:10px;font-size:12px;")));
+                              "alteração na legislação, o sistema atualizará automaticamente."),
+               QStringLiteral("color:#1D4ED8;background:#EFF6FF;border:1px solid #BFDBFE;border-radius:8px;"
+                              "padding:10px;font-size:12px;")));
 
   const auto caixa = [](QWidget* conteudo) {
     auto* f = new QFrame;
@@ -569,7 +570,7 @@ QWidget* RegraFiscalFormScreen::secaoTributacao() {
                         1}}));
   rv->addWidget(
       rfRotulo(QStringLiteral("Alíquotas efetivas serão calculadas automaticamente conforme as alíquotas vigentes."),
-             QStringLiteral("color:#64748B;font-size:11px;")));
+               QStringLiteral("color:#64748B;font-size:11px;")));
 
   auto* credito = new QWidget;
   auto* crv = new QVBoxLayout(credito);
@@ -907,6 +908,7 @@ void RegraFiscalFormScreen::salvarRegra() {
   runInBackground<bool>(
       this,
       [perfil, ncms, prioridade] {
+        const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("gravar regras fiscais"));
         IbsCbsRepository repo;
         repo.salvarPerfil(perfil);
         for (const QString& n : ncms) {
@@ -956,6 +958,7 @@ void RegraFiscalFormScreen::excluirRegra() {
         runInBackground<bool>(
             self,
             [id] {
+              const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("excluir regras fiscais"));
               IbsCbsRepository repo;
               repo.excluirPerfil(id);
               FiscalIbsCbsResolverService::instance().invalidarCache();

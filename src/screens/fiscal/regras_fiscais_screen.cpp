@@ -16,6 +16,7 @@
 #include "core/widgets/app_status_badge.h"
 #include "repositories/ibscbs_repository.h"
 #include "screens/fiscal/regra_fiscal_form_screen.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -393,6 +394,7 @@ void RegrasFiscaisListPage::excluirRegra(const PerfilFiscalIbsCbsModel& perfil) 
         runInBackground<bool>(
             self,
             [id] {
+              const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("excluir regras fiscais"));
               IbsCbsRepository repo;
               repo.excluirPerfil(id);
               FiscalIbsCbsResolverService::instance().invalidarCache();

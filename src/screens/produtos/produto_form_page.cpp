@@ -1500,6 +1500,9 @@ void ProdutoFormPage::aplicarClassificacaoOficial(const RtcClassTribOficial& ofi
                                                                   oficial.descricao, oficial.cst, oficial.cclassTrib);
         p.percentualReducaoIbs = oficial.reducaoIbsUf;
         p.percentualReducaoCbs = oficial.reducaoCbs;
+        // a new tax profile made for the product: the product register's right
+        const auto ato =
+            GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("criar o perfil fiscal do produto"), database);
         repo.salvarPerfil(p);
         return {p.id, repo.listarPerfis(true)};
       },

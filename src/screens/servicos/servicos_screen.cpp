@@ -40,12 +40,6 @@
 
 namespace {
 
-// the services are the catalogue sold beside the products: whoever changes them holds the product
-// register's right now
-GuardaDeAcesso::Resultado exigirGestaoDeServicos(const std::shared_ptr<Database>& banco, const QString& oQue) {
-  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = oQue}, banco);
-}
-
 QLabel* svRotulo(const QString& texto, int px = 13, bool negrito = false,
                  const QColor& cor = QColor(0x0F, 0x17, 0x2A)) {
   auto* l = new QLabel(texto);
@@ -814,7 +808,7 @@ void ServicoFormPage::salvar() {
   const bool edicao = isEdicao() && !copia_;
   try {
     const ServicoModel s = montar();
-    const auto ato = exigirGestaoDeServicos(deps_.banco(), QStringLiteral("gravar serviços"));
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar serviços"), deps_.banco());
     ServicoRepository repo({deps_.banco(), &deps_.fila()});
     repo.salvar(s);
     const auto lido = repo.obterPorId(s.id);
@@ -851,7 +845,8 @@ void ServicoFormPage::excluir() {
       [self, s] {
         if (!self) return;
         try {
-          const auto ato = exigirGestaoDeServicos(self->deps_.banco(), QStringLiteral("excluir serviços"));
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("excluir serviços"), self->deps_.banco());
           ServicoRepository({self->deps_.banco(), &self->deps_.fila()}).excluir(s.id);
         } catch (const std::exception& e) {
           showBlurredPopup(self, QString::fromUtf8(e.what()), QStringLiteral("Erro ao Excluir"), PopupType::error);
@@ -1041,7 +1036,8 @@ void ServicosScreen::excluirServico(const ServicoModel& s) {
       [self, id] {
         if (!self) return;
         try {
-          const auto ato = exigirGestaoDeServicos(self->deps_.banco(), QStringLiteral("excluir serviços"));
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("excluir serviços"), self->deps_.banco());
           ServicoRepository({self->deps_.banco(), &self->deps_.fila()}).excluir(id);
         } catch (const std::exception& e) {
           Log::warn(QStringLiteral("[Serviços] Exclusão falhou: ") + QString::fromUtf8(e.what()));

@@ -134,6 +134,16 @@ GuardaDeAcesso::Visao GuardaDeAcesso::visao(std::shared_ptr<Database> database) 
   return v;
 }
 
+GuardaDeAcesso::Resultado GuardaDeAcesso::exigirGestaoDeProdutos(const QString& oQue,
+                                                                 std::shared_ptr<Database> database) {
+  return exigir({.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = oQue}, std::move(database));
+}
+
+GuardaDeAcesso::Resultado GuardaDeAcesso::exigirGestaoDaEmpresa(const QString& oQue,
+                                                                std::shared_ptr<Database> database) {
+  return exigir({.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = oQue}, std::move(database));
+}
+
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
   std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);

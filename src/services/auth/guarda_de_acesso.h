@@ -41,6 +41,11 @@ class GuardaDeAcesso {
 
   // Throws AppException (code "ACESSO_NEGADO") on refusal; nothing was spent then.
   static Resultado exigir(const Pedido& pedido, std::shared_ptr<Database> database = {});
+  // The rights of the registers written from their own screens, asked on the thread that writes and
+  // held while it writes: products with their prices, categories and the services sold beside
+  // them; the company's data and fiscal set-up (operation natures, tax rules).
+  static Resultado exigirGestaoDeProdutos(const QString& oQue, std::shared_ptr<Database> database = {});
+  static Resultado exigirGestaoDaEmpresa(const QString& oQue, std::shared_ptr<Database> database = {});
   // The same question without spending anything nor throwing: the refusal's words, or none.
   static std::optional<QString> recusa(const Pedido& pedido, std::shared_ptr<Database> database = {});
   // A refusal set inside another sentence, as "(...)": no capital, no full stop of its own.

@@ -571,8 +571,7 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
                                                                           const QString& filialId) const {
   // an import writes products, prices and categories: the right of the product register, held while it writes
   auto d = db();
-  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
-      {.codigo = QStringLiteral("PRODUCT_MANAGE"), .descricao = QStringLiteral("importar produtos")}, d);
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("importar produtos"), d);
   ResultadoImportacaoProdutos res;
   const QString filial = aparado(filialId).isEmpty() ? QStringLiteral("filial-matriz") : aparado(filialId);
 
