@@ -108,15 +108,23 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
     DatabaseExecutor& tx, OutboxPort& outbox, const QString& origemTipo, const QString& origemId, const QString& motivo,
     const QString& agoraIso) {
   CancelamentoDaOrigem out;
-  const DbRows alvos = tx.rawQuery(
-      QStringLiteral("SELECT id, status, valor_centavos, COALESCE(valor_recebido_centavos, 0) AS recebido, "
-                     "COALESCE(juros_multa_centavos, 0) AS juros, COALESCE(desconto_centavos, 0) AS desconto FROM "
-                     "contas_receber WHERE origem_tipo = ? AND origem_id = ? AND deletado_em IS NULL AND status <> "
-                     "'CANCELADO'"),
-      {origemTipo, origemId});
+  const DbRows alvos =
+      tx.rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE origem_tipo = ? AND origem_id = ? "
+                                 "AND deletado_em IS NULL AND status <> 'CANCELADO'"),
+                  {origemTipo, origemId});
   const auto inteiro = [](const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(v.toDouble()); };
-  for (const DbRow& alvo : alvos) {
-    const QString id = alvo.value(QStringLiteral("id")).toString();
+  for (const DbRow& achado : alvos) {
+    const QString id = achado.value(QStringLiteral("id")).toString();
+    // the title held first, as a settlement holds it: one of another terminal committing meanwhile is
+    // in the figures read below, or waits and then meets the title as this cancellation leaves it
+    tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = atualizado_em WHERE id = ?"), {id});
+    const DbRows lido = tx.rawQuery(
+        QStringLiteral("SELECT status, valor_centavos, COALESCE(valor_recebido_centavos, 0) AS recebido, "
+                       "COALESCE(juros_multa_centavos, 0) AS juros, COALESCE(desconto_centavos, 0) AS desconto FROM "
+                       "contas_receber WHERE id = ? AND deletado_em IS NULL AND status <> 'CANCELADO'"),
+        {id});
+    if (lido.isEmpty()) continue;
+    const DbRow& alvo = lido.first();
     const QString status = alvo.value(QStringLiteral("status")).toString();
     const qint64 recebido = inteiro(alvo.value(QStringLiteral("recebido")));
     const qint64 aberto = inteiro(alvo.value(QStringLiteral("valor_centavos"))) +

@@ -750,6 +750,59 @@ TEST_P(TitulosBaixaEngineTest, CancelOrDeleteWhileSettledEndsOneWayOnly) {
   outro->close();
 }
 
+// An invoice cancelled while its title is being settled on another terminal: what was received
+// stays received, and only what was still owed goes. Never a cancelled title holding money, nor a
+// title cut below what was received.
+TEST_P(TitulosBaixaEngineTest, AnInvoiceCancelledWhileItsTitleIsSettledKeepsWhatWasReceived) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString origem = pre_ + QStringLiteral("nfse-%1").arg(rodada);
+    ContaReceberModel c;
+    c.id = pre_ + UuidUtil::v4().left(8);
+    c.descricao = QStringLiteral("NFS-e");
+    c.clienteNome = QStringLiteral("Tomador");
+    c.valorCentavos = 4000;
+    c.dataEmissao = kVencimento.addDays(-10);
+    c.dataVencimento = kVencimento;
+    c.origemTipo = QStringLiteral("NFSE");
+    c.origemId = origem;
+    receber().insert(c);
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0) {
+          ContaReceberRepository(d, o).baixarRecebimento(pedido(c.id, 1500));
+        } else {
+          d->transaction([&](DatabaseTransaction& tx) {
+            ContaReceberRepository::cancelarDaOrigem(tx, o, QStringLiteral("NFSE"), origem, QStringLiteral("cancelada"),
+                                                     QStringLiteral("2026-12-10T15:00:00.000Z"));
+          });
+        }
+      } catch (const AppException&) {
+        // the settlement that came after the cancellation is refused
+      }
+    });
+    const DbRow t = linha("contas_receber", c.id);
+    const qint64 recebido =
+        numero(QStringLiteral("SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id = ? AND "
+                              "status = 'EFETIVADA'"),
+               {c.id});
+    const QString status = t.value("status").toString();
+    if (status == QLatin1String("CANCELADO")) {
+      EXPECT_EQ(recebido, 0) << "cancelled with money received";
+    } else {
+      EXPECT_EQ(recebido, 1500) << status.toStdString();
+      EXPECT_EQ(t.value("valor_recebido_centavos").toLongLong(), 1500);
+      // the cancellation came after: what was owed is gone, the title ends at what was received
+      EXPECT_EQ(t.value("valor_centavos").toLongLong(), 1500) << status.toStdString();
+      EXPECT_EQ(status, QStringLiteral("RECEBIDO"));
+    }
+    confereDinheiro({c.id});
+  }
+  outro->close();
+}
+
 // Two terminals save the same copy at once: one edit lands, the other is refused, never both.
 TEST_P(TitulosBaixaEngineTest, TwoSavesOfOneCopyLandOnce) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
