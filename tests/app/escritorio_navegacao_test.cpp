@@ -51,6 +51,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -1346,7 +1347,8 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     return QTest::qWaitFor(
         [&] {
           QWidget* w = QApplication::focusWidget();
-          return w && f.layout->telaAtual() == tela && tela->isAncestorOf(w);
+          // a screen left for another and come back to may be built anew
+          return w && f.layout->telaAtual() && f.layout->telaAtual()->isAncestorOf(w);
         },
         1500);
   };
@@ -1381,7 +1383,10 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     return Abertura::falhou;
   }
   if (!deVolta()) {
-    falhas << onde + QStringLiteral(": depois do Escape o foco fica em ") + descreverFoco(QApplication::focusWidget());
+    QString cadeia;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      cadeia += QLatin1Char('/') + descreverFoco(w);
+    falhas << onde + QStringLiteral(": depois do Escape o foco fica em ") + cadeia;
     fecharJanelasAbertas();
     telas_da_navegacao::esperarTrabalhos();
     return Abertura::falhou;
@@ -1561,11 +1566,17 @@ void percorrerTeclas(qsizetype inicio, qsizetype quantas, QStringList& falhas, Q
       semDono.onde = id;
       QWidget* tela = abrirParaTeclas(f, id);
       if (!tela) continue;
+      QElapsedTimer ultimaLinha;
       for (const Tecla& tecla : teclasDaTela(tela)) {
         const QString onde = id + QLatin1Char(' ') + tecla.nome;
         semDono.onde = onde;
         const auto premir = [&] {
-          // F3 edits the row selected: the list's first
+          // F3 edits the row selected: the list's first, past the guard that takes a second activation
+          // of a row within it for the same press bounced
+          if (tecla.combinacao.key() == Qt::Key_F3 && ultimaLinha.isValid() &&
+              ultimaLinha.elapsed() < AppDataTable::kGuardMs + 250)
+            QTest::qWait(int(AppDataTable::kGuardMs + 250 - ultimaLinha.elapsed()));
+          if (tecla.combinacao.key() == Qt::Key_F3) ultimaLinha.start();
           if (tecla.combinacao.key() == Qt::Key_F3)
             for (AppDataTable* lista : tela->findChildren<AppDataTable*>())
               if (lista->isVisible() && !lista->items().isEmpty()) lista->setSelectedIndex(0);
