@@ -256,13 +256,22 @@ class EnterSegue : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != scope_ || event->type() != QEvent::KeyPress) return false;
+    if (watched != scope_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+      return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
+    // the field the key was pressed on, before it handled the key
+    if (event->type() == QEvent::ShortcutOverride) {
+      pressionado_ = QApplication::focusWidget();
+      return false;
+    }
     QWidget* field = QApplication::focusWidget();
-    if (!field || !scope_->isAncestorOf(field) || !isField(field) || !field->isVisible()) return false;
+    const bool mesmoCampo = field && field == pressionado_;
+    pressionado_ = nullptr;
+    // a field whose own Enter moved the focus (to the next field) has moved on already
+    if (!mesmoCampo || !scope_->isAncestorOf(field) || !isField(field) || !field->isVisible()) return false;
     // what the field's own Enter opened (a message, a picker) keeps the keys
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != scope_->window()) return false;
     nextFocus(field);
@@ -271,6 +280,7 @@ class EnterSegue : public QObject {
 
  private:
   QWidget* scope_;
+  QPointer<QWidget> pressionado_;
 };
 
 }  // namespace
