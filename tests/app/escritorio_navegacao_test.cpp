@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_navigator.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
@@ -34,6 +35,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
+#include "support/seletor_arquivos_teste.h"
 #include "support/telas_da_navegacao.h"
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
@@ -49,6 +51,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
@@ -66,6 +70,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <tuple>
 
@@ -364,6 +369,63 @@ void marcacaoEm(QWidget* raiz, const QString& onde, QStringList& achados) {
   }
 }
 
+// A row in each list: stock whole and in parts, people, titles, a count, a purchase order, a sale
+// held for a customer and one finished (the reports read the sale; the lists the shell's stand-in
+// holders feed stay empty here)
+void semearUmaLinhaPorLista() {
+  DatabaseHelper::instance().database()->execute(QStringLiteral(
+      "INSERT INTO produtos (id, descricao, codigo_interno, unidade, estoque, estoque_minimo, preco_custo_centavos, "
+      "preco_venda_centavos, ativo, criado_em, atualizado_em) VALUES "
+      "('pn1', 'Agua Mineral Pacote', 'N1', 'PAC', 23, 12, 380, 750, 1, '2026-01-01', '2026-01-01'), "
+      "('pn2', 'Queijo Minas', 'N2', 'KG', 1.25, 2, 2100, 3990, 1, '2026-01-01', '2026-01-01'), "
+      "('pn3', 'Feijao Preto', 'N3', 'UN', 0, 5, 600, 900, 1, '2026-01-01', '2026-01-01')"));
+  // a row in the lists of people and titles, so that their column captions show
+  auto db = DatabaseHelper::instance().database();
+  db->execute(
+      QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
+                     "('cn1', 'Maria Aparecida dos Santos Oliveira', '52998224725', '2026-01-01', "
+                     "'2026-01-01')"));
+  db->execute(
+      QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
+                     "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
+                     "'2026-01-01', '2026-01-01')"));
+  db->execute(
+      QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, saldo_centavos, "
+                     "data_emissao, data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de "
+                     "mercadorias', 'fn1', 120050, 120050, date('now'), date('now'), 'PENDENTE', date('now'), "
+                     "'emp-1')"));
+  db->execute(
+      QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
+                     "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
+                     "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
+  // a count that set the balance, a purchase order, a sale held for a customer and one finished (the
+  // reports read the sale; the lists the shell's stand-in holders feed stay empty here)
+  db->execute(
+      QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
+                     "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
+                     "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv2', 'pn1', 'VENDA', -2, 1250, 'Venda nº 000123', "
+                     "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv3', 'pn2', 'CORRECAO_SALDO', 0.25, 1, "
+                     "'Correção de saldo conferido', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+  db->execute(
+      QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, fornecedor_nome, status, "
+                     "data_emissao, previsao_entrega, total_itens_centavos, total_pedido_centavos, criado_em, "
+                     "atualizado_em) VALUES ('pc1', 'PC-000123', 'fn1', 'Distribuidora de Alimentos Serra Verde "
+                     "Ltda', 'ENVIADO', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), date('now', '+7 days'), 1234567, "
+                     "1234567, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
+  for (const auto& [id, status, cliente] : {std::tuple{"vs1", "SUSPENSA", "Cliente Joao da Silva"},
+                                            std::tuple{"vf1", "FINALIZADA", "Maria Aparecida dos Santos Oliveira"}}) {
+    db->execute(QStringLiteral("INSERT INTO vendas (id, cliente_id, cliente_nome, numero_venda, data_hora, "
+                               "subtotal_centavos, total_centavos, status, empresa_id) VALUES (?, 'cn1', ?, ?, "
+                               "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 123450, 123450, ?, 'emp-1')"),
+                {QString::fromLatin1(id), QString::fromLatin1(cliente),
+                 QStringLiteral("00%1").arg(QString::fromLatin1(id)), QString::fromLatin1(status)});
+    db->execute(QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                               "quantidade, preco_unitario_centavos, preco_custo_centavos, total_centavos) VALUES "
+                               "(?, ?, 'pn1', 'N1', 'Agua Mineral Pacote', 12, 750, 380, 9000)"),
+                {QString::fromLatin1(id) + QStringLiteral("-i"), QString::fromLatin1(id)});
+  }
+}
+
 class EscritorioNavegacao : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -484,61 +546,7 @@ TEST_F(EscritorioNavegacao, NoScreenOfTheMenuCutsItsTextsAt1366) {
       QStringLiteral("rest_atendimento/rolagemMesas"),  // the tables' strip, scrolled by its chevron
   };
   QStringList cortes, numeros;
-  // stock whole and in parts, so that the screens have quantities and shares to show
-  guarda_.semVigiar([] {
-    DatabaseHelper::instance().database()->execute(QStringLiteral(
-        "INSERT INTO produtos (id, descricao, codigo_interno, unidade, estoque, estoque_minimo, preco_custo_centavos, "
-        "preco_venda_centavos, ativo, criado_em, atualizado_em) VALUES "
-        "('pn1', 'Agua Mineral Pacote', 'N1', 'PAC', 23, 12, 380, 750, 1, '2026-01-01', '2026-01-01'), "
-        "('pn2', 'Queijo Minas', 'N2', 'KG', 1.25, 2, 2100, 3990, 1, '2026-01-01', '2026-01-01'), "
-        "('pn3', 'Feijao Preto', 'N3', 'UN', 0, 5, 600, 900, 1, '2026-01-01', '2026-01-01')"));
-    // a row in the lists of people and titles, so that their column captions show
-    auto db = DatabaseHelper::instance().database();
-    db->execute(
-        QStringLiteral("INSERT INTO clientes (id, nome, cpf_cnpj, criado_em, atualizado_em) VALUES "
-                       "('cn1', 'Maria Aparecida dos Santos Oliveira', '52998224725', '2026-01-01', "
-                       "'2026-01-01')"));
-    db->execute(
-        QStringLiteral("INSERT INTO fornecedores (id, razao_social, cnpj_cpf, criado_em, atualizado_em) VALUES "
-                       "('fn1', 'Distribuidora de Alimentos Serra Verde Ltda', '11222333000181', "
-                       "'2026-01-01', '2026-01-01')"));
-    db->execute(
-        QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, valor_centavos, saldo_centavos, "
-                       "data_emissao, data_vencimento, status, criado_em, empresa_id) VALUES ('pg1', 'Compra de "
-                       "mercadorias', 'fn1', 120050, 120050, date('now'), date('now'), 'PENDENTE', date('now'), "
-                       "'emp-1')"));
-    db->execute(
-        QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, valor_centavos, status, "
-                       "data_emissao, data_vencimento, criado_em, empresa_id) VALUES ('rc1', 'Venda a prazo', "
-                       "'cn1', 2900, 'PENDENTE', date('now'), date('now'), date('now'), 'emp-1')"));
-    // a count that set the balance, a purchase order, a sale held for a customer and one finished (the
-    // reports read the sale; the lists the shell's stand-in holders feed stay empty here)
-    db->execute(
-        QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
-                       "data_hora) VALUES ('mv1', 'pn1', 'AJUSTE', 1250, 1237, 'Inventário do depósito', "
-                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv2', 'pn1', 'VENDA', -2, 1250, 'Venda nº 000123', "
-                       "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')), ('mv3', 'pn2', 'CORRECAO_SALDO', 0.25, 1, "
-                       "'Correção de saldo conferido', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
-    db->execute(
-        QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, fornecedor_nome, status, "
-                       "data_emissao, previsao_entrega, total_itens_centavos, total_pedido_centavos, criado_em, "
-                       "atualizado_em) VALUES ('pc1', 'PC-000123', 'fn1', 'Distribuidora de Alimentos Serra Verde "
-                       "Ltda', 'ENVIADO', strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), date('now', '+7 days'), 1234567, "
-                       "1234567, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"));
-    for (const auto& [id, status, cliente] : {std::tuple{"vs1", "SUSPENSA", "Cliente Joao da Silva"},
-                                              std::tuple{"vf1", "FINALIZADA", "Maria Aparecida dos Santos Oliveira"}}) {
-      db->execute(QStringLiteral("INSERT INTO vendas (id, cliente_id, cliente_nome, numero_venda, data_hora, "
-                                 "subtotal_centavos, total_centavos, status, empresa_id) VALUES (?, 'cn1', ?, ?, "
-                                 "strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), 123450, 123450, ?, 'emp-1')"),
-                  {QString::fromLatin1(id), QString::fromLatin1(cliente),
-                   QStringLiteral("00%1").arg(QString::fromLatin1(id)), QString::fromLatin1(status)});
-      db->execute(
-          QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
-                         "quantidade, preco_unitario_centavos, preco_custo_centavos, total_centavos) VALUES "
-                         "(?, ?, 'pn1', 'N1', 'Agua Mineral Pacote', 12, 750, 380, 9000)"),
-          {QString::fromLatin1(id) + QStringLiteral("-i"), QString::fromLatin1(id)});
-    }
-  });
+  guarda_.semVigiar(semearUmaLinhaPorLista);
   QStringList ids = folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));
   // a new window every few screens: the window keeps alive every screen it opened, and each layout
@@ -1207,18 +1215,263 @@ Aberto oQueAbriu(Shell2Fixture& f, QWidget* tela, const QList<QWidget*>& visivei
 
 }  // namespace
 
-// The accounts form opens on its first field, but a turn later the offscreen window loses its
-// activation and the focus with it (not seen yet why): its opening is judged before that turn.
-const QStringList kPerdeAAtivacao{QStringLiteral("fin_locais")};
+namespace {
+
+// Every table of the file and its rows now: a key that stored something shows here.
+QHash<QString, qint64> linhasPorTabela() {
+  QHash<QString, qint64> n;
+  auto db = DatabaseHelper::instance().database();
+  for (const QVariantMap& t : db->rawQuery(
+           QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))) {
+    const QString nome = t.value(QStringLiteral("name")).toString();
+    const DbRows r = db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM \"%1\"").arg(nome));
+    n.insert(nome, r.isEmpty() ? 0 : r.first().value(QStringLiteral("n")).toLongLong());
+  }
+  return n;
+}
+
+// the tables that gained rows; what the program keeps of its own running is no record
+QStringList tabelasQueGanharam(const QHash<QString, qint64>& antes) {
+  static const QRegularExpression doProprioPrograma(QStringLiteral("^(auditoria|logs?_|sync_|outbox)"));
+  QStringList ganharam;
+  const QHash<QString, qint64> depois = linhasPorTabela();
+  for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+    if (it.value() > antes.value(it.key()) && !doProprioPrograma.match(it.key()).hasMatch())
+      ganharam << QStringLiteral("%1 (+%2)").arg(it.key()).arg(it.value() - antes.value(it.key()));
+  ganharam.sort();
+  return ganharam;
+}
+
+// A window of its own that nobody opened as one: a part of a form shown before it was placed in
+// the form flashes as a window and takes the activation from the program's.
+class JanelasSemDono : public QObject {
+ public:
+  JanelasSemDono() { qApp->installEventFilter(this); }
+  ~JanelasSemDono() override { qApp->removeEventFilter(this); }
+  JanelasSemDono(const JanelasSemDono&) = delete;
+  JanelasSemDono& operator=(const JanelasSemDono&) = delete;
+  QStringList vistas;
+  QString onde;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Show) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !w->isWindow() || qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w)) return false;
+    const Qt::WindowType tipo = w->windowType();
+    if (tipo == Qt::Popup || tipo == Qt::ToolTip || tipo == Qt::SplashScreen || tipo == Qt::Tool) return false;
+    vistas << onde + QStringLiteral(": uma parte se mostra como janela própria: ") +
+                  QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+    return false;
+  }
+};
+
+// A file chooser or a print dialog of the system answers as a cancel at once: nothing the walk
+// presses may wait on it.
+class RecusaDialogosDoSistema {
+ public:
+  RecusaDialogosDoSistema() {
+    timer_.setInterval(50);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->isVisible() &&
+            (qobject_cast<QFileDialog*>(d) || d->inherits("QPrintDialog") || d->inherits("QPageSetupDialog") ||
+             d->inherits("QPrintPreviewDialog"))) {
+          recusados << QString::fromLatin1(d->metaObject()->className());
+          d->reject();
+        }
+    });
+    timer_.start();
+  }
+  QStringList recusados;
+
+ private:
+  QTimer timer_;
+};
+
+enum class Abertura { nada, mensagem, aberto, falhou };
+
+// Presses `premir` on the screen shown and judges what it opened: the focus on its first field
+// (the read-only field of a picker counts), or on a button where it has no field; Escape leaves
+// it and gives the keys back to the screen. Then, opened again, Enter on that field acts or moves
+// on, and stores no record. Answers whether the screen is back as it was for the next key.
+Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, const std::function<void()>& premir,
+                        QStringList& falhas, const SeletorArquivosTeste* seletor) {
+  const auto visiveis = [] {
+    QList<QWidget*> v;
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->isVisible()) v << w;
+    return v;
+  };
+  const auto prontoParaTeclas = [&] {
+    // a window system gives the window back its activation once a dialog over it is gone
+    if (!QApplication::activeWindow()) {
+      f.window.activateWindow();
+      (void)QTest::qWaitForWindowActive(&f.window);
+    }
+    if (!tela->isAncestorOf(QApplication::focusWidget())) tela->setFocus(Qt::OtherFocusReason);
+    // a list that loads again once its form is left holds its rows before the next key
+    (void)QTest::qWaitFor(
+        [&] {
+          for (AppDataTable* t : tela->findChildren<AppDataTable*>())
+            if (t->isVisible() && t->isLoading()) return false;
+          return true;
+        },
+        1500);
+  };
+  const auto abrir = [&]() -> Aberto {
+    prontoParaTeclas();
+    const QList<QWidget*> antes = visiveis();
+    premir();
+    Aberto a;
+    if (!QTest::qWaitFor([&] { return (a = oQueAbriu(f, tela, antes)).dono != nullptr; }, 1000)) return {};
+    return a;
+  };
+  const auto focoDaAbertura = [](QWidget* dono) {
+    QWidget* foco = QApplication::focusWidget();
+    if (!dono || !foco || !dono->isAncestorOf(foco)) return false;
+    // the print and export dialog opens on the option chosen, the arrows move among the options:
+    // the option decides which fields follow (a printer, an e-mail)
+    if (foco->objectName().startsWith(QLatin1String("opcaoImpressao_"))) return true;
+    if (AppKeyboardNavigation::openingField(dono)) return ehCampoDeAbertura(foco);
+    return qobject_cast<QAbstractButton*>(foco) != nullptr;
+  };
+  // a form that finds nothing to work on gives way to a message (no product, no login)
+  const auto assentar = [&](QPointer<QWidget>& dono) {
+    (void)QTest::qWaitFor([&] { return dono && !TeclasDaAbertura::retendo() && focoDaAbertura(dono); }, 1500);
+    telas_da_navegacao::esperarTrabalhos();
+    if (QWidget* topo = QApplication::activeModalWidget(); topo && topo != dono) dono = topo;
+  };
+  const auto deVolta = [&] {
+    return QTest::qWaitFor(
+        [&] {
+          QWidget* w = QApplication::focusWidget();
+          // a screen left for another and come back to may be built anew
+          return w && f.layout->telaAtual() && f.layout->telaAtual()->isAncestorOf(w);
+        },
+        1500);
+  };
+
+  Aberto aberto = abrir();
+  if (!aberto.dono) {
+    telas_da_navegacao::esperarTrabalhos();
+    return Abertura::nada;
+  }
+  QPointer<QWidget> dono = aberto.dono;
+  assentar(dono);
+  if (!dono) return Abertura::nada;  // a toast that went by itself
+  const bool mensagem = qobject_cast<QDialog*>(dono) && !AppKeyboardNavigation::openingField(dono);
+  if (!focoDaAbertura(dono)) {
+    falhas << onde + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
+                  descreverFoco(QApplication::focusWidget()) + QStringLiteral(" (o primeiro campo: ") +
+                  descreverFoco(AppKeyboardNavigation::openingField(dono)) + QStringLiteral(")");
+    if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+      f.window.grab().save(
+          QDir(pasta).filePath(QString(onde).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png")));
+  }
+  const bool comCampo = ehCampoDeAbertura(QApplication::focusWidget());
+  dlTeclar(Qt::Key_Escape);
+  const auto saiu = [&] {
+    if (!dono || !dono->isVisible()) return true;
+    return aberto.tipo == QLatin1String("tela") && f.layout->telaAtual() == tela;
+  };
+  if (!QTest::qWaitFor(saiu, 1500)) {
+    falhas << onde + QStringLiteral(": Escape não sai do ") + aberto.tipo;
+    fecharJanelasAbertas();
+    telas_da_navegacao::esperarTrabalhos();
+    return Abertura::falhou;
+  }
+  if (!deVolta()) {
+    QString cadeia;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+      cadeia += QLatin1Char('/') + descreverFoco(w);
+    falhas << onde + QStringLiteral(": depois do Escape o foco fica em ") + cadeia;
+    fecharJanelasAbertas();
+    telas_da_navegacao::esperarTrabalhos();
+    return Abertura::falhou;
+  }
+  telas_da_navegacao::esperarTrabalhos();
+  if (!comCampo || aberto.tipo == QLatin1String("tela")) return mensagem ? Abertura::mensagem : Abertura::aberto;
+
+  // Enter on the opening field, opened again as the user would
+  aberto = abrir();
+  dono = aberto.dono;
+  if (!dono) {
+    falhas << onde + QStringLiteral(": aberto de novo, não abre");
+    return Abertura::falhou;
+  }
+  assentar(dono);
+  QPointer<QWidget> campo = QApplication::focusWidget();
+  if (dono && campo && dono->isAncestorOf(campo) && ehCampoDeAbertura(campo)) {
+    const QHash<QString, qint64> linhas = linhasPorTabela();
+    const QList<QWidget*> antes = visiveis();
+    const qsizetype arquivosPedidos = seletor ? seletor->pedidos().size() : 0;
+    QTest::keyClick(campo, Qt::Key_Return);
+    const bool agiu = QTest::qWaitFor(
+        [&] {
+          if (!dono || !dono->isVisible() || QApplication::focusWidget() != campo.data()) return true;
+          // the file chooser of the system asked for (and cancelled)
+          if (seletor && seletor->pedidos().size() > arquivosPedidos) return true;
+          // a message, a picker, a validation's text: something shown that was not
+          for (QWidget* w : visiveis())
+            if (!antes.contains(w) && (!w->isWindow() || qobject_cast<QDialog*>(w))) return true;
+          for (QWidget* w : antes)
+            if (dono->isAncestorOf(w) && !w->isVisible()) return true;
+          return false;
+        },
+        1000);
+    if (!agiu) falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(campo) + QStringLiteral(" não faz nada");
+    telas_da_navegacao::esperarTrabalhos();
+    if (const QStringList gravou = tabelasQueGanharam(linhas); !gravou.isEmpty())
+      falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(campo) + QStringLiteral(" grava ") +
+                    gravou.join(QStringLiteral(", "));
+  }
+  // out of whatever Enter opened, then of the form itself
+  for (int i = 0; i < 4; ++i) {
+    if ((!dono || !dono->isVisible()) && !QApplication::activeModalWidget()) break;
+    dlTeclar(Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
+    telas_da_navegacao::esperarTrabalhos(1);
+  }
+  fecharJanelasAbertas();
+  if (dono && dono->isVisible() && aberto.tipo != QLatin1String("tela")) {
+    falhas << onde + QStringLiteral(": depois do Enter, Escape não sai do ") + aberto.tipo;
+    return Abertura::falhou;
+  }
+  if (!deVolta()) {
+    falhas << onde + QStringLiteral(": depois do Enter e do Escape o foco fica em ") +
+                  descreverFoco(QApplication::focusWidget());
+    return Abertura::falhou;
+  }
+  telas_da_navegacao::esperarTrabalhos();
+  return Abertura::aberto;
+}
+
+// A window over the screen, a key at a time: its opening keys handed over, the screen shown and
+// a window system that makes the window active again.
+QWidget* abrirParaTeclas(Shell2Fixture& f, const QString& id) {
+  QWidget* tela = telas_da_navegacao::abrirTelaDoMenu(*f.layout, id);
+  if (!tela) return nullptr;
+  // what a screen opens by itself as it first shows (the inventory's count) is closed first
+  fecharJanelasAbertas();
+  if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000)) return nullptr;
+  return tela;
+}
+
+}  // namespace
 
 // Over every screen of the menu, through the window the user has: F2 where the screen put the
 // focus opens its new-record form (a dialog, a page, a form over the list) on an editable field
-// of that form, Escape then leaves it untouched, and the keys are back on the screen.
+// of that form, Escape then leaves it untouched, and the keys are back on the screen; opened
+// again, Enter on that field moves on or acts, and stores no half record.
 // a suite of its own: the walk takes minutes, and each suite runs under its own time limit
 class EscritorioNavegacaoFormularios : public EscritorioNavegacao {};
 
 TEST_F(EscritorioNavegacaoFormularios, F2OpensEachScreensFormOnAFieldAndEscapeGivesTheScreenBack) {
   const AppliedTheme tema;
+  JanelasSemDono semDono;
+  SeletorArquivosTeste seletor;  // every file the program asks for is cancelled
   QStringList ids = folhasDoMenu();
   ids.removeAll(QStringLiteral("vendas_pdv"));  // the counter fills the window, its keys are its own
   QStringList falhas, abertos;
@@ -1231,94 +1484,142 @@ TEST_F(EscritorioNavegacaoFormularios, F2OpensEachScreensFormOnAFieldAndEscapeGi
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
     for (const QString& id : ids.mid(inicio, kTelasPorJanela)) {
       SCOPED_TRACE(id.toStdString());
-      QWidget* tela = telas_da_navegacao::abrirTelaDoMenu(*f.layout, id);
+      semDono.onde = id;
+      QWidget* tela = abrirParaTeclas(f, id);
       if (!tela) continue;
-      // what a screen opens by itself as it first shows (the inventory's count) is closed first
-      fecharJanelasAbertas();
-      if (!QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000)) continue;
-      // a window system gives the window back its activation once a dialog over it is gone
-      if (!QApplication::activeWindow()) {
-        f.window.activateWindow();
-        (void)QTest::qWaitForWindowActive(&f.window);
-      }
-      if (!tela->isAncestorOf(QApplication::focusWidget())) tela->setFocus(Qt::OtherFocusReason);
-      QList<QWidget*> antes;
-      for (QWidget* w : QApplication::allWidgets())
-        if (w->isVisible()) antes << w;
-      dlTeclar(Qt::Key_F2);
-      Aberto aberto;
-      if (!QTest::qWaitFor([&] { return (aberto = oQueAbriu(f, tela, antes)).dono != nullptr; }, 1000)) {
-        telas_da_navegacao::esperarTrabalhos();
-        continue;  // no new record here
-      }
-      QPointer<QWidget> dono = aberto.dono;
-      // a message (no cash open, no permission) is no form: its button rightly has the focus
-      if (aberto.tipo == QLatin1String("diálogo") &&
-          (!QTest::qWaitFor([&] { return !dono || AppKeyboardNavigation::openingField(dono); }, 300) || !dono)) {
-        fecharJanelasAbertas();
-        telas_da_navegacao::esperarTrabalhos();
-        continue;
-      }
-      abertos << id;
-      // the form has its field once its window is the active one and the opening keys are handed over
-      (void)QTest::qWaitFor(
-          [&] {
-            QWidget* foco = QApplication::focusWidget();
-            return dono && !TeclasDaAbertura::retendo() && foco && dono->isAncestorOf(foco) && ehCampoDeAbertura(foco);
-          },
-          1500);
-      if (kPerdeAAtivacao.contains(id)) {
-        QWidget* foco = QApplication::focusWidget();
-        if (!dono || !foco || !dono->isAncestorOf(foco) || !ehCampoDeAbertura(foco))
-          falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
-                        descreverFoco(foco);
-        telas_da_navegacao::esperarTrabalhos();
-        continue;
-      }
-      telas_da_navegacao::esperarTrabalhos();
-      // a form that finds nothing to work on gives way to a message (no product, no login)
-      if (QWidget* topo = QApplication::activeModalWidget(); topo && topo != dono) dono = topo;
-      if (!dono || (qobject_cast<QDialog*>(dono) && !AppKeyboardNavigation::openingField(dono))) {
-        abertos.removeLast();
-        fecharJanelasAbertas();
-        telas_da_navegacao::esperarTrabalhos();
-        continue;
-      }
-      QWidget* foco = QApplication::focusWidget();
-      if (!dono || !foco || !dono->isAncestorOf(foco) || !ehCampoDeAbertura(foco)) {
-        falhas << id + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
-                      descreverFoco(foco) + QStringLiteral(" (o primeiro campo: ") +
-                      (dono ? descreverFoco(AppKeyboardNavigation::openingField(dono)) : QString()) +
-                      QStringLiteral(")");
-        if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty()) {
-          f.window.grab().save(QDir(pasta).filePath(id + QStringLiteral("-f2.png")));
-          int n = 0;
-          for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w) && w->isVisible())
-              w->grab().save(QDir(pasta).filePath(id + QStringLiteral("-f2-%1.png").arg(n++)));
-        }
-      }
-      dlTeclar(Qt::Key_Escape);
-      const auto saiu = [&] {
-        if (!dono || !dono->isVisible()) return true;
-        return aberto.tipo == QLatin1String("tela") && f.layout->telaAtual() == tela;
-      };
-      if (!QTest::qWaitFor(saiu, 1500)) {
-        falhas << id + QStringLiteral(": Escape não sai do ") + aberto.tipo;
-      } else if (!QTest::qWaitFor(
-                     [&] {
-                       QWidget* w = QApplication::focusWidget();
-                       return w && f.layout->telaAtual() && f.layout->telaAtual()->isAncestorOf(w);
-                     },
-                     1500)) {
-        falhas << id + QStringLiteral(": depois do Escape o foco fica em ") +
-                      descreverFoco(QApplication::focusWidget());
-      }
+      const Abertura a = julgarAbertura(
+          f, tela, id + QStringLiteral(" F2"), [] { dlTeclar(Qt::Key_F2); }, falhas, &seletor);
+      if (a == Abertura::aberto || a == Abertura::falhou) abertos << id;
       fecharJanelasAbertas();
       telas_da_navegacao::esperarTrabalhos();
     }
   }
+  falhas << semDono.vistas;
   EXPECT_GE(abertos.size(), 20) << abertos.join(QStringLiteral(", ")).toStdString();
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString()
                                 << "\nabertos: " << abertos.join(QStringLiteral(", ")).toStdString();
+}
+
+namespace {
+
+struct Tecla {
+  QString nome;
+  QKeyCombination combinacao;
+};
+
+// The keys the screen's shortcuts answer now, but the search, the new record, the refresh, the way
+// back and the save, which walks of their own press
+QList<Tecla> teclasDaTela(QWidget* tela) {
+  QList<Tecla> teclas;
+  const auto juntar = [&](const QString& nome, QKeyCombination c) {
+    for (const Tecla& t : teclas)
+      if (t.combinacao == c) return;
+    teclas << Tecla{nome, c};
+  };
+  for (AppScreenShortcuts* s : tela->findChildren<AppScreenShortcuts*>()) {
+    if (!s->screen() || !s->screen()->isVisible()) continue;
+    const AppScreenShortcutActions& a = s->actions();
+    if (a.onEdit) juntar(QStringLiteral("F3"), QKeyCombination(Qt::Key_F3));
+    if (a.onFilters) juntar(QStringLiteral("F4"), QKeyCombination(Qt::Key_F4));
+    if (a.onHelp) juntar(QStringLiteral("F9"), QKeyCombination(Qt::Key_F9));
+    if (a.onImport) juntar(QStringLiteral("Ctrl+I"), QKeyCombination(Qt::ControlModifier, Qt::Key_I));
+    if (a.onPrint) juntar(QStringLiteral("Ctrl+P"), QKeyCombination(Qt::ControlModifier, Qt::Key_P));
+    if (a.onExport) juntar(QStringLiteral("Ctrl+E"), QKeyCombination(Qt::ControlModifier, Qt::Key_E));
+    for (const auto& [sequencia, acao] : a.extraShortcuts) {
+      if (!acao || sequencia.isEmpty()) continue;
+      const QKeyCombination c = sequencia[0];
+      const Qt::Key k = c.key();
+      if (c.keyboardModifiers() == Qt::NoModifier &&
+          (k == Qt::Key_F1 || k == Qt::Key_F2 || k == Qt::Key_F5 || k == Qt::Key_Escape))
+        continue;
+      if (c.keyboardModifiers() == Qt::ControlModifier && k == Qt::Key_S) continue;
+      juntar(sequencia.toString(), c);
+    }
+  }
+  juntar(QStringLiteral("Ctrl+/"), QKeyCombination(Qt::ControlModifier, Qt::Key_Slash));
+  return teclas;
+}
+
+// Every key of every screen of the back office (the counter and the restaurant's service are
+// walked with their own keys), F3 on the list's first row where the screen lists rows.
+void percorrerTeclas(qsizetype inicio, qsizetype quantas, QStringList& falhas, QStringList& abertos) {
+  const AppliedTheme tema;
+  JanelasSemDono semDono;
+  SeletorArquivosTeste seletor;  // every file the program asks for is cancelled
+  RecusaDialogosDoSistema recusa;
+  QStringList ids = folhasDoMenu();
+  ids.removeAll(QStringLiteral("vendas_pdv"));
+  ids.removeAll(QStringLiteral("rest_atendimento"));
+  ids = ids.mid(inicio, quantas);
+  constexpr qsizetype kTelasPorJanela = 8;
+  for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
+    Shell2Fixture f(1366, false, false, true);
+    f.liberarTudo();
+    f.window.setFixedSize(1366, 768);
+    f.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f.window)) {
+      falhas << QStringLiteral("a janela não fica ativa");
+      return;
+    }
+    for (const QString& id : ids.mid(de, kTelasPorJanela)) {
+      SCOPED_TRACE(id.toStdString());
+      semDono.onde = id;
+      QWidget* tela = abrirParaTeclas(f, id);
+      if (!tela) continue;
+      QElapsedTimer ultimaLinha;
+      for (const Tecla& tecla : teclasDaTela(tela)) {
+        const QString onde = id + QLatin1Char(' ') + tecla.nome;
+        semDono.onde = onde;
+        const auto premir = [&] {
+          // F3 edits the row selected: the list's first, past the guard that takes a second activation
+          // of a row within it for the same press bounced
+          if (tecla.combinacao.key() == Qt::Key_F3 && ultimaLinha.isValid() &&
+              ultimaLinha.elapsed() < AppDataTable::kGuardMs + 250)
+            QTest::qWait(int(AppDataTable::kGuardMs + 250 - ultimaLinha.elapsed()));
+          if (tecla.combinacao.key() == Qt::Key_F3) ultimaLinha.start();
+          if (tecla.combinacao.key() == Qt::Key_F3)
+            for (AppDataTable* lista : tela->findChildren<AppDataTable*>())
+              if (lista->isVisible() && !lista->items().isEmpty()) lista->setSelectedIndex(0);
+          dlTeclarAtalho(tecla.combinacao.key(), tecla.combinacao.keyboardModifiers());
+        };
+        const Abertura a = julgarAbertura(f, tela, onde, premir, falhas, &seletor);
+        if (a != Abertura::nada) abertos << onde;
+        fecharJanelasAbertas();
+        telas_da_navegacao::esperarTrabalhos();
+        if (a == Abertura::falhou) break;  // the screen is not as it was for its next key
+        if (f.layout->telaAtual() != tela) {
+          tela = abrirParaTeclas(f, id);
+          if (!tela) break;
+        }
+      }
+    }
+  }
+  falhas << semDono.vistas;
+  for (const QString& d : recusa.recusados) falhas << QStringLiteral("um diálogo do sistema abriu: ") + d;
+}
+
+}  // namespace
+
+// Every other key of every screen of the back office: what it opens (a dialog, a page over the
+// window, a form) opens on its first field or on its button, Escape leaves it with the keys back on
+// the screen, and Enter on that field acts or moves on; two suites, each under its own time limit.
+class EscritorioNavegacaoTeclas : public EscritorioNavegacao {
+ protected:
+  void percorrer(qsizetype inicio, qsizetype quantas, int minimo) {
+    guarda_.semVigiar(semearUmaLinhaPorLista);
+    QStringList falhas, abertos;
+    percorrerTeclas(inicio, quantas, falhas, abertos);
+    EXPECT_GE(abertos.size(), minimo) << abertos.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " falhas:\n"
+                                  << falhas.join(QLatin1Char('\n')).toStdString()
+                                  << "\nabertos: " << abertos.join(QStringLiteral(", ")).toStdString();
+  }
+};
+
+TEST_F(EscritorioNavegacaoTeclas, WhatEachKeyOfTheFirstScreensOpensIsUsedAndLeftByKeyboard) { percorrer(0, 40, 10); }
+
+class EscritorioNavegacaoTeclas2 : public EscritorioNavegacaoTeclas {};
+
+TEST_F(EscritorioNavegacaoTeclas2, WhatEachKeyOfTheOtherScreensOpensIsUsedAndLeftByKeyboard) {
+  percorrer(40, 1000, 10);
 }

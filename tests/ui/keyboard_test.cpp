@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "core/navigation/app_action_debouncer.h"
 #include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_list_keyboard_navigator.h"
 #include "core/navigation/app_list_page_scope.h"
 #include "core/navigation/app_screen_shortcuts.h"
@@ -263,4 +267,47 @@ TEST(ShortcutsHelp, SectionsHoldTheStandardItems) {
   ASSERT_NE(help, nullptr) << "Ctrl+/ opens the help whatever the screen binds";
   EXPECT_TRUE(help->isVisible());
   help->close();
+}
+
+// A form that is no dialog, opened on its first field: an Enter that the field leaves unused (a
+// drop-down, a plain line edit, a spin box) moves on to the next control, once; a field whose own
+// Enter moved the focus is not moved again; in a dialog, Enter stays the dialog's.
+TEST(EnterOnAFormsField, MovesOnOnceFromWhatTheFieldLeftUnused) {
+  for (const bool dialogo : {false, true}) {
+    SCOPED_TRACE(dialogo ? "diálogo" : "formulário");
+    QWidget janela;
+    QDialog* caixa = dialogo ? new QDialog(&janela) : nullptr;
+    QWidget* raiz = dialogo ? static_cast<QWidget*>(caixa) : &janela;
+    auto* form = new QWidget(raiz);
+    auto* v = new QVBoxLayout(form);
+    auto* tipo = new QComboBox(form);
+    tipo->addItems({QStringLiteral("Conta Corrente"), QStringLiteral("Cofre")});
+    auto* nome = new QLineEdit(form);
+    auto* quantidade = new QSpinBox(form);
+    auto* custo = new QLineEdit(form);
+    auto* obs = new QLineEdit(form);
+    auto* salvar = new QPushButton(QStringLiteral("Salvar"), form);
+    salvar->setAutoDefault(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{tipo, nome, quantidade, custo, obs, salvar}) v->addWidget(w);
+    // the quantity's own Enter goes to the cost, as an order's line does
+    QObject::connect(quantidade, &QSpinBox::editingFinished, custo, [custo] { custo->setFocus(); });
+    (new QVBoxLayout(raiz))->addWidget(form);
+    raiz->show();
+    raiz->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(raiz));
+    ASSERT_EQ(AppKeyboardNavigation::focusOpeningField(form), tipo);
+    ASSERT_EQ(QApplication::focusWidget(), tipo);
+    const struct {
+      QWidget* em;
+      QWidget* vai;
+    } passos[] = {{tipo, nome}, {nome, quantidade}, {quantidade, custo}, {custo, obs}, {obs, salvar}};
+    for (const auto& p : passos) {
+      p.em->setFocus();
+      ASSERT_EQ(QApplication::focusWidget(), p.em);
+      QTest::keyClick(p.em, Qt::Key_Return);
+      // in a dialog only the field's own handler moves the focus
+      QWidget* esperado = dialogo && p.em != quantidade ? p.em : p.vai;
+      EXPECT_EQ(QApplication::focusWidget(), esperado) << p.em->metaObject()->className();
+    }
+  }
 }

@@ -3,8 +3,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QEasingCurve>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -242,8 +244,53 @@ QWidget* openingField(QWidget* scope) {
   return first;
 }
 
+namespace {
+
+// An Enter that no control of a form used (a drop-down, a plain line edit, a spin box) travels up
+// to the form: it moves on from the field, as the kit's fields do. A dialog has its own Enter.
+constexpr const char* kEnterSegue = "appEnterSegue";
+
+class EnterSegue : public QObject {
+ public:
+  explicit EnterSegue(QWidget* scope) : QObject(scope), scope_(scope) { scope->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != scope_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+      return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    // the field the key was pressed on, before it handled the key
+    if (event->type() == QEvent::ShortcutOverride) {
+      pressionado_ = QApplication::focusWidget();
+      return false;
+    }
+    QWidget* field = QApplication::focusWidget();
+    const bool mesmoCampo = field && field == pressionado_;
+    pressionado_ = nullptr;
+    // a field whose own Enter moved the focus (to the next field) has moved on already
+    if (!mesmoCampo || !scope_->isAncestorOf(field) || !isField(field) || !field->isVisible()) return false;
+    // what the field's own Enter opened (a message, a picker) keeps the keys
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != scope_->window()) return false;
+    nextFocus(field);
+    return true;
+  }
+
+ private:
+  QWidget* scope_;
+  QPointer<QWidget> pressionado_;
+};
+
+}  // namespace
+
 QWidget* focusOpeningField(QWidget* scope) {
   if (!scope) return nullptr;
+  if (!qobject_cast<QDialog*>(scope->window()) && !scope->property(kEnterSegue).toBool()) {
+    scope->setProperty(kEnterSegue, true);
+    new EnterSegue(scope);
+  }
   QWidget* now = scope->window() ? scope->window()->focusWidget() : nullptr;
   if (now && scope->isAncestorOf(now) && isField(now) && now->isVisibleTo(scope)) return now;
   QWidget* field = openingField(scope);

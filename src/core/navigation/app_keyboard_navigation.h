@@ -54,7 +54,8 @@ bool isField(const QWidget* w);
 QWidget* openingField(QWidget* scope);
 // Gives `scope`'s opening field the focus (as its window's focus widget when the window is not
 // active yet, so the first key typed lands there) unless a field inside already has it.
-// Answers the focused field, or nullptr when the scope has no field.
+// Answers the focused field, or nullptr when the scope has no field. From then on, in a form
+// that is no dialog, an Enter on a field that the field itself left unused moves on.
 QWidget* focusOpeningField(QWidget* scope);
 
 }  // namespace AppKeyboardNavigation

@@ -41,6 +41,9 @@ class AppScreenShortcuts : public QObject {
   ~AppScreenShortcuts() override;
 
   void setActions(AppScreenShortcutActions actions);
+  // what the keys answer now, and the screen they belong to
+  const AppScreenShortcutActions& actions() const { return actions_; }
+  QWidget* screen() const { return screen_; }
 
   // A control that uses Escape itself right now (a search box with text) sets this
   // dynamic property to true; the screen's Escape then waits for the next press.

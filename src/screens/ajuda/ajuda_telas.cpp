@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_loading_indicator.h"
@@ -154,6 +155,18 @@ CentralAjudaScreen::CentralAjudaScreen(AjudaDependencias deps, std::function<voi
       self->deps_.provider->inicializar();
     }
     self->redesenhar();
+  });
+}
+
+void CentralAjudaScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // the centre is its search: reached by a key or the menu, the keys start there
+  QPointer<CentralAjudaScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->isVisible() || !self->busca_) return;
+    QWidget* foco = self->window()->focusWidget();
+    if (!foco || !self->isAncestorOf(foco) || !foco->isVisible() || !AppKeyboardNavigation::isField(foco))
+      self->busca_->setFocus(Qt::OtherFocusReason);
   });
 }
 

@@ -35,6 +35,9 @@ class CentralAjudaScreen : public QWidget {
   // The article editor over this page; refused to a user who is not an administrator.
   Q_INVOKABLE void abrirGerenciamento();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void redesenhar();
   void abrirArtigo(const QString& id);

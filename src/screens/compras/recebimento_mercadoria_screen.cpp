@@ -1,5 +1,7 @@
 #include "screens/compras/recebimento_mercadoria_screen.h"
 
+#include "core/navigation/app_screen_shortcuts.h"
+
 #include "providers/produto_provider.h"
 
 #include <QCheckBox>
@@ -78,6 +80,13 @@ RecebimentoMercadoriaScreen::RecebimentoMercadoriaScreen(PedidoCompraModel pedid
   setObjectName(QStringLiteral("RecebimentoMercadoriaScreen"));
   dataRecebimento_ = QDateTime::currentDateTime();
   construir();
+  // Escape is the back arrow's, wherever the focus is in the window
+  QPointer<RecebimentoMercadoriaScreen> self(this);
+  AppScreenShortcutActions teclas;
+  teclas.onBack = AppAction([self] {
+    if (self) self->fechar();
+  });
+  new AppScreenShortcuts(this, std::move(teclas));
 }
 
 RecebimentoMercadoriaScreen::~RecebimentoMercadoriaScreen() = default;

@@ -407,8 +407,9 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   bl->addWidget(banco, 3);
   bl->addWidget(agencia, 2);
   bl->addWidget(numero, 2);
-  bancarios->setVisible(*tipo != QLatin1String("CAIXA_FISICO"));
+  // shown only once it is in the form: shown before, it would open as a window of its own
   v->addWidget(bancarios);
+  bancarios->setVisible(*tipo != QLatin1String("CAIXA_FISICO"));
   AppTextField::Options os;
   os.label = conta ? QStringLiteral("Saldo Atual") : QStringLiteral("Saldo Inicial de Abertura");
   os.hint = QStringLiteral("0,00");

@@ -16,6 +16,7 @@
 
 #include "core/icons/app_icon_catalog.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/uuid_util.h"
 #include "providers/app_state_registry.h"
@@ -450,9 +451,8 @@ QWidget* CategoriasScreen::construirFormulario() {
   teclasForm.onBack = AppAction([this] { fecharFormulario(); });
   teclasForm.onSave = AppAction([this] { salvar(); });
   new AppScreenShortcuts(w, std::move(teclasForm));
-  QTimer::singleShot(0, nome_, [n = QPointer<QLineEdit>(nome_)] {
-    if (n) n->setFocus();
-  });
+  // on its first field once shown, and Enter there moves on as in every form
+  QTimer::singleShot(0, w, [w] { AppKeyboardNavigation::focusOpeningField(w); });
   return w;
 }
 
