@@ -679,7 +679,6 @@ void PdvAcoes::confirmarLimparCarrinho() {
       }
     });
     d->openOver();
-    d->setFocus();
   };
 
   if (decisao.allowed) {
