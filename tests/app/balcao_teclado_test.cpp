@@ -50,12 +50,14 @@ QString descreverJanela(const QWidget* w) {
 }
 
 // A dialog opens on a field to type in, or on the read-only field of its first picker; one with
-// no field, on a button of its own.
+// no field, on its confirming button (on a button of its own when it has none).
 bool focoDeAbertura(QWidget* dialogo, QWidget* foco) {
   if (!dialogo || !foco || !dialogo->isAncestorOf(foco)) return false;
   if (AppKeyboardNavigation::isField(foco) || foco->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool())
     return true;
-  return !AppKeyboardNavigation::openingField(dialogo) && qobject_cast<QAbstractButton*>(foco);
+  if (AppKeyboardNavigation::openingField(dialogo)) return false;
+  if (AppButton* confirma = AppButton::confirmadorDe(dialogo)) return foco == confirma;
+  return qobject_cast<QAbstractButton*>(foco) != nullptr;
 }
 
 // What the shop's file holds of what a key could write.
