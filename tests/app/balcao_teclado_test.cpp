@@ -11,11 +11,15 @@
 #include "doubles/impressora_fake.h"
 #include "main.h"
 #include "providers/pdv_provider.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_screen.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -474,6 +479,197 @@ TEST_F(BalcaoTeclado, TheDialogsOneKeyFurtherOpenOnAFieldAndEscapeGoesBackToTheD
   }
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
                                 << abertos.join(QLatin1Char('\n')).toStdString();
+}
+
+// The restaurant's Atendimento by its keys, on the demonstration's table 4 and its open bill: F9's
+// bill check and F5's closing open on their field (or confirming button), Enter acts, Escape
+// leaves with nothing written and the keys back on the table map.
+TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscapeLeavesNothingWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  auto impressoras = ImpressoraFake::instalar();
+  HostSemPlugins host;
+  g_janelaPrincipal = &host.window;
+  host.window.resize(1366, 768);
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  host.window.show();
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  MainLayout* layout = dlEntrarNaRetaguardaDaDemonstracao(host.window);
+  ASSERT_NE(layout, nullptr);
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
+  const auto visivel = [&](const QString& nome) -> QWidget* {
+    for (QWidget* w : layout->findChildren<QWidget*>(nome))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto abrirModulo = [&](const QStringList& caminho) {
+    for (int i = 0; i < caminho.size(); ++i) {
+      dlComoGerenciadorDeJanelas();
+      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;
+      QWidget* w = nullptr;
+      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    return true;
+  };
+
+  // the store a restaurant, the cash opened at the counter
+  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
+  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
+  AppRadio* opcaoRestaurante = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
+      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;
+    return opcaoRestaurante != nullptr;
+  }));
+  dlComoGerenciadorDeJanelas();
+  opcaoRestaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  AppButton* salvarEmpresa = nullptr;
+  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
+  ASSERT_NE(salvarEmpresa, nullptr);
+  dlPressionar(salvarEmpresa);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
+           QStringLiteral("RESTAURANTE");
+  }));
+  dlFecharAvisos();
+  QWidget* irPdv = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  dlComoGerenciadorDeJanelas();
+  QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
+  ASSERT_TRUE(
+      waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000));
+  PDVScreen* balcao = layout->telaPdv();
+  dlFecharAvisos();
+  ASSERT_TRUE(waitUntil([&] {
+    dlComoGerenciadorDeJanelas();
+    return !QApplication::activeModalWidget() && balcao->campoCodigo()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(dlAbrirCaixaPorF11(QStringLiteral("5000")));
+  dlFecharAvisos();
+  auto* sair = balcao->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  dlPassarGuarda(sair);
+  dlComoGerenciadorDeJanelas();
+  sair->click();
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
+
+  // table 4, whose bill the demonstration left open
+  MapaMesasScreen* mapa = nullptr;
+  ASSERT_TRUE(abrirModulo({"navGrupo_rest_atendimento"}) && waitUntil([&] {
+                return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && mapa->isVisible() &&
+                       !mapa->mesas().isEmpty();
+              }));
+  QWidget* cartao = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+      if (c->isVisible() && c->property("numero").toInt() == 4) cartao = c;
+    return cartao != nullptr;
+  }));
+  QWidget* toque = cartao->childAt(cartao->rect().center());
+  while (toque && toque->parentWidget() != cartao) toque = toque->parentWidget();
+  ASSERT_NE(toque, nullptr);
+  QSignalSpy comanda(mapa, &MapaMesasScreen::comandaCarregada);
+  dlComoGerenciadorDeJanelas();
+  QTest::mouseClick(toque, Qt::LeftButton, {}, toque->mapFrom(cartao, cartao->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == 4; }) &&
+              (comanda.count() > 0 || comanda.wait(5000)));
+  ASSERT_TRUE(waitUntil([&] { return !mapa->itens().isEmpty(); }));
+  const auto mapaComOFoco = [&] {
+    return waitUntil(
+        [&] {
+          dlComoGerenciadorDeJanelas();
+          QWidget* f = QApplication::focusWidget();
+          return !QApplication::activeModalWidget() && f && (f == mapa || mapa->isAncestorOf(f));
+        },
+        1500);
+  };
+  // its lines still to send go to the kitchen first: the closing stores them before it charges
+  if (mapa->pendentesNaoEnviados() > 0) {
+    AppButton* enviar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (enviar = qobject_cast<AppButton*>(dlVisivel(mapa, "botaoEnviarCozinha"))); }));
+    dlPressionar(enviar);
+    ASSERT_TRUE(waitUntil([&] { return mapa->pendentesNaoEnviados() == 0; }));
+    dlFecharAvisos();
+  }
+  ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
+
+  const auto retrato = [] {
+    return retratoDoBanco() + QStringLiteral(" | ") +
+           dlTexto("SELECT COUNT(*) || '/' || GROUP_CONCAT(status) FROM restaurante_mesas") + QStringLiteral(" | ") +
+           dlTexto("SELECT COUNT(*) || '/' || GROUP_CONCAT(status) FROM restaurante_pedidos");
+  };
+  struct Tecla {
+    Qt::Key tecla;
+    const char* nome;
+  };
+  QStringList falhas, abertos;
+  for (const Tecla& t : {Tecla{Qt::Key_F9, "F9"}, Tecla{Qt::Key_F5, "F5"}}) {
+    const QString rotulo = QString::fromLatin1(t.nome);
+    SCOPED_TRACE(t.nome);
+    for (const bool comEnter : {false, true}) {
+      ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
+      const QString antes = retrato();
+      const int impressos = int(impressoras->jobs().size());
+      entreComandos();
+      dlTeclar(t.tecla);
+      QPointer<QWidget> d;
+      if (!waitUntil([&] { return (d = QApplication::activeModalWidget()) != nullptr; }, 2000)) {
+        falhas << rotulo + QStringLiteral(": nenhum diálogo abriu");
+        break;
+      }
+      if (auto* conta = qobject_cast<FechamentoMesaDialog*>(d.data()))
+        ASSERT_TRUE(waitUntil([&] { return !conta->carregando(); }));
+      (void)waitUntil(
+          [&] {
+            dlComoGerenciadorDeJanelas();
+            return !TeclasDaAbertura::retendo() && focoDeAbertura(d, QApplication::focusWidget());
+          },
+          1500);
+      QWidget* foco = QApplication::focusWidget();
+      if (!comEnter) {
+        abertos << rotulo + QStringLiteral(" ") + descreverJanela(d);
+        if (!focoDeAbertura(d, foco))
+          falhas << rotulo + QStringLiteral(": ") + descreverJanela(d) + QStringLiteral(" abre com o foco em ") +
+                        descrever(foco);
+        dlTeclar(Qt::Key_Escape);
+        if (!waitUntil([&] { return d.isNull() || !d->isVisible(); }, 1500))
+          falhas << rotulo + QStringLiteral(": Escape não sai de ") + descreverJanela(d);
+        else if (!mapaComOFoco())
+          falhas << rotulo + QStringLiteral(": depois do Escape o foco fica em ") +
+                        descrever(QApplication::focusWidget());
+        if (const QString agora = retrato(); agora != antes)
+          falhas << rotulo + QStringLiteral(": Escape gravou: ") + antes + QStringLiteral(" -> ") + agora;
+        if (impressoras->jobs().size() != impressos) falhas << rotulo + QStringLiteral(": Escape imprimiu");
+      } else {
+        const QString nomeDoFoco = descrever(foco);
+        const QString texto = qobject_cast<QLineEdit*>(foco) ? qobject_cast<QLineEdit*>(foco)->text() : QString();
+        dlTeclar(Qt::Key_Return);
+        const bool agiu = waitUntil(
+            [&] {
+              QLineEdit* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+              return d.isNull() || !d->isVisible() || QApplication::focusWidget() != foco ||
+                     QApplication::activeModalWidget() != d || (e && e->text() != texto) ||
+                     impressoras->jobs().size() != impressos || retrato() != antes;
+            },
+            1500);
+        if (!agiu) falhas << rotulo + QStringLiteral(": Enter em ") + nomeDoFoco + QStringLiteral(" não faz nada");
+        fecharJanelas();
+        dlFecharAvisos();
+      }
+    }
+  }
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
+                                << abertos.join(QLatin1Char('\n')).toStdString();
+  g_janelaPrincipal = nullptr;
 }
 
 }  // namespace balcao_teclado
