@@ -5,7 +5,6 @@
 #include "platform/composicao_janelas.h"
 #include "widgets/button/app_button.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -60,18 +59,10 @@ void AppOverlayDialog::openOver() {
   TeclasDaAbertura::reterPara(this);
   // a button that reads "ENTER" is what Enter does, in a multi-line note too
   for (QPlainTextEdit* nota : findChildren<QPlainTextEdit*>()) nota->installEventFilter(this);
-  // the field the dialog is about, or its first, has the focus when the window turns active; with
-  // no field, its confirming button, so Enter does what the card offers (left to the window, the
-  // first control in the chain takes it: a close glyph that Enter does not press)
-  if (!AppKeyboardNavigation::focusOpeningField(this)) focarConfirmacao();
+  // the field the dialog is about, or its first, has the focus when the window turns active
+  AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
   place();
-}
-
-void AppOverlayDialog::focarConfirmacao() {
-  // a button the dialog chose itself keeps the focus
-  if (QWidget* f = focusWidget(); f && f != this && f != card_ && qobject_cast<QAbstractButton*>(f)) return;
-  if (AppButton* confirma = AppButton::confirmadorDe(this)) confirma->setFocus(Qt::OtherFocusReason);
 }
 
 void AppOverlayDialog::place() {

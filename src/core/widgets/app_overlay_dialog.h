@@ -45,8 +45,6 @@ class AppOverlayDialog : public QDialog {
 
  private:
   void place();
-  // A card with no field opens on its confirming button.
-  void focarConfirmacao();
   // Where transparent pixels show black, the barrier is drawn over a picture of the host.
   void fotografarHost();
 
