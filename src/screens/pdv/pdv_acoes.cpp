@@ -670,6 +670,8 @@ void PdvAcoes::confirmarLimparCarrinho() {
     sim->setIconName(QStringLiteral("delete"));
     botoes->addWidget(sim);
     v->addLayout(botoes);
+    // Enter answers yes here: the focus stands where Enter goes
+    sim->setFocus(Qt::OtherFocusReason);
     connect(d, &QDialog::finished, self, [self](int r) {
       if (!self) return;
       if (r == QDialog::Accepted) {
@@ -679,7 +681,6 @@ void PdvAcoes::confirmarLimparCarrinho() {
       }
     });
     d->openOver();
-    d->setFocus();
   };
 
   if (decisao.allowed) {

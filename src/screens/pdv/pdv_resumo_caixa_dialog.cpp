@@ -341,4 +341,7 @@ void PdvResumoCaixaDialog::redesenhar() {
   fc->setIconName(QStringLiteral("lock"));
   acoes->addWidget(fc);
   v->addLayout(acoes);
+  // the summary's own action, which Enter presses, also after a redraw took the focused part away;
+  // left to the window, the close glyph in the corner took the focus and Enter did nothing
+  fc->setFocus(Qt::OtherFocusReason);
 }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 
 #include "core/icons/material_icons.h"
@@ -164,7 +165,11 @@ bool AppSearchField::eventFilter(QObject* watched, QEvent* event) {
     case Qt::Key_Enter:
       input_->clearFocus();
       if (options_.onSubmitted) {
+        QPointer<QLineEdit> campo = input_;
         options_.onSubmitted(input_->text());
+        // nothing taken (an empty list): Enter moves on as in any field, never leaves the keys nowhere
+        if (campo && campo->isVisible() && !campo->window()->focusWidget() && !AppKeyboardNavigation::nextFocus(campo))
+          campo->setFocus(Qt::OtherFocusReason);
       } else {
         AppKeyboardNavigation::nextFocus(input_);
       }

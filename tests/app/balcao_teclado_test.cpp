@@ -1,0 +1,675 @@
+// The counter walked by its keys, through the real window at 1366x768: every function key, with
+// the drawer closed, an empty cart and one item, and what each opens. A dialog opens on its first
+// field (or on its button when it has none), Enter there acts or moves on, and Escape leaves it
+// without writing anything, the keys back in the code field for the next scan.
+#include "core/database/database_helper.h"
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/navigation/app_navigator.h"
+#include "core/widgets/app_dialog.h"
+#include "core/widgets/teclas_da_abertura.h"
+#include "dia_da_loja_apoio.h"
+#include "doubles/impressora_fake.h"
+#include "main.h"
+#include "providers/pdv_provider.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
+#include "screens/main_layout/main_layout.h"
+#include "screens/pdv/pdv_screen.h"
+#include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
+#include "screens/restaurante/atendimento/mapa_mesas_screen.h"
+#include "shell_test_support.h"
+#include "support/guarda_outbox.h"
+#include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+// named: the test program is built in unity batches
+namespace balcao_teclado {
+
+QString descrever(const QWidget* w) {
+  if (!w) return QStringLiteral("nada");
+  QString nome = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) nome += QStringLiteral("#") + w->objectName();
+  if (const QVariant t = w->property("text"); t.isValid() && !t.toString().isEmpty())
+    nome += QStringLiteral(" \"") + t.toString().left(30) + QStringLiteral("\"");
+  return nome;
+}
+
+QString descreverJanela(const QWidget* w) {
+  if (!w) return QStringLiteral("nenhuma");
+  QString nome = QString::fromLatin1(w->metaObject()->className());
+  if (!w->objectName().isEmpty()) nome += QStringLiteral("#") + w->objectName();
+  return nome;
+}
+
+// A dialog opens on a field to type in, or on the read-only field of its first picker; one with
+// no field, on its confirming button (on a button of its own when it has none).
+bool focoDeAbertura(QWidget* dialogo, QWidget* foco) {
+  if (!dialogo || !foco || !dialogo->isAncestorOf(foco)) return false;
+  if (AppKeyboardNavigation::isField(foco) || foco->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool())
+    return true;
+  if (AppKeyboardNavigation::openingField(dialogo)) return false;
+  if (AppButton* confirma = AppButton::confirmadorDe(dialogo)) return foco == confirma;
+  return qobject_cast<QAbstractButton*>(foco) != nullptr;
+}
+
+// What the shop's file holds of what a key could write.
+QString retratoDoBanco() {
+  static const char* const consultas[] = {
+      ("SELECT COUNT(*) || '/' || COALESCE(GROUP_CONCAT(status || ':' || total_centavos || ':' || "
+       "COALESCE(cliente_nome, ''), ','), '') FROM vendas WHERE status <> 'EM_ABERTO'"),
+      "SELECT COUNT(*) FROM vendas",
+      "SELECT COUNT(*) FROM venda_pagamentos",
+      "SELECT COUNT(*) || '/' || COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa",
+      "SELECT COUNT(*) || '/' || COALESCE(GROUP_CONCAT(status), '') FROM caixas",
+      "SELECT COUNT(*) FROM clientes",
+  };
+  QStringList out;
+  for (const char* c : consultas) out << dlTexto(QString::fromLatin1(c));
+  return out.join(QStringLiteral(" | "));
+}
+
+// What a key press can change: a window, the focus, what is shown, the file, the cart.
+struct Foto {
+  QPointer<QWidget> modal;
+  QPointer<QWidget> foco;
+  QString nomeDoFoco;
+  QList<QWidget*> visiveis;
+  QStringList textos;
+  QString banco;
+  QString carrinho;
+  bool operator==(const Foto& o) const {
+    return modal == o.modal && foco == o.foco && visiveis == o.visiveis && textos == o.textos && banco == o.banco &&
+           carrinho == o.carrinho;
+  }
+};
+
+QString retratoDoCarrinho(PDVProvider* pdv) {
+  return QStringLiteral("%1 itens, %2, %3")
+      .arg(pdv->cart().size())
+      .arg(pdv->totalCentavos())
+      .arg(pdv->cliente() ? pdv->cliente()->nome : QStringLiteral("-"));
+}
+
+Foto fotografar(PDVProvider* pdv) {
+  Foto f;
+  f.modal = QApplication::activeModalWidget();
+  f.foco = QApplication::focusWidget();
+  f.nomeDoFoco = descrever(f.foco);
+  for (QWidget* w : QApplication::allWidgets())
+    if (w->isVisible()) f.visiveis << w;
+  std::sort(f.visiveis.begin(), f.visiveis.end());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      for (auto* e : w->findChildren<QLineEdit*>())
+        if (e->isVisible()) f.textos << e->text();
+  f.banco = retratoDoBanco();
+  f.carrinho = retratoDoCarrinho(pdv);
+  return f;
+}
+
+// Every window over the counter left by Escape; a question that Escape brings (payments to
+// discard) answered with its confirming button, so nothing stays between one case and the next.
+void fecharJanelas() {
+  for (int i = 0; i < 10 && QApplication::activeModalWidget(); ++i) {
+    QPointer<QWidget> topo = QApplication::activeModalWidget();
+    QTest::keyClick(topo, Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return topo.isNull() || QApplication::activeModalWidget() != topo; }, 600);
+    QWidget* agora = QApplication::activeModalWidget();
+    if (agora && agora == topo) {
+      if (auto* d = qobject_cast<QDialog*>(agora)) d->reject();
+    } else if (agora && topo && topo->isAncestorOf(agora) == false && qobject_cast<AppConfirmDialog*>(agora)) {
+      // its buttons are the way back and then the confirming one
+      QPushButton* sim = nullptr;
+      for (QPushButton* b : agora->findChildren<QPushButton*>())
+        if (b->isVisible() && b->isEnabled()) sim = b;
+      if (sim) sim->click();
+    }
+    QTest::qWait(50);
+  }
+}
+
+void entreComandos() { QTest::qWait(int(AppNavigationGuardObserver::kWindowMs) + 100); }
+
+enum class Estado { CaixaFechado, CarrinhoVazio, UmItem };
+
+const char* nomeDoEstado(Estado e) {
+  switch (e) {
+    case Estado::CaixaFechado:
+      return "caixa fechado";
+    case Estado::CarrinhoVazio:
+      return "carrinho vazio";
+    case Estado::UmItem:
+      return "um item";
+  }
+  return "";
+}
+
+// What a key does in a state: opens a dialog, or acts on the counter itself (the quantity
+// field, the drawer, the item removed).
+struct Caso {
+  Qt::Key tecla;
+  const char* nome;
+  Estado estado;
+  bool abreDialogo;
+  // false where Enter would take the state the next cases need and another case has the same dialog
+  bool enter = true;
+};
+
+const Caso kCasos[] = {
+    // Enter in the opening of the cash may open it: those keys come last
+    {Qt::Key_F1, "F1", Estado::CaixaFechado, false},
+    {Qt::Key_F2, "F2", Estado::CaixaFechado, true},
+    {Qt::Key_F8, "F8", Estado::CaixaFechado, true},
+    {Qt::Key_F9, "F9", Estado::CaixaFechado, true},
+    {Qt::Key_F12, "F12", Estado::CaixaFechado, false},
+    // the opening of the cash, which F10 opens too: its Enter opens the cash
+    {Qt::Key_F11, "F11", Estado::CaixaFechado, true, false},
+    {Qt::Key_F10, "F10", Estado::CaixaFechado, true},
+    // the cash open, nothing sold yet
+    {Qt::Key_F1, "F1", Estado::CarrinhoVazio, false},
+    {Qt::Key_F2, "F2", Estado::CarrinhoVazio, true},
+    {Qt::Key_F3, "F3", Estado::CarrinhoVazio, true},
+    {Qt::Key_F4, "F4", Estado::CarrinhoVazio, true},
+    {Qt::Key_F7, "F7", Estado::CarrinhoVazio, true},
+    {Qt::Key_F8, "F8", Estado::CarrinhoVazio, true},
+    {Qt::Key_F9, "F9", Estado::CarrinhoVazio, true},
+    {Qt::Key_F11, "F11", Estado::CarrinhoVazio, true},
+    {Qt::Key_F12, "F12", Estado::CarrinhoVazio, false},
+    // one item in the cart
+    {Qt::Key_F1, "F1", Estado::UmItem, false},
+    {Qt::Key_F2, "F2", Estado::UmItem, true},
+    {Qt::Key_F3, "F3", Estado::UmItem, true},
+    {Qt::Key_F4, "F4", Estado::UmItem, true},
+    {Qt::Key_F6, "F6", Estado::UmItem, true},
+    {Qt::Key_F7, "F7", Estado::UmItem, true},
+    {Qt::Key_F8, "F8", Estado::UmItem, true},
+    {Qt::Key_F9, "F9", Estado::UmItem, true},
+    {Qt::Key_F10, "F10", Estado::UmItem, true},
+    {Qt::Key_F11, "F11", Estado::UmItem, true},
+    {Qt::Key_F12, "F12", Estado::UmItem, false},
+    // the demonstration's user may remove an item unasked
+    {Qt::Key_F5, "F5", Estado::UmItem, false},
+    {Qt::Key_Escape, "ESC", Estado::UmItem, true},
+};
+
+class BalcaoTeclado : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    DatabaseHelper::instance().setDatabaseFilePathForTests(dir_.filePath("pdv.db"));
+    g_janelaPrincipal = &host_.window;
+    host_.window.resize(1366, 768);
+    ASSERT_EQ(AppEntry::run(&host_, {}), 0);
+    host_.window.show();
+    host_.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host_.window));
+    QPushButton* demo = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (demo = host_.window.findChild<QPushButton*>("semEmpresaDemo")) && demo->isVisible(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return demo->hasFocus(); }));
+    QTest::keyClick(demo, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          auto* senha = host_.window.findChild<QLineEdit*>("loginSenha");
+          return senha && senha->isVisible() && !senha->text().isEmpty();
+        },
+        60000));
+    guarda_.armar(DatabaseHelper::instance().database());
+    auto* direto = host_.window.findChild<QPushButton*>("loginEntrarDiretoPdv");
+    ASSERT_NE(direto, nullptr);
+    direto->click();
+    MainLayout* layout = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          layout = host_.window.findChild<MainLayout*>();
+          return layout && layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible();
+        },
+        30000));
+    tela_ = layout->telaPdv();
+    pdv_ = tela_->pdv();
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+    dlFecharAvisos();
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+  }
+
+  void TearDown() override {
+    fecharJanelas();
+    g_janelaPrincipal = nullptr;
+  }
+
+  // no window over the counter and the code field holding the keys
+  bool balcaoPronto(int ms = 5000) {
+    return waitUntil(
+        [&] {
+          dlComoGerenciadorDeJanelas();
+          return !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+                 !tela_->sugestoesAbertas() && tela_->campoCodigo()->hasFocus();
+        },
+        ms);
+  }
+
+  // false when the state can no longer be had (the cash opened by an earlier Enter)
+  bool levarA(Estado e) {
+    fecharJanelas();
+    if (e == Estado::CaixaFechado) return dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 0;
+    levarAoCaixaAberto(e);
+    return !::testing::Test::HasFatalFailure();
+  }
+
+  void levarAoCaixaAberto(Estado e) {
+    if (dlValor("SELECT COUNT(*) FROM caixas WHERE status = 'ABERTO'") == 0) {
+      ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+      entreComandos();
+      ASSERT_TRUE(dlAbrirCaixaPorF11(QStringLiteral("100,00")));
+      dlFecharAvisos();
+    }
+    const qsizetype itens = e == Estado::UmItem ? 1 : 0;
+    if (pdv_->cart().size() != itens || pdv_->cliente()) {
+      pdv_->limparCarrinho();
+      ASSERT_TRUE(waitUntil([&] { return pdv_->cart().isEmpty(); }));
+    }
+    fecharJanelas();
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString() << "\n" << dlTextosVisiveis().toStdString();
+    if (itens == 1 && pdv_->cart().isEmpty()) {
+      dlLerCodigo(QStringLiteral("7891000000014"));
+      ASSERT_TRUE(waitUntil([&] { return pdv_->cart().size() == 1; }));
+      ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+    }
+    pdv_->aguardarGravacoes();
+  }
+
+  // The key pressed on the counter; the dialog it opened once its opening keys are handed over,
+  // or null when none came.
+  QWidget* abrir(Qt::Key tecla) {
+    entreComandos();
+    dlTeclar(tecla);
+    QPointer<QWidget> d;
+    if (!waitUntil([&] { return (d = QApplication::activeModalWidget()) != nullptr; }, 2000)) return nullptr;
+    (void)waitUntil(
+        [&] {
+          dlComoGerenciadorDeJanelas();
+          QWidget* topo = QApplication::activeModalWidget();
+          return topo && !TeclasDaAbertura::retendo() && focoDeAbertura(topo, QApplication::focusWidget());
+        },
+        1500);
+    return QApplication::activeModalWidget();
+  }
+
+  // The opening focus of `d`, its Escape and where the keys go then; what is wrong goes in falhas.
+  // `volta`: the dialog beneath, which has the keys back after the Escape (none: the counter).
+  // `deOnde`: the control of `volta` whose key opened `d`, where its keys may come back to.
+  void conferirAberturaEEscape(QWidget* d, const QString& rotulo, QStringList& falhas, QWidget* volta = nullptr,
+                               QWidget* deOnde = nullptr) {
+    const QString banco = retratoDoBanco();
+    const QString carrinho = retratoDoCarrinho(pdv_);
+    QPointer<QWidget> dialogo = d;
+    QWidget* foco = QApplication::focusWidget();
+    if (!focoDeAbertura(d, foco))
+      falhas << rotulo + QStringLiteral(": ") + descreverJanela(d) + QStringLiteral(" abre com o foco em ") +
+                    descrever(foco) + QStringLiteral(" (o primeiro campo: ") +
+                    descrever(AppKeyboardNavigation::openingField(d)) + QStringLiteral(")");
+    dlTeclar(Qt::Key_Escape);
+    if (!waitUntil([&] { return dialogo.isNull() || !dialogo->isVisible(); }, 1500)) {
+      falhas << rotulo + QStringLiteral(": Escape não sai de ") + descreverJanela(dialogo) +
+                    QStringLiteral(" (no topo: ") + descreverJanela(QApplication::activeModalWidget()) +
+                    QStringLiteral(")");
+      fecharJanelas();
+    } else if (volta) {
+      if (!waitUntil(
+              [&] {
+                dlComoGerenciadorDeJanelas();
+                QWidget* f = QApplication::focusWidget();
+                return QApplication::activeModalWidget() == volta &&
+                       (focoDeAbertura(volta, f) || (deOnde && f == deOnde));
+              },
+              1500))
+        falhas << rotulo + QStringLiteral(": depois do Escape a janela de baixo (") + descreverJanela(volta) +
+                      QStringLiteral(") tem o foco em ") + descrever(QApplication::focusWidget()) +
+                      QStringLiteral(", no topo ") + descreverJanela(QApplication::activeModalWidget());
+    } else if (QWidget* topo = QApplication::activeModalWidget()) {
+      falhas << rotulo + QStringLiteral(": depois do Escape abre ") + descreverJanela(topo);
+      fecharJanelas();
+    } else if (!balcaoPronto(1500)) {
+      falhas << rotulo + QStringLiteral(": depois do Escape o foco fica em ") + descrever(QApplication::focusWidget());
+    }
+    pdv_->aguardarGravacoes();
+    if (const QString agora = retratoDoBanco(); agora != banco)
+      falhas << rotulo + QStringLiteral(": Escape gravou: ") + banco + QStringLiteral(" -> ") + agora;
+    if (const QString agora = retratoDoCarrinho(pdv_); agora != carrinho)
+      falhas << rotulo + QStringLiteral(": Escape mudou a venda: ") + carrinho + QStringLiteral(" -> ") + agora;
+  }
+
+  // Enter on the field the dialog opened on acts or moves the focus on.
+  // A key that opens nothing acts on the counter and leaves the keys in its code field; F1 puts
+  // them in the quantity, and Escape there gives them back.
+  void conferirSemDialogo(Qt::Key tecla, const QString& rotulo, QStringList& falhas) {
+    if (tecla == Qt::Key_F1) {
+      if (!waitUntil([&] { return tela_->campoQuantidade()->hasFocus(); }, 1500)) {
+        falhas << rotulo + QStringLiteral(": o foco fica em ") + descrever(QApplication::focusWidget());
+        return;
+      }
+      dlTeclar(Qt::Key_Escape);
+    }
+    if (!balcaoPronto(1500))
+      falhas << rotulo + QStringLiteral(": o foco fica em ") + descrever(QApplication::focusWidget());
+  }
+
+  // What Enter did goes in efeitos.
+  void conferirEnter(const QString& rotulo, QStringList& falhas, QStringList& efeitos) {
+    const Foto antes = fotografar(pdv_);
+    dlTeclar(Qt::Key_Return);
+    if (!waitUntil([&] { return !(fotografar(pdv_) == antes); }, 1500)) {
+      falhas << rotulo + QStringLiteral(": Enter em ") + antes.nomeDoFoco + QStringLiteral(" não faz nada");
+    } else {
+      QTest::qWait(300);
+      const Foto depois = fotografar(pdv_);
+      // a window still up with the keys nowhere: the next key is lost
+      if (depois.modal && !depois.foco)
+        falhas << rotulo + QStringLiteral(": Enter em ") + antes.nomeDoFoco + QStringLiteral(" deixa o foco em nada");
+      efeitos << rotulo + QStringLiteral(": Enter em ") + antes.nomeDoFoco + QStringLiteral(" -> janela ") +
+                     descreverJanela(depois.modal) + QStringLiteral(", foco ") + descrever(depois.foco) +
+                     (depois.banco != antes.banco ? QStringLiteral(", gravou ") + depois.banco : QString()) +
+                     (depois.carrinho != antes.carrinho ? QStringLiteral(", venda ") + depois.carrinho : QString());
+    }
+    fecharJanelas();
+  }
+
+  QTemporaryDir dir_;
+  ImpressoraFake::Instalacao impressoras_ = ImpressoraFake::instalar();
+  HostSemPlugins host_;
+  GuardaDoTeste guarda_;
+  PDVScreen* tela_ = nullptr;
+  PDVProvider* pdv_ = nullptr;
+};
+
+TEST_F(BalcaoTeclado, EveryKeyOpensItsDialogOnAFieldEnterActsAndEscapeLeavesNothingWritten) {
+  QStringList falhas, abertos, efeitos;
+  for (const Caso& c : kCasos) {
+    const QString rotulo =
+        QStringLiteral("%1 (%2)").arg(QString::fromLatin1(c.nome), QString::fromLatin1(nomeDoEstado(c.estado)));
+    SCOPED_TRACE(rotulo.toStdString());
+    if (!levarA(c.estado)) {
+      ASSERT_FALSE(HasFatalFailure());
+      falhas << rotulo + QStringLiteral(": o caixa já estava aberto");
+      continue;
+    }
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+    QWidget* d = abrir(c.tecla);
+    if (!d) {
+      if (c.abreDialogo)
+        falhas << rotulo + QStringLiteral(": nenhum diálogo abriu");
+      else
+        conferirSemDialogo(c.tecla, rotulo, falhas);
+      continue;
+    }
+    abertos << rotulo + QStringLiteral(" ") + descreverJanela(d);
+    conferirAberturaEEscape(d, rotulo, falhas);
+    // the same dialog again, for its Enter
+    if (!levarA(c.estado)) continue;
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(balcaoPronto()) << dlOndeEstaOFoco().toStdString();
+    if (c.enter && abrir(c.tecla)) conferirEnter(rotulo, falhas, efeitos);
+  }
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
+                                << abertos.join(QLatin1Char('\n')).toStdString() << "\nEnter:\n"
+                                << efeitos.join(QLatin1Char('\n')).toStdString();
+}
+
+// The dialogs one key further: the customer picker's new customer, the checkout's customer
+// picker and its consumer's document, the hold's name. Each opens on its field and Escape
+// gives the dialog beneath its keys back, nothing written.
+TEST_F(BalcaoTeclado, TheDialogsOneKeyFurtherOpenOnAFieldAndEscapeGoesBackToTheDialogBeneath) {
+  struct Passo {
+    const char* nome;
+    Qt::Key abre;
+    Estado estado;
+    // from the first dialog's opening field to the second one
+    QList<QPair<Qt::Key, Qt::KeyboardModifiers>> teclas;
+  };
+  const Passo passos[] = {
+      {"F3 > Novo Cliente",
+       Qt::Key_F3,
+       Estado::UmItem,
+       {{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Return, Qt::NoModifier}}},
+      {"F10 > F9 cliente", Qt::Key_F10, Estado::UmItem, {{Qt::Key_F9, Qt::NoModifier}}},
+      {"F10 > F10 CPF", Qt::Key_F10, Estado::UmItem, {{Qt::Key_F10, Qt::NoModifier}}},
+  };
+  QStringList falhas, abertos, efeitos;
+  for (const Passo& p : passos) {
+    const QString rotulo = QString::fromUtf8(p.nome);
+    SCOPED_TRACE(rotulo.toStdString());
+    ASSERT_TRUE(levarA(p.estado));
+    QPointer<QWidget> primeiro = abrir(p.abre);
+    ASSERT_NE(primeiro, nullptr) << rotulo.toStdString();
+    QPointer<QWidget> deOnde;
+    for (const auto& [k, m] : p.teclas) {
+      deOnde = QApplication::focusWidget();
+      dlTeclarAtalho(k, m);
+    }
+    QPointer<QWidget> segundo;
+    if (!waitUntil([&] { return (segundo = QApplication::activeModalWidget()) && segundo != primeiro; }, 2000)) {
+      falhas << rotulo + QStringLiteral(": o segundo diálogo não abriu (foco em ") +
+                    descrever(QApplication::focusWidget()) + QStringLiteral(")");
+      fecharJanelas();
+      continue;
+    }
+    (void)waitUntil(
+        [&] {
+          dlComoGerenciadorDeJanelas();
+          return !TeclasDaAbertura::retendo() && focoDeAbertura(segundo, QApplication::focusWidget());
+        },
+        1500);
+    abertos << rotulo + QStringLiteral(" ") + descreverJanela(segundo);
+    conferirAberturaEEscape(segundo, rotulo, falhas, primeiro, deOnde);
+    fecharJanelas();
+  }
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
+                                << abertos.join(QLatin1Char('\n')).toStdString();
+}
+
+// The restaurant's Atendimento by its keys, on the demonstration's table 4 and its open bill: F9's
+// bill check and F5's closing open on their field (or confirming button), Enter acts, Escape
+// leaves with nothing written and the keys back on the table map.
+TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscapeLeavesNothingWritten) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("prefs"));
+  DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath("pdv.db"));
+  auto impressoras = ImpressoraFake::instalar();
+  HostSemPlugins host;
+  g_janelaPrincipal = &host.window;
+  host.window.resize(1366, 768);
+  ASSERT_EQ(AppEntry::run(&host, {}), 0);
+  host.window.show();
+  host.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  MainLayout* layout = dlEntrarNaRetaguardaDaDemonstracao(host.window);
+  ASSERT_NE(layout, nullptr);
+  GuardaDoTeste guarda;
+  guarda.armar(DatabaseHelper::instance().database());
+  const auto visivel = [&](const QString& nome) -> QWidget* {
+    for (QWidget* w : layout->findChildren<QWidget*>(nome))
+      if (w->isVisible()) return w;
+    return nullptr;
+  };
+  const auto abrirModulo = [&](const QStringList& caminho) {
+    for (int i = 0; i < caminho.size(); ++i) {
+      dlComoGerenciadorDeJanelas();
+      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;
+      QWidget* w = nullptr;
+      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+    return true;
+  };
+
+  // the store a restaurant, the cash opened at the counter
+  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
+  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
+  AppRadio* opcaoRestaurante = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
+      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;
+    return opcaoRestaurante != nullptr;
+  }));
+  dlComoGerenciadorDeJanelas();
+  opcaoRestaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  AppButton* salvarEmpresa = nullptr;
+  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
+  ASSERT_NE(salvarEmpresa, nullptr);
+  dlPressionar(salvarEmpresa);
+  ASSERT_TRUE(waitUntil([] {
+    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
+           QStringLiteral("RESTAURANTE");
+  }));
+  dlFecharAvisos();
+  QWidget* irPdv = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  dlComoGerenciadorDeJanelas();
+  QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
+  ASSERT_TRUE(
+      waitUntil([&] { return layout->modoPdvAtivo() && layout->telaPdv() && layout->telaPdv()->isVisible(); }, 20000));
+  PDVScreen* balcao = layout->telaPdv();
+  dlFecharAvisos();
+  ASSERT_TRUE(waitUntil([&] {
+    dlComoGerenciadorDeJanelas();
+    return !QApplication::activeModalWidget() && balcao->campoCodigo()->hasFocus();
+  })) << dlOndeEstaOFoco().toStdString();
+  ASSERT_TRUE(dlAbrirCaixaPorF11(QStringLiteral("5000")));
+  dlFecharAvisos();
+  auto* sair = balcao->findChild<AppButton*>("pdvSair");
+  ASSERT_NE(sair, nullptr);
+  dlPassarGuarda(sair);
+  dlComoGerenciadorDeJanelas();
+  sair->click();
+  ASSERT_TRUE(waitUntil([&] { return !layout->modoPdvAtivo(); }, 20000));
+
+  // table 4, whose bill the demonstration left open
+  MapaMesasScreen* mapa = nullptr;
+  ASSERT_TRUE(abrirModulo({"navGrupo_rest_atendimento"}) && waitUntil([&] {
+                return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && mapa->isVisible() &&
+                       !mapa->mesas().isEmpty();
+              }));
+  QWidget* cartao = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QWidget* c : mapa->findChildren<QWidget*>(QStringLiteral("cartaoMesa")))
+      if (c->isVisible() && c->property("numero").toInt() == 4) cartao = c;
+    return cartao != nullptr;
+  }));
+  QWidget* toque = cartao->childAt(cartao->rect().center());
+  while (toque && toque->parentWidget() != cartao) toque = toque->parentWidget();
+  ASSERT_NE(toque, nullptr);
+  QSignalSpy comanda(mapa, &MapaMesasScreen::comandaCarregada);
+  dlComoGerenciadorDeJanelas();
+  QTest::mouseClick(toque, Qt::LeftButton, {}, toque->mapFrom(cartao, cartao->rect().center()));
+  ASSERT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->numero == 4; }) &&
+              (comanda.count() > 0 || comanda.wait(5000)));
+  ASSERT_TRUE(waitUntil([&] { return !mapa->itens().isEmpty(); }));
+  const auto mapaComOFoco = [&] {
+    return waitUntil(
+        [&] {
+          dlComoGerenciadorDeJanelas();
+          QWidget* f = QApplication::focusWidget();
+          return !QApplication::activeModalWidget() && f && (f == mapa || mapa->isAncestorOf(f));
+        },
+        1500);
+  };
+  // its lines still to send go to the kitchen first: the closing stores them before it charges
+  if (mapa->pendentesNaoEnviados() > 0) {
+    AppButton* enviar = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (enviar = qobject_cast<AppButton*>(dlVisivel(mapa, "botaoEnviarCozinha"))); }));
+    dlPressionar(enviar);
+    ASSERT_TRUE(waitUntil([&] { return mapa->pendentesNaoEnviados() == 0; }));
+    dlFecharAvisos();
+  }
+  ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
+
+  const auto retrato = [] {
+    return retratoDoBanco() + QStringLiteral(" | ") +
+           dlTexto("SELECT COUNT(*) || '/' || GROUP_CONCAT(status) FROM restaurante_mesas") + QStringLiteral(" | ") +
+           dlTexto("SELECT COUNT(*) || '/' || GROUP_CONCAT(status) FROM restaurante_pedidos");
+  };
+  struct Tecla {
+    Qt::Key tecla;
+    const char* nome;
+  };
+  QStringList falhas, abertos;
+  for (const Tecla& t : {Tecla{Qt::Key_F9, "F9"}, Tecla{Qt::Key_F5, "F5"}}) {
+    const QString rotulo = QString::fromLatin1(t.nome);
+    SCOPED_TRACE(t.nome);
+    for (const bool comEnter : {false, true}) {
+      ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
+      const QString antes = retrato();
+      const int impressos = int(impressoras->jobs().size());
+      entreComandos();
+      dlTeclar(t.tecla);
+      QPointer<QWidget> d;
+      if (!waitUntil([&] { return (d = QApplication::activeModalWidget()) != nullptr; }, 2000)) {
+        falhas << rotulo + QStringLiteral(": nenhum diálogo abriu");
+        break;
+      }
+      if (auto* conta = qobject_cast<FechamentoMesaDialog*>(d.data()))
+        ASSERT_TRUE(waitUntil([&] { return !conta->carregando(); }));
+      (void)waitUntil(
+          [&] {
+            dlComoGerenciadorDeJanelas();
+            return !TeclasDaAbertura::retendo() && focoDeAbertura(d, QApplication::focusWidget());
+          },
+          1500);
+      QWidget* foco = QApplication::focusWidget();
+      if (!comEnter) {
+        abertos << rotulo + QStringLiteral(" ") + descreverJanela(d);
+        if (!focoDeAbertura(d, foco))
+          falhas << rotulo + QStringLiteral(": ") + descreverJanela(d) + QStringLiteral(" abre com o foco em ") +
+                        descrever(foco);
+        dlTeclar(Qt::Key_Escape);
+        if (!waitUntil([&] { return d.isNull() || !d->isVisible(); }, 1500))
+          falhas << rotulo + QStringLiteral(": Escape não sai de ") + descreverJanela(d);
+        else if (!mapaComOFoco())
+          falhas << rotulo + QStringLiteral(": depois do Escape o foco fica em ") +
+                        descrever(QApplication::focusWidget());
+        if (const QString agora = retrato(); agora != antes)
+          falhas << rotulo + QStringLiteral(": Escape gravou: ") + antes + QStringLiteral(" -> ") + agora;
+        if (impressoras->jobs().size() != impressos) falhas << rotulo + QStringLiteral(": Escape imprimiu");
+      } else {
+        const QString nomeDoFoco = descrever(foco);
+        const QString texto = qobject_cast<QLineEdit*>(foco) ? qobject_cast<QLineEdit*>(foco)->text() : QString();
+        dlTeclar(Qt::Key_Return);
+        const bool agiu = waitUntil(
+            [&] {
+              QLineEdit* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+              return d.isNull() || !d->isVisible() || QApplication::focusWidget() != foco ||
+                     QApplication::activeModalWidget() != d || (e && e->text() != texto) ||
+                     impressoras->jobs().size() != impressos || retrato() != antes;
+            },
+            1500);
+        if (!agiu) falhas << rotulo + QStringLiteral(": Enter em ") + nomeDoFoco + QStringLiteral(" não faz nada");
+        fecharJanelas();
+        dlFecharAvisos();
+      }
+    }
+  }
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
+                                << abertos.join(QLatin1Char('\n')).toStdString();
+  g_janelaPrincipal = nullptr;
+}
+
+}  // namespace balcao_teclado
