@@ -11,7 +11,6 @@
 #include "doubles/impressora_fake.h"
 #include "main.h"
 #include "providers/pdv_provider.h"
-#include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
@@ -19,7 +18,6 @@
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
-#include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -501,48 +499,11 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
   ASSERT_NE(layout, nullptr);
   GuardaDoTeste guarda;
   guarda.armar(DatabaseHelper::instance().database());
-  const auto visivel = [&](const QString& nome) -> QWidget* {
-    for (QWidget* w : layout->findChildren<QWidget*>(nome))
-      if (w->isVisible()) return w;
-    return nullptr;
-  };
-  const auto abrirModulo = [&](const QStringList& caminho) {
-    for (int i = 0; i < caminho.size(); ++i) {
-      dlComoGerenciadorDeJanelas();
-      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;
-      QWidget* w = nullptr;
-      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
-      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    return true;
-  };
 
   // the store a restaurant, the cash opened at the counter
-  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
-  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
-  AppRadio* opcaoRestaurante = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
-      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;
-    return opcaoRestaurante != nullptr;
-  }));
-  dlComoGerenciadorDeJanelas();
-  opcaoRestaurante->setFocus(Qt::TabFocusReason);
-  dlTeclar(Qt::Key_Space);
-  AppButton* salvarEmpresa = nullptr;
-  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
-    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
-  ASSERT_NE(salvarEmpresa, nullptr);
-  dlPressionar(salvarEmpresa);
-  ASSERT_TRUE(waitUntil([] {
-    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
-           QStringLiteral("RESTAURANTE");
-  }));
-  dlFecharAvisos();
+  ASSERT_TRUE(dlTornarRestaurante(layout));
   QWidget* irPdv = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = dlVisivel(layout, "headerPdv")) != nullptr; }));
   dlComoGerenciadorDeJanelas();
   QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
   ASSERT_TRUE(
@@ -564,7 +525,7 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
 
   // table 4, whose bill the demonstration left open
   MapaMesasScreen* mapa = nullptr;
-  ASSERT_TRUE(abrirModulo({"navGrupo_rest_atendimento"}) && waitUntil([&] {
+  ASSERT_TRUE(dlAbrirModulo(layout, {"navGrupo_rest_atendimento"}) && waitUntil([&] {
                 return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && mapa->isVisible() &&
                        !mapa->mesas().isEmpty();
               }));

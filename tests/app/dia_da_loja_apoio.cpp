@@ -2,10 +2,12 @@
 
 #include "core/database/database_helper.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "shell_test_support.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +250,45 @@ MainLayout* dlEntrarNaRetaguardaDaDemonstracao(QWidget& janela) {
   }
   dlFecharAvisos();
   return layout;
+}
+
+bool dlAbrirModulo(MainLayout* layout, const QStringList& caminho) {
+  for (int i = 0; i < caminho.size(); ++i) {
+    dlComoGerenciadorDeJanelas();
+    if (i + 1 < caminho.size() && dlVisivel(layout, caminho.at(i + 1).toLatin1().constData())) continue;
+    QWidget* w = nullptr;
+    if (!waitUntil([&] { return (w = dlVisivel(layout, caminho.at(i).toLatin1().constData())) != nullptr; }))
+      return false;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  }
+  return true;
+}
+
+bool dlTornarRestaurante(MainLayout* layout) {
+  if (!dlAbrirModulo(layout, {QStringLiteral("navGrupo_configuracoes"), QStringLiteral("navItem_conf_empresa_geral")}))
+    return false;
+  EmpresaConfiguracoesScreen* config = nullptr;
+  if (!waitUntil([&] { return (config = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }))
+    return false;
+  AppRadio* restaurante = nullptr;
+  if (!waitUntil([&] {
+        for (AppRadio* r : config->findChildren<AppRadio*>())
+          if (r->isVisible() && !r->isSelected()) restaurante = r;
+        return restaurante != nullptr;
+      }))
+    return false;
+  dlComoGerenciadorDeJanelas();
+  restaurante->setFocus(Qt::TabFocusReason);
+  dlTeclar(Qt::Key_Space);
+  AppButton* salvar = nullptr;
+  for (AppButton* b : config->findChildren<AppButton*>())
+    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvar = b;
+  if (!salvar) return false;
+  dlPressionar(salvar);
+  const bool feito = waitUntil([] {
+    return dlTexto(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'")) ==
+           QStringLiteral("RESTAURANTE");
+  });
+  dlFecharAvisos();
+  return feito;
 }

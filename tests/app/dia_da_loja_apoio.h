@@ -58,6 +58,11 @@ bool dlAbrirCaixaPorF11(const QString& valor);
 // demonstration, the login it fills, Enter; the notices of the first start closed. None (with
 // the failure said) when a step never comes.
 MainLayout* dlEntrarNaRetaguardaDaDemonstracao(QWidget& janela);
+// The menu's entries clicked in turn (a group, then its item); false when one never shows.
+bool dlAbrirModulo(MainLayout* layout, const QStringList& caminho);
+// The company's settings opened from the menu, "Restaurante e Alimentação" chosen by Space and saved;
+// true once the database holds the restaurant type (the notices closed).
+bool dlTornarRestaurante(MainLayout* layout);
 
 template <typename T>
 T* dlModal() {

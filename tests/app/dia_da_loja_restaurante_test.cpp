@@ -10,7 +10,6 @@
 #include "doubles/impressora_fake.h"
 #include "main.h"
 #include "platform/host_bridge.h"
-#include "screens/configuracoes/empresa_configuracoes_screen.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_screen.h"
@@ -20,7 +19,6 @@
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
-#include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -57,50 +55,13 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   auto db = DatabaseHelper::instance().database();
   GuardaDoTeste guarda;
   guarda.armar(db);
-  const auto visivel = [&](const QString& nome) -> QWidget* {
-    for (QWidget* w : layout->findChildren<QWidget*>(nome))
-      if (w->isVisible()) return w;
-    return nullptr;
-  };
-  const auto abrirModulo = [&](const QStringList& caminho) {
-    for (int i = 0; i < caminho.size(); ++i) {
-      dlComoGerenciadorDeJanelas();
-      if (i + 1 < caminho.size() && visivel(caminho.at(i + 1))) continue;
-      QWidget* w = nullptr;
-      if (!waitUntil([&] { return (w = visivel(caminho.at(i))) != nullptr; })) return false;
-      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    }
-    return true;
-  };
 
   // ---- the store becomes a restaurant
-  ASSERT_TRUE(abrirModulo({"navGrupo_configuracoes", "navItem_conf_empresa_geral"}));
-  EmpresaConfiguracoesScreen* configEmpresa = nullptr;
-  ASSERT_TRUE(waitUntil(
-      [&] { return (configEmpresa = qobject_cast<EmpresaConfiguracoesScreen*>(layout->telaAtual())) != nullptr; }));
-  AppRadio* opcaoRestaurante = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    for (AppRadio* r : configEmpresa->findChildren<AppRadio*>())
-      if (r->isVisible() && !r->isSelected()) opcaoRestaurante = r;
-    return opcaoRestaurante != nullptr;
-  }));
-  dlComoGerenciadorDeJanelas();
-  opcaoRestaurante->setFocus(Qt::TabFocusReason);
-  dlTeclar(Qt::Key_Space);
-  AppButton* salvarEmpresa = nullptr;
-  for (AppButton* b : configEmpresa->findChildren<AppButton*>())
-    if (b->isVisible() && b->text().contains(QStringLiteral("Salvar Alterações"))) salvarEmpresa = b;
-  ASSERT_NE(salvarEmpresa, nullptr);
-  dlPressionar(salvarEmpresa);
-  ASSERT_TRUE(waitUntil([] {
-    return dlTexto("SELECT valor FROM configuracoes WHERE chave = 'tipo_estabelecimento'") ==
-           QStringLiteral("RESTAURANTE");
-  }));
-  dlFecharAvisos();
+  ASSERT_TRUE(dlTornarRestaurante(layout));
 
   // ---- the cash opened at the counter (F11, R$ 50,00), and back
   QWidget* irPdv = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (irPdv = visivel("headerPdv")) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return (irPdv = dlVisivel(layout, "headerPdv")) != nullptr; }));
   dlComoGerenciadorDeJanelas();
   QTest::mouseClick(irPdv, Qt::LeftButton, {}, irPdv->rect().center());
   ASSERT_TRUE(
@@ -130,7 +91,7 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   MapaMesasScreen* mapa = nullptr;
   const auto abrirMapa = [&] {
     mapa = nullptr;
-    return abrirModulo({"navGrupo_rest_atendimento"}) && waitUntil([&] {
+    return dlAbrirModulo(layout, {"navGrupo_rest_atendimento"}) && waitUntil([&] {
              return (mapa = qobject_cast<MapaMesasScreen*>(layout->telaAtual())) && mapa->isVisible() &&
                     !mapa->mesas().isEmpty();
            });
@@ -203,7 +164,7 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   const int pendentesAntes = mapa->pendentesNaoEnviados();
   QTest::mouseClick(botaoMais(cafeId), Qt::LeftButton);
   ASSERT_EQ(mapa->pendentesNaoEnviados(), pendentesAntes + 1);
-  ASSERT_TRUE(abrirModulo({"navGrupo_rest_cozinha"}));
+  ASSERT_TRUE(dlAbrirModulo(layout, {"navGrupo_rest_cozinha"}));
   QWidget* pergunta = nullptr;
   ASSERT_TRUE(waitUntil([&] {
     pergunta = QApplication::activeModalWidget();
@@ -222,7 +183,7 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   dlFecharAvisos();
 
   // ---- the kitchen cancels the soda, with its reason
-  ASSERT_TRUE(abrirModulo({"navGrupo_rest_cozinha"}));
+  ASSERT_TRUE(dlAbrirModulo(layout, {"navGrupo_rest_cozinha"}));
   KdsScreen* kds = nullptr;
   QFrame* cartaoRefri = nullptr;
   ASSERT_TRUE(waitUntil([&] {
