@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "models/cargo_model.h"
 #include "models/usuario_model.h"
 #include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 
 // The guard's refusal thrown by `f`, or none (it went through, or failed for another reason).
@@ -52,3 +54,18 @@ inline QString usuarioComDireitos(const std::shared_ptr<Database>& db, const QSt
   UsuarioRepository(db).insert(u);
   return u.id;
 }
+
+// The stored user `id` logged in on this terminal, as the login leaves it for the writers to judge.
+inline void entrarComo(const std::shared_ptr<Database>& db, const QString& id) {
+  AutorizacaoService::instance().invalidateCache();
+  const UsuarioModel u = *UsuarioRepository(db).getById(id);
+  AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+}
+
+// Nobody logged in again when the test ends, however it ends.
+struct SaidaDoUsuario {
+  SaidaDoUsuario() = default;
+  SaidaDoUsuario(const SaidaDoUsuario&) = delete;
+  SaidaDoUsuario& operator=(const SaidaDoUsuario&) = delete;
+  ~SaidaDoUsuario() { AuditContext::clear(); }
+};

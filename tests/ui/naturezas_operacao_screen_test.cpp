@@ -22,10 +22,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "repositories/natureza_operacao_repository.h"
-#include "repositories/usuario_repository.h"
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
-#include "services/auth/autorizacao_service.h"
 #include "support/direitos_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/detail/app_state_panels.h"
@@ -529,15 +527,8 @@ TEST_F(NaturezasTela, OnlyWhoManagesTheCompanyChangesTheNatures) {
   // both users stored before the screen shows: the test's preparation is no write of the screen's
   const QString leitor = usuarioComDireitos(db, QStringLiteral("fiscal-leitor"), {QStringLiteral("REPORT_FISCAL")});
   const QString gestor = usuarioComDireitos(db, QStringLiteral("fiscal-gestor"), {QStringLiteral("COMPANY_MANAGE")});
-  const auto entrar = [this](const QString& id) {
-    AutorizacaoService::instance().invalidateCache();
-    const UsuarioModel u = *UsuarioRepository(db).getById(id);
-    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
-  };
-  struct Sair {
-    ~Sair() { AuditContext::clear(); }
-  } sair;
-  entrar(leitor);
+  const SaidaDoUsuario sair;
+  entrarComo(db, leitor);
   abrir();
   const auto remessa = porCodigo(QStringLiteral("REM-001"));
   ASSERT_TRUE(remessa.has_value()) << "the official natures are seeded for whoever opens the screen";
@@ -566,7 +557,7 @@ TEST_F(NaturezasTela, OnlyWhoManagesTheCompanyChangesTheNatures) {
     fecharDialogosNaturezas();
   }
   AuditContext::clear();
-  entrar(gestor);
+  entrarComo(db, gestor);
   tela->iniciarCriacao();
   digitar(QStringLiteral("descricao"), QStringLiteral("Brinde aceito"));
   digitar(QStringLiteral("cfopEstadual"), QStringLiteral("5910"));

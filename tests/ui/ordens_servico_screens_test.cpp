@@ -32,13 +32,11 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/servico_repository.h"
-#include "repositories/usuario_repository.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/servicos/ordem_servico_form_page.h"
 #include "screens/servicos/ordens_servico_screen.h"
 #include "screens/servicos/servicos_screen.h"
 #include "screenshot.h"
-#include "services/auth/autorizacao_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
@@ -732,26 +730,18 @@ TEST_F(OrdensServicoTelasTest, TheNfseSwitchKeepsThePlaceInTheForm) {
   EXPECT_NEAR(rolagem()->verticalScrollBar()->value(), posicao, 4);
 }
 
-
 // The services are the catalogue sold beside the products: a user without the product register's
 // right sees them but saves and removes none (the refusal names the right); with it the save goes through.
 TEST_F(OrdensServicoTelasTest, OCatalogoDeServicosSoMudaComODireitoDosProdutos) {
   const QString leitor = usuarioComDireitos(db_, QStringLiteral("servicos-leitor"), {QStringLiteral("SALE_VIEW")});
   const QString gestor = usuarioComDireitos(db_, QStringLiteral("servicos-gestor"), {QStringLiteral("PRODUCT_MANAGE")});
-  const auto entrar = [this](const QString& id) {
-    AutorizacaoService::instance().invalidateCache();
-    const UsuarioModel u = *UsuarioRepository(db_).getById(id);
-    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
-  };
-  struct Sair {
-    ~Sair() { AuditContext::clear(); }
-  } sair;
+  const SaidaDoUsuario sair;
   const auto mensagemPopup = [] {
     QWidget* p = janela(QStringLiteral("BlurredPopup"));
     auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupMensagem")) : nullptr;
     return l ? l->text() : QString();
   };
-  entrar(leitor);
+  entrarComo(db_, leitor);
   ServicosScreen tela(deps_);
   tela.resize(1366, 900);
   tela.show();
@@ -784,7 +774,7 @@ TEST_F(OrdensServicoTelasTest, OCatalogoDeServicosSoMudaComODireitoDosProdutos) 
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE deletado_em IS NULL")), antes);
 
   AuditContext::clear();
-  entrar(gestor);
+  entrarComo(db_, gestor);
   tela.formulario()->salvar();
   EXPECT_EQ(tela.formulario(), nullptr);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE descricao = 'Serviço recusado' AND deletado_em "

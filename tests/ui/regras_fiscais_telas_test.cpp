@@ -19,14 +19,12 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "repositories/ibscbs_repository.h"
-#include "repositories/usuario_repository.h"
 #include "screens/fiscal/reforma_tributaria_screen.h"
 #include "screens/fiscal/regra_fiscal_form_screen.h"
 #include "screens/fiscal/regras_fiscais_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screenshot.h"
-#include "services/auth/autorizacao_service.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
@@ -552,14 +550,7 @@ TEST_F(RegrasFiscaisTelas, OnlyWhoManagesTheCompanyChangesTheRules) {
   perfil(QStringLiteral("p1"), QStringLiteral("Cesta"));
   const QString leitor = usuarioComDireitos(db, QStringLiteral("regras-leitor"), {QStringLiteral("REPORT_FISCAL")});
   const QString gestor = usuarioComDireitos(db, QStringLiteral("regras-gestor"), {QStringLiteral("COMPANY_MANAGE")});
-  const auto entrar = [this](const QString& id) {
-    AutorizacaoService::instance().invalidateCache();
-    const UsuarioModel u = *UsuarioRepository(db).getById(id);
-    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
-  };
-  struct Sair {
-    ~Sair() { AuditContext::clear(); }
-  } sair;
+  const SaidaDoUsuario sair;
   const auto aviso = [] {
     QString texto;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -567,7 +558,7 @@ TEST_F(RegrasFiscaisTelas, OnlyWhoManagesTheCompanyChangesTheRules) {
         if (auto* l = w->findChild<QLabel*>(QStringLiteral("popupMensagem"))) texto = l->text();
     return texto;
   };
-  entrar(leitor);
+  entrarComo(db, leitor);
   {
     auto f = abrirForm();
     f->campo(QStringLiteral("nome"))->setText(QStringLiteral("Hortifruti"));
@@ -598,7 +589,7 @@ TEST_F(RegrasFiscaisTelas, OnlyWhoManagesTheCompanyChangesTheRules) {
     fecharDialogosRegras();
   }
   AuditContext::clear();
-  entrar(gestor);
+  entrarComo(db, gestor);
   auto f = abrirForm();
   f->campo(QStringLiteral("nome"))->setText(QStringLiteral("Hortifruti"));
   QSignalSpy fim(f.get(), &RegraFiscalFormScreen::salvamentoTerminado);
