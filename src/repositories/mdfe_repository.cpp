@@ -142,17 +142,26 @@ MdfeModel MdfeRepository::salvar(const MdfeModel& mdfe) const {
   db->transaction([&](DatabaseTransaction& tx) {
     QVariantMap linha = mdfe.toMap();
     linha.insert(QStringLiteral("sync_id"), mdfe.id);
+    // the stored row held: the copy's state is a move from the state stored now, never over it
+    tx.rawUpdate(QStringLiteral("UPDATE mdfe SET atualizado_em = atualizado_em WHERE id = ?"), {mdfe.id});
     QueryOptions o;
-    o.columns = {QStringLiteral("id")};
+    o.columns = {QStringLiteral("id"), QStringLiteral("status")};
     o.where = QStringLiteral("id = ?");
     o.whereArgs = {mdfe.id};
     o.limit = 1;
-    if (tx.query(kMdfe, o).isEmpty()) {
+    const DbRows guardado = tx.query(kMdfe, o);
+    if (guardado.isEmpty()) {
       tx.insert(kMdfe, linha);
       fila.adicionarOutbox(tx, kMdfe, mdfe.id, QStringLiteral("INSERT"), linha, 1);
     } else {
+      const QString atual = guardado.first().value(QStringLiteral("status")).toString();
+      if (atual != mdfe.status)
+        if (const auto recusa = MovimentosStatus::recusa(kMdfe, QStringLiteral("status"), atual, mdfe.status))
+          throw AppException(QStringLiteral("O MDF-e nº %1 está %2 e não pode ser gravado como %3. %4")
+                                 .arg(QString::number(mdfe.numero), atual, mdfe.status, *recusa));
       linha.insert(QStringLiteral("atualizado_em"), MdfeDatas::texto(QDateTime::currentDateTime()));
-      tx.update(kMdfe, linha, QStringLiteral("id = ?"), {mdfe.id});
+      if (tx.update(kMdfe, linha, QStringLiteral("id = ? AND status = ?"), {mdfe.id, atual}) != 1)
+        throw AppException(QStringLiteral("O MDF-e mudou em outro terminal. Abra-o novamente."));
       fila.adicionarOutbox(tx, kMdfe, mdfe.id, QStringLiteral("UPDATE"), linha, OutboxPort::versaoDaLinha(linha));
     }
     QList<QVariantMap> municipios;
@@ -219,7 +228,10 @@ void MdfeRepository::excluir(const QString& idOuChave) const {
                               {QStringLiteral("deletado_em"), agora},
                               {QStringLiteral("motivo_cancelamento"), motivo},
                               {QStringLiteral("atualizado_em"), agora}};
-    tx.update(kMdfe, mudanca, QStringLiteral("id = ? OR chave_acesso = ?"), {idOuChave, idOuChave});
+    for (const DbRow& r : alvos) {
+      const QString status = r.value(QStringLiteral("status")).toString();
+      tx.update(kMdfe, mudanca, QStringLiteral("id = ? AND status = ?"), {r.value(QStringLiteral("id")), status});
+    }
     for (const DbRow& r : alvos) {
       QVariantMap linha = r;
       for (auto it = mudanca.constBegin(); it != mudanca.constEnd(); ++it) linha.insert(it.key(), it.value());

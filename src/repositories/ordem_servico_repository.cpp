@@ -1,5 +1,7 @@
 #include "repositories/ordem_servico_repository.h"
 
+#include "core/database/movimentos_status.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -10,6 +12,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "models/leitura_linha.h"
 #include "models/nfse_colunas.h"
@@ -43,6 +46,22 @@ DbRows linhaDaOrdem(DatabaseExecutor& db, const QString& id) {
   o.whereArgs = {id};
   o.limit = 1;
   return db.query(kTabelaOrdensServico, o);
+}
+
+// The order moved from the state read with its row held to `para`, as the status table allows; the
+// same state again only rewrites the other fields, still over the state read.
+void moverOrdem(DatabaseExecutor& tx, const DbRows& antes, const QString& id, const QString& para,
+                const QVariantMap& outros) {
+  const QString de = antes.first().value(QStringLiteral("status")).toString();
+  const QString mudou = QStringLiteral("A ordem de serviço mudou em outro terminal. Abra-a novamente.");
+  if (de != para) {
+    MovimentosStatus::mover(tx, kTabelaOrdensServico, QStringLiteral("status"), id, de, para, outros, mudou);
+    return;
+  }
+  QVariantMap linha = outros;
+  linha.insert(QStringLiteral("status"), para);
+  if (tx.update(kTabelaOrdensServico, linha, QStringLiteral("id = ? AND status = ?"), {id, de}) != 1)
+    throw AppException(mudou);
 }
 
 // A company's work orders are numbered in one series, cancelled and deleted ones included.
@@ -287,8 +306,9 @@ void OrdemServicoRepository::excluir(const QString& id) const {
                               {QStringLiteral("motivo_cancelamento"), motivo},
                               {QStringLiteral("atualizado_em"), agora}};
     QVariantMap comVersao = valores;
+    comVersao.remove(QStringLiteral("status"));
     comVersao.insert(QStringLiteral("version"), versao + 1);
-    tx.update(kTabelaOrdensServico, comVersao, QStringLiteral("id = ?"), {id});
+    if (!antes.isEmpty()) moverOrdem(tx, antes, id, OrdemServicoModel::kCancelada, comVersao);
     AuditEventOptions a;
     a.entidadeId = id;
     a.motivo = QStringLiteral("Cancelamento de Ordem de Serviço");
@@ -307,15 +327,14 @@ void OrdemServicoRepository::vincularNfse(const QString& ordemId, const QString&
   OutboxPort& fila = outbox();
   auto db = database();
   db->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"), {ordemId});
     const DbRows antes = linhaDaOrdem(tx, ordemId);
     if (antes.isEmpty()) return;
     const int versao = versaoDaOrdem(antes);
-    tx.update(kTabelaOrdensServico,
-              {{QStringLiteral("nfse_id"), nfseId},
-               {QStringLiteral("status"), OrdemServicoModel::kFaturada},
-               {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
-               {QStringLiteral("version"), versao + 1}},
-              QStringLiteral("id = ?"), {ordemId});
+    moverOrdem(tx, antes, ordemId, OrdemServicoModel::kFaturada,
+               {{QStringLiteral("nfse_id"), nfseId},
+                {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
+                {QStringLiteral("version"), versao + 1}});
     enfileirarOrdemAtualizada(tx, fila, ordemId, versao);
   });
 }
@@ -324,15 +343,14 @@ void OrdemServicoRepository::desvincularNfse(const QString& ordemId) const {
   OutboxPort& fila = outbox();
   auto db = database();
   db->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"), {ordemId});
     const DbRows antes = linhaDaOrdem(tx, ordemId);
     if (antes.isEmpty()) return;
     const int versao = versaoDaOrdem(antes);
-    tx.update(kTabelaOrdensServico,
-              {{QStringLiteral("nfse_id"), QVariant()},
-               {QStringLiteral("status"), OrdemServicoModel::kConcluida},
-               {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
-               {QStringLiteral("version"), versao + 1}},
-              QStringLiteral("id = ?"), {ordemId});
+    moverOrdem(tx, antes, ordemId, OrdemServicoModel::kConcluida,
+               {{QStringLiteral("nfse_id"), QVariant()},
+                {QStringLiteral("atualizado_em"), nfsecolunas::iso(QDateTime::currentDateTime())},
+                {QStringLiteral("version"), versao + 1}});
     enfileirarOrdemAtualizada(tx, fila, ordemId, versao);
   });
 }

@@ -13,6 +13,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/migrations/security_catalog.h"
+#include "core/database/movimentos_status.h"
 #include "models/categoria_model.h"
 #include "models/cliente_model.h"
 #include "models/conta_receber_model.h"
@@ -133,6 +134,79 @@ TEST_F(GuardaDeEscritaTest, TheTableWrittenIsReadFromEveryFormOfWrite) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(GuardaDeEscrita::tabelaEscrita(QString::fromUtf8(c.sql)), QString::fromUtf8(c.tabela)) << c.sql;
+}
+
+// A state is written over the state read: a parameter or a literal assigned to a status column
+// needs that column (or the row's version) in the WHERE; a state worked out from the row itself is
+// that row's.
+TEST_F(GuardaDeEscritaTest, AStateGivenFromOutsideNeedsTheStateReadInItsCondition) {
+  const struct {
+    const char* sql;
+    const char* semCondicao;
+  } casos[] = {
+      {"UPDATE caixas SET status = ? WHERE id = ?", "status"},
+      {"UPDATE caixas SET status = 'FECHADO'", "status"},
+      {"update mdfe set ambiente = ?, \"status\" = ?, numero = ? where id = ?", "status"},
+      {"UPDATE pedido_compra_itens SET status_item = ?, quantidade = (SELECT 1 WHERE x = 1) WHERE id = ?",
+       "status_item"},
+      {"UPDATE vendas SET status = ?, status_fiscal = ? WHERE id = ? AND status = ?", "status_fiscal"},
+      {"UPDATE caixas SET status = ? WHERE id = ? AND status = ?", ""},
+      {"UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')", ""},
+      {"UPDATE ordens_servico SET status = ?, version = ? WHERE id = ? AND COALESCE(version, 1) = ?", ""},
+      {"UPDATE caixas SET status = status WHERE id = ?", ""},
+      {"UPDATE pedido_compra_itens SET status_item = CASE WHEN quantidade_recebida >= ? THEN ? ELSE ? END WHERE id = ?",
+       ""},
+      {"UPDATE caixas SET observacao = 'status = ?' WHERE id = ?", ""},
+      {"UPDATE caixas SET status_conferencia_x = ? WHERE id = ? AND status = ?", "status_conferencia_x"},
+      {"INSERT INTO caixas (id, status) VALUES (?, ?)", ""},
+      {"DELETE FROM caixas WHERE status = ?", ""},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(GuardaDeEscrita::situacoesSemCondicao(QString::fromUtf8(c.sql)).join(u','),
+              QString::fromUtf8(c.semCondicao))
+        << c.sql;
+}
+
+// Every status column with its moves in the table, walked through the engine: a state written over
+// whatever is stored is refused before it runs, with a user logged in or without (a background
+// worker); over the state read it goes through; the program's own operations (a sync pull, the
+// column pass) write what they bring.
+TEST_F(GuardaDeEscritaTest, EveryStatusColumnWithItsMovesRefusesAStateWrittenOverWhateverIsStored) {
+  ASSERT_FALSE(MovimentosStatus::colunas().isEmpty());
+  QStringList todos;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions()) todos << QString::fromLatin1(p.code);
+  for (const bool logado : {true, false}) {
+    if (logado)
+      entrarCom(todos);
+    else
+      AuditContext::clear();
+    for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas()) {
+      const QString nome = c.tabela + u'.' + c.coluna;
+      const QString para = c.movimentos.first().para;
+      foraDeAto.clear();
+      try {
+        db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(c.tabela, c.coluna), {para, "x"});
+        ADD_FAILURE() << nome.toStdString() << ": gravada sem a situação lida";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.codigo(), QStringLiteral("SITUACAO_SEM_CONDICAO")) << nome.toStdString();
+        EXPECT_TRUE(e.mensagem().contains(c.tabela)) << e.mensagem().toStdString();
+      }
+      EXPECT_EQ(foraDeAto, QStringList{c.tabela}) << nome.toStdString();
+      foraDeAto.clear();
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
+      EXPECT_NO_THROW(
+          db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
+                          {para, "x", c.movimentos.first().de}))
+          << nome.toStdString();
+      {
+        const EscopoDeOperacao pull = EscopoDeOperacao::sistema(QStringLiteral("recebimento da central"));
+        EXPECT_NO_THROW(
+            db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(c.tabela, c.coluna), {para, "x"}))
+            << nome.toStdString();
+      }
+      EXPECT_TRUE(foraDeAto.isEmpty()) << nome.toStdString();
+    }
+  }
 }
 
 // Every way down to the engine passes the guard: refused with the right's name and nothing written

@@ -814,7 +814,7 @@ TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmis
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal = 'NAO_FISCAL'"), 1);
 
   // a refused write (closed session) keeps the cart and says why
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO'"));
+  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status <> 'FECHADO'"));
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
   feita.reset();
   pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });

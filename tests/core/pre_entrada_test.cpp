@@ -1598,7 +1598,7 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
   }
 
   // a cancelled order receives nothing: the note enters on its own and the order stays cancelled
-  db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1'"));
+  db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1' AND status <> 'CANCELADO'"));
   Nota n;
   n.numero = QStringLiteral("8199");
   Item item;

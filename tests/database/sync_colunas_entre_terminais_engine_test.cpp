@@ -15,6 +15,7 @@
 #include "banco_do_programa.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/nfe_entrada_xml.h"
@@ -381,6 +382,8 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
         break;
       }
       if (alvo.isEmpty()) continue;
+      // any text, a state too: the column's travel is under test, not its moves
+      const EscopoDeOperacao edicaoCrua = EscopoDeOperacao::sistema(QStringLiteral("edição crua do teste"));
       a_.db->transaction([&](DatabaseTransaction& tx) {
         tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(it.key(), alvo),
                      {QStringLiteral("ed%1-%2").arg(edicao).arg(pre_.left(4)), it.value()});

@@ -304,7 +304,7 @@ TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), antes);
 
   guarda_.semVigiar(
-      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {caixa}); });
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"), {caixa}); });
   const qint64 fechado = numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa});
   EXPECT_THROW(receber().baixarRecebimento(dinheiro), AppException);
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), fechado);
@@ -475,7 +475,7 @@ TEST_P(TitulosBaixaEngineTest, CashReversalGoesBackThroughThisTerminalsOpenSessi
                             .value("id")
                             .toString();
   guarda_.semVigiar(
-      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {daBaixa}); });
+      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"), {daBaixa}); });
   // this terminal's new session, and another terminal's opened later
   const QString deste = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
   const QString alheia = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-out", outroTerminal).id;

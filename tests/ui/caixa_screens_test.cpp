@@ -253,7 +253,7 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   const CaixaModel visto = *caixa_->caixaAtual();
   auto* e = new PdvFechamentoCaixaDialog(&host_, visto, contexto());
   e->openOver();
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ?"), {visto.id});
+  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"), {visto.id});
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
   e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();

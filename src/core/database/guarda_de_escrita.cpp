@@ -9,6 +9,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/security_catalog.h"
+#include "core/database/movimentos_status.h"
 
 namespace GuardaDeEscrita {
 namespace {
@@ -264,6 +265,77 @@ const QList<Regra>& mapa() {
 
 const Regra* regraDe(const QString& tabela) { return porTabela().value(tabela.toLower(), nullptr); }
 
+QStringList situacoesSemCondicao(QStringView sql) {
+  qsizetype pos = 0;
+  if (!mesmaPalavra(palavra(sql, pos), QLatin1StringView("UPDATE"))) return {};
+  const QString texto = sql.toString();
+  // the SET and the WHERE of the statement itself, outside the parentheses and quotes of its expressions
+  qsizetype inicioSet = -1, fimSet = texto.size();
+  int nivel = 0;
+  bool aspas = false;
+  QList<qsizetype> virgulas;
+  auto palavraEm = [&](qsizetype i, QLatin1StringView chave) {
+    const qsizetype fim = i + chave.size();
+    return fim <= texto.size() && QStringView(texto).mid(i, chave.size()).compare(chave, Qt::CaseInsensitive) == 0 &&
+           (i == 0 || !(texto.at(i - 1).isLetterOrNumber() || texto.at(i - 1) == u'_')) &&
+           (fim == texto.size() || !(texto.at(fim).isLetterOrNumber() || texto.at(fim) == u'_'));
+  };
+  for (qsizetype i = pos; i < texto.size(); ++i) {
+    const QChar c = texto.at(i);
+    if (c == u'\'') aspas = !aspas;
+    if (aspas) continue;
+    if (c == u'(') {
+      ++nivel;
+    } else if (c == u')') {
+      --nivel;
+    } else if (nivel == 0) {
+      if (inicioSet < 0 && palavraEm(i, QLatin1StringView("SET"))) {
+        inicioSet = i + 3;
+      } else if (inicioSet >= 0 && c == u',') {
+        virgulas << i;
+      } else if (inicioSet >= 0 && palavraEm(i, QLatin1StringView("WHERE"))) {
+        fimSet = i;
+        break;
+      }
+    }
+  }
+  if (inicioSet < 0) return {};
+  const QString condicao = texto.mid(fimSet).toLower();
+  auto nomeado = [&](const QString& col) {
+    for (qsizetype i = condicao.indexOf(col); i >= 0; i = condicao.indexOf(col, i + 1)) {
+      const qsizetype fim = i + col.size();
+      const bool antes = i == 0 || !(condicao.at(i - 1).isLetterOrNumber() || condicao.at(i - 1) == u'_');
+      const bool depois = fim == condicao.size() || !(condicao.at(fim).isLetterOrNumber() || condicao.at(fim) == u'_');
+      if (antes && depois) return true;
+    }
+    return false;
+  };
+  // the version read stands for every column read with it
+  if (nomeado(QStringLiteral("version"))) return {};
+  QStringList out;
+  virgulas << fimSet;
+  qsizetype inicio = inicioSet;
+  for (const qsizetype fim : virgulas) {
+    const QString atrib = texto.mid(inicio, fim - inicio);
+    inicio = fim + 1;
+    const qsizetype igual = atrib.indexOf(u'=');
+    if (igual < 0) continue;
+    QString col = atrib.left(igual).trimmed().toLower();
+    col.remove(u'"').remove(u'`');
+    if (!(col == QLatin1String("status") || col.startsWith(QLatin1String("status_")) ||
+          col.endsWith(QLatin1String("_status"))))
+      continue;
+    // a state given from outside (a parameter or a literal); one worked out from the row's own
+    // columns in the statement is that row's
+    const QString valor = atrib.mid(igual + 1).trimmed();
+    const bool deFora = valor == QLatin1String("?") || valor.startsWith(u':') ||
+                        (valor.startsWith(u'\'') && valor.endsWith(u'\'')) ||
+                        valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+    if (deFora && !nomeado(col)) out << col;
+  }
+  return out;
+}
+
 QString tabelaEscrita(QStringView sql) {
   qsizetype pos = 0;
   const QStringView verbo = palavra(sql, pos);
@@ -297,7 +369,25 @@ QString tabelaEscrita(QStringView sql) {
   return nome.toString().toLower();
 }
 
+namespace {
+void conferirSituacoes(QStringView sql) {
+  if (EscopoDeOperacao::sistemaAberto()) return;
+  const QString tabela = tabelaEscrita(sql);
+  if (tabela.isEmpty() || !MovimentosStatus::temColunas(tabela)) return;
+  for (const QString& coluna : situacoesSemCondicao(sql)) {
+    if (!MovimentosStatus::coluna(tabela, coluna)) continue;
+    const QString mensagem =
+        QStringLiteral("Gravação recusada: a situação (%1) de %2 muda apenas sobre a situação que foi lida.")
+            .arg(coluna, tabela);
+    // the statement is named to the tests' listener only
+    if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem + QStringLiteral(" [") + sql.toString() + u']');
+    throw AppException(mensagem, QStringLiteral("SITUACAO_SEM_CONDICAO"));
+  }
+}
+}  // namespace
+
 void conferir(QStringView sql) {
+  conferirSituacoes(sql);
   if (!AuditContext::haUsuarioLogado() || EscopoDeOperacao::sistemaAberto()) return;
   const QString tabela = tabelaEscrita(sql);
   if (tabela.isEmpty()) return;

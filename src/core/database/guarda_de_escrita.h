@@ -34,6 +34,10 @@ const Regra* regraDe(const QString& tabela);
 // The table an INSERT / REPLACE / UPDATE / DELETE writes, lowercase; empty for anything else.
 QString tabelaEscrita(QStringView sql);
 
+// The status columns an UPDATE assigns without naming them in its WHERE (a state written over
+// whatever is stored).
+QStringList situacoesSemCondicao(QStringView sql);
+
 // Throws AppException (code "ACESSO_NEGADO") naming the missing right in Portuguese; nothing was
 // written then.
 void conferir(QStringView sql);

@@ -86,6 +86,12 @@ const Coluna* coluna(const QString& tabela, const QString& nomeColuna) {
   return nullptr;
 }
 
+bool temColunas(const QString& tabela) {
+  for (const Coluna& c : colunas())
+    if (c.tabela == tabela) return true;
+  return false;
+}
+
 bool permitido(const QString& tabela, const QString& nomeColuna, const QString& de, const QString& para) {
   const Coluna* c = coluna(tabela, nomeColuna);
   if (!c) return false;

@@ -29,6 +29,9 @@ const QList<Coluna>& colunas();
 // Nothing when the column is not in the table.
 const Coluna* coluna(const QString& tabela, const QString& nomeColuna);
 
+// Whether any status column of `tabela` is in the table.
+bool temColunas(const QString& tabela);
+
 bool permitido(const QString& tabela, const QString& nomeColuna, const QString& de, const QString& para);
 
 // The refusal of a move the table does not allow, in Portuguese; nothing when it allows it.

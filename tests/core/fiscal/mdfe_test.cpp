@@ -201,7 +201,7 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   EXPECT_EQ(repo().listar().first().status, QStringLiteral("AUTORIZADO"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = 'mdfe.cancelado'")), 0);
   // one never sent is removed by key: still listed, now cancelled, with its audit row
-  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'RASCUNHO' WHERE id = ?"), {m.id});
+  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'RASCUNHO' WHERE id = ? AND status <> 'RASCUNHO'"), {m.id});
   repo().excluir(m.chaveAcesso);
   const QList<MdfeModel> lista = repo().listar();
   ASSERT_EQ(lista.size(), 1);
@@ -260,7 +260,7 @@ TEST_F(MdfeTest, ImportacaoLeArquivoAutorizadoComProtocoloEAmbienteEUmaLinhaPorC
             QStringLiteral("958260000000099|1"));
 
   // a closed manifest is not brought back by its older file
-  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'ENCERRADO'"));
+  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'ENCERRADO' WHERE status <> 'ENCERRADO'"));
   EXPECT_EQ(s2.importarXml(xml).status, QStringLiteral("ENCERRADO"));
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM mdfe")), QStringLiteral("ENCERRADO"));
 }
