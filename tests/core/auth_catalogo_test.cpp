@@ -288,7 +288,7 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
   const auto reabrir = [&] {
     const std::optional<QString> quem = AuditContext::current().usuarioId();
     AuditContext::clear();
-    db()->execute("UPDATE caixas SET status = 'ABERTO' WHERE id = ?", {caixa});
+    db()->execute("UPDATE caixas SET status = 'ABERTO' WHERE id = ? AND status <> 'ABERTO'", {caixa});
     gaveta.carregarCaixaAberto();
     ASSERT_TRUE(gaveta.caixaAtual()) << gaveta.erro().value_or("").toStdString();
     if (quem) entrar(*quem);

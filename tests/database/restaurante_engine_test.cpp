@@ -614,7 +614,8 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
     SCOPED_TRACE(c.nome);
     const QString caixa = caixa_;
     guarda_.semVigiar([&] {
-      db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ?", {c.caixaFechado ? "FECHADO" : "ABERTO", caixa});
+      const char* estado = c.caixaFechado ? "FECHADO" : "ABERTO";
+      db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ? AND status <> ?", {estado, caixa, estado});
     });
     bool vendaNaFila = false;
     OutboxDeTeste falha([&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {

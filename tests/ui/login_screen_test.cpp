@@ -44,6 +44,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -191,6 +192,13 @@ class LoginScreenTest : public ::testing::Test {
     for (const auto& r : db_->rawQuery("SELECT evento FROM audit_logs ORDER BY rowid"))
       out << r.value("evento").toString();
     return out;
+  }
+  // what is on screen, for a failure's message
+  static QString janelasVisiveis() {
+    QStringList out;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible()) out << QString::fromLatin1(t->metaObject()->className()) + u':' + t->objectName();
+    return out.join(u',');
   }
   QString popup() {
     for (QWidget* t : QApplication::topLevelWidgets())
@@ -445,7 +453,10 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   // once, on a loaded machine, no answer came in 20 s: the wait is longer and a failure says
   // whether the request reached the server
   ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }, 60000))
-      << "pedidos: " << servidor_.pedidos("/api/company/auth-admin").size() << " etapa: " << s->wizardStep();
+      << "pedidos: " << servidor_.pedidos("/api/company/auth-admin").size() << " etapa: " << s->wizardStep()
+      << " confirmando: " << w<AppButton>(s, "wizardConfirmarAcesso")->isLoading()
+      << " trabalhadores ocupados: " << QThreadPool::globalInstance()->activeThreadCount() << " de "
+      << QThreadPool::globalInstance()->maxThreadCount() << " janelas: " << janelasVisiveis().toStdString();
   EXPECT_EQ(popup(), QStringLiteral("Acesso Negado|Credenciais inválidas"));
   EXPECT_EQ(s->wizardStep(), 2);
   for (QWidget* t : QApplication::topLevelWidgets())

@@ -370,10 +370,9 @@ QString tabelaEscrita(QStringView sql) {
 }
 
 namespace {
-void conferirSituacoes(QStringView sql) {
-  if (EscopoDeOperacao::sistemaAberto()) return;
-  const QString tabela = tabelaEscrita(sql);
-  if (tabela.isEmpty() || !MovimentosStatus::temColunas(tabela)) return;
+// Held to every writer, a user logged in or a worker of the program's own.
+void conferirSituacoes(QStringView sql, const QString& tabela) {
+  if (!MovimentosStatus::temColunas(tabela)) return;
   for (const QString& coluna : situacoesSemCondicao(sql)) {
     if (!MovimentosStatus::coluna(tabela, coluna)) continue;
     const QString mensagem =
@@ -387,10 +386,11 @@ void conferirSituacoes(QStringView sql) {
 }  // namespace
 
 void conferir(QStringView sql) {
-  conferirSituacoes(sql);
-  if (!AuditContext::haUsuarioLogado() || EscopoDeOperacao::sistemaAberto()) return;
+  if (EscopoDeOperacao::sistemaAberto()) return;
   const QString tabela = tabelaEscrita(sql);
   if (tabela.isEmpty()) return;
+  conferirSituacoes(sql, tabela);
+  if (!AuditContext::haUsuarioLogado()) return;
   const Regra* regra = porTabela().value(tabela, nullptr);
   if (regra && regra->tipo == Tipo::Livre) return;
   if (regra && regra->tipo == Tipo::Direito)
