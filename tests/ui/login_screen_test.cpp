@@ -197,7 +197,8 @@ class LoginScreenTest : public ::testing::Test {
   static QString janelasVisiveis() {
     QStringList out;
     for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->isVisible()) out << QString::fromLatin1(t->metaObject()->className()) + u':' + t->objectName();
+      out << QString::fromLatin1(t->metaObject()->className()) + u':' + t->objectName() +
+                 (t->isVisible() ? QStringLiteral("(visível)") : QString());
     return out.join(u',');
   }
   QString popup() {

@@ -2,11 +2,13 @@
 // when every key reaches the program before the dialog is the focused window: the window system
 // still addresses them to the window behind, which the dialog blocks.
 #include "core/widgets/app_overlay_dialog.h"
+#include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -110,6 +112,52 @@ TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
     const QString noDialogo = b.dialogo && b.dialogo->isVisible() ? b.campo->text() : b.aceito;
     EXPECT_EQ(noDialogo, QString::fromLatin1(c.noDialogo));
     EXPECT_EQ(b.codigo->text(), QString::fromLatin1(c.atras));
+  }
+}
+
+// A line edit leaves its Enter unused (for a dialog's default button), so the same key goes on up
+// its parents after the field's own action opened a dialog: that is not a key typed for the dialog.
+// Held as one, it came back later as a second Enter: a second action behind the user's back, or
+// the dialog's button pressed by nobody.
+TEST(TeclasDaAbertura, TheEnterThatOpensADialogActsOnce) {
+  for (const bool fechaAntes : {true, false}) {
+    SCOPED_TRACE(fechaAntes ? "o aviso fechado, uma tecla depois" : "o aviso deixado aberto");
+    QWidget janela;
+    janela.resize(800, 600);
+    auto* campo = new QLineEdit(&janela);
+    (new QVBoxLayout(&janela))->addWidget(campo);
+    int acoes = 0;
+    QPointer<AppOverlayDialog> aviso;
+    QObject::connect(campo, &QLineEdit::returnPressed, &janela, [&] {
+      ++acoes;
+      aviso = new AppOverlayDialog(&janela, 0.5, false);
+      aviso->setAttribute(Qt::WA_DeleteOnClose);
+      auto* v = new QVBoxLayout(aviso->card());
+      auto* ok = AppButton::primary(
+          QStringLiteral("OK"), [d = aviso.data()] { d->accept(); }, aviso->card());
+      v->addWidget(new QLabel(QStringLiteral("CNPJ inválido")));
+      v->addWidget(ok);
+      aviso->openOver();
+    });
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+    QTest::keyClick(campo, Qt::Key_Return);
+    ASSERT_EQ(acoes, 1);
+    ASSERT_TRUE(aviso && aviso->isVisible());
+    if (fechaAntes) {
+      aviso->close();
+      QTest::keyClicks(campo, QStringLiteral("5"));
+      QTest::qWait(50);
+      EXPECT_EQ(campo->text(), QStringLiteral("5"));
+    } else {
+      // past the hold's limit, when what it kept is handed on anyway
+      QTest::qWait(2000);
+      EXPECT_TRUE(aviso && aviso->isVisible());
+    }
+    EXPECT_EQ(acoes, 1);
+    if (aviso) aviso->close();
   }
 }
 

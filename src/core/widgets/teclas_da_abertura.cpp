@@ -3,6 +3,7 @@
 #include "platform/teclas_da_janela.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -18,6 +19,44 @@ namespace {
 // a window system that never activates the dialog still gets its keys through, late
 constexpr int kLimiteMs = 1500;
 constexpr int kLimiteAntesDeMostrarMs = 400;
+
+// The key press being delivered now, and the control it was first given to. A control that
+// ignores a key (a line edit's Enter, left for a dialog's default button) has it handed on to
+// its parents, the same event again: a dialog opened by that key must not take its handing-on
+// for a key typed after it, nor hold it and give it back later for a second action.
+struct TeclaEmCurso : QObject {
+  const QEvent* evento = nullptr;
+  QPointer<QObject> primeiroAlvo;
+
+  static TeclaEmCurso& instancia() {
+    static TeclaEmCurso* t = [] {
+      auto* novo = new TeclaEmCurso;
+      qApp->installEventFilter(novo);
+      return novo;
+    }();
+    return *t;
+  }
+
+  // `e` given to `o` is the key in course handed on to one of the parents of its first control
+  bool repasse(const QObject* o, const QEvent* e) const {
+    if (e != evento || !primeiroAlvo || o == primeiroAlvo) return false;
+    const auto* pai = qobject_cast<const QWidget*>(o);
+    const auto* filho = qobject_cast<const QWidget*>(primeiroAlvo.data());
+    return pai && filho && pai->isAncestorOf(filho);
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress && !repasse(o, e)) {
+      evento = e;
+      primeiroAlvo = o;
+    }
+    return false;
+  }
+};
+
+// before any key: the one that opens the first dialog is seen from its first delivery
+void instalarTeclaEmCurso() { TeclaEmCurso::instancia(); }
+Q_COREAPP_STARTUP_FUNCTION(instalarTeclaEmCurso)
 
 class Retencao : public QObject {
  public:
@@ -41,7 +80,14 @@ class Retencao : public QObject {
     connect(&limite, &QTimer::timeout, this, [this] { entregar(true); });
   }
 
+  // the key whose delivery opened the dialog, if one did
+  const QEvent* abertura = nullptr;
+  QPointer<QObject> aberturaAlvo;
+
   void para(QWidget* novo) {
+    const TeclaEmCurso& emCurso = TeclaEmCurso::instancia();
+    abertura = emCurso.evento;
+    aberturaAlvo = emCurso.primeiroAlvo;
     QWidget* baixo = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
     if (!origem) origem = baixo;
     if (baixo) abaixo << baixo;
@@ -90,6 +136,12 @@ class Retencao : public QObject {
     const QEvent::Type t = e->type();
     if (terminado || entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
       return false;
+    // the opening key still on its way up its control's parents is not typing for the dialog
+    if (t == QEvent::KeyPress && e == abertura && aberturaAlvo && o != aberturaAlvo) {
+      const auto* pai = qobject_cast<const QWidget*>(o);
+      const auto* filho = qobject_cast<const QWidget*>(aberturaAlvo.data());
+      if (pai && filho && pai->isAncestorOf(filho)) return false;
+    }
     // the dialog went (closed before its window turned active): this hold is over, and what
     // it held goes, in order, before this key
     if (foi()) {
