@@ -2,6 +2,7 @@
 // server's stand-in on 127.0.0.1 and a test double of the synchronisation engine.
 #include "screens/login/login_screen.h"
 #include "screens/login/aviso_instalacao_automatica_dialog.h"
+#include "screens/login/login_popup.h"
 #include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
@@ -494,6 +495,21 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   digitar(w<QLineEdit>(s, "loginSenha"), "s3nha!");
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }));
+}
+
+// A check's warning closed and the server's refusal a moment later are two answers: the guard
+// against a double click's second opening must not take the refusal for the warning again.
+TEST_F(LoginScreenTest, AnAnswerRightAfterAnotherWarningIsShown) {
+  auto* s = abrir();
+  LoginPopup::mostrar(s, LoginPopup::Tipo::aviso, QStringLiteral("CNPJ Inválido"), QStringLiteral("Confira."));
+  ASSERT_EQ(popup(), QStringLiteral("CNPJ Inválido|Confira."));
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+  QTest::qWait(20);
+  LoginPopup::mostrar(s, LoginPopup::Tipo::erro, QStringLiteral("Acesso Negado"),
+                      QStringLiteral("Credenciais inválidas"));
+  QTest::qWait(50);
+  EXPECT_EQ(popup(), QStringLiteral("Acesso Negado|Credenciais inválidas"));
 }
 
 TEST_F(LoginScreenTest, WizardLookupFailureStaysOnTheFirstStep) {

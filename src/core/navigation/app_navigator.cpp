@@ -107,6 +107,10 @@ QString AppNavigationGuardObserver::routeName(const QWidget* route, const QStrin
   return QString::fromLatin1(route->metaObject()->className());
 }
 
+void AppNavigationGuardObserver::setRouteName(QWidget* route, const QString& name) {
+  if (route) route->setProperty(kRouteName, name);
+}
+
 void AppNavigationGuardObserver::didPush(QWidget* route, QWidget* previous, const QString& given) {
   const qint64 now = now_();
   const qint64 elapsed = now - lastAcceptedMs_;

@@ -65,6 +65,9 @@ class AppNavigationGuardObserver : public QObject {
   void didPush(QWidget* route, QWidget* previous, const QString& name = {});
 
   static QString routeName(const QWidget* route, const QString& given = {});
+  // The name the guard knows `route` by (a notice named by what it says is another route than
+  // the notice before it, whatever their object names).
+  static void setRouteName(QWidget* route, const QString& name);
 
   // The dialogs being observed, bottom to top (closed ones dropped).
   QList<QWidget*> openDialogs() const;

@@ -136,11 +136,16 @@ class Retencao : public QObject {
     const QEvent::Type t = e->type();
     if (terminado || entregando || (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride))
       return false;
-    // the opening key still on its way up its control's parents is not typing for the dialog
+    // the opening key still on its way up its control's parents has done its work: it is no
+    // typing for the dialog (held, it came back later as a second press), nor for another
+    // handler further up (passed on, it opened the same dialog again)
     if (t == QEvent::KeyPress && e == abertura && aberturaAlvo && o != aberturaAlvo) {
       const auto* pai = qobject_cast<const QWidget*>(o);
       const auto* filho = qobject_cast<const QWidget*>(aberturaAlvo.data());
-      if (pai && filho && pai->isAncestorOf(filho)) return false;
+      if (pai && filho && pai->isAncestorOf(filho)) {
+        e->accept();
+        return true;
+      }
     }
     // the dialog went (closed before its window turned active): this hold is over, and what
     // it held goes, in order, before this key

@@ -1,5 +1,6 @@
 #include "screens/login/login_popup.h"
 
+#include "core/navigation/app_navigator.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "widgets/button/app_button.h"
@@ -17,6 +18,9 @@ void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& 
   }
   auto* dlg = new AppOverlayDialog(context, 0.5, false);
   dlg->setObjectName(QStringLiteral("loginPopup"));
+  // each answer is its own: a refusal shown right after another warning closed is no double
+  // click's second opening of it
+  AppNavigationGuardObserver::setRouteName(dlg, QStringLiteral("loginPopup:") + titulo + u'\n' + mensagem);
   dlg->setAttribute(Qt::WA_DeleteOnClose);
   dlg->setCardMaxWidth(440);
   auto* col = new QVBoxLayout(dlg->card());
