@@ -72,6 +72,7 @@ TEST_P(CteEngineTest, SalvaListaEResalvaComFilhosEEvento) {
   comp.nome = QStringLiteral("frete");
   comp.valorCentavos = 35000;
   c.componentes << comp;
+  c.status = QStringLiteral("TRANSMITINDO");  // as sent: the answer settles it
   repo.salvar(c);
 
   QList<CteModel> lidos = repo.listar(QStringLiteral(" campi "));

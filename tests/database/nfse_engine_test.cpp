@@ -110,10 +110,11 @@ class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
 
 TEST_P(NfseEngineTest, DpsSalvaInsereAtualizaNoLugarEMantemIdentidadePeloIdTag) {
   NfseDpsModel d = dps(1).completado();
+  d.status = QStringLiteral("TRANSMITINDO");  // as the emission stores it before sending
   const NfseDpsModel gravado = dpsRepo().salvar(d);
   EXPECT_EQ(gravado.id, d.id);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE empresa_id = ?"), {empresa_}), 1);
-  d.status = QStringLiteral("TRANSMITINDO");
+  d.xmlDpsAssinado = QStringLiteral("<DPS Id=\"assinada\"/>");
   dpsRepo().salvar(d);
   EXPECT_EQ(filaDe(QStringLiteral("nfse_dps")),
             (QStringList{QStringLiteral("INSERT:") + d.syncId, QStringLiteral("UPDATE:") + d.syncId}));
@@ -176,7 +177,9 @@ TEST_P(NfseEngineTest, EscritaEEntradaDaFilaSaoUmaTransacao) {
                          {e.entityId})
             .value_or(-1);
   };
-  const NfseDpsModel d = dpsRepo().salvar(dps(2));
+  NfseDpsModel enviada = dps(2);
+  enviada.status = QStringLiteral("TRANSMITINDO");
+  const NfseDpsModel d = dpsRepo().salvar(enviada);
   EXPECT_EQ(vistasPelaFila, 1);
 
   fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada&) { throw std::runtime_error("fila"); };
@@ -187,7 +190,7 @@ TEST_P(NfseEngineTest, EscritaEEntradaDaFilaSaoUmaTransacao) {
   EXPECT_ANY_THROW(dpsRepo().salvar(mudado));
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE empresa_id = ?"), {empresa_}), 1);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse WHERE empresa_id = ?"), {empresa_}), 0);
-  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("RASCUNHO"));
+  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("TRANSMITINDO"));
 }
 
 TEST_P(NfseEngineTest, ListagemFiltraEmpresaSituacaoBuscaELimite) {
