@@ -4,8 +4,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
-#include "core/database/texto_dobrado_sql.h"
 #include "core/database/movimentos_status.h"
+#include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/outbox_port.h"
 

@@ -420,18 +420,19 @@ TEST_P(FilaFiscalReservaTest, ALateAnswerOrAStaleCopyNeverUndoesWhatTheAuthority
   };
   auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   const auto linha = [&](const QString& id) {
-    return db_->rawQuery(QStringLiteral("SELECT status_fiscal, cstat, protocolo_autorizacao, xml_autorizado, "
-                                        "tentativas_envio FROM fiscal_documento WHERE id = ?"),
-                         {id})
+    return db_
+        ->rawQuery(QStringLiteral("SELECT status_fiscal, cstat, protocolo_autorizacao, xml_autorizado, "
+                                  "tentativas_envio FROM fiscal_documento WHERE id = ?"),
+                   {id})
         .value(0);
   };
   const auto autorizar = [&](const FiscalDocumentoRepository& r, const QString& id, const QString& protocolo) {
-    r.marcarComoAutorizado(kAgora, id, protocolo, QStringLiteral("<nfeProc>") + protocolo +
-                                                                QStringLiteral("</nfeProc>"));
+    r.marcarComoAutorizado(kAgora, id, protocolo,
+                           QStringLiteral("<nfeProc>") + protocolo + QStringLiteral("</nfeProc>"));
   };
   const auto cancelar = [&](const FiscalDocumentoRepository& r, const QString& id) {
     r.marcarComoCancelado(id, QStringLiteral("Desistência"), QStringLiteral("135260000000099"),
-                                    QStringLiteral("<procEventoNFe/>"));
+                          QStringLiteral("<procEventoNFe/>"));
   };
   struct Tardio {
     const char* nome;
@@ -495,8 +496,7 @@ TEST_P(FilaFiscalReservaTest, ALateAnswerOrAStaleCopyNeverUndoesWhatTheAuthority
       cancelar(comFila(outro), id);
       EXPECT_THROW(autorizar(comFila(db_), id, QStringLiteral("135260000000002")), AppException);
       EXPECT_EQ(linha(id).value(QStringLiteral("status_fiscal")).toString(), QStringLiteral("CANCELADO"));
-      EXPECT_EQ(linha(id).value(QStringLiteral("protocolo_autorizacao")).toString(),
-                QStringLiteral("135260000000001"));
+      EXPECT_EQ(linha(id).value(QStringLiteral("protocolo_autorizacao")).toString(), QStringLiteral("135260000000001"));
     }
   }
 
@@ -520,9 +520,7 @@ TEST_P(FilaFiscalReservaTest, ALateAnswerOrAStaleCopyNeverUndoesWhatTheAuthority
         tentar([&] { autorizar(r, pendente, QStringLiteral("135260000000003")); });
         tentar([&] { autorizar(r, autorizado, QStringLiteral("135260000000001")); });
       } else {
-        tentar([&] {
-          r.marcarComoRejeitado(QStringLiteral("225"), pendente, std::nullopt, "Falha no schema");
-        });
+        tentar([&] { r.marcarComoRejeitado(QStringLiteral("225"), pendente, std::nullopt, "Falha no schema"); });
         tentar([&] { cancelar(r, autorizado); });
       }
     });

@@ -298,8 +298,15 @@ TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
             1);
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'DENEGACAO'")), 1);
 
+  // a denied document is final; a cancellation is of an authorised one
+  EXPECT_THROW(f.repo->marcarComoCancelado(QStringLiteral("doc-1"), QStringLiteral("Erro de digitacao"),
+                                           QStringLiteral("135260000000010"), QStringLiteral("<procEventoNFe/>")),
+               AppException);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("DENEGADO"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
   f.repo->marcarComoCancelado(QStringLiteral("doc-1"), QStringLiteral("Erro de digitacao"),
                               QStringLiteral("135260000000010"), QStringLiteral("<procEventoNFe/>"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("CANCELADO"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_cancelamento AS v FROM fiscal_documento")),
             QStringLiteral("<procEventoNFe/>"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QStringLiteral("135"));
