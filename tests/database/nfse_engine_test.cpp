@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/nfse_dps_repository.h"
@@ -141,6 +142,9 @@ TEST_P(NfseEngineTest, DpsSalvaInsereAtualizaNoLugarEMantemIdentidadePeloIdTag) 
   EXPECT_EQ(lido->status, QStringLiteral("AUTORIZADA"));
   EXPECT_EQ(lido->syncId, d.syncId);
   EXPECT_EQ(lido->xmlDpsAssinado, QStringLiteral("<DPS/>"));
+  // the copy read while it was being sent never takes the authorisation back
+  EXPECT_THROW(dpsRepo().salvar(d), AppException);
+  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("AUTORIZADA"));
   EXPECT_EQ(filaDe(QStringLiteral("nfse_dps")).last(), QStringLiteral("UPDATE:") + d.syncId);
   const auto comDps = nfseRepo().obterPorId(n.id);
   ASSERT_TRUE(comDps && comDps->dps);
