@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "repositories/outbox_port.h"
 
@@ -150,17 +151,26 @@ CteModel CteRepository::salvar(const CteModel& cte) const {
   db->transaction([&](DatabaseTransaction& tx) {
     QVariantMap linha = cte.toMap();
     linha.insert(QStringLiteral("sync_id"), cte.id);
+    // the stored row held: the copy's state is a move from the state stored now, never over it
+    tx.rawUpdate(QStringLiteral("UPDATE cte SET atualizado_em = atualizado_em WHERE id = ?"), {cte.id});
     QueryOptions o;
-    o.columns = {QStringLiteral("id")};
+    o.columns = {QStringLiteral("id"), QStringLiteral("status")};
     o.where = QStringLiteral("id = ?");
     o.whereArgs = {cte.id};
     o.limit = 1;
-    if (tx.query(kCte, o).isEmpty()) {
+    const DbRows guardado = tx.query(kCte, o);
+    if (guardado.isEmpty()) {
       tx.insert(kCte, linha);
       deps_.outbox->adicionarOutbox(tx, kCte, cte.id, QStringLiteral("INSERT"), linha, 1);
     } else {
+      const QString atual = guardado.first().value(QStringLiteral("status")).toString();
+      if (atual != cte.status)
+        if (const auto recusa = MovimentosStatus::recusa(kCte, QStringLiteral("status"), atual, cte.status))
+          throw AppException(QStringLiteral("O CT-e nº %1 está %2 e não pode ser gravado como %3. %4")
+                                 .arg(QString::number(cte.numero), atual, cte.status, *recusa));
       linha.insert(QStringLiteral("atualizado_em"), CteDatas::texto(QDateTime::currentDateTime()));
-      tx.update(kCte, linha, QStringLiteral("id = ?"), {cte.id});
+      if (tx.update(kCte, linha, QStringLiteral("id = ? AND status = ?"), {cte.id, atual}) != 1)
+        throw AppException(QStringLiteral("O CT-e mudou em outro terminal. Abra-o novamente."));
       deps_.outbox->adicionarOutbox(tx, kCte, cte.id, QStringLiteral("UPDATE"), linha,
                                     OutboxPort::versaoDaLinha(linha));
     }

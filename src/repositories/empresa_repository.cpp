@@ -152,7 +152,7 @@ void cancelarRascunhosDeOutroPrestador(DatabaseExecutor& db, const QString& ante
            "SELECT id, prestador_cnpj_cpf FROM nfse_dps WHERE status = 'RASCUNHO' AND deletado_em IS NULL"))) {
     if (documentoDaEmpresa(r.value(QStringLiteral("prestador_cnpj_cpf"))) == novo) continue;
     db.rawUpdate(QStringLiteral("UPDATE nfse_dps SET status = 'CANCELADO', deletado_em = ?, atualizado_em = ?, "
-                                "motivo_cancelamento = ? WHERE id = ?"),
+                                "motivo_cancelamento = ? WHERE id = ? AND status = 'RASCUNHO'"),
                  {agora, agora, QStringLiteral("Prestador divergente de nova empresa"), r.value(QStringLiteral("id"))});
   }
 }

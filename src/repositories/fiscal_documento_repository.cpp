@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -53,6 +54,80 @@ QString fdrChaveNormalizada(const QString& chave) {
   for (const QChar c : chave)
     if (c.isLetterOrNumber() && c.unicode() < 128) r.append(c.toUpper());
   return r;
+}
+
+// --- the document's state ---------------------------------------------------------------
+
+const QString kColunaStatus = QStringLiteral("status_fiscal");
+const QString kMensagemMudou =
+    QStringLiteral("O documento fiscal mudou em outro terminal. Abra-o novamente e confira a situação.");
+
+// Holds the document's row and gives the state stored now (nothing when there is no such
+// document): every move is decided on it, never on a copy read earlier.
+std::optional<QString> fdrSituacaoGuardada(DatabaseExecutor& tx, const QString& id) {
+  tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET atualizado_em = atualizado_em WHERE id = ?"), {id});
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  return fdrTexto(r.first(), "status_fiscal");
+}
+
+// The same state under another of its stored texts ("AUTORIZADA" for "AUTORIZADO") is no move.
+bool fdrMesmaSituacao(const QString& guardada, const QString& para) {
+  if (guardada == para) return true;
+  const StatusDocumentoFiscal s = StatusDocumentoFiscalTexto::fromString(guardada);
+  return StatusDocumentoFiscalTexto::armazenado(s) == para && s != StatusDocumentoFiscal::rascunho;
+}
+
+// The move from the stored state to `para`, refused in Portuguese when the table lacks it.
+void fdrConferirMovimento(const QString& guardada, const QString& para) {
+  if (fdrMesmaSituacao(guardada, para)) return;
+  if (const auto r = MovimentosStatus::recusa(kTabelaDocumento, kColunaStatus, guardada, para))
+    throw AppException(QStringLiteral("O documento fiscal está %1 e não pode passar a %2. %3")
+                           .arg(StatusDocumentoFiscalTexto::rotulo(StatusDocumentoFiscalTexto::fromString(guardada)),
+                                StatusDocumentoFiscalTexto::rotulo(StatusDocumentoFiscalTexto::fromString(para)), *r));
+}
+
+// `colunas` (and `maisSet`, assignments of its own) written only over the state read on the
+// held row.
+void fdrGravarSobre(DatabaseExecutor& tx, const QString& id, const QString& guardada, const QVariantMap& colunas,
+                    const QString& maisSet = {}, const QVariantList& maisArgs = {}) {
+  QStringList sets;
+  QVariantList args;
+  for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
+    sets << it.key() + QStringLiteral(" = ?");
+    args << it.value();
+  }
+  if (!maisSet.isEmpty()) {
+    sets << maisSet;
+    args << maisArgs;
+  }
+  args << id << guardada;
+  if (tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET %1 WHERE id = ? AND status_fiscal = ?")
+                       .arg(sets.join(QStringLiteral(", "))),
+                   args) != 1)
+    throw AppException(kMensagemMudou);
+}
+
+// A status change with its columns, from the state stored now; an unknown document is left alone.
+void fdrMoverStatus(DatabaseExecutor& tx, const QString& id, QVariantMap colunas) {
+  const std::optional<QString> guardada = fdrSituacaoGuardada(tx, id);
+  if (!guardada) return;
+  if (colunas.contains(kColunaStatus)) fdrConferirMovimento(*guardada, colunas.value(kColunaStatus).toString());
+  fdrGravarSobre(tx, id, *guardada, colunas);
+}
+
+// An authorised document keeps its data as the authority has it, under either of its texts.
+void fdrRecusarSeAutorizado(const QString& guardada) {
+  if (StatusDocumentoFiscalTexto::fromString(guardada) == StatusDocumentoFiscal::autorizado)
+    throw AppException(kMensagemAutorizado);
+}
+
+// A whole copy of the header written over the row: its state is a move from the state stored now.
+void fdrGravarCopia(DatabaseExecutor& tx, const QString& id, const QString& guardada, const QVariantMap& cabecalho) {
+  fdrRecusarSeAutorizado(guardada);
+  fdrConferirMovimento(guardada, cabecalho.value(kColunaStatus).toString());
+  if (tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ? AND status_fiscal = ?"), {id, guardada}) != 1)
+    throw AppException(kMensagemMudou);
 }
 
 }  // namespace
@@ -355,15 +430,10 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
   if (doc.id.isEmpty()) doc.id = UuidUtil::v7();
   const QVariantMap cabecalho = doc.toMap();
   database()->transaction([&](DatabaseTransaction& tx) {
-    const DbRows atual =
-        tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE id = ? LIMIT 1"), {doc.id});
-    if (atual.isEmpty()) {
+    if (const std::optional<QString> guardada = fdrSituacaoGuardada(tx, doc.id))
+      fdrGravarCopia(tx, doc.id, *guardada, cabecalho);
+    else
       tx.insert(kTabelaDocumento, cabecalho);
-    } else {
-      if (fdrTexto(atual.first(), "status_fiscal") == QLatin1String("AUTORIZADO"))
-        throw AppException(kMensagemAutorizado);
-      tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {doc.id});
-    }
     tx.remove(kTabelaItem, QStringLiteral("documento_fiscal_id = ?"), {doc.id});
     QList<QVariantList> itens;
     itens.reserve(doc.itens.size());
@@ -386,13 +456,9 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarDocumento(const FiscalDocu
 FiscalDocumentoModel FiscalDocumentoRepository::salvarCabecalho(const FiscalDocumentoModel& documento) const {
   const QVariantMap cabecalho = documento.toMap();
   database()->transaction([&](DatabaseTransaction& tx) {
-    const DbRows atual =
-        tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE id = ? LIMIT 1"), {documento.id});
-    if (atual.isEmpty())
-      throw AppException(QStringLiteral("Documento fiscal não encontrado para gravar a assinatura."));
-    if (fdrTexto(atual.first(), "status_fiscal") == QLatin1String("AUTORIZADO"))
-      throw AppException(kMensagemAutorizado);
-    tx.update(kTabelaDocumento, cabecalho, QStringLiteral("id = ?"), {documento.id});
+    const std::optional<QString> guardada = fdrSituacaoGuardada(tx, documento.id);
+    if (!guardada) throw AppException(QStringLiteral("Documento fiscal não encontrado para gravar a assinatura."));
+    fdrGravarCopia(tx, documento.id, *guardada, cabecalho);
   });
   return documento;
 }
@@ -439,32 +505,27 @@ std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QS
   std::optional<QVariantMap> escrita;
   db->transaction([&](DatabaseTransaction& tx) {
     escrita.reset();  // a transaction run again starts over
-    // only whether it exists: the row read after the write is the one that counts, and a signed
-    // note's row carries its XML (a megabyte for 990 items)
-    if (tx.rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).isEmpty())
-      return;  // an unknown document: nothing changes
+    // only the state, on the held row: the row read after the write is the one that counts, and a
+    // signed note's row carries its XML (a megabyte for 990 items)
+    const std::optional<QString> guardada = fdrSituacaoGuardada(tx, id);
+    if (!guardada) return;  // an unknown document: nothing changes
     QVariantMap colunas = d.colunas();
     colunas.insert(QStringLiteral("atualizado_em"), fdrAgora());
+    // a late answer never undoes what the authority settled since (an authorisation, a cancellation)
+    fdrConferirMovimento(*guardada, colunas.value(kColunaStatus, *guardada).toString());
     const QString reserva = d.final ? fdrReservasDesteFio().value({db.get(), id}) : QString();
     if (reserva.isEmpty()) {
-      tx.update(kTabelaDocumento, colunas, QStringLiteral("id = ?"), {id});
+      fdrGravarSobre(tx, id, *guardada, colunas);
     } else {
       // this terminal's hold ends in the same write: each update rewrites the whole row, which
-      // carries the signed XML (a megabyte for 990 items); a hold another terminal took since stays
-      QString sql = QStringLiteral("UPDATE fiscal_documento SET ");
-      QVariantList args;
-      for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
-        sql += it.key() + QStringLiteral(" = ?, ");
-        args << it.value();
-      }
-      // the hold is known by its time (to the millisecond; a hold taken since has another); the
+      // carries the signed XML (a megabyte for 990 items); a hold another terminal took since stays.
+      // The hold is known by its time (to the millisecond; a hold taken since has another); the
       // holder first: MariaDB assigns left to right, so the time it tests is still the old one
-      sql += QStringLiteral(
-          "transmissao_reservada_por = CASE WHEN transmissao_reservada_ate = ? THEN NULL ELSE "
-          "transmissao_reservada_por END, transmissao_reservada_ate = CASE WHEN transmissao_reservada_ate = ? "
-          "THEN NULL ELSE transmissao_reservada_ate END WHERE id = ?");
-      args << reserva << reserva << id;
-      tx.rawUpdate(sql, args);
+      fdrGravarSobre(tx, id, *guardada, colunas,
+                     QStringLiteral("transmissao_reservada_por = CASE WHEN transmissao_reservada_ate = ? THEN NULL "
+                                    "ELSE transmissao_reservada_por END, transmissao_reservada_ate = CASE WHEN "
+                                    "transmissao_reservada_ate = ? THEN NULL ELSE transmissao_reservada_ate END"),
+                     {reserva, reserva});
     }
     const DbRow linha =
         tx.rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = ? LIMIT 1"), {id}).value(0);
@@ -750,8 +811,7 @@ void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumen
   if (cstat) c.insert(QStringLiteral("cstat"), *cstat);
   if (xmotivo) c.insert(QStringLiteral("xmotivo"), *xmotivo);
   if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
-  database()->transaction(
-      [&](DatabaseTransaction& tx) { tx.update(kTabelaDocumento, c, QStringLiteral("id = ?"), {id}); });
+  database()->transaction([&](DatabaseTransaction& tx) { fdrMoverStatus(tx, id, c); });
 }
 
 void FiscalDocumentoRepository::atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,
@@ -763,6 +823,5 @@ void FiscalDocumentoRepository::atualizarTentativa(const QString& id, const std:
                 {QStringLiteral("atualizado_em"), fdrAgora()}};
   if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
   if (statusFiscal) c.insert(QStringLiteral("status_fiscal"), *statusFiscal);
-  database()->transaction(
-      [&](DatabaseTransaction& tx) { tx.update(kTabelaDocumento, c, QStringLiteral("id = ?"), {id}); });
+  database()->transaction([&](DatabaseTransaction& tx) { fdrMoverStatus(tx, id, c); });
 }

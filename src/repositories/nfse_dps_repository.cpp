@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "models/nfse_colunas.h"
 #include "repositories/outbox_port.h"
 
@@ -59,8 +60,11 @@ NfseDpsModel NfseDpsRepository::salvar(DatabaseExecutor& tx, const NfseDpsModel&
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseDpsRepository] Fila de sincronização não informada."));
   NfseDpsModel m = dps.completado();
   [&] {
+    // the stored row held: the copy's state is a move from the state stored now, never over it
+    tx.rawUpdate(QStringLiteral("UPDATE nfse_dps SET atualizado_em = atualizado_em WHERE id = ? OR dps_id_tag = ?"),
+                 {m.id, m.dpsIdTag});
     QueryOptions o;
-    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id")};
+    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("status")};
     o.where = QStringLiteral("id = ? OR dps_id_tag = ?");
     o.whereArgs = {m.id, m.dpsIdTag};
     o.limit = 1;
@@ -76,8 +80,14 @@ NfseDpsModel NfseDpsRepository::salvar(DatabaseExecutor& tx, const NfseDpsModel&
     m.id = achado.value(QStringLiteral("id")).toString();
     const QString syncGuardado = achado.value(QStringLiteral("sync_id")).toString();
     if (!syncGuardado.isEmpty()) m.syncId = syncGuardado;
+    const QString guardado = achado.value(QStringLiteral("status")).toString();
+    if (guardado != m.status)
+      if (const auto recusa = MovimentosStatus::recusa(kTabelaDps, QStringLiteral("status"), guardado, m.status))
+        throw AppException(QStringLiteral("A DPS nº %1 está %2 e não pode ser gravada como %3. %4")
+                               .arg(QString::number(m.numero), guardado, m.status, *recusa));
     const QVariantMap linha = m.toMap();
-    tx.update(kTabelaDps, linha, QStringLiteral("id = ?"), {m.id});
+    if (tx.update(kTabelaDps, linha, QStringLiteral("id = ? AND status = ?"), {m.id, guardado}) != 1)
+      throw AppException(QStringLiteral("A DPS mudou em outro terminal. Abra-a novamente."));
     deps_.outbox->adicionarOutbox(tx, kTabelaDps, m.syncId, QStringLiteral("UPDATE"), linha,
                                   OutboxPort::versaoDaLinha(linha));
   }();

@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/outbox_port.h"
@@ -148,8 +149,11 @@ NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) co
   if (!deps_.outbox) throw AppException(QStringLiteral("[NfseRepository] Fila de sincronização não informada."));
   NfseModel m = nfse.completado();
   [&] {
+    // the stored row held: the copy's state is a move from the state stored now, never over it
+    tx.rawUpdate(QStringLiteral("UPDATE nfse SET atualizado_em = atualizado_em WHERE id = ? OR chave_acesso = ?"),
+                 {m.id, m.chaveAcesso});
     QueryOptions o;
-    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id")};
+    o.columns = {QStringLiteral("id"), QStringLiteral("sync_id"), QStringLiteral("status")};
     o.where = QStringLiteral("id = ? OR chave_acesso = ?");
     o.whereArgs = {m.id, m.chaveAcesso};
     o.limit = 1;
@@ -164,8 +168,14 @@ NfseModel NfseRepository::salvar(DatabaseExecutor& tx, const NfseModel& nfse) co
     m.id = achados.first().value(QStringLiteral("id")).toString();
     const QString syncGuardado = achados.first().value(QStringLiteral("sync_id")).toString();
     if (!syncGuardado.isEmpty()) m.syncId = syncGuardado;
+    const QString guardado = achados.first().value(QStringLiteral("status")).toString();
+    if (guardado != m.status)
+      if (const auto recusa = MovimentosStatus::recusa(kTabelaNfse, QStringLiteral("status"), guardado, m.status))
+        throw AppException(QStringLiteral("A NFS-e nº %1 está %2 e não pode ser gravada como %3. %4")
+                               .arg(QString::number(m.numeroNfse), guardado, m.status, *recusa));
     const QVariantMap linha = m.toMap();
-    tx.update(kTabelaNfse, linha, QStringLiteral("id = ?"), {m.id});
+    if (tx.update(kTabelaNfse, linha, QStringLiteral("id = ? AND status = ?"), {m.id, guardado}) != 1)
+      throw AppException(QStringLiteral("A NFS-e mudou em outro terminal. Abra-a novamente."));
     deps_.outbox->adicionarOutbox(tx, kTabelaNfse, m.syncId, QStringLiteral("UPDATE"), nfseParaFila(linha),
                                   OutboxPort::versaoDaLinha(linha));
   }();

@@ -274,7 +274,8 @@ TEST_F(NotificacoesTest, PendingFiscalDocumentsAreAllCountedAndTheNewest20Listed
   EXPECT_EQ(itens.at(1).toMap().value("descricao").toString(), QStringLiteral("NFC-e nº 4723"));
   EXPECT_EQ(itens.last().toMap().value("id").toString(), QStringLiteral("doc-05"));
 
-  db->execute(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
+  db->execute(
+      QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE status_fiscal <> 'AUTORIZADO'"));
   pass();
   EXPECT_TRUE(pendentes(NotificacaoService::fingerprintFiscal(kEmp)).isEmpty());
 }

@@ -213,7 +213,8 @@ TEST_F(TerminalConfiguracaoTest, OrphanReservationsAreDiscardedButDocumentsWaiti
   EXPECT_THROW(servico_.descartarReservasOrfas(original_.id, "Terminal configurado em Modo Não Fiscal"), AppException);
   EXPECT_EQ(servico_.reservasPendentes(original_.id), 2);
 
-  db()->execute("UPDATE fiscal_reserva_numero SET status = 'CONFIRMADO' WHERE venda_id IS NOT NULL");
+  db()->execute(
+      "UPDATE fiscal_reserva_numero SET status = 'CONFIRMADO' WHERE venda_id IS NOT NULL AND status = 'RESERVADO'");
   EXPECT_EQ(servico_.descartarReservasOrfas(original_.id, "Terminal configurado em Modo Não Fiscal"), 1);
   EXPECT_EQ(servico_.reservasPendentes(original_.id), 0);
   EXPECT_EQ(db()->rawQuery("SELECT motivo_bloqueio FROM fiscal_reserva_numero WHERE id = 'r1'")

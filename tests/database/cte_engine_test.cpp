@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/cte_repository.h"
@@ -72,6 +73,7 @@ TEST_P(CteEngineTest, SalvaListaEResalvaComFilhosEEvento) {
   comp.nome = QStringLiteral("frete");
   comp.valorCentavos = 35000;
   c.componentes << comp;
+  c.status = QStringLiteral("TRANSMITINDO");  // as sent: the answer settles it
   repo.salvar(c);
 
   QList<CteModel> lidos = repo.listar(QStringLiteral(" campi "));
@@ -87,6 +89,10 @@ TEST_P(CteEngineTest, SalvaListaEResalvaComFilhosEEvento) {
   repo.salvar(autorizado);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM cte_carga_quantidades WHERE cte_id = ?"), {c.id}), 0);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM cte WHERE id = ? AND status = 'AUTORIZADO'"), {c.id}), 1);
+  // the copy read before the authorisation never takes it back, nor its children
+  EXPECT_THROW(repo.salvar(lidos.first()), AppException);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM cte WHERE id = ? AND status = 'AUTORIZADO'"), {c.id}), 1);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM cte_carga_quantidades WHERE cte_id = ?"), {c.id}), 0);
   CteEventoModel e;
   e.cteId = c.id;
   e.tipoEvento = QStringLiteral("110111");

@@ -194,7 +194,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
   static const QSet<QString> kAindaForaDaTabela{
-      QStringLiteral("fiscal_documento.status_fiscal"),
       QStringLiteral("fiscal_documento.status_impressao"),
       QStringLiteral("fiscal_documento.status_sincronizacao"),
       QStringLiteral("integration_logs.http_status"),
@@ -212,14 +211,12 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("contas_pagar.status"),
       QStringLiteral("contas_receber.cobranca_status"),
       QStringLiteral("contas_receber.status"),
-      QStringLiteral("cte.status"),
       QStringLiteral("devolucoes_venda.status_reembolso"),
       QStringLiteral("dfe_documento.status_processamento"),
       QStringLiteral("dfe_sincronizacao_estado.status"),
       QStringLiteral("empresa_certificado_digital.status"),
       QStringLiteral("empresa_fiscal_config.status_integracao"),
       QStringLiteral("entrada_processo_divergencias.status"),
-      QStringLiteral("fiscal_reserva_numero.status"),
       QStringLiteral("integration_logs.provider_status"),
       QStringLiteral("integration_logs.status"),
       QStringLiteral("label_print_batch_items.status"),
@@ -228,8 +225,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("label_print_jobs.status"),
       QStringLiteral("manifestacao_destinatario_evento.status_evento"),
       QStringLiteral("movimentacoes_caixa.status"),
-      QStringLiteral("nfse.status"),
-      QStringLiteral("nfse_dps.status"),
       QStringLiteral("nfse_eventos.status_evento"),
       QStringLiteral("notificacao_destinatarios.sync_status"),
       QStringLiteral("notificacoes.status_resolucao"),

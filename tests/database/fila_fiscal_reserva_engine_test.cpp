@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/utils/uuid_util.h"
@@ -406,6 +407,128 @@ TEST_P(FilaFiscalReservaTest, AFinalAnswerWrittenUnderThisTillsHoldEndsItInTheSa
   EXPECT_FALSE(comFila(db_).reservarParaConsulta(id, kAgora.addSecs(800), kAgora.addSecs(1400)));
   comFila(db_).liberarReservaDeTransmissao(id, kAgora.addSecs(600));
   EXPECT_FALSE(reserva(id).isNull());
+  if (GetParam().tipo != DatabaseType::sqlite) outro->close();
+}
+
+// What the authority settled stays: a copy read before another till wrote the authorisation, or an
+// answer arriving after a cancellation, is refused in Portuguese and writes nothing; released
+// together, the settling answer wins whichever lands first.
+TEST_P(FilaFiscalReservaTest, ALateAnswerOrAStaleCopyNeverUndoesWhatTheAuthoritySettled) {
+  OutboxDeTeste fila;
+  const auto comFila = [&fila](const std::shared_ptr<Database>& db) {
+    return FiscalDocumentoRepository({db, &fila, nullptr});
+  };
+  auto outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const auto linha = [&](const QString& id) {
+    return db_
+        ->rawQuery(QStringLiteral("SELECT status_fiscal, cstat, protocolo_autorizacao, xml_autorizado, "
+                                  "tentativas_envio FROM fiscal_documento WHERE id = ?"),
+                   {id})
+        .value(0);
+  };
+  const auto autorizar = [&](const FiscalDocumentoRepository& r, const QString& id, const QString& protocolo) {
+    r.marcarComoAutorizado(kAgora, id, protocolo,
+                           QStringLiteral("<nfeProc>") + protocolo + QStringLiteral("</nfeProc>"));
+  };
+  const auto cancelar = [&](const FiscalDocumentoRepository& r, const QString& id) {
+    r.marcarComoCancelado(id, QStringLiteral("Desistência"), QStringLiteral("135260000000099"),
+                          QStringLiteral("<procEventoNFe/>"));
+  };
+  struct Tardio {
+    const char* nome;
+    std::function<void(const FiscalDocumentoModel& copia)> escrever;
+  };
+  const Tardio tardios[] = {
+      {"rejeição",
+       [&](const FiscalDocumentoModel& c) {
+         comFila(db_).marcarComoRejeitado(QStringLiteral("225"), c.id, std::nullopt, "Falha no schema");
+       }},
+      {"número já usado",
+       [&](const FiscalDocumentoModel& c) {
+         comFila(db_).marcarNumeroJaUtilizado(QStringLiteral("539"), c.id, "Duplicidade", std::nullopt);
+       }},
+      {"falha de comunicação",
+       [&](const FiscalDocumentoModel& c) {
+         comFila(db_).atualizarStatus(c.id, StatusDocumentoFiscal::erroComunicacao, QStringLiteral("999"), "Sem rede");
+       }},
+      {"nova tentativa da fila",
+       [&](const FiscalDocumentoModel& c) {
+         comFila(db_).atualizarTentativa(c.id, QStringLiteral("Sem rede"), kAgora.addSecs(60),
+                                         QStringLiteral("PENDENTE_TRANSMISSAO"), 3);
+       }},
+      {"contingência",
+       [&](const FiscalDocumentoModel& c) {
+         comFila(db_).marcarComoContingencia(kAgora, c.id, QStringLiteral("Sem rede"), QStringLiteral("<NFe/>"));
+       }},
+      {"cópia da tela gravada",
+       [&](const FiscalDocumentoModel& c) {
+         FiscalDocumentoModel::Alteracoes a;
+         a.statusFiscal = StatusDocumentoFiscal::assinado;
+         comFila(db_).salvarDocumento(c.copyWith(a));
+       }},
+  };
+  qint64 numero = 900;
+  for (const bool cancelada : {false, true}) {
+    for (const Tardio& t : tardios) {
+      SCOPED_TRACE(std::string(t.nome) + (cancelada ? " depois do cancelamento" : " depois da autorização"));
+      const QString id = documento(++numero);
+      const std::optional<FiscalDocumentoModel> copia = comFila(db_).obterPorId(id);
+      ASSERT_TRUE(copia);
+      autorizar(comFila(outro), id, QStringLiteral("135260000000001"));
+      if (cancelada) cancelar(comFila(outro), id);
+      const DbRow antes = linha(id);
+      try {
+        t.escrever(*copia);
+        ADD_FAILURE() << "a resposta tardia foi gravada";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("não pode passar a")) ||
+                    e.mensagem().contains(QStringLiteral("já AUTORIZADO")))
+            << e.mensagem().toStdString();
+      }
+      EXPECT_EQ(linha(id), antes);
+      EXPECT_EQ(antes.value(QStringLiteral("status_fiscal")).toString(),
+                cancelada ? QStringLiteral("CANCELADO") : QStringLiteral("AUTORIZADO"));
+    }
+    // a late authorisation does not bring a cancelled document back
+    if (cancelada) {
+      const QString id = documento(++numero);
+      autorizar(comFila(outro), id, QStringLiteral("135260000000001"));
+      cancelar(comFila(outro), id);
+      EXPECT_THROW(autorizar(comFila(db_), id, QStringLiteral("135260000000002")), AppException);
+      EXPECT_EQ(linha(id).value(QStringLiteral("status_fiscal")).toString(), QStringLiteral("CANCELADO"));
+      EXPECT_EQ(linha(id).value(QStringLiteral("protocolo_autorizacao")).toString(), QStringLiteral("135260000000001"));
+    }
+  }
+
+  // released together: the authorisation and a late rejection, the cancellation and a late
+  // authorisation; whichever lands first, the settling one stands
+  for (int rodada = 0; rodada < 6; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const QString pendente = documento(++numero);
+    const QString autorizado = documento(++numero);
+    autorizar(comFila(db_), autorizado, QStringLiteral("135260000000001"));
+    OutboxDeTeste filas[2];  // one per till: the double is not shared between threads
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& db, int terminal) {
+      const FiscalDocumentoRepository r({db, &filas[terminal], nullptr});
+      const auto tentar = [](const std::function<void()>& f) {
+        try {
+          f();
+        } catch (const AppException&) {
+        }
+      };
+      if (terminal == rodada % 2) {
+        tentar([&] { autorizar(r, pendente, QStringLiteral("135260000000003")); });
+        tentar([&] { autorizar(r, autorizado, QStringLiteral("135260000000001")); });
+      } else {
+        tentar([&] { r.marcarComoRejeitado(QStringLiteral("225"), pendente, std::nullopt, "Falha no schema"); });
+        tentar([&] { cancelar(r, autorizado); });
+      }
+    });
+    EXPECT_EQ(linha(pendente).value(QStringLiteral("status_fiscal")).toString(), QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(linha(pendente).value(QStringLiteral("protocolo_autorizacao")).toString(),
+              QStringLiteral("135260000000003"));
+    EXPECT_EQ(linha(autorizado).value(QStringLiteral("status_fiscal")).toString(), QStringLiteral("CANCELADO"));
+  }
   if (GetParam().tipo != DatabaseType::sqlite) outro->close();
 }
 

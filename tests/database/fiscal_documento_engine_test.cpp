@@ -5,6 +5,7 @@
 #include "engine_suite.h"
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/venda_model.h"
 #include "repositories/fiscal_documento_repository.h"
@@ -81,6 +82,7 @@ class FiscalDocumentoEngine {
   }
   // a change made as if elsewhere, outside the writers under test
   void escritaDoTeste(const QString& sql, const QVariantList& args = {}) const {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     guarda.semVigiar([&] { db->execute(sql, args); });
   }
   QString texto(const QString& sql, const QVariantList& args = {}) const {
@@ -123,22 +125,23 @@ TEST_P(EngineSuite, FiscalDocumentSavedWithChildrenAndAnAuthorisedOneIsNeverOver
   f.repo->salvarDocumento(d);
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 0);
 
-  // the feminine form is not refused; only "AUTORIZADO" is
-  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADA'"));
+  // an authorised document is never rewritten, under either of its stored texts
   d.itens = f.documento(QStringLiteral("doc-1"), 7, kChave).itens;
-  EXPECT_NO_THROW(f.repo->salvarDocumento(d));
-  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
-  d.itens.clear();
   d.valorTotalCentavos = 1;
-  try {
-    f.repo->salvarDocumento(d);
-    ADD_FAILURE() << "sobrescreveu um documento autorizado";
-  } catch (const AppException& e) {
-    EXPECT_EQ(e.mensagem(), QStringLiteral("Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de "
-                                           "documento autorizado diretamente."));
+  for (const QString& autorizado : {QStringLiteral("AUTORIZADA"), QStringLiteral("AUTORIZADO")}) {
+    SCOPED_TRACE(autorizado.toStdString());
+    f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = '%1'").arg(autorizado));
+    try {
+      f.repo->salvarDocumento(d);
+      ADD_FAILURE() << "sobrescreveu um documento autorizado";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QStringLiteral("Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de "
+                                             "documento autorizado diretamente."));
+    }
+    EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 0);
+    EXPECT_EQ(f.contar(QStringLiteral("SELECT valor_total_centavos FROM fiscal_documento")), 0);
+    EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), autorizado);
   }
-  EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento_item")), 1);
-  EXPECT_EQ(f.contar(QStringLiteral("SELECT valor_total_centavos FROM fiscal_documento")), 0);
 }
 
 TEST_P(EngineSuite, FiscalDocumentOfManyItemsKeepsEveryItemAsGiven) {
@@ -295,8 +298,15 @@ TEST_P(EngineSuite, RejectionDenialAndCancellationEachKeepTheirOwnRecord) {
             1);
   EXPECT_EQ(f.contar(QStringLiteral("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'DENEGACAO'")), 1);
 
+  // a denied document is final; a cancellation is of an authorised one
+  EXPECT_THROW(f.repo->marcarComoCancelado(QStringLiteral("doc-1"), QStringLiteral("Erro de digitacao"),
+                                           QStringLiteral("135260000000010"), QStringLiteral("<procEventoNFe/>")),
+               AppException);
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("DENEGADO"));
+  f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO'"));
   f.repo->marcarComoCancelado(QStringLiteral("doc-1"), QStringLiteral("Erro de digitacao"),
                               QStringLiteral("135260000000010"), QStringLiteral("<procEventoNFe/>"));
+  EXPECT_EQ(f.texto(QStringLiteral("SELECT status_fiscal AS v FROM fiscal_documento")), QStringLiteral("CANCELADO"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT xml_cancelamento AS v FROM fiscal_documento")),
             QStringLiteral("<procEventoNFe/>"));
   EXPECT_EQ(f.texto(QStringLiteral("SELECT cstat AS v FROM fiscal_documento")), QStringLiteral("135"));

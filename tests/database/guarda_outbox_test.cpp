@@ -268,7 +268,9 @@ TEST_F(GuardaOutboxTest, TheExemptRowsAreOnlyThoseTheirConditionNames) {
        "atualizado_em) VALUES ('fd-1', 'empresa-principal', 'chave-fd-1', '2026-01-01T10:00:00Z', "
        "'PENDENTE_TRANSMISSAO', '2026-01-01T10:00:00Z', '2026-01-01T10:00:00Z')",
        ""},
-      {"documento-autorizado-sem-entrada", "UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = 'fd-1'",
+      {"documento-autorizado-sem-entrada",
+       "UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = 'fd-1' AND "
+       "status_fiscal = 'PENDENTE_TRANSMISSAO'",
        "fiscal_documento fd-1 (UPDATE)"},
   };
   for (const Caso& c : casos) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/nfse_dps_repository.h"
@@ -110,10 +111,11 @@ class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
 
 TEST_P(NfseEngineTest, DpsSalvaInsereAtualizaNoLugarEMantemIdentidadePeloIdTag) {
   NfseDpsModel d = dps(1).completado();
+  d.status = QStringLiteral("TRANSMITINDO");  // as the emission stores it before sending
   const NfseDpsModel gravado = dpsRepo().salvar(d);
   EXPECT_EQ(gravado.id, d.id);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE empresa_id = ?"), {empresa_}), 1);
-  d.status = QStringLiteral("TRANSMITINDO");
+  d.xmlDpsAssinado = QStringLiteral("<DPS Id=\"assinada\"/>");
   dpsRepo().salvar(d);
   EXPECT_EQ(filaDe(QStringLiteral("nfse_dps")),
             (QStringList{QStringLiteral("INSERT:") + d.syncId, QStringLiteral("UPDATE:") + d.syncId}));
@@ -140,6 +142,9 @@ TEST_P(NfseEngineTest, DpsSalvaInsereAtualizaNoLugarEMantemIdentidadePeloIdTag) 
   EXPECT_EQ(lido->status, QStringLiteral("AUTORIZADA"));
   EXPECT_EQ(lido->syncId, d.syncId);
   EXPECT_EQ(lido->xmlDpsAssinado, QStringLiteral("<DPS/>"));
+  // the copy read while it was being sent never takes the authorisation back
+  EXPECT_THROW(dpsRepo().salvar(d), AppException);
+  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("AUTORIZADA"));
   EXPECT_EQ(filaDe(QStringLiteral("nfse_dps")).last(), QStringLiteral("UPDATE:") + d.syncId);
   const auto comDps = nfseRepo().obterPorId(n.id);
   ASSERT_TRUE(comDps && comDps->dps);
@@ -176,7 +181,9 @@ TEST_P(NfseEngineTest, EscritaEEntradaDaFilaSaoUmaTransacao) {
                          {e.entityId})
             .value_or(-1);
   };
-  const NfseDpsModel d = dpsRepo().salvar(dps(2));
+  NfseDpsModel enviada = dps(2);
+  enviada.status = QStringLiteral("TRANSMITINDO");
+  const NfseDpsModel d = dpsRepo().salvar(enviada);
   EXPECT_EQ(vistasPelaFila, 1);
 
   fila_.aoEnfileirar = [](DatabaseExecutor&, const OutboxDeTeste::Entrada&) { throw std::runtime_error("fila"); };
@@ -187,7 +194,7 @@ TEST_P(NfseEngineTest, EscritaEEntradaDaFilaSaoUmaTransacao) {
   EXPECT_ANY_THROW(dpsRepo().salvar(mudado));
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE empresa_id = ?"), {empresa_}), 1);
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM nfse WHERE empresa_id = ?"), {empresa_}), 0);
-  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("RASCUNHO"));
+  EXPECT_EQ(texto(QStringLiteral("SELECT status FROM nfse_dps WHERE id = ?"), {d.id}), QStringLiteral("TRANSMITINDO"));
 }
 
 TEST_P(NfseEngineTest, ListagemFiltraEmpresaSituacaoBuscaELimite) {

@@ -102,7 +102,9 @@ class DocumentosFiscaisScreenTest : public ::testing::Test {
     guarda_.semVigiar([&] {
       FiscalDocumentoRepository(db_).salvarDocumento(d);
       if (status == StatusDocumentoFiscal::autorizado)  // the save refuses authorised rows: set afterwards
-        db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = ?"), {d.id});
+        db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE id = ? AND "
+                                      "status_fiscal <> 'AUTORIZADO'"),
+                       {d.id});
     });
     return d;
   }
@@ -396,9 +398,10 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
   const VendaModel v = registrarVenda(db_);
   FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::rejeitado);
   guarda_.semVigiar([&] {
-    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', "
-                                  "protocolo_autorizacao = '135260000000009' WHERE id = ?"),
-                   {v.id, d.id});
+    db_->rawUpdate(
+        QStringLiteral("UPDATE fiscal_documento SET venda_id = ?, status_fiscal = 'AUTORIZADO', "
+                       "protocolo_autorizacao = '135260000000009' WHERE id = ? AND status_fiscal = 'REJEITADO'"),
+        {v.id, d.id});
   });
   QString vendaAberta;
   DocumentosFiscaisScreen::Dependencias dep;

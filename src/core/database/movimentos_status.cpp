@@ -30,6 +30,20 @@ QList<Coluna> montar() {
   const QString aberta = QStringLiteral("ABERTA"), andamento = QStringLiteral("EM_ANDAMENTO"),
                 concluida = QStringLiteral("CONCLUIDA"), faturada = QStringLiteral("FATURADA"),
                 cancelada = QStringLiteral("CANCELADA");
+  const QStringList emCursoFiscal{QStringLiteral("RASCUNHO"),
+                                  QStringLiteral("EM_PREPARACAO"),
+                                  QStringLiteral("VALIDANDO"),
+                                  QStringLiteral("AGUARDANDO_ENVIO"),
+                                  QStringLiteral("GERADO"),
+                                  QStringLiteral("ASSINADO"),
+                                  QStringLiteral("TRANSMITINDO"),
+                                  QStringLiteral("REJEITADO"),
+                                  QStringLiteral("CONTINGENCIA"),
+                                  QStringLiteral("PENDENTE_TRANSMISSAO"),
+                                  QStringLiteral("PENDENTE_CONSULTA"),
+                                  QStringLiteral("ERRO_CONFIGURACAO"),
+                                  QStringLiteral("ERRO_COMUNICACAO"),
+                                  QStringLiteral("PROCESSAMENTO_INDETERMINADO")};
   return {
       // an order is received only once sent; received goods are never undone by a status
       {QStringLiteral("pedidos_compra"),
@@ -70,6 +84,38 @@ QList<Coluna> montar() {
         {QStringLiteral("EM_DIGITACAO"), cancelado},
         {QStringLiteral("AUTORIZADO"), QStringLiteral("ENCERRADO")},
         {QStringLiteral("AUTORIZADO"), cancelado}}},
+      // a fiscal document moves freely until the authority settles it (authorised, denied, or found
+      // cancelled by a query); an authorised one only ends cancelled, and a settled one never goes
+      // back: a late answer or a stale copy is refused
+      {QStringLiteral("fiscal_documento"), QStringLiteral("status_fiscal"),
+       deCadaUm(emCursoFiscal + QStringList{QStringLiteral("REJEITADA"), QStringLiteral("CONTINGENCIA_OFFLINE"),
+                                            QStringLiteral("PENDENTE")},
+                emCursoFiscal + QStringList{QStringLiteral("AUTORIZADO"), QStringLiteral("DENEGADO"), cancelado}) +
+           deCadaUm({QStringLiteral("AUTORIZADO"), QStringLiteral("AUTORIZADA")}, {cancelado})},
+      // a DPS is sent when stored and settled by the answer or its query; an unsent draft of
+      // another provider is dropped; an NFS-e ends only cancelled or replaced
+      {QStringLiteral("nfse_dps"),
+       QStringLiteral("status"),
+       {{QStringLiteral("TRANSMITINDO"), QStringLiteral("AUTORIZADA")},
+        {QStringLiteral("TRANSMITINDO"), QStringLiteral("REJEITADA")},
+        {QStringLiteral("AUTORIZADA"), QStringLiteral("CANCELADA")},
+        {rascunho, cancelado}}},
+      {QStringLiteral("nfse"),
+       QStringLiteral("status"),
+       {{QStringLiteral("AUTORIZADA"), cancelada}, {QStringLiteral("AUTORIZADA"), QStringLiteral("SUBSTITUIDA")}}},
+      // a CT-e is sent from a draft or after a rejection, settled by the answer, and once
+      // authorised ends only cancelled
+      {QStringLiteral("cte"),
+       QStringLiteral("status"),
+       {{rascunho, QStringLiteral("TRANSMITINDO")},
+        {QStringLiteral("REJEITADO"), QStringLiteral("TRANSMITINDO")},
+        {QStringLiteral("TRANSMITINDO"), QStringLiteral("AUTORIZADO")},
+        {QStringLiteral("TRANSMITINDO"), QStringLiteral("REJEITADO")},
+        {QStringLiteral("AUTORIZADO"), cancelado}}},
+      // a reserved fiscal number is spent by its document or given up; never reserved again
+      {QStringLiteral("fiscal_reserva_numero"),
+       QStringLiteral("status"),
+       {{QStringLiteral("RESERVADO"), QStringLiteral("UTILIZADO")}, {QStringLiteral("RESERVADO"), cancelado}}},
   };
 }
 

@@ -475,7 +475,8 @@ TEST_F(AcoesDocumentoFiscalTest, ConsultaECancelamentoRespeitamAReservaDeOutroTe
 // message and the queue leaves the document alone: one request reaches the authority.
 TEST_F(AcoesDocumentoFiscalTest, UmaTransmissaoPorDocumentoDeCadaVez) {
   const FiscalDocumentoModel d = rejeitada();
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'PENDENTE_TRANSMISSAO' WHERE id = ?"),
+  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'PENDENTE_TRANSMISSAO' WHERE id = ? "
+                                "AND status_fiscal = 'REJEITADO'"),
                  {d.id});
   const QString autorizacao = caminho(ServicoSefaz::autorizacao);
   const QString consulta = caminho(ServicoSefaz::consultaProtocolo);

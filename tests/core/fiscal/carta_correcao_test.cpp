@@ -243,7 +243,10 @@ TEST_F(CartaCorrecaoTest, GravacaoRecusaNotaNaoAutorizadaENumeroRepetido) {
   repo.registrarCartaCorrecao(nfe.id, carta(1));
   EXPECT_EQ(repo.ultimaSequenciaCartaCorrecao(nfe.id), 1);
   EXPECT_THROW(repo.registrarCartaCorrecao(nfe.id, carta(1)), AppException);
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'CANCELADO' WHERE id = ?"), {nfe.id});
+  db_->rawUpdate(
+      QStringLiteral(
+          "UPDATE fiscal_documento SET status_fiscal = 'CANCELADO' WHERE id = ? AND status_fiscal = 'AUTORIZADO'"),
+      {nfe.id});
   EXPECT_THROW(repo.registrarCartaCorrecao(nfe.id, carta(2)), AppException);
   EXPECT_EQ(repo.ultimaSequenciaCartaCorrecao(nfe.id), 1);
 }
