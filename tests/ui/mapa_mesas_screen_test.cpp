@@ -665,8 +665,13 @@ TEST_F(MapaMesasTela, ASentCounterOrderOutlivesTheScreenAndIsReceivedOnce) {
   // another terminal receives it meanwhile (as its closing writes it): this screen's F5 and a
   // further send are refused, nothing is moved or opened again
   guarda_.semVigiar([&] {
-    db_->rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE comanda_id = ?"), {conta});
-    db_->rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = 'FECHADA' WHERE id = ?"), {conta});
+    db_->rawUpdate(
+        QStringLiteral(
+            "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE comanda_id = ? AND status <> 'ENTREGUE'"),
+        {conta});
+    db_->rawUpdate(
+        QStringLiteral("UPDATE restaurante_comandas SET status = 'FECHADA' WHERE id = ? AND status = 'ABERTA'"),
+        {conta});
   });
   comandaAberta_.reset();
   tela_->abrirRecebimento();
