@@ -1095,7 +1095,7 @@ TEST_P(RestauranteEngineTest, AStaleCopyMovesNothingOverTheStateStoredNow) {
     guarda_.semVigiar([&] { outro->rawUpdate(sql, args); });
   };
   const auto texto = [&](const QString& sql, const QVariantList& args) {
-    return db_->rawQuery(sql, args).value(0).values().value(0).toString();
+    return db_->rawQuery(sql, args).value(0).values().value(0).toString().toStdString();
   };
   const RestauranteRepository repo = restaurante();
   const RestauranteProducaoService producao(repo);
@@ -1143,7 +1143,7 @@ TEST_P(RestauranteEngineTest, AStaleCopyMovesNothingOverTheStateStoredNow) {
     (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, mesa_,
                                             {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo);
     EXPECT_EQ(vendasDoCaixa(caixa_), 1);
-    EXPECT_EQ(statusMesa(), QStringLiteral("INDISPONIVEL"));
+    EXPECT_EQ(statusMesa().toStdString(), "INDISPONIVEL");
     EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = "
                      "i.pedido_id WHERE p.mesa_id = ? AND i.status_producao NOT IN ('ENTREGUE', 'CANCELADO')",
                      {mesa_}),
@@ -1162,7 +1162,7 @@ TEST_P(RestauranteEngineTest, AStaleCopyMovesNothingOverTheStateStoredNow) {
     const FechamentoContaResumo resumo = servico.calcularResumoComanda(false, conta);
     (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Ana"), conta, std::nullopt, {dinheiro(500, 500)},
                                             resumo);
-    const QString fechadoEm = texto("SELECT fechado_em FROM restaurante_comandas WHERE id = ?", {conta});
+    const std::string fechadoEm = texto("SELECT fechado_em FROM restaurante_comandas WHERE id = ?", {conta});
     try {
       (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Ana"), conta, std::nullopt, {dinheiro(500, 500)},
                                               resumo);
