@@ -1020,7 +1020,8 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
   for (const char* id : {"viva", "sem-conta-nova", "comanda", "tef-viva"}) EXPECT_EQ(aviso(id), QString()) << id;
 
   // the table's account ends: its approval is no longer offered and joins the money to give back
-  db()->execute(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto'"));
+  db()->execute(QStringLiteral(
+      "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto' AND status <> 'ENTREGUE'"));
   EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1").isEmpty());
   EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha", "tef-viva"}));
   EXPECT_TRUE(hub->aprovadaSemVenda(lida("viva")));

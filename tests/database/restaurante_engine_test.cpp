@@ -13,6 +13,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -315,7 +316,9 @@ TEST_P(RestauranteEngineTest, AnOrderIsWrittenWholeWithTheTableAndComandaOrNotAt
                                    "restaurante_pedido_item_adicionais", "restaurante_mesas", "restaurante_comandas"}));
 
   // a duplicate item id fails the insert: nothing of the order stays, the table is untouched
-  guarda_.semVigiar([&] { db_->rawUpdate("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?", {mesa_}); });
+  guarda_.semVigiar([&] {
+    db_->rawUpdate("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ? AND status <> 'LIVRE'", {mesa_});
+  });
   RestaurantePedidoModel duplicado = pedido("dup", 9, "Bruno", 0);
   duplicado.comandaId = comanda;
   RestaurantePedidoItemModel repetido = item(duplicado.id, "suco", 1, 400);
@@ -1078,6 +1081,169 @@ TEST_P(RestauranteEngineTest, ATableFreedWhileAnotherTerminalSendsItAnOrderIsNev
     }
     std::printf("%s antes do novo pedido: %d de 5\n", nome, primeiro);
   }
+  outro->close();
+}
+
+// Each writer of the restaurant's states with a copy read before another terminal moved the row:
+// what the copy would write over the state stored now is not written, and where the copy is the
+// act's own (a card, a summary) the act is refused in Portuguese. The map's card follows the
+// account held, whatever state a peer left on the table's row.
+TEST_P(RestauranteEngineTest, AStaleCopyMovesNothingOverTheStateStoredNow) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const auto forcar = [&](const QString& sql, const QVariantList& args) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    guarda_.semVigiar([&] { outro->rawUpdate(sql, args); });
+  };
+  const auto texto = [&](const QString& sql, const QVariantList& args) {
+    return db_->rawQuery(sql, args).value(0).values().value(0).toString().toStdString();
+  };
+  const RestauranteRepository repo = restaurante();
+  const RestauranteProducaoService producao(repo);
+  contaDoExemplo();
+  const QString suco = repo.listarPedidosAtivosPorMesa(mesa_).last().itens.first().id;
+
+  {
+    SCOPED_TRACE("o cartão da mesa com a conta aberta");
+    forcar("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?", {mesa_});
+    for (const RestauranteMesaModel& m : repo.listarMesas())
+      if (m.id == mesa_) EXPECT_EQ(StatusMesaExt::nome(m.status).toStdString(), "OCUPADA");
+    forcar("UPDATE restaurante_mesas SET status = 'OCUPADA' WHERE id = ?", {mesa_});
+  }
+  {
+    SCOPED_TRACE("o cartão da cozinha atrás de outro terminal");
+    producao.avancarStatusItem(suco, StatusProducaoItem::RECEBIDO);  // another display: in preparation
+    const struct {
+      const char* nome;
+      std::function<void()> ato;
+    } atrasados[] = {
+        {"cancelar", [&] { producao.cancelarItem(suco, QStringLiteral("Sem laranja"), StatusProducaoItem::RECEBIDO); }},
+        {"iniciar", [&] { producao.avancarStatusItem(suco, StatusProducaoItem::RECEBIDO); }},
+    };
+    for (const auto& a : atrasados) {
+      try {
+        a.ato();
+        ADD_FAILURE() << a.nome << ": a stale card moved the dish";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("já está \"Em preparo\""))) << e.mensagem().toStdString();
+      }
+    }
+    // and no step back, whoever asks
+    EXPECT_FALSE(repo.atualizarStatusItemProducao(suco, StatusProducaoItem::RECEBIDO));
+    EXPECT_EQ(texto("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?", {suco}), "EM_PREPARO");
+    EXPECT_TRUE(db_->rawQuery("SELECT motivo_cancelamento FROM restaurante_pedido_itens WHERE id = ?", {suco})
+                    .value(0)
+                    .value("motivo_cancelamento")
+                    .isNull());
+  }
+  {
+    SCOPED_TRACE("a mesa posta à parte enquanto a conta é recebida");
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, mesa_);
+    forcar("UPDATE restaurante_mesas SET status = 'INDISPONIVEL' WHERE id = ?", {mesa_});
+    (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, mesa_,
+                                            {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo);
+    EXPECT_EQ(vendasDoCaixa(caixa_), 1);
+    EXPECT_EQ(statusMesa().toStdString(), "INDISPONIVEL");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens i JOIN restaurante_pedidos p ON p.id = "
+                     "i.pedido_id WHERE p.mesa_id = ? AND i.status_producao NOT IN ('ENTREGUE', 'CANCELADO')",
+                     {mesa_}),
+              0);
+  }
+  {
+    SCOPED_TRACE("o resumo da comanda recebida em outro terminal");
+    const QString conta = pre_ + QStringLiteral("avulsa");
+    RestaurantePedidoModel p = pedido(QStringLiteral("av"), 0, QString(), 0);
+    p.mesaId.reset();
+    const auto i = item(p.id, "suco", 1, 500);
+    p.totalCentavos = p.subtotalCentavos = i.totalCentavos;
+    p.numeroPedido = repo.gerarProximoNumeroPedido();
+    producao.despacharPedidoParaProducao({i}, p, RestauranteRepository::ContaDoEnvio{conta, "BALCAO-", "Ana"});
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoComanda(false, conta);
+    (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Ana"), conta, std::nullopt, {dinheiro(500, 500)},
+                                            resumo);
+    const std::string fechadoEm = texto("SELECT fechado_em FROM restaurante_comandas WHERE id = ?", {conta});
+    try {
+      (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Ana"), conta, std::nullopt, {dinheiro(500, 500)},
+                                              resumo);
+      ADD_FAILURE() << "a comanda was received twice";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("já foi fechada"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(vendasDoCaixa(caixa_), 2);
+    EXPECT_EQ(texto("SELECT status FROM restaurante_comandas WHERE id = ?", {conta}), "FECHADA");
+    EXPECT_EQ(texto("SELECT fechado_em FROM restaurante_comandas WHERE id = ?", {conta}), fechadoEm);
+  }
+  outro->close();
+}
+
+// Two kitchen displays take the same dish from the card both show, released together (one
+// cancels it, the other starts it), and a closing meets a kitchen step on a dish of its account:
+// one cancel or one step wins, the other is refused in Portuguese; a paid order keeps no dish
+// open; the row holds what its winner wrote and nothing of the loser.
+TEST_P(RestauranteEngineTest, TwoTerminalsMovingOneDishAtOnceLeaveOneMoveWritten) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int cancelados = 0, fechados = 0;
+  for (int rodada = 0; rodada < 8; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const bool comFechamento = rodada % 2 == 1;
+    const QString mesaDaRodada = pre_ + QStringLiteral("mesa-k") + QString::number(rodada);
+    mesa(mesaDaRodada, empresa_, 60 + rodada);
+    RestaurantePedidoModel p = pedido(QStringLiteral("k%1").arg(rodada), 0, "Ana", 0);
+    p.mesaId = mesaDaRodada;
+    p.numeroPedido = restaurante().gerarProximoNumeroPedido();
+    const RestaurantePedidoItemModel prato = item(p.id, "suco", 1, 500);
+    lancar(p, {prato});
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, mesaDaRodada);
+    std::mutex m;
+    QStringList recusas;
+    bool fechou = false;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      const RestauranteProducaoService kds{RestauranteRepository(d, o, empresa_)};
+      try {
+        if (terminal == 0 && comFechamento) {
+          (void)servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, mesaDaRodada,
+                                                  {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo);
+          fechou = true;
+        } else if (terminal == 0) {
+          kds.cancelarItem(prato.id, QStringLiteral("Desistiu"), StatusProducaoItem::RECEBIDO);
+        } else {
+          kds.avancarStatusItem(prato.id, StatusProducaoItem::RECEBIDO);
+        }
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    const DbRow r = db_->rawQuery("SELECT * FROM restaurante_pedido_itens WHERE id = ?", {prato.id}).value(0);
+    const QString status = r.value("status_producao").toString();
+    if (comFechamento) {
+      // the closing takes the dish from whatever step the kitchen left it in; a kitchen step after
+      // it finds the dish handed over
+      EXPECT_TRUE(fechou) << recusas.join(" | ").toStdString();
+      EXPECT_EQ(status.toStdString(), "ENTREGUE");
+      EXPECT_LE(recusas.size(), 1);
+      fechados += fechou;
+      continue;
+    }
+    ASSERT_EQ(recusas.size(), 1) << status.toStdString();
+    EXPECT_TRUE(recusas.first().contains(QStringLiteral("já está"))) << recusas.first().toStdString();
+    if (status == QLatin1String("CANCELADO")) {
+      ++cancelados;
+      EXPECT_TRUE(r.value("iniciado_em").isNull());
+      EXPECT_EQ(r.value("motivo_cancelamento").toString(), QStringLiteral("Desistiu"));
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'", {mesaDaRodada}), 1);
+    } else {
+      EXPECT_EQ(status.toStdString(), "EM_PREPARO");
+      EXPECT_TRUE(r.value("cancelado_em").isNull());
+      EXPECT_TRUE(r.value("motivo_cancelamento").isNull());
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'OCUPADA'", {mesaDaRodada}),
+                1);
+    }
+  }
+  std::printf("cancelamentos que venceram: %d de 4; fechamentos: %d de 4\n", cancelados, fechados);
   outro->close();
 }
 

@@ -22,6 +22,7 @@
 #include "applied_theme.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -305,6 +306,20 @@ TEST_F(MapaMesasTela, AnOccupiedTableShowsWholeMinutesAndSeconds) {
   QWidget* c = cartao(2);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("tempoMesa"))->text(), QStringLiteral("75:05"));
+  EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("consumoMesa"))->text(), QStringLiteral("R$ 45,00"));
+
+  // a row a peer left free while the account is still open: the card follows the account
+  guarda_.semVigiar([&] {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db_->rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = 'LIVRE' WHERE id = ?"), {mesa2.id});
+  });
+  QSignalSpy denovo(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
+  tela_->recarregarMesas();
+  ASSERT_TRUE(denovo.wait(5000));
+  c = cartao(2);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->property("status").toString().toStdString(), "OCUPADA");
+  ASSERT_NE(c->findChild<QLabel*>(QStringLiteral("consumoMesa")), nullptr);
   EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("consumoMesa"))->text(), QStringLiteral("R$ 45,00"));
 }
 
@@ -665,8 +680,13 @@ TEST_F(MapaMesasTela, ASentCounterOrderOutlivesTheScreenAndIsReceivedOnce) {
   // another terminal receives it meanwhile (as its closing writes it): this screen's F5 and a
   // further send are refused, nothing is moved or opened again
   guarda_.semVigiar([&] {
-    db_->rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE comanda_id = ?"), {conta});
-    db_->rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = 'FECHADA' WHERE id = ?"), {conta});
+    db_->rawUpdate(
+        QStringLiteral(
+            "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE comanda_id = ? AND status <> 'ENTREGUE'"),
+        {conta});
+    db_->rawUpdate(
+        QStringLiteral("UPDATE restaurante_comandas SET status = 'FECHADA' WHERE id = ? AND status = 'ABERTA'"),
+        {conta});
   });
   comandaAberta_.reset();
   tela_->abrirRecebimento();

@@ -116,6 +116,25 @@ QList<Coluna> montar() {
       {QStringLiteral("fiscal_reserva_numero"),
        QStringLiteral("status"),
        {{QStringLiteral("RESERVADO"), QStringLiteral("UTILIZADO")}, {QStringLiteral("RESERVADO"), cancelado}}},
+      // the restaurant: a table follows its open accounts (reserved or unavailable is set
+      // elsewhere, and only an order occupies it); an order or a dish ends delivered or cancelled
+      // while open; a dish moves one kitchen step at a time, or is handed over at the closing;
+      // a comanda emptied of every line opens again with its next order
+      {QStringLiteral("restaurante_mesas"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("LIVRE"), QStringLiteral("RESERVADA"), QStringLiteral("INDISPONIVEL")},
+                {QStringLiteral("OCUPADA")}) +
+           deCadaUm({QStringLiteral("OCUPADA"), QStringLiteral("AGUARDANDO_FECHAMENTO")}, {QStringLiteral("LIVRE")})},
+      {QStringLiteral("restaurante_pedidos"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("RECEBIDO"), QStringLiteral("EM_PREPARO"), QStringLiteral("PRONTO")},
+                {QStringLiteral("ENTREGUE"), QStringLiteral("CANCELADO")})},
+      {QStringLiteral("restaurante_pedido_itens"), QStringLiteral("status_producao"),
+       QList<Movimento>{{QStringLiteral("RECEBIDO"), QStringLiteral("EM_PREPARO")},
+                        {QStringLiteral("EM_PREPARO"), QStringLiteral("PRONTO")}} +
+           deCadaUm({QStringLiteral("RECEBIDO"), QStringLiteral("EM_PREPARO"), QStringLiteral("PRONTO")},
+                    {QStringLiteral("ENTREGUE"), QStringLiteral("CANCELADO")})},
+      {QStringLiteral("restaurante_comandas"),
+       QStringLiteral("status"),
+       {{aberta, QStringLiteral("FECHADA")}, {aberta, cancelada}, {cancelada, aberta}}},
   };
 }
 

@@ -10,6 +10,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
@@ -47,6 +48,21 @@ qint64 rrMaiorNumeroPedido(DatabaseExecutor& db, const QString& empresaId) {
   return maior;
 }
 QString rrNomeItem(StatusProducaoItem s) { return StatusProducaoItemExt::nome(s); }
+
+const QString kRrMesaMudou = QStringLiteral("A mesa mudou em outro terminal. Abra-a novamente.");
+const QString kRrContaMudou = QStringLiteral("A conta da mesa mudou em outro terminal. Confira e tente de novo.");
+
+// An open order leaves its state (read on the row held) for a closing one, only over that state:
+// false when it was closed meanwhile.
+bool rrEncerrarPedido(DatabaseExecutor& tx, const QString& pedidoId, const QString& lido, StatusPedido para,
+                      const QString& agora) {
+  if (MovimentosStatus::recusa(QStringLiteral("restaurante_pedidos"), QStringLiteral("status"), lido,
+                               rrNomePedido(para)))
+    return false;
+  return tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
+                                     "status = ?"),
+                      {rrNomePedido(para), agora, pedidoId, lido}) == 1;
+}
 
 // Only these names are ever spliced into a statement.
 const QSet<QString>& rrTabelasEnfileiraveis() {
@@ -141,6 +157,10 @@ QList<RestauranteMesaModel> RestauranteRepository::listarMesas(const std::option
   QList<RestauranteMesaModel> out;
   for (DbRow m : mesas) {
     const Figuras f = figuras.value(m.value(QStringLiteral("id")).toString());
+    // what the card shows follows the accounts read here, as every writer does
+    m.insert(QStringLiteral("status"),
+             StatusMesaExt::nome(situacaoPelasContas(
+                 StatusMesaExt::fromString(m.value(QStringLiteral("status")).toString()), f.temAberto)));
     if (f.temAberto) {
       if (!f.garcom.isEmpty()) m.insert(QStringLiteral("garcom_atual"), f.garcom);
       m.insert(QStringLiteral("aberta_em"), f.abertaEm);
@@ -300,11 +320,7 @@ void RestauranteRepository::lancarPedido(const QList<RestaurantePedidoItemModel>
         enfileirar(tx, kRrAdicionais, a.id, QStringLiteral("INSERT"));
       }
     }
-    if (doPedido.mesaId && !doPedido.mesaId->isEmpty()) {
-      if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ?"),
-                       {StatusMesaExt::nome(StatusMesa::OCUPADA), *doPedido.mesaId}) > 0)
-        enfileirar(tx, kRrMesas, *doPedido.mesaId, QStringLiteral("UPDATE"));
-    }
+    if (doPedido.mesaId && !doPedido.mesaId->isEmpty()) acertarMesa(tx, *doPedido.mesaId);
     if (doPedido.comandaId && !doPedido.comandaId->isEmpty()) {
       // the account's row held before its orders are summed: an order of another terminal
       // committing meanwhile is in the sum, or sums after this one and finds it
@@ -493,10 +509,9 @@ void RestauranteRepository::moverItens(DatabaseTransaction& tx, const QString& p
                              .value_or(0);
     if (restantes > 0 && vivos == 0) {
       // left holding only what was cancelled: nothing of it is owed or cooked
-      if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
-                                      "status NOT IN (?, ?)"),
-                       {rrNomePedido(StatusPedido::CANCELADO), agora, origem, rrNomePedido(StatusPedido::ENTREGUE),
-                        rrNomePedido(StatusPedido::CANCELADO)}) > 0)
+      const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_pedidos WHERE id = ?"), {origem});
+      if (!lido.isEmpty() && rrEncerrarPedido(tx, origem, lido.first().value(QStringLiteral("status")).toString(),
+                                              StatusPedido::CANCELADO, agora))
         enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
       continue;
     }
@@ -578,17 +593,19 @@ bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QS
     const QString agora = RestauranteTempo::agora();
     for (const RestaurantePedidoModel& p : abertos) {
       const QVariantMap antes = p.toMap();
-      if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, observacao = COALESCE(observacao, "
-                                      "?), atualizado_em = ? WHERE id = ? AND status NOT IN (?, ?)"),
-                       {rrNomePedido(StatusPedido::CANCELADO), motivo, agora, p.id,
-                        rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)}) != 1)
-        throw AppException(QStringLiteral("A conta da mesa mudou em outro terminal. Confira e tente de novo."));
+      const QString lido = rrNomePedido(p.status);
+      if (MovimentosStatus::recusa(kRrPedidos, QStringLiteral("status"), lido, rrNomePedido(StatusPedido::CANCELADO)) ||
+          tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, observacao = COALESCE(observacao, "
+                                      "?), atualizado_em = ? WHERE id = ? AND status = ?"),
+                       {rrNomePedido(StatusPedido::CANCELADO), motivo, agora, p.id, lido}) != 1)
+        throw AppException(kRrContaMudou);
       enfileirar(tx, kRrPedidos, p.id, QStringLiteral("UPDATE"));
       rrAuditar(tx, kRrPedidos, p.id, antes, QStringLiteral("restaurante_pedido"));
     }
-    if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND empresa_id = ?"),
-                     {StatusMesaExt::nome(StatusMesa::LIVRE), mesaId, empresaId_}) > 0)
-      enfileirar(tx, kRrMesas, mesaId, QStringLiteral("UPDATE"));
+    if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_mesas WHERE id = ? AND empresa_id = ?"),
+                     {mesaId, empresaId_})
+             .isEmpty())
+      acertarMesa(tx, mesaId);
     liberada = true;
   });
   return liberada;
@@ -647,20 +664,22 @@ bool RestauranteRepository::atualizarStatusItemProducao(const QString& itemId, S
       args << (motivoCancelamento ? *motivoCancelamento : QStringLiteral("Cancelado pelo operador"));
       break;
   }
-  // a delivered or cancelled item never moves again; a step taken from a card moves only from
-  // the status that card shows
-  sql += QStringLiteral(" WHERE id = ? AND status_producao NOT IN (?, ?)");
-  args << itemId << rrNomeItem(StatusProducaoItem::ENTREGUE) << rrNomeItem(StatusProducaoItem::CANCELADO);
-  if (esperado) {
-    sql += QStringLiteral(" AND status_producao = ?");
-    args << rrNomeItem(*esperado);
-  }
+  // moved only from the status stored now, and only as the kitchen's steps allow (a delivered or
+  // cancelled item never moves again); a step taken from a card moves only from the status that
+  // card shows
+  sql += QStringLiteral(" WHERE id = ? AND status_producao = ?");
+  args << itemId;
   bool mudou = false;
   database()->transaction([&](DatabaseTransaction& tx) {
-    QVariantMap antes;
-    if (status == StatusProducaoItem::CANCELADO)
-      antes = tx.rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE id = ?"), {itemId}).value(0);
-    mudou = tx.rawUpdate(sql, args) > 0;
+    const QVariantMap antes =
+        tx.rawQuery(QStringLiteral("SELECT * FROM restaurante_pedido_itens WHERE id = ?"), {itemId}).value(0);
+    if (antes.isEmpty()) return;
+    const QString lido = antes.value(QStringLiteral("status_producao")).toString();
+    if (esperado && lido != rrNomeItem(*esperado)) return;
+    if (MovimentosStatus::recusa(kRrItens, QStringLiteral("status_producao"), lido, rrNomeItem(status))) return;
+    QVariantList comLido = args;
+    comLido << lido;
+    mudou = tx.rawUpdate(sql, comLido) > 0;
     if (!mudou) return;
     enfileirar(tx, kRrItens, itemId, QStringLiteral("UPDATE"));
     if (status == StatusProducaoItem::CANCELADO)
@@ -675,6 +694,35 @@ std::optional<StatusProducaoItem> RestauranteRepository::statusItemProducao(cons
       QStringLiteral("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?"), {itemId});
   if (r.isEmpty()) return std::nullopt;
   return StatusProducaoItemExt::fromString(r.first().value(QStringLiteral("status_producao")).toString());
+}
+
+StatusMesa RestauranteRepository::situacaoPelasContas(StatusMesa guardada, bool contaAberta) {
+  const bool emConta = guardada == StatusMesa::OCUPADA || guardada == StatusMesa::AGUARDANDO_FECHAMENTO;
+  if (contaAberta) return emConta ? guardada : StatusMesa::OCUPADA;
+  return emConta ? StatusMesa::LIVRE : guardada;
+}
+
+void RestauranteRepository::acertarMesa(DatabaseTransaction& tx, const QString& mesaId) const {
+  segurarConta(tx, QStringLiteral("mesa_id"), mesaId);
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_mesas WHERE id = ?"), {mesaId});
+  if (r.isEmpty()) return;
+  // the text as stored is the condition; the move is judged on the state it reads as
+  const QString lido = r.first().value(QStringLiteral("status")).toString();
+  const StatusMesa guardada = StatusMesaExt::fromString(lido);
+  const bool aberta =
+      tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND "
+                                      "status NOT IN (?, ?)"),
+                       {mesaId, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)})
+          .value_or(0) > 0;
+  const StatusMesa alvo = situacaoPelasContas(guardada, aberta);
+  if (alvo == guardada) return;
+  if (const auto recusa = MovimentosStatus::recusa(kRrMesas, QStringLiteral("status"), StatusMesaExt::nome(guardada),
+                                                   StatusMesaExt::nome(alvo)))
+    throw AppException(*recusa);
+  if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND status = ?"),
+                   {StatusMesaExt::nome(alvo), mesaId, lido}) != 1)
+    throw AppException(kRrMesaMudou);
+  enfileirar(tx, kRrMesas, mesaId, QStringLiteral("UPDATE"));
 }
 
 void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const QString& itemId) const {
@@ -699,10 +747,10 @@ void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const
   // nothing left to cook or to charge: the order closes as cancelled, and so does an account
   // left with no open order
   const QString agora = RestauranteTempo::agora();
-  if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
-                                  "status NOT IN (?, ?)"),
-                   {rrNomePedido(StatusPedido::CANCELADO), agora, pedidoId, rrNomePedido(StatusPedido::ENTREGUE),
-                    rrNomePedido(StatusPedido::CANCELADO)}) == 0)
+  // the order's state read under the account held
+  const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_pedidos WHERE id = ?"), {pedidoId});
+  if (lido.isEmpty() || !rrEncerrarPedido(tx, pedidoId, lido.first().value(QStringLiteral("status")).toString(),
+                                          StatusPedido::CANCELADO, agora))
     return;
   enfileirar(tx, kRrPedidos, pedidoId, QStringLiteral("UPDATE"));
   const auto abertos = [&](const char* coluna, const QString& id) {
@@ -712,11 +760,7 @@ void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const
                        {id, rrNomePedido(StatusPedido::ENTREGUE), rrNomePedido(StatusPedido::CANCELADO)})
         .value_or(0);
   };
-  if (!mesa.isNull() && !mesa.toString().isEmpty() && abertos("mesa_id", mesa.toString()) == 0 &&
-      tx.rawUpdate(
-          QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ? AND status = ?"),
-          {StatusMesaExt::nome(StatusMesa::LIVRE), mesa.toString(), StatusMesaExt::nome(StatusMesa::OCUPADA)}) > 0)
-    enfileirar(tx, kRrMesas, mesa.toString(), QStringLiteral("UPDATE"));
+  if (!mesa.isNull() && !mesa.toString().isEmpty()) acertarMesa(tx, mesa.toString());
   if (!comanda.isNull() && !comanda.toString().isEmpty() && abertos("comanda_id", comanda.toString()) == 0 &&
       tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ? AND "
                                   "status = ?"),

@@ -110,6 +110,12 @@ class RestauranteRepository {
   // with the reason and the table is freed. False (nothing written) while anything is owed.
   bool encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const;
 
+  // A table's state from its open accounts, the one rule of every writer and of the map: occupied
+  // while one is open, free once none is; reserved or unavailable stays until an order comes.
+  static StatusMesa situacaoPelasContas(StatusMesa guardada, bool contaAberta);
+  // The table's row held, then moved from the state stored to the one its open accounts give it.
+  void acertarMesa(DatabaseTransaction& tx, const QString& mesaId) const;
+
   // Queues the row as stored, with its sync identity; nothing when the row is missing.
   void enfileirar(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QString& operacao) const;
 

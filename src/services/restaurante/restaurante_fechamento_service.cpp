@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -202,7 +203,6 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
   const QString coluna = comMesa ? QStringLiteral("mesa_id") : QStringLiteral("comanda_id");
   const QString contaId = comMesa ? *mesaId : *comandaId;
   const QString entregue = StatusPedidoExt::nome(StatusPedido::ENTREGUE);
-  const QString cancelado = StatusPedidoExt::nome(StatusPedido::CANCELADO);
 
   return d->transaction([&](DatabaseTransaction& tx) {
     const QString agora = RestauranteTempo::agora();
@@ -216,7 +216,11 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
     RestauranteRepository::segurarConta(tx, coluna, contaId);
     const QList<RestaurantePedidoModel> atuais = RestauranteRepository::pedidosAtivos(tx, coluna, contaId);
     QSet<QString> abertos;
-    for (const RestaurantePedidoModel& p : atuais) abertos.insert(p.id);
+    QHash<QString, QString> statusLido;  // each order's state as read under the account held
+    for (const RestaurantePedidoModel& p : atuais) {
+      abertos.insert(p.id);
+      statusLido.insert(p.id, StatusPedidoExt::nome(p.status));
+    }
     if (abertos.isEmpty() && !doResumo.isEmpty()) throw AppException(kRfContaFechada);
     const FechamentoContaResumo conferido = calcularResumo(resumo.taxaServicoCentavos > 0, atuais);
     if (abertos != doResumo || conferido.subtotalCentavos != resumo.subtotalCentavos ||
@@ -225,12 +229,10 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
 
     // each order taken only while still open: a closing that met this one on a server
     // waits here and then finds it delivered
-    for (const RestaurantePedidoModel& p : resumo.pedidos) {
-      const int n = tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, venda_id = ?, "
-                                                "atualizado_em = ? WHERE id = ? AND status NOT IN (?, ?)"),
-                                 {entregue, venda.id, agora, p.id, entregue, cancelado});
-      if (n != 1) throw AppException(kRfContaFechada);
-    }
+    for (const RestaurantePedidoModel& p : resumo.pedidos)
+      MovimentosStatus::mover(
+          tx, QStringLiteral("restaurante_pedidos"), QStringLiteral("status"), p.id, statusLido.value(p.id), entregue,
+          {{QStringLiteral("venda_id"), venda.id}, {QStringLiteral("atualizado_em"), agora}}, kRfContaFechada);
 
     const VendaModel salva = deps_.vendas->finalizarNaTransacao(tx, venda, true);
 
@@ -241,25 +243,40 @@ VendaModel RestauranteFechamentoService::finalizarContaRestaurante(
     const QString itemEntregue = StatusProducaoItemExt::nome(StatusProducaoItem::ENTREGUE);
     const QString itemCancelado = StatusProducaoItemExt::nome(StatusProducaoItem::CANCELADO);
     for (const RestaurantePedidoModel& p : resumo.pedidos) {
-      const DbRows abertos = tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_pedido_itens WHERE pedido_id = ? "
-                                                        "AND status_producao NOT IN (?, ?)"),
-                                         {p.id, itemEntregue, itemCancelado});
+      const DbRows abertos =
+          tx.rawQuery(QStringLiteral("SELECT id, status_producao FROM restaurante_pedido_itens WHERE pedido_id = ? "
+                                     "AND status_producao NOT IN (?, ?)"),
+                      {p.id, itemEntregue, itemCancelado});
       for (const DbRow& item : abertos) {
         const QString itemId = item.value(QStringLiteral("id")).toString();
-        tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET status_producao = ?, "
-                                    "entregue_em = COALESCE(entregue_em, ?) WHERE id = ?"),
-                     {itemEntregue, agora, itemId});
-        restaurante_.enfileirar(tx, QStringLiteral("restaurante_pedido_itens"), itemId, QStringLiteral("UPDATE"));
+        // handed over from the step it is in: a kitchen step taken meanwhile is read again and
+        // moved from; a dish cancelled meanwhile changed the account
+        QString lido = item.value(QStringLiteral("status_producao")).toString();
+        for (int tentativa = 0; lido != itemEntregue; ++tentativa) {
+          if (tentativa == 3 || MovimentosStatus::recusa(QStringLiteral("restaurante_pedido_itens"),
+                                                         QStringLiteral("status_producao"), lido, itemEntregue))
+            throw AppException(kRfContaMudou);
+          if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedido_itens SET status_producao = ?, entregue_em = "
+                                          "COALESCE(entregue_em, ?) WHERE id = ? AND status_producao = ?"),
+                           {itemEntregue, agora, itemId, lido}) == 1) {
+            restaurante_.enfileirar(tx, QStringLiteral("restaurante_pedido_itens"), itemId, QStringLiteral("UPDATE"));
+            break;
+          }
+          lido =
+              tx.rawQuery(QStringLiteral("SELECT status_producao FROM restaurante_pedido_itens WHERE id = ?"), {itemId})
+                  .value(0)
+                  .value(QStringLiteral("status_producao"))
+                  .toString();
+        }
       }
     }
-    if (comMesa) {
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET status = ? WHERE id = ?"),
-                   {StatusMesaExt::nome(StatusMesa::LIVRE), *mesaId});
-      restaurante_.enfileirar(tx, QStringLiteral("restaurante_mesas"), *mesaId, QStringLiteral("UPDATE"));
-    }
+    if (comMesa) restaurante_.acertarMesa(tx, *mesaId);
     if (comComanda) {
-      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ?"),
-                   {QStringLiteral("FECHADA"), agora, *comandaId});
+      const DbRows c =
+          tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_comandas WHERE id = ?"), {*comandaId});
+      MovimentosStatus::mover(tx, QStringLiteral("restaurante_comandas"), QStringLiteral("status"), *comandaId,
+                              c.isEmpty() ? QString() : c.first().value(QStringLiteral("status")).toString(),
+                              QStringLiteral("FECHADA"), {{QStringLiteral("fechado_em"), agora}}, kRfContaFechada);
       restaurante_.enfileirar(tx, QStringLiteral("restaurante_comandas"), *comandaId, QStringLiteral("UPDATE"));
     }
 
