@@ -172,7 +172,8 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
                     emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
   if (comSaldo) args << std::max<qint64>(f.saldo, 0);
   args << agora << tituloId << atual;
-  if (atual != f.status)
+  // a title stored without a status reads as open
+  if (atual != f.status && !atual.isEmpty())
     if (const auto r = MovimentosStatus::recusa(t.tabela, QStringLiteral("status"), atual, f.status))
       throw AppException(*r);
   // over the status read: the row is held, so another terminal's settlement is already in the figures
