@@ -7,6 +7,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
@@ -183,9 +184,11 @@ bool ContaPagarRepository::estornarBaixa(const QString& tituloId, const QString&
 
 void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, OutboxPort& outbox,
                                                      const PagamentoExterno& p) {
+  // held before it is read, as a settlement holds it
+  tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET atualizado_em = atualizado_em WHERE id = ?"), {p.tituloId});
   const DbRows achado =
       tx.rawQuery(QStringLiteral("SELECT valor_centavos, COALESCE(valor_pago_centavos, 0) AS pago, desconto_centavos, "
-                                 "juros_multa_centavos FROM contas_pagar WHERE id = ?"),
+                                 "juros_multa_centavos, status FROM contas_pagar WHERE id = ?"),
                   {p.tituloId});
   if (achado.isEmpty()) return;
   if (!tx.hasTable(QStringLiteral("titulo_baixas"))) {
@@ -196,11 +199,16 @@ void ContaPagarRepository::registrarPagamentoExterno(DatabaseExecutor& tx, Outbo
     const qint64 pago = n(c.value(QStringLiteral("pago"))) + p.valorCentavos;
     const qint64 saldo = valor + n(c.value(QStringLiteral("juros_multa_centavos"))) -
                          n(c.value(QStringLiteral("desconto_centavos"))) - pago;
-    tx.rawUpdate(
-        QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
-                       "data_pagamento = ?, atualizado_em = ? WHERE id = ?"),
-        {pago, std::max<qint64>(saldo, 0), saldo > 0 ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO"),
-         p.agoraIso, p.agoraIso, p.tituloId});
+    const QString de = c.value(QStringLiteral("status")).toString();
+    const QString para = saldo > 0 ? QStringLiteral("PARCIALMENTE_PAGO") : QStringLiteral("PAGO");
+    if (de != para)
+      if (const auto r = MovimentosStatus::recusa(QStringLiteral("contas_pagar"), QStringLiteral("status"), de, para))
+        throw AppException(*r);
+    if (tx.rawUpdate(QStringLiteral("UPDATE contas_pagar SET valor_pago_centavos = ?, saldo_centavos = ?, status = ?, "
+                                    "data_pagamento = ?, atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?"),
+                     {pago, std::max<qint64>(saldo, 0), para, p.agoraIso, p.agoraIso, p.tituloId, de}) != 1)
+      throw AppException(
+          QStringLiteral("O título a pagar mudou em outro terminal ao mesmo tempo. Nada foi gravado: tente de novo."));
     TituloComum::enfileirar(tx, outbox, QStringLiteral("contas_pagar"), p.tituloId, QStringLiteral("UPDATE"));
     return;
   }

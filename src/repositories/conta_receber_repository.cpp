@@ -8,6 +8,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/limites_retaguarda.h"
@@ -132,19 +133,30 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
                           inteiro(alvo.value(QStringLiteral("desconto"))) - recebido;
     const bool recebidoAlgo = recebido > 0 || status == QLatin1String("RECEBIDO");
     int n = 0;
+    // each write over the status read on the held row
+    const QString mudou = QStringLiteral(
+        "Um título a receber desta origem mudou em outro terminal ao mesmo tempo. Nada foi gravado: "
+        "tente de novo.");
     if (!recebidoAlgo) {
-      n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO', motivo_cancelamento = ?, "
-                                      "atualizado_em = ? WHERE id = ? AND status <> 'CANCELADO'"),
-                       {motivo, agoraIso, id});
+      MovimentosStatus::mover(
+          tx, QStringLiteral("contas_receber"), QStringLiteral("status"), id, status, QStringLiteral("CANCELADO"),
+          {{QStringLiteral("motivo_cancelamento"), motivo}, {QStringLiteral("atualizado_em"), agoraIso}}, mudou);
+      n = 1;
       out.cancelados += n;
     } else {
       ++out.recebidosMantidos;
       // what was received stands; only what was still owed goes
-      if (aberto > 0)
+      if (aberto > 0) {
+        if (status != QLatin1String("RECEBIDO"))
+          if (const auto r = MovimentosStatus::recusa(QStringLiteral("contas_receber"), QStringLiteral("status"),
+                                                      status, QStringLiteral("RECEBIDO")))
+            throw AppException(*r);
         n = tx.rawUpdate(
             QStringLiteral("UPDATE contas_receber SET valor_centavos = valor_centavos - ?, status = 'RECEBIDO', "
-                           "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ?"),
-            {aberto, motivo, agoraIso, id});
+                           "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ? AND status = ?"),
+            {aberto, motivo, agoraIso, id, status});
+        if (n != 1) throw AppException(mudou);
+      }
     }
     if (n == 0) continue;
     for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}))

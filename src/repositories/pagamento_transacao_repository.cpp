@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -15,6 +16,19 @@ const QString kPtrNaoResolvidos =
     QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
 
 QString ptrAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+// A charge's status moves only from the state its writer read, along the table's moves: an
+// approval is never taken back to pending by a copy read before it.
+QString ptrMudou(const QString& agora) {
+  return QStringLiteral("A cobrança mudou em outro terminal ao mesmo tempo (agora está %1). Consulte-a novamente.")
+      .arg(agora);
+}
+void ptrConferirMovimento(const QString& de, const QString& para) {
+  if (de == para) return;
+  if (const auto r =
+          MovimentosStatus::recusa(QStringLiteral("payment_transactions"), QStringLiteral("status"), de, para))
+    throw AppException(QStringLiteral("A cobrança não pode mudar assim: ") + *r);
+}
 
 // A CNPJ in its canonical form, letters included; any other identification as reported.
 QVariant ptrDocumento(const QVariant& v, bool sempreCnpj) {
@@ -75,13 +89,16 @@ std::optional<PagamentoTransacaoModel> PagamentoTransacaoRepository::getByIdempo
   return l.first();
 }
 
-void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const {
+void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t,
+                                        const std::optional<PaymentTransactionStatus>& lido) const {
   OutboxPort& fila = outbox();
   const QVariantMap row = linhaParaGravar(t);
   db()->transaction([&](DatabaseTransaction& tx) {
-    // an update in place: a replace would delete the row its events refer to
-    const bool existe =
-        !tx.rawQuery(QStringLiteral("SELECT id FROM payment_transactions WHERE id = ?"), {t.id}).isEmpty();
+    // an update in place: a replace would delete the row its events refer to; held first, so the
+    // status judged below is the one the write lands on
+    tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET atualizado_em = atualizado_em WHERE id = ?"), {t.id});
+    const DbRows guardada = tx.rawQuery(QStringLiteral("SELECT status FROM payment_transactions WHERE id = ?"), {t.id});
+    const bool existe = !guardada.isEmpty();
     // a provider's charge is stored once, also where the file could not get its unique key
     const QVariant doProvedor = row.value(QStringLiteral("provider_transaction_id"));
     if (!doProvedor.isNull() && !doProvedor.toString().isEmpty() &&
@@ -91,9 +108,13 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t) const 
              .isEmpty())
       throw AppException(QStringLiteral("A transação %1 do provedor já está registrada.").arg(doProvedor.toString()));
     if (existe) {
+      const QString de = guardada.first().value(QStringLiteral("status")).toString();
+      if (lido && PaymentTransactionStatusTexto::nome(*lido) != de) throw AppException(ptrMudou(de));
+      ptrConferirMovimento(de, row.value(QStringLiteral("status")).toString());
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));
-      tx.update(kPtrTabela, semId, QStringLiteral("id = ?"), {t.id});
+      if (tx.update(kPtrTabela, semId, QStringLiteral("id = ? AND status = ?"), {t.id, de}) != 1)
+        throw AppException(ptrMudou(de));
     } else {
       tx.insert(kPtrTabela, row);
     }
@@ -105,8 +126,16 @@ namespace {
 
 // The row as it now stands, and the event, queued in the caller's transaction.
 void ptrGravarAlteracao(DatabaseExecutor& tx, OutboxPort& fila, const QString& id, const QVariantMap& valores,
-                        const std::optional<PagamentoTransacaoRepository::Evento>& evento) {
-  tx.update(QStringLiteral("payment_transactions"), valores, QStringLiteral("id = ?"), {id});
+                        const std::optional<PagamentoTransacaoRepository::Evento>& evento,
+                        const std::optional<QString>& de = std::nullopt) {
+  if (!de) {
+    tx.update(QStringLiteral("payment_transactions"), valores, QStringLiteral("id = ?"), {id});
+  } else if (tx.update(QStringLiteral("payment_transactions"), valores, QStringLiteral("id = ? AND status = ?"),
+                       {id, *de}) != 1) {
+    const DbRows agora = tx.rawQuery(QStringLiteral("SELECT status FROM payment_transactions WHERE id = ?"), {id});
+    throw AppException(agora.isEmpty() ? QStringLiteral("A cobrança não foi encontrada.")
+                                       : ptrMudou(agora.first().value(QStringLiteral("status")).toString()));
+  }
   // the whole row goes: the server keeps the attempt as one record
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = ?"), {id});
   if (r.isEmpty()) return;
@@ -133,8 +162,10 @@ void PagamentoTransacaoRepository::atualizarConfirmacaoTef(const QString& id, co
   db()->transaction([&](DatabaseTransaction& tx) { ptrGravarAlteracao(tx, fila, id, valores, evento); });
 }
 
-void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransactionStatus status,
-                                                const DadosStatus& dados, const std::optional<Evento>& evento) const {
+void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransactionStatus lido,
+                                                PaymentTransactionStatus status, const DadosStatus& dados,
+                                                const std::optional<Evento>& evento) const {
+  ptrConferirMovimento(PaymentTransactionStatusTexto::nome(lido), PaymentTransactionStatusTexto::nome(status));
   OutboxPort& fila = outbox();
   QVariantMap valores{{QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
                       {QStringLiteral("atualizado_em"), ptrAgoraIso()}};
@@ -150,7 +181,9 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
   opcional("provider_payment_id", dados.providerPaymentId);
   opcional("provider_transaction_id", dados.providerTransactionId);
-  db()->transaction([&](DatabaseTransaction& tx) { ptrGravarAlteracao(tx, fila, id, valores, evento); });
+  db()->transaction([&](DatabaseTransaction& tx) {
+    ptrGravarAlteracao(tx, fila, id, valores, evento, PaymentTransactionStatusTexto::nome(lido));
+  });
 }
 
 void PagamentoTransacaoRepository::registrarEvento(const QString& transactionId, const QString& eventType,

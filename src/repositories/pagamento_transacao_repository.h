@@ -25,8 +25,10 @@ class PagamentoTransacaoRepository {
   QList<PagamentoTransacaoModel> getBySaleId(const QString& saleId) const;
   std::optional<PagamentoTransacaoModel> getByIdempotencyKey(const QString& key) const;
 
-  // Inserts the attempt, or overwrites every column of the stored one (its events stay).
-  void save(const PagamentoTransacaoModel& t) const;
+  // Inserts the attempt, or overwrites every column of the stored one (its events stay) over the
+  // status held now, or over `lido` (the status its writer last stored) when given; a move the
+  // status table does not allow, or a status moved meanwhile, is refused with nothing written.
+  void save(const PagamentoTransacaoModel& t, const std::optional<PaymentTransactionStatus>& lido = std::nullopt) const;
   struct DadosStatus {
     std::optional<QString> authorizationCode;
     std::optional<QString> nsu;
@@ -43,10 +45,12 @@ class PagamentoTransacaoRepository {
     QString tipo;
     QString payload;
   };
-  // Sets the status, the change time and each given value; nothing else. The event, when
-  // given, is written in the same transaction, each row with its outbox entry.
-  void updateStatus(const QString& id, PaymentTransactionStatus status, const DadosStatus& dados = {},
-                    const std::optional<Evento>& evento = std::nullopt) const;
+  // Moves the status from `lido` (the status the caller read) and sets the change time and each
+  // given value; nothing else. Refused with nothing written when the stored status is no longer
+  // `lido` or the table does not allow the move. The event, when given, is written in the same
+  // transaction, each row with its outbox entry.
+  void updateStatus(const QString& id, PaymentTransactionStatus lido, PaymentTransactionStatus status,
+                    const DadosStatus& dados = {}, const std::optional<Evento>& evento = std::nullopt) const;
   // A TEF confirmation state and its event, in one transaction with their outbox entries.
   void atualizarConfirmacaoTef(const QString& id, const QString& estado, const Evento& evento) const;
   void registrarEvento(const QString& transactionId, const QString& eventType, const QString& payload) const;

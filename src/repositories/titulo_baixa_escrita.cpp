@@ -6,6 +6,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -71,6 +72,9 @@ const Textos& textos(Lado lado) {
                               TipoMovimentacaoCaixa::ESTORNO};
   return lado == Lado::pagar ? pagar : receber;
 }
+
+const QString kTituloMudou =
+    QStringLiteral("O título mudou em outro terminal ao mesmo tempo. Atualize a lista e tente de novo.");
 
 qint64 inteiro(const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(v.toDouble()); }
 QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
@@ -142,6 +146,8 @@ struct Figuras {
 
 std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, const QString& tituloId,
                                      const QString& agora) {
+  // held here too for the callers that come without it (a pulled settlement)
+  travarTitulo(tx, t, tituloId);
   const DbRows titulo =
       tx.rawQuery(QStringLiteral("SELECT valor_centavos, status FROM %1 WHERE id = ?").arg(t.tabela), {tituloId});
   if (titulo.isEmpty()) return std::nullopt;
@@ -165,12 +171,18 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
   QVariantList args{f.status, emVigor ? QVariant(f.tot.pago) : QVariant(), f.tot.desconto, f.tot.juros,
                     emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
   if (comSaldo) args << std::max<qint64>(f.saldo, 0);
-  args << agora << tituloId;
-  tx.rawUpdate(
-      QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
-                     "%3 = ?%4, atualizado_em = ? WHERE id = ?")
-          .arg(t.tabela, t.colunaPago, t.colunaData, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
-      args);
+  args << agora << tituloId << atual;
+  // a title stored without a status reads as open
+  if (atual != f.status && !atual.isEmpty())
+    if (const auto r = MovimentosStatus::recusa(t.tabela, QStringLiteral("status"), atual, f.status))
+      throw AppException(*r);
+  // over the status read: the row is held, so another terminal's settlement is already in the figures
+  if (tx.rawUpdate(
+          QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
+                         "%3 = ?%4, atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?")
+              .arg(t.tabela, t.colunaPago, t.colunaData, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
+          args) != 1)
+    throw AppException(kTituloMudou);
   return f;
 }
 

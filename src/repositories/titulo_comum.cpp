@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -81,6 +82,12 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
     // over the status read with the row held
     const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM %1 WHERE id = ?").arg(t.nome), {id});
     const QVariant status = lido.isEmpty() ? QVariant() : lido.first().value(QStringLiteral("status"));
+    if (status.toString() == QLatin1String("CANCELADO"))
+      throw AppException(QStringLiteral("Este título já está cancelado."));
+    if (!lido.isEmpty())
+      if (const auto r = MovimentosStatus::recusa(t.nome, QStringLiteral("status"), status.toString(),
+                                                  QStringLiteral("CANCELADO")))
+        throw AppException(*r);
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const bool comSaldo = colunas(tx, t.nome).contains(QStringLiteral("saldo_centavos"));
     if (tx.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'CANCELADO'%2, motivo_cancelamento = ?, "
@@ -127,12 +134,16 @@ void sanitizar(Database& db, const Tabela& t) {
                                         : t.parcial;
       const QVariant guardado = r.value(QStringLiteral("saldo_centavos"));
       if (novo == status && (!comSaldo || (!guardado.isNull() && n(guardado) == saldo))) continue;
+      // over the status read: a title another terminal moved meanwhile is left as it now is
+      const QString lido = r.value(QStringLiteral("status")).isNull() ? QString() : status;
       if (comSaldo)
-        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ?, saldo_centavos = ? WHERE id = ?").arg(t.nome),
-                     {novo, saldo, r.value(QStringLiteral("id"))});
+        db.rawUpdate(
+            QStringLiteral("UPDATE %1 SET status = ?, saldo_centavos = ? WHERE id = ? AND COALESCE(status, '') = ?")
+                .arg(t.nome),
+            {novo, saldo, r.value(QStringLiteral("id")), lido});
       else
-        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ? WHERE id = ?").arg(t.nome),
-                     {novo, r.value(QStringLiteral("id"))});
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET status = ? WHERE id = ? AND COALESCE(status, '') = ?").arg(t.nome),
+                     {novo, r.value(QStringLiteral("id")), lido});
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[FINANCEIRO] Reparo de títulos interrompido em %1: %2")

@@ -447,7 +447,8 @@ TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
   const VendaModel v = vender({pagamento(QStringLiteral("Fiado / Crédito Loja"), 2500)});
   ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
   db()->execute(
-      "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = valor_centavos WHERE venda_id = ?",
+      "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = valor_centavos WHERE venda_id = ? AND "
+      "status <> 'RECEBIDO'",
       {v.id});
   CancellationOrchestrator o(deps());
   const CancellationPlan p = o.montarPlanoCancelamento(v.id);

@@ -331,7 +331,7 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
                   .startsWith(QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
       << rows.first().value("mensagem").toString().toStdString();
 
-  db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b')"));
+  db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b') AND status <> 'PAGO'"));
   pass();
   EXPECT_TRUE(pendentes(fp).isEmpty());
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT resolvido_por FROM notificacoes WHERE event_fingerprint = ?"), {fp})

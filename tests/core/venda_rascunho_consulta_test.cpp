@@ -201,7 +201,7 @@ TEST_F(VendaRascunhoTest, ADiscardIsRefusedWhileAnApprovedPaymentStands) {
                                 .arg(r.id));
   }
   EXPECT_EQ(db()->rawQuery("SELECT status FROM vendas WHERE id = ?", {r.id}).value(0).value("status"), "SUSPENSA");
-  db()->execute("UPDATE payment_transactions SET status = 'REFUNDED'");
+  db()->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE status <> 'REFUNDED'");
   repo().descartarVendaRascunho(r.id);
   const DbRow row = db()->rawQuery("SELECT * FROM vendas WHERE id = ?", {r.id}).value(0);
   EXPECT_EQ(row.value("status").toString(), QStringLiteral("CANCELADA"));

@@ -93,7 +93,7 @@ class DemonstrativosTest : public ::testing::Test {
     ContaPagarRepository(db_, fila_).insert(c);
     if (pagamento)
       db_->rawUpdate(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO', data_pagamento = ?, "
-                                    "valor_pago_centavos = valor_centavos WHERE id = ?"),
+                                    "valor_pago_centavos = valor_centavos WHERE id = ? AND status <> 'PAGO'"),
                      {iso(*pagamento), id});
   }
 

@@ -218,8 +218,11 @@ TEST_P(FinanceiroCadastrosEngineTest, ChartBalanceCountsEachSettlementOnce) {
   EXPECT_EQ(planos().obterSaldoCentavos(grupo, pre_ + QStringLiteral("8.1")), 3000);
   EXPECT_EQ(planos().obterSaldoCentavos(vizinho), 700);
   // a cancelled title adds nothing of its own either
-  guarda_.semVigiar(
-      [&] { db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO' WHERE id = ?"), {r.id}); });
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(
+        QStringLiteral("UPDATE contas_receber SET status = 'CANCELADO' WHERE id = ? AND status <> 'CANCELADO'"),
+        {r.id});
+  });
   EXPECT_EQ(planos().obterSaldoCentavos(filho), 4000);
 }
 

@@ -13,6 +13,7 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -108,7 +109,8 @@ TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
   t.cnpjCredenciadora = QStringLiteral("12.abc.345/01de-35");
   repo.save(t);
   repo.registrarEvento("tx-1", "COBRANCA_DISPARADA", "Cobrança enviada à maquininha");
-  repo.updateStatus("tx-1", PaymentTransactionStatus::APPROVED, {.nsu = QStringLiteral("998877")});
+  repo.updateStatus("tx-1", PaymentTransactionStatus::PROCESSING, PaymentTransactionStatus::APPROVED,
+                    {.nsu = QStringLiteral("998877")});
   EXPECT_EQ(fila("payment_transactions"), 2);
   EXPECT_EQ(fila("payment_events"), 1);
   const auto lido = repo.getById("tx-1");
@@ -130,7 +132,8 @@ TEST_P(EngineSuite, PaymentsAttemptWritesCarryTheirOutboxEntryOrNothing) {
   EXPECT_THROW(
       repo.save(pagTentativa("tx-2", "venda-1", PaymentTransactionStatus::SENDING, "2026-03-10T11:00:00.000Z")),
       AppException);
-  EXPECT_THROW(repo.updateStatus("tx-1", PaymentTransactionStatus::REFUNDED), AppException);
+  EXPECT_THROW(repo.updateStatus("tx-1", PaymentTransactionStatus::APPROVED, PaymentTransactionStatus::REFUNDED),
+               AppException);
   EXPECT_THROW(repo.registrarEvento("tx-1", "ESTORNO", "x"), AppException);
   EXPECT_FALSE(repo.getById("tx-2"));
   EXPECT_EQ(repo.getById("tx-1")->status, PaymentTransactionStatus::APPROVED);
@@ -381,4 +384,91 @@ TEST_P(EngineSuite, PaymentsOfAnAccountAndThoseToRefundOnEveryEngine) {
   EXPECT_FALSE(repo.registrarEstornoExterno("paga", "x", {"ESTORNO_EXTERNO_REGISTRADO", "x"}));
   EXPECT_EQ(repo.getById("paga")->status, S::APPROVED);
   EXPECT_EQ(ids(repo.getAprovadasSemVenda(agora)), QStringList{"sem-conta"});
+}
+
+// A charge read while in progress, approved meanwhile on another terminal: the stale copy's write
+// (a timed-out follow-up, a late poll, the sending flow's save) is refused in Portuguese and the
+// approval stands with nothing of the copy written; two terminals that read the same state and
+// write at once land one write. A move the table does not allow is refused even from the state held.
+TEST_P(EngineSuite, PaymentsAStaleCopyNeverTakesAnApprovalBack) {
+  pagCriarTabelas(*db, created);
+  PagFilaNoBanco f;
+  const PagamentoTransacaoRepository repo(db, &f.porta);
+  auto outra = anotherConnection();
+  OutboxDeTeste filaOutra;
+  const PagamentoTransacaoRepository doOutro(outra, &filaOutra);
+  using S = PaymentTransactionStatus;
+  const struct {
+    const char* nome;
+    std::function<void(const PagamentoTransacaoModel&)> escrever;
+  } casos[] = {
+      {"tempo esgotado",
+       [&](const PagamentoTransacaoModel& c) {
+         repo.updateStatus(c.id, c.status, S::RECONCILIATION_REQUIRED, {.errorMessage = QStringLiteral("tempo")});
+       }},
+      {"consulta atrasada",
+       [&](const PagamentoTransacaoModel& c) {
+         repo.updateStatus(c.id, c.status, S::DECLINED, {.errorMessage = QStringLiteral("recusada")},
+                           PagamentoTransacaoRepository::Evento{"STATUS_ATUALIZADO", "x"});
+       }},
+      {"envio salvo", [&](const PagamentoTransacaoModel& c) {
+         repo.save(c.copyWith({.status = S::UNKNOWN, .errorMessage = QStringLiteral("sem resposta")}), c.status);
+       }}};
+  int n = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = QStringLiteral("tx-velha-%1").arg(++n);
+    repo.save(pagTentativa(id, "venda-1", S::PROCESSING, "2026-03-10T10:00:00.000Z"));
+    const PagamentoTransacaoModel copia = *repo.getById(id);
+    doOutro.updateStatus(id, S::PROCESSING, S::APPROVED, {.nsu = QStringLiteral("111")});
+    const qint64 fila = pagContar(*db, "SELECT COUNT(*) FROM fila_teste");
+    try {
+      caso.escrever(copia);
+      ADD_FAILURE() << "the stale copy's write was accepted";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QStringLiteral("A cobrança mudou em outro terminal ao mesmo tempo (agora está "
+                                             "APPROVED). Consulte-a novamente."));
+    }
+    const auto agora = repo.getById(id);
+    EXPECT_EQ(agora->status, S::APPROVED);
+    EXPECT_EQ(agora->nsu.value_or(""), "111");
+    EXPECT_FALSE(agora->errorMessage);
+    EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_events WHERE transaction_id = ?", {id}), 0);
+    EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM fila_teste"), fila);
+  }
+  // from the state held, but a move no writer makes
+  try {
+    repo.updateStatus("tx-velha-1", S::APPROVED, S::WAITING_TERMINAL);
+    ADD_FAILURE() << "an approval went back to waiting";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.mensagem(), QStringLiteral("A cobrança não pode mudar assim: Não é possível passar de APPROVED para "
+                                           "WAITING_TERMINAL."));
+  }
+  EXPECT_EQ(repo.getById("tx-velha-1")->status, S::APPROVED);
+
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString id = QStringLiteral("tx-juntas-%1").arg(rodada);
+    repo.save(pagTentativa(id, "venda-1", S::WAITING_TERMINAL, "2026-03-10T10:00:00.000Z"));
+    std::atomic<int> prontos{0}, gravadas{0}, recusadas{0};
+    auto terminal = [&](std::shared_ptr<Database> conexao, S para) {
+      OutboxDeTeste fila;
+      ++prontos;
+      while (prontos.load() < 2) std::this_thread::yield();
+      try {
+        PagamentoTransacaoRepository(conexao, &fila)
+            .updateStatus(id, S::WAITING_TERMINAL, para, {}, PagamentoTransacaoRepository::Evento{"STATUS", "x"});
+        ++gravadas;
+      } catch (const AppException&) {
+        ++recusadas;
+      }
+    };
+    std::thread a(terminal, db, S::APPROVED);
+    std::thread b(terminal, outra, S::DECLINED);
+    a.join();
+    b.join();
+    EXPECT_EQ(gravadas.load(), 1);
+    EXPECT_EQ(recusadas.load(), 1);
+    EXPECT_EQ(pagContar(*db, "SELECT COUNT(*) FROM payment_events WHERE transaction_id = ?", {id}), 1);
+  }
 }

@@ -303,8 +303,9 @@ TEST_P(TitulosBaixaEngineTest, CashSettlementMovesOnlyAnOpenSession) {
       receber().estornarBaixa(id, baixaDinheiro, QStringLiteral("engano"), {terminal, QStringLiteral("u-fin")}));
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), antes);
 
-  guarda_.semVigiar(
-      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"), {caixa}); });
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"), {caixa});
+  });
   const qint64 fechado = numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa});
   EXPECT_THROW(receber().baixarRecebimento(dinheiro), AppException);
   EXPECT_EQ(numero(QStringLiteral("SELECT valor_esperado_centavos FROM caixas WHERE id = ?"), {caixa}), fechado);
@@ -474,8 +475,10 @@ TEST_P(TitulosBaixaEngineTest, CashReversalGoesBackThroughThisTerminalsOpenSessi
                             .first()
                             .value("id")
                             .toString();
-  guarda_.semVigiar(
-      [&] { db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"), {daBaixa}); });
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status = 'ABERTO'"),
+                   {daBaixa});
+  });
   // this terminal's new session, and another terminal's opened later
   const QString deste = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-fin", terminal).id;
   const QString alheia = caixas.abrirCaixa(5000, std::nullopt, std::nullopt, std::nullopt, "u-out", outroTerminal).id;
@@ -745,6 +748,51 @@ TEST_P(TitulosBaixaEngineTest, CancelOrDeleteWhileSettledEndsOneWayOnly) {
               .value_or(-1);
       EXPECT_NE(fora, efetivadas == 1) << "status " << t.value("status").toString().toStdString() << ", " << efetivadas
                                        << " baixa(s) em vigor";
+    }
+  }
+  outro->close();
+}
+
+// A list's copy shows a title open while another terminal cancels it: the stale cancellation is
+// refused and the first one's reason stands; two cancellations released together land once.
+TEST_P(TitulosBaixaEngineTest, AStaleCancellationNeverCancelsATitleAgain) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const auto cancelar = [&](const std::shared_ptr<Database>& d, bool aPagar, const QString& id, const QString& motivo) {
+    OutboxDeTeste o;
+    return aPagar ? ContaPagarRepository(d, o).cancelarConta(id, motivo)
+                  : ContaReceberRepository(d, o).cancelarConta(id, motivo);
+  };
+  for (const bool aPagar : {true, false}) {
+    const QString tabela = aPagar ? QStringLiteral("contas_pagar") : QStringLiteral("contas_receber");
+    SCOPED_TRACE(tabela.toStdString());
+    const QString id = aPagar ? novaPagar(4000) : novaReceber(4000);
+    ASSERT_EQ(linha(tabela, id).value("status").toString(), "PENDENTE");  // what the list shows
+    EXPECT_TRUE(cancelar(outro, aPagar, id, QStringLiteral("no outro terminal")));
+    const QString versao = linha(tabela, id).value("version").toString();
+    try {
+      cancelar(db_, aPagar, id, QStringLiteral("da cópia velha"));
+      ADD_FAILURE() << "a stale cancellation was accepted";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.mensagem(), QStringLiteral("Este título já está cancelado."));
+    }
+    const DbRow t = linha(tabela, id);
+    EXPECT_EQ(t.value("status").toString(), "CANCELADO");
+    EXPECT_EQ(t.value("motivo_cancelamento").toString(), "no outro terminal");
+    EXPECT_EQ(t.value("version").toString(), versao);
+
+    for (int rodada = 0; rodada < 4; ++rodada) {
+      SCOPED_TRACE("rodada " + std::to_string(rodada));
+      const QString juntos = aPagar ? novaPagar(4000) : novaReceber(4000);
+      std::atomic<int> aceitas{0}, recusas{0};
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        try {
+          if (cancelar(d, aPagar, juntos, QStringLiteral("terminal %1").arg(terminal))) ++aceitas;
+        } catch (const AppException&) {
+          ++recusas;
+        }
+      });
+      EXPECT_EQ(aceitas.load(), 1);
+      EXPECT_EQ(recusas.load(), 1);
     }
   }
   outro->close();

@@ -465,8 +465,11 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
   EXPECT_EQ(perguntas, 1);
   EXPECT_EQ(estornos, QStringList{QStringLiteral("tx-1")});
   // as the hub records the refund it was answered
-  guarda_.semVigiar(
-      [&] { db()->execute(QStringLiteral("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'tx-1'")); });
+  guarda_.semVigiar([&] {
+    db()->execute(
+        QStringLiteral("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'tx-1' AND "
+                       "status <> 'REFUNDED'"));
+  });
 
   // kept: the approval is the next receive's line, and Enter closes with it
   d = abrir(p);

@@ -773,7 +773,8 @@ TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsS
   outra.insert("id", "baixa-outro-terminal");
   outra.insert("sync_id", "baixa-outro-terminal");
   db_->insert("titulo_baixas", outra);
-  db_->execute("UPDATE contas_pagar SET valor_pago_centavos = 14000, status = 'PAGO' WHERE id = ?", {titulo.id});
+  db_->execute("UPDATE contas_pagar SET valor_pago_centavos = 14000, status = 'PAGO' WHERE id = ? AND status <> 'PAGO'",
+               {titulo.id});
   FinanceiroProvider financeiro(db_, fila);
   financeiro.carregarTudo();
   financeiro_ = &financeiro;

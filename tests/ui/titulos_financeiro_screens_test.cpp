@@ -395,8 +395,10 @@ TEST_F(TitulosFinanceiroTest, PayableFormRefusesBadInputThenSavesWhatWasTyped) {
   // an edit keeps what the form does not show
   ContaPagarModel c = financeiro_->contasPagar().first();
   guarda_.semVigiar([&] {
-    db()->rawUpdate("UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ?",
-                    {c.id});
+    db()->rawUpdate(
+        "UPDATE contas_pagar SET valor_pago_centavos = 100, status = 'PARCIALMENTE_PAGO' WHERE id = ? AND "
+        "status <> 'PARCIALMENTE_PAGO'",
+        {c.id});
   });
   financeiro_->carregarContasPagar();
   tela.abrirFormulario(financeiro_->contasPagar().first());

@@ -44,6 +44,9 @@ QList<Coluna> montar() {
                                   QStringLiteral("ERRO_CONFIGURACAO"),
                                   QStringLiteral("ERRO_COMUNICACAO"),
                                   QStringLiteral("PROCESSAMENTO_INDETERMINADO")};
+  const QStringList cobrancaEmCurso{QStringLiteral("CREATED"),          QStringLiteral("SENDING"),
+                                    QStringLiteral("WAITING_TERMINAL"), QStringLiteral("PROCESSING"),
+                                    QStringLiteral("UNKNOWN"),          QStringLiteral("RECONCILIATION_REQUIRED")};
   return {
       // an order is received only once sent; received goods are never undone by a status
       {QStringLiteral("pedidos_compra"),
@@ -135,6 +138,27 @@ QList<Coluna> montar() {
       {QStringLiteral("restaurante_comandas"),
        QStringLiteral("status"),
        {{aberta, QStringLiteral("FECHADA")}, {aberta, cancelada}, {cancelada, aberta}}},
+      // a title's settlements move it between open, partial and full (a title settled before its
+      // settlements were kept may still be cancelled or written down); a cancelled title ends there
+      {QStringLiteral("contas_receber"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PENDENTE"), QStringLiteral("EM_ABERTO"), parcial, recebido},
+                {QStringLiteral("PENDENTE"), parcial, recebido, cancelado})},
+      {QStringLiteral("contas_pagar"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PENDENTE"), QStringLiteral("EM_ABERTO"), QStringLiteral("PARCIALMENTE_PAGO"),
+                 QStringLiteral("PAGO")},
+                {QStringLiteral("PENDENTE"), QStringLiteral("PARCIALMENTE_PAGO"), QStringLiteral("PAGO"), cancelado})},
+      // a charge in progress or in doubt moves freely until the provider settles it; an approval
+      // ends only by its refund or cancellation (which may itself be in doubt); a declined,
+      // cancelled, expired or refunded charge ends there
+      {QStringLiteral("payment_transactions"), QStringLiteral("status"),
+       deCadaUm(cobrancaEmCurso,
+                cobrancaEmCurso + QStringList{QStringLiteral("APPROVED"), QStringLiteral("DECLINED"),
+                                              QStringLiteral("CANCELED"), QStringLiteral("EXPIRED"),
+                                              QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED")}) +
+           deCadaUm(
+               {QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED")},
+               {QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("CANCELED"),
+                QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")})},
   };
 }
 

@@ -282,7 +282,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
           t.copyWith({.status = PaymentTransactionStatus::UNKNOWN,
                       .errorMessage = QStringLiteral("Tempo limite esgotado no Mercado Pago. Reconciliação requerida."),
                       .atualizadoEm = ctx_.agora()});
-      repo.save(out);
+      repo.save(out, t.status);
       repo.registrarEvento(
           out.id, QStringLiteral("TIMEOUT_RESPOSTA_PRESERVADA"),
           QStringLiteral("Timeout pré-resposta. Transação preservada no banco para não gerar cobrança duplicada."));
@@ -292,7 +292,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
     if (r.status == 200 || r.status == 201) {
       const auto resposta = PagamentoJson::decodificar(r.corpo);
       const auto out = converterResposta(r.texto(), t.copyWith({.status = PaymentTransactionStatus::WAITING_TERMINAL}));
-      repo.save(out);
+      repo.save(out, t.status);
       repo.registrarEvento(
           out.id, QStringLiteral("ORDER_CRIADA_SUCESSO"),
           QStringLiteral("Ordem criada no Mercado Pago: %1. Status inicial: %2")
@@ -305,7 +305,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
       return out;
     }
     const auto out = PagamentoCobranca::recusada(logger, inicio.id, r.status, r.texto(), t, ctx_.agora());
-    repo.save(out);
+    repo.save(out, t.status);
     return out;
   } catch (const std::exception& e) {
     const QString erro = dynamic_cast<const AppException*>(&e) ? static_cast<const AppException&>(e).mensagem()
@@ -313,7 +313,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
     Log::warn(QStringLiteral("[MercadoPagoService] Falha de comunicação: ") + erro);
     const auto out =
         PagamentoCobranca::semResposta(logger, inicio.id, erro, QStringLiteral("o Mercado Pago"), t, ctx_.agora());
-    repo.save(out);
+    repo.save(out, t.status);
     return out;
   }
 }
@@ -366,7 +366,7 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     PagamentoTransacaoModel comChave = atual;
     comChave.idempotencyKey = chave;
     comChave.atualizadoEm = ctx_.agora();
-    repo.save(comChave);
+    repo.save(comChave, atual.status);
     repo.registrarEvento(
         atual.id, QStringLiteral("REENVIO_APOS_LIMPEZA"),
         QStringLiteral("Maquininha ocupada (409): ordem reenviada com a chave de idempotência %1.").arg(chave));

@@ -156,15 +156,16 @@ void PagamentoAcompanhamentoService::esgotar(const QString& id, quint64, int tic
   const qint64 segundos = std::llround(ticks * 2.5);
   const QString mensagem =
       QStringLiteral("Tempo limite de acompanhamento atingido. Verifique na maquininha se o comprovante foi emitido.");
+  const EstadoAcomp lido = rastreadas_.value(id).status;
   const PagamentoTransacaoModel copia =
       rastreadas_.value(id).copyWith({.status = EstadoAcomp::RECONCILIATION_REQUIRED, .errorMessage = mensagem});
   registrar(copia);
   PagamentoHubService* h = &hub();
   runInBackground<bool>(
       this,
-      [h, id, mensagem, segundos] {
+      [h, id, lido, mensagem, segundos] {
         PagamentoTransacaoRepository repo = h->transacoes();
-        repo.updateStatus(id, EstadoAcomp::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
+        repo.updateStatus(id, lido, EstadoAcomp::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
         repo.registrarEvento(id, QStringLiteral("TIMEOUT_POLLING"),
                              QStringLiteral("Tempo limite de polling esgotado (") + QString::number(segundos) +
                                  QStringLiteral(" s). Transação mantida em estado incerto para conciliação segura."));
@@ -345,7 +346,7 @@ PagamentoTransacaoModel PagamentoAcompanhamentoService::conciliarManualmenteComA
   copia.nsu = nsu;
   copia.errorMessage = erro;
   PagamentoTransacaoRepository repo = hub().transacoes();
-  repo.updateStatus(t.id, status, {.nsu = nsu, .errorMessage = erro});
+  repo.updateStatus(t.id, t.status, status, {.nsu = nsu, .errorMessage = erro});
   const QString decisao = aprovado ? QStringLiteral("APROVADO") : QStringLiteral("CANCELADO");
   const QString payload = QStringLiteral("Conciliação manual registrada por ") + operador +
                           QStringLiteral(". Decisão: ") + decisao + QStringLiteral(". Justificativa: ") +

@@ -187,11 +187,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   // a provider that names the attempt before its request goes out has it stored then: a crash
   // while the customer types leaves the row, with the request the provider may still answer
   std::optional<QString> guardada;
-  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &conta, amountCents](const PagamentoTransacaoModel& antes) {
+  PaymentTransactionStatus guardadaComo = PaymentTransactionStatus::CREATED;
+  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta,
+                amountCents](const PagamentoTransacaoModel& antes) {
     PagamentoTransacaoModel comConta = antes;
     if (conta) comConta.conta = conta;
     repo.save(comConta);
     guardada = antes.id;
+    guardadaComo = antes.status;
     repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
                          QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
                              QStringLiteral(" sendo enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") +
@@ -204,7 +207,7 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     // a provider throws only before its request is out: the stored attempt never reached it
     if (guardada) {
       const auto* app = dynamic_cast<const AppException*>(&e);
-      repo.updateStatus(*guardada, EstadoHub::DECLINED,
+      repo.updateStatus(*guardada, guardadaComo, EstadoHub::DECLINED,
                         {.errorMessage = QStringLiteral("Cobrança não enviada: ") +
                                          (app ? app->mensagem() : QString::fromUtf8(e.what())),
                          .tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL")});
@@ -212,7 +215,8 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     throw;
   }
   if (conta) t.conta = conta;  // whatever the provider built the attempt from
-  repo.save(t);
+  // over what was stored before the request, or what the provider stored of it
+  repo.save(t, guardada ? guardadaComo : t.status);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
                        QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
                            QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
@@ -229,7 +233,7 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
     PagamentoTransacaoRepository repo = transacoes();
     PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
     if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
-    repo.updateStatus(t.id, r.status, dados);
+    repo.updateStatus(t.id, t.status, r.status, dados);
     repo.registrarEvento(t.id, QStringLiteral("STATUS_ATUALIZADO"),
                          QStringLiteral("Status alterado de ") + hubNomeStatus(t.status) + QStringLiteral(" para ") +
                              hubNomeStatus(r.status));
@@ -297,7 +301,7 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
       deps_.desfazerTef ? deps_.desfazerTef(*cfg, t) : TefPagamentoService::instance().desfazerTransacao(*cfg, t);
   if (ok)
     transacoes().updateStatus(
-        t.id, EstadoHub::CANCELED,
+        t.id, t.status, EstadoHub::CANCELED,
         {.errorMessage = QStringLiteral("Desfazimento efetuado pelo operador/sistema."),
          .tefStatusConfirmacao = QStringLiteral("DESFEITO")},
         PagamentoTransacaoRepository::Evento{QStringLiteral("TEF_DESFEITO"),
@@ -343,7 +347,8 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, Or
   const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, EstadoHub::CANCELED, {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
+    repo.updateStatus(t.id, t.status, EstadoHub::CANCELED,
+                      {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
     repo.registrarEvento(t.id, QStringLiteral("COBRANCA_CANCELADA"),
                          QStringLiteral("Tentativa cancelada pelo operador."));
   }
@@ -384,7 +389,7 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
                                                     .errorMessage = r.errorMessage};
     if (r.tefStatusConfirmacao && r.tefStatusConfirmacao != t.tefStatusConfirmacao)
       dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
-    repo.updateStatus(t.id, r.status, dados, evento);
+    repo.updateStatus(t.id, t.status, r.status, dados, evento);
   }
   return r;
 }
@@ -597,7 +602,7 @@ PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const Pagam
   const PagamentoTransacaoModel r = mercadoPago_->consultarPixStatus(*cfg, t);
   if (r.status == t.status && r.nsu == t.nsu) return r;
   PagamentoTransacaoRepository repo = transacoes();
-  repo.updateStatus(t.id, r.status,
+  repo.updateStatus(t.id, t.status, r.status,
                     {.authorizationCode = r.authorizationCode,
                      .nsu = r.nsu,
                      .rawResponseJson = r.rawResponseJson,
@@ -631,7 +636,7 @@ bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& 
   const bool ok = mercadoPago_->cancelarPixCobranca(*cfg, t);
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
-    repo.updateStatus(t.id, EstadoHub::CANCELED);
+    repo.updateStatus(t.id, t.status, EstadoHub::CANCELED);
     repo.registrarEvento(t.id, QStringLiteral("PIX_CANCELADO"),
                          QStringLiteral("Cobrança PIX cancelada pelo operador."));
   }
