@@ -9,8 +9,10 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -677,13 +679,49 @@ TEST_P(DinheiroVendaEngineTest, ARunStoppedAfterTheSalesOutcomeLeavesItsRecordEn
             1);
 }
 
-// The counter saving its draft while another terminal finishes that same sale, eight rounds: the
+// A run whose sale another terminal ended while it ran (here, as its last step starts): the run
+// does not write its outcome over the sale, its audit step fails with the Portuguese reason, and
+// the run ends partly reversed, never completed.
+TEST_P(DinheiroVendaEngineTest, ARunWhoseSaleEndedElsewhereMeanwhileDoesNotWriteItsOutcomeOverIt) {
+  const VendaModel v = vender(1, {{"Dinheiro", 1000}});
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  CancellationOrchestrator o = orquestrador();
+  QString falhaDaAuditoria;
+  const auto ouvinte = [&](const CancellationProgressEvent& e) {
+    if (e.etapaAtual && e.etapaAtual->type == TipoEtapaCancelamentoVenda::AUDIT) {
+      if (e.etapaAtual->status == StatusEtapaCancelamentoVenda::RUNNING)
+        outro->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELADA', observacao = 'Cancelada no outro "
+                                        "terminal' WHERE id = ? AND status = 'FINALIZADA'"),
+                         {v.id});
+      if (e.etapaAtual->status == StatusEtapaCancelamentoVenda::FAILED)
+        falhaDaAuditoria = e.etapaAtual->errorMessage.value_or(QString());
+    }
+    return true;
+  };
+  const CancelamentoVendaModel r =
+      o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id), QStringLiteral("Desistência"),
+                             QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, ouvinte);
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::PARTIALLY_REVERSED);
+  EXPECT_TRUE(falhaDaAuditoria.contains(QStringLiteral("mudou em outro terminal"))) << falhaDaAuditoria.toStdString();
+  EXPECT_EQ(db_->rawQuery("SELECT observacao FROM vendas WHERE id = ?", {v.id})
+                .value(0)
+                .value("observacao")
+                .toString()
+                .toStdString(),
+            "Cancelada no outro terminal");
+  EXPECT_EQ(
+      inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'PARTIALLY_REVERSED'", {v.id}),
+      1);
+  outro->close();
+}
+
+// The counter saving its draft while another terminal finishes that same sale, twelve rounds: the
 // draft is saved before (and the sale finished over it) or refused in Portuguese; the finished
 // sale keeps its own header and lines, never the draft's.
 TEST_P(DinheiroVendaEngineTest, ADraftSavedWhileItIsFinishedElsewhereNeverRewritesTheFinishedSale) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   int recusados = 0;
-  for (int rodada = 0; rodada < 8; ++rodada) {
+  for (int rodada = 0; rodada < 12; ++rodada) {
     SCOPED_TRACE("rodada " + std::to_string(rodada));
     VendaModel rascunho = venda(1, {{"Dinheiro", 1000}});
     rascunho.id = UuidUtil::v7();
@@ -704,6 +742,9 @@ TEST_P(DinheiroVendaEngineTest, ADraftSavedWhileItIsFinishedElsewhereNeverRewrit
       OutboxDeTeste o;
       try {
         if (terminal == 0) {
+          // a little later each round, so that some saves read the draft while the sale is being
+          // finished and write after it was
+          std::this_thread::sleep_for(std::chrono::milliseconds(3 * rodada));
           vendas(d, o).salvarRascunhoVenda(copia, false);
         } else {
           vendas(d, o).finalizarVenda(finalizada, false);
@@ -724,7 +765,7 @@ TEST_P(DinheiroVendaEngineTest, ADraftSavedWhileItIsFinishedElsewhereNeverRewrit
     const DbRow linha =
         db_->rawQuery("SELECT status, cliente_nome, total_centavos FROM vendas WHERE id = ?", {rascunho.id}).value(0);
     EXPECT_EQ(linha.value("status").toString(), QStringLiteral("FINALIZADA"));
-    EXPECT_EQ(linha.value("cliente_nome").toString(), QStringLiteral("Cliente Fiel"));
+    EXPECT_EQ(linha.value("cliente_nome").toString().toStdString(), "Cliente Fiel");
     EXPECT_EQ(linha.value("total_centavos").toLongLong(), kPreco);
     EXPECT_EQ(inteiro("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND quantidade = 1", {rascunho.id}), 1);
     EXPECT_EQ(inteiro("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {rascunho.id}), 1);
@@ -773,8 +814,7 @@ TEST_P(DinheiroVendaEngineTest, TwoPaymentsOfOneOwedRefundAtOnceLeaveTheStatusIt
     const qint64 pendente = linha.value("valor_pendente_centavos").toLongLong();
     EXPECT_EQ(pendente, 2000 - pago.load()) << recusas.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(linha.value("valor_reembolsado_centavos").toLongLong(), pago.load());
-    EXPECT_EQ(linha.value("status_reembolso").toString(),
-              pendente == 0 ? QStringLiteral("CONCLUIDO") : QStringLiteral("PENDENTE"));
+    EXPECT_EQ(linha.value("status_reembolso").toString().toStdString(), pendente == 0 ? "CONCLUIDO" : "PENDENTE");
   }
   outro->close();
 }
