@@ -317,7 +317,7 @@ TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClos
   CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
   db()->rawUpdate(
       "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
-      "diferenca_centavos = 0 WHERE id = ?",
+      "diferenca_centavos = 0 WHERE id = ? AND status <> 'FECHADO'",
       {caixa});
   const DbRow antes = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
   CancellationOrchestrator o(deps());
