@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// Status of one cancellation run of a sale; stored by name. FAILED is never stored: it
-// only tells the listener that a blocked plan ended the run.
+// Status of one cancellation run of a sale; stored by name. FAILED is stored for a run that
+// found its sale gone or was closed as stopped; a blocked plan's FAILED only reaches the listener.
 enum class StatusCancelamentoVenda {
   PROCESSING,
   COMPLETED,

@@ -3,12 +3,20 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/outbox_port.h"
 
 namespace {
 const QString kCvrRegistros = QStringLiteral("sale_cancellations");
 const QString kCvrEtapas = QStringLiteral("sale_cancellation_steps");
+
+void cvrEnfileirarRegistro(DatabaseExecutor& tx, OutboxPort& outbox, const QString& id) {
+  const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
+  if (!linha.isEmpty())
+    outbox.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), linha.first(),
+                           OutboxPort::versaoDaLinha(linha.first()));
+}
 }  // namespace
 
 CancelamentoVendaRepository::CancelamentoVendaRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
@@ -19,12 +27,13 @@ std::shared_ptr<Database> CancelamentoVendaRepository::db() const {
 }
 
 void CancelamentoVendaRepository::gravarRegistro(DatabaseExecutor& tx, const CancelamentoVendaModel& c) const {
+  // a new run: a stored one is never rewritten whole, its status only moves
   const QVariantMap row = c.toMap();
-  tx.insert(kCvrRegistros, row, ConflictAlgorithm::Replace);
+  tx.insert(kCvrRegistros, row);
   outbox_.adicionarOutbox(tx, kCvrRegistros, c.id, QStringLiteral("INSERT"), row, 1);
   for (const CancelamentoVendaEtapaModel& e : c.steps) {
     const QVariantMap linha = e.toMap();
-    tx.insert(kCvrEtapas, linha, ConflictAlgorithm::Replace);
+    tx.insert(kCvrEtapas, linha);
     outbox_.adicionarOutbox(tx, kCvrEtapas, e.id, QStringLiteral("INSERT"), linha, 1);
   }
 }
@@ -55,44 +64,64 @@ void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& 
         {cancelamento.saleId, cancelamento.id});
     for (const DbRow& r : parados) {
       const QString id = r.value(QStringLiteral("id")).toString();
-      tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
-                   {CancelamentoVendaTexto::nome(StatusCancelamentoVenda::FAILED),
-                    CancelamentoVendaModel::horaLocalSemZona(agora), id});
-      const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
-      if (!linha.isEmpty())
-        outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), linha.first(),
-                                OutboxPort::versaoDaLinha(linha.first()));
+      MovimentosStatus::mover(tx, kCvrRegistros, QStringLiteral("status"), id,
+                              CancelamentoVendaTexto::nome(StatusCancelamentoVenda::PROCESSING),
+                              CancelamentoVendaTexto::nome(StatusCancelamentoVenda::FAILED),
+                              {{QStringLiteral("finished_at"), CancelamentoVendaModel::horaLocalSemZona(agora)}},
+                              QStringLiteral("Um cancelamento anterior desta venda mudou em outro terminal. Tente "
+                                             "novamente."));
+      cvrEnfileirarRegistro(tx, outbox_, id);
     }
     gravarRegistro(tx, cancelamento);
   });
 }
 
-void CancelamentoVendaRepository::updateStep(const CancelamentoVendaEtapaModel& etapa) const {
-  db()->transaction([&](DatabaseTransaction& tx) { updateStep(tx, etapa); });
+void CancelamentoVendaRepository::updateStep(const CancelamentoVendaEtapaModel& etapa,
+                                             StatusEtapaCancelamentoVenda de) const {
+  db()->transaction([&](DatabaseTransaction& tx) { updateStep(tx, etapa, de); });
 }
 
-void CancelamentoVendaRepository::updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa) const {
+void CancelamentoVendaRepository::updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa,
+                                             StatusEtapaCancelamentoVenda de) const {
   if (etapa.cancellationId.trimmed().isEmpty())
     throw AppException(QStringLiteral("Etapa de cancelamento sem o registro a que pertence."));
+  // the run is held while its step is written: one another terminal closed (as stopped) writes
+  // nothing more, and the step's effects in this transaction go with it
+  if (tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = status WHERE id = ? AND status = ?"),
+                   {etapa.cancellationId, CancelamentoVendaTexto::nome(StatusCancelamentoVenda::PROCESSING)}) != 1)
+    throw AppException(QStringLiteral("Este cancelamento foi encerrado em outro terminal ou janela: a etapa \"%1\" "
+                                      "não foi gravada. Consulte o cancelamento da venda.")
+                           .arg(etapa.description));
   const QVariantMap row = etapa.toMap();
-  tx.insert(kCvrEtapas, row, ConflictAlgorithm::Replace);
-  outbox_.adicionarOutbox(tx, kCvrEtapas, etapa.id, QStringLiteral("UPDATE"), row, OutboxPort::versaoDaLinha(row));
+  QVariantMap outros;
+  for (const char* c : {"started_at", "finished_at", "error_code", "error_message"})
+    outros.insert(QLatin1String(c), row.value(QLatin1String(c)));
+  MovimentosStatus::mover(tx, kCvrEtapas, QStringLiteral("status"), etapa.id, CancelamentoVendaTexto::nome(de),
+                          CancelamentoVendaTexto::nome(etapa.status), outros,
+                          QStringLiteral("A etapa \"%1\" do cancelamento mudou em outro terminal ou janela. "
+                                         "Consulte o cancelamento da venda.")
+                              .arg(etapa.description));
+  const DbRows gravada =
+      tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellation_steps WHERE id = ? LIMIT 1"), {etapa.id});
+  outbox_.adicionarOutbox(tx, kCvrEtapas, etapa.id, QStringLiteral("UPDATE"), gravada.value(0, row),
+                          OutboxPort::versaoDaLinha(gravada.value(0, row)));
 }
 
-void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, StatusCancelamentoVenda status,
+void CancelamentoVendaRepository::updateCancellationStatus(const QString& id, StatusCancelamentoVenda de,
+                                                           StatusCancelamentoVenda para,
                                                            const QDateTime& quando) const {
-  db()->transaction([&](DatabaseTransaction& tx) { updateCancellationStatus(tx, id, status, quando); });
+  db()->transaction([&](DatabaseTransaction& tx) { updateCancellationStatus(tx, id, de, para, quando); });
 }
 
 void CancelamentoVendaRepository::updateCancellationStatus(DatabaseExecutor& tx, const QString& id,
-                                                           StatusCancelamentoVenda status,
+                                                           StatusCancelamentoVenda de, StatusCancelamentoVenda para,
                                                            const QDateTime& quando) const {
-  tx.rawUpdate(QStringLiteral("UPDATE sale_cancellations SET status = ?, finished_at = ? WHERE id = ?"),
-               {CancelamentoVendaTexto::nome(status), CancelamentoVendaModel::horaLocalSemZona(quando), id});
-  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM sale_cancellations WHERE id = ? LIMIT 1"), {id});
-  if (!r.isEmpty())
-    outbox_.adicionarOutbox(tx, kCvrRegistros, id, QStringLiteral("UPDATE"), r.first(),
-                            OutboxPort::versaoDaLinha(r.first()));
+  MovimentosStatus::mover(tx, kCvrRegistros, QStringLiteral("status"), id, CancelamentoVendaTexto::nome(de),
+                          CancelamentoVendaTexto::nome(para),
+                          {{QStringLiteral("finished_at"), CancelamentoVendaModel::horaLocalSemZona(quando)}},
+                          QStringLiteral("Este cancelamento foi encerrado em outro terminal ou janela: o desfecho "
+                                         "não foi gravado. Consulte o cancelamento da venda."));
+  cvrEnfileirarRegistro(tx, outbox_, id);
 }
 
 QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::etapasConcluidasDaVenda(

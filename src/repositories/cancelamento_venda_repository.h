@@ -22,7 +22,7 @@ class CancelamentoVendaRepository {
   // database: none for the process-wide one.
   CancelamentoVendaRepository(std::shared_ptr<Database> database, OutboxPort& outbox);
 
-  // The record and then each step, replacing rows of the same ids; in one transaction.
+  // The record and then each step, new rows; in one transaction.
   void saveCancellation(const CancelamentoVendaModel& cancelamento) const;
   // Stores a new run only when no other run of the same sale is going on: one still
   // PROCESSING whose record or steps were written within `inatividadeMaxima` before
@@ -30,17 +30,22 @@ class CancelamentoVendaRepository {
   // once cannot both pass. Throws AppException when another run is going on.
   void iniciarExecucao(const CancelamentoVendaModel& cancelamento, const QDateTime& agora,
                        qint64 inatividadeMaximaSegundos) const;
-  // Rewrites the step's row (same id).
-  void updateStep(const CancelamentoVendaEtapaModel& etapa) const;
+  // Moves the step's row from `de` (the status it was read with) to the step's status, with its
+  // times and error; only while its run is still PROCESSING. Throws AppException (nothing
+  // written) when the step or its run moved meanwhile.
+  void updateStep(const CancelamentoVendaEtapaModel& etapa, StatusEtapaCancelamentoVenda de) const;
   // The same inside the caller's transaction, so that a step's effects and its end commit
-  // together.
-  void updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa) const;
-  // Status and `finished_at` (local time, no zone) of the record; nothing else changes.
-  void updateCancellationStatus(const QString& id, StatusCancelamentoVenda status, const QDateTime& quando) const;
+  // together (or not at all).
+  void updateStep(DatabaseExecutor& tx, const CancelamentoVendaEtapaModel& etapa,
+                  StatusEtapaCancelamentoVenda de) const;
+  // Moves the record from `de` to `para` with `finished_at` (local time, no zone); nothing else
+  // changes. Throws AppException when the record no longer holds `de`.
+  void updateCancellationStatus(const QString& id, StatusCancelamentoVenda de, StatusCancelamentoVenda para,
+                                const QDateTime& quando) const;
   // The same inside the caller's transaction (the one that writes the sale's outcome: a run
   // stopped after it leaves no record processing).
-  void updateCancellationStatus(DatabaseExecutor& tx, const QString& id, StatusCancelamentoVenda status,
-                                const QDateTime& quando) const;
+  void updateCancellationStatus(DatabaseExecutor& tx, const QString& id, StatusCancelamentoVenda de,
+                                StatusCancelamentoVenda para, const QDateTime& quando) const;
 
   // The steps that earlier runs of the sale ended with success, as (type, reference id or
   // empty), leaving out the run `excetoCancelamentoId`.

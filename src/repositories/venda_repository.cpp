@@ -17,6 +17,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/livro_caixa_historico.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/currency_formatter.h"
@@ -739,9 +740,13 @@ void vrGravarVenda(VrFinalizacao& f) {
   const VendaModel& resolvida = *f.resolvida;
   f.empresaVenda = vrEmpresaDaVenda(tx, f.filialId, f.tem(QStringLiteral("filiais")));
   f.comEmpresa = !f.empresaVenda.isEmpty() && f.tem(kVrVendas, QStringLiteral("empresa_id"));
-  if (vrLinhaGuardada(f)) {
-    const int tomadas = tx.update(kVrVendas, resolvida.toMap(),
-                                  QStringLiteral("id = ? AND status IN ('EM_ABERTO', 'SUSPENSA')"), {resolvida.id});
+  if (const std::optional<DbRow>& guardada = vrLinhaGuardada(f)) {
+    // over the draft or held sale as read in this transaction
+    const QString lido = guardada->value(QStringLiteral("status")).toString();
+    const bool rascunho = lido == QStringLiteral("EM_ABERTO") || lido == QStringLiteral("SUSPENSA");
+    const int tomadas = rascunho ? tx.update(kVrVendas, resolvida.toMap(), QStringLiteral("id = ? AND status = ?"),
+                                             {resolvida.id, lido})
+                                 : 0;
     if (tomadas != 1)
       throw AppException(QStringLiteral("Esta venda (#%1) já foi finalizada ou cancelada e não pode ser registrada "
                                         "novamente.")
@@ -1174,7 +1179,16 @@ std::pair<VendaModel, bool> vrGravarCabecalhoRascunho(DatabaseTransaction& tx, c
                                                             : it.value().toString() == guardado.value().toString());
     it = igual ? mudou.erase(it) : std::next(it);
   }
-  if (!mudou.isEmpty()) tx.update(kVrVendas, mudou, QStringLiteral("id = ?"), {id});
+  // over the state read: a sale finished, discarded or resumed meanwhile is not written over,
+  // nor its lines (with nothing of the header changed, the row is only held in that state)
+  const int escritas =
+      mudou.isEmpty() ? tx.rawUpdate(QStringLiteral("UPDATE vendas SET version = version WHERE id = ? AND status = ?"),
+                                     {id, statusGuardado})
+                      : tx.update(kVrVendas, mudou, QStringLiteral("id = ? AND status = ?"), {id, statusGuardado});
+  if (escritas != 1)
+    throw AppException(
+        QStringLiteral("Esta venda mudou em outro terminal (finalizada, cancelada ou retomada); o "
+                       "rascunho não foi gravado. Abra-a novamente."));
   return {std::move(registro), true};
 }
 
@@ -1312,12 +1326,16 @@ void vrDescartarRascunhoEm(DatabaseTransaction& tx, const QString& vendaId) {
     }
   }
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  tx.update(kVrVendas,
-            {{QStringLiteral("status"), QStringLiteral("CANCELADA")},
-             {QStringLiteral("deletado_em"), agora},
-             {QStringLiteral("observacao"), QStringLiteral("Rascunho descartado")},
-             {QStringLiteral("atualizado_em"), agora}},
-            QStringLiteral("id = ?"), {vendaId});
+  // over the state read: one finished or resumed meanwhile is no longer a draft to discard
+  if (tx.update(kVrVendas,
+                {{QStringLiteral("status"), QStringLiteral("CANCELADA")},
+                 {QStringLiteral("deletado_em"), agora},
+                 {QStringLiteral("observacao"), QStringLiteral("Rascunho descartado")},
+                 {QStringLiteral("atualizado_em"), agora}},
+                QStringLiteral("id = ? AND status = ?"), {vendaId, r.first().value(QStringLiteral("status"))}) != 1) {
+    Log::info(QStringLiteral("[descartarVendaRascunho] Abortado: venda %1 mudou em outro terminal.").arg(vendaId));
+    return;
+  }
   Log::info(QStringLiteral("[descartarVendaRascunho] Rascunho %1 descartado com sucesso (soft cancel).").arg(vendaId));
 }
 
@@ -1360,7 +1378,8 @@ VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
     alt.numeroVenda = numero;
     alt.status = StatusVenda::EM_ABERTO;
     VendaModel registro = venda.copyWith(alt);
-    tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ?"), {registro.id});
+    tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ? AND status = ?"),
+              {registro.id, StatusVendaTexto::nome(StatusVenda::EM_ABERTO)});
     tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {registro.id});
     registro.itens = vrGravarLinhas(tx, registro);
     return registro;
@@ -1692,13 +1711,20 @@ bool VendaRepository::atualizarStatusFiscal(DatabaseExecutor& tx, const QString&
   return true;
 }
 
-bool VendaRepository::registrarDesfechoCancelamento(DatabaseExecutor& tx, const QString& vendaId, StatusVenda status,
-                                                    const QString& observacao, const std::optional<QString>& deletadoEm,
+bool VendaRepository::registrarDesfechoCancelamento(DatabaseExecutor& tx, const QString& vendaId, StatusVenda de,
+                                                    StatusVenda status, const QString& observacao,
+                                                    const std::optional<QString>& deletadoEm,
                                                     const QString& agoraIso) const {
+  // a run tried again may end where the one before left the sale
+  if (de != status)
+    if (const auto r = MovimentosStatus::recusa(kVrVendas, QStringLiteral("status"), StatusVendaTexto::nome(de),
+                                                StatusVendaTexto::nome(status)))
+      throw AppException(*r);
   const int n = tx.rawUpdate(
       QStringLiteral("UPDATE vendas SET status = ?, observacao = ?, deletado_em = COALESCE(?, deletado_em), "
-                     "version = version + 1, atualizado_em = ? WHERE id = ?"),
-      {StatusVendaTexto::nome(status), observacao, deletadoEm ? QVariant(*deletadoEm) : QVariant(), agoraIso, vendaId});
+                     "version = version + 1, atualizado_em = ? WHERE id = ? AND status = ?"),
+      {StatusVendaTexto::nome(status), observacao, deletadoEm ? QVariant(*deletadoEm) : QVariant(), agoraIso, vendaId,
+       StatusVendaTexto::nome(de)});
   if (n == 0) return false;
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
   if (r.isEmpty()) return false;

@@ -152,10 +152,11 @@ class VendaRepository {
   bool atualizarStatusFiscal(DatabaseExecutor& tx, const QString& vendaId, const QString& modeloFiscal,
                              const QString& statusFiscal, const DadosFiscaisVenda& dados = {}) const;
 
-  // The end of a cancellation run on the sale, inside the caller's transaction: its status,
-  // the note replacing the observation, `deletado_em` when given, a raised version and the
-  // row queued for the server. False when no sale has that id.
-  bool registrarDesfechoCancelamento(DatabaseExecutor& tx, const QString& vendaId, StatusVenda status,
+  // The end of a cancellation run on the sale, inside the caller's transaction: its status
+  // from `de` (the status the run read), the note replacing the observation, `deletado_em`
+  // when given, a raised version and the row queued for the server. False when no sale has
+  // that id in status `de`; AppException when the move is not allowed.
+  bool registrarDesfechoCancelamento(DatabaseExecutor& tx, const QString& vendaId, StatusVenda de, StatusVenda status,
                                      const QString& observacao, const std::optional<QString>& deletadoEm,
                                      const QString& agoraIso) const;
 

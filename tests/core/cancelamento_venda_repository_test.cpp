@@ -31,10 +31,12 @@ TEST_F(CancelamentoVendaRepositoryTest, StepsAreRewrittenInPlaceAndEveryWriteIsQ
   r.saveCancellation(c);
   const auto fim = c.steps[1].copyWith(
       {.status = StatusEtapaCancelamentoVenda::SUCCESS, .startedAt = inicio, .finishedAt = inicio.addSecs(2)});
-  r.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = inicio}));
-  r.updateStep(fim);
+  r.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = inicio}),
+               StatusEtapaCancelamentoVenda::PENDING);
+  r.updateStep(fim, StatusEtapaCancelamentoVenda::RUNNING);
   EXPECT_EQ(fim.description, QStringLiteral("Estoque"));  // what was planned never changes
-  r.updateCancellationStatus(c.id, StatusCancelamentoVenda::COMPLETED, inicio.addSecs(3));
+  r.updateCancellationStatus(c.id, StatusCancelamentoVenda::PROCESSING, StatusCancelamentoVenda::COMPLETED,
+                             inicio.addSecs(3));
 
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellation_steps WHERE cancellation_id = ?", {c.id}), 2);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellation_steps WHERE payload_json IS NOT NULL OR error_code IS "
@@ -56,7 +58,8 @@ TEST_F(CancelamentoVendaRepositoryTest, StepsAreRewrittenInPlaceAndEveryWriteIsQ
   EXPECT_EQ(daTabela("sale_cancellation_steps").size(), 4);
   EXPECT_EQ(daTabela("sale_cancellation_steps").last().row.value("status").toString(), QStringLiteral("SUCCESS"));
 
-  EXPECT_THROW(r.updateStep(CancelamentoVendaEtapaModel({}, QStringLiteral("x"), 1, TipoEtapaCancelamentoVenda::AUDIT)),
+  EXPECT_THROW(r.updateStep(CancelamentoVendaEtapaModel({}, QStringLiteral("x"), 1, TipoEtapaCancelamentoVenda::AUDIT),
+                            StatusEtapaCancelamentoVenda::PENDING),
                AppException);
   const auto feitas = r.etapasConcluidasDaVenda(QStringLiteral("v1"));
   ASSERT_EQ(feitas.size(), 1);
@@ -73,13 +76,17 @@ TEST_F(CancelamentoVendaRepositoryTest, OneRunOfASaleAtATime) {
   r.iniciarExecucao(registro(QStringLiteral("v3"), t0), t0.addSecs(10), 300);  // another sale goes on
   // a step written later keeps the run alive past its start
   r.updateStep(
-      primeiro.steps[0].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = t0.addSecs(250)}));
+      primeiro.steps[0].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = t0.addSecs(250)}),
+      StatusEtapaCancelamentoVenda::PENDING);
   EXPECT_THROW(r.iniciarExecucao(registro(QStringLiteral("v2"), t0), t0.addSecs(400), 300), AppException);
   // silent for longer than the limit: the earlier run stopped, a new one may start
-  r.iniciarExecucao(registro(QStringLiteral("v2"), t0.addSecs(600)), t0.addSecs(600), 300);
+  const auto retomado = registro(QStringLiteral("v2"), t0.addSecs(600));
+  r.iniciarExecucao(retomado, t0.addSecs(600), 300);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations WHERE id = ? AND status = 'FAILED'", {primeiro.id}), 1);
   // a run that ended never holds the sale
-  r.updateCancellationStatus(primeiro.id, StatusCancelamentoVenda::COMPLETED, t0);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = 'v2'"), 2);
+  r.updateCancellationStatus(retomado.id, StatusCancelamentoVenda::PROCESSING, StatusCancelamentoVenda::COMPLETED, t0);
+  r.iniciarExecucao(registro(QStringLiteral("v2"), t0.addSecs(610)), t0.addSecs(610), 300);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = 'v2'"), 3);
 }
 
 }  // namespace

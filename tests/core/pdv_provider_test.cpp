@@ -699,7 +699,8 @@ TEST_F(PdvProviderTest, AResumeThatCannotBeStoredLeavesTheCartAsItWas) {
   ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Mesa 1"), std::nullopt));
   const VendaModel guardada = pdv->vendasSuspensas().first();
   // another terminal resumed it first: the row is no longer held
-  db()->execute(QStringLiteral("UPDATE vendas SET status = 'EM_ABERTO' WHERE id = '%1'").arg(guardada.id));
+  db()->execute(QStringLiteral("UPDATE vendas SET status = 'EM_ABERTO' WHERE id = '%1' AND status <> 'EM_ABERTO'")
+                    .arg(guardada.id));
 
   pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 3);
   pdv->aguardarGravacoes();

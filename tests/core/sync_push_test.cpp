@@ -611,7 +611,7 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   while (contar("SELECT COUNT(*) FROM sync_outbox WHERE status = 'PENDING'") > 0) ASSERT_TRUE(sync_->executarPush());
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 0);
   // a held sale finished by a writer that did not queue it is a sale like any other
-  db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA'");
+  db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA' AND status <> 'FINALIZADA'");
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 1);
   EXPECT_EQ(entrada("v-SUSPENSA").value("operation"), "INSERT");
 }

@@ -1,5 +1,6 @@
-// The cancellation records on every engine: steps rewritten in place, and two terminals
-// starting the cancellation of one sale at once, of which exactly one goes on.
+// The cancellation records on every engine: steps rewritten in place, two terminals starting
+// the cancellation of one sale at once, of which exactly one goes on, and a run closed by
+// another terminal that writes nothing more.
 #include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "core/app_exception.h"
+#include "dois_terminais.h"
 #include "repositories/cancelamento_venda_repository.h"
 
 namespace {
@@ -58,9 +60,11 @@ TEST_P(EngineSuite, CancellationStepsAreRewrittenInPlace) {
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   const CancelamentoVendaModel c = CancelamentoBanco::registro(agora);
   repo.iniciarExecucao(c, agora, 300);
-  repo.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = agora}));
-  repo.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::SUCCESS, .finishedAt = agora}));
-  repo.updateCancellationStatus(c.id, StatusCancelamentoVenda::COMPLETED, agora);
+  repo.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::RUNNING, .startedAt = agora}),
+                  StatusEtapaCancelamentoVenda::PENDING);
+  repo.updateStep(c.steps[1].copyWith({.status = StatusEtapaCancelamentoVenda::SUCCESS, .finishedAt = agora}),
+                  StatusEtapaCancelamentoVenda::RUNNING);
+  repo.updateCancellationStatus(c.id, StatusCancelamentoVenda::PROCESSING, StatusCancelamentoVenda::COMPLETED, agora);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sale_cancellation_steps").value_or(-1), 2);
   EXPECT_EQ(
       db->rawQuery("SELECT status FROM sale_cancellations WHERE id = ?", {c.id}).value(0).value("status").toString(),
@@ -98,4 +102,89 @@ TEST_P(EngineSuite, TwoTerminalsStartingOneSalesCancellationOnlyOneGoesOn) {
   EXPECT_EQ(recusadas.load(), 1);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = 'v1'").value_or(-1), 1);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sale_cancellation_steps").value_or(-1), 2);
+}
+
+// A run left silent is closed by the terminal that resumes the sale; when the first one wakes,
+// its step (with what the step did in its transaction) and its end are refused, and the record
+// keeps what the second terminal stored.
+TEST_P(EngineSuite, ARunClosedByAnotherTerminalWritesNothingMore) {
+  CancelamentoBanco b(*db, created);
+  auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
+  using StE = StatusEtapaCancelamentoVenda;
+  const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  CancelamentoVendaRepository repo(db, b.fila);
+  const CancelamentoVendaModel parado = CancelamentoBanco::registro(t0);
+  repo.iniciarExecucao(parado, t0, 300);
+  const CancelamentoVendaEtapaModel rodando = parado.steps[1].copyWith({.status = StE::RUNNING, .startedAt = t0});
+  repo.updateStep(rodando, StE::PENDING);
+
+  OutboxDeTeste filaDaSegunda;
+  CancelamentoVendaRepository(segunda, filaDaSegunda)
+      .iniciarExecucao(CancelamentoBanco::registro(t0.addSecs(1800)), t0.addSecs(1800), 300);
+  auto status = [&](const char* tabela, const QString& id) {
+    return db->rawQuery(QStringLiteral("SELECT status FROM %1 WHERE id = ?").arg(QLatin1String(tabela)), {id})
+        .value(0)
+        .value(QStringLiteral("status"))
+        .toString();
+  };
+  ASSERT_EQ(status("sale_cancellations", parado.id), QStringLiteral("FAILED"));
+
+  try {
+    db->transaction([&](DatabaseTransaction& tx) {
+      tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = 'efeito da etapa' WHERE id = 'v1'"));
+      repo.updateStep(tx, rodando.copyWith({.status = StE::SUCCESS, .finishedAt = t0.addSecs(1900)}), StE::RUNNING);
+    });
+    ADD_FAILURE() << "the step of a closed run was written";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("encerrado em outro terminal"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(status("sale_cancellation_steps", rodando.id), QStringLiteral("RUNNING"));
+  EXPECT_EQ(db->rawQuery("SELECT atualizado_em FROM vendas WHERE id = 'v1'").value(0).value("atualizado_em").toString(),
+            QStringLiteral("x"));
+  EXPECT_THROW(repo.updateCancellationStatus(parado.id, StatusCancelamentoVenda::PROCESSING,
+                                             StatusCancelamentoVenda::COMPLETED, t0.addSecs(1900)),
+               AppException);
+  EXPECT_EQ(status("sale_cancellations", parado.id), QStringLiteral("FAILED"));
+  guardaDaSegunda.verificar();
+}
+
+// Two windows ending one run at the same moment, each from the processing it read: one ends it,
+// the other is refused, and the record holds the end that was not refused.
+TEST_P(EngineSuite, ARunEndedTwiceAtOnceEndsOnce) {
+  CancelamentoBanco b(*db, created);
+  auto segunda = anotherConnection();
+  GuardaDoTeste guardaDaSegunda;
+  guarda.armar(db);
+  guardaDaSegunda.armar(segunda);
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const CancelamentoVendaModel c = CancelamentoBanco::registro(agora);
+    CancelamentoVendaRepository(db, b.fila).iniciarExecucao(c, agora, 300);
+    const StatusCancelamentoVenda fins[] = {StatusCancelamentoVenda::COMPLETED,
+                                            StatusCancelamentoVenda::PARTIALLY_REVERSED};
+    std::atomic<int> gravados{0}, recusados{0};
+    std::atomic<int> vencedor{-1};
+    emDoisTerminais(db, segunda, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste fila;
+      try {
+        CancelamentoVendaRepository(d, fila).updateCancellationStatus(c.id, StatusCancelamentoVenda::PROCESSING,
+                                                                      fins[terminal], agora);
+        ++gravados;
+        vencedor = terminal;
+      } catch (const AppException&) {
+        ++recusados;
+      }
+    });
+    EXPECT_EQ(gravados.load(), 1);
+    EXPECT_EQ(recusados.load(), 1);
+    ASSERT_GE(vencedor.load(), 0);
+    EXPECT_EQ(
+        db->rawQuery("SELECT status FROM sale_cancellations WHERE id = ?", {c.id}).value(0).value("status").toString(),
+        CancelamentoVendaTexto::nome(fins[vencedor.load()]));
+  }
+  guardaDaSegunda.verificar();
 }

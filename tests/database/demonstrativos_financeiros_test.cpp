@@ -532,7 +532,7 @@ TEST_F(DemonstrativosTest, DiagnosisOnTheOfficialChart) {
   db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0 WHERE id = 'comcusto'"));
   const int ativosAntes = r.totalProdutosAtivos;
   venda(QStringLiteral("v1"), dia(3), 1000, 0, QStringLiteral("semcusto"), 1, 0, 0);
-  db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'finalizada' WHERE id = 'v1'"));
+  db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'finalizada' WHERE id = 'v1' AND status <> 'finalizada'"));
   pagar(QStringLiteral("sem"), std::nullopt, 100, dia(3));
   pagar(QStringLiteral("branco"), std::nullopt, 100, dia(3));
   db_->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));  // a blank id names no entry

@@ -8,8 +8,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -674,6 +677,146 @@ TEST_P(DinheiroVendaEngineTest, ARunStoppedAfterTheSalesOutcomeLeavesItsRecordEn
                     "finished_at IS NOT NULL",
                     {v.id}),
             1);
+}
+
+// A run whose sale another terminal ended while it ran (here, as its last step starts): the run
+// does not write its outcome over the sale, its audit step fails with the Portuguese reason, and
+// the run ends partly reversed, never completed.
+TEST_P(DinheiroVendaEngineTest, ARunWhoseSaleEndedElsewhereMeanwhileDoesNotWriteItsOutcomeOverIt) {
+  const VendaModel v = vender(1, {{"Dinheiro", 1000}});
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  CancellationOrchestrator o = orquestrador();
+  QString falhaDaAuditoria;
+  const auto ouvinte = [&](const CancellationProgressEvent& e) {
+    if (e.etapaAtual && e.etapaAtual->type == TipoEtapaCancelamentoVenda::AUDIT) {
+      if (e.etapaAtual->status == StatusEtapaCancelamentoVenda::RUNNING)
+        outro->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELADA', observacao = 'Cancelada no outro "
+                                        "terminal' WHERE id = ? AND status = 'FINALIZADA'"),
+                         {v.id});
+      if (e.etapaAtual->status == StatusEtapaCancelamentoVenda::FAILED)
+        falhaDaAuditoria = e.etapaAtual->errorMessage.value_or(QString());
+    }
+    return true;
+  };
+  const CancelamentoVendaModel r =
+      o.executarCancelamento(caixa_, o.montarPlanoCancelamento(v.id), QStringLiteral("Desistência"),
+                             QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, ouvinte);
+  EXPECT_EQ(r.status, StatusCancelamentoVenda::PARTIALLY_REVERSED);
+  EXPECT_TRUE(falhaDaAuditoria.contains(QStringLiteral("mudou em outro terminal"))) << falhaDaAuditoria.toStdString();
+  EXPECT_EQ(db_->rawQuery("SELECT observacao FROM vendas WHERE id = ?", {v.id})
+                .value(0)
+                .value("observacao")
+                .toString()
+                .toStdString(),
+            "Cancelada no outro terminal");
+  EXPECT_EQ(
+      inteiro("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = 'PARTIALLY_REVERSED'", {v.id}),
+      1);
+  outro->close();
+}
+
+// The counter saving its draft while another terminal finishes that same sale, twelve rounds: the
+// draft is saved before (and the sale finished over it) or refused in Portuguese; the finished
+// sale keeps its own header and lines, never the draft's.
+TEST_P(DinheiroVendaEngineTest, ADraftSavedWhileItIsFinishedElsewhereNeverRewritesTheFinishedSale) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int recusados = 0;
+  for (int rodada = 0; rodada < 12; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    VendaModel rascunho = venda(1, {{"Dinheiro", 1000}});
+    rascunho.id = UuidUtil::v7();
+    rascunho.status = StatusVenda::EM_ABERTO;
+    rascunho = vendas().salvarRascunhoVenda(rascunho, false);
+    VendaModel finalizada = venda(1, {{"Dinheiro", 1000}});
+    finalizada.id = rascunho.id;
+    finalizada.numeroVenda = rascunho.numeroVenda;
+    VendaModel copia = rascunho;  // the counter's copy, one more unit scanned
+    copia.clienteNome = QStringLiteral("Cliente do rascunho");
+    copia.itens.first().quantidade = 2;
+    copia.itens.first().totalCentavos = 2 * kPreco;
+    copia.subtotalCentavos = copia.totalCentavos = 2 * kPreco;
+    std::mutex m;
+    QStringList recusas;
+    bool finalizou = false;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        if (terminal == 0) {
+          // a little later each round, so that some saves read the draft while the sale is being
+          // finished and write after it was
+          std::this_thread::sleep_for(std::chrono::milliseconds(3 * rodada));
+          vendas(d, o).salvarRascunhoVenda(copia, false);
+        } else {
+          vendas(d, o).finalizarVenda(finalizada, false);
+          std::lock_guard lock(m);
+          finalizou = true;
+        }
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << QString::number(terminal) + QLatin1Char(':') + e.mensagem();
+      }
+    });
+    ASSERT_TRUE(finalizou) << recusas.join(QStringLiteral(" | ")).toStdString();
+    for (const QString& r : recusas) {
+      EXPECT_TRUE(r.startsWith(QStringLiteral("0:"))) << r.toStdString();
+      EXPECT_TRUE(r.contains(QStringLiteral("o rascunho não foi gravado"))) << r.toStdString();
+    }
+    recusados += static_cast<int>(recusas.size());
+    const DbRow linha =
+        db_->rawQuery("SELECT status, cliente_nome, total_centavos FROM vendas WHERE id = ?", {rascunho.id}).value(0);
+    EXPECT_EQ(linha.value("status").toString(), QStringLiteral("FINALIZADA"));
+    EXPECT_EQ(linha.value("cliente_nome").toString().toStdString(), "Cliente Fiel");
+    EXPECT_EQ(linha.value("total_centavos").toLongLong(), kPreco);
+    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND quantidade = 1", {rascunho.id}), 1);
+    EXPECT_EQ(inteiro("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {rascunho.id}), 1);
+  }
+  std::printf("[corrida] rascunho: %d recusado(s)\n", recusados);
+  outro->close();
+}
+
+// A refund left owed, paid in two parts from two terminals at once, five rounds: the owed
+// balance falls by what was paid, never below zero, and the return's status is the one its
+// balance says (paid off only when nothing is owed), whatever each terminal read.
+TEST_P(DinheiroVendaEngineTest, TwoPaymentsOfOneOwedRefundAtOnceLeaveTheStatusItsBalanceSays) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (int rodada = 0; rodada < 5; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const VendaModel v = vender(3, {{"Dinheiro", 3000}});
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.usuarioId = operador_.id;
+    d.usuarioNome = operador_.nome;
+    d.motivo = QStringLiteral("Produto com defeito");
+    d.itens = {linhaDevolvida(v, 2)};
+    const DevolucaoVendaModel devolucao =
+        ReversaoFinanceiraService(db_, &fila_).processarDevolucao(std::nullopt, caixa_, d, false);
+    ASSERT_EQ(inteiro("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucao.id}), 2000);
+    const qint64 partes[] = {1200, 800};
+    std::atomic<qint64> pago{0};
+    std::mutex m;
+    QStringList recusas;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& banco, int terminal) {
+      OutboxDeTeste o;
+      try {
+        ReversaoFinanceiraService(banco, &o).executarReembolsoPendente(devolucao.id, caixa_, partes[terminal],
+                                                                       operador_.id, operador_.nome, std::nullopt);
+        pago += partes[terminal];
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    });
+    const DbRow linha = db_->rawQuery(
+                               "SELECT status_reembolso, valor_pendente_centavos, valor_reembolsado_centavos "
+                               "FROM devolucoes_venda WHERE id = ?",
+                               {devolucao.id})
+                            .value(0);
+    const qint64 pendente = linha.value("valor_pendente_centavos").toLongLong();
+    EXPECT_EQ(pendente, 2000 - pago.load()) << recusas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(linha.value("valor_reembolsado_centavos").toLongLong(), pago.load());
+    EXPECT_EQ(linha.value("status_reembolso").toString().toStdString(), pendente == 0 ? "CONCLUIDO" : "PENDENTE");
+  }
+  outro->close();
 }
 
 // An integrated payment is the approved charge of its amount that no other sale took; any

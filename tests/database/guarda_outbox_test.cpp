@@ -257,7 +257,7 @@ TEST_F(GuardaOutboxTest, TheExemptRowsAreOnlyThoseTheirConditionNames) {
        ""},
       {"rascunho-descartado",
        "UPDATE vendas SET status = 'CANCELADA', deletado_em = '2026-01-01T11:00:00Z' WHERE id "
-       "= 'v-r'",
+       "= 'v-r' AND status <> 'CANCELADA'",
        ""},
       {"venda-finalizada",
        "INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "

@@ -253,7 +253,8 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   const CaixaModel visto = *caixa_->caixaAtual();
   auto* e = new PdvFechamentoCaixaDialog(&host_, visto, contexto());
   e->openOver();
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"), {visto.id});
+  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"),
+                {visto.id});
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
   e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();
@@ -566,7 +567,8 @@ TEST_F(CaixaTelasTest, SummaryCardsAddUpToTheDrawerAfterACancellationAndAReturn)
     guarda_.semVigiar([&] { caixa_->repository().addMovimentacao(m); });
   };
   // v3 cancelled, its cash given back; 10,00 of v1 returned
-  guarda_.semVigiar([&] { db()->rawUpdate("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v3'"); });
+  guarda_.semVigiar(
+      [&] { db()->rawUpdate("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v3' AND status <> 'CANCELADA'"); });
   devolucao(QStringLiteral("Estorno Venda #v3"), 1700, QStringLiteral("v3"));
   devolucao(QStringLiteral("Devolução de Venda #v1"), 1000, QStringLiteral("v1"));
   ASSERT_TRUE(caixa_->realizarSuprimento(2000, QStringLiteral("Troco"), QStringLiteral("u1")));

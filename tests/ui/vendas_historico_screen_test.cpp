@@ -262,7 +262,8 @@ TEST_F(VendasHistoricoScreenTest, FiscalButtonsFollowTheSummary) {
     EXPECT_FALSE(b.contains(QStringLiteral("Cancelar Venda")));
     EXPECT_TRUE(b.contains(QStringLiteral("Excluir registro")));
   }
-  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA'")); });
+  guarda_.semVigiar(
+      [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE status <> 'FINALIZADA'")); });
   const VendaModel fin = *repo_->getById(QStringLiteral("v-0"));
   struct Caso {
     std::function<void(VendaFiscalSummary&)> ajuste;
@@ -330,7 +331,8 @@ TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
   for (const char* status : {"FINALIZADA", "CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
     const bool oferece = qstrcmp(status, "FINALIZADA") == 0;
     guarda_.semVigiar([&] {
-      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(status)});
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1' AND status <> ?"),
+                     {QString::fromLatin1(status), QString::fromLatin1(status)});
     });
     for (const auto& c : documentos) {
       SCOPED_TRACE(std::string(status) + " / " + (c.documento ? c.documento : "sem documento"));
@@ -362,8 +364,10 @@ TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationB
   inserirVendas(2);
   for (const char* status : {"CANCELAMENTO_PENDENTE", "RECONCILIACAO_NECESSARIA"}) {
     SCOPED_TRACE(status);
-    guarda_.semVigiar(
-        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
+    guarda_.semVigiar([&] {
+      db()->rawQuery(
+          QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1' AND status <> 'FINALIZADA'"));
+    });
     VendasHistoricoDeps d = deps();
     d.resumoFiscal = {};  // the fiscal service's summary of the sale as drawn
     QStringList codigos;
@@ -380,7 +384,8 @@ TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationB
     ASSERT_NE(emitir, nullptr);
     // the other terminal's cancellation, stopped short of its end
     guarda_.semVigiar([&] {
-      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1'"), {QString::fromLatin1(status)});
+      db()->rawQuery(QStringLiteral("UPDATE vendas SET status = ? WHERE id = 'v-1' AND status <> ?"),
+                     {QString::fromLatin1(status), QString::fromLatin1(status)});
     });
     emitir->click();
     QTRY_COMPARE(codigos.size(), 1);
@@ -400,13 +405,17 @@ TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsTheP
   ASSERT_EQ(v.status, StatusVenda::FINALIZADA);
   for (const char* rotulo : {"Cancelar Venda", "Estornar / Devolução"}) {
     SCOPED_TRACE(rotulo);
-    guarda_.semVigiar(
-        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1'")); });
+    guarda_.semVigiar([&] {
+      db()->rawQuery(
+          QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-1' AND status <> 'FINALIZADA'"));
+    });
     VendaDetailPage page(deps(), *repo_->getById(QStringLiteral("v-1")), [] {});
     page.show();
     // the other till's cancellation, pulled
-    guarda_.semVigiar(
-        [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+    guarda_.semVigiar([&] {
+      db()->rawQuery(
+          QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1' AND status <> 'CANCELADA'"));
+    });
     AppButton* botao = nullptr;
     for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
       if (b->label() == QString::fromUtf8(rotulo)) botao = b;
@@ -433,7 +442,9 @@ TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhe
   };
   ASSERT_EQ(statusListado(QStringLiteral("v-1")), StatusVenda::FINALIZADA);
   screen_->hide();
-  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1' AND status <> 'CANCELADA'"));
+  });
   screen_->show();
   QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);
 
@@ -442,14 +453,18 @@ TEST_F(VendasHistoricoScreenTest, AScreenShownAgainReadsACancellationMadeElsewhe
   QTRY_VERIFY(screen_->detalhe() != nullptr);
   ASSERT_TRUE(botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));
   screen_->hide();
-  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-2'")); });
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-2' AND status <> 'CANCELADA'"));
+  });
   screen_->show();
   QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::CANCELADA);
   QTRY_VERIFY(!botoes(screen_->detalhe()).contains(QStringLiteral("Cancelar Venda")));
 
   // the page follows the sales' holder when another screen reloads it
-  guarda_.semVigiar(
-      [&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-2'")); });
+  guarda_.semVigiar([&] {
+    db()->rawQuery(
+        QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-2' AND status <> 'FINALIZADA'"));
+  });
   vendas_->carregarVendas();
   QTRY_VERIFY(screen_->detalhe()->venda().status == StatusVenda::FINALIZADA);
 }
@@ -467,7 +482,9 @@ TEST_F(VendasHistoricoScreenTest, BackFromASalesDetailTheListReadsWhatTheDetailW
   for (const VendaModel& v : screen_->lista()->listadas())
     if (v.id == QStringLiteral("v-1")) screen_->abrirDetalhe(v);
   QTRY_VERIFY(screen_->detalhe() != nullptr);
-  guarda_.semVigiar([&] { db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1'")); });
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v-1' AND status <> 'CANCELADA'"));
+  });
   screen_->fecharDetalhe();
   QTRY_VERIFY(screen_->lista() != nullptr);
   QTRY_VERIFY(statusListado(QStringLiteral("v-1")) == StatusVenda::CANCELADA);

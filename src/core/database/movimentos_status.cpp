@@ -159,6 +159,31 @@ QList<Coluna> montar() {
                {QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED")},
                {QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("CANCELED"),
                 QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")})},
+      // a cart is held and resumed, then finished or discarded; a finished sale is cancelled (or
+      // returned whole), and a cancellation left pending or to reconcile is run again
+      {QStringLiteral("vendas"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("EM_ABERTO"), QStringLiteral("SUSPENSA")},
+                {QStringLiteral("EM_ABERTO"), QStringLiteral("SUSPENSA"), QStringLiteral("FINALIZADA"),
+                 QStringLiteral("CANCELADA")}) +
+           deCadaUm({QStringLiteral("FINALIZADA"), QStringLiteral("CANCELAMENTO_PENDENTE"),
+                     QStringLiteral("RECONCILIACAO_NECESSARIA")},
+                    {QStringLiteral("CANCELADA"), QStringLiteral("CANCELAMENTO_PENDENTE"),
+                     QStringLiteral("RECONCILIACAO_NECESSARIA")})},
+      // a cancellation run ends once, from processing (failed when another run found it stopped);
+      // each of its steps runs once, or is skipped before it runs
+      {QStringLiteral("sale_cancellations"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PROCESSING")},
+                {QStringLiteral("COMPLETED"), QStringLiteral("FAILED"), QStringLiteral("PARTIALLY_REVERSED"),
+                 QStringLiteral("RECONCILIATION_REQUIRED"), QStringLiteral("REQUIRES_FISCAL_ACTION")})},
+      {QStringLiteral("sale_cancellation_steps"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PENDING")}, {QStringLiteral("RUNNING"), QStringLiteral("SKIPPED")}) +
+           deCadaUm({QStringLiteral("RUNNING")}, {QStringLiteral("SUCCESS"), QStringLiteral("FAILED"),
+                                                  QStringLiteral("TIMEOUT_UNKNOWN"), QStringLiteral("SKIPPED")})},
+      // a return's pending refund ends paid from a drawer or given back by the card's refund
+      {QStringLiteral("devolucoes_venda"),
+       QStringLiteral("status_reembolso"),
+       {{QStringLiteral("PENDENTE"), QStringLiteral("CONCLUIDO")},
+        {QStringLiteral("PENDENTE"), QStringLiteral("ESTORNADO_CARTAO")}}},
   };
 }
 

@@ -75,6 +75,14 @@ struct CancellationOrchestrator::Execucao {
   bool fiscalPendente = false;
   bool fiscalForaDoPrazo = false;
 
+  // How the run ends once its steps are done, as the record and the sale store it.
+  StatusCancelamentoVenda desfecho() const {
+    if (incerto) return StatusCancelamentoVenda::RECONCILIATION_REQUIRED;
+    if (recusado || falhou) return StatusCancelamentoVenda::PARTIALLY_REVERSED;
+    if (fiscalPendente) return StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION;
+    return StatusCancelamentoVenda::COMPLETED;
+  }
+
   QDateTime agora() const { return (o.deps_.clock ? o.deps_.clock->now() : QDateTime::currentDateTimeUtc()); }
   QString agoraIso() const { return DateFormatter::toIsoString(agora()); }
   OutboxPort& outbox() const { return o.deps_.outbox ? *o.deps_.outbox : SyncOutboxPort::padrao(); }
@@ -416,8 +424,8 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
   for (int i = 0; i < x.registro.steps.size(); ++i) {
     const CancelamentoVendaEtapaModel rodando =
         x.registro.steps[i].copyWith({.status = StEtapa::RUNNING, .startedAt = x.agora()});
+    x.registros.updateStep(rodando, x.registro.steps[i].status);
     x.registro.steps[i] = rodando;
-    x.registros.updateStep(rodando);
     if (!x.entregar(rodando, false)) return x.registro;
 
     bool gravada = false;
@@ -434,33 +442,33 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
       x.erro(QStringLiteral("✕ Erro na etapa ") + rodando.description + QStringLiteral(": ") + texto);
     }
     x.registro.steps[i] = final;
-    if (!gravada) x.registros.updateStep(final);
+    if (!gravada) x.registros.updateStep(final, rodando.status);
     if (!x.entregar(final, false)) return x.registro;
     if (rodando.type == Tipo::VALIDATION && final.status == StEtapa::FAILED) {
       // the sale is no longer there to cancel (another run finished it): nothing else runs,
       // and this run ends failed, never as a second completed cancellation
       for (int j = i + 1; j < x.registro.steps.size(); ++j) {
-        x.registro.steps[j] = x.fim(x.registro.steps[j], StEtapa::SKIPPED, QStringLiteral("Validação recusada."));
-        x.registros.updateStep(x.registro.steps[j]);
+        const CancelamentoVendaEtapaModel pulada =
+            x.fim(x.registro.steps[j], StEtapa::SKIPPED, QStringLiteral("Validação recusada."));
+        x.registros.updateStep(pulada, x.registro.steps[j].status);
+        x.registro.steps[j] = pulada;
       }
       const QDateTime termino = x.agora();
+      x.registros.updateCancellationStatus(x.registro.id, x.registro.status, StatusCancelamentoVenda::FAILED, termino);
       x.registro = x.registro.copyWith({.status = StatusCancelamentoVenda::FAILED, .finishedAt = termino});
-      x.registros.updateCancellationStatus(x.registro.id, StatusCancelamentoVenda::FAILED, termino);
       x.entregar(std::nullopt, true);
       return x.registro;
     }
   }
 
-  StatusCancelamentoVenda status = StatusCancelamentoVenda::COMPLETED;
-  if (x.incerto)
-    status = StatusCancelamentoVenda::RECONCILIATION_REQUIRED;
-  else if (x.recusado || x.falhou)
-    status = StatusCancelamentoVenda::PARTIALLY_REVERSED;
-  else if (x.fiscalPendente)
-    status = StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION;
-  const QDateTime termino = x.agora();
-  x.registro = x.registro.copyWith({.status = status, .finishedAt = termino});
-  x.registros.updateCancellationStatus(x.registro.id, status, termino);
+  const StatusCancelamentoVenda status = x.desfecho();
+  // the audit step ended the record with the sale's outcome; without it (failed, or not in the
+  // plan) the record ends here
+  if (x.registro.status == StatusCancelamentoVenda::PROCESSING) {
+    const QDateTime termino = x.agora();
+    x.registros.updateCancellationStatus(x.registro.id, x.registro.status, status, termino);
+    x.registro = x.registro.copyWith({.status = status, .finishedAt = termino});
+  }
   if (status == StatusCancelamentoVenda::COMPLETED)
     x.sucesso(QStringLiteral("Processo de cancelamento concluído com sucesso total."));
   else
@@ -711,7 +719,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterEstoque(
       mov.dataHora = agora();
       MovimentacaoEstoqueRepository::registrar(tx, outbox(), mov, agoraTexto);
     }
-    registros.updateStep(tx, ok);
+    registros.updateStep(tx, ok, e.status);
   });
   gravada = true;
   sucesso(QStringLiteral("✓ Estoque restaurado com sucesso"));
@@ -757,7 +765,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(co
             .isEmpty())
       throw AppException(QStringLiteral("O caixa foi fechado durante o cancelamento: nada foi lançado nele."));
     caixas.addMovimentacao(tx, mov);
-    registros.updateStep(tx, ok);
+    registros.updateStep(tx, ok, e.status);
   });
   gravada = true;
   sucesso(QStringLiteral("✓ Reversão de caixa registrada com sucesso"));
@@ -771,7 +779,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterReceber(
   o.db()->transaction([&](DatabaseTransaction& tx) {
     ContaReceberRepository::cancelarDaVenda(tx, outbox(), plano.venda.id,
                                             QStringLiteral("Cancelado por estorno de venda"), agoraIso());
-    registros.updateStep(tx, ok);
+    registros.updateStep(tx, ok, e.status);
   });
   gravada = true;
   sucesso(QStringLiteral("✓ Títulos a receber cancelados com sucesso"));
@@ -839,6 +847,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
   vd.outbox = &outbox();
   const VendaRepository vendas(vd);
   const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
+  const QDateTime termino = agora();
   std::optional<QString> caixaDaVenda;
   o.db()->transaction([&](DatabaseTransaction& tx) {
     // the card's full refund gave back what the returns still owed: that debt is settled here,
@@ -846,25 +855,26 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
     if (status != StatusVenda::RECONCILIACAO_NECESSARIA && plano.pendenteQuitadoPeloEstornoCentavos > 0)
       ReversaoFinanceiraService::quitarPendentesPeloEstorno(tx, outbox(), v.id,
                                                             plano.pendenteQuitadoPeloEstornoCentavos, agoraTexto);
-    vendas.registrarDesfechoCancelamento(
-        tx, v.id, status, observacao,
-        status == StatusVenda::CANCELADA ? std::optional<QString>(agoraTexto) : std::nullopt, agoraTexto);
+    // from the status the run was planned on: a sale another terminal cancelled or returned
+    // meanwhile is not written over, and nothing of this step is kept
+    if (!vendas.registrarDesfechoCancelamento(
+            tx, v.id, v.status, status, observacao,
+            status == StatusVenda::CANCELADA ? std::optional<QString>(agoraTexto) : std::nullopt, agoraTexto))
+      throw AppException(QStringLiteral("A Venda #%1 mudou em outro terminal durante o cancelamento (cancelada ou "
+                                        "devolvida): a situação dela não foi alterada. Consulte a venda.")
+                             .arg(v.numeroVenda));
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT caixa_id FROM vendas WHERE id = ? LIMIT 1"), {v.id});
     if (!r.isEmpty() && !r.first().value(QStringLiteral("caixa_id")).toString().isEmpty())
       caixaDaVenda = r.first().value(QStringLiteral("caixa_id")).toString();
     ev.executor = &tx;
     AuditService::instance().logCancelamentoVenda(ev);
-    registros.updateStep(tx, ok);
+    registros.updateStep(tx, ok, e.status);
     // the record ends with the sale's outcome, in its transaction: a process stopped after this
     // commit leaves no record processing on a finished sale
-    registros.updateCancellationStatus(tx, registro.id,
-                                       incerto          ? StatusCancelamentoVenda::RECONCILIATION_REQUIRED
-                                       : recusado       ? StatusCancelamentoVenda::PARTIALLY_REVERSED
-                                       : fiscalPendente ? StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION
-                                                        : StatusCancelamentoVenda::COMPLETED,
-                                       agora());
+    registros.updateCancellationStatus(tx, registro.id, registro.status, desfecho(), termino);
   });
   gravada = true;
+  registro = registro.copyWith({.status = desfecho(), .finishedAt = termino});
 
   // the sessions' figures follow the sale's new status; a failure here changes nothing done
   try {

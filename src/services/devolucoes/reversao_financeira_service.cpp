@@ -501,9 +501,13 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
 
     // the sale
     if (total) {
-      tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELADA', deletado_em = ?, observacao = ?, "
-                                  "atualizado_em = ?, version = version + 1 WHERE id = ?"),
-                   {agora, QStringLiteral("CANCELADA/DEVOLVIDA: ") + devolucao.motivo, agora, devolucao.vendaId});
+      // from the finished status read on the held row
+      if (tx.rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELADA', deletado_em = ?, observacao = ?, "
+                                      "atualizado_em = ?, version = version + 1 WHERE id = ? AND status = ?"),
+                       {agora, QStringLiteral("CANCELADA/DEVOLVIDA: ") + devolucao.motivo, agora, devolucao.vendaId,
+                        statusVenda}) != 1)
+        throw AppException(
+            QStringLiteral("A venda #%1 mudou em outro terminal durante a devolução. Abra-a novamente.").arg(n));
     } else {
       const QString obs = QStringLiteral("[DEVOLUÇÃO PARCIAL em %1 • Valor: R$ %2 • Motivo: %3]")
                               .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm")),
@@ -555,19 +559,20 @@ void ReversaoFinanceiraService::quitarPendentesPeloEstorno(DatabaseExecutor& tx,
                                                            const QString& agora) {
   qint64 resta = valorCentavos;
   for (const DbRow& d :
-       tx.rawQuery(QStringLiteral("SELECT id, valor_pendente_centavos FROM devolucoes_venda WHERE "
-                                  "venda_id = ? AND valor_pendente_centavos > 0 ORDER BY data_hora, id"),
+       tx.rawQuery(QStringLiteral("SELECT id, valor_pendente_centavos, status_reembolso FROM devolucoes_venda "
+                                  "WHERE venda_id = ? AND valor_pendente_centavos > 0 ORDER BY data_hora, id"),
                    {vendaId})) {
     if (resta <= 0) break;
     const QString id = rfTexto(d.value(QStringLiteral("id")));
     const qint64 parte = std::min(resta, rfInteiro(d.value(QStringLiteral("valor_pendente_centavos"))));
+    const QString lido = rfTexto(d.value(QStringLiteral("status_reembolso")));
     if (tx.rawUpdate(
             // the status first: MariaDB reads a column already set in the same statement at its new value
             QStringLiteral("UPDATE devolucoes_venda SET status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 "
                            "THEN 'ESTORNADO_CARTAO' ELSE status_reembolso END, valor_pendente_centavos = "
                            "valor_pendente_centavos - ? WHERE id = ? AND valor_pendente_centavos >= ? AND "
-                           "status_reembolso <> 'CONCLUIDO'"),
-            {parte, parte, id, parte}) == 0)
+                           "status_reembolso = ?"),
+            {parte, parte, id, parte, lido}) == 0)
       break;
     for (const DbRow& c :
          tx.rawQuery(QStringLiteral("SELECT id, saldo_centavos FROM contas_pagar WHERE origem_tipo = ? "
@@ -655,17 +660,27 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
     const QString livroId = UuidUtil::v7();
     const std::optional<QString> autorizador = rfVazio(autorizadorNome) ? dev.autorizadorNome : autorizadorNome;
     // the pending amount is lowered by one guarded statement first: two payments at once
-    // can never both take the same balance
+    // can never both take the same balance; the status follows the balance the row holds (the
+    // status first: MariaDB reads a column already set in the same statement at its new value),
+    // from the state read
     if (tx.rawUpdate(
-            QStringLiteral("UPDATE devolucoes_venda SET valor_reembolsado_centavos = "
+            QStringLiteral("UPDATE devolucoes_venda SET status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 "
+                           "THEN 'CONCLUIDO' ELSE status_reembolso END, valor_reembolsado_centavos = "
                            "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
-                           "- ?, status_reembolso = ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
+                           "- ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
                            "data_reembolso = ? WHERE id = ? AND "
-                           "valor_pendente_centavos >= ? AND status_reembolso <> 'CONCLUIDO'") +
+                           "valor_pendente_centavos >= ? AND status_reembolso = ?") +
                 (temCancelamento ? QStringLiteral(" AND ") + semEstornoDaVenda : QString()),
-            {valorCentavos, valorCentavos, restante > 0 ? QStringLiteral("PENDENTE") : QStringLiteral("CONCLUIDO"),
-             caixaId, livroId, autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos}) ==
-        0) {
+            {valorCentavos, valorCentavos, valorCentavos, caixaId, livroId,
+             autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos,
+             dev.statusReembolso}) == 0) {
+      if (rfTexto(
+              tx.rawQuery(QStringLiteral("SELECT status_reembolso FROM devolucoes_venda WHERE id = ?"), {devolucaoId})
+                  .value(0)
+                  .value(QStringLiteral("status_reembolso"))) != dev.statusReembolso)
+        throw AppException(
+            QStringLiteral("A devolução mudou em outro terminal (reembolsada ou estornada). Abra-a "
+                           "novamente."));
       if (temCancelamento &&
           tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
                       {devolucaoId})

@@ -520,8 +520,8 @@ TEST_F(EmissaoSefazPrazoTest, VendaComCancelamentoIniciadoNaoRecebeDocumento) {
       if (!c.recusa && via == QLatin1String("NF-e vinculada")) continue;  // it needs the NFC-e first
       SCOPED_TRACE(std::string(c.status) + " " + via.toStdString());
       const VendaModel v = registrarVenda(db_);  // the copy says FINALIZADA
-      db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ?"),
-                     {QString::fromLatin1(c.status), v.id});
+      db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status <> ?"),
+                     {QString::fromLatin1(c.status), v.id, QString::fromLatin1(c.status)});
       const qsizetype enviados = servidor_->pedidos().size();
       auto& servico = FiscalDocumentService::instance();
       const auto r = via == QLatin1String("NFC-e")  ? servico.processarEmissaoNfceCompleta(v)
