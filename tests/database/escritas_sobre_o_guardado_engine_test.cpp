@@ -249,7 +249,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("sale_cancellation_steps.status"),
       QStringLiteral("sale_cancellations.status"),
       QStringLiteral("session_commands.status"),
-      QStringLiteral("sugestao_compra.status"),
       QStringLiteral("sync_outbox.status"),
       QStringLiteral("titulo_baixas.status"),
       QStringLiteral("transferencias_armazem.status"),

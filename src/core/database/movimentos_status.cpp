@@ -59,6 +59,10 @@ QList<Coluna> montar() {
       {QStringLiteral("entrada_processo_divergencias"),
        QStringLiteral("status"),
        {{QStringLiteral("PENDENTE"), QStringLiteral("APROVADA")}}},
+      // a suggestion is processed by its conversion into orders
+      {QStringLiteral("sugestao_compra"),
+       QStringLiteral("status"),
+       {{QStringLiteral("GERADA"), QStringLiteral("PROCESSADA")}}},
       // an order is received only once sent; received goods are never undone by a status
       {QStringLiteral("pedidos_compra"),
        QStringLiteral("status"),
