@@ -202,7 +202,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("mdfe_eventos.status"),
       QStringLiteral("ajuste_estoque_itens.fiscal_status"),
       QStringLiteral("ajustes_estoque.fiscal_status"),
-      QStringLiteral("ajustes_estoque.status"),
       QStringLiteral("audit_logs.sync_status"),
       QStringLiteral("auth_sessions.status"),
       QStringLiteral("balanca_modelos.status_compatibilidade"),

@@ -59,6 +59,10 @@ QList<Coluna> montar() {
       {QStringLiteral("entrada_processo_divergencias"),
        QStringLiteral("status"),
        {{QStringLiteral("PENDENTE"), QStringLiteral("APROVADA")}}},
+      // an adjustment that waits for approval enters stock once approved
+      {QStringLiteral("ajustes_estoque"),
+       QStringLiteral("status"),
+       {{QStringLiteral("PENDING_APPROVAL"), QStringLiteral("CONFIRMED")}}},
       // a suggestion is processed by its conversion into orders
       {QStringLiteral("sugestao_compra"),
        QStringLiteral("status"),
