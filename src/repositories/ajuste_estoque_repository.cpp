@@ -11,6 +11,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/trava.h"
 #include "models/ajuste_estoque_politicas.h"
 #include "models/movimentacao_estoque_model.h"
@@ -245,11 +246,13 @@ AjusteEstoqueModel AjusteEstoqueRepository::aprovarAjuste(const QString& ajusteI
         if (h.status != StatusAjusteEstoque::PENDING_APPROVAL)
           throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
         // the same write only moves a row still pending: a second approval finds none
-        const int marcadas = tx.rawUpdate(
-            QStringLiteral("UPDATE ajustes_estoque SET status = 'CONFIRMED', approved_by = ?, confirmed_by = ?, "
-                           "confirmed_at = ?, updated_at = ? WHERE id = ? AND status = 'PENDING_APPROVAL'"),
-            {aprovadorId, aprovadorId, agoraIso, agoraIso, ajusteId});
-        if (marcadas != 1) throw AppException(QStringLiteral("Este ajuste não está aguardando aprovação."));
+        MovimentosStatus::mover(tx, kAjustes, QStringLiteral("status"), ajusteId,
+                                r.first().value(QStringLiteral("status")).toString(), QStringLiteral("CONFIRMED"),
+                                {{QStringLiteral("approved_by"), aprovadorId},
+                                 {QStringLiteral("confirmed_by"), aprovadorId},
+                                 {QStringLiteral("confirmed_at"), agoraIso},
+                                 {QStringLiteral("updated_at"), agoraIso}},
+                                QStringLiteral("Este ajuste não está aguardando aprovação."));
         QList<AjusteEstoqueItemModel> linhas;
         for (const DbRow& i :
              tx.rawQuery(QStringLiteral("SELECT * FROM ajuste_estoque_itens WHERE adjustment_id = ?"), {ajusteId}))

@@ -1,8 +1,10 @@
 #include "repositories/pre_entrada_repository.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/compras_outbox.h"
@@ -15,6 +17,43 @@ const QString kPeDivergencias = QStringLiteral("entrada_processo_divergencias");
 
 QString peAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 QVariant peOuNulo(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+
+const QString kPeMudou = QStringLiteral("Esta nota mudou em outro terminal. Abra-a novamente.");
+
+// The status as stored on the row (older names as they are): the write below is conditional on it.
+QString peStatusGuardado(DatabaseExecutor& tx, const QString& id) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {id});
+  if (r.isEmpty()) throw AppException(QStringLiteral("Pré-entrada não localizada."));
+  return r.first().value(QStringLiteral("status")).toString();
+}
+
+// From the state read to `para`, through the moves table; the same state is rewritten only over
+// itself. `recusa` is what the user reads when the table does not allow the move.
+void peMover(DatabaseExecutor& tx, const QString& id, const QString& de, const QString& para, const QVariantMap& outros,
+             const QString& recusa) {
+  if (de != para) {
+    if (!MovimentosStatus::permitido(kPePre, QStringLiteral("status"), de, para)) throw AppException(recusa);
+    MovimentosStatus::mover(tx, kPePre, QStringLiteral("status"), id, de, para, outros, kPeMudou);
+    return;
+  }
+  QStringList sets;
+  QVariantList args;
+  for (auto it = outros.constBegin(); it != outros.constEnd(); ++it) {
+    sets << it.key() + QStringLiteral(" = ?");
+    args << it.value();
+  }
+  if (sets.isEmpty()) return;
+  args << id << de;
+  if (tx.rawUpdate(
+          QStringLiteral("UPDATE pre_entradas SET %1 WHERE id = ? AND status = ?").arg(sets.join(QStringLiteral(", "))),
+          args) != 1)
+    throw AppException(kPeMudou);
+}
+
+// Where the note stands, for a refusal.
+QString peOndeEsta(const QString& status) {
+  return QStringLiteral("A nota está em %1.").arg(status.isEmpty() ? QStringLiteral("(sem situação)") : status);
+}
 
 }  // namespace
 
@@ -162,7 +201,8 @@ void PreEntradaRepository::recalcularStatus(DatabaseExecutor& tx, OutboxPort& ou
   const DbRows r =
       tx.rawQuery(QStringLiteral("SELECT status, fornecedor_id FROM pre_entradas WHERE id = ? LIMIT 1"), {id});
   if (r.isEmpty()) return;
-  const StatusPreEntrada atual = StatusPreEntradaTexto::deDb(r.first().value(QStringLiteral("status")));
+  const QString lido = r.first().value(QStringLiteral("status")).toString();
+  const StatusPreEntrada atual = StatusPreEntradaTexto::deDb(lido);
   switch (atual) {
     case StatusPreEntrada::aguardandoClassificacao:
     case StatusPreEntrada::emClassificacao:
@@ -186,22 +226,34 @@ void PreEntradaRepository::recalcularStatus(DatabaseExecutor& tx, OutboxPort& ou
     novo = StatusPreEntrada::prontaParaEntrada;
   else if (algumVinculado)
     novo = StatusPreEntrada::emClassificacao;
-  tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ?, atualizado_em = ? WHERE id = ?"),
-               {StatusPreEntradaTexto::paraDb(novo), peAgoraIso(), id});
+  peMover(tx, id, lido, StatusPreEntradaTexto::paraDb(novo), {{QStringLiteral("atualizado_em"), peAgoraIso()}},
+          peOndeEsta(lido));
   enfileirar(tx, outbox, kPePre, id);
 }
 
-void PreEntradaRepository::atualizarItem(const PreEntradaItemModel& item) const {
-  atualizarItensEmLote({item}, item.preEntradaId);
+void PreEntradaRepository::atualizarItem(const PreEntradaItemModel& lido, const PreEntradaItemModel& novo) const {
+  atualizarItensEmLote({lido}, {novo}, novo.preEntradaId);
 }
 
-void PreEntradaRepository::atualizarItensEmLote(const QList<PreEntradaItemModel>& itens, const QString& id) const {
+void PreEntradaRepository::atualizarItensEmLote(const QList<PreEntradaItemModel>& lidos,
+                                                const QList<PreEntradaItemModel>& novos, const QString& id) const {
+  if (lidos.size() != novos.size()) throw AppException(QStringLiteral("Itens da classificação incompletos."));
   db()->transaction([&](DatabaseTransaction& tx) {
-    for (const PreEntradaItemModel& item : itens) {
+    for (qsizetype k = 0; k < novos.size(); ++k) {
+      const PreEntradaItemModel& item = novos.at(k);
+      // over the item as the form read it: an item another terminal linked or unlinked meanwhile
+      // is not rewritten from the older copy
+      const QString de = StatusPreEntradaItemTexto::paraDb(lidos.at(k).statusItem);
+      const QString para = StatusPreEntradaItemTexto::paraDb(item.statusItem);
+      if (const auto r = MovimentosStatus::recusa(kPeItens, QStringLiteral("status_item"), de, para); r && de != para)
+        throw AppException(*r);
       QVariantMap linha = item.toMap();
       linha.remove(QStringLiteral("id"));
-      if (tx.update(kPeItens, linha, QStringLiteral("id = ?"), {item.id}) > 0)
-        enfileirar(tx, outbox_, kPeItens, item.id);
+      if (tx.update(kPeItens, linha, QStringLiteral("id = ? AND status_item = ?"), {item.id, de}) != 1)
+        throw AppException(QStringLiteral("O item %1 desta nota mudou em outro terminal. Abra a classificação "
+                                          "novamente.")
+                               .arg(item.numeroItem));
+      enfileirar(tx, outbox_, kPeItens, item.id);
     }
     recalcularStatus(tx, outbox_, id);
   });
@@ -251,11 +303,17 @@ void PreEntradaRepository::registrarChegada(const QString& id, const QDateTime& 
                                             const std::optional<QString>& observacoes) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = peAgoraIso();
-    tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET data_chegada = ?, volumes_recebidos = ?, condicao_carga = ?, "
-                                "responsavel_chegada = ?, conferente_nome = ?, observacoes_chegada = ?, status = ?, "
-                                "conferencia_iniciada_em = ?, atualizado_em = ? WHERE id = ?"),
-                 {DateFormatter::toIsoString(dataChegada), volumes, condicaoCarga, responsavel, responsavel,
-                  peOuNulo(observacoes), QStringLiteral("EM_CONFERENCIA"), agora, agora, id});
+    const QString lido = peStatusGuardado(tx, id);
+    peMover(tx, id, lido, QStringLiteral("EM_CONFERENCIA"),
+            {{QStringLiteral("data_chegada"), DateFormatter::toIsoString(dataChegada)},
+             {QStringLiteral("volumes_recebidos"), volumes},
+             {QStringLiteral("condicao_carga"), condicaoCarga},
+             {QStringLiteral("responsavel_chegada"), responsavel},
+             {QStringLiteral("conferente_nome"), responsavel},
+             {QStringLiteral("observacoes_chegada"), peOuNulo(observacoes)},
+             {QStringLiteral("conferencia_iniciada_em"), agora},
+             {QStringLiteral("atualizado_em"), agora}},
+            QStringLiteral("A chegada desta nota não pode mais ser registrada. ") + peOndeEsta(lido));
     enfileirar(tx, outbox_, kPePre, id);
   });
 }
@@ -264,18 +322,12 @@ void PreEntradaRepository::iniciarConferencia(const QString& id, const std::opti
                                               const std::optional<QString>& conferenteNome) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = peAgoraIso();
-    QString sql = QStringLiteral("UPDATE pre_entradas SET status = ?, conferencia_iniciada_em = ?, atualizado_em = ?");
-    QVariantList args{QStringLiteral("EM_CONFERENCIA"), agora, agora};
-    if (conferenteId) {
-      sql += QStringLiteral(", conferente_id = ?");
-      args << *conferenteId;
-    }
-    if (conferenteNome) {
-      sql += QStringLiteral(", conferente_nome = ?");
-      args << *conferenteNome;
-    }
-    args << id;
-    tx.rawUpdate(sql + QStringLiteral(" WHERE id = ?"), args);
+    QVariantMap outros{{QStringLiteral("conferencia_iniciada_em"), agora}, {QStringLiteral("atualizado_em"), agora}};
+    if (conferenteId) outros.insert(QStringLiteral("conferente_id"), *conferenteId);
+    if (conferenteNome) outros.insert(QStringLiteral("conferente_nome"), *conferenteNome);
+    const QString lido = peStatusGuardado(tx, id);
+    peMover(tx, id, lido, QStringLiteral("EM_CONFERENCIA"), outros,
+            QStringLiteral("A conferência desta nota não pode mais ser iniciada. ") + peOndeEsta(lido));
     enfileirar(tx, outbox_, kPePre, id);
   });
 }
@@ -286,6 +338,26 @@ void PreEntradaRepository::gravarConferencia(DatabaseExecutor& tx, const QString
                                              const std::optional<QString>& conferenteNome, bool concluir,
                                              bool temDivergencia) const {
   const QString agora = peAgoraIso();
+  // the note's state first, on the row held: a count saved from a screen opened before the note
+  // left the conference writes nothing
+  const QString lido = peStatusGuardado(tx, id);
+  const QString para = !concluir        ? QStringLiteral("EM_CONFERENCIA")
+                       : temDivergencia ? QStringLiteral("CONFERENCIA_COM_DIVERGENCIA")
+                                        : QStringLiteral("AGUARDANDO_CLASSIFICACAO");
+  QVariantMap outros{{QStringLiteral("conferente_id"), peOuNulo(conferenteId)},
+                     {QStringLiteral("conferente_nome"), peOuNulo(conferenteNome)},
+                     {QStringLiteral("atualizado_em"), agora}};
+  outros.insert(concluir ? QStringLiteral("conferencia_concluida_em") : QStringLiteral("conferencia_iniciada_em"),
+                agora);
+  const bool naConferencia =
+      lido == QLatin1String("EM_CONFERENCIA") ||
+      MovimentosStatus::permitido(kPePre, QStringLiteral("status"), lido, QStringLiteral("EM_CONFERENCIA"));
+  if (!naConferencia)
+    throw AppException(QStringLiteral("A conferência desta nota já foi encerrada em outro terminal e não pode mais ser "
+                                      "gravada. ") +
+                       peOndeEsta(lido) + QStringLiteral(" Abra-a novamente."));
+  peMover(tx, id, lido, para, outros,
+          QStringLiteral("A conferência desta nota não pode ser gravada. ") + peOndeEsta(lido));
   for (const PreEntradaItemModel& i : itens) {
     if (tx.rawUpdate(
             QStringLiteral("UPDATE pre_entrada_itens SET quantidade_fisica = ?, quantidade_avaria = ?, lote = ?, "
@@ -295,19 +367,6 @@ void PreEntradaRepository::gravarConferencia(DatabaseExecutor& tx, const QString
                                                          : QVariant(),
              peOuNulo(i.lotesDetalheJson), agora, i.id}) > 0)
       enfileirar(tx, outbox_, kPeItens, i.id);
-  }
-  if (concluir) {
-    tx.rawUpdate(
-        QStringLiteral("UPDATE pre_entradas SET conferente_id = ?, conferente_nome = ?, atualizado_em = ?, "
-                       "conferencia_concluida_em = ?, status = ? WHERE id = ?"),
-        {peOuNulo(conferenteId), peOuNulo(conferenteNome), agora, agora,
-         temDivergencia ? QStringLiteral("CONFERENCIA_COM_DIVERGENCIA") : QStringLiteral("AGUARDANDO_CLASSIFICACAO"),
-         id});
-  } else {
-    tx.rawUpdate(
-        QStringLiteral("UPDATE pre_entradas SET conferente_id = ?, conferente_nome = ?, atualizado_em = ?, "
-                       "conferencia_iniciada_em = ?, status = ? WHERE id = ?"),
-        {peOuNulo(conferenteId), peOuNulo(conferenteNome), agora, agora, QStringLiteral("EM_CONFERENCIA"), id});
   }
   enfileirar(tx, outbox_, kPePre, id);
 }
@@ -352,19 +411,45 @@ void PreEntradaRepository::concluirConferenciaComDivergencias(const QString& id,
                                                               const std::optional<QString>& conferenteNome,
                                                               const QList<QVariantMap>& divergencias) const {
   db()->transaction([&](DatabaseTransaction& tx) {
-    if (!divergencias.isEmpty()) substituirDivergencias(tx, id, divergencias);
+    // the note's move holds its row before its divergences are replaced
     gravarConferencia(tx, id, itens, conferenteId, conferenteNome, true, !divergencias.isEmpty());
+    if (!divergencias.isEmpty()) substituirDivergencias(tx, id, divergencias);
   });
 }
 
 bool PreEntradaRepository::aprovarDivergencia(const QString& divergenciaId, const QString& aprovador,
                                               const QString& justificativa) const {
-  return db()->transaction([&](DatabaseTransaction& tx) {
+  return db()->transaction(
+      [&](DatabaseTransaction& tx) { return aprovarNaTransacao(tx, divergenciaId, aprovador, justificativa); });
+}
+
+void PreEntradaRepository::aprovarDivergencias(const QStringList& ids, const QString& aprovador,
+                                               const QString& justificativa) const {
+  db()->transaction([&](DatabaseTransaction& tx) {
+    for (const QString& id : ids)
+      if (!aprovarNaTransacao(tx, id, aprovador, justificativa))
+        throw AppException(QStringLiteral("Uma das divergências não existe mais. Abra a lista novamente."));
+  });
+}
+
+bool PreEntradaRepository::aprovarNaTransacao(DatabaseExecutor& tx, const QString& divergenciaId,
+                                              const QString& aprovador, const QString& justificativa) const {
+  {
     const QString agora = peAgoraIso();
-    const int n = tx.rawUpdate(QStringLiteral("UPDATE entrada_processo_divergencias SET status = ?, "
-                                              "responsavel_aprovacao = ?, aprovado_em = ? WHERE id = ?"),
-                               {QStringLiteral("APROVADA"), aprovador, agora, divergenciaId});
-    if (n == 0) return false;
+    const DbRows lida =
+        tx.rawQuery(QStringLiteral("SELECT status FROM entrada_processo_divergencias WHERE id = ?"), {divergenciaId});
+    if (lida.isEmpty()) return false;
+    // approved once: a second approval (another terminal, a list opened before) is refused
+    const QString de = lida.first().value(QStringLiteral("status")).toString();
+    if (de == QLatin1String("APROVADA"))
+      throw AppException(QStringLiteral("Esta divergência já foi aprovada em outro terminal. Abra a lista novamente."));
+    if (const auto r =
+            MovimentosStatus::recusa(kPeDivergencias, QStringLiteral("status"), de, QStringLiteral("APROVADA")))
+      throw AppException(*r);
+    MovimentosStatus::mover(
+        tx, kPeDivergencias, QStringLiteral("status"), divergenciaId, de, QStringLiteral("APROVADA"),
+        {{QStringLiteral("responsavel_aprovacao"), aprovador}, {QStringLiteral("aprovado_em"), agora}},
+        QStringLiteral("Esta divergência mudou em outro terminal. Abra a lista novamente."));
     enfileirar(tx, outbox_, kPeDivergencias, divergenciaId);
     const DbRows d = tx.rawQuery(
         QStringLiteral("SELECT processo_id, tipo, impacto_financeiro_centavos FROM entrada_processo_divergencias "
@@ -386,5 +471,5 @@ bool PreEntradaRepository::aprovarDivergencia(const QString& divergenciaId, cons
     AuditService::instance().recordEvent(AuditAction::approve, kPeDivergencias,
                                          QStringLiteral("entrada_divergencia.aprovada"), o);
     return true;
-  });
+  }
 }

@@ -42,8 +42,10 @@ class PreEntradaRepository {
   // `depois` runs in the same transaction (the import's audit row).
   void salvarPreEntradaCompleta(const PreEntradaModel& pre,
                                 const std::function<void(DatabaseExecutor&)>& depois = {}) const;
-  void atualizarItem(const PreEntradaItemModel& item) const;
-  void atualizarItensEmLote(const QList<PreEntradaItemModel>& itens, const QString& id) const;
+  // Each item as the form read it and as it leaves it: written only over the status read.
+  void atualizarItem(const PreEntradaItemModel& lido, const PreEntradaItemModel& novo) const;
+  void atualizarItensEmLote(const QList<PreEntradaItemModel>& lidos, const QList<PreEntradaItemModel>& novos,
+                            const QString& id) const;
   void atualizarFornecedor(const QString& id, const std::optional<QString>& fornecedorId,
                            const std::optional<QString>& razaoSocial, const std::optional<QString>& nomeFantasia,
                            const std::optional<QString>& cnpjCpf, const std::optional<QString>& ie) const;
@@ -76,6 +78,8 @@ class PreEntradaRepository {
   // the same transaction. False when no divergence has that id.
   bool aprovarDivergencia(const QString& divergenciaId, const QString& aprovador,
                           const QString& justificativa = {}) const;
+  // All of them in one transaction, or none: one approved meanwhile elsewhere refuses the lot.
+  void aprovarDivergencias(const QStringList& ids, const QString& aprovador, const QString& justificativa) const;
 
   // Inside the caller's transaction.
   static QList<PreEntradaItemModel> itensDe(DatabaseExecutor& db, const QString& id);
@@ -89,6 +93,8 @@ class PreEntradaRepository {
                          const std::optional<QString>& conferenteId, const std::optional<QString>& conferenteNome,
                          bool concluir, bool temDivergencia) const;
   void substituirDivergencias(DatabaseExecutor& tx, const QString& id, const QList<QVariantMap>& divergencias) const;
+  bool aprovarNaTransacao(DatabaseExecutor& tx, const QString& divergenciaId, const QString& aprovador,
+                          const QString& justificativa) const;
 
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

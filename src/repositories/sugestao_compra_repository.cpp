@@ -1,7 +1,9 @@
 #include "repositories/sugestao_compra_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/limites_retaguarda.h"
 
@@ -97,14 +99,27 @@ bool SugestaoCompraRepository::atualizarItem(const SugestaoCompraItemModel& item
 }
 
 bool SugestaoCompraRepository::atualizarStatus(const QString& sugestaoId) const {
-  return db()->transaction([&](DatabaseTransaction& tx) { return atualizarStatus(tx, sugestaoId); });
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const std::optional<QString> lido = statusArmazenado(tx, sugestaoId);
+    return lido && atualizarStatus(tx, sugestaoId, *lido);
+  });
 }
 
-bool SugestaoCompraRepository::atualizarStatus(DatabaseExecutor& tx, const QString& sugestaoId) const {
-  const int alterados = tx.update(kTabelaSugestao, {{QStringLiteral("status"), StatusSugestaoCompra::kProcessada}},
-                                  QStringLiteral("id = ?"), {sugestaoId});
-  if (alterados > 0) ComprasOutbox::enfileirar(tx, outbox_, kTabelaSugestao, sugestaoId, QStringLiteral("UPDATE"));
-  return alterados > 0;
+bool SugestaoCompraRepository::atualizarStatus(DatabaseExecutor& tx, const QString& sugestaoId,
+                                               const QString& lido) const {
+  // a suggestion converted again (confirmed by the buyer) stays processed
+  if (lido != StatusSugestaoCompra::kProcessada)
+    if (const auto r = MovimentosStatus::recusa(kTabelaSugestao, QStringLiteral("status"), lido,
+                                                StatusSugestaoCompra::kProcessada))
+      throw AppException(*r);
+  // a status never written reads as generated (statusArmazenado)
+  const int alterados =
+      tx.rawUpdate(QStringLiteral("UPDATE sugestao_compra SET status = ? WHERE id = ? AND COALESCE(status, ?) = ?"),
+                   {StatusSugestaoCompra::kProcessada, sugestaoId, StatusSugestaoCompra::kGerada, lido});
+  if (alterados != 1)
+    throw AppException(QStringLiteral("A sugestão de compra mudou em outro terminal. Abra-a novamente."));
+  ComprasOutbox::enfileirar(tx, outbox_, kTabelaSugestao, sugestaoId, QStringLiteral("UPDATE"));
+  return true;
 }
 
 std::optional<QString> SugestaoCompraRepository::statusArmazenado(DatabaseExecutor& db, const QString& sugestaoId) {

@@ -28,9 +28,10 @@ class SugestaoCompraRepository {
   std::optional<SugestaoCompraModel> getSugestaoPorId(const QString& id) const;
   // True when a row changed.
   bool atualizarItem(const SugestaoCompraItemModel& item) const;
-  // Marks the suggestion "PROCESSADA"; true when a row changed.
+  // Marks the suggestion "PROCESSADA" from the status read on its held row (statusArmazenado);
+  // false when it is not stored. One that no longer holds `lido` is refused in Portuguese.
   bool atualizarStatus(const QString& sugestaoId) const;
-  bool atualizarStatus(DatabaseExecutor& tx, const QString& sugestaoId) const;
+  bool atualizarStatus(DatabaseExecutor& tx, const QString& sugestaoId, const QString& lido) const;
   // The stored status, none when the suggestion is not stored; the row stays held to the end of
   // the caller's transaction (call it inside the conversion's).
   static std::optional<QString> statusArmazenado(DatabaseExecutor& db, const QString& sugestaoId);

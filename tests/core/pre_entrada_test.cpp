@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/utils/mask_utils.h"
@@ -57,6 +58,11 @@ class PreEntradaTest : public VendaFixture {
   }
   PreEntradaService servico() { return PreEntradaService(db(), outbox); }
   PreEntradaRepository repositorio() { return PreEntradaRepository(db(), outbox); }
+  // A state put in place by the test, over whatever is stored.
+  void forcar(const QString& sql, const QVariantList& args) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->rawUpdate(sql, args);
+  }
 
   PreEntradaModel importar(const Nota& n) {
     return servico().importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-1"),
@@ -93,9 +99,9 @@ class PreEntradaTest : public VendaFixture {
   PreEntradaModel classificada(const Nota& n, const QStringList& produtos, double fator = 1) {
     PreEntradaModel pre = importar(n);
     // the authority confirmed it (the states that hold an entry are tested on their own)
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', status_fiscal_nfe = "
-                                   "'AUTORIZADA' WHERE id = ?"),
-                    {pre.id});
+    forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', status_fiscal_nfe = "
+                          "'AUTORIZADA' WHERE id = ?"),
+           {pre.id});
     for (int k = 0; k < pre.itens.size(); ++k) {
       ProdutoModel p;
       p.id = produtos.at(k);
@@ -215,7 +221,7 @@ TEST_F(PreEntradaTest, BadNotesAreRefusedWithTheirMessageAndNothingWritten) {
   EXPECT_TRUE(fila.isEmpty());
 
   const PreEntradaModel pre = importar(Nota{});
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'CANCELADA' WHERE id = ?"), {pre.id});
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'CANCELADA' WHERE id = ?"), {pre.id});
   EXPECT_EQ(erroAoImportar(NfeEntradaXml::xml(Nota{})),
             QStringLiteral("Esta NF-e já foi importada anteriormente e encontra-se cancelada."));
 }
@@ -599,7 +605,7 @@ TEST_F(PreEntradaTest, StoredStatusesReadAsMembersAndCountUnderThePanelsStages) 
     Nota n;
     n.numero = QString::number(100 + k++);
     const PreEntradaModel p = importar(n);
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ? WHERE id = ?"), {QString::fromLatin1(s), p.id});
+    forcar(QStringLiteral("UPDATE pre_entradas SET status = ? WHERE id = ?"), {QString::fromLatin1(s), p.id});
   }
   const QMap<QString, int> kpi = repositorio().obterContadoresKpi(QStringLiteral("empresa-principal"));
   EXPECT_EQ(kpi.value("AGUARDANDO_CLASSIFICACAO"), 1);
@@ -619,7 +625,7 @@ TEST_F(PreEntradaTest, ClassificationMovesThePreEntryThroughItsStatuses) {
   b.codigo = QStringLiteral("B1");
   n.itens = {a, b};
   PreEntradaModel pre = importar(n);
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"), {pre.id});
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"), {pre.id});
   produtoCom(QStringLiteral("p-a"), QString(), QStringLiteral("UN"));
   ProdutoModel pa;
   pa.id = QStringLiteral("p-a");
@@ -639,7 +645,7 @@ TEST_F(PreEntradaTest, ClassificationMovesThePreEntryThroughItsStatuses) {
                    1);
   EXPECT_EQ(status(), StatusPreEntrada::emClassificacao);
 
-  servico().vincularProdutoExistente(pre.itens.at(0), pre, pa, 1);
+  servico().vincularProdutoExistente(repositorio().obterPorIdComItens(pre.id)->itens.at(0), pre, pa, 1);
   servico().vincularProdutoExistente(pre.itens.at(1), pre, pa, 1);
   EXPECT_EQ(status(), StatusPreEntrada::prontaParaEntrada);
 
@@ -647,7 +653,7 @@ TEST_F(PreEntradaTest, ClassificationMovesThePreEntryThroughItsStatuses) {
   pre = *repositorio().obterPorIdComItens(pre.id);
   PreEntradaItemModel mil = pre.itens.at(1);
   mil.valorUnitarioXmlCentavos = 1000;
-  servico().salvarItemClassificacao(mil);
+  servico().salvarItemClassificacao(pre.itens.at(1), mil);
   servico().atualizarFatorConversaoItem(mil, pre, 12);
   item = repositorio().obterPorIdComItens(pre.id)->itens.at(1);
   EXPECT_EQ(item.custoUnitarioEstoqueCentavos, 83);
@@ -660,12 +666,18 @@ TEST_F(PreEntradaTest, ClassificationMovesThePreEntryThroughItsStatuses) {
       ProdutoFornecedorRepository(db(), outbox).obterPorFornecedorECodigo(*pre.fornecedorId, QStringLiteral("A1")));
   EXPECT_TRUE(
       ProdutoFornecedorRepository(db(), outbox).obterPorFornecedorECodigo(*pre.fornecedorId, QStringLiteral("B1")));
-  servico().salvarItemClassificacao(repositorio().obterPorIdComItens(pre.id)->itens.at(0));
+  {
+    const PreEntradaItemModel lido = repositorio().obterPorIdComItens(pre.id)->itens.at(0);
+    servico().salvarItemClassificacao(lido, lido);
+  }
   EXPECT_EQ(status(), StatusPreEntrada::aguardandoClassificacao);
 
   // an item rewritten while the goods are being counted leaves the status alone
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'EM_CONFERENCIA' WHERE id = ?"), {pre.id});
-  servico().salvarItemClassificacao(repositorio().obterPorIdComItens(pre.id)->itens.at(0));
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'EM_CONFERENCIA' WHERE id = ?"), {pre.id});
+  {
+    const PreEntradaItemModel lido = repositorio().obterPorIdComItens(pre.id)->itens.at(0);
+    servico().salvarItemClassificacao(lido, lido);
+  }
   EXPECT_EQ(status(), StatusPreEntrada::emConferencia);
 }
 
@@ -929,8 +941,9 @@ TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOn
   // the second item was counted: 1.5 boxes
   PreEntradaItemModel contado = pre.itens.at(1);
   contado.quantidadeFisica = 1.5;
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'EM_CONFERENCIA' WHERE id = ?"), {pre.id});
   repositorio().salvarProgressoConferencia(pre.id, {contado}, std::nullopt, std::nullopt);
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'PRONTA_PARA_ENTRADA' WHERE id = ?"), {pre.id});
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'PRONTA_PARA_ENTRADA' WHERE id = ?"), {pre.id});
   // a settled payable that mentions the key, made by hand
   db()->insert(QStringLiteral("contas_pagar"),
                {{"id", "cp-manual"},
@@ -1091,9 +1104,8 @@ TEST_F(PreEntradaTest, PendenciesRefuseThePostingEvenForAnUncountedItemAwaitingC
   produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
   const PreEntradaModel pre = classificada(Nota{}, {QStringLiteral("p-1")});
   // a box of 12 read as one unit, never counted
-  db()->rawUpdate(
-      QStringLiteral("UPDATE pre_entrada_itens SET status_item = 'CONVERSAO_PENDENTE' WHERE pre_entrada_id = ?"),
-      {pre.id});
+  forcar(QStringLiteral("UPDATE pre_entrada_itens SET status_item = 'CONVERSAO_PENDENTE' WHERE pre_entrada_id = ?"),
+         {pre.id});
   const QString erro = erroAoPostar(pre.id);
   EXPECT_TRUE(erro.startsWith(QStringLiteral("A NF-e 4521 possui pendências e não pode ser processada:\n• ")))
       << erro.toStdString();
@@ -1598,7 +1610,8 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
   }
 
   // a cancelled order receives nothing: the note enters on its own and the order stays cancelled
-  db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1' AND status <> 'CANCELADO'"));
+  db()->rawUpdate(
+      QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1' AND status <> 'CANCELADO'"));
   Nota n;
   n.numero = QStringLiteral("8199");
   Item item;
@@ -1738,9 +1751,9 @@ TEST_F(PreEntradaTest, WhatCannotBeDiscardedIsRefusedWithItsReasonAndNothingWrit
     const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
     if (c.entrou) ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
     if (c.soMovimentos)
-      db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = "
-                                     "NULL WHERE id = ?"),
-                      {pre.id});
+      forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = "
+                            "NULL WHERE id = ?"),
+             {pre.id});
     db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"), {c.situacao, pre.id});
     const qint64 auditorias = auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE"));
     QString erro;

@@ -24,6 +24,7 @@
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
 #include "scratch_databases.h"
+#include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "support/guarda_outbox.h"
 #include "support/produto_textos.h"
@@ -603,7 +604,7 @@ TEST_P(PreEntradaEngineTest, ADiscardedImportFreesItsKeyAndOneInStockIsKept) {
   // a row whose status reads as not entered, its stock standing
   guarda_.semVigiar([&] {
     db_->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = NULL, "
-                                  "status_fiscal_nfe = ? WHERE id = ?"),
+                                  "status_fiscal_nfe = ? WHERE id = ? AND status <> 'AGUARDANDO_CLASSIFICACAO'"),
                    {PreEntradaService::kFiscalDivergente, genuina.id});
   });
   try {
@@ -614,6 +615,176 @@ TEST_P(PreEntradaEngineTest, ADiscardedImportFreesItsKeyAndOneInStockIsKept) {
     EXPECT_TRUE(e.mensagem().contains(QStringLiteral("devolução"))) << e.mensagem().toStdString();
   }
   EXPECT_EQ(repo.obterPorChave(falsa.chaveNfe)->id, genuina.id);
+}
+
+// A screen's copy of a note that another terminal moved meanwhile writes nothing over it: the
+// count of a conference closed elsewhere, its arrival, an item linked or unlinked from the older
+// copy and a divergence approved twice are refused in Portuguese, and what they would write is not
+// stored. Two terminals closing one conference at once: one count is kept, whole.
+TEST_P(PreEntradaEngineTest, AStaleCopyOfANoteMovedElsewhereWritesNothingOverIt) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  PreEntradaRepository aqui(db_, fila_);
+  ProdutoModel p;
+  p.id = produto_;
+  p.codigoInterno = produto_.right(12);
+  p.descricao = QStringLiteral("Produto ") + produto_;
+  auto importar = [&](const QString& numero) {
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = numero;
+    const PreEntradaModel pre =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    servico.vincularProdutoExistente(pre.itens.first(), pre, p, 1);
+    return *aqui.obterPorIdComItens(pre.id);
+  };
+  auto contado = [](PreEntradaItemModel i, double q) {
+    i.quantidadeFisica = q;
+    return i;
+  };
+  auto status = [&](const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {id})
+        .value(0)
+        .value(QStringLiteral("status"))
+        .toString();
+  };
+  auto recusa = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+
+  // the conference closed on the other terminal while this one still shows it
+  const PreEntradaModel copia = importar(QStringLiteral("7800"));
+  aqui.iniciarConferencia(copia.id);
+  const PreEntradaModel naConferencia = *aqui.obterPorIdComItens(copia.id);
+  PreEntradaRepository(outro, fila_)
+      .concluirConferenciaComDivergencias(copia.id, {contado(naConferencia.itens.first(), 2)}, std::nullopt,
+                                          QStringLiteral("Conferente Otávio"), {});
+  ASSERT_EQ(status(copia.id), QStringLiteral("AGUARDANDO_CLASSIFICACAO"));
+  const struct {
+    const char* nome;
+    std::function<void()> grava;
+  } escritores[] = {
+      {"progresso da contagem",
+       [&] {
+         aqui.salvarProgressoConferencia(copia.id, {contado(naConferencia.itens.first(), 7)}, std::nullopt,
+                                         QStringLiteral("Conferente Caio"));
+       }},
+      {"conclusão da contagem",
+       [&] {
+         servico.concluirConferencia(std::nullopt, QStringLiteral("Conferente Caio"),
+                                     {contado(naConferencia.itens.first(), 7)}, copia.id);
+       }},
+      {"início da conferência", [&] { aqui.iniciarConferencia(copia.id, std::nullopt, QStringLiteral("Caio")); }},
+      {"chegada", [&] {
+         aqui.registrarChegada(copia.id, QDateTime::currentDateTime(), 9, QStringLiteral("AVARIADA"),
+                               QStringLiteral("Caio"), std::nullopt);
+       }}};
+  for (const auto& e : escritores) {
+    SCOPED_TRACE(e.nome);
+    const QString m = recusa(e.grava);
+    EXPECT_TRUE(m.contains(QStringLiteral("outro terminal")) || m.contains(QStringLiteral("não pode")))
+        << m.toStdString();
+    EXPECT_EQ(status(copia.id), QStringLiteral("AGUARDANDO_CLASSIFICACAO"));
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE id = ? AND conferente_nome = "
+                                    "'Conferente Otávio' AND volumes_recebidos = 0"),
+                     {copia.id}),
+              1);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade_fisica FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {copia.id}),
+        2.0);
+    EXPECT_EQ(
+        contar(QStringLiteral("SELECT COUNT(*) FROM entrada_processo_divergencias WHERE processo_id = ?"), {copia.id}),
+        0);
+  }
+
+  // an item unlinked on the other terminal: this one's older copy does not link it back
+  const PreEntradaItemModel itemLido = aqui.obterPorIdComItens(copia.id)->itens.first();
+  PreEntradaService(outro, fila_).desvincularItem(itemLido, copia, false);
+  PreEntradaItemModel::Alteracoes a;
+  a.cfopEntradaInterno = QStringLiteral("1102");
+  EXPECT_TRUE(recusa([&] {
+                servico.salvarItemClassificacao(itemLido, itemLido.copyWith(a));
+              }).contains(QStringLiteral("outro terminal")));
+  EXPECT_TRUE(
+      recusa([&] { servico.desvincularItem(itemLido, copia, false); }).contains(QStringLiteral("outro terminal")));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entrada_itens WHERE id = ? AND produto_id IS NULL AND "
+                                  "status_item = 'NAO_VINCULADO' AND cfop_entrada_interno IS NULL"),
+                   {itemLido.id}),
+            1);
+
+  // two terminals closing one conference at once, with counts of their own: one count is kept,
+  // with its divergences and status, and the other is told the note changed
+  const PreEntradaModel dupla = importar(QStringLiteral("7801"));
+  aqui.iniciarConferencia(dupla.id);
+  const PreEntradaItemModel item = aqui.obterPorIdComItens(dupla.id)->itens.first();
+  std::mutex m;
+  QList<int> aceitas;
+  QStringList recusas;
+  emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+    OutboxDeTeste o;
+    // terminal 0 counts what the note says; terminal 1 finds one missing
+    const QString erro = recusa([&] {
+      PreEntradaService(d, o).concluirConferencia(std::nullopt, QStringLiteral("Terminal %1").arg(terminal),
+                                                  {contado(item, terminal == 0 ? 2 : 1)}, dupla.id);
+    });
+    std::lock_guard lock(m);
+    if (erro.isEmpty())
+      aceitas << terminal;
+    else
+      recusas << erro;
+  });
+  ASSERT_EQ(aceitas.size(), 1);
+  ASSERT_EQ(recusas.size(), 1);
+  EXPECT_TRUE(recusas.first().contains(QStringLiteral("outro terminal"))) << recusas.first().toStdString();
+  const int venceu = aceitas.first();
+  EXPECT_EQ(status(dupla.id),
+            venceu == 0 ? QStringLiteral("AGUARDANDO_CLASSIFICACAO") : QStringLiteral("CONFERENCIA_COM_DIVERGENCIA"));
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_fisica FROM pre_entrada_itens WHERE id = ?"), {item.id}),
+                   venceu == 0 ? 2.0 : 1.0);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM entrada_processo_divergencias WHERE processo_id = ?"), {dupla.id}),
+      venceu == 0 ? 0 : 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE id = ? AND conferente_nome = ?"),
+                   {dupla.id, QStringLiteral("Terminal %1").arg(venceu)}),
+            1);
+
+  // a divergence approved on two terminals at once: approved once, by one of them
+  const PreEntradaModel faltou = importar(QStringLiteral("7802"));
+  servico.concluirConferencia(std::nullopt, QStringLiteral("Conferente Caio"), {contado(faltou.itens.first(), 1)},
+                              faltou.id);
+  const QString divergencia =
+      db_->rawQuery(QStringLiteral("SELECT id FROM entrada_processo_divergencias WHERE processo_id = ?"), {faltou.id})
+          .value(0)
+          .value(QStringLiteral("id"))
+          .toString();
+  ASSERT_FALSE(divergencia.isEmpty());
+  aceitas.clear();
+  recusas.clear();
+  emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+    OutboxDeTeste o;
+    const QString erro = recusa([&] {
+      PreEntradaRepository(d, o).aprovarDivergencias({divergencia}, QStringLiteral("Supervisor %1").arg(terminal),
+                                                     QStringLiteral("contagem conferida"));
+    });
+    std::lock_guard lock(m);
+    if (erro.isEmpty())
+      aceitas << terminal;
+    else
+      recusas << erro;
+  });
+  ASSERT_EQ(aceitas.size(), 1);
+  ASSERT_EQ(recusas.size(), 1);
+  EXPECT_TRUE(recusas.first().contains(QStringLiteral("outro terminal"))) << recusas.first().toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM entrada_processo_divergencias WHERE id = ? AND status = "
+                                  "'APROVADA' AND responsavel_aprovacao = ?"),
+                   {divergencia, QStringLiteral("Supervisor %1").arg(aceitas.first())}),
+            1);
+  outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, PreEntradaEngineTest,

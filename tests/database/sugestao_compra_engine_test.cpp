@@ -6,11 +6,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <mutex>
+
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "models/fornecedor_model.h"
 #include "repositories/compra_configuracao_repository.h"
@@ -198,6 +202,39 @@ TEST_P(SugestaoCompraEngineTest, DemandWeighsSalesNetOfReturnsAndTheConversionIs
   EXPECT_DOUBLE_EQ(linhaDe(*sugestoes.getSugestaoPorId(s.id), alerta)->quantidadeAprovada, 7);
   ASSERT_EQ(fila_.entradas.size(), 1);
   EXPECT_EQ(fila_.entradas.first().entity, QStringLiteral("sugestao_compra_itens"));
+
+  // one suggestion converted on two terminals at once, from copies read before either: its orders
+  // are made once, and the other is told it was converted
+  SugestaoCompraModel nova = servico.gerarSugestao(QStringLiteral("u-1"));
+  for (auto& l : nova.itens)
+    if (l.produtoId == giro)
+      l.atualizarQuantidadeAprovada(2.5);
+    else
+      l.aprovadoParaPedido = false;
+  ASSERT_TRUE(sugestoes.salvarSugestao(nova, nova.itens));
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  std::mutex m;
+  int convertidas = 0;
+  QStringList recusas;
+  emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+    OutboxDeTeste o;
+    try {
+      SugestaoCompraService(d, o, relogio_).converterSugestaoEmPedidos(nova, QString("u-1"), QString("Ana"));
+      std::lock_guard lock(m);
+      ++convertidas;
+    } catch (const AppException& e) {
+      std::lock_guard lock(m);
+      recusas << e.codigo();
+    }
+  });
+  EXPECT_EQ(convertidas, 1);
+  EXPECT_EQ(recusas, QStringList{SugestaoCompraService::kCodigoJaProcessada});
+  EXPECT_EQ(
+      db_->firstIntValue("SELECT COUNT(*) FROM pedidos_compra WHERE sugestao_origem_id = ?", {nova.id}).value_or(-1),
+      1);
+  EXPECT_EQ(db_->rawQuery("SELECT status FROM sugestao_compra WHERE id = ?", {nova.id}).value(0).value("status"),
+            StatusSugestaoCompra::kProcessada);
+  outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SugestaoCompraEngineTest,

@@ -47,7 +47,43 @@ QList<Coluna> montar() {
   const QStringList cobrancaEmCurso{QStringLiteral("CREATED"),          QStringLiteral("SENDING"),
                                     QStringLiteral("WAITING_TERMINAL"), QStringLiteral("PROCESSING"),
                                     QStringLiteral("UNKNOWN"),          QStringLiteral("RECONCILIATION_REQUIRED")};
+  // goods receipt: older names (RECEBIDA, IMPORTADA, COM_PENDENCIAS, CLASSIFICADA) move as the
+  // stage they stand for; a note leaves only by its entry into stock or its discard
+  const QStringList esperaNota{QStringLiteral("RECEBIDA"), QStringLiteral("IMPORTADA"),
+                               QStringLiteral("AGUARDANDO_MERCADORIA"), QStringLiteral("AGUARDANDO_CONFERENCIA")};
+  const QString emConferencia = QStringLiteral("EM_CONFERENCIA"),
+                comDivergencia = QStringLiteral("CONFERENCIA_COM_DIVERGENCIA");
+  const QStringList conferenciaNota = esperaNota + QStringList{emConferencia, comDivergencia};
+  const QStringList classificacaoNota{
+      QStringLiteral("AGUARDANDO_CLASSIFICACAO"), QStringLiteral("EM_CLASSIFICACAO"),
+      QStringLiteral("COM_PENDENCIAS"),           QStringLiteral("AGUARDANDO_APROVACAO"),
+      QStringLiteral("PRONTA_PARA_ENTRADA"),      QStringLiteral("CLASSIFICADA")};
+  const QStringList itemNota{QStringLiteral("NAO_VINCULADO"), QStringLiteral("VINCULADO"),
+                             QStringLiteral("CONVERSAO_PENDENTE"), QStringLiteral("CLASSIFICACAO_PENDENTE"),
+                             QStringLiteral("OK")};
   return {
+      {QStringLiteral("pre_entradas"), QStringLiteral("status"),
+       deCadaUm(esperaNota + QStringList{comDivergencia}, {emConferencia}) +
+           deCadaUm(conferenciaNota, {comDivergencia, QStringLiteral("AGUARDANDO_CLASSIFICACAO")}) +
+           deCadaUm(classificacaoNota, {QStringLiteral("AGUARDANDO_CLASSIFICACAO"), QStringLiteral("EM_CLASSIFICACAO"),
+                                        QStringLiteral("PRONTA_PARA_ENTRADA")}) +
+           deCadaUm(conferenciaNota + classificacaoNota + QStringList{QStringLiteral("ENTRADA_PARCIAL")},
+                    {QStringLiteral("ENTRADA_CONCLUIDA")}) +
+           deCadaUm(conferenciaNota + classificacaoNota, {QStringLiteral("CANCELADA")})},
+      // an item is linked, unlinked and converted freely while its note is classified
+      {QStringLiteral("pre_entrada_itens"), QStringLiteral("status_item"), deCadaUm(itemNota, itemNota)},
+      // a divergence is approved once
+      {QStringLiteral("entrada_processo_divergencias"),
+       QStringLiteral("status"),
+       {{QStringLiteral("PENDENTE"), QStringLiteral("APROVADA")}}},
+      // an adjustment that waits for approval enters stock once approved
+      {QStringLiteral("ajustes_estoque"),
+       QStringLiteral("status"),
+       {{QStringLiteral("PENDING_APPROVAL"), QStringLiteral("CONFIRMED")}}},
+      // a suggestion is processed by its conversion into orders
+      {QStringLiteral("sugestao_compra"),
+       QStringLiteral("status"),
+       {{QStringLiteral("GERADA"), QStringLiteral("PROCESSADA")}}},
       // an order is received only once sent; received goods are never undone by a status
       {QStringLiteral("pedidos_compra"),
        QStringLiteral("status"),

@@ -815,7 +815,7 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
     a.fatorConversao = ler(pf ? pf->text() : QString());
     if (item.temProdutoVinculado()) a.statusItem = StatusPreEntradaItem::ok;
     try {
-      PreEntradaService::instance().salvarItemClassificacao(item.copyWith(a));
+      PreEntradaService::instance().salvarItemClassificacao(item, item.copyWith(a));
       if (pd) pd->accept();
       self->carregarDados();
       showBlurredPopup(self, QStringLiteral("Fator de conversão aplicado!"), QStringLiteral("Sucesso"),

@@ -18,10 +18,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-
 namespace {
 QString dvTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
-bool dvAprovada(const QVariantMap& d) { return d.value(QStringLiteral("status")).toString() == QLatin1String("APROVADA"); }
+bool dvAprovada(const QVariantMap& d) {
+  return d.value(QStringLiteral("status")).toString() == QLatin1String("APROVADA");
+}
 }  // namespace
 
 DivergenciasScreen::DivergenciasScreen(std::optional<QString> preEntradaId, EntradaDependencias deps, QWidget* parent)
@@ -61,7 +62,8 @@ void DivergenciasScreen::carregarDados() {
     PreEntradaRepository repo(SyncOutboxPort::padrao());
     lista_.clear();
     for (const PreEntradaModel& p : repo.listarPorEmpresa(deps_.empresaId()))
-      if (p.status == StatusPreEntrada::conferenciaComDivergencia || p.status == StatusPreEntrada::comPendencias) lista_ << p;
+      if (p.status == StatusPreEntrada::conferenciaComDivergencia || p.status == StatusPreEntrada::comPendencias)
+        lista_ << p;
     if (!selecionadaId_ && !lista_.isEmpty()) selecionadaId_ = lista_.first().id;
     if (selecionadaId_) {
       pre_ = repo.obterPorIdComItens(*selecionadaId_);
@@ -86,7 +88,7 @@ bool DivergenciasScreen::aprovar(const QStringList& ids, const QString& justific
   if (j.isEmpty()) return false;
   PreEntradaRepository repo(SyncOutboxPort::padrao());
   const QString quem = responsavel();
-  for (const QString& id : ids) repo.aprovarDivergencia(id, quem, j);
+  repo.aprovarDivergencias(ids, quem, j);
   return true;
 }
 
@@ -219,7 +221,8 @@ void DivergenciasScreen::reconstruir() {
   v->setContentsMargins(20, 16, 20, 16);
   v->setSpacing(12);
   AppPageHeader::Options ho;
-  ho.title = pre_ ? QStringLiteral("Divergências — NF-e ") + pre_->numeroNfe : QStringLiteral("Tratamento de Divergências de Inbound");
+  ho.title = pre_ ? QStringLiteral("Divergências — NF-e ") + pre_->numeroNfe
+                  : QStringLiteral("Tratamento de Divergências de Inbound");
   ho.subtitle = QStringLiteral("Estoque • Entrada de Mercadorias • Auditoria e Decisão");
   if (deps_.onVoltar || fecharPagina_ || pre_) ho.onBack = [this] { tratarVoltar(); };
   QList<QWidget*> acoes;
@@ -236,7 +239,8 @@ void DivergenciasScreen::reconstruir() {
   v->addWidget(EntradaUi::cinza(QStringLiteral("AUDITORIA DE DIVERGÊNCIAS"), 11));
   const int pend = pendentes();
   qint64 impacto = 0;
-  for (const QVariantMap& d : divergencias_) impacto += d.value(QStringLiteral("impacto_financeiro_centavos")).toLongLong();
+  for (const QVariantMap& d : divergencias_)
+    impacto += d.value(QStringLiteral("impacto_financeiro_centavos")).toLongLong();
   auto* ch = new QHBoxLayout;
   auto card = [&](const QString& t, const QString& valor, const QString& s, const QColor& cor, const QString& nome) {
     auto* f = EntradaUi::painel(cor, nome);
@@ -249,14 +253,14 @@ void DivergenciasScreen::reconstruir() {
     ch->addWidget(f);
   };
   card(QStringLiteral("Divergências Pendentes"), QString::number(pend),
-       pend == 0 ? QStringLiteral("Nenhuma pendente") : QStringLiteral("Exigem aprovação"), pend == 0 ? EntradaUi::kVerde : EntradaUi::kVermelho,
-       QStringLiteral("cardPendentes"));
+       pend == 0 ? QStringLiteral("Nenhuma pendente") : QStringLiteral("Exigem aprovação"),
+       pend == 0 ? EntradaUi::kVerde : EntradaUi::kVermelho, QStringLiteral("cardPendentes"));
   card(QStringLiteral("Divergências Aprovadas"), QString::number(divergencias_.size() - pend),
        QStringLiteral("Autorizadas por supervisor"), EntradaUi::kVerde, QStringLiteral("cardAprovadas"));
-  card(QStringLiteral("Impacto Financeiro"), EntradaUi::moeda(impacto), QStringLiteral("Diferença estimada"), QColor(0x0F, 0x17, 0x2A),
-       QStringLiteral("cardImpacto"));
-  card(QStringLiteral("Notas com Divergência"), QString::number(lista_.size()), QStringLiteral("No almoxarifado"), EntradaUi::kAmbar,
-       QStringLiteral("cardNotas"));
+  card(QStringLiteral("Impacto Financeiro"), EntradaUi::moeda(impacto), QStringLiteral("Diferença estimada"),
+       QColor(0x0F, 0x17, 0x2A), QStringLiteral("cardImpacto"));
+  card(QStringLiteral("Notas com Divergência"), QString::number(lista_.size()), QStringLiteral("No almoxarifado"),
+       EntradaUi::kAmbar, QStringLiteral("cardNotas"));
   v->addLayout(ch);
   if (lista_.size() >= 2) {
     auto* sh = new QHBoxLayout;
@@ -270,7 +274,8 @@ void DivergenciasScreen::reconstruir() {
     combo->setCurrentIndex(selecionadaId_ ? combo->findData(*selecionadaId_) : -1);
     connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo](int i) {
       const QString id = combo->itemData(i).toString();
-      QMetaObject::invokeMethod(this, [this, id] { selecionar(id); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, id] { selecionar(id); }, Qt::QueuedConnection);
     });
     sh->addWidget(combo, 1);
     v->addLayout(sh);
@@ -278,13 +283,15 @@ void DivergenciasScreen::reconstruir() {
   auto* ban = EntradaUi::painel(EntradaUi::kAzul, QStringLiteral("bannerAuditoria"));
   auto* bh = new QHBoxLayout(ban);
   auto* bv = new QVBoxLayout;
-  bv->addWidget(EntradaUi::rotulo(QStringLiteral("Auditoria e Liberação de Inbound"), QStringLiteral("font-weight:700; color:#1E3A8A;")));
-  bv->addWidget(EntradaUi::rotulo(pre_ ? QStringLiteral("A NF-e ") + pre_->numeroNfe + QStringLiteral(" (") + pre_->fornecedorNomeExibicao() +
-                                  QStringLiteral(") apresentou divergências entre a contagem física e o XML faturado. Aprove "
-                                                 "as ocorrências para liberar a nota para Classificação.")
-                            : QStringLiteral("Divergências de contagem física, faltas, sobras, avarias ou preços devem ser "
-                                             "analisadas e aprovadas para liberar a nota para Classificação."),
-                       QStringLiteral("color:#1E3A8A;")));
+  bv->addWidget(EntradaUi::rotulo(QStringLiteral("Auditoria e Liberação de Inbound"),
+                                  QStringLiteral("font-weight:700; color:#1E3A8A;")));
+  bv->addWidget(EntradaUi::rotulo(
+      pre_ ? QStringLiteral("A NF-e ") + pre_->numeroNfe + QStringLiteral(" (") + pre_->fornecedorNomeExibicao() +
+                 QStringLiteral(") apresentou divergências entre a contagem física e o XML faturado. Aprove "
+                                "as ocorrências para liberar a nota para Classificação.")
+           : QStringLiteral("Divergências de contagem física, faltas, sobras, avarias ou preços devem ser "
+                            "analisadas e aprovadas para liberar a nota para Classificação."),
+      QStringLiteral("color:#1E3A8A;")));
   bh->addLayout(bv, 1);
   if (pend > 0) {
     auto* todas = AppButton::primary(QStringLiteral("Aprovar Todas em Lote"), [this] { aprovarTodas(); });
@@ -303,17 +310,19 @@ void DivergenciasScreen::reconstruir() {
   if (!pre_ || pend == 0) {
     lv->addStretch();
     auto* t = EntradaUi::titulo(!pre_ ? QStringLiteral("Nenhuma entrada com divergência no momento")
-                           : QStringLiteral("Nenhuma divergência pendente para esta nota"),
-                     15);
+                                      : QStringLiteral("Nenhuma divergência pendente para esta nota"),
+                                15);
     t->setObjectName(QStringLiteral("divergenciasVazia"));
     t->setAlignment(Qt::AlignCenter);
     lv->addWidget(t);
-    auto* s = EntradaUi::cinza(!pre_ ? QStringLiteral("Todas as entradas conferidas estão liberadas.")
-                          : QStringLiteral("A contagem física conferiu integralmente ou todas as divergências foram aprovadas."));
+    auto* s = EntradaUi::cinza(
+        !pre_ ? QStringLiteral("Todas as entradas conferidas estão liberadas.")
+              : QStringLiteral("A contagem física conferiu integralmente ou todas as divergências foram aprovadas."));
     s->setAlignment(Qt::AlignCenter);
     lv->addWidget(s);
     auto* b = !pre_ ? AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); })
-                    : AppButton::primary(QStringLiteral("Prosseguir para Classificação"), [this] { liberarParaClassificacao(); });
+                    : AppButton::primary(QStringLiteral("Prosseguir para Classificação"),
+                                         [this] { liberarParaClassificacao(); });
     b->setObjectName(QStringLiteral("botaoVazio"));
     lv->addWidget(b, 0, Qt::AlignCenter);
   } else {
@@ -321,14 +330,17 @@ void DivergenciasScreen::reconstruir() {
       const bool ok = dvAprovada(d);
       auto* f = new QFrame;
       f->setObjectName(QStringLiteral("cardDivergencia"));
-      f->setStyleSheet(QStringLiteral("QFrame#cardDivergencia{background:white; border:1px solid %1; border-radius:10px;}")
-                           .arg(ok ? EntradaUi::kVerde.name() : EntradaUi::kVermelho.name()));
+      f->setStyleSheet(
+          QStringLiteral("QFrame#cardDivergencia{background:white; border:1px solid %1; border-radius:10px;}")
+              .arg(ok ? EntradaUi::kVerde.name() : EntradaUi::kVermelho.name()));
       auto* h = new QHBoxLayout(f);
       auto* cv = new QVBoxLayout;
       auto* th = new QHBoxLayout;
       const QString tipo = d.value(QStringLiteral("tipo")).toString();
-      th->addWidget(EntradaUi::rotulo(tipo, QStringLiteral("font-weight:800; color:%1;").arg(ok ? QStringLiteral("#166534") : QStringLiteral("#991B1B"))));
-      th->addWidget(EntradaUi::badge(ok ? QStringLiteral("AUTORIZADO") : QStringLiteral("PENDENTE DE DECISÃO"), ok ? EntradaUi::kVerde : EntradaUi::kVermelho));
+      th->addWidget(EntradaUi::rotulo(tipo, QStringLiteral("font-weight:800; color:%1;")
+                                                .arg(ok ? QStringLiteral("#166534") : QStringLiteral("#991B1B"))));
+      th->addWidget(EntradaUi::badge(ok ? QStringLiteral("AUTORIZADO") : QStringLiteral("PENDENTE DE DECISÃO"),
+                                     ok ? EntradaUi::kVerde : EntradaUi::kVermelho));
       th->addStretch();
       cv->addLayout(th);
       const QString itemId = d.value(QStringLiteral("item_id")).toString();
@@ -336,20 +348,25 @@ void DivergenciasScreen::reconstruir() {
         if (!itemId.isEmpty() && i.id == itemId) {
           auto* box = EntradaUi::painel(EntradaUi::kCinza);
           auto* bxh = new QHBoxLayout(box);
-          bxh->addWidget(EntradaUi::rotulo(QStringLiteral("Produto: ") + i.produtoDescricao.value_or(i.descricaoXml)), 1);
-          bxh->addWidget(EntradaUi::rotulo(QStringLiteral("XML: ") + EntradaUi::numero(i.quantidadeXml) + QStringLiteral(" | Físico: ") +
-                                EntradaUi::numero(i.quantidadeFisica) + QStringLiteral(" | Avaria: ") + EntradaUi::numero(i.quantidadeAvaria)));
+          bxh->addWidget(EntradaUi::rotulo(QStringLiteral("Produto: ") + i.produtoDescricao.value_or(i.descricaoXml)),
+                         1);
+          bxh->addWidget(EntradaUi::rotulo(QStringLiteral("XML: ") + EntradaUi::numero(i.quantidadeXml) +
+                                           QStringLiteral(" | Físico: ") + EntradaUi::numero(i.quantidadeFisica) +
+                                           QStringLiteral(" | Avaria: ") + EntradaUi::numero(i.quantidadeAvaria)));
           cv->addWidget(box);
         }
       const qint64 imp = d.value(QStringLiteral("impacto_financeiro_centavos")).toLongLong();
       if (imp != 0)
-        cv->addWidget(EntradaUi::rotulo(QStringLiteral("Impacto Financeiro Estimado: ") + EntradaUi::moeda(imp), QStringLiteral("color:#DC2626;")));
+        cv->addWidget(EntradaUi::rotulo(QStringLiteral("Impacto Financeiro Estimado: ") + EntradaUi::moeda(imp),
+                                        QStringLiteral("color:#DC2626;")));
       if (ok)
-        cv->addWidget(EntradaUi::cinza(QStringLiteral("Autorizado por: ") + d.value(QStringLiteral("responsavel_aprovacao")).toString(), 11));
+        cv->addWidget(EntradaUi::cinza(
+            QStringLiteral("Autorizado por: ") + d.value(QStringLiteral("responsavel_aprovacao")).toString(), 11));
       h->addLayout(cv, 1);
       if (!ok) {
         const QString id = d.value(QStringLiteral("id")).toString();
-        auto* ap = AppButton::primary(QStringLiteral("Aprovar"), [this, id, tipo] { aprovarDivergenciaComJustificativa(id, tipo); });
+        auto* ap = AppButton::primary(QStringLiteral("Aprovar"),
+                                      [this, id, tipo] { aprovarDivergenciaComJustificativa(id, tipo); });
         ap->setButtonSize(AppButtonSize::small);
         ap->setIconName(QStringLiteral("check"));
         ap->setObjectName(QStringLiteral("aprovar_") + id);

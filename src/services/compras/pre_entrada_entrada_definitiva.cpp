@@ -251,13 +251,23 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                 .toUpper() != pre.statusFiscalNfe.trimmed().toUpper())
           throw AppException(QStringLiteral(
               "A situação fiscal desta NF-e mudou enquanto a entrada era preparada. Abra a nota de novo e confira."));
-        // the status is the first change, and conditional: of two terminals posting the same
-        // pre-entry, the second waits on the row and then finds it concluded; nothing of it is written
-        if (tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'ENTRADA_CONCLUIDA', processado_em = ?, "
-                                        "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') NOT IN "
-                                        "('ENTRADA_CONCLUIDA', 'PROCESSADA', 'CANCELADA')"),
-                         {agora, agora, pre.id}) != 1)
-          throw AppException(kPeJaFinalizada);
+        // the status is the first change, from the state read on the row held: of two terminals
+        // posting the same pre-entry, the second waits on the row and then finds it concluded; a
+        // note cancelled, or moved back to its conference or classification meanwhile, does not
+        // enter from the older copy; nothing of it is written
+        const QString statusLido = peTextoDe(
+            tx.rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {pre.id}).value(0), "status");
+        const StatusPreEntrada guardado = StatusPreEntradaTexto::deDb(statusLido);
+        if (guardado == StatusPreEntrada::entradaConcluida) throw AppException(kPeJaFinalizada);
+        if (guardado == StatusPreEntrada::cancelada) throw AppException(kPeCancelada);
+        if (guardado != pre.status)
+          throw AppException(
+              QStringLiteral("Esta NF-e mudou em outro terminal enquanto a entrada era preparada. Abra "
+                             "a nota de novo e confira."));
+        MovimentosStatus::mover(tx, QStringLiteral("pre_entradas"), QStringLiteral("status"), pre.id, statusLido,
+                                QStringLiteral("ENTRADA_CONCLUIDA"),
+                                {{QStringLiteral("processado_em"), agora}, {QStringLiteral("atualizado_em"), agora}},
+                                kPeJaFinalizada);
         // the note's key is taken before anything enters stock: a receipt of the key against an
         // order at the same moment waits on it and is refused, and so is this entry after one
         if (!NotaEntradaUnica::reservar(tx, pre.chaveNfe, OrigemMovimentacao::kEntradaNfe, pre.id))
@@ -537,10 +547,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           }
         }
 
-        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = ?, deposito_padrao_id = ?, processado_em = ?, "
+        // the status was moved above, in this transaction
+        tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET deposito_padrao_id = ?, processado_em = ?, "
                                     "atualizado_em = ? WHERE id = ?"),
-                     {QStringLiteral("ENTRADA_CONCLUIDA"), destino.armazem.value_or(pre.depositoPadraoId), agora, agora,
-                      pre.id});
+                     {destino.armazem.value_or(pre.depositoPadraoId), agora, agora, pre.id});
         PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), pre.id);
 
         FiscalAuditOptions a;

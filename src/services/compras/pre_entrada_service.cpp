@@ -661,7 +661,7 @@ void PreEntradaService::vincularProdutoExistente(const PreEntradaItemModel& item
   a.statusItem = fator > 0 ? StatusPreEntradaItem::ok : StatusPreEntradaItem::conversaoPendente;
   PreEntradaItemModel novo = item.copyWith(a);
   novo.preEntradaId = pre.id;
-  PreEntradaRepository(db(), outbox_).atualizarItem(novo);
+  PreEntradaRepository(db(), outbox_).atualizarItem(item, novo);
   const QString fornecedor =
       fornecedorId && !fornecedorId->isEmpty() ? *fornecedorId : pre.fornecedorId.value_or(QString());
   if (!fornecedor.isEmpty() && !item.codigoProdutoFornecedor.isEmpty())
@@ -694,12 +694,15 @@ void PreEntradaService::desvincularItem(const PreEntradaItemModel& item, const P
                                         bool removerMemoriaFornecedor) const {
   auto d = db();
   d->transaction([&](DatabaseTransaction& tx) {
-    tx.rawUpdate(
-        QStringLiteral("UPDATE pre_entrada_itens SET produto_id = NULL, produto_codigo_interno = NULL, "
-                       "produto_descricao = NULL, unidade_estoque = 'UN', fator_conversao = 1.0, "
-                       "quantidade_estoque = ?, custo_unitario_estoque_centavos = ?, status_item = ?, "
-                       "atualizado_em = ? WHERE id = ?"),
-        {item.quantidadeXml, item.valorUnitarioXmlCentavos, QStringLiteral("NAO_VINCULADO"), peAgoraIso(), item.id});
+    // over the item as read: one another terminal changed meanwhile is not unlinked from the older copy
+    if (tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET produto_id = NULL, produto_codigo_interno = NULL, "
+                                    "produto_descricao = NULL, unidade_estoque = 'UN', fator_conversao = 1.0, "
+                                    "quantidade_estoque = ?, custo_unitario_estoque_centavos = ?, status_item = ?, "
+                                    "atualizado_em = ? WHERE id = ? AND status_item = ?"),
+                     {item.quantidadeXml, item.valorUnitarioXmlCentavos, QStringLiteral("NAO_VINCULADO"), peAgoraIso(),
+                      item.id, StatusPreEntradaItemTexto::paraDb(item.statusItem)}) != 1)
+      throw AppException(
+          QStringLiteral("O item %1 desta nota mudou em outro terminal. Abra-a novamente.").arg(item.numeroItem));
     PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), item.id);
     if (removerMemoriaFornecedor && pre.fornecedorCadastrado() && !item.codigoProdutoFornecedor.isEmpty()) {
       for (const DbRow& v : tx.rawQuery(QStringLiteral("SELECT * FROM produto_fornecedor WHERE fornecedor_id = ? AND "
@@ -826,8 +829,9 @@ void PreEntradaService::cadastrarFornecedor(const FornecedorModel& f, const QStr
   vincularFornecedorExistente(f, preEntradaId);
 }
 
-void PreEntradaService::salvarItemClassificacao(const PreEntradaItemModel& item) const {
-  PreEntradaRepository(db(), outbox_).atualizarItem(item);
+void PreEntradaService::salvarItemClassificacao(const PreEntradaItemModel& lido,
+                                                const PreEntradaItemModel& item) const {
+  PreEntradaRepository(db(), outbox_).atualizarItem(lido, item);
 }
 
 void PreEntradaService::aplicarEmLote(const QString& cfopEntrada, const QString& deposito, std::optional<double> fator,
@@ -844,7 +848,7 @@ void PreEntradaService::aplicarEmLote(const QString& cfopEntrada, const QString&
     c.cfopEntradaInterno = cfopEntrada;
     novos << c;
   }
-  PreEntradaRepository(db(), outbox_).atualizarItensEmLote(novos, preEntradaId);
+  PreEntradaRepository(db(), outbox_).atualizarItensEmLote(itens, novos, preEntradaId);
 }
 
 // ---------------------------------------------------------------- arrival and conference

@@ -157,7 +157,7 @@ class PreEntradaService {
                                            const QString& razaoSocial) const;
   // registers the note's supplier (the act asks the entry's right) and links it to the pre-entry
   void cadastrarFornecedor(const FornecedorModel& fornecedor, const QString& preEntradaId) const;
-  void salvarItemClassificacao(const PreEntradaItemModel& item) const;
+  void salvarItemClassificacao(const PreEntradaItemModel& lido, const PreEntradaItemModel& item) const;
   void aplicarEmLote(const QString& cfopEntrada, const QString& deposito, std::optional<double> fator,
                      const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;
 

@@ -368,7 +368,7 @@ QList<PedidoCompraModel> SugestaoCompraService::converterSugestaoEmPedidos(const
       p.usuarioNome = usuarioNome;
       criados << pedidos.salvarPedido(tx, p, itens);
     }
-    sugestoes.atualizarStatus(tx, sugestao.id);
+    sugestoes.atualizarStatus(tx, sugestao.id, *status);
   });
   return criados;
 }
