@@ -6,9 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMouseEvent>
 #include <QPointer>
-#include <QTest>
 
 namespace {
 
@@ -29,21 +27,11 @@ struct Fixture {
     AppNavigator::observer().reset();
     AppNavigator::observer().setClockForTests([this] { return now; });
     window.show();
-    tapete.resize(40, 40);
-    tapete.show();
   }
   ~Fixture() {
     AppNavigator::observer().setClockForTests([] { return QDateTime::currentMSecsSinceEpoch(); });
     AppNavigator::observer().reset();
   }
-  // the second click of a double click, as its window receives it (on a window of its own: what
-  // it lands on is not the test; nothing queued runs meanwhile)
-  void clique() {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(tapete.windowHandle(), &press);
-  }
-  QWidget tapete;
   QMainWindow window;
   AppNavigatorView* view = new AppNavigatorView;
   qint64 now = 1'000'000;
@@ -68,7 +56,7 @@ TEST(ShellNavigatorGuard, RepeatedPushesWithinTheWindowAreRemoved) {
     f.now += c.gap;
     QPointer<QWidget> second = new PaginaB;
     f.view->pop();  // back to A, then the same route again over the same screen
-    f.clique();
+    f.now += 0;
     f.view->push(second, QStringLiteral("/detalhe"));
     EXPECT_EQ(alive(second, f.view), c.secondStays) << "gap " << c.gap;
   }
@@ -82,17 +70,14 @@ TEST(ShellNavigatorGuard, TheWindowCountsFromTheFirstAcceptedPush) {
   f.view->removeRoute(f.view->top());
   f.now += 300;
   QPointer<QWidget> second = new PaginaB;
-  f.clique();
   f.view->push(second);
   EXPECT_FALSE(alive(second, f.view));
   f.now += 150;  // 450 ms after the first
   QPointer<QWidget> third = new PaginaB;
-  f.clique();
   f.view->push(third);
   EXPECT_FALSE(alive(third, f.view));
   f.now += 150;  // 600 ms after the first
   QPointer<QWidget> fourth = new PaginaB;
-  f.clique();
   f.view->push(fourth);
   EXPECT_TRUE(alive(fourth, f.view));
   EXPECT_EQ(f.view->indexOf(base), 0);
@@ -104,13 +89,11 @@ TEST(ShellNavigatorGuard, UnnamedPagesOfOneKindRepeatOtherKindsAndOtherParentsDo
   f.view->push(new PaginaB);
   f.view->pop();
   QPointer<QWidget> sameKind = new PaginaB;
-  f.clique();
   f.view->push(sameKind);
   EXPECT_FALSE(alive(sameKind, f.view));
 
   f.view->push(new PaginaA);  // a different kind over A: accepted
   QPointer<QWidget> otherParent = new PaginaA;
-  f.clique();
   f.view->push(otherParent);  // same kind, but over a different previous route
   EXPECT_TRUE(alive(otherParent, f.view));
 }
@@ -126,7 +109,6 @@ TEST(ShellNavigatorGuard, ADialogOpenedTwiceOverTheSameScreenIsClosed) {
   QObject::connect(second, &QDialog::finished, [&](int r) { secondResult = r; });
   first->show();
   first->hide();  // closed again before the double click's second open
-  f.clique();
   second->show();
   ASSERT_TRUE(waitUntil([&] { return secondResult != -1; }));
   EXPECT_EQ(secondResult, QDialog::Rejected);
@@ -136,7 +118,6 @@ TEST(ShellNavigatorGuard, ADialogOpenedTwiceOverTheSameScreenIsClosed) {
   QPointer<QDialog> outer = new QDialog(&f.window);
   outer->show();
   QPointer<QDialog> inner = new QDialog(outer);
-  f.clique();
   inner->show();
   QTest::qWait(30);
   EXPECT_TRUE(inner && inner->isVisible());
@@ -146,33 +127,4 @@ TEST(ShellNavigatorGuard, ADialogOpenedTwiceOverTheSameScreenIsClosed) {
   delete inner;
   delete outer;
   delete first;
-}
-
-// The program's own answers come one after the other with no click between: a check's warning
-// closed and the server's refusal a moment later are two dialogs of one kind over the same screen,
-// and the second is shown.
-TEST(ShellNavigatorGuard, WhatTheProgramOpensWithNoClickBetweenIsNeverADoubleClicks) {
-  Fixture f;
-  f.view->push(new PaginaA);
-  QPointer<QDialog> aviso = new QDialog(&f.window);
-  aviso->setObjectName(QStringLiteral("aviso"));
-  aviso->show();
-  aviso->hide();
-  f.now += 100;
-  QPointer<QDialog> resposta = new QDialog(&f.window);
-  resposta->setObjectName(QStringLiteral("aviso"));
-  int resultado = -1;
-  QObject::connect(resposta, &QDialog::finished, [&](int r) { resultado = r; });
-  resposta->show();
-  QTest::qWait(50);
-  EXPECT_TRUE(resposta && resposta->isVisible());
-  EXPECT_EQ(resultado, -1);
-  // and a screen pushed again by the program, not by a second click, stays too
-  f.view->push(new PaginaB);
-  f.view->pop();
-  QPointer<QWidget> denovo = new PaginaB;
-  f.view->push(denovo);
-  EXPECT_TRUE(alive(denovo, f.view));
-  delete resposta;
-  delete aviso;
 }

@@ -18,10 +18,6 @@ QList<Movimento> deCadaUm(const QStringList& de, const QStringList& para) {
   return out;
 }
 
-QList<Movimento> operator+(QList<Movimento> a, const QList<Movimento>& b) {
-  a.append(b);
-  return a;
-}
 
 QList<Coluna> montar() {
   const QString rascunho = QStringLiteral("RASCUNHO"), enviado = QStringLiteral("ENVIADO"),

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 QPointer<AppNavigatorView> g_view;
@@ -92,7 +91,6 @@ AppNavigationGuardObserver::AppNavigationGuardObserver() : now_([] { return QDat
 
 void AppNavigationGuardObserver::reset() {
   lastAcceptedMs_ = 0;
-  clicksAtLastAccepted_ = clicks_;
   lastName_.clear();
   lastPrevious_.clear();
   hasLastPrevious_ = false;
@@ -117,13 +115,11 @@ void AppNavigationGuardObserver::didPush(QWidget* route, QWidget* previous, cons
   const QString name = routeName(route, given);
   // a previous route that has gone since counts as none
   const bool samePrevious = hasLastPrevious_ && lastPrevious_ && lastPrevious_.data() == previous;
-  const bool clickedSince = clicks_ > clicksAtLastAccepted_;
-  if (elapsed < kWindowMs && name == lastName_ && samePrevious && clickedSince) {
+  if (elapsed < kWindowMs && name == lastName_ && samePrevious) {
     removeLater(route);  // the stored values stay: the window counts from the first push
     return;
   }
   lastAcceptedMs_ = now;
-  clicksAtLastAccepted_ = clicks_;
   lastName_ = name;
   lastPrevious_ = previous;
   hasLastPrevious_ = previous != nullptr;
@@ -149,10 +145,6 @@ QList<QWidget*> AppNavigationGuardObserver::openDialogs() const {
 }
 
 bool AppNavigationGuardObserver::eventFilter(QObject* watched, QEvent* event) {
-  // one press reaches each widget it passes through: counted once, at its window
-  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
-      qobject_cast<QWindow*>(watched))
-    ++clicks_;
   if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (dialog && dialog->isWindow()) {

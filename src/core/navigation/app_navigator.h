@@ -47,9 +47,7 @@ class AppNavigator {
 };
 
 // Cancels a screen or dialog that was opened twice in a row by a double click: the same
-// route name, over the same previous route, within 500 ms of the last accepted push, with a
-// click of the mouse between the two. What the program opens by itself (the answer of a check,
-// a server's reply) comes after no click and is never taken for the second of a double click.
+// route name, over the same previous route, within 500 ms of the last accepted push.
 // Qt has no route objects, so a route is the pushed screen or dialog window; its name is
 // the name given at push time or its object name, else its class name.
 class AppNavigationGuardObserver : public QObject {
@@ -83,9 +81,6 @@ class AppNavigationGuardObserver : public QObject {
 
   std::function<qint64()> now_;
   qint64 lastAcceptedMs_ = 0;
-  // presses of the mouse seen, and how many had been seen at the last accepted push
-  quint64 clicks_ = 0;
-  quint64 clicksAtLastAccepted_ = 0;
   QString lastName_;
   QPointer<QWidget> lastPrevious_;
   bool hasLastPrevious_ = false;

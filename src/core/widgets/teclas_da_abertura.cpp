@@ -3,7 +3,6 @@
 #include "platform/teclas_da_janela.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -19,44 +18,6 @@ namespace {
 // a window system that never activates the dialog still gets its keys through, late
 constexpr int kLimiteMs = 1500;
 constexpr int kLimiteAntesDeMostrarMs = 400;
-
-// The key press being delivered now, and the control it was first given to. A control that
-// ignores a key (a line edit's Enter, left for a dialog's default button) has it handed on to
-// its parents, the same event again: a dialog opened by that key must not take its handing-on
-// for a key typed after it, nor hold it and give it back later for a second action.
-struct TeclaEmCurso : QObject {
-  const QEvent* evento = nullptr;
-  QPointer<QObject> primeiroAlvo;
-
-  static TeclaEmCurso& instancia() {
-    static TeclaEmCurso* t = [] {
-      auto* novo = new TeclaEmCurso;
-      qApp->installEventFilter(novo);
-      return novo;
-    }();
-    return *t;
-  }
-
-  // `e` given to `o` is the key in course handed on to one of the parents of its first control
-  bool repasse(const QObject* o, const QEvent* e) const {
-    if (e != evento || !primeiroAlvo || o == primeiroAlvo) return false;
-    const auto* pai = qobject_cast<const QWidget*>(o);
-    const auto* filho = qobject_cast<const QWidget*>(primeiroAlvo.data());
-    return pai && filho && pai->isAncestorOf(filho);
-  }
-
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress && !repasse(o, e)) {
-      evento = e;
-      primeiroAlvo = o;
-    }
-    return false;
-  }
-};
-
-// before any key: the one that opens the first dialog is seen from its first delivery
-void instalarTeclaEmCurso() { TeclaEmCurso::instancia(); }
-Q_COREAPP_STARTUP_FUNCTION(instalarTeclaEmCurso)
 
 class Retencao : public QObject {
  public:
@@ -80,14 +41,23 @@ class Retencao : public QObject {
     connect(&limite, &QTimer::timeout, this, [this] { entregar(true); });
   }
 
-  // the key whose delivery opened the dialog, if one did
-  const QEvent* abertura = nullptr;
-  QPointer<QObject> aberturaAlvo;
+  // The control that had the keys beneath when the dialog opened, while the event loop has not
+  // run since. A control that leaves a key unused (a line edit's Enter, left for a dialog's
+  // default button) has it handed on to its parents, the same key again: when its own action
+  // opened the dialog, that handing-on is the opening key still under way, not typing.
+  QPointer<QWidget> focoAbaixo;
+  bool mesmaVolta = false;
+  // the last key press this hold saw at its first control
+  const QEvent* vistaAntes = nullptr;
 
   void para(QWidget* novo) {
-    const TeclaEmCurso& emCurso = TeclaEmCurso::instancia();
-    abertura = emCurso.evento;
-    aberturaAlvo = emCurso.primeiroAlvo;
+    {
+      QWidget* baixoJanela = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
+      focoAbaixo = baixoJanela ? baixoJanela->focusWidget() : nullptr;
+      mesmaVolta = true;
+      vistaAntes = nullptr;
+      QTimer::singleShot(0, this, [this] { mesmaVolta = false; });
+    }
     QWidget* baixo = novo->parentWidget() ? novo->parentWidget()->window() : nullptr;
     if (!origem) origem = baixo;
     if (baixo) abaixo << baixo;
@@ -138,11 +108,14 @@ class Retencao : public QObject {
       return false;
     // the opening key still on its way up its control's parents has done its work: it is no
     // typing for the dialog (held, it came back later as a second press), nor for another
-    // handler further up (passed on, it opened the same dialog again)
-    if (t == QEvent::KeyPress && e == abertura && aberturaAlvo && o != aberturaAlvo) {
-      const auto* pai = qobject_cast<const QWidget*>(o);
-      const auto* filho = qobject_cast<const QWidget*>(aberturaAlvo.data());
-      if (pai && filho && pai->isAncestorOf(filho)) {
+    // handler further up (passed on, it opened the same dialog again). Its first delivery came
+    // before this hold; a key typed after it is seen here first, at the control that has it.
+    if (t == QEvent::KeyPress && mesmaVolta && focoAbaixo) {
+      auto* w = qobject_cast<QWidget*>(o);
+      const bool acima = w && w != focoAbaixo && w->isAncestorOf(focoAbaixo);
+      if (!acima) {
+        vistaAntes = e;
+      } else if (e != vistaAntes) {
         e->accept();
         return true;
       }
