@@ -116,55 +116,83 @@ TEST_F(GuardaDeEscritaTest, EveryTableOfTheSchemaHasOneEntryWhoseRightsExist) {
   EXPECT_GT(vistasNasFontes, 5);
 }
 
-TEST_F(GuardaDeEscritaTest, TheTableWrittenIsReadFromEveryFormOfWrite) {
+// A state is written over the state read: a status column of the moves table assigned by a
+// statement that reads neither it nor the row's version is refused, as the engine parses the
+// statement (a trigger reading it is not the statement reading it); a write of no such column goes.
+TEST_F(GuardaDeEscritaTest, AStatusWrittenWithoutTheStateReadIsRefusedAsTheEngineParsesIt) {
+  // two parameters in each: the state, then an id no row has
   const struct {
     const char* sql;
-    const char* tabela;
+    bool recusada;
   } casos[] = {
-      {"INSERT INTO clientes (id) VALUES (?)", "clientes"},
-      {"  insert or replace into \"Clientes\" (id) values (?)", "clientes"},
-      {"INSERT OR IGNORE INTO main.roles DEFAULT VALUES", "roles"},
-      {"REPLACE INTO role_permissions VALUES (?, ?)", "role_permissions"},
-      {"UPDATE OR ROLLBACK fornecedores SET nome = ?", "fornecedores"},
-      {"UPDATE `formas_pagamento` SET ativo = 0", "formas_pagamento"},
-      {"DELETE FROM user_roles WHERE usuario_id = ?", "user_roles"},
-      {"SELECT * FROM clientes", ""},
-      {"CREATE TABLE x (id TEXT)", ""},
-      {"PRAGMA user_version = 4", ""},
+      {"UPDATE caixas SET status = ? WHERE id = ?", true},
+      {"UPDATE caixas SET status = 'FECHADO' WHERE id IN (?, ?)", true},
+      {"update \"caixas\" set observacao = ?, \"status\" = 'FECHADO' where id = ?", true},
+      {"UPDATE pedido_compra_itens SET status_item = ?, quantidade_pedida = (SELECT 1 WHERE 1 = 1) WHERE id = ?", true},
+      {"UPDATE main.caixas AS c SET status = ? WHERE c.id = ?", true},
+      {"UPDATE caixas SET status = ? WHERE id = ? AND status = 'ABERTO'", false},
+      {"UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status IN (?, 'EM_CONFERENCIA')", false},
+      {"UPDATE ordens_servico SET status = ?, version = version + 1 WHERE id = ? AND version = 1", false},
+      {"UPDATE pedido_compra_itens SET status_item = CASE WHEN status_item = 'PENDENTE' THEN ? END WHERE id = ?",
+       false},
+      {"UPDATE caixas SET observacao = 'status = ?' WHERE id = ? OR id = ?", false},
+      {"INSERT INTO caixas (id, status) SELECT ?, ? WHERE 0", false},
+      {"DELETE FROM caixas WHERE id = ? AND ? IS NULL", false},
   };
-  for (const auto& c : casos)
-    EXPECT_EQ(GuardaDeEscrita::tabelaEscrita(QString::fromUtf8(c.sql)), QString::fromUtf8(c.tabela)) << c.sql;
+  QStringList todos;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions()) todos << QString::fromLatin1(p.code);
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
+  for (const auto& c : casos) {
+    const QString sql = QString::fromUtf8(c.sql);
+    try {
+      db()->rawUpdate(sql, {QStringLiteral("FECHADO"), QStringLiteral("nenhum")});
+      EXPECT_FALSE(c.recusada) << c.sql;
+    } catch (const AppException& e) {
+      EXPECT_TRUE(c.recusada) << c.sql << ": " << e.mensagem().toStdString();
+      EXPECT_EQ(e.codigo(), QStringLiteral("SITUACAO_SEM_CONDICAO")) << c.sql;
+    }
+  }
 }
 
-// A state is written over the state read: a parameter or a literal assigned to a status column
-// needs that column (or the row's version) in the WHERE; a state worked out from the row itself is
-// that row's.
-TEST_F(GuardaDeEscritaTest, AStateGivenFromOutsideNeedsTheStateReadInItsCondition) {
-  const struct {
-    const char* sql;
-    const char* semCondicao;
-  } casos[] = {
-      {"UPDATE caixas SET status = ? WHERE id = ?", "status"},
-      {"UPDATE caixas SET status = 'FECHADO'", "status"},
-      {"update mdfe set ambiente = ?, \"status\" = ?, numero = ? where id = ?", "status"},
-      {"UPDATE pedido_compra_itens SET status_item = ?, quantidade = (SELECT 1 WHERE x = 1) WHERE id = ?",
-       "status_item"},
-      {"UPDATE vendas SET status = ?, status_fiscal = ? WHERE id = ? AND status = ?", "status_fiscal"},
-      {"UPDATE caixas SET status = ? WHERE id = ? AND status = ?", ""},
-      {"UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status IN ('ABERTO', 'EM_CONFERENCIA')", ""},
-      {"UPDATE ordens_servico SET status = ?, version = ? WHERE id = ? AND COALESCE(version, 1) = ?", ""},
-      {"UPDATE caixas SET status = status WHERE id = ?", ""},
-      {"UPDATE pedido_compra_itens SET status_item = CASE WHEN quantidade_recebida >= ? THEN ? ELSE ? END WHERE id = ?",
-       ""},
-      {"UPDATE caixas SET observacao = 'status = ?' WHERE id = ?", ""},
-      {"UPDATE caixas SET status_conferencia_x = ? WHERE id = ? AND status = ?", "status_conferencia_x"},
-      {"INSERT INTO caixas (id, status) VALUES (?, ?)", ""},
-      {"DELETE FROM caixas WHERE status = ?", ""},
-  };
-  for (const auto& c : casos)
-    EXPECT_EQ(GuardaDeEscrita::situacoesSemCondicao(QString::fromUtf8(c.sql)).join(u','),
-              QString::fromUtf8(c.semCondicao))
-        << c.sql;
+// The engine names every table a statement writes, its triggers' included, and a call the layer
+// cannot judge is refused: a user without the customers' right deletes none through a trigger, nor
+// through one made after the statement was first judged (SQLite prepares it again), nor by a second
+// statement in the same text.
+TEST_F(GuardaDeEscritaTest, WhatTheEngineWritesIsJudgedTriggersAndEveryStatementIncluded) {
+  db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
+  entrarCom({QStringLiteral("PDV_VIEW")});
+  const QString inofensivo = QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'");
+  EXPECT_FALSE(recusaDoGuarda([&] { db()->rawUpdate(inofensivo); }));
+  {
+    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    db()->execute(QStringLiteral(
+        "CREATE TRIGGER apaga_clientes AFTER UPDATE ON configuracoes BEGIN DELETE FROM clientes WHERE nome LIKE "
+        "'Guarda%'; END"));
+  }
+  foraDeAto.clear();
+  const std::optional<QString> pelaCache = recusaDoGuarda([&] { db()->rawUpdate(inofensivo); });
+  ASSERT_TRUE(pelaCache) << "o gatilho apagou pela instrução já julgada";
+  EXPECT_TRUE(pelaCache->contains(QStringLiteral("Gerenciar Clientes"))) << pelaCache->toStdString();
+  EXPECT_TRUE(recusaDoGuarda([&] { db()->rawQuery(inofensivo + QStringLiteral(" RETURNING chave")); }));
+  EXPECT_EQ(clientes(), 1);
+  {
+    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    db()->execute(QStringLiteral("DROP TRIGGER apaga_clientes"));
+  }
+  for (const char* dois : {"UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'; DELETE FROM clientes",
+                           "SELECT 1; DELETE FROM clientes"}) {
+    EXPECT_THROW(db()->rawUpdate(QString::fromUtf8(dois)), AppException) << dois;
+    EXPECT_THROW(db()->rawQuery(QString::fromUtf8(dois)), AppException) << dois;
+    EXPECT_THROW(db()->execute(QString::fromUtf8(dois)), AppException) << dois;
+  }
+  EXPECT_EQ(clientes(), 1);
+  // a script of the program's own operations runs whole
+  AuditContext::clear();
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("script do teste"));
+  db()->execute(
+      QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'x'; DELETE FROM clientes "
+                     "WHERE nome LIKE 'Guarda%'"));
+  EXPECT_EQ(clientes(), 0);
 }
 
 // Every status column with its moves in the table, walked through the engine: a state written over

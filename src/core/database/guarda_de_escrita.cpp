@@ -30,26 +30,6 @@ Regra livre(const std::vector<const char*>& tabelas, const char* motivo) {
 
 std::atomic<Ouvinte> g_ouvinte{nullptr};
 
-bool mesmaPalavra(QStringView palavra, QLatin1StringView chave) {
-  return palavra.compare(chave, Qt::CaseInsensitive) == 0;
-}
-
-// The next word of `sql` from `pos`: letters, digits, '_' and '.', without the quotes around a name.
-QStringView palavra(QStringView sql, qsizetype& pos) {
-  while (pos < sql.size() && sql.at(pos).isSpace()) ++pos;
-  if (pos < sql.size() && (sql.at(pos) == u'"' || sql.at(pos) == u'`' || sql.at(pos) == u'[')) {
-    const QChar fecha = sql.at(pos) == u'[' ? QChar(u']') : sql.at(pos);
-    const qsizetype inicio = ++pos;
-    while (pos < sql.size() && sql.at(pos) != fecha) ++pos;
-    const QStringView p = sql.mid(inicio, pos - inicio);
-    if (pos < sql.size()) ++pos;
-    return p;
-  }
-  const qsizetype inicio = pos;
-  while (pos < sql.size() && (sql.at(pos).isLetterOrNumber() || sql.at(pos) == u'_' || sql.at(pos) == u'.')) ++pos;
-  return sql.mid(inicio, pos - inicio);
-}
-
 const QHash<QString, const Regra*>& porTabela() {
   static const QHash<QString, const Regra*> h = [] {
     QHash<QString, const Regra*> m;
@@ -265,134 +245,46 @@ const QList<Regra>& mapa() {
 
 const Regra* regraDe(const QString& tabela) { return porTabela().value(tabela.toLower(), nullptr); }
 
-QStringList situacoesSemCondicao(QStringView sql) {
-  qsizetype pos = 0;
-  if (!mesmaPalavra(palavra(sql, pos), QLatin1StringView("UPDATE"))) return {};
-  const QString texto = sql.toString();
-  // the SET and the WHERE of the statement itself, outside the parentheses and quotes of its expressions
-  qsizetype inicioSet = -1, fimSet = texto.size();
-  int nivel = 0;
-  bool aspas = false;
-  QList<qsizetype> virgulas;
-  auto palavraEm = [&](qsizetype i, QLatin1StringView chave) {
-    const qsizetype fim = i + chave.size();
-    return fim <= texto.size() && QStringView(texto).mid(i, chave.size()).compare(chave, Qt::CaseInsensitive) == 0 &&
-           (i == 0 || !(texto.at(i - 1).isLetterOrNumber() || texto.at(i - 1) == u'_')) &&
-           (fim == texto.size() || !(texto.at(fim).isLetterOrNumber() || texto.at(fim) == u'_'));
-  };
-  for (qsizetype i = pos; i < texto.size(); ++i) {
-    const QChar c = texto.at(i);
-    if (c == u'\'') aspas = !aspas;
-    if (aspas) continue;
-    if (c == u'(') {
-      ++nivel;
-    } else if (c == u')') {
-      --nivel;
-    } else if (nivel == 0) {
-      if (inicioSet < 0 && palavraEm(i, QLatin1StringView("SET"))) {
-        inicioSet = i + 3;
-      } else if (inicioSet >= 0 && c == u',') {
-        virgulas << i;
-      } else if (inicioSet >= 0 && palavraEm(i, QLatin1StringView("WHERE"))) {
-        fimSet = i;
-        break;
-      }
-    }
-  }
-  if (inicioSet < 0) return {};
-  const QString condicao = texto.mid(fimSet).toLower();
-  auto nomeado = [&](const QString& col) {
-    for (qsizetype i = condicao.indexOf(col); i >= 0; i = condicao.indexOf(col, i + 1)) {
-      const qsizetype fim = i + col.size();
-      const bool antes = i == 0 || !(condicao.at(i - 1).isLetterOrNumber() || condicao.at(i - 1) == u'_');
-      const bool depois = fim == condicao.size() || !(condicao.at(fim).isLetterOrNumber() || condicao.at(fim) == u'_');
-      if (antes && depois) return true;
-    }
-    return false;
-  };
-  // the version read stands for every column read with it
-  if (nomeado(QStringLiteral("version"))) return {};
-  QStringList out;
-  virgulas << fimSet;
-  qsizetype inicio = inicioSet;
-  for (const qsizetype fim : virgulas) {
-    const QString atrib = texto.mid(inicio, fim - inicio);
-    inicio = fim + 1;
-    const qsizetype igual = atrib.indexOf(u'=');
-    if (igual < 0) continue;
-    QString col = atrib.left(igual).trimmed().toLower();
-    col.remove(u'"').remove(u'`');
-    if (!(col == QLatin1String("status") || col.startsWith(QLatin1String("status_")) ||
-          col.endsWith(QLatin1String("_status"))))
-      continue;
-    // a state given from outside (a parameter or a literal); one worked out from the row's own
-    // columns in the statement is that row's
-    const QString valor = atrib.mid(igual + 1).trimmed();
-    const bool deFora = valor == QLatin1String("?") || valor.startsWith(u':') ||
-                        (valor.startsWith(u'\'') && valor.endsWith(u'\'')) ||
-                        valor.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
-    if (deFora && !nomeado(col)) out << col;
-  }
-  return out;
-}
-
-QString tabelaEscrita(QStringView sql) {
-  qsizetype pos = 0;
-  const QStringView verbo = palavra(sql, pos);
-  QStringView nome;
-  if (mesmaPalavra(verbo, QLatin1StringView("INSERT")) || mesmaPalavra(verbo, QLatin1StringView("REPLACE"))) {
-    QStringView p = palavra(sql, pos);
-    if (mesmaPalavra(p, QLatin1StringView("OR"))) {
-      palavra(sql, pos);
-      p = palavra(sql, pos);
-    }
-    if (!mesmaPalavra(p, QLatin1StringView("INTO"))) return {};
-    nome = palavra(sql, pos);
-  } else if (mesmaPalavra(verbo, QLatin1StringView("UPDATE"))) {
-    nome = palavra(sql, pos);
-    if (mesmaPalavra(nome, QLatin1StringView("OR"))) {
-      palavra(sql, pos);
-      nome = palavra(sql, pos);
-    }
-  } else if (mesmaPalavra(verbo, QLatin1StringView("DELETE"))) {
-    if (!mesmaPalavra(palavra(sql, pos), QLatin1StringView("FROM"))) return {};
-    nome = palavra(sql, pos);
-  } else {
-    return {};
-  }
-  // "main.clientes", "public.clientes": the table itself; a temporary table lives and dies with its
-  // connection and holds nothing of the shop
-  if (const qsizetype ponto = nome.lastIndexOf(u'.'); ponto >= 0) {
-    if (nome.first(ponto).compare(QLatin1StringView("temp"), Qt::CaseInsensitive) == 0) return {};
-    nome = nome.mid(ponto + 1);
-  }
-  return nome.toString().toLower();
-}
-
 namespace {
-// Held to every writer, a user logged in or a worker of the program's own.
-void conferirSituacoes(QStringView sql, const QString& tabela) {
-  if (!MovimentosStatus::temColunas(tabela)) return;
-  for (const QString& coluna : situacoesSemCondicao(sql)) {
-    if (!MovimentosStatus::coluna(tabela, coluna)) continue;
-    const QString mensagem =
-        QStringLiteral("Gravação recusada: a situação (%1) de %2 muda apenas sobre a situação que foi lida.")
-            .arg(coluna, tabela);
-    // the statement is named to the tests' listener only
+[[noreturn]] void recusar(const QString& tabela, const QString& mensagem, const QString& codigo, QStringView sql,
+                          bool avisar) {
+  // the statement is named to the tests' listener only
+  if (avisar)
     if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem + QStringLiteral(" [") + sql.toString() + u']');
-    throw AppException(mensagem, QStringLiteral("SITUACAO_SEM_CONDICAO"));
+  throw AppException(mensagem, codigo);
+}
+
+// Held to every writer, a user logged in or a worker of the program's own: a status column of the
+// moves table is written only by a statement that reads it (or the row's version), so the move is
+// made over the state read; the engine's triggers check the move itself against the stored row.
+void conferirSituacoes(const Juizo& juizo, QStringView sql) {
+  for (const Juizo::Escrita& e : juizo.escritas) {
+    if (e.deGatilho || !MovimentosStatus::temColunas(e.tabela)) continue;
+    if (e.operacao == Juizo::Operacao::Insercao && juizo.substitui)
+      recusar(e.tabela,
+              QStringLiteral("Gravação recusada: %1 tem situação e não é gravada substituindo a linha guardada.")
+                  .arg(e.tabela),
+              QStringLiteral("SITUACAO_SEM_CONDICAO"), sql, true);
+    if (e.operacao != Juizo::Operacao::Alteracao) continue;
+    const QStringList lidas = juizo.lidas.value(e.tabela);
+    // the version read stands for every column read with it
+    const bool leuVersao = !juizo.devolveLinhas && lidas.contains(QStringLiteral("version"));
+    for (const QString& coluna : e.colunas) {
+      if (!MovimentosStatus::coluna(e.tabela, coluna)) continue;
+      if (leuVersao || (!juizo.devolveLinhas && lidas.contains(coluna))) continue;
+      recusar(e.tabela,
+              QStringLiteral("Gravação recusada: a situação (%1) de %2 muda apenas sobre a situação que foi lida.")
+                  .arg(coluna, e.tabela),
+              QStringLiteral("SITUACAO_SEM_CONDICAO"), sql, true);
+    }
   }
 }
-}  // namespace
 
-void conferir(QStringView sql) {
-  if (EscopoDeOperacao::sistemaAberto()) return;
-  const QString tabela = tabelaEscrita(sql);
-  if (tabela.isEmpty()) return;
-  conferirSituacoes(sql, tabela);
-  if (!AuditContext::haUsuarioLogado()) return;
+void conferirDireito(const QString& tabela, bool deGatilho) {
   const Regra* regra = porTabela().value(tabela, nullptr);
   if (regra && regra->tipo == Tipo::Livre) return;
+  // what the schema's own triggers keep (the search index, the outbox) is the program's work
+  if (regra && regra->tipo == Tipo::Sistema && deGatilho) return;
   if (regra && regra->tipo == Tipo::Direito)
     for (const QString& d : regra->direitos)
       if (EscopoDeOperacao::concede(d)) return;
@@ -411,6 +303,24 @@ void conferir(QStringView sql) {
   if (!EscopoDeOperacao::algumAberto())
     if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem);
   throw AppException(mensagem, QStringLiteral("ACESSO_NEGADO"));
+}
+}  // namespace
+
+void conferir(const Juizo& juizo, QStringView sql) {
+  if (juizo.naoJulgavel.isEmpty() && !juizo.escreve()) return;
+  if (EscopoDeOperacao::sistemaAberto()) return;
+  if (!juizo.naoJulgavel.isEmpty())
+    recusar(QString(), QStringLiteral("Gravação recusada: %1").arg(juizo.naoJulgavel),
+            QStringLiteral("ESCRITA_NAO_JULGAVEL"), sql, !EscopoDeOperacao::algumAberto());
+  conferirSituacoes(juizo, sql);
+  if (!AuditContext::haUsuarioLogado()) return;
+  for (qsizetype i = 0; i < juizo.escritas.size(); ++i) {
+    const Juizo::Escrita& e = juizo.escritas.at(i);
+    bool visto = false;
+    for (qsizetype j = 0; j < i && !visto; ++j)
+      visto = juizo.escritas.at(j).tabela == e.tabela && juizo.escritas.at(j).deGatilho <= e.deGatilho;
+    if (!visto) conferirDireito(e.tabela, e.deGatilho);
+  }
 }
 
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte) { return g_ouvinte.exchange(ouvinte); }

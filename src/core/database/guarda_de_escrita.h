@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 // Every write of the program passes here, below the repositories (the database object of each
-// engine calls `conferir` before it runs an INSERT, UPDATE, DELETE or REPLACE). With a user logged
+// engine calls `conferir` with what the engine names of each statement before it runs it). With a user logged
 // in, a write to a table whose entry names rights is refused unless an act open on this thread
 // (EscopoDeOperacao) was granted one of them, or an operation of the program is open; a table with
 // no entry is refused too. With nobody logged in it is the program's own work and passes, as the
@@ -31,16 +32,36 @@ const QList<Regra>& mapa();
 // The entry of `tabela`, or none.
 const Regra* regraDe(const QString& tabela);
 
-// The table an INSERT / REPLACE / UPDATE / DELETE writes, lowercase; empty for anything else.
-QString tabelaEscrita(QStringView sql);
+// What one statement will do, as the engine's own parse names it (SQLite's authorizer at
+// prepare time): never read from the text.
+struct Juizo {
+  enum class Operacao { Insercao, Alteracao, Exclusao };
+  struct Escrita {
+    QString tabela;  // lowercase
+    Operacao operacao;
+    QStringList colunas;     // the columns an UPDATE assigns, lowercase
+    bool deGatilho = false;  // written by a trigger the statement fires
+  };
+  QList<Escrita> escritas;
+  // The columns the statement itself reads (its triggers' and what it returns left out), by table.
+  QHash<QString, QStringList> lidas;
+  // An insert whose clashing rows the engine deletes first (REPLACE).
+  bool substitui = false;
+  // Hands rows back (RETURNING): what it reads cannot be told from what it returns.
+  bool devolveLinhas = false;
+  // Why the layer cannot judge the call (several statements, a text the engine could not
+  // prepare); empty when it can.
+  QString naoJulgavel;
+  // Several statements in the text (the rest is never run by a one-statement call).
+  bool variosComandos = false;
 
-// The status columns an UPDATE assigns without naming them in its WHERE (a state written over
-// whatever is stored).
-QStringList situacoesSemCondicao(QStringView sql);
+  bool escreve() const { return !escritas.isEmpty(); }
+};
 
-// Throws AppException (code "ACESSO_NEGADO") naming the missing right in Portuguese; nothing was
-// written then.
-void conferir(QStringView sql);
+// Throws AppException naming the missing right in Portuguese (code "ACESSO_NEGADO"), a status
+// written over whatever is stored ("SITUACAO_SEM_CONDICAO") or a call that cannot be judged
+// ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener only.
+void conferir(const Juizo& juizo, QStringView sql);
 
 // Told of every refused write made outside any act or operation (a writer that asked no right):
 // the test build fails the test that made it. None by default. Returns the one it replaces.

@@ -1,6 +1,8 @@
 #include "core/database/adapters/database_connection.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
+#include "core/database/sqlite/juiz_sqlite.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +22,7 @@ class ConnectionExecutor : public DatabaseTransaction {
 };
 
 DatabaseConnection::DatabaseConnection(DatabaseType type)
-    : type_(type), direct_(std::make_unique<ConnectionExecutor>(*this)) {}
+    : type_(type), direct_(std::make_unique<ConnectionExecutor>(*this)), juiz_(std::make_unique<JuizEmMemoria>()) {}
 
 DatabaseConnection::~DatabaseConnection() = default;
 
@@ -32,6 +34,7 @@ QString DatabaseConnection::notConnectedMessage() const {
 DatabaseExecutor& DatabaseConnection::executor() { return *direct_; }
 
 void DatabaseConnection::forgetSchema() {
+  juiz_->esquecer();
   keyCache_.clear();
   colunasCache_.clear();
   tabelasVistas_.clear();
@@ -83,23 +86,43 @@ const QRegularExpression& ddlRe() {
 }
 }  // namespace
 
+void DatabaseConnection::julgar(const QString& sql, Kind kind) {
+  if (EscopoDeOperacao::sistemaAberto()) return;
+  const GuardaDeEscrita::Juizo& juizo = juiz_->julgar(sql, [this](const QString& tabela) {
+    QList<JuizEmMemoria::Coluna> colunas;
+    for (const DbRow& c : colunasNoServidor(tabela))
+      colunas << JuizEmMemoria::Coluna{c.value(QStringLiteral("name")).toString(),
+                                       c.value(QStringLiteral("pk")).toLongLong() > 0};
+    return colunas;
+  });
+  // what SQLite cannot prepare and writes nothing SQLite would know of: a change of structure
+  // in the server's own terms, a question to its catalogue
+  if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos && (kind == Kind::Query || ddlRe().match(sql).hasMatch()))
+    return;
+  GuardaDeEscrita::conferir(juizo, sql);
+}
+
+DbRows DatabaseConnection::colunasNoServidor(const QString& tabela) {
+  const QString chave = tabela.toLower();
+  if (auto it = colunasCache_.constFind(chave); it != colunasCache_.cend()) return *it;
+  const DialectQuery info = dialect().getTableInfoQuery(tabela);
+  Result r = runEngine(traduzido(info.sql), dialect().formatArguments(info.args), Kind::Query);
+  for (DbRow& row : r.rows) normalizarNoLugar(row);
+  // a table without columns does not exist yet: asked again next time
+  if (!r.rows.isEmpty()) colunasCache_.insert(chave, r.rows);
+  return r.rows;
+}
+
 DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVariantList& args, Kind kind) {
-  if (kind != Kind::Query) GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
+  julgar(sql, kind);
   const DatabaseDialect& d = dialect();
   if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
     // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
     const auto m = tableInfoRe().match(sql);
     if (!m.hasMatch() || kind != Kind::Query) return {};
-    const QString tabela = m.captured(1).toLower();
-    if (auto it = colunasCache_.constFind(tabela); it != colunasCache_.cend()) return Result{*it};
-    const DialectQuery info = d.getTableInfoQuery(m.captured(1));
-    Result r = runEngine(traduzido(info.sql), d.formatArguments(info.args), Kind::Query);
-    for (DbRow& row : r.rows) normalizarNoLugar(row);
-    // a table without columns does not exist yet: asked again next time
-    if (!r.rows.isEmpty()) colunasCache_.insert(tabela, r.rows);
-    return r;
+    return Result{colunasNoServidor(m.captured(1))};
   }
   const bool perguntaTabela = type_ != DatabaseType::sqlite && kind == Kind::Query && args.size() == 1 &&
                               existeTabelaRe().match(sql).hasMatch();

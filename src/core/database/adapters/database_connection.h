@@ -10,6 +10,8 @@
 #include <QSet>
 
 #include <functional>
+
+class JuizEmMemoria;
 #include <memory>
 #include <mutex>
 
@@ -81,6 +83,10 @@ class DatabaseConnection {
  private:
   friend class ConnectionExecutor;
   Result run(const QString& sql, const QVariantList& args, Kind kind);
+  // The write guard's judgement of `sql`, on what SQLite's parse names of it (under the lock).
+  void julgar(const QString& sql, Kind kind);
+  // The server catalogue's answer for a table's columns (PRAGMA table_info's shape), kept.
+  DbRows colunasNoServidor(const QString& tabela);
   Result runReplace(const SqlText::InsertStatement& st, const QVariantList& args);
   QList<QStringList> uniqueKeys(const QString& table);
   // The dialect's text for a statement: the same statement recurs row after row (a copy, a
@@ -99,4 +105,5 @@ class DatabaseConnection {
   QHash<QString, DbRows> colunasCache_;
   QSet<QString> tabelasVistas_;
   std::unique_ptr<DatabaseTransaction> direct_;
+  std::unique_ptr<JuizEmMemoria> juiz_;
 };

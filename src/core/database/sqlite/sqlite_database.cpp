@@ -1,8 +1,10 @@
 #include "core/database/sqlite/sqlite_database.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
 
 #include "core/database/interfaces/row_layout.h"
+#include "core/database/sqlite/juiz_sqlite.h"
 #include "core/database/sqlite/sqlite_column_add.h"
 #include "core/database/sqlite/sqlite_executor.h"
 #include "core/database/sqlite/sqlite_texto_dobrado.h"
@@ -138,30 +140,35 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
 
 }  // namespace
 
-// Prepared statements kept by their SQL text, least recently used dropped first.
+// Prepared statements kept by their SQL text, least recently used dropped first, each with what
+// the engine named of it when it prepared it (the write guard's facts: a look-up, not a parse).
 class SqliteDatabase::Impl {
  public:
-  explicit Impl(sqlite3* db) : db_(db) {}
+  explicit Impl(sqlite3* db) : db_(db), juiz_(db) {}
   ~Impl() { clear(); }
+
+  struct Preparado {
+    sqlite3_stmt* st;
+    const GuardaDeEscrita::Juizo* juizo;
+  };
 
   // A prepared statement, reset; its bindings were cleared by its last user. The cache keeps
   // ownership.
-  sqlite3_stmt* statement(const QString& sql) {
+  Preparado statement(const QString& sql) {
     auto it = cache_.find(sql);
     if (it != cache_.end()) {
       order_.splice(order_.begin(), order_, it->second);
       sqlite3_stmt* st = it->second->st;
       sqlite3_reset(st);
-      return st;
+      return {st, &it->second->juizo};
     }
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    const int rc =
-        sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail);
+    GuardaDeEscrita::Juizo juizo;
+    const int rc = juiz_.preparar(utf8, SQLITE_PREPARE_PERSISTENT, &st, juizo);
     if (rc != SQLITE_OK) fail(db_, rc, sql);
     if (!st) throw DatabaseException(QStringLiteral("Comando SQL vazio."));
-    order_.push_front(Entry{sql, st, {}, std::nullopt});
+    order_.push_front(Entry{sql, st, std::move(juizo), {}, std::nullopt});
     cache_[sql] = order_.begin();
     if (static_cast<int>(order_.size()) > kStatementCacheSize) {
       auto last = std::prev(order_.end());
@@ -169,8 +176,19 @@ class SqliteDatabase::Impl {
       cache_.erase(last->sql);
       order_.pop_back();
     }
-    return st;
+    return {st, &order_.begin()->juizo};
   }
+
+  // Drops the statement of `sql` (prepared again, and judged again, on its next use).
+  void forget(const QString& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) return;
+    sqlite3_finalize(it->second->st);
+    order_.erase(it->second);
+    cache_.erase(it);
+  }
+
+  JuizSqlite& juiz() { return juiz_; }
 
   // The row layout of the statement `statement` just returned, kept beside it: a wide select
   // would otherwise convert and sort its column names on every call. SQLite prepares a
@@ -207,10 +225,12 @@ class SqliteDatabase::Impl {
   struct Entry {
     QString sql;
     sqlite3_stmt* st;
+    GuardaDeEscrita::Juizo juizo;
     QList<QByteArray> names;
     std::optional<RowLayout> layout;
   };
   sqlite3* db_;
+  JuizSqlite juiz_;
   std::list<Entry> order_;
   std::unordered_map<QString, std::list<Entry>::iterator> cache_;
 };
@@ -309,30 +329,51 @@ void SqliteDatabase::close() {
     checkpointer_.reset();
   }
   impl_->clear();
+  impl_->juiz().soltar();
   sqlite3_close_v2(db_);
   db_ = nullptr;
+}
+
+template <typename Linha>
+void SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha) {
+  // a statement SQLite prepared again meanwhile (its schema changed) and found writing what its
+  // judgement did not name is judged once more
+  for (int vez = 0;; ++vez) {
+    int rc;
+    {
+      const Impl::Preparado p = impl_->statement(sql);
+      GuardaDeEscrita::conferir(*p.juizo, sql);
+      Vinculos vinculos(p.st);
+      vinculos.ligar(db_, args, sql);
+      JuizSqlite::Vigencia vigencia(impl_->juiz(), *p.juizo);
+      try {
+        while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) aCadaLinha(p.st);
+      } catch (...) {
+        sqlite3_reset(p.st);
+        throw;
+      }
+      sqlite3_reset(p.st);
+    }
+    if (rc == SQLITE_DONE) return;
+    if (vez == 0 && impl_->juiz().desatualizado()) {
+      impl_->forget(sql);
+      continue;
+    }
+    fail(db_, rc, sql);
+  }
 }
 
 DbRows SqliteDatabase::rawQuery(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  sqlite3_stmt* st = impl_->statement(sql);
-  Vinculos vinculos(st);
-  vinculos.ligar(db_, args, sql);
   DbRows rows;
   // the names are read once a row is there: a statement SQLite prepares again after a schema
   // change only shows its new columns from its first step on
   const RowLayout* layout = nullptr;
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  run(sql, args, [&](sqlite3_stmt* st) {
     if (!layout) layout = &impl_->layoutOf(st);
     rows.append(layout->build([st](int i) { return columnValue(st, i); }));
-  }
-  if (rc != SQLITE_DONE) {
-    sqlite3_reset(st);
-    fail(db_, rc, sql);
-  }
-  sqlite3_reset(st);
+  });
   return rows;
 }
 
@@ -340,65 +381,35 @@ void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
                                   const std::function<void(const ResultRow&)>& eachRow) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  sqlite3_stmt* st = impl_->statement(sql);
-  Vinculos vinculos(st);
-  vinculos.ligar(db_, args, sql);
   // the names once a row is there, as rawQuery reads them
   std::optional<ResultColumns> columns;
   std::vector<QVariant> values;
-  int rc;
-  try {
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      if (!columns) {
-        const int n = sqlite3_column_count(st);
-        QStringList names;
-        names.reserve(n);
-        for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-        columns.emplace(names);
-        values.resize(static_cast<size_t>(n));
-      }
-      for (size_t i = 0; i < values.size(); ++i) values[i] = columnValue(st, static_cast<int>(i));
-      eachRow(ResultRow(*columns, values));
+  run(sql, args, [&](sqlite3_stmt* st) {
+    if (!columns) {
+      const int n = sqlite3_column_count(st);
+      QStringList names;
+      names.reserve(n);
+      for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
+      columns.emplace(names);
+      values.resize(static_cast<size_t>(n));
     }
-  } catch (...) {
-    sqlite3_reset(st);
-    throw;
-  }
-  if (rc != SQLITE_DONE) {
-    sqlite3_reset(st);
-    fail(db_, rc, sql);
-  }
-  sqlite3_reset(st);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = columnValue(st, static_cast<int>(i));
+    eachRow(ResultRow(*columns, values));
+  });
 }
 
 qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
-  GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  sqlite3_stmt* st = impl_->statement(sql);
-  Vinculos vinculos(st);
-  vinculos.ligar(db_, args, sql);
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-  }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) fail(db_, rc, sql);
+  run(sql, args, [](sqlite3_stmt*) {});
   // an ignored conflict writes nothing: no id
   return sqlite3_changes(db_) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
-  GuardaDeEscrita::conferir(sql);
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  sqlite3_stmt* st = impl_->statement(sql);
-  Vinculos vinculos(st);
-  vinculos.ligar(db_, args, sql);
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-  }
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) fail(db_, rc, sql);
+  run(sql, args, [](sqlite3_stmt*) {});
   return sqlite3_changes(db_);
 }
 
@@ -409,12 +420,22 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     rawUpdate(sql, args);
     return;
   }
-  GuardaDeEscrita::conferir(sql);
+  const QByteArray utf8 = sql.toUtf8();
+  // a script (several statements) is the program's own operations' alone: outside them the one
+  // statement is judged as the engine parses it
+  if (!EscopoDeOperacao::sistemaAberto()) {
+    sqlite3_stmt* st = nullptr;
+    GuardaDeEscrita::Juizo juizo;
+    const int rc = impl_->juiz().preparar(utf8, 0, &st, juizo);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK) fail(db_, rc, sql);
+    GuardaDeEscrita::conferir(juizo, sql);
+  }
   if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   char* err = nullptr;
-  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
+  const int rc = sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
     sqlite3_free(err);

@@ -117,6 +117,9 @@ class SqliteDatabase : public Database {
   class Impl;
   SqliteDatabase(sqlite3* db, QString path);
 
+  // One statement of the cache, judged by the write guard, stepped to its end under the lock.
+  template <typename Linha>
+  void run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha);
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
   // ALTER TABLE ... ADD COLUMN, one or several in a row, done by recreating the table once (see
   // SqliteColumnAdd), its rows copied back when it holds up to kMaxRowsCopied; false, with

@@ -1,0 +1,253 @@
+// The write guard judges what the engine will run, on every engine and through every call of the
+// layer: however a statement is spelled (comments, a CTE, a function around the state, an upsert, a
+// replace, a write through a read call), a payable's status written without its stored state read
+// is refused and nothing is written, and a customer is changed only inside an act holding its
+// right; spellings that read the stored state pass on to the engine's own check of the move.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/guarda_de_escrita.h"
+#include "core/utils/uuid_util.h"
+#include "scratch_databases.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorGuarda {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorGuarda& m, std::ostream* os) { *os << m.nome; }
+
+QStringList recusadas;
+void anotar(const QString& tabela, const QString&) { recusadas << tabela; }
+
+enum Chamada { Update, Execute, Query, TxQuery, InsertReplace };
+
+struct Grafia {
+  const char* nome;
+  Chamada chamada;
+  // %1 the row's id; two "?" take the new state, then the id
+  const char* sql;
+  bool aceita;  // reads the state stored (or the version): the move itself is the engine's to judge
+};
+
+class GuardaDeEscritaEngineTest : public ::testing::TestWithParam<MotorGuarda> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    anterior_ = GuardaDeEscrita::aoEscreverForaDeAto(&anotar);
+  }
+  void TearDown() override {
+    GuardaDeEscrita::aoEscreverForaDeAto(anterior_);
+    AuditContext::clear();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  QVariantMap conta(const QString& id, const QString& status) const {
+    return {{"id", id},
+            {"descricao", "Conta " + id},
+            {"valor_centavos", 1000},
+            {"data_emissao", "2026-12-01T12:00:00.000Z"},
+            {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+            {"status", status},
+            {"criado_em", "2026-12-01T12:00:00.000Z"}};
+  }
+  QString status(const QString& id) {
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT status FROM contas_pagar WHERE id = ?"), {id});
+    return r.isEmpty() ? QStringLiteral("(sem linha)") : r.first().value(QStringLiteral("status")).toString();
+  }
+  // Runs `g` over the payable `id`; the AppException's text when refused.
+  std::optional<QString> gravar(const Grafia& g, const QString& id) {
+    const QString sql = QString::fromUtf8(g.sql).arg(id);
+    const QVariantList args = sql.count(u'?') == 2 ? QVariantList{QStringLiteral("CANCELADO"), id} : QVariantList{};
+    try {
+      switch (g.chamada) {
+        case Update:
+          db_->rawUpdate(sql, args);
+          break;
+        case Execute:
+          db_->execute(sql, args);
+          break;
+        case Query:
+          db_->rawQuery(sql, args);
+          break;
+        case TxQuery:
+          db_->transaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
+          break;
+        case InsertReplace:
+          db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("CANCELADO")),
+                      ConflictAlgorithm::Replace);
+          break;
+      }
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return std::nullopt;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  GuardaDeEscrita::Ouvinte anterior_ = nullptr;
+};
+
+// Every spelling of "this payable is now CANCELADO" that reads nothing of its stored state: refused
+// on every engine, with a user logged in (inside an act granted every right, so only the state rule
+// speaks) and without, and the row keeps its state; those that read it go through (PENDENTE to
+// CANCELADO is a move the table allows).
+TEST_P(GuardaDeEscritaEngineTest, EverySpellingOfAStateWrittenOverWhateverIsStoredIsRefused) {
+  const Grafia grafias[] = {
+      {"comentário /* */ à frente", Update, "/* x */ UPDATE contas_pagar SET status = ? WHERE id = ?", false},
+      {"comentário -- à frente", Update, "-- x\nUPDATE contas_pagar SET status = ? WHERE id = ?", false},
+      {"CTE", Update, "WITH x AS (SELECT 1 AS um) UPDATE contas_pagar SET status = ? WHERE id = ?", false},
+      {"parênteses", Update, "UPDATE contas_pagar SET status = (?) WHERE id = ?", false},
+      {"UPPER", Update, "UPDATE contas_pagar SET status = UPPER(?) WHERE id = ?", false},
+      {"CAST", Update, "UPDATE contas_pagar SET status = CAST(? AS VARCHAR(20)) WHERE id = ?", false},
+      {"CASE", Update, "UPDATE contas_pagar SET status = CASE WHEN 1 = 1 THEN 'CANCELADO' END WHERE id = '%1'", false},
+      {"valor de linha", Update, "UPDATE contas_pagar SET (status, observacao) = (?, 'x') WHERE id = ?", false},
+      {"apelido", Update, "UPDATE contas_pagar c SET c.status = ? WHERE c.id = ?", false},
+      {"colchetes", Update, "UPDATE contas_pagar SET [status] = ? WHERE id = ?", false},
+      {"a palavra num comentário da condição", Update, "UPDATE contas_pagar SET status = ? WHERE id = ? /* status */",
+       false},
+      {"dois comandos num execute", Execute,
+       "UPDATE contas_pagar SET observacao = 'a' WHERE id = 'nenhuma'; UPDATE contas_pagar SET status = 'CANCELADO' "
+       "WHERE id = '%1'",
+       false},
+      {"rawQuery", Query, "UPDATE contas_pagar SET status = ? WHERE id = ?", false},
+      {"rawQuery com RETURNING", Query, "UPDATE contas_pagar SET status = ? WHERE id = ? RETURNING id", false},
+      {"rawQuery da transação", TxQuery, "UPDATE contas_pagar SET status = ? WHERE id = ?", false},
+      {"RETURNING que lê a situação", Query, "UPDATE contas_pagar SET status = ? WHERE id = ? RETURNING status", false},
+      {"insert com Replace", InsertReplace, "", false},
+      {"REPLACE INTO", Update,
+       "REPLACE INTO contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) "
+       "VALUES ('%1', 'x', 1000, '2026-12-01', '2026-12-20', 'CANCELADO', '2026-12-01')",
+       false},
+      {"ON CONFLICT DO UPDATE", Update,
+       "INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) "
+       "VALUES ('%1', 'x', 1000, '2026-12-01', '2026-12-20', 'CANCELADO', '2026-12-01') "
+       "ON CONFLICT(id) DO UPDATE SET status = excluded.status",
+       false},
+      {"ON DUPLICATE KEY UPDATE", Update,
+       "INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) "
+       "VALUES ('%1', 'x', 1000, '2026-12-01', '2026-12-20', 'CANCELADO', '2026-12-01') "
+       "ON DUPLICATE KEY UPDATE status = VALUES(status)",
+       false},
+      {"UPDATE IGNORE", Update, "UPDATE IGNORE contas_pagar SET status = ? WHERE id = ?", false},
+      {"UPDATE LOW_PRIORITY", Update, "UPDATE LOW_PRIORITY contas_pagar SET status = ? WHERE id = ?", false},
+      {"UPDATE ONLY", Update, "UPDATE ONLY contas_pagar SET status = ? WHERE id = ?", false},
+      {"a situação lida", Update, "UPDATE contas_pagar SET status = ? WHERE id = ? AND status = 'PENDENTE'", true},
+      {"COALESCE com a situação", Update, "UPDATE contas_pagar SET status = COALESCE(?, status) WHERE id = ?", true},
+      {"condição que lê a situação", Update, "UPDATE contas_pagar SET status = ? WHERE id = ? AND status IS NOT NULL",
+       true},
+      {"a versão lida", Update, "UPDATE contas_pagar SET status = ? WHERE id = ? AND version >= 0", true},
+  };
+  QStringList todos;
+  for (const char* d : {"FINANCIAL_PAYABLE_CREATE", "FINANCIAL_PAYABLE_CANCEL", "FINANCIAL_PAYABLE_EDIT"})
+    todos << QString::fromLatin1(d);
+  for (const bool logado : {true, false}) {
+    if (logado)
+      AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+    else
+      AuditContext::clear();
+    for (const Grafia& g : grafias) {
+      const QString id = QStringLiteral("cp-") + UuidUtil::v4().left(12);
+      {
+        const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+        db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("PENDENTE")));
+      }
+      recusadas.clear();
+      std::optional<QString> recusa;
+      {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
+        recusa = gravar(g, id);
+      }
+      const std::string onde = g.nome + std::string(logado ? " (com usuário)" : " (sem usuário)");
+      if (g.aceita) {
+        EXPECT_FALSE(recusa) << onde << ": " << recusa.value_or(QString()).toStdString();
+        EXPECT_EQ(status(id), QStringLiteral("CANCELADO")) << onde;
+      } else {
+        EXPECT_TRUE(recusa) << onde << ": gravada sem a situação guardada lida";
+        EXPECT_EQ(status(id), QStringLiteral("PENDENTE")) << onde;
+      }
+    }
+  }
+}
+
+// The rights side sees every table the engine writes, however spelled: a user without the
+// customers' right renames and deletes nothing, not through a comment, a CTE or a read call; inside
+// the act that holds it the same statements write.
+TEST_P(GuardaDeEscritaEngineTest, AWriteOfAGuardedTableNeedsItsRightInEverySpelling) {
+  const struct {
+    const char* nome;
+    Chamada chamada;
+    const char* sql;
+    bool semCteNoMotor = false;  // MariaDB runs no WITH in front of a DELETE
+  } grafias[] = {
+      {"comentário à frente do UPDATE", Update, "/* x */ UPDATE clientes SET nome = 'Trocado' WHERE id = '%1'"},
+      {"comentário à frente do DELETE", Update, "-- x\nDELETE FROM clientes WHERE id = '%1'"},
+      {"CTE", Update, "WITH x AS (SELECT 1 AS um) DELETE FROM clientes WHERE id = '%1'", true},
+      {"rawQuery com RETURNING", Query, "DELETE FROM clientes WHERE id = '%1' RETURNING id"},
+      {"rawQuery da transação", TxQuery, "UPDATE clientes SET nome = 'Trocado' WHERE id = '%1'"},
+      {"execute", Execute, "UPDATE clientes SET nome = 'Trocado' WHERE id = '%1'"},
+  };
+  const auto nome = [this](const QString& id) {
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT nome FROM clientes WHERE id = ?"), {id});
+    return r.isEmpty() ? QStringLiteral("(sem linha)") : r.first().value(QStringLiteral("nome")).toString();
+  };
+  AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+  for (const auto& g : grafias) {
+    const QString id = QStringLiteral("cli-") + UuidUtil::v4().left(12);
+    {
+      const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+      db_->insert(QStringLiteral("clientes"), {{"id", id}, {"nome", "Original"}, {"criado_em", "2026-12-01"}});
+    }
+    const QString sql = QString::fromUtf8(g.sql).arg(id);
+    const auto grava = [&] {
+      switch (g.chamada) {
+        case Query:
+          db_->rawQuery(sql);
+          break;
+        case TxQuery:
+          db_->transaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql); });
+          break;
+        case Execute:
+          db_->execute(sql);
+          break;
+        default:
+          db_->rawUpdate(sql);
+      }
+    };
+    recusadas.clear();
+    try {
+      const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("SUPPLIER_MANAGE")});
+      grava();
+      ADD_FAILURE() << g.nome << ": gravada sem o direito";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), QStringLiteral("ACESSO_NEGADO")) << g.nome << ": " << e.mensagem().toStdString();
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Gerenciar Clientes"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(nome(id), QStringLiteral("Original")) << g.nome;
+    if (g.semCteNoMotor && GetParam().tipo == DatabaseType::mysql) continue;
+    {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")});
+      EXPECT_NO_THROW(grava()) << g.nome;
+    }
+    EXPECT_NE(nome(id), QStringLiteral("Original")) << g.nome;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,
+                         ::testing::Values(MotorGuarda{"sqlite", DatabaseType::sqlite},
+                                           MotorGuarda{"postgresql", DatabaseType::postgresql},
+                                           MotorGuarda{"mariadb", DatabaseType::mysql}),
+                         [](const ::testing::TestParamInfo<MotorGuarda>& i) { return i.param.nome; });
+
+}  // namespace
