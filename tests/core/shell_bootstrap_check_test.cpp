@@ -1,3 +1,4 @@
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 std::shared_ptr<SqliteDatabase> freshDatabase(const QTemporaryDir& dir) {
   auto db = SqliteDatabase::open(dir.filePath(QStringLiteral("pdv.db")));
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
   db->execute(QStringLiteral(
       "CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT);"
       "CREATE TABLE sync_state (empresa_id TEXT NOT NULL, filial_id TEXT NOT NULL, installation_id TEXT NOT NULL, "

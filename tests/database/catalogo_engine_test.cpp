@@ -1,5 +1,6 @@
 // The product catalogue on every engine: each test gets a database of its own (a file, or a
 // fresh database on the server) holding the tables the catalogue writes.
+#include "core/database/escopo_de_operacao.h"
 #include "engine_suite.h"
 
 #include "core/database/migrations/base_schema_ddl.h"
@@ -641,7 +642,11 @@ TEST_P(CatalogoBuscaIndexadaTest, TheServerStatementStandsOnTheSearchIndex) {
   auto* servidor = dynamic_cast<ServerDatabaseProxy*>(db.get());
   const bool pg = servidor->connection().type() == DatabaseType::postgresql;
   // what the search runs for "caicara", planned without the sequential walk the table invites when small
-  if (pg) servidor->connection().execute(QStringLiteral("SET enable_seqscan = off"));
+  const auto doServidor = [&](const char* sql) {
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("plano do teste"));
+    servidor->connection().execute(QString::fromLatin1(sql));
+  };
+  if (pg) doServidor("SET enable_seqscan = off");
   const QString sql =
       pg ? QStringLiteral("EXPLAIN SELECT id FROM produtos p WHERE %1 ILIKE '%%caicara%%'")
                .arg(BuscaProdutosServidor::textoPostgres(QStringLiteral("p.")))
@@ -655,7 +660,7 @@ TEST_P(CatalogoBuscaIndexadaTest, TheServerStatementStandsOnTheSearchIndex) {
                                                    : BuscaProdutosServidor::kIndiceMariaDb)))
       << plano.join(QLatin1Char(' ')).toStdString();
   if (pg) {
-    servidor->connection().execute(QStringLiteral("SET enable_seqscan = on"));
+    doServidor("SET enable_seqscan = on");
     // and left to itself: the planner knows that a walk folds every row's text, so it takes
     // the index even for a table this small (without that price it walked even 100,000 rows)
     plano.clear();

@@ -101,8 +101,9 @@ class GuardaDeEscritaEngineTest : public ::testing::TestWithParam<MotorGuarda> {
 
 // Every spelling of "this payable is now CANCELADO" that reads nothing of its stored state: refused
 // on every engine, with a user logged in (inside an act granted every right, so only the state rule
-// speaks) and without, and the row keeps its state; those that read it go through (PENDENTE to
-// CANCELADO is a move the table allows).
+// speaks) and without, and the row keeps its state; those that read it, and an upsert's update in
+// place, go through to the engine's own check of the move (PENDENTE to CANCELADO is one the table
+// allows).
 TEST_P(GuardaDeEscritaEngineTest, EverySpellingOfAStateWrittenOverWhateverIsStoredIsRefused) {
   const Grafia grafias[] = {
       {"comentário /* */ à frente", Update, "/* x */ UPDATE contas_pagar SET status = ? WHERE id = ?", false},
@@ -134,7 +135,7 @@ TEST_P(GuardaDeEscritaEngineTest, EverySpellingOfAStateWrittenOverWhateverIsStor
        "INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) "
        "VALUES ('%1', 'x', 1000, '2026-12-01', '2026-12-20', 'CANCELADO', '2026-12-01') "
        "ON CONFLICT(id) DO UPDATE SET status = excluded.status",
-       false},
+       true},
       {"ON DUPLICATE KEY UPDATE", Update,
        "INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) "
        "VALUES ('%1', 'x', 1000, '2026-12-01', '2026-12-20', 'CANCELADO', '2026-12-01') "

@@ -1,3 +1,4 @@
+#include "core/database/escopo_de_operacao.h"
 #include "engine_suite.h"
 
 #include "core/database/interfaces/insercao_em_lote.h"
@@ -603,10 +604,15 @@ TEST_P(EngineSuite, RepeatedStatementsFollowTheTableShapeArgumentTypesAndReconne
   if (GetParam().name != "postgresql") return;  // the PostgreSQL connection reconnects by itself
   // a session whose prepared statements were dropped under the connection, inside a
   // transaction too
-  db->execute(QStringLiteral("DEALLOCATE ALL"));
+  const auto deallocate = [](DatabaseExecutor& e) {
+    // the server's own terms, as the program's operations send them
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do teste"));
+    e.execute(QStringLiteral("DEALLOCATE ALL"), {});
+  };
+  deallocate(*db);
   EXPECT_EQ(db->rawQuery(porId, {QStringLiteral("a")}).size(), 1);
   db->runInTransaction([&](DatabaseTransaction& tx) {
-    tx.execute(QStringLiteral("DEALLOCATE ALL"), {});
+    deallocate(tx);
     tx.rawUpdate(QStringLiteral("UPDATE %1 SET nome = ? WHERE id = ?").arg(t),
                  {QStringLiteral("Arroz"), QStringLiteral("b")});
     EXPECT_EQ(tx.rawQuery(porId, {QStringLiteral("b")}).first().value(QStringLiteral("nome")).toString(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/adapters/sqlite_connection.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/services/database_migration_manager.h"
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/postgres_full_schema_sync.h"
@@ -419,8 +420,8 @@ TEST_P(ServerMigrationsTest, TheTablesOfTheFieldByFieldMergeReachADatabaseAligne
   };
   EXPECT_EQ(colunas("sync_versoes_base"),
             (QStringList{"anteriores", "atualizado_em", "dados", "registro_id", "tabela", "versao"}));
-  EXPECT_EQ(colunas("sync_conflitos_campos"), (QStringList{"campo", "criado_em", "id", "registro_id", "tabela",
-                                                           "valor_local", "valor_servidor"}));
+  EXPECT_EQ(colunas("sync_conflitos_campos"),
+            (QStringList{"campo", "criado_em", "id", "registro_id", "tabela", "valor_local", "valor_servidor"}));
   // one agreed row per table and row; a long row fits as on the local file
   const QString json = "{\"obs\":\"" + QString(5000, QLatin1Char('x')) + "\"}";
   const QString grava =
@@ -505,7 +506,11 @@ TEST(ServerMigrationsPostgres, ARefusedPermissionEndsTheRunAndTheVersionRunsAgai
   auto owner = ScratchDatabases::connect(admin);
   owner->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
   owner->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'senha-do-migrador'").arg(role));
-  owner->execute(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+  {
+    // the server's own terms, as the program's operations send them
+    const EscopoDeOperacao dono = EscopoDeOperacao::sistema(QStringLiteral("permissão do teste"));
+    owner->execute(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+  }
   // a table of another owner that version 15 extends
   owner->execute("CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT)");
   owner->execute(QStringLiteral("GRANT SELECT ON formas_pagamento TO %1").arg(role));

@@ -1,5 +1,6 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ class SqliteDatabaseTest : public ::testing::Test {
     db = SqliteDatabase::open(dir.filePath(QStringLiteral("t.db")), {.onConfigure = [](SqliteDatabase& d) {
                                 d.execute(QStringLiteral("PRAGMA foreign_keys = ON"));
                               }});
+    // a script: the program's own operations alone run several statements in one call
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
     db->execute(QStringLiteral(
         "CREATE TABLE itens (id TEXT PRIMARY KEY, codigo TEXT UNIQUE, nome TEXT NOT NULL, preco_centavos INTEGER, "
         "peso REAL, ativo INTEGER, foto BLOB);"
@@ -466,9 +469,9 @@ TEST(SqliteEstatisticasTest, TheProgramsFileKeepsThePlannersStatistics) {
   const QString path = dir.filePath(QStringLiteral("pdv.db"));
   const auto estatisticasDe = [&](const QString& tabela) {
     auto leitura = SqliteDatabase::open(path);
-    const bool existe = leitura->firstIntValue(QStringLiteral(
-                                                   "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"))
-                            .value_or(0) > 0;
+    const bool existe =
+        leitura->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"))
+            .value_or(0) > 0;
     const qint64 n =
         existe ? leitura->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl = ?"), {tabela})
                      .value_or(0)
@@ -479,22 +482,28 @@ TEST(SqliteEstatisticasTest, TheProgramsFileKeepsThePlannersStatistics) {
   auto& helper = DatabaseHelper::instance();
   helper.setDatabaseFilePathForTests(path);
   auto db = helper.database();
-  db->execute(QStringLiteral("CREATE TABLE leituras (id INTEGER PRIMARY KEY, codigo TEXT, grupo INTEGER);"
-                             "CREATE INDEX idx_leituras_codigo ON leituras(codigo);"
-                             "CREATE INDEX idx_leituras_grupo ON leituras(grupo);"
-                             "CREATE TABLE outras (id INTEGER PRIMARY KEY, codigo TEXT);"
-                             "CREATE INDEX idx_outras_codigo ON outras(codigo);"));
+  {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
+    db->execute(
+        QStringLiteral("CREATE TABLE leituras (id INTEGER PRIMARY KEY, codigo TEXT, grupo INTEGER);"
+                       "CREATE INDEX idx_leituras_codigo ON leituras(codigo);"
+                       "CREATE INDEX idx_leituras_grupo ON leituras(grupo);"
+                       "CREATE TABLE outras (id INTEGER PRIMARY KEY, codigo TEXT);"
+                       "CREATE INDEX idx_outras_codigo ON outras(codigo);"));
+  }
   db->transaction([](DatabaseTransaction& tx) {
     for (int i = 0; i < 3000; ++i)
       tx.rawInsert(QStringLiteral("INSERT INTO leituras (codigo, grupo) VALUES (?, ?)"), {QString::number(i), i % 7});
   });
   // the counter's kind of query: the planner has two indexes to choose from
-  (void)db->rawQuery(QStringLiteral("SELECT id FROM leituras WHERE codigo = ? AND grupo = ?"), {QStringLiteral("5"), 5});
+  (void)db->rawQuery(QStringLiteral("SELECT id FROM leituras WHERE codigo = ? AND grupo = ?"),
+                     {QStringLiteral("5"), 5});
   helper.otimizarEstatisticas();
   EXPECT_GT(estatisticasDe(QStringLiteral("leituras")), 0) << "while open";
 
   db->transaction([](DatabaseTransaction& tx) {
-    for (int i = 0; i < 3000; ++i) tx.rawInsert(QStringLiteral("INSERT INTO outras (codigo) VALUES (?)"), {QString::number(i)});
+    for (int i = 0; i < 3000; ++i)
+      tx.rawInsert(QStringLiteral("INSERT INTO outras (codigo) VALUES (?)"), {QString::number(i)});
   });
   (void)db->rawQuery(QStringLiteral("SELECT id FROM outras WHERE codigo = ?"), {QStringLiteral("7")});
   db.reset();

@@ -266,12 +266,19 @@ void conferirSituacoes(const Juizo& juizo, QStringView sql) {
                   .arg(e.tabela),
               QStringLiteral("SITUACAO_SEM_CONDICAO"), sql, true);
     if (e.operacao != Juizo::Operacao::Alteracao) continue;
+    // an upsert's update writes the row it would have inserted, in place: the engine's triggers
+    // check that move against the stored row
+    bool insere = false;
+    for (const Juizo::Escrita& x : juizo.escritas)
+      insere = insere || (!x.deGatilho && x.tabela == e.tabela && x.operacao == Juizo::Operacao::Insercao);
+    if (insere) continue;
     const QStringList lidas = juizo.lidas.value(e.tabela);
     // the version read stands for every column read with it
     const bool leuVersao = !juizo.devolveLinhas && lidas.contains(QStringLiteral("version"));
     for (const QString& coluna : e.colunas) {
       if (!MovimentosStatus::coluna(e.tabela, coluna)) continue;
-      if (leuVersao || (!juizo.devolveLinhas && lidas.contains(coluna))) continue;
+      // a state worked out from the row's own columns is that row's
+      if (leuVersao || e.calculadas.contains(coluna) || (!juizo.devolveLinhas && lidas.contains(coluna))) continue;
       recusar(e.tabela,
               QStringLiteral("Gravação recusada: a situação (%1) de %2 muda apenas sobre a situação que foi lida.")
                   .arg(coluna, e.tabela),

@@ -39,7 +39,9 @@ struct Juizo {
   struct Escrita {
     QString tabela;  // lowercase
     Operacao operacao;
-    QStringList colunas;     // the columns an UPDATE assigns, lowercase
+    QStringList colunas;  // the columns an UPDATE assigns, lowercase
+    // those whose new value the statement works out from the row's own columns
+    QStringList calculadas;
     bool deGatilho = false;  // written by a trigger the statement fires
   };
   QList<Escrita> escritas;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/date_formatter.h"
@@ -105,6 +106,8 @@ void SyncBootstrapService::prepararColunas(DatabaseExecutor& db, const QString& 
 
 void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
                                                 const QVariantMap& doServidor) {
+  // the server's row as it is, in place of the local one (a replace where a sale's lines allow)
+  const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
   const QSet<QString> cols = _obterColunasTabela(tx, tabela);
   // without the table's own columns the row's keys would become column names: refused
   if (cols.isEmpty())

@@ -88,7 +88,8 @@ const QRegularExpression& ddlRe() {
 
 void DatabaseConnection::julgar(const QString& sql, Kind kind) {
   if (EscopoDeOperacao::sistemaAberto()) return;
-  const GuardaDeEscrita::Juizo& juizo = juiz_->julgar(sql, [this](const QString& tabela) {
+  const GuardaDeEscrita::Juizo& juizo = juiz_->julgar(sql, [this](const QString& tabela, bool renovar) {
+    if (renovar) colunasCache_.remove(tabela);
     QList<JuizEmMemoria::Coluna> colunas;
     for (const DbRow& c : colunasNoServidor(tabela))
       colunas << JuizEmMemoria::Coluna{c.value(QStringLiteral("name")).toString(),

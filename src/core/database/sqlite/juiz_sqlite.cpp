@@ -54,6 +54,8 @@ void JuizSqlite::anotar(int acao, const char* a, const char* b, const char* gati
   if (acao == SQLITE_READ) {
     // what the statement's triggers read is theirs, not the statement's condition
     if (gatilho || !b) return;
+    // SQLite resolves each assignment's value just before it names the column assigned
+    leuDaLinha_ = true;
     QStringList& colunas = coletando_->lidas[tabela];
     const QString coluna = QString::fromUtf8(b).toLower();
     if (!colunas.contains(coluna)) colunas << coluna;
@@ -65,13 +67,15 @@ void JuizSqlite::anotar(int acao, const char* a, const char* b, const char* gati
   for (Juizo::Escrita& x : coletando_->escritas)
     if (x.tabela == tabela && x.operacao == op && x.deGatilho == deGatilho) e = &x;
   if (!e) {
-    coletando_->escritas.append(Juizo::Escrita{tabela, op, {}, deGatilho});
+    coletando_->escritas.append(Juizo::Escrita{tabela, op, {}, {}, deGatilho});
     e = &coletando_->escritas.last();
   }
   if (acao == SQLITE_UPDATE && b) {
     const QString coluna = QString::fromUtf8(b).toLower();
     if (!e->colunas.contains(coluna)) e->colunas << coluna;
+    if (!deGatilho && leuDaLinha_ && !e->calculadas.contains(coluna)) e->calculadas << coluna;
   }
+  if (!deGatilho) leuDaLinha_ = false;
 }
 
 bool JuizSqlite::previsto(int acao, const char* a, const char* b, const char* gatilho) const {
@@ -113,6 +117,7 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   juizo = Juizo{};
   Juizo* antes = coletando_;
   coletando_ = &juizo;
+  leuDaLinha_ = false;
   const char* resto = nullptr;
   int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), flags, st, &resto);
   if (rc == SQLITE_OK && *st && resto && *resto) {
@@ -176,6 +181,8 @@ const Juizo& JuizEmMemoria::julgar(const QString& sql, const Catalogo& catalogo)
   const QByteArray utf8 = sql.toUtf8();
   Juizo juizo;
   static const QRegularExpression semTabela(QStringLiteral(R"(^no such table: (?:main\.)?(\S+)$)"));
+  static const QRegularExpression semColuna(QStringLiteral(R"(^(no such column: |table \S+ has no column named ))"));
+  bool renovado = false;
   for (int copiadas = 0;; ++copiadas) {
     sqlite3_stmt* st = nullptr;
     const int rc = db_ ? juiz_->preparar(utf8, 0, &st, juizo) : SQLITE_CANTOPEN;
@@ -185,7 +192,18 @@ const Juizo& JuizEmMemoria::julgar(const QString& sql, const Catalogo& catalogo)
     const QString erro = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     const QRegularExpressionMatch m = semTabela.match(erro);
     QList<Coluna> colunas;
-    if (m.hasMatch() && copiadas < 64) colunas = catalogo(m.captured(1).toLower());
+    if (m.hasMatch() && copiadas < 64) {
+      colunas = catalogo(m.captured(1).toLower(), renovado);
+      // not on the server either: the engine refuses it with its own message, nothing written
+      if (colunas.isEmpty()) break;
+    } else if (semColuna.match(erro).hasMatch()) {
+      // a copy older than a column added since (by another terminal's column pass): made again
+      // once; a column the server lacks too is the engine's own error
+      if (renovado) break;
+      renovado = true;
+      esquecer();
+      continue;
+    }
     if (colunas.isEmpty()) {
       juizo.naoJulgavel = QStringLiteral("o comando não pôde ser lido para conferir o que ele grava.");
       break;

@@ -52,6 +52,8 @@ class JuizSqlite {
   bool substitui(sqlite3_stmt* st);
 
   sqlite3* db_;
+  // the row's columns read since the statement's last assignment (what the next one is made of)
+  bool leuDaLinha_ = false;
   GuardaDeEscrita::Juizo* coletando_ = nullptr;
   const GuardaDeEscrita::Juizo* vigente_ = nullptr;
   bool desatualizado_ = false;
@@ -63,13 +65,13 @@ class JuizSqlite {
 // server's catalogue names. A text SQLite cannot prepare cannot be judged.
 class JuizEmMemoria {
  public:
-  // The columns of a table on the server, primary key first marked by `chave`; none when the
-  // server has no such table.
+  // The columns of a table on the server, its primary key's marked by `chave` (asked of the
+  // server again, not remembered, with `renovar`); none when the server has no such table.
   struct Coluna {
     QString nome;
     bool chave = false;
   };
-  using Catalogo = std::function<QList<Coluna>(const QString& tabela)>;
+  using Catalogo = std::function<QList<Coluna>(const QString& tabela, bool renovar)>;
 
   JuizEmMemoria();
   ~JuizEmMemoria();

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
@@ -520,6 +521,8 @@ QStringList DatabaseMigrationService::discoverTables(DatabaseConnection& connect
 
 void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target,
                                            const ProgressSink& sink) {
+  // a copy of the whole database, in the target engine's own terms (its integrity switches)
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("transferência de dados"));
   Copia c;
   c.sink = &sink;
   c.tipoDestino = target.type;
