@@ -185,18 +185,23 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
 }
 
 // The operation's pass is told to the server once per change of scope; a transaction rolled back
-// takes PostgreSQL's setting with it, and the next write outside the operation is judged again.
-TEST_P(GatilhosMovimentosTest, AnOperationRolledBackLeavesTheNextWriteJudged) {
+// takes PostgreSQL's setting with it, so what the connection last told is forgotten: a write after
+// it, outside the operation, is judged again.
+TEST_P(GatilhosMovimentosTest, AScopeToldInsideATransactionRolledBackIsToldAgain) {
   const MovimentosStatus::Coluna& c = *MovimentosStatus::coluna(QStringLiteral("caixas"), QStringLiteral("status"));
   const QString id = linhaCom(c, QStringLiteral("FECHADO"));
   const QString sql = QStringLiteral("UPDATE caixas SET status = ? WHERE id = ? AND status = ?");
-  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+  {
+    // told outside any transaction: it stays
     const EscopoDeOperacao pull = EscopoDeOperacao::sistema(QStringLiteral("recebimento da sincronização"));
-    EXPECT_EQ(tx.rawUpdate(sql, {QStringLiteral("ABERTO"), id, QStringLiteral("FECHADO")}), 1);
+    EXPECT_EQ(estado(c, id), QStringLiteral("FECHADO"));
+  }
+  EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+    // told inside, then undone with the transaction
+    EXPECT_EQ(tx.rawQuery(QStringLiteral("SELECT status FROM caixas WHERE id = ?"), {id}).size(), 1);
     throw AppException(QStringLiteral("desfeito"));
   }),
                AppException);
-  EXPECT_EQ(estado(c, id), QStringLiteral("FECHADO"));
   try {
     db_->rawUpdate(sql, {QStringLiteral("ABERTO"), id, QStringLiteral("FECHADO")});
     ADD_FAILURE() << "um caixa fechado reaberto fora de uma operação do sistema";
@@ -204,6 +209,16 @@ TEST_P(GatilhosMovimentosTest, AnOperationRolledBackLeavesTheNextWriteJudged) {
     EXPECT_EQ(e.codigo(), QStringLiteral("MOVIMENTO_RECUSADO"));
   }
   EXPECT_EQ(estado(c, id), QStringLiteral("FECHADO"));
+  {
+    const EscopoDeOperacao pull = EscopoDeOperacao::sistema(QStringLiteral("recebimento da sincronização"));
+    EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+      EXPECT_EQ(tx.rawUpdate(sql, {QStringLiteral("ABERTO"), id, QStringLiteral("FECHADO")}), 1);
+      throw AppException(QStringLiteral("desfeito"));
+    }),
+                 AppException);
+    // the operation's next write, after the rollback, still passes
+    EXPECT_EQ(db_->rawUpdate(sql, {QStringLiteral("ABERTO"), id, QStringLiteral("FECHADO")}), 1);
+  }
   apagar(c, id);
 }
 
