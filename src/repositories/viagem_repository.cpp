@@ -4,6 +4,7 @@
 #include "core/audit/audit_service.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
@@ -29,6 +30,38 @@ qint64 proximoNumero(DatabaseExecutor& tx, const QString& empresa) {
       tx.firstIntValue(QStringLiteral("SELECT ultimo_numero FROM viagens_numeracao WHERE empresa_id = ?"), {empresa});
   if (!n) throw AppException(QStringLiteral("Não foi possível reservar o número da viagem."));
   return *n;
+}
+
+const QString kViagemMudou = QStringLiteral("A viagem mudou em outro terminal. Abra-a novamente e confira a situação.");
+
+// The trip's state as stored now, read in the write's transaction; nothing when there is no trip.
+std::optional<QString> situacaoGuardada(DatabaseExecutor& tx, const QString& id) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT status FROM viagens WHERE id = ? LIMIT 1"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  return r.first().value(QStringLiteral("status")).toString();
+}
+
+// `para` with `outros` over the state stored now; the same state writes only `outros`.
+void moverViagem(DatabaseExecutor& tx, const QString& id, const QString& para, const QVariantMap& outros) {
+  const std::optional<QString> de = situacaoGuardada(tx, id);
+  if (!de) throw AppException(QStringLiteral("Viagem não encontrada."));
+  if (*de == para) {
+    if (outros.isEmpty()) return;
+    QStringList sets;
+    QVariantList args;
+    for (auto it = outros.cbegin(); it != outros.cend(); ++it) {
+      sets << it.key() + QStringLiteral(" = ?");
+      args << it.value();
+    }
+    args << id << *de;
+    if (tx.rawUpdate(QStringLiteral("UPDATE viagens SET %1 WHERE id = ? AND status = ?").arg(sets.join(u", ")), args) !=
+        1)
+      throw AppException(kViagemMudou);
+    return;
+  }
+  if (const auto r = MovimentosStatus::recusa(kTabelaViag, QStringLiteral("status"), *de, para))
+    throw AppException(QStringLiteral("A viagem está %1 e não pode passar a %2: %3").arg(*de, para, *r));
+  MovimentosStatus::mover(tx, kTabelaViag, QStringLiteral("status"), id, *de, para, outros, kViagemMudou);
 }
 
 void inserirLink(DatabaseExecutor& tx, const QString& viagemId, const QString& motoristaId, bool substituir) {
@@ -102,7 +135,14 @@ ViagemModel ViagemRepository::salvar(const ViagemModel& viagem, const QStringLis
     o.limit = 1;
     const bool nova = tx.query(kTabelaViag, o).isEmpty();
     if (nova && m.numero <= 0) m.numero = proximoNumero(tx, m.empresaId.value_or(QString()));
-    TransporteCadastro::gravar(deps_, tx, kTabelaViag, m.toMap(), m.id);
+    QVariantMap linha = m.toMap();
+    // an existing trip's state moves from the one stored, checked against the moves table
+    const QString status = linha.value(QStringLiteral("status")).toString();
+    if (!nova) {
+      linha.remove(QStringLiteral("status"));
+      moverViagem(tx, m.id, status, {});
+    }
+    TransporteCadastro::gravar(deps_, tx, kTabelaViag, linha, m.id);
     tx.remove(kDocumentosViag, QStringLiteral("viagem_id = ?"), {m.id});
     for (ViagemDocumentoModel& d : m.documentos) {
       if (d.id.isEmpty()) d.id = UuidUtil::v7();
@@ -127,15 +167,14 @@ void ViagemRepository::excluir(const QString& id) const {
   if (!deps_.politica) throw AppException(QStringLiteral("Cancelamento indisponível: política não configurada."));
   auto db = TransporteCadastro::banco(deps_);
   db->transaction([&](DatabaseTransaction& tx) {
-    if (const auto recusa = deps_.politica->recusa(tx, kTabelaViag, id)) throw OperationPolicyViolationException(*recusa);
+    if (const auto recusa = deps_.politica->recusa(tx, kTabelaViag, id))
+      throw OperationPolicyViolationException(*recusa);
     const QString agora = TransporteLeitura::agoraIso();
     const QString motivo = QStringLiteral("Cancelamento de viagem");
-    tx.update(kTabelaViag,
-              {{QStringLiteral("status"), nomeStatusViagem(ViagemStatus::cancelada)},
-               {QStringLiteral("deletado_em"), agora},
-               {QStringLiteral("motivo_cancelamento"), motivo},
-               {QStringLiteral("atualizado_em"), agora}},
-              QStringLiteral("id = ?"), {id});
+    moverViagem(tx, id, nomeStatusViagem(ViagemStatus::cancelada),
+                {{QStringLiteral("deletado_em"), agora},
+                 {QStringLiteral("motivo_cancelamento"), motivo},
+                 {QStringLiteral("atualizado_em"), agora}});
     AuditEventOptions a;
     a.entidadeId = id;
     a.motivo = motivo;
@@ -149,11 +188,8 @@ void ViagemRepository::atualizarStatus(const QString& id) const {
   auto db = TransporteCadastro::banco(deps_);
   const QString agora = TransporteLeitura::agoraIso();
   db->transaction([&](DatabaseTransaction& tx) {
-    tx.update(kTabelaViag,
-              {{QStringLiteral("status"), nomeStatusViagem(ViagemStatus::encerrada)},
-               {QStringLiteral("atualizado_em"), agora},
-               {QStringLiteral("data_chegada_real"), agora}},
-              QStringLiteral("id = ?"), {id});
+    moverViagem(tx, id, nomeStatusViagem(ViagemStatus::encerrada),
+                {{QStringLiteral("atualizado_em"), agora}, {QStringLiteral("data_chegada_real"), agora}});
     TransporteCadastro::enfileirar(deps_, tx, kTabelaViag, id);
   });
 }

@@ -9,6 +9,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/date_formatter.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/conta_pagar_repository.h"
@@ -532,7 +533,12 @@ TEST_F(DemonstrativosTest, DiagnosisOnTheOfficialChart) {
   db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0 WHERE id = 'comcusto'"));
   const int ativosAntes = r.totalProdutosAtivos;
   venda(QStringLiteral("v1"), dia(3), 1000, 0, QStringLiteral("semcusto"), 1, 0, 0);
-  db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'finalizada' WHERE id = 'v1' AND status <> 'finalizada'"));
+  {
+    // stored in lower case, as an older program wrote it: a set-up, not a move
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db_->rawUpdate(
+        QStringLiteral("UPDATE vendas SET status = 'finalizada' WHERE id = 'v1' AND status <> 'finalizada'"));
+  }
   pagar(QStringLiteral("sem"), std::nullopt, 100, dia(3));
   pagar(QStringLiteral("branco"), std::nullopt, 100, dia(3));
   db_->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));  // a blank id names no entry

@@ -187,58 +187,44 @@ TEST_P(EscritasSobreOGuardadoTest, TwoOpeningsOfOneTerminalAtOnceOpenOneSession)
   semDiaAberto();
 }
 
-// Every status column of the schema has its moves in the one table, or is named below as one
-// whose writers do not move it through the table yet; every entry of the table names a column
-// the schema has, and its moves a state to another.
+// Every status column of the schema has its moves in the one table, or a reason in the table's
+// list of columns without moves, or is named below as one whose writers do not move it through
+// the table yet; every entry names a column the schema has, and each move a state to another.
 TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
   static const QSet<QString> kAindaForaDaTabela{
-      QStringLiteral("fiscal_documento.status_impressao"),
-      QStringLiteral("fiscal_documento.status_sincronizacao"),
-      QStringLiteral("integration_logs.http_status"),
-      QStringLiteral("loja_computadores.sync_status"),
-      QStringLiteral("mdfe_eventos.status"),
       QStringLiteral("ajuste_estoque_itens.fiscal_status"),
       QStringLiteral("ajustes_estoque.fiscal_status"),
-      QStringLiteral("audit_logs.sync_status"),
       QStringLiteral("auth_sessions.status"),
-      QStringLiteral("balanca_modelos.status_compatibilidade"),
-      QStringLiteral("catalogos_metadados.status"),
       QStringLiteral("cobranca_contratos_recorrentes.status"),
       QStringLiteral("cobranca_transacoes.status"),
       QStringLiteral("contas_receber.cobranca_status"),
       QStringLiteral("dfe_documento.status_processamento"),
-      QStringLiteral("dfe_sincronizacao_estado.status"),
-      QStringLiteral("empresa_certificado_digital.status"),
-      QStringLiteral("empresa_fiscal_config.status_integracao"),
-      QStringLiteral("integration_logs.provider_status"),
-      QStringLiteral("integration_logs.status"),
       QStringLiteral("label_print_batch_items.status"),
       QStringLiteral("label_print_batches.status"),
       QStringLiteral("label_print_job_items.status"),
       QStringLiteral("label_print_jobs.status"),
-      QStringLiteral("manifestacao_destinatario_evento.status_evento"),
       QStringLiteral("movimentacoes_caixa.status"),
-      QStringLiteral("nfse_eventos.status_evento"),
-      QStringLiteral("notificacao_destinatarios.sync_status"),
       QStringLiteral("notificacoes.status_resolucao"),
-      QStringLiteral("notificacoes.sync_status"),
-      QStringLiteral("payment_terminals.status_conexao"),
-      QStringLiteral("pre_entradas.status_fiscal_nfe"),
       QStringLiteral("pre_entradas.status_manifestacao"),
       QStringLiteral("price_change_label_status.status"),
-      QStringLiteral("product_images.sync_status"),
       QStringLiteral("promocoes.status"),
       QStringLiteral("restaurante_fila_espera.status"),
       QStringLiteral("restaurante_reservas.status"),
       QStringLiteral("session_commands.status"),
-      QStringLiteral("sync_outbox.status"),
       QStringLiteral("titulo_baixas.status"),
       QStringLiteral("transferencias_armazem.status"),
       QStringLiteral("vendas.status_fiscal"),
-      QStringLiteral("viagens.status"),
   };
+  QSet<QString> semMovimentos;
+  for (const MovimentosStatus::SemMovimentos& c : MovimentosStatus::semMovimentos()) {
+    const QString nome = c.tabela + QLatin1Char('.') + c.coluna;
+    EXPECT_FALSE(c.motivo.trimmed().isEmpty()) << nome.toStdString();
+    EXPECT_FALSE(MovimentosStatus::coluna(c.tabela, c.coluna)) << "com movimentos e sem: " << nome.toStdString();
+    EXPECT_FALSE(kAindaForaDaTabela.contains(nome)) << nome.toStdString();
+    semMovimentos.insert(nome);
+  }
   QSet<QString> doEsquema;
   for (const DbRow& t : db_->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name "
                                                      "NOT LIKE 'sqlite_%'"))) {
@@ -246,14 +232,17 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
     for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
       const QString coluna = c.value("name").toString();
       if (coluna == QLatin1String("status") || coluna.startsWith(QLatin1String("status_")) ||
-          coluna.endsWith(QLatin1String("_status")))
+          coluna.endsWith(QLatin1String("_status")) || coluna.startsWith(QLatin1String("situacao")) ||
+          coluna.endsWith(QLatin1String("_situacao")))
         doEsquema.insert(tabela + QLatin1Char('.') + coluna);
     }
   }
   QStringList semEntrada;
   for (const QString& c : doEsquema) {
     const QStringList partes = c.split(QLatin1Char('.'));
-    if (!MovimentosStatus::coluna(partes[0], partes[1]) && !kAindaForaDaTabela.contains(c)) semEntrada << c;
+    if (!MovimentosStatus::coluna(partes[0], partes[1]) && !semMovimentos.contains(c) &&
+        !kAindaForaDaTabela.contains(c))
+      semEntrada << c;
   }
   semEntrada.sort();
   EXPECT_TRUE(semEntrada.isEmpty()) << "sem movimentos: " << semEntrada.join(QStringLiteral(", ")).toStdString();
@@ -265,6 +254,7 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
     for (const MovimentosStatus::Movimento& m : c.movimentos) EXPECT_NE(m.de, m.para) << nome.toStdString();
   }
   for (const QString& c : kAindaForaDaTabela) EXPECT_TRUE(doEsquema.contains(c)) << c.toStdString();
+  for (const QString& c : semMovimentos) EXPECT_TRUE(doEsquema.contains(c)) << c.toStdString();
 
   // the table decides: a move it lacks is refused before anything is written, and one over a
   // row that no longer holds the state read changes nothing

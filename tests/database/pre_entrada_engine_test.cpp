@@ -603,6 +603,7 @@ TEST_P(PreEntradaEngineTest, ADiscardedImportFreesItsKeyAndOneInStockIsKept) {
   ASSERT_TRUE(servico.finalizarEntradaDireta(genuina.id, op));
   // a row whose status reads as not entered, its stock standing
   guarda_.semVigiar([&] {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db_->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = NULL, "
                                   "status_fiscal_nfe = ? WHERE id = ? AND status <> 'AGUARDANDO_CLASSIFICACAO'"),
                    {PreEntradaService::kFiscalDivergente, genuina.id});

@@ -617,6 +617,7 @@ TEST_P(RestauranteEngineTest, AClosingThatFailsLeavesTheAccountOpenAndNoSale) {
     SCOPED_TRACE(c.nome);
     const QString caixa = caixa_;
     guarda_.semVigiar([&] {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
       const char* estado = c.caixaFechado ? "FECHADO" : "ABERTO";
       db_->rawUpdate("UPDATE caixas SET status = ? WHERE id = ? AND status <> ?", {estado, caixa, estado});
     });

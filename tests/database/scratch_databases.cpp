@@ -2,6 +2,7 @@
 
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/gatilhos_movimentos.h"
 #include "core/database/services/database_migration_manager.h"
 #include "support/test_env.h"
 
@@ -170,15 +171,16 @@ QString ensureModel(DatabaseType type, const QString& kind,
   return name;
 }
 
-// The model's tables (rows included) and its catalogue view into the empty database `c`. The server
-// migrations make neither triggers nor routines; a model that has them is refused rather
-// than copied short.
+// The model's tables (rows included), its catalogue view and its status triggers into the empty
+// database `c`. The server migrations make no other trigger and no routine; a model that has them
+// is refused rather than copied short.
 void copyMySqlModel(const QString& model, const DatabaseConfiguration& c) {
   RawMySql raw;
   raw.open(c);
   const DbRows extra = raw.rows(
-      QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1') + (SELECT "
-                     "COUNT(*) FROM information_schema.routines WHERE routine_schema = '%1') AS n")
+      QStringLiteral("SELECT (SELECT COUNT(*) FROM information_schema.triggers WHERE trigger_schema = '%1' AND "
+                     "trigger_name NOT LIKE 'trg\\_mov\\_%%') + (SELECT COUNT(*) FROM information_schema.routines "
+                     "WHERE routine_schema = '%1') AS n")
           .arg(model));
   if (extra.isEmpty() || extra.first().value(QStringLiteral("n")).toInt() != 0)
     throw std::runtime_error("modelo do servidor com gatilhos ou rotinas: a cópia não os leva");
@@ -211,6 +213,8 @@ void copyMySqlModel(const QString& model, const DatabaseConfiguration& c) {
     }
   }
   raw.run(QStringLiteral("SET FOREIGN_KEY_CHECKS = 1"));
+  // made as the migrations make them
+  GatilhosMovimentos::garantir(raw);
   raw.close();
 }
 

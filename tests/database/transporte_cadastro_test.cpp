@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/interfaces/database_executor.h"
 #include "doubles/outbox_teste.h"
@@ -46,7 +47,9 @@ class TransporteCadastroTest : public ::testing::Test {
     db_.reset();
     DatabaseHelper::instance().close();
   }
-  qint64 numero(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 numero(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
@@ -305,6 +308,17 @@ TEST_F(TransporteCadastroTest, ViagensNumeradasPorEmpresaCanceladasConformeStatu
             1);
   repo.atualizarStatus(a1.id);
   EXPECT_EQ(repo.listar(QStringLiteral("1"), ViagemStatus::encerrada).size(), 1);
+
+  // a cancelled trip is never closed, nor put back by a form opened before its cancellation;
+  // a closed one is not reopened
+  EXPECT_THROW(repo.atualizarStatus(a2.id), AppException);
+  EXPECT_THROW(repo.salvar(a2, {m.id}), AppException);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM viagens WHERE id = ? AND status = 'cancelada' AND "
+                                  "data_chegada_real IS NULL"),
+                   {a2.id}),
+            1);
+  EXPECT_THROW(repo.salvar(a1, {m.id}), AppException);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM viagens WHERE id = ? AND status = 'encerrada'"), {a1.id}), 1);
 }
 
 // Every save and status change of a register queues the stored row in its own transaction, so

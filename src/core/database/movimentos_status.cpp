@@ -18,7 +18,6 @@ QList<Movimento> deCadaUm(const QStringList& de, const QStringList& para) {
   return out;
 }
 
-
 QList<Coluna> montar() {
   const QString rascunho = QStringLiteral("RASCUNHO"), enviado = QStringLiteral("ENVIADO"),
                 parcial = QStringLiteral("PARCIALMENTE_RECEBIDO"), recebido = QStringLiteral("RECEBIDO"),
@@ -57,6 +56,8 @@ QList<Coluna> montar() {
   const QStringList itemNota{QStringLiteral("NAO_VINCULADO"), QStringLiteral("VINCULADO"),
                              QStringLiteral("CONVERSAO_PENDENTE"), QStringLiteral("CLASSIFICACAO_PENDENTE"),
                              QStringLiteral("OK")};
+  const QStringList viagemAtiva{QStringLiteral("rascunho"), QStringLiteral("preparando"), QStringLiteral("pronta"),
+                                QStringLiteral("mdfeAutorizado"), QStringLiteral("emTransito")};
   return {
       {QStringLiteral("pre_entradas"), QStringLiteral("status"),
        deCadaUm(esperaNota + QStringList{comDivergencia}, {emConferencia}) +
@@ -128,11 +129,13 @@ QList<Coluna> montar() {
                 emCursoFiscal + QStringList{QStringLiteral("AUTORIZADO"), QStringLiteral("DENEGADO"), cancelado}) +
            deCadaUm({QStringLiteral("AUTORIZADO"), QStringLiteral("AUTORIZADA")}, {cancelado})},
       // a DPS is sent when stored and settled by the answer or its query; an unsent draft of
-      // another provider is dropped; an NFS-e ends only cancelled or replaced
+      // another provider is dropped; an NFS-e ends only cancelled or replaced. A DPS the query
+      // found not received may still be authorised later: the authority's answer is a move too
       {QStringLiteral("nfse_dps"),
        QStringLiteral("status"),
        {{QStringLiteral("TRANSMITINDO"), QStringLiteral("AUTORIZADA")},
         {QStringLiteral("TRANSMITINDO"), QStringLiteral("REJEITADA")},
+        {QStringLiteral("REJEITADA"), QStringLiteral("AUTORIZADA")},
         {QStringLiteral("AUTORIZADA"), QStringLiteral("CANCELADA")},
         {rascunho, cancelado}}},
       {QStringLiteral("nfse"),
@@ -211,6 +214,12 @@ QList<Coluna> montar() {
        deCadaUm({QStringLiteral("PENDING")}, {QStringLiteral("RUNNING"), QStringLiteral("SKIPPED")}) +
            deCadaUm({QStringLiteral("RUNNING")}, {QStringLiteral("SUCCESS"), QStringLiteral("FAILED"),
                                                   QStringLiteral("TIMEOUT_UNKNOWN"), QStringLiteral("SKIPPED")})},
+      // a trip is planned and started freely, closed at its arrival and cancelled until it is
+      // closed; a cancelled trip is never closed, nor a closed one reopened
+      {QStringLiteral("viagens"), QStringLiteral("status"),
+       deCadaUm(viagemAtiva + QStringList{QStringLiteral("RASCUNHO")},
+                viagemAtiva + QStringList{QStringLiteral("encerrada"), QStringLiteral("cancelada")}) +
+           QList<Movimento>{{QStringLiteral("encerrada"), QStringLiteral("cancelada")}}},
       // a return's pending refund ends paid from a drawer or given back by the card's refund
       {QStringLiteral("devolucoes_venda"),
        QStringLiteral("status_reembolso"),
@@ -219,7 +228,61 @@ QList<Coluna> montar() {
   };
 }
 
+QList<SemMovimentos> montarSemMovimentos() {
+  const QString envio = QStringLiteral("controle do envio à central, reescrito a cada ciclo");
+  const QString respostaEvento =
+      QStringLiteral("resposta da autoridade a um evento, gravada como veio: segue o mundo, em qualquer ordem");
+  const QString registro = QStringLiteral("linha de registro, gravada uma vez como aconteceu");
+  return {
+      {QStringLiteral("fiscal_documento"), QStringLiteral("status_impressao"),
+       QStringLiteral("registro da última impressão, gravado de novo a cada impressão")},
+      {QStringLiteral("fiscal_documento"), QStringLiteral("status_sincronizacao"), envio},
+      {QStringLiteral("integration_logs"), QStringLiteral("http_status"),
+       QStringLiteral("código HTTP da resposta registrada")},
+      {QStringLiteral("integration_logs"), QStringLiteral("provider_status"),
+       QStringLiteral("situação informada pelo provedor, registrada como veio")},
+      {QStringLiteral("integration_logs"), QStringLiteral("status"), registro},
+      {QStringLiteral("loja_computadores"), QStringLiteral("sync_status"),
+       QStringLiteral("controle da última sincronização do terminal")},
+      {QStringLiteral("audit_logs"), QStringLiteral("sync_status"), envio},
+      {QStringLiteral("audit_logs"), QStringLiteral("situacao"), registro},
+      {QStringLiteral("notificacao_destinatarios"), QStringLiteral("sync_status"), envio},
+      {QStringLiteral("notificacoes"), QStringLiteral("sync_status"), envio},
+      {QStringLiteral("product_images"), QStringLiteral("sync_status"), envio},
+      {QStringLiteral("sync_outbox"), QStringLiteral("status"),
+       QStringLiteral("a própria fila de sincronização: seus estados são do ciclo que a lê e a marca")},
+      {QStringLiteral("balanca_modelos"), QStringLiteral("status_compatibilidade"),
+       QStringLiteral("atributo do catálogo de balanças, não uma situação")},
+      {QStringLiteral("catalogos_metadados"), QStringLiteral("status"),
+       QStringLiteral("controle da carga das tabelas oficiais, reescrito a cada carga")},
+      {QStringLiteral("empresa_certificado_digital"), QStringLiteral("status"),
+       QStringLiteral("validade do certificado, lida das datas dele")},
+      {QStringLiteral("empresa_fiscal_config"), QStringLiteral("status_integracao"),
+       QStringLiteral("resultado do último teste de integração")},
+      {QStringLiteral("payment_terminals"), QStringLiteral("status_conexao"),
+       QStringLiteral("medido na máquina a cada contato: segue o mundo, em qualquer ordem")},
+      {QStringLiteral("payment_terminal_mode_logs"), QStringLiteral("situacao_operacao"), registro},
+      {QStringLiteral("pre_entradas"), QStringLiteral("status_fiscal_nfe"),
+       QStringLiteral("situação da nota do fornecedor como a autoridade a informa: segue o mundo, em qualquer ordem")},
+      {QStringLiteral("dfe_documento"), QStringLiteral("situacao_fiscal"),
+       QStringLiteral("situação do documento recebido como a autoridade a informa: segue o mundo, em qualquer ordem")},
+      {QStringLiteral("mdfe_eventos"), QStringLiteral("status"), respostaEvento},
+      {QStringLiteral("nfse_eventos"), QStringLiteral("status_evento"), respostaEvento},
+      {QStringLiteral("manifestacao_destinatario_evento"), QStringLiteral("status_evento"), respostaEvento},
+      {QStringLiteral("dfe_sincronizacao_estado"), QStringLiteral("status"),
+       QStringLiteral("controle da consulta de distribuição, reescrito a cada consulta")},
+      {QStringLiteral("sistema_versoes_historico"), QStringLiteral("situacao"), registro},
+      {QStringLiteral("transportadoras"), QStringLiteral("situacao_rntrc"),
+       QStringLiteral("atributo do cadastro, lido do registro do transportador")},
+  };
+}
+
 }  // namespace
+
+const QList<SemMovimentos>& semMovimentos() {
+  static const QList<SemMovimentos> todas = montarSemMovimentos();
+  return todas;
+}
 
 const QList<Coluna>& colunas() {
   static const QList<Coluna> todas = montar();

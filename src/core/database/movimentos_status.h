@@ -26,6 +26,17 @@ struct Coluna {
 
 const QList<Coluna>& colunas();
 
+// A status column of the schema that has no moves, and why none applies.
+struct SemMovimentos {
+  QString tabela;
+  QString coluna;
+  QString motivo;
+};
+
+// The status columns outside the table: bookkeeping of the program's own queues, answers and
+// codes recorded as they came, attributes read from the world in any order.
+const QList<SemMovimentos>& semMovimentos();
+
 // Nothing when the column is not in the table.
 const Coluna* coluna(const QString& tabela, const QString& nomeColuna);
 

@@ -1,6 +1,7 @@
 #include "core/database/adapters/database_connection.h"
 
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/gatilhos_movimentos.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/sqlite/juiz_sqlite.h"
 
@@ -38,6 +39,17 @@ void DatabaseConnection::forgetSchema() {
   keyCache_.clear();
   colunasCache_.clear();
   tabelasVistas_.clear();
+  forgetSession();
+}
+
+void DatabaseConnection::sendScope() {
+  if (type_ != DatabaseType::postgresql && type_ != DatabaseType::mysql) return;
+  const int sistema = EscopoDeOperacao::sistemaAberto() ? 1 : 0;
+  if (sistema == escopoEnviado_) return;
+  runControl(type_ == DatabaseType::postgresql
+                 ? QStringLiteral("SET %1 = '%2'").arg(QLatin1String(GatilhosMovimentos::kAjustePostgres)).arg(sistema)
+                 : QStringLiteral("SET %1 = %2").arg(QLatin1String(GatilhosMovimentos::kVariavelMariaDb)).arg(sistema));
+  escopoEnviado_ = sistema;
 }
 
 void DatabaseConnection::runControl(const QString& sql) { runEngine(sql, {}, Kind::Control); }
@@ -118,6 +130,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
   julgar(sql, kind);
+  sendScope();
   const DatabaseDialect& d = dialect();
   if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
     // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
@@ -229,6 +242,7 @@ DatabaseConnection::Result DatabaseConnection::runReplace(const SqlText::InsertS
       if (!rel.isEmpty()) runControl(rel);
     }
   } catch (...) {
+    forgetSession();
     try {
       runControl(outer ? rollbackSql() : rollbackToSql(sp));
     } catch (...) {
@@ -286,6 +300,7 @@ void DatabaseConnection::transaction(const std::function<void(DatabaseTransactio
     runControl(commitSql());
   } catch (...) {
     txDepth_ = 0;
+    forgetSession();
     try {
       runControl(rollbackSql());
     } catch (...) {
@@ -310,6 +325,7 @@ void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>&
     if (!rel.isEmpty()) runControl(rel);
   } catch (...) {
     --txDepth_;
+    forgetSession();
     try {
       runControl(rollbackToSql(sp));
       const QString rel = releaseSql(sp);

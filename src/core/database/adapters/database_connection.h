@@ -77,6 +77,8 @@ class DatabaseConnection {
   void runControl(const QString& sql);
   // Called by close(): forgets what was learned of the schema.
   void forgetSchema();
+  // A new session (a reconnect) holds none of what this connection set on the last one.
+  void forgetSession() { escopoEnviado_ = -1; }
 
   mutable TravaDoBanco mutex_;
 
@@ -93,6 +95,9 @@ class DatabaseConnection {
   // sale's lines), and its translation runs several regular expressions.
   QString traduzido(const QString& sql);
   void nested(const std::function<void(DatabaseTransaction&)>& work);
+  // Tells the server's status triggers whether an operation of the program is open on the calling
+  // thread, only when that differs from what this session was last told.
+  void sendScope();
 
   DatabaseType type_;
   int txDepth_ = 0;
@@ -104,6 +109,7 @@ class DatabaseConnection {
   // A change of structure made through this connection forgets them.
   QHash<QString, DbRows> colunasCache_;
   QSet<QString> tabelasVistas_;
+  int escopoEnviado_ = -1;  // -1: not known (a rollback undoes PostgreSQL's setting)
   std::unique_ptr<DatabaseTransaction> direct_;
   std::unique_ptr<JuizEmMemoria> juiz_;
 };

@@ -261,6 +261,7 @@ DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, c
         if (PQstatus(conn_) == CONNECTION_BAD && !inTransaction() && attempt < 2) {
           PQreset(conn_);
           forgetStatements();
+          forgetSession();
           continue;
         }
         throw;

@@ -1,5 +1,6 @@
 #include "core/database/adapters/sqlite_connection.h"
 
+#include "core/database/sqlite/sqlite_movimentos.h"
 #include "core/database/sqlite/sqlite_texto_dobrado.h"
 #include "core/storage/app_storage_service.h"
 
@@ -34,6 +35,7 @@ void SqliteConnection::open(const DatabaseConfiguration& c) {
   sqlite3_busy_timeout(db, 5000);
   sqlite3_exec(db, "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr);
   SqliteTextoDobrado::registrar(db);
+  SqliteMovimentos::registrar(db);
   db_ = db;
 }
 

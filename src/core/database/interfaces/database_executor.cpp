@@ -1,4 +1,5 @@
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/gatilhos_movimentos.h"
 #include "core/database/interfaces/insercao_em_lote.h"
 #include "core/database/sqlite/sqlite_executor.h"
 
@@ -7,6 +8,16 @@
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+std::optional<QString> recusaDoGatilho(const QString& message) { return GatilhosMovimentos::recusaDoMotor(message); }
+
+}  // namespace
+
+DatabaseException::DatabaseException(const QString& message, const QString& code)
+    : AppException(recusaDoGatilho(message).value_or(message),
+                   recusaDoGatilho(message) ? QStringLiteral("MOVIMENTO_RECUSADO") : code) {}
 
 namespace {
 

@@ -28,10 +28,11 @@ enum class ConflictAlgorithm {
   Upsert,   // update the existing row in place (referencing rows survive), else insert
 };
 
-// An engine's error, with the engine's own message.
+// An engine's error, with the engine's own message; a status trigger's refusal becomes its
+// Portuguese text here, the one place every engine's error passes (code "MOVIMENTO_RECUSADO").
 class DatabaseException : public AppException {
  public:
-  explicit DatabaseException(const QString& message, const QString& code = {}) : AppException(message, code) {}
+  explicit DatabaseException(const QString& message, const QString& code = {});
 };
 
 struct QueryOptions {

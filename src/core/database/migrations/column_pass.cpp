@@ -8,6 +8,7 @@
 #include "core/database/company_tables.h"
 #include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/gatilhos_movimentos.h"
 #include "core/database/migrations/base_schema_ddl.h"
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/schema_support.h"
@@ -217,6 +218,8 @@ void fullPass(Database& db) {
   }
   // after the product table's possible rebuild above, whose triggers go with it
   guardedStructure(QStringLiteral("busca de produtos"), [&] { garantirEstruturaBuscaProdutos(db); });
+  // once every status column is in place, and after every rebuild of a table
+  guardedStructure(QStringLiteral("movimentos de situação"), [&] { GatilhosMovimentos::garantir(db); });
   // once every table has its columns; before the revision is recorded, so a pass that stops
   // here books the history at the next open
   step(QStringLiteral("histórico do livro caixa"), [&] { preencherHistoricoDoLivroCaixa(db); });

@@ -1,6 +1,7 @@
 #include "core/database/services/database_migration_manager.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/gatilhos_movimentos.h"
 #include "core/database/migrations/trava_da_estrutura.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/services/database_log.h"
@@ -249,6 +250,8 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   SaldoArmazemUnico::garantir(connection);
   IndicesDesempenhoServidor::garantir(connection);
   BuscaProdutosServidor::garantir(connection);
+  // after every table and column of the run
+  GatilhosMovimentos::garantir(connection);
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));
   return summary;
 }

@@ -7,6 +7,7 @@
 #include "core/database/sqlite/juiz_sqlite.h"
 #include "core/database/sqlite/sqlite_column_add.h"
 #include "core/database/sqlite/sqlite_executor.h"
+#include "core/database/sqlite/sqlite_movimentos.h"
 #include "core/database/sqlite/sqlite_texto_dobrado.h"
 
 #include <sqlite3.h>
@@ -291,6 +292,7 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, kBusyTimeoutMs);
   SqliteTextoDobrado::registrar(handle);
+  SqliteMovimentos::registrar(handle);
   std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(handle, path));
 
   if (options.onInspect) options.onInspect(*db);

@@ -1,0 +1,57 @@
+#include "schema_fixture.h"
+
+#include "core/database/gatilhos_movimentos.h"
+#include "core/database/movimentos_status.h"
+
+namespace movimentos_estrutura_teste {
+
+using MovimentosStructureTest = SchemaTest;
+
+QStringList gatilhos(DatabaseExecutor& db) {
+  QStringList out;
+  for (const DbRow& r : db.rawQuery(QStringLiteral(
+           "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'trg_mov_%' ORDER BY name")))
+    out << r.value(QStringLiteral("name")).toString();
+  return out;
+}
+
+// A new file has a trigger on every status column of the moves table; a file of the previous
+// revision, made before them (or with one written from an older table of moves), gets them at
+// its next open.
+TEST_F(MovimentosStructureTest, TheStatusTriggersInANewAndAnOlderFile) {
+  QStringList esperados;
+  for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas())
+    esperados << GatilhosMovimentos::nomeGatilho(c.tabela, c.coluna);
+  esperados.sort();
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    EXPECT_EQ(gatilhos(*db), esperados);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const QString& g : esperados) raw->execute(QStringLiteral("DROP TRIGGER %1").arg(g));
+    // one left behind as an older program wrote it, allowing a move no longer in the table
+    raw->execute(
+        QStringLiteral("CREATE TRIGGER trg_mov_caixas_status BEFORE UPDATE OF status ON caixas FOR EACH ROW "
+                       "WHEN 0 BEGIN SELECT 1; END"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  {
+    auto db = openAsNewProcess();
+    EXPECT_EQ(gatilhos(*db), esperados);
+    EXPECT_EQ(
+        db->rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'trg_mov_caixas_status'"))
+            .value(0)
+            .value(QStringLiteral("sql"))
+            .toString(),
+        GatilhosMovimentos::gatilho(DatabaseType::sqlite, QStringLiteral("caixas"), QStringLiteral("status")).last());
+    EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+    db->close();
+  }
+}
+
+}  // namespace movimentos_estrutura_teste
