@@ -64,6 +64,8 @@ sugestao_compra_itens estoque_atual=calculado± estoque_minimo=calculado± estoq
 titulo_baixas valor_pago_centavos=dinheiro desconto_centavos=dinheiro juros_multa_centavos=dinheiro
 transportadoras municipio_id=numero uf_id=numero pais_id=numero ativo=marca version=numero
 usuarios ativo=marca is_admin=marca version=numero tentativas_login_falhas=contagem somente_pdv=marca
+viagens numero=numero municipio_carregamento_id=numero municipio_destino_id=numero peso_total_carga=medida valor_total_carga=dinheiro
+viagens_numeracao ultimo_numero=numero
 veiculos uf_licenciamento_id=numero tara=medida tara_kg=medida capacidade_kg=medida capacidade_m3=medida ativo=marca version=numero
 )";
 
@@ -254,6 +256,20 @@ const QHash<QString, QString>& lrcRotulos() {
       {QStringLiteral("tara_kg"), QStringLiteral("A tara (kg)")},
       {QStringLiteral("capacidade_kg"), QStringLiteral("A capacidade (kg)")},
       {QStringLiteral("capacidade_m3"), QStringLiteral("A capacidade (m³)")},
+      {QStringLiteral("tipo_emitente"), QStringLiteral("O tipo de emitente")},
+      {QStringLiteral("tipo_transporte"), QStringLiteral("O tipo de transporte")},
+      {QStringLiteral("municipio_carregamento_nome"), QStringLiteral("O município de carregamento")},
+      {QStringLiteral("municipio_carregamento_ibge"), QStringLiteral("O código IBGE do município de carregamento")},
+      {QStringLiteral("uf_carregamento"), QStringLiteral("A UF de carregamento")},
+      {QStringLiteral("municipio_destino_nome"), QStringLiteral("O município de destino")},
+      {QStringLiteral("municipio_destino_ibge"), QStringLiteral("O código IBGE do município de destino")},
+      {QStringLiteral("uf_destino"), QStringLiteral("A UF de destino")},
+      {QStringLiteral("data_saida_prevista"), QStringLiteral("A saída prevista")},
+      {QStringLiteral("data_saida_real"), QStringLiteral("A saída")},
+      {QStringLiteral("data_chegada_prevista"), QStringLiteral("A chegada prevista")},
+      {QStringLiteral("data_chegada_real"), QStringLiteral("A chegada")},
+      {QStringLiteral("peso_total_carga"), QStringLiteral("O peso total da carga (kg)")},
+      {QStringLiteral("valor_total_carga"), QStringLiteral("O valor total da carga")},
       // products, their codes and taxes
       {QStringLiteral("codigo"), QStringLiteral("O código")},
       {QStringLiteral("codigo_barras"), QStringLiteral("O código de barras")},
@@ -501,6 +517,8 @@ const QHash<QString, QString>& lrcRotulos() {
       {QStringLiteral("uf_licenciamento_id"), QStringLiteral("A UF de licenciamento")},
       {QStringLiteral("origem_municipio_id"), QStringLiteral("O município de origem")},
       {QStringLiteral("destino_municipio_id"), QStringLiteral("O município de destino")},
+      {QStringLiteral("municipio_carregamento_id"), QStringLiteral("O município de carregamento")},
+      {QStringLiteral("municipio_destino_id"), QStringLiteral("O município de destino")},
       {QStringLiteral("regime_tributario_id"), QStringLiteral("O regime tributário")},
       {QStringLiteral("meio_pagamento_sefaz_id"), QStringLiteral("O meio de pagamento (SEFAZ)")},
       // the record's own: its version, its state, who and when
@@ -628,6 +646,9 @@ const QHash<QString, QHash<QString, QString>>& lrcRotulosDaTabela() {
        {{QStringLiteral("quantidade"), QStringLiteral("O saldo em estoque")}}},
       {QStringLiteral("ordens_servico"), {{QStringLiteral("numero"), QStringLiteral("O número da ordem de serviço")}}},
       {QStringLiteral("caixas"), {{QStringLiteral("numero"), QStringLiteral("O número da sessão")}}},
+      {QStringLiteral("viagens"), {{QStringLiteral("numero"), QStringLiteral("O número da viagem")}}},
+      {QStringLiteral("viagens_numeracao"),
+       {{QStringLiteral("ultimo_numero"), QStringLiteral("O último número de viagem")}}},
   };
   return rotulos;
 }

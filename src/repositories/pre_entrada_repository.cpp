@@ -336,11 +336,14 @@ void PreEntradaRepository::gravarConferencia(DatabaseExecutor& tx, const QString
                                              const QList<PreEntradaItemModel>& itens,
                                              const std::optional<QString>& conferenteId,
                                              const std::optional<QString>& conferenteNome, bool concluir,
-                                             bool temDivergencia) const {
+                                             bool temDivergencia, const std::optional<StatusPreEntrada>& vista) const {
   const QString agora = peAgoraIso();
   // the note's state first, on the row held: a count saved from a screen opened before the note
   // left the conference writes nothing
   const QString lido = peStatusGuardado(tx, id);
+  // nor one read before another terminal closed it: from a divergence a new close is a recount,
+  // which only a terminal that saw the divergence makes
+  if (vista && StatusPreEntradaTexto::deDb(lido) != *vista) throw AppException(kPeMudou);
   const QString para = !concluir        ? QStringLiteral("EM_CONFERENCIA")
                        : temDivergencia ? QStringLiteral("CONFERENCIA_COM_DIVERGENCIA")
                                         : QStringLiteral("AGUARDANDO_CLASSIFICACAO");
@@ -409,10 +412,11 @@ void PreEntradaRepository::concluirConferenciaComDivergencias(const QString& id,
                                                               const QList<PreEntradaItemModel>& itens,
                                                               const std::optional<QString>& conferenteId,
                                                               const std::optional<QString>& conferenteNome,
-                                                              const QList<QVariantMap>& divergencias) const {
+                                                              const QList<QVariantMap>& divergencias,
+                                                              const std::optional<StatusPreEntrada>& vista) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     // the note's move holds its row before its divergences are replaced
-    gravarConferencia(tx, id, itens, conferenteId, conferenteNome, true, !divergencias.isEmpty());
+    gravarConferencia(tx, id, itens, conferenteId, conferenteNome, true, !divergencias.isEmpty(), vista);
     if (!divergencias.isEmpty()) substituirDivergencias(tx, id, divergencias);
   });
 }

@@ -70,10 +70,13 @@ class PreEntradaRepository {
   void salvarDivergencias(const QString& id, const QList<QVariantMap>& divergencias) const;
   // The count closed with its divergences in one transaction: with rows, they replace the old
   // ones; without, the old ones stay.
+  // `vista`: the note's state as the closing terminal read it; the close writes nothing once the
+  // note left that state (another terminal closed it meanwhile).
   void concluirConferenciaComDivergencias(const QString& id, const QList<PreEntradaItemModel>& itens,
                                           const std::optional<QString>& conferenteId,
                                           const std::optional<QString>& conferenteNome,
-                                          const QList<QVariantMap>& divergencias) const;
+                                          const QList<QVariantMap>& divergencias,
+                                          const std::optional<StatusPreEntrada>& vista = std::nullopt) const;
   // Marks the divergence approved and keeps the approver's justification in an audit row of
   // the same transaction. False when no divergence has that id.
   bool aprovarDivergencia(const QString& divergenciaId, const QString& aprovador,
@@ -91,7 +94,8 @@ class PreEntradaRepository {
   std::optional<PreEntradaModel> carregar(const QString& coluna, const QString& valor) const;
   void gravarConferencia(DatabaseExecutor& tx, const QString& id, const QList<PreEntradaItemModel>& itens,
                          const std::optional<QString>& conferenteId, const std::optional<QString>& conferenteNome,
-                         bool concluir, bool temDivergencia) const;
+                         bool concluir, bool temDivergencia,
+                         const std::optional<StatusPreEntrada>& vista = std::nullopt) const;
   void substituirDivergencias(DatabaseExecutor& tx, const QString& id, const QList<QVariantMap>& divergencias) const;
   bool aprovarNaTransacao(DatabaseExecutor& tx, const QString& divergenciaId, const QString& aprovador,
                           const QString& justificativa) const;

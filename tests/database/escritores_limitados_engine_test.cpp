@@ -58,6 +58,7 @@
 #include "repositories/transportadora_repository.h"
 #include "repositories/usuario_repository.h"
 #include "repositories/veiculo_repository.h"
+#include "repositories/viagem_repository.h"
 #include "scratch_databases.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "support/banco_modelo.h"
@@ -102,6 +103,7 @@ const QStringList kArquivosDosEscritores{
     QStringLiteral("src/repositories/transportadora_repository.cpp"),
     QStringLiteral("src/repositories/usuario_repository.cpp"),
     QStringLiteral("src/repositories/veiculo_repository.cpp"),
+    QStringLiteral("src/repositories/viagem_repository.cpp"),
     QStringLiteral("src/services/fiscal/fiscal_config_service_empresa.cpp"),
 };
 
@@ -143,7 +145,6 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/repositories/fiscal_sequencia_repository.cpp"), QStringLiteral("fiscal numbering")},
     {QStringLiteral("src/services/terminal/terminal_configuracao_service.cpp"), QStringLiteral("fiscal numbering")},
     {QStringLiteral("src/repositories/ibscbs_repository.cpp"), QStringLiteral("the official tax tables")},
-    {QStringLiteral("src/repositories/viagem_repository.cpp"), QStringLiteral("links a trip to its documents")},
     {QStringLiteral("src/repositories/restaurante/restaurante_cardapio_repository.cpp"),
      QStringLiteral("menu flags of a product, no figure")},
     {QStringLiteral("src/services/restaurante/restaurante_fechamento_service.cpp"),
@@ -757,6 +758,32 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("descricao")},
                   {},
                   {QStringLiteral("rotas")},
+                  {}};
+    ViagemModel viagem;
+    viagem.municipioCarregamentoId = 1501402;
+    viagem.municipioCarregamentoNome = QStringLiteral("Belém");
+    viagem.municipioCarregamentoUf = viagem.municipioDestinoPrincipalUf = QStringLiteral("PA");
+    viagem.municipioDestinoPrincipalId = 1502400;
+    viagem.municipioDestinoPrincipalNome = QStringLiteral("Castanhal");
+    viagem.pesoTotalCargaKg = 1250.5;
+    viagem.valorTotalCargaCentavos = 4500000;
+    viagem.observacao = QStringLiteral("carga seca");
+    QVariantMap linhaViagem = viagem.toMap();
+    linhaViagem.remove(QStringLiteral("numero"));  // a new trip takes the company's next number
+    e << Escritor{QStringLiteral("viagens.salvar"),
+                  QStringLiteral("src/repositories/viagem_repository.cpp"),
+                  QStringLiteral("viagens"),
+                  linhaViagem,
+                  [](const QVariantMap& m) { return ViagemModel::fromMap(m).toMap(); },
+                  [=, &fila](const QVariantMap& m) {
+                    ViagemModel x = ViagemModel::fromMap(m);
+                    x.id.clear();
+                    return ViagemRepository({d, &fila, nullptr}).salvar(x).id;
+                  },
+                  {QStringLiteral("municipio_carregamento_nome"), QStringLiteral("municipio_destino_nome"),
+                   QStringLiteral("observacao")},
+                  {},
+                  {QStringLiteral("viagens"), QStringLiteral("viagens_numeracao")},
                   {}};
     // the company's own row, written back as it is: a test's company is the one the others read
     const QString primeira = QStringLiteral("SELECT * FROM empresa ORDER BY criado_em LIMIT 1");

@@ -728,10 +728,12 @@ TEST_P(PreEntradaEngineTest, AStaleCopyOfANoteMovedElsewhereWritesNothingOverIt)
   QStringList recusas;
   emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
     OutboxDeTeste o;
-    // terminal 0 counts what the note says; terminal 1 finds one missing
+    // terminal 0 counts what the note says; terminal 1 finds one missing; both screens show the
+    // note in conference, however late either thread runs
     const QString erro = recusa([&] {
       PreEntradaService(d, o).concluirConferencia(std::nullopt, QStringLiteral("Terminal %1").arg(terminal),
-                                                  {contado(item, terminal == 0 ? 2 : 1)}, dupla.id);
+                                                  {contado(item, terminal == 0 ? 2 : 1)}, dupla.id,
+                                                  StatusPreEntrada::emConferencia);
     });
     std::lock_guard lock(m);
     if (erro.isEmpty())

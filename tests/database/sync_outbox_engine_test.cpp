@@ -58,6 +58,10 @@ class OutboxFixture {
       out << SyncPayloadCodec::comTexto(r);
     return out;
   }
+  // the rows as the batch reads them, payloads as stored
+  DbRows guardadas(const QString& where = QStringLiteral("1 = 1")) {
+    return db_.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY created_at, entity_id").arg(outbox_, where));
+  }
   QString now() const { return DateFormatter::toIsoString(clock.now()); }
 
   Database& db_;
@@ -98,8 +102,7 @@ TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyF
   // an event that went out once and came back to PENDING (its answer was lost) is never merged
   // into: the server may hold it under its id already
   f.enqueue(f.evento("clientes", "c2", {{"nome", "Bia"}}, "INSERT"));
-  const QString enviado = f.rows("entity_id = 'c2'").first().value("id").toString();
-  f.repo.markSending(*db, {enviado});
+  f.repo.markSending(*db, f.guardadas("entity_id = 'c2'"));
   EXPECT_EQ(f.rows("entity_id = 'c2'").first().value("payload_hash").toString().size(), 64);
   db->rawUpdate(QStringLiteral("UPDATE %1 SET status = 'PENDING' WHERE status = 'SENDING'").arg(f.outbox_));
   f.clock.advanceSecs(1);
@@ -109,6 +112,49 @@ TEST_P(EngineSuite, OutboxMergesPendingEditsButNeverAppendOnlyOnesOrRowsAlreadyF
   EXPECT_EQ(r[0].value("payload").toString(), R"({"nome":"Bia"})");
   EXPECT_EQ(r[1].value("operation").toString(), "UPDATE");
   EXPECT_EQ(r[1].value("payload").toString(), R"({"nome":"Bia Souza"})");
+}
+
+// A save merged into a row after the cycle read it for its request: the request carries the
+// older payload, so the row is not marked as sent; it stays pending with the newer one and goes
+// out next time. Two spellings one collation takes as equal are two payloads.
+TEST_P(EngineSuite, OutboxRowChangedAfterTheBatchReadIsNotMarkedAndGoesOutNextWithItsNewPayload) {
+  OUTBOX_FIXTURE();
+  const struct {
+    const char* id;
+    const char* antes;
+    const char* depois;
+  } casos[] = {{"c1", "Ana", "Ana Maria"}, {"c2", "joao", "JOÃO"}, {"c3", "Bia", "Bia"}};
+  for (const auto& c : casos) f.enqueue(f.evento("clientes", c.id, {{"nome", c.antes}}, "INSERT"));
+  f.clock.advanceMs(10);
+  const DbRows lote = f.repo.fetchPendingBatch(*db);
+  ASSERT_EQ(lote.size(), 3);
+  for (const auto& c : casos) f.enqueue(f.evento("clientes", c.id, {{"nome", c.depois}}));
+  ASSERT_EQ(f.rows().size(), 3);  // merged, as the window's second save is
+
+  // only the row whose payload is still the one read goes out
+  const QStringList marcados = f.repo.markSending(*db, lote);
+  ASSERT_EQ(marcados.size(), 1);
+  EXPECT_EQ(f.rows(QStringLiteral("id = '%1'").arg(marcados.first())).first().value("entity_id").toString(), "c3");
+  for (const char* id : {"c1", "c2"}) {
+    SCOPED_TRACE(id);
+    const DbRow r = f.rows(QStringLiteral("entity_id = '%1'").arg(id)).first();
+    EXPECT_EQ(r.value("status").toString(), "PENDING");
+    EXPECT_TRUE(r.value("payload_hash").isNull());
+  }
+
+  // the next read takes the newer payloads, and a change after that mark is an event of its own
+  const DbRows depois = f.repo.fetchPendingBatch(*db);
+  QStringList nomes;
+  for (const DbRow& r : depois) nomes << SyncPayloadCodec::texto(r.value("payload"));
+  nomes.sort();
+  EXPECT_EQ(nomes.join(' ').toStdString(), R"({"nome":"Ana Maria"} {"nome":"Bia"} {"nome":"JOÃO"})");
+  EXPECT_EQ(f.repo.markSending(*db, depois).size(), 3);
+  f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Souza"}}));
+  const DbRows c1 = f.rows("entity_id = 'c1'");
+  ASSERT_EQ(c1.size(), 2);
+  EXPECT_EQ(c1[0].value("payload").toString(), R"({"nome":"Ana Maria"})");
+  EXPECT_EQ(c1[1].value("payload").toString(), R"({"nome":"Ana Souza"})");
+  EXPECT_EQ(c1[1].value("status").toString(), "PENDING");
 }
 
 TEST_P(EngineSuite, OutboxEnqueueRollsBackWithTheWriterAndRefusesWhatCannotBeQueued) {
@@ -152,11 +198,11 @@ TEST_P(EngineSuite, OutboxDueBatchIsTheHundredOldestAndSkipsRetriesNotYetDue) {
   EXPECT_EQ(batch.first().value("entity_id").toString(), "v000");
   EXPECT_EQ(batch.last().value("entity_id").toString(), "v099");
 
-  f.repo.markSending(*db, {});  // nothing to do
+  EXPECT_TRUE(f.repo.markSending(*db, DbRows{}).isEmpty());  // nothing to do
   const QString v000 = batch[0].value("id").toString();
   const QString v001 = batch[1].value("id").toString();
   const QString v002 = batch[2].value("id").toString();
-  f.repo.markSending(*db, {v000, v001, v002});
+  EXPECT_EQ(f.repo.markSending(*db, batch.mid(0, 3)), (QStringList{v000, v001, v002}));
   EXPECT_EQ(f.rows("status = 'SENDING'").size(), 3);
   f.repo.markAcknowledged(*db, v000);
   f.repo.markFailure(*db, v001, "HTTP 503");
@@ -195,8 +241,9 @@ TEST_P(EngineSuite, OutboxBatchMarkedSendingGivesEachRowTheHashOfItsOwnPayload) 
   for (const DbRow& r : f.rows()) ids << r.value("id").toString();
   ASSERT_EQ(ids.size(), 130);
   QStringList marcados = ids.mid(0, 121);
-  marcados.insert(60, QStringLiteral("nao-existe"));
-  f.repo.markSending(*db, marcados);
+  DbRows lidas = f.guardadas().mid(0, 121);
+  lidas.insert(60, DbRow{{"id", "nao-existe"}, {"payload", "{}"}});
+  EXPECT_EQ(f.repo.markSending(*db, lidas), marcados);
   int enviados = 0;
   for (const DbRow& r : f.rows()) {
     const bool marcado = marcados.contains(r.value("id").toString());
@@ -218,7 +265,7 @@ TEST_P(EngineSuite, OutboxChangeOfARowWaitsForItsEarlierChangeRetry) {
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana"}}, "INSERT"));
   f.clock.advanceMs(10);
   const QString criacao = f.rows().first().value("id").toString();
-  f.repo.markSending(*db, {criacao});
+  f.repo.markSending(*db, f.guardadas());
   f.repo.markFailure(*db, criacao, "HTTP 503");
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Maria"}}, "UPDATE"));
   f.clock.advanceMs(10);

@@ -862,10 +862,13 @@ void PreEntradaService::registrarChegada(const QString& condicaoCarga, const QDa
 
 void PreEntradaService::concluirConferencia(const std::optional<QString>& usuarioId,
                                             const std::optional<QString>& usuarioNome,
-                                            const QList<PreEntradaItemModel>& itens,
-                                            const QString& preEntradaId) const {
+                                            const QList<PreEntradaItemModel>& itens, const QString& preEntradaId,
+                                            const std::optional<StatusPreEntrada>& vista) const {
   PreEntradaRepository repo(db(), outbox_);
-  if (!repo.obterPorIdComItens(preEntradaId)) throw AppException(QStringLiteral("Entrada não encontrada."));
+  const auto lida = repo.obterPorIdComItens(preEntradaId);
+  if (!lida) throw AppException(QStringLiteral("Entrada não encontrada."));
   const QList<QVariantMap> divergencias = EntradaMercadoriaService::divergenciasDaContagem(preEntradaId, itens);
-  repo.concluirConferenciaComDivergencias(preEntradaId, itens, usuarioId, usuarioNome, divergencias);
+  // the divergences were counted against the note as read: the close holds only from that state
+  repo.concluirConferenciaComDivergencias(preEntradaId, itens, usuarioId, usuarioNome, divergencias,
+                                          vista.value_or(lida->status));
 }

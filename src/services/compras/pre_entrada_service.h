@@ -194,9 +194,11 @@ class PreEntradaService {
   void registrarChegada(const QString& condicaoCarga, const QDateTime& dataChegada,
                         const std::optional<QString>& observacoes, const QString& preEntradaId,
                         const QString& responsavel, int volumes) const;
-  // Shortage, surplus and damage rows and the closed count, in one transaction.
+  // Shortage, surplus and damage rows and the closed count, in one transaction, from the note's
+  // state as `vista` (the caller's copy) or, without it, as read here.
   void concluirConferencia(const std::optional<QString>& usuarioId, const std::optional<QString>& usuarioNome,
-                           const QList<PreEntradaItemModel>& itens, const QString& preEntradaId) const;
+                           const QList<PreEntradaItemModel>& itens, const QString& preEntradaId,
+                           const std::optional<StatusPreEntrada>& vista = std::nullopt) const;
 
  private:
   struct Importacao;

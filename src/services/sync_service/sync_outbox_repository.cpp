@@ -419,7 +419,9 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
         {e.entity, e.entityId});
     QVariant waitingId;
     QString operation = e.operation;
+    bool comHash = false;
     for (const DbRow& c : candidates) {
+      comHash = c.contains(QStringLiteral("payload_hash"));
       // an event that went out once may already be held by the server under its id: a later
       // change merged into it would be answered as a duplicate and lost
       const QVariant sent = c.value(QStringLiteral("payload_hash"));
@@ -439,11 +441,21 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
       }
     }
     if (waitingId.isValid()) {
-      tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
-                                  "updated_at = ?, next_attempt_at = NULL WHERE id = ?")
-                       .arg(t_.outbox),
-                   {operation, e.baseVersion, SyncPayloadCodec::paraGravarUtf8(tx, json), now, now, waitingId});
-      return {};
+      // only while the event is still unsent: a cycle may have marked it since it was read, and a
+      // change written into a sent event would be acknowledged with it and never leave
+      const QString aindaNaoEnviado = comHash ? QStringLiteral(" AND status = 'PENDING' AND payload_hash IS NULL")
+                                              : QStringLiteral(" AND status = 'PENDING'");
+      if (tx.rawUpdate(QStringLiteral("UPDATE %1 SET operation = ?, base_version = ?, payload = ?, created_at = ?, "
+                                      "updated_at = ?, next_attempt_at = NULL WHERE id = ?%2")
+                           .arg(t_.outbox, aindaNaoEnviado),
+                       {operation, e.baseVersion, SyncPayloadCodec::paraGravarUtf8(tx, json), now, now, waitingId}) > 0)
+        return {};
+      // no row changed: MariaDB counts a row rewritten with the same values as unchanged
+      if (!tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ?%2").arg(t_.outbox, aindaNaoEnviado), {waitingId})
+               .isEmpty())
+        return {};
+      // marked meanwhile: the change is an event of its own, as it was before the merge
+      json = encodePayloadUtf8(e.payload);
     }
   }
   const QString id = UuidUtil::v4();
@@ -556,45 +568,87 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
   return emOrdem(lote(false));
 }
 
-void SyncOutboxRepository::markSending(DatabaseExecutor& db, const QStringList& ids) {
-  if (ids.isEmpty()) return;
+QStringList SyncOutboxRepository::markSending(DatabaseExecutor& db, const DbRows& lidas) {
+  if (lidas.isEmpty()) return {};
   auto marcas = [](qsizetype n) {
     QStringList m;
     for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
     return m.join(QLatin1Char(','));
   };
-  QVariantList args;
-  for (const QString& id : ids) args << id;
-  // the hash of the payload that goes out marks the event as sent once: the enqueue never
-  // merges a later change into it
-  QList<std::pair<QVariant, QString>> hashes;
-  for (const DbRow& r : db.rawQuery(
-           QStringLiteral("SELECT id, payload FROM %1 WHERE id IN (%2)").arg(t_.outbox, marcas(ids.size())), args)) {
-    hashes.append({r.value(QStringLiteral("id")),
-                   QString::fromLatin1(QCryptographicHash::hash(
-                                           SyncPayloadCodec::textoOuVazio(r.value(QStringLiteral("payload"))).toUtf8(),
-                                           QCryptographicHash::Sha256)
-                                           .toHex())});
-  }
-  if (hashes.isEmpty()) return;
-  // one statement for the whole batch: every row is marked, or none
-  QStringList casos;
-  QVariantList valores, idsMarcados;
-  for (const auto& [id, hash] : hashes) {
+  auto hashDe = [](const QVariant& armazenado) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(SyncPayloadCodec::textoOuVazio(armazenado).toUtf8(), QCryptographicHash::Sha256)
+            .toHex());
+  };
+  // each row is marked only while it still holds the payload read for the request: a save
+  // merged into it since then keeps it pending for the next cycle, with the newer payload
+  QStringList casos, condicoes;
+  QVariantList valores, condicaoArgs, ids;
+  QHash<QString, QString> hashLido;
+  QSet<QString> semHashAntes;
+  for (const DbRow& r : lidas) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    if (id.isEmpty() || hashLido.contains(id)) continue;
+    const QVariant payload = r.value(QStringLiteral("payload"));
+    const QString hash = hashDe(payload);
+    hashLido.insert(id, hash);
+    const QVariant antes = r.value(QStringLiteral("payload_hash"));
+    if (!antes.isValid() || antes.isNull()) semHashAntes.insert(id);
     casos << QStringLiteral("WHEN ? THEN ?");
     valores << id << hash;
-    idsMarcados << id;
+    ids << id;
+    if (payload.isNull()) {
+      condicoes << QStringLiteral("(id = ? AND payload IS NULL)");
+      condicaoArgs << id;
+    } else {
+      condicoes << QStringLiteral("(id = ? AND payload = ?)");
+      condicaoArgs << id << payload;
+    }
   }
+  if (ids.isEmpty()) return {};
+  const QString onde = condicoes.join(QStringLiteral(" OR "));
+  bool comHash = true;
+  // one statement for the whole batch: the rows still as read are marked together
   try {
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE id IN (%3)")
-                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), marcas(hashes.size())),
-                 valores + idsMarcados);
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE %3")
+                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), onde),
+                 valores + condicaoArgs);
   } catch (const AppException& e) {
     // a table from before the hash column: the status alone
     if (!e.mensagem().toLower().contains(QStringLiteral("payload_hash"))) throw;
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE id IN (%2)").arg(t_.outbox, marcas(ids.size())),
-                 args);
+    comHash = false;
+    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE %2").arg(t_.outbox, onde), condicaoArgs);
   }
+  // read back what was marked; a marked row takes no more merges, so this read is what goes out.
+  // The text is compared too: MariaDB's collation takes two spellings of one text as equal
+  QSet<QString> marcados;
+  const QString colunas = comHash ? QStringLiteral("id, status, payload, payload_hash") : QStringLiteral("id, status");
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)").arg(colunas, t_.outbox, marcas(ids.size())), ids)) {
+    const QString id = r.value(QStringLiteral("id")).toString();
+    const auto lido = hashLido.constFind(id);
+    if (lido == hashLido.constEnd() || r.value(QStringLiteral("status")).toString() != QLatin1String("SENDING"))
+      continue;
+    if (!comHash) {
+      marcados << id;
+      continue;
+    }
+    if (r.value(QStringLiteral("payload_hash")).toString() != *lido) continue;
+    if (hashDe(r.value(QStringLiteral("payload"))) == *lido) {
+      marcados << id;
+    } else if (semHashAntes.contains(id)) {
+      // matched by the collation only: back to pending, to go out next time as it now is
+      db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'PENDING', payload_hash = NULL WHERE id = ? AND "
+                                  "payload_hash = ?")
+                       .arg(t_.outbox),
+                   {id, *lido});
+    }
+  }
+  // in the order read
+  QStringList emOrdem;
+  for (const QVariant& id : ids)
+    if (marcados.contains(id.toString())) emOrdem << id.toString();
+  return emOrdem;
 }
 
 void SyncOutboxRepository::markAcknowledged(DatabaseExecutor& db, const QString& id) {

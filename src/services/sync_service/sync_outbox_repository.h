@@ -59,8 +59,11 @@ class SyncOutboxRepository {
   // first, at most `limite` (kBatchSize when not positive). Adds a missing `next_attempt_at`
   // column and then reads without the time condition.
   DbRows fetchPendingBatch(DatabaseExecutor& db, int limite = kBatchSize);
-  // SENDING, and the hash of each payload in `payload_hash`: the event has gone out once.
-  void markSending(DatabaseExecutor& db, const QStringList& ids);
+  // SENDING, and the hash of each payload in `payload_hash`: the event has gone out once. Each
+  // of `lidas` (rows as fetchPendingBatch read them, payload as stored) is marked only while
+  // it still holds the payload read; answers the ids marked, in the order given. Only those may
+  // go out: a row changed since it was read stays pending, with its newer payload.
+  QStringList markSending(DatabaseExecutor& db, const DbRows& lidas);
   void markAcknowledged(DatabaseExecutor& db, const QString& id);
   // One more failed attempt: ERROR with a back-off below kMaxAttempts; at kMaxAttempts the
   // event moves to the dead letters (both writes in one transaction).

@@ -449,11 +449,23 @@ bool SyncService::executarPush() {
                          "remoto."));
       return true;
     }
-    log(QStringLiteral("[PUSH] Enviando %1 alterações para o servidor...").arg(enviar.size()));
-    QStringList ids;
-    for (const DbRow& r : enviar) ids << r.value(QStringLiteral("id")).toString();
-    fila.markSending(*db, ids);
+    // what goes out is what was marked: a row saved again since the read waits for the next cycle
+    {
+      const QStringList marcados = fila.markSending(*db, enviar);
+      const QSet<QString> vao(marcados.cbegin(), marcados.cend());
+      DbRows comoLidas;
+      for (const DbRow& r : enviar)
+        if (vao.contains(r.value(QStringLiteral("id")).toString())) comoLidas.append(r);
+      enviar = comoLidas;
+    }
     notificar();
+    if (enviar.isEmpty()) {
+      log(QStringLiteral("[PUSH] As alterações lidas mudaram antes do envio; seguem no próximo ciclo."));
+      std::lock_guard lock(mutex_);
+      loteCheio_ = true;
+      return true;
+    }
+    log(QStringLiteral("[PUSH] Enviando %1 alterações para o servidor...").arg(enviar.size()));
 
     PushJson changes = PushJson::array();
     QStringList enviados;
