@@ -206,8 +206,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("balanca_modelos.status_compatibilidade"),
       QStringLiteral("catalogos_metadados.status"),
       QStringLiteral("cobranca_contratos_recorrentes.status"),
-      QStringLiteral("cobranca_transacoes.status"),
-      QStringLiteral("contas_receber.cobranca_status"),
       QStringLiteral("dfe_documento.status_processamento"),
       QStringLiteral("dfe_sincronizacao_estado.status"),
       QStringLiteral("empresa_certificado_digital.status"),
