@@ -1,7 +1,9 @@
 #include "repositories/cobranca_registros_repository.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
 
@@ -20,7 +22,65 @@ CobrancaTransacaoRepository::CobrancaTransacaoRepository(std::shared_ptr<Databas
 std::shared_ptr<Database> CobrancaTransacaoRepository::db() const { return cobOBanco(database_); }
 
 void CobrancaTransacaoRepository::save(const CobrancaTransacaoModel& model) const {
-  db()->insert(QStringLiteral("cobranca_transacoes"), model.toMap(), ConflictAlgorithm::Replace);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    if (!gravarResposta(tx, model)) inserir(tx, model);
+  });
+}
+
+void CobrancaTransacaoRepository::inserir(DatabaseExecutor& tx, const CobrancaTransacaoModel& model) const {
+  tx.insert(QStringLiteral("cobranca_transacoes"), model.toMap());
+}
+
+std::optional<CobrancaTransacaoModel> CobrancaTransacaoRepository::obterPorId(DatabaseExecutor& tx,
+                                                                              const QString& id) const {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE id = ?"), {id});
+  if (r.isEmpty()) return std::nullopt;
+  return CobrancaTransacaoModel::fromMap(r.first());
+}
+
+std::optional<CobrancaTransacaoRepository::Gravacao> CobrancaTransacaoRepository::gravarResposta(
+    DatabaseExecutor& tx, const CobrancaTransacaoModel& resposta) const {
+  QVariantMap colunas = resposta.toMap();
+  // what the charge was issued as is not the gateway's to change
+  for (const char* fixa : {"id", "empresa_id", "conta_receber_id", "venda_id", "contrato_recorrente_id", "criado_em",
+                           "version", "sync_id", "status"})
+    colunas.remove(QString::fromLatin1(fixa));
+  return gravarSobre(tx, resposta.id, resposta.status, colunas);
+}
+
+std::optional<CobrancaTransacaoRepository::Gravacao> CobrancaTransacaoRepository::moverStatus(
+    DatabaseExecutor& tx, const QString& id, CobrancaStatus para) const {
+  return gravarSobre(tx, id, para, {});
+}
+
+std::optional<CobrancaTransacaoRepository::Gravacao> CobrancaTransacaoRepository::gravarSobre(
+    DatabaseExecutor& tx, const QString& id, CobrancaStatus status, const QVariantMap& colunas) const {
+  const QString para = CobrancaNomes::nome(status);
+  QStringList sets{QStringLiteral("status = ?"), QStringLiteral("version = version + 1"),
+                   QStringLiteral("atualizado_em = ?")};
+  QVariantList args{para, cobAgoraIso()};
+  for (auto it = colunas.constBegin(); it != colunas.constEnd(); ++it) {
+    if (it.key() == QLatin1String("atualizado_em")) continue;
+    sets << it.key() + QStringLiteral(" = ?");
+    args << it.value();
+  }
+  // a row moved by another terminal between the read and the write is read again: its new state
+  // decides (a cancellation there refuses a late poll's answer)
+  for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    const DbRows lida = tx.rawQuery(QStringLiteral("SELECT status FROM cobranca_transacoes WHERE id = ?"), {id});
+    if (lida.isEmpty()) return std::nullopt;
+    const QString de = lida.first().value(QStringLiteral("status")).toString();
+    if (de != para &&
+        !MovimentosStatus::permitido(QStringLiteral("cobranca_transacoes"), QStringLiteral("status"), de, para))
+      return Gravacao{*obterPorId(tx, id), de, false};
+    QVariantList valores = args;
+    valores << id << de;
+    if (tx.rawUpdate(QStringLiteral("UPDATE cobranca_transacoes SET %1 WHERE id = ? AND status = ?")
+                         .arg(sets.join(QStringLiteral(", "))),
+                     valores) == 1)
+      return Gravacao{*obterPorId(tx, id), de, true};
+  }
+  throw AppException(QStringLiteral("A cobrança mudou em outro terminal enquanto era gravada. Consulte-a de novo."));
 }
 
 std::optional<CobrancaTransacaoModel> CobrancaTransacaoRepository::getUltimaPorContaReceber(
@@ -34,11 +94,16 @@ std::optional<CobrancaTransacaoModel> CobrancaTransacaoRepository::getUltimaPorC
 
 QList<CobrancaTransacaoModel> CobrancaTransacaoRepository::listarVivasPorContaReceber(
     const QString& contaReceberId) const {
+  return listarVivasPorContaReceber(*db(), contaReceberId);
+}
+
+QList<CobrancaTransacaoModel> CobrancaTransacaoRepository::listarVivasPorContaReceber(
+    DatabaseExecutor& tx, const QString& contaReceberId) const {
   QList<CobrancaTransacaoModel> out;
   for (const DbRow& r :
-       db()->rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND status IN "
-                                     "('PENDENTE', 'VENCIDO', 'PAGO') ORDER BY criado_em DESC, id DESC"),
-                      {contaReceberId}))
+       tx.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND status IN "
+                                  "('PENDENTE', 'VENCIDO', 'PAGO') ORDER BY criado_em DESC, id DESC"),
+                   {contaReceberId}))
     out << CobrancaTransacaoModel::fromMap(r);
   return out;
 }

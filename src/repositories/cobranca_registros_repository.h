@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <memory>
 #include <optional>
@@ -9,21 +10,40 @@
 #include "models/cobranca_online_models.h"
 
 class Database;
+class DatabaseExecutor;
 
 // The charges issued at the billing gateways (`cobranca_transacoes`). Rows stay in this
 // database: no outbox entry, no audit row, nothing deleted.
 class CobrancaTransacaoRepository {
  public:
   explicit CobrancaTransacaoRepository(std::shared_ptr<Database> database = {});
-  // Insert, or replace the row of the same id.
+  // A new charge; an id already stored takes the model as a gateway's answer (`gravarResposta`).
   void save(const CobrancaTransacaoModel& model) const;
+  void inserir(DatabaseExecutor& tx, const CobrancaTransacaoModel& model) const;
+
+  struct Gravacao {
+    CobrancaTransacaoModel guardada;  // as stored after the write (or as found, nothing written)
+    QString de;                       // the status read
+    bool escrita = false;             // false: the moves table refused the gateway's status
+  };
+  // The gateway's copy of a stored charge, written over the status read and only when the moves
+  // table allows its move (a late poll's open state never undoes a cancellation); its id, creation
+  // time and receivable stay. A row whose status changed meanwhile is read again. Nothing for an
+  // unknown id.
+  std::optional<Gravacao> gravarResposta(DatabaseExecutor& tx, const CobrancaTransacaoModel& resposta) const;
+  // Only the status, the same way (a cancel accepted by the gateway).
+  std::optional<Gravacao> moverStatus(DatabaseExecutor& tx, const QString& id, CobrancaStatus para) const;
+  std::optional<CobrancaTransacaoModel> obterPorId(DatabaseExecutor& tx, const QString& id) const;
   // The newest charge of the receivable by creation time.
   std::optional<CobrancaTransacaoModel> getUltimaPorContaReceber(const QString& contaReceberId) const;
   // The receivable's charges still payable or read paid (pending, overdue, paid), newest first.
   QList<CobrancaTransacaoModel> listarVivasPorContaReceber(const QString& contaReceberId) const;
+  QList<CobrancaTransacaoModel> listarVivasPorContaReceber(DatabaseExecutor& tx, const QString& contaReceberId) const;
 
  private:
   std::shared_ptr<Database> db() const;
+  std::optional<Gravacao> gravarSobre(DatabaseExecutor& tx, const QString& id, CobrancaStatus para,
+                                      const QVariantMap& colunas) const;
   std::shared_ptr<Database> database_;
 };
 

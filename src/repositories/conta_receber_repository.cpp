@@ -289,27 +289,85 @@ QList<TituloBaixaModel> ContaReceberRepository::obterHistoricoBaixas(const QStri
   return TituloBaixaEscrita::historico(*db(), id);
 }
 
-int ContaReceberRepository::atualizarDadosCobrancaOnline(const QString& cobrancaId, const QString& status,
-                                                         const QString& contaId, const QString& provedor,
-                                                         const std::optional<QString>& boletoUrl,
-                                                         const std::optional<QString>& boletoLinhaDigitavel,
-                                                         const std::optional<QString>& pixQrcode,
-                                                         const std::optional<QString>& linkPagamento) const {
-  return db()->transaction([&](DatabaseTransaction& tx) {
-    QVariantMap m{{QStringLiteral("cobranca_id_gateway"), cobrancaId},
-                  {QStringLiteral("provedor_cobranca"), provedor},
-                  {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())},
-                  {QStringLiteral("cobranca_status"), status}};
-    if (boletoUrl) m.insert(QStringLiteral("boleto_url"), *boletoUrl);
-    if (boletoLinhaDigitavel) m.insert(QStringLiteral("boleto_linha_digitavel"), *boletoLinhaDigitavel);
-    if (pixQrcode) m.insert(QStringLiteral("pix_qrcode"), *pixQrcode);
-    if (linkPagamento) m.insert(QStringLiteral("link_pagamento"), *linkPagamento);
-    m = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), m);
-    const int n = tx.update(QStringLiteral("contas_receber"), m, QStringLiteral("id = ?"), {contaId});
-    if (n > 0)
-      TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_receber"), contaId, QStringLiteral("UPDATE"));
-    return n;
-  });
+QString ContaReceberRepository::reservarCobranca(DatabaseExecutor& tx, const QString& contaId) const {
+  const QString emCurso = QString::fromLatin1(kEmissaoEmCurso);
+  const DbRows lida = tx.rawQuery(
+      QStringLiteral("SELECT cobranca_status, atualizado_em FROM contas_receber WHERE id = ? AND deletado_em IS NULL"),
+      {contaId});
+  if (lida.isEmpty()) throw AppException(QStringLiteral("Conta a receber não encontrada."));
+  const QString de = lida.first().value(QStringLiteral("cobranca_status")).toString();
+  const QString marca = lida.first().value(QStringLiteral("atualizado_em")).toString();
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  const QString agoraIso = DateFormatter::toIsoString(agora);
+  const QString outroTerminal = QStringLiteral(
+      "Esta conta já tem uma cobrança sendo emitida em outro terminal. Aguarde a conclusão e consulte a cobrança da "
+      "conta antes de emitir outra.");
+  if (de == emCurso) {
+    // a claim whose terminal stopped mid-request: taken over once it lapsed, by one terminal
+    const QDateTime em = DateFormatter::parseIsoStringOrNull(marca);
+    if (em.isValid() && em.secsTo(agora) < 600) throw AppException(outroTerminal);
+    if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = ? WHERE id = ? AND cobranca_status = ? "
+                                    "AND atualizado_em = ?"),
+                     {agoraIso, contaId, emCurso, marca}) != 1)
+      throw AppException(outroTerminal);
+    return QString();
+  }
+  if (const auto r =
+          MovimentosStatus::recusa(QStringLiteral("contas_receber"), QStringLiteral("cobranca_status"), de, emCurso))
+    throw AppException(*r);
+  if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
+                                  "COALESCE(cobranca_status, '') = ?"),
+                   {emCurso, agoraIso, contaId, de}) != 1)
+    throw AppException(outroTerminal);
+  return de;
+}
+
+void ContaReceberRepository::liberarCobranca(const QString& contaId, const QString& anterior) const {
+  db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ? WHERE id = ? AND cobranca_status = ?"),
+                  {anterior.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(anterior), contaId,
+                   QString::fromLatin1(kEmissaoEmCurso)});
+}
+
+int ContaReceberRepository::atualizarDadosCobrancaOnline(
+    DatabaseExecutor& tx, const QString& cobrancaId, const QString& status, const QString& contaId,
+    const QString& provedor, const std::optional<QString>& sobreCobranca, const std::optional<QString>& boletoUrl,
+    const std::optional<QString>& boletoLinhaDigitavel, const std::optional<QString>& pixQrcode,
+    const std::optional<QString>& linkPagamento) const {
+  const DbRows lida = tx.rawQuery(
+      QStringLiteral("SELECT cobranca_status, cobranca_id_gateway FROM contas_receber WHERE id = ?"), {contaId});
+  if (lida.isEmpty()) return 0;
+  const QString de = lida.first().value(QStringLiteral("cobranca_status")).toString();
+  if (sobreCobranca) {
+    // an older charge's answer never overwrites the newer charge the title names
+    const QString nomeada = lida.first().value(QStringLiteral("cobranca_id_gateway")).toString();
+    if (!nomeada.isEmpty() && nomeada != *sobreCobranca) return 0;
+  } else if (de != QLatin1String(kEmissaoEmCurso)) {
+    return 0;
+  }
+  if (de != status &&
+      !MovimentosStatus::permitido(QStringLiteral("contas_receber"), QStringLiteral("cobranca_status"), de, status))
+    return 0;
+  QVariantMap m{{QStringLiteral("cobranca_id_gateway"), cobrancaId},
+                {QStringLiteral("provedor_cobranca"), provedor},
+                {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}};
+  if (boletoUrl) m.insert(QStringLiteral("boleto_url"), *boletoUrl);
+  if (boletoLinhaDigitavel) m.insert(QStringLiteral("boleto_linha_digitavel"), *boletoLinhaDigitavel);
+  if (pixQrcode) m.insert(QStringLiteral("pix_qrcode"), *pixQrcode);
+  if (linkPagamento) m.insert(QStringLiteral("link_pagamento"), *linkPagamento);
+  m = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), m);
+  QStringList sets{QStringLiteral("cobranca_status = ?")};
+  QVariantList args{status};
+  for (auto it = m.constBegin(); it != m.constEnd(); ++it) {
+    sets << it.key() + QStringLiteral(" = ?");
+    args << it.value();
+  }
+  args << contaId << de;
+  const int n =
+      tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET %1 WHERE id = ? AND COALESCE(cobranca_status, '') = ?")
+                       .arg(sets.join(QStringLiteral(", "))),
+                   args);
+  if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("contas_receber"), contaId, QStringLiteral("UPDATE"));
+  return n;
 }
 
 void ContaReceberRepository::sanitizarDadosInconsistentes() const { TituloComum::sanitizar(*db(), crTabela()); }

@@ -39,8 +39,24 @@ class ContaReceberRepository {
   // online charge. `quem` names who deletes ("Sistema" when absent).
   int remove(const QString& id, const std::optional<QString>& quem = std::nullopt) const;
   QList<TituloBaixaModel> obterHistoricoBaixas(const QString& id) const;
-  int atualizarDadosCobrancaOnline(const QString& cobrancaId, const QString& status, const QString& contaId,
-                                   const QString& provedor, const std::optional<QString>& boletoUrl = std::nullopt,
+
+  // The charge status a new online charge of the title holds while its gateway is asked: one
+  // terminal at a time, decided by the database.
+  static constexpr const char* kEmissaoEmCurso = "EMITINDO";
+  // Claims the title for a new charge before the gateway is asked: its charge status moves to
+  // EMITINDO over the state read, so a second terminal's claim changes nothing and is refused; a
+  // claim left by a terminal that stopped mid-request lapses after 10 minutes. Returns the state
+  // it left ("" for none), for `liberarCobranca`.
+  QString reservarCobranca(DatabaseExecutor& tx, const QString& contaId) const;
+  // The claim given back (the gateway refused or failed), if it is still there.
+  void liberarCobranca(const QString& contaId, const QString& anterior) const;
+  // A charge's state and data on the title, its charge status moved over the state read. With
+  // `sobreCobranca` (a stored charge's poll or cancel) only while the title still names that
+  // charge; without, only over this terminal's claim. 0 when nothing was written.
+  int atualizarDadosCobrancaOnline(DatabaseExecutor& tx, const QString& cobrancaId, const QString& status,
+                                   const QString& contaId, const QString& provedor,
+                                   const std::optional<QString>& sobreCobranca,
+                                   const std::optional<QString>& boletoUrl = std::nullopt,
                                    const std::optional<QString>& boletoLinhaDigitavel = std::nullopt,
                                    const std::optional<QString>& pixQrcode = std::nullopt,
                                    const std::optional<QString>& linkPagamento = std::nullopt) const;

@@ -164,7 +164,7 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
         QStringLiteral("saldo_centavos"), QStringLiteral("status"),
         receber ? QStringLiteral("data_recebimento") : QStringLiteral("data_pagamento"), QStringLiteral("id"),
         QStringLiteral("version"), QStringLiteral("criado_em"), QStringLiteral("deletado_em"),
-        QStringLiteral("deletado_por"), QStringLiteral("motivo_cancelamento")})
+        QStringLiteral("deletado_por"), QStringLiteral("motivo_cancelamento"), QStringLiteral("cobranca_status")})
     row.remove(c);
   row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
   row = filtrado(tx, t.nome, row);

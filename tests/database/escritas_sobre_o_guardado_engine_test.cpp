@@ -198,8 +198,6 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
       QStringLiteral("ajustes_estoque.fiscal_status"),
       QStringLiteral("auth_sessions.status"),
       QStringLiteral("cobranca_contratos_recorrentes.status"),
-      QStringLiteral("cobranca_transacoes.status"),
-      QStringLiteral("contas_receber.cobranca_status"),
       QStringLiteral("dfe_documento.status_processamento"),
       QStringLiteral("label_print_batch_items.status"),
       QStringLiteral("label_print_batches.status"),

@@ -113,6 +113,13 @@ const QList<GuardaOutbox::Isencao>& GuardaOutbox::isencoes() {
                       "rejections, contingency and attempts stay on this terminal until then"),
        QStringLiteral("COALESCE(R.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO') AND "
                       "COALESCE(ANTES.status_fiscal, '') NOT IN ('AUTORIZADO', 'CANCELADO')")},
+      {QStringLiteral("contas_receber"),
+       {},
+       QStringLiteral("a receivable's claim while its online charge is asked of the gateway is this database's "
+                      "coordination between its tills; the charge's own write sends the row, and a claim given "
+                      "back leaves it as it was"),
+       QStringLiteral("R.cobranca_status = 'EMITINDO' OR (ANTES.cobranca_status = 'EMITINDO' AND "
+                      "R.cobranca_id_gateway IS ANTES.cobranca_id_gateway)")},
       {QStringLiteral("fiscal_documento"),
        {QStringLiteral("transmissao_reservada_ate"), QStringLiteral("transmissao_reservada_por")},
        QStringLiteral("a document's hold during one exchange with the authority (sending, consultation, "

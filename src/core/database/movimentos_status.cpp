@@ -225,6 +225,43 @@ QList<Coluna> montar() {
        QStringLiteral("status_reembolso"),
        {{QStringLiteral("PENDENTE"), QStringLiteral("CONCLUIDO")},
         {QStringLiteral("PENDENTE"), QStringLiteral("ESTORNADO_CARTAO")}}},
+      // an online charge moves as its gateway says until it ends paid, cancelled or refunded; a
+      // paid one ends only refunded. A payment the gateway took after the cancel is the world's
+      // move and is recorded; a late poll's open state over a cancel is not
+      {QStringLiteral("cobranca_transacoes"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PENDENTE"), QStringLiteral("VENCIDO"), QStringLiteral("FALHA")},
+                {QStringLiteral("PENDENTE"), QStringLiteral("VENCIDO"), QStringLiteral("PAGO"),
+                 QStringLiteral("CANCELADO"), QStringLiteral("FALHA")}) +
+           QList<Movimento>{{QStringLiteral("PAGO"), QStringLiteral("ESTORNADO")},
+                            {QStringLiteral("CANCELADO"), QStringLiteral("PAGO")}}},
+      // a receivable's charge status follows its newest charge as the charge moves (a title that
+      // never recorded its charge takes the charge's state); a new charge is claimed first
+      // (EMITINDO) from none, a charge's state or an older version's closed name, and the claim
+      // ends in the new charge's state or goes back to the state it left
+      {QStringLiteral("contas_receber"), QStringLiteral("cobranca_status"),
+       [] {
+         const QStringList doTitulo{QString(),
+                                    QStringLiteral("PENDENTE"),
+                                    QStringLiteral("VENCIDO"),
+                                    QStringLiteral("PAGO"),
+                                    QStringLiteral("CANCELADO"),
+                                    QStringLiteral("ESTORNADO"),
+                                    QStringLiteral("FALHA"),
+                                    QStringLiteral("CANCELADA"),
+                                    QStringLiteral("CANCELLED"),
+                                    QStringLiteral("CANCELED"),
+                                    QStringLiteral("EXPIRADO"),
+                                    QStringLiteral("EXPIRADA"),
+                                    QStringLiteral("EXPIRED"),
+                                    QStringLiteral("REFUNDED")};
+         return deCadaUm({QStringLiteral("PENDENTE"), QStringLiteral("VENCIDO"), QStringLiteral("FALHA")},
+                         {QStringLiteral("PENDENTE"), QStringLiteral("VENCIDO"), QStringLiteral("PAGO"),
+                          QStringLiteral("CANCELADO"), QStringLiteral("FALHA")}) +
+                QList<Movimento>{{QStringLiteral("PAGO"), QStringLiteral("ESTORNADO")},
+                                 {QStringLiteral("CANCELADO"), QStringLiteral("PAGO")}} +
+                deCadaUm(doTitulo, {QStringLiteral("EMITINDO")}) + deCadaUm({QStringLiteral("EMITINDO")}, doTitulo) +
+                deCadaUm({QString()}, doTitulo);
+       }()},
   };
 }
 

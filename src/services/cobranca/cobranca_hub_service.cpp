@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
@@ -108,8 +109,9 @@ ClienteModel CobrancaHubService::obterCliente(const std::optional<QString>& clie
   return geral;
 }
 
-void CobrancaHubService::gravarNoTitulo(const CobrancaTransacaoModel& t, const QString& contaId, const QString& status,
-                                        CobrancaMetodo metodo, bool comDados) const {
+void CobrancaHubService::gravarNoTitulo(DatabaseExecutor& tx, const CobrancaTransacaoModel& t, const QString& contaId,
+                                        const QString& status, CobrancaMetodo metodo, bool comDados,
+                                        const std::optional<QString>& sobreCobranca) const {
   OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
   const ContaReceberRepository contas(db(), fila);
   std::optional<QString> boleto, linha, pix, link;
@@ -129,46 +131,67 @@ void CobrancaHubService::gravarNoTitulo(const CobrancaTransacaoModel& t, const Q
         break;
     }
   }
-  contas.atualizarDadosCobrancaOnline(t.gatewayPaymentId.value_or(QString()), status, contaId,
-                                      CobrancaNomes::nome(t.provedor), boleto, linha, pix, link);
+  contas.atualizarDadosCobrancaOnline(tx, t.gatewayPaymentId.value_or(QString()), status, contaId,
+                                      CobrancaNomes::nome(t.provedor), sobreCobranca, boleto, linha, pix, link);
 }
 
 CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
                                                   std::optional<CobrancaProvedor> preferido) {
   const QString empresa = conta.empresaId && !conta.empresaId->isEmpty() ? *conta.empresaId : kEmpresaSemId;
-  // one live charge per receivable: a second one could be paid on top of the first
-  for (const CobrancaTransacaoModel& viva : CobrancaTransacaoRepository(db()).listarVivasPorContaReceber(conta.id)) {
-    const QString qual =
-        CobrancaNomes::nome(viva.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(viva.provedor);
-    if (viva.status == CobrancaStatus::PAGO)
-      throw AppException(QStringLiteral("Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta antes de "
-                                        "emitir outra cobrança.")
+  OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
+  const ContaReceberRepository contas(db(), fila);
+  const CobrancaTransacaoRepository cobrancas(db());
+  // one live charge per receivable, a second could be paid on top of the first: the title is
+  // claimed before the gateway is asked, and the live charges are read with the claim held
+  const QString anterior = db()->transaction([&](DatabaseTransaction& tx) {
+    const QString deixado = contas.reservarCobranca(tx, conta.id);
+    for (const CobrancaTransacaoModel& viva : cobrancas.listarVivasPorContaReceber(tx, conta.id)) {
+      const QString qual =
+          CobrancaNomes::nome(viva.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(viva.provedor);
+      if (viva.status == CobrancaStatus::PAGO)
+        throw AppException(QStringLiteral("Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta antes "
+                                          "de emitir outra cobrança.")
+                               .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
+      throw AppException(QStringLiteral("Esta conta já tem uma cobrança %1 de %2 que ainda pode ser paga. Cancele-a "
+                                        "antes de emitir outra.")
                              .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
-    throw AppException(QStringLiteral("Esta conta já tem uma cobrança %1 de %2 que ainda pode ser paga. Cancele-a "
-                                      "antes de emitir outra.")
-                           .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
-  }
-  const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
-  CobrancaProvedorInterface& gw = adaptador(config.provedor);
-  const ClienteModel cliente = obterCliente(conta.clienteId);
+    }
+    return deixado;
+  });
   CobrancaTransacaoModel t;
   QString rotulo;
-  switch (metodo) {
-    case CobrancaMetodo::PIX:
-      t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400));
-      rotulo = QStringLiteral("PIX gerado com sucesso via ");
-      break;
-    case CobrancaMetodo::LINK_PAGAMENTO:
-      t = gw.gerarLinkPagamento(cliente, config, conta);
-      rotulo = QStringLiteral("Link gerado com sucesso via ");
-      break;
-    default:
-      t = gw.gerarBoleto(cliente, config, conta);
-      rotulo = QStringLiteral("Boleto gerado com sucesso via ");
-      break;
+  try {
+    const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
+    CobrancaProvedorInterface& gw = adaptador(config.provedor);
+    const ClienteModel cliente = obterCliente(conta.clienteId);
+    switch (metodo) {
+      case CobrancaMetodo::PIX:
+        t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400));
+        rotulo = QStringLiteral("PIX gerado com sucesso via ");
+        break;
+      case CobrancaMetodo::LINK_PAGAMENTO:
+        t = gw.gerarLinkPagamento(cliente, config, conta);
+        rotulo = QStringLiteral("Link gerado com sucesso via ");
+        break;
+      default:
+        t = gw.gerarBoleto(cliente, config, conta);
+        rotulo = QStringLiteral("Boleto gerado com sucesso via ");
+        break;
+    }
+  } catch (...) {
+    try {
+      contas.liberarCobranca(conta.id, anterior);
+    } catch (const std::exception& e) {
+      AppLogger::warn(QStringLiteral("Reserva da cobrança da Conta #%1 não liberada: %2")
+                          .arg(conta.id, QString::fromUtf8(e.what())));
+    }
+    throw;
   }
-  CobrancaTransacaoRepository(db()).save(t);
-  gravarNoTitulo(t, conta.id, CobrancaNomes::nome(t.status), metodo, true);
+  // the charge and its title in one step: a terminal that finds the title moved finds the charge
+  db()->transaction([&](DatabaseTransaction& tx) {
+    cobrancas.inserir(tx, t);
+    gravarNoTitulo(tx, t, conta.id, CobrancaNomes::nome(t.status), metodo, true, std::nullopt);
+  });
   AppLogger::info(rotulo + CobrancaNomes::nome(t.provedor) + QStringLiteral(" para Conta #") + conta.id);
   return t;
 }
@@ -195,23 +218,42 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::emitirCobrancaAutomati
   return emitir(conta, *metodo, std::nullopt);
 }
 
+CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransacaoModel& resposta,
+                                                          bool soASituacao) const {
+  const CobrancaTransacaoRepository cobrancas(db());
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const auto g =
+        soASituacao ? cobrancas.moverStatus(tx, resposta.id, resposta.status) : cobrancas.gravarResposta(tx, resposta);
+    if (!g) throw AppException(QStringLiteral("Cobrança não encontrada neste banco de dados."));
+    const CobrancaTransacaoModel& guardada = g->guardada;
+    if (!g->escrita) {
+      AppLogger::warn(QStringLiteral("Resposta do provedor para a cobrança %1 não gravada: ela está %2 e a "
+                                     "resposta diz %3.")
+                          .arg(guardada.id, g->de, CobrancaNomes::nome(resposta.status)));
+      return guardada;
+    }
+    if (g->de == QLatin1String("CANCELADO") && guardada.status == CobrancaStatus::PAGO)
+      AppLogger::warn(QStringLiteral("Cobrança %1 paga depois de cancelada: confira o recebimento da Conta #%2.")
+                          .arg(guardada.id, guardada.contaReceberId.value_or(QString())));
+    if (guardada.contaReceberId)
+      gravarNoTitulo(tx, guardada, *guardada.contaReceberId, CobrancaNomes::nome(guardada.status), guardada.metodo,
+                     false, guardada.gatewayPaymentId.value_or(QString()));
+    return guardada;
+  });
+}
+
 CobrancaTransacaoModel CobrancaHubService::consultarStatus(const CobrancaTransacaoModel& cobranca) {
   const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
   if (!config) return cobranca;
-  const CobrancaTransacaoModel t = adaptador(config->provedor).consultarCobranca(*config, cobranca);
-  CobrancaTransacaoRepository(db()).save(t);
-  if (cobranca.contaReceberId)
-    gravarNoTitulo(t, *cobranca.contaReceberId, CobrancaNomes::nome(t.status), t.metodo, false);
-  return t;
+  return gravarResposta(adaptador(config->provedor).consultarCobranca(*config, cobranca));
 }
 
 bool CobrancaHubService::cancelarCobranca(const CobrancaTransacaoModel& cobranca) {
   const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
   if (!config) return false;
   if (!adaptador(config->provedor).cancelarCobranca(*config, cobranca)) return false;
-  CobrancaTransacaoRepository(db()).save(cobranca.copyWith(CobrancaStatus::CANCELADO));
-  if (cobranca.contaReceberId)
-    gravarNoTitulo(cobranca, *cobranca.contaReceberId, QStringLiteral("CANCELADO"), cobranca.metodo, false);
+  // only the status moves: the caller's copy of the rest may be older than what is stored
+  gravarResposta(cobranca.copyWith(CobrancaStatus::CANCELADO), true);
   return true;
 }
 

@@ -13,6 +13,7 @@
 
 class CobrancaProvedorInterface;
 class Database;
+class DatabaseExecutor;
 class OutboxPort;
 
 // What the finance screens ask of online billing: charges of a receivable (PIX, boleto,
@@ -91,8 +92,12 @@ class CobrancaHubService : public CobrancaOnline {
   ClienteModel obterCliente(const std::optional<QString>& clienteId) const;
   CobrancaTransacaoModel emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
                                 std::optional<CobrancaProvedor> preferido);
-  void gravarNoTitulo(const CobrancaTransacaoModel& t, const QString& contaId, const QString& status,
-                      CobrancaMetodo metodo, bool comDados) const;
+  void gravarNoTitulo(DatabaseExecutor& tx, const CobrancaTransacaoModel& t, const QString& contaId,
+                      const QString& status, CobrancaMetodo metodo, bool comDados,
+                      const std::optional<QString>& sobreCobranca) const;
+  // The stored charge after the gateway's answer (a poll's, or a cancel's), its receivable with it.
+  // `soASituacao`: only its status is the answer's (a cancel), the rest stays as stored.
+  CobrancaTransacaoModel gravarResposta(const CobrancaTransacaoModel& resposta, bool soASituacao = false) const;
   std::shared_ptr<Database> db() const;
 
   std::shared_ptr<Database> database_;

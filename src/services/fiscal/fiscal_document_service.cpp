@@ -359,7 +359,16 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
       doc = m.reconstruir(*existente);
       linhasGravadas = false;  // rebuilt from the sale, not saved
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& falha) {
+    // another terminal stored this sale's document first: nothing was taken, nothing is sent
+    if (const auto* e = dynamic_cast<const AppException*>(&falha);
+        e && e->codigo() == QLatin1String(kCodigoDocumentoDeOutroTerminal)) {
+      Log::warn(tag + QLatin1Char(' ') + e->mensagem());
+      const auto atual = m.localizar();
+      if (atual && atual->statusFiscal == StatusDocumentoFiscal::autorizado) return fdsJaAutorizada(m.rotulo, *atual);
+      auto r = fdsResultado(QStringLiteral("PROCESSAMENTO"), e->mensagem());
+      return atual ? fdsComDocumento(r, *atual) : r;
+    }
     const QString texto = describeException(std::current_exception());
     Log::warn(tag + QStringLiteral("[ERRO] Falha na preparação/validação pré-SEFAZ: ") + texto);
     // the document's own validation already left its audit row; any other local refusal leaves one here

@@ -140,6 +140,8 @@ class FiscalDocumentService {
  public:
   // How a refusal of the document's validation begins (its audit row is written with it).
   static constexpr const char* kPrefixoErrosValidacao = "Erros fiscais impedem a emissão:";
+  // The refusal of a document of a sale, model and kind that another terminal prepared meanwhile.
+  static constexpr const char* kCodigoDocumentoDeOutroTerminal = "DOCUMENTO_DA_VENDA_DE_OUTRO_TERMINAL";
 
   static FiscalDocumentService& instance();
 

@@ -455,23 +455,41 @@ FiscalDocumentoModel FiscalDocumentService::prepararDocumentoFiscalDaVenda(
                        validacao.erros.join(QLatin1Char('\n')));
   }
 
-  // 6.2 the number: a reservation this sale already holds without a document (a run cut
-  // short before its save) is taken again, so one sale never holds two numbers.
   FiscalSequenciaRepository sequencias(db);
   const QString filialReserva =
       p.terminal && !p.terminal->filialId.isEmpty() ? p.terminal->filialId : venda.filialId.value_or(QString());
-  const std::optional<qint64> pendente =
-      venda.id.isEmpty() ? std::nullopt
-                         : sequencias.reservaPendenteDaVenda(e.id, d.ambiente, modelo, d.serie, venda.id);
-  d.numero = pendente ? *pendente
-                      : sequencias.reservarProximoNumero(
-                            e.id, d.ambiente, modelo, d.serie,
-                            filialReserva.isEmpty() ? std::nullopt : std::optional<QString>(filialReserva),
-                            p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt, venda.id);
-  d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(e.cnpj, e.codigoUfIbge, d.dataEmissao, modelo, d.numero,
-                                                            d.serie, d.tipoEmissao);
   FiscalDocumentoRepository documentos({db, &SyncOutboxPort::padrao(), nullptr});
-  return documentos.salvarDocumento(d);
+  // One document per sale, model and kind, decided with the sale's row held from the look-up to the
+  // save: a terminal that prepared the same sale meanwhile has its document stored first, and this
+  // one takes no number and sends nothing.
+  return db->transaction([&](DatabaseTransaction& tx) {
+    if (d.vendaId) {
+      tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {*d.vendaId});
+      const DbRows outro = tx.rawQuery(QStringLiteral("SELECT numero FROM fiscal_documento WHERE venda_id = ? AND "
+                                                      "modelo = ? AND is_derivado = ? LIMIT 1"),
+                                       {*d.vendaId, modelo, d.isDerivado ? 1 : 0});
+      if (!outro.isEmpty())
+        throw AppException(
+            QStringLiteral("A %1 nº %2 desta venda foi gerada por outro terminal e está em emissão. Aguarde e "
+                           "consulte a situação da venda antes de emitir de novo.")
+                .arg(modelo == QLatin1String("65") ? QStringLiteral("NFC-e") : QStringLiteral("NF-e"))
+                .arg(outro.first().value(QStringLiteral("numero")).toLongLong()),
+            QString::fromLatin1(kCodigoDocumentoDeOutroTerminal));
+    }
+    // 6.2 the number: a reservation this sale already holds without a document (a run cut
+    // short before its save) is taken again, so one sale never holds two numbers.
+    const std::optional<qint64> pendente =
+        venda.id.isEmpty() ? std::nullopt
+                           : sequencias.reservaPendenteDaVenda(e.id, d.ambiente, modelo, d.serie, venda.id);
+    d.numero = pendente ? *pendente
+                        : sequencias.reservarProximoNumero(
+                              e.id, d.ambiente, modelo, d.serie,
+                              filialReserva.isEmpty() ? std::nullopt : std::optional<QString>(filialReserva),
+                              p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt, venda.id);
+    d.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(e.cnpj, e.codigoUfIbge, d.dataEmissao, modelo, d.numero,
+                                                              d.serie, d.tipoEmissao);
+    return documentos.salvarDocumento(d);
+  });
 }
 
 FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(

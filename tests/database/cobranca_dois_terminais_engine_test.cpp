@@ -1,0 +1,238 @@
+// One receivable's online charge from two terminals of one database at once, on every engine: the
+// title is claimed before the gateway is asked, so one charge reaches the gateway and stays live;
+// a cancellation on one terminal stands over a status poll of the other that answers late.
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "banco_do_programa.h"
+#include "core/app_exception.h"
+#include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
+#include "doubles/gateway_cobranca_teste.h"
+#include "doubles/outbox_teste.h"
+#include "repositories/cobranca_integracao_repository.h"
+#include "repositories/cobranca_registros_repository.h"
+#include "scratch_databases.h"
+#include "services/cobranca/cobranca_hub_service.h"
+#include "support/guarda_outbox.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorCobrancaDois {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorCobrancaDois& m, std::ostream* os) { *os << m.nome; }
+
+constexpr int kRodadas = 10;
+
+// The scripted gateway shared by both terminals: calls counted under a lock, a charge's issue
+// slow enough for the other terminal to get there too, and a poll that answers only once told to.
+class GatewayCompartilhado : public GatewayDeTeste {
+ public:
+  GatewayCompartilhado() : GatewayDeTeste(CobrancaProvedor::ASAAS) {}
+  std::mutex m;
+  int emitidas = 0;
+  int falhasPorVir = 0;
+  std::atomic<bool> responderConsulta{true};
+
+  CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
+                                     const ContaReceberModel& conta) override {
+    {
+      std::lock_guard l(m);
+      if (falhasPorVir > 0) {
+        --falhasPorVir;
+        throw AppException(QStringLiteral("Provedor indisponível"));
+      }
+      ++emitidas;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::lock_guard l(m);
+    CobrancaTransacaoModel t = nova(cli, c, conta, CobrancaMetodo::BOLETO);
+    t.gatewayPaymentId = QStringLiteral("pay_") + UuidUtil::v4().left(12);
+    return t;
+  }
+  CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel&, const CobrancaTransacaoModel& t) override {
+    for (int i = 0; i < 1000 && !responderConsulta.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard l(m);
+    return t.copyWith(statusConsulta);
+  }
+  bool cancelarCobranca(const CobrancaIntegracaoModel&, const CobrancaTransacaoModel&) override { return true; }
+};
+
+class CobrancaDoisTerminaisTest : public ::testing::TestWithParam<MotorCobrancaDois> {
+ protected:
+  GuardaDoTeste guarda_;
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    outro_ = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+    pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
+    emp_ = pre_ + QStringLiteral("emp");
+    CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar(
+        {.empresaId = emp_, .provedor = CobrancaProvedor::ASAAS, .ativo = true, .apiKey = QStringLiteral("k")}));
+    hubs_[0] = std::make_unique<CobrancaHubService>(db_, &filas_[0]);
+    hubs_[1] = std::make_unique<CobrancaHubService>(outro_, &filas_[1]);
+    for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw_);
+    guarda_.armar(db_);
+  }
+  void TearDown() override {
+    guarda_.verificar();
+    for (auto& h : hubs_) h.reset();
+    if (GetParam().tipo != DatabaseType::sqlite) {
+      if (outro_) outro_->close();
+      if (db_) db_->close();
+    }
+    outro_.reset();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  ContaReceberModel conta() {
+    ContaReceberModel c;
+    c.id = pre_ + UuidUtil::v4().left(8);
+    c.empresaId = emp_;
+    c.descricao = QStringLiteral("Mensalidade");
+    c.valorCentavos = 10000;
+    c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
+    c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
+    guarda_.semVigiar([&] {
+      db_->insert("contas_receber", {{"id", c.id},
+                                     {"descricao", c.descricao},
+                                     {"valor_centavos", c.valorCentavos},
+                                     {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                     {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+                                     {"status", "PENDENTE"},
+                                     {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    });
+    return c;
+  }
+  DbRow titulo(const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}).value(0);
+  }
+  DbRows cobrancas(const QString& contaId) {
+    return db_->rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ?"), {contaId});
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_, outro_;
+  OutboxDeTeste filas_[2];
+  std::shared_ptr<GatewayCompartilhado> gw_ = std::make_shared<GatewayCompartilhado>();
+  std::unique_ptr<CobrancaHubService> hubs_[2];
+  QString pre_, emp_;
+};
+
+TEST_P(CobrancaDoisTerminaisTest, TwoTerminalsIssuingOneReceivablesBoletoAtOnceReachTheGatewayOnce) {
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const ContaReceberModel cr = conta();
+    const int antes = gw_->emitidas;
+    std::atomic<int> emitidas{0};
+    QString recusas[2];
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>&, int terminal) {
+      try {
+        hubs_[terminal]->gerarBoleto(cr, std::nullopt);
+        ++emitidas;
+      } catch (const AppException& e) {
+        recusas[terminal] = e.mensagem();
+      }
+    });
+    EXPECT_EQ(emitidas.load(), 1);
+    EXPECT_EQ(gw_->emitidas - antes, 1);
+    const QString recusa = recusas[0].isEmpty() ? recusas[1] : recusas[0];
+    EXPECT_TRUE(recusa.startsWith(QStringLiteral("Esta conta já tem uma cobrança"))) << recusa.toStdString();
+    const DbRows linhas = cobrancas(cr.id);
+    ASSERT_EQ(linhas.size(), 1);
+    const DbRow t = titulo(cr.id);
+    EXPECT_EQ(t.value("cobranca_status").toString(), "PENDENTE");
+    EXPECT_EQ(t.value("cobranca_id_gateway").toString(), linhas.first().value("gateway_payment_id").toString());
+  }
+}
+
+TEST_P(CobrancaDoisTerminaisTest, AGatewayFailureGivesTheClaimBackAndALiveChargeStillRefusesASecond) {
+  const ContaReceberModel cr = conta();
+  gw_->falhasPorVir = 1;
+  EXPECT_THROW(hubs_[0]->gerarBoleto(cr, std::nullopt), AppException);
+  EXPECT_TRUE(titulo(cr.id).value("cobranca_status").isNull());
+  EXPECT_TRUE(cobrancas(cr.id).isEmpty());
+  const CobrancaTransacaoModel t = hubs_[1]->gerarBoleto(cr, std::nullopt);
+  try {
+    hubs_[0]->gerarBoleto(cr, std::nullopt);
+    ADD_FAILURE() << "a second live charge was issued";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Esta conta já tem uma cobrança BOLETO")))
+        << e.mensagem().toStdString();
+  }
+  // once cancelled, the title takes a new one
+  ASSERT_TRUE(hubs_[0]->cancelarCobranca(t));
+  EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "CANCELADO");
+  const CobrancaTransacaoModel nova = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  EXPECT_EQ(titulo(cr.id).value("cobranca_id_gateway").toString(), nova.gatewayPaymentId.value_or(""));
+  EXPECT_EQ(cobrancas(cr.id).size(), 2);
+}
+
+TEST_P(CobrancaDoisTerminaisTest, ACancellationStandsOverAStatusPollThatAnswersLate) {
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const ContaReceberModel cr = conta();
+    const CobrancaTransacaoModel t = hubs_[0]->gerarBoleto(cr, std::nullopt);
+    gw_->statusConsulta = rodada % 2 == 0 ? CobrancaStatus::PENDENTE : CobrancaStatus::VENCIDO;
+    gw_->responderConsulta = false;
+    CobrancaTransacaoModel consultada;
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>&, int terminal) {
+      if (terminal == 0) {
+        // the poll was asked before the cancel and is answered after it was stored
+        consultada = hubs_[0]->consultarStatus(t);
+      } else {
+        EXPECT_TRUE(hubs_[1]->cancelarCobranca(t));
+        gw_->responderConsulta = true;
+      }
+    });
+    EXPECT_EQ(consultada.status, CobrancaStatus::CANCELADO);
+    const DbRows linhas = cobrancas(cr.id);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas.first().value("status").toString(), "CANCELADO");
+    EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "CANCELADO");
+  }
+  gw_->responderConsulta = true;
+}
+
+TEST_P(CobrancaDoisTerminaisTest, APaymentTheGatewayTookAfterTheCancelIsRecordedAndAnOlderChargeLeavesTheTitleAlone) {
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel primeira = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  ASSERT_TRUE(hubs_[0]->cancelarCobranca(primeira));
+  const CobrancaTransacaoModel segunda = hubs_[1]->gerarBoleto(cr, std::nullopt);
+  // the first charge, cancelled, read paid: recorded on the charge; the title names the second
+  gw_->statusConsulta = CobrancaStatus::PAGO;
+  EXPECT_EQ(hubs_[0]->consultarStatus(primeira).status, CobrancaStatus::PAGO);
+  EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "PENDENTE");
+  EXPECT_EQ(titulo(cr.id).value("cobranca_id_gateway").toString(), segunda.gatewayPaymentId.value_or(""));
+  // a paid charge is not undone by an older answer
+  gw_->statusConsulta = CobrancaStatus::PENDENTE;
+  EXPECT_EQ(hubs_[1]->consultarStatus(primeira).status, CobrancaStatus::PAGO);
+  const QString situacao =
+      db_->rawQuery(QStringLiteral("SELECT status FROM cobranca_transacoes WHERE id = ?"), {primeira.id})
+          .value(0)
+          .value("status")
+          .toString();
+  EXPECT_EQ(situacao, "PAGO");
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,
+                         ::testing::Values(MotorCobrancaDois{"sqlite", DatabaseType::sqlite},
+                                           MotorCobrancaDois{"postgresql", DatabaseType::postgresql},
+                                           MotorCobrancaDois{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
