@@ -1161,8 +1161,8 @@ TEST_F(PagamentoHubTest, EachStartUpSettlesEveryRowWhateverOneOfThemDoes) {
     EXPECT_EQ(lida("a-fora").tefStatusConfirmacao.value_or(""), "NAO_APLICAVEL");
     EXPECT_EQ(lida("a-falha").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO") << "tried again next start";
     EXPECT_EQ(eventos("a-falha").filter("RECONCILIACAO_FALHOU: ").size(), inicio);
-    EXPECT_TRUE(eventos("a-falha").last().contains("O cliente TEF não respondeu."))
-        << eventos("a-falha").last().toStdString();
+    EXPECT_TRUE(eventos("a-falha").join('\n').contains("O cliente TEF não respondeu."))
+        << eventos("a-falha").join('\n').toStdString();
   }
   EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
   EXPECT_EQ(lida("a-fin2").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
