@@ -15,6 +15,10 @@ const QString kPtrEventos = QStringLiteral("payment_events");
 const QString kPtrNaoResolvidos =
     QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
 
+const QString kPtrSemConfirmacaoPendente = QStringLiteral(
+    "NOT (provider = 'TEF' AND tef_status_confirmacao IS NOT NULL AND tef_status_confirmacao = "
+    "'PENDENTE_CONFIRMACAO')");
+
 QString ptrAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
 // A charge's status moves only from the state its writer read, along the table's moves: an
@@ -28,6 +32,28 @@ void ptrConferirMovimento(const QString& de, const QString& para) {
   if (const auto r =
           MovimentosStatus::recusa(QStringLiteral("payment_transactions"), QStringLiteral("status"), de, para))
     throw AppException(QStringLiteral("A cobrança não pode mudar assim: ") + *r);
+}
+
+// A charge cancelled or expired here that the provider then reads paid: the customer's money
+// was taken after all. The move stands, and its event says so in the same transaction, so the
+// approval is known for what it is wherever it is listed.
+bool ptrAprovadaAposCancelamento(const QString& de, const QString& para) {
+  return para == QStringLiteral("APPROVED") && (de == QStringLiteral("CANCELED") || de == QStringLiteral("EXPIRED"));
+}
+void ptrMarcarAprovadaAposCancelamento(DatabaseExecutor& tx, OutboxPort& fila, const QString& id, const QString& de,
+                                       const QString& agora) {
+  const QVariantMap row{
+      {QStringLiteral("id"), UuidUtil::v7()},
+      {QStringLiteral("transaction_id"), id},
+      {QStringLiteral("event_type"), PagamentoTransacaoRepository::kEventoAprovadaAposCancelamento},
+      {QStringLiteral("payload_json"),
+       QStringLiteral("O provedor informou o pagamento aprovado depois que a cobrança ficou %1 neste sistema: o "
+                      "cliente pagou e o valor deve ser recebido pela venda ou devolvido.")
+           .arg(de == QStringLiteral("EXPIRED") ? QStringLiteral("expirada") : QStringLiteral("cancelada"))},
+      {QStringLiteral("criado_em"), agora}};
+  tx.insert(QStringLiteral("payment_events"), row);
+  fila.adicionarOutbox(tx, QStringLiteral("payment_events"), row.value(QStringLiteral("id")).toString(),
+                       QStringLiteral("INSERT"), row, 1);
 }
 
 // A CNPJ in its canonical form, letters included; any other identification as reported.
@@ -115,6 +141,8 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t,
       semId.remove(QStringLiteral("id"));
       if (tx.update(kPtrTabela, semId, QStringLiteral("id = ? AND status = ?"), {t.id, de}) != 1)
         throw AppException(ptrMudou(de));
+      if (ptrAprovadaAposCancelamento(de, row.value(QStringLiteral("status")).toString()))
+        ptrMarcarAprovadaAposCancelamento(tx, fila, t.id, de, ptrAgoraIso());
     } else {
       tx.insert(kPtrTabela, row);
     }
@@ -181,8 +209,11 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
   opcional("provider_payment_id", dados.providerPaymentId);
   opcional("provider_transaction_id", dados.providerTransactionId);
+  const QString de = PaymentTransactionStatusTexto::nome(lido);
   db()->transaction([&](DatabaseTransaction& tx) {
-    ptrGravarAlteracao(tx, fila, id, valores, evento, PaymentTransactionStatusTexto::nome(lido));
+    ptrGravarAlteracao(tx, fila, id, valores, evento, de);
+    if (ptrAprovadaAposCancelamento(de, valores.value(QStringLiteral("status")).toString()))
+      ptrMarcarAprovadaAposCancelamento(tx, fila, id, de, valores.value(QStringLiteral("atualizado_em")).toString());
   });
 }
 
@@ -215,9 +246,11 @@ bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, co
   bool feito = false;
   d->transaction([&](DatabaseTransaction& tx) {
     // the state read is the condition: a second terminal, or a sale taking it meanwhile, wins
+    // a TEF approval still pending confirmation goes back by its undo, which its own terminal
+    // sends: a refund recorded as well would be the customer's second
     feito = tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET status = ?, error_message = ?, "
-                                        "atualizado_em = ? WHERE id = ? AND status = 'APPROVED'") +
-                             semLinha,
+                                        "atualizado_em = ? WHERE id = ? AND status = 'APPROVED' AND ") +
+                             kPtrSemConfirmacaoPendente + semLinha,
                          args) == 1;
     if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
@@ -292,8 +325,10 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVend
           : QStringLiteral("1 = 0");
   const QDateTime limite = agora.value_or(QDateTime::currentDateTimeUtc()).addSecs(-kDuracaoMaximaFechamentoSegundos);
   QList<PagamentoTransacaoModel> out;
-  for (const auto& t : listar(QStringLiteral("status = 'APPROVED' AND ") + ptrSemLinha(d) + QStringLiteral(" AND (") +
-                                  vendaEncerrada + QStringLiteral(" OR ") + semVenda + QLatin1Char(')'),
+  // a TEF approval still pending confirmation is undone by its own terminal's start-up, never refunded
+  for (const auto& t : listar(QStringLiteral("status = 'APPROVED' AND ") + kPtrSemConfirmacaoPendente +
+                                  QStringLiteral(" AND ") + ptrSemLinha(d) + QStringLiteral(" AND (") + vendaEncerrada +
+                                  QStringLiteral(" OR ") + semVenda + QLatin1Char(')'),
                               {}, QStringLiteral("criado_em ASC"))) {
     if (t.saleId && !t.saleId->isEmpty())
       out << t;

@@ -56,7 +56,8 @@ class PagamentoTransacaoRepository {
   void registrarEvento(const QString& transactionId, const QString& eventType, const QString& payload) const;
   // An approval no payment line took, recorded as refunded outside the program (at the
   // machine, by transfer), with its event, in one transaction; false when it is no longer
-  // such an approval (refunded, or taken by a sale, meanwhile).
+  // such an approval (refunded, or taken by a sale, meanwhile) or is a TEF approval still
+  // pending confirmation (its undo gives it back).
   bool registrarEstornoExterno(const QString& id, const QString& observacao, const Evento& evento) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
@@ -73,7 +74,8 @@ class PagamentoTransacaoRepository {
   // Approved attempts that no payment line took and nothing will take any more: their sale
   // was finalised without them or abandoned, their table's or comanda's account ended, or,
   // with neither, they are older than a closing lasts (at `agora`, by default now). Money
-  // taken that no sale records, to be given back.
+  // taken that no sale records, to be given back. A TEF approval still pending confirmation is
+  // not among them: its own terminal's start-up undoes it.
   QList<PagamentoTransacaoModel> getAprovadasSemVenda(const std::optional<QDateTime>& agora = std::nullopt) const;
   // Long enough for any closing to write its sale: an attempt with neither sale nor account
   // that is older than this was left behind.
@@ -90,6 +92,10 @@ class PagamentoTransacaoRepository {
   QList<PagamentoTransacaoModel> getPixPendentesDoComputador(const QString& computadorId) const;
   // The five newest Mercado Pago attempts.
   QList<PagamentoTransacaoModel> listarRecentes() const;
+
+  // The event of a charge read approved after it was cancelled or expired here, written with the
+  // move itself by every writer.
+  static inline const QString kEventoAprovadaAposCancelamento = QStringLiteral("APROVADO_APOS_CANCELAMENTO");
 
   // The stored row of an attempt with its documents in canonical form.
   static QVariantMap linhaParaGravar(const PagamentoTransacaoModel& t);

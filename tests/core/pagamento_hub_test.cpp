@@ -44,11 +44,17 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     configurar(StonePaymentService::kChaveUrlProducao, provedor.baseUrl() + "/v1/");
     acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, &relogio);
     acomp->setIntervaloMs(1);
+    hub = std::make_unique<PagamentoHubService>(dependencias());
+    acomp->usarHub(hub.get());
+  }
+  // The hub's parts as the program builds them on this file; a second set is another start.
+  PagamentoHubService::Dependencias dependencias() {
     PagamentoHubService::Dependencias d;
     d.contexto = ctx;
     d.acompanhamento = acomp.get();
     d.confirmarTef = [this](const PagamentoIntegracaoModel&, const PagamentoTransacaoModel& t) {
       threadsTef << QThread::currentThread();
+      if (confirmacaoFalha.contains(t.id)) throw AppException(QStringLiteral("O cliente TEF não respondeu."));
       confirmadas << t.id;
       return true;
     };
@@ -59,8 +65,7 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     };
     d.deviceId = [this] { return deviceId; };
     d.computadorAtual = [this] { return computador; };
-    hub = std::make_unique<PagamentoHubService>(d);
-    acomp->usarHub(hub.get());
+    return d;
   }
   void TearDown() override {
     acomp->dispose();
@@ -160,6 +165,7 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
   QStringList confirmadas, desfeitas;
   QList<QThread*> threadsTef;
   bool recusarDesfazimento = false;
+  QStringList confirmacaoFalha;  // the client fails these confirmations
   QString deviceId = QStringLiteral("device-a");
   std::optional<ComputadorModel> computador;
   QString fraseAntes_;
@@ -1023,7 +1029,8 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
   db()->execute(QStringLiteral(
       "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto' AND status <> 'ENTREGUE'"));
   EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1").isEmpty());
-  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha", "tef-viva"}));
+  // the TEF one still pending confirmation goes back by its undo, not from the list
+  EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha"}));
   EXPECT_TRUE(hub->aprovadaSemVenda(lida("viva")));
   EXPECT_FALSE(hub->aprovadaSemVenda(lida("sem-conta-nova")));
 }
@@ -1113,4 +1120,122 @@ TEST_F(PagamentoHubTest, ThePaymentsToRefundAreRefundedOrRecordedOnlyUnderTheRef
     }
   }
   AuditContext::clear();
+}
+
+// A start-up settles each of this computer's pending TEF rows by itself: a confirmation the
+// client fails ends that row, journalled, and the rows after it are still confirmed; a row
+// recorded as refunded outside while its confirmation was pending (as files hold them from
+// before) gets no undo, start after start, and stops asking. Each start is a fresh set of
+// services on the same file.
+TEST_F(PagamentoHubTest, EachStartUpSettlesEveryRowWhateverOneOfThemDoes) {
+  integrar(P::TEF);
+  computadorDe("device-a", "tef-a");
+  maquina("tef-a", P::TEF, "TEF A");
+  venda("v-fora", "FINALIZADA");
+  venda("v-falha", "FINALIZADA");
+  venda("v-fin", "FINALIZADA");
+  venda("v-fin2", "FINALIZADA");
+  tentativa("a-fora", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fora"), QStringLiteral("tef-a"), true, 900);
+  db()->execute(QStringLiteral(
+      "UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'a-fora' AND status = 'APPROVED'"));
+  tentativa("a-falha", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-falha"), QStringLiteral("tef-a"), true, 800);
+  tentativa("a-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true, 700);
+  linha("v-falha", "a-falha");
+  linha("v-fin", "a-fin");
+  confirmacaoFalha = {QStringLiteral("a-falha")};
+
+  for (int inicio = 1; inicio <= 2; ++inicio) {
+    SCOPED_TRACE("início " + std::to_string(inicio));
+    confirmadas.clear();
+    desfeitas.clear();
+    PagamentoHubService deste(dependencias());
+    if (inicio == 2) {
+      // the next sale's TEF payment, finished before this start
+      tentativa("a-fin2", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin2"), QStringLiteral("tef-a"), true, 600);
+      linha("v-fin2", "a-fin2");
+    }
+    deste.reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+    EXPECT_TRUE(desfeitas.isEmpty()) << desfeitas.join(", ").toStdString();
+    EXPECT_EQ(confirmadas, inicio == 1 ? QStringList{"a-fin"} : QStringList{"a-fin2"});
+    EXPECT_EQ(lida("a-fora").status, EstadoTeste::REFUNDED);
+    EXPECT_EQ(lida("a-fora").tefStatusConfirmacao.value_or(""), "NAO_APLICAVEL");
+    EXPECT_EQ(lida("a-falha").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO") << "tried again next start";
+    EXPECT_EQ(eventos("a-falha").filter("RECONCILIACAO_FALHOU: ").size(), inicio);
+    EXPECT_TRUE(eventos("a-falha").join('\n').contains("O cliente TEF não respondeu."))
+        << eventos("a-falha").join('\n').toStdString();
+  }
+  EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
+  EXPECT_EQ(lida("a-fin2").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
+  EXPECT_EQ(eventos("a-fora").filter("TEF_PENDENCIA_ENCERRADA: ").size(), 1);
+}
+
+// A TEF approval still pending confirmation goes back by its undo, sent by its own computer's
+// start-up: it is not among the payments to refund, and a refund made outside cannot be
+// recorded over it (the customer would be given it twice); once undone nothing is left to refund.
+TEST_F(PagamentoHubTest, ATefApprovalPendingConfirmationIsUndoneNeverListedToRefund) {
+  integrar(P::TEF);
+  integrar(P::STONE);
+  computadorDe("device-a", "tef-a");
+  maquina("tef-a", P::TEF, "TEF A");
+  venda("v-abandonada", "CANCELADA");
+  tentativa("tef-pendente", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-abandonada"), QStringLiteral("tef-a"),
+            true);
+  tentativa("tef-confirmada", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-abandonada"), QStringLiteral("tef-a"));
+  tentativa("stone", P::STONE, EstadoTeste::APPROVED, QStringLiteral("v-abandonada"));
+  const auto ids = [&] {
+    QStringList r;
+    for (const auto& t : hub->listarPagamentosAEstornar()) r << t.id;
+    return r;
+  };
+  EXPECT_EQ(ids(), (QStringList{"tef-confirmada", "stone"}));
+  EXPECT_FALSE(hub->transacoes().registrarEstornoExterno("tef-pendente", "estornado na maquininha",
+                                                         {QStringLiteral("ESTORNO_EXTERNO_REGISTRADO"), "x"}));
+  try {
+    hub->registrarEstornoExterno(QStringLiteral("tef-pendente"), QStringLiteral("estornado na maquininha"));
+    ADD_FAILURE() << "a refund made outside was recorded over a pending TEF approval";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("não está mais entre")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(lida("tef-pendente").status, EstadoTeste::APPROVED);
+  EXPECT_EQ(lida("tef-pendente").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+  EXPECT_EQ(desfeitas, QStringList{"tef-pendente"});
+  EXPECT_EQ(lida("tef-pendente").status, EstadoTeste::CANCELED);
+  EXPECT_EQ(ids(), (QStringList{"tef-confirmada", "stone"}));
+}
+
+// A table's TEF approval made at computer A's point and received at computer B: B's sale does
+// not confirm it through its own client (A's holds it) and journals why; A's next start-up
+// confirms it. B's own approvals are confirmed by B as before.
+TEST_F(PagamentoHubTest, ATefApprovalIsConfirmedOnlyThroughThePointThatMadeIt) {
+  integrar(P::TEF);
+  computadorDe("device-a", "tef-a");
+  computadorDe("device-b", "tef-b");
+  maquina("tef-a", P::TEF, "TEF A");
+  maquina("tef-b", P::TEF, "TEF B");
+  venda("v-pos", "FINALIZADA");
+  tentativa("de-a", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-pos"), QStringLiteral("tef-a"), true);
+  tentativa("de-b", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-pos"), QStringLiteral("tef-b"), true);
+  linha("v-pos", "de-a");
+  linha("v-pos", "de-b");
+
+  deviceId = QStringLiteral("device-b");
+  PagamentoHubService emB(dependencias());
+  EXPECT_TRUE(emB.pontoTefDeOutroComputador(lida("de-a")));
+  EXPECT_FALSE(emB.pontoTefDeOutroComputador(lida("de-b")));
+  PosVenda::confirmarTransacoesTef(posVendaDe({"de-a", "de-b"}, false), emB);
+  EXPECT_EQ(confirmadas, QStringList{"de-b"});
+  EXPECT_EQ(lida("de-a").tefStatusConfirmacao.value_or(""), "PENDENTE_CONFIRMACAO");
+  EXPECT_TRUE(
+      eventos("de-a").join('\n').contains("TEF_DE_OUTRO_COMPUTADOR: Transação TEF feita no ponto de outro "
+                                          "computador"))
+      << eventos("de-a").join('\n').toStdString();
+  EXPECT_FALSE(emB.desfazerTransacao(lida("de-a")));
+  EXPECT_TRUE(desfeitas.isEmpty());
+
+  deviceId = QStringLiteral("device-a");
+  PagamentoHubService emA(dependencias());
+  emA.reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+  EXPECT_EQ(confirmadas, (QStringList{"de-b", "de-a"}));
+  EXPECT_EQ(lida("de-a").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
 }

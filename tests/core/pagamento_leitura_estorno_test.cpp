@@ -1,6 +1,7 @@
 // A status read taken after an uncertain refund counts as the money given back only when it
 // names the payment asked about and the amount charged; a read naming another order, another
-// payment or another amount leaves the attempt as it was, its own ids untouched.
+// payment or another amount, or naming no payment or no amount, leaves the attempt as it was,
+// its own ids untouched.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,6 +63,10 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
         {"outro pagamento", R"({"order_id":"ord-1","payment_id":"pay-2","status":"REFUNDED","amount":1250})", false},
         {"um centavo", R"({"order_id":"ord-1","payment_id":"pay-1","status":"REFUNDED","amount":1})", false},
         {"parcial de outra ordem", R"({"order_id":"ord-9","status":"PARTIALLY_REFUNDED","amount":1250})", false},
+        {"pela transação", R"({"transaction_id":"stx-1","status":"REFUNDED","amount":1250})", true},
+        {"sem dizer qual", R"({"status":"REFUNDED"})", false},
+        {"sem dizer qual, com o valor", R"({"status":"REFUNDED","amount":1250})", false},
+        {"sem o valor", R"({"order_id":"ord-1","payment_id":"pay-1","status":"REFUNDED"})", false},
     };
     provedores << p;
   }
@@ -100,6 +105,11 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
         {"outra ordem", QByteArray(estornado).replace("ORD-7", "ORD-8"), false},
         {"outro pagamento", QByteArray(estornado).replace("\"P1\"", "\"P2\""), false},
         {"um centavo", QByteArray(estornado).replace("19.99", "0.01"), false},
+        {"sem dizer qual", R"({"status":"refunded"})", false},
+        {"sem o valor",
+         R"({"id":"ORD-7","status":"refunded","transactions":{"payments":[{"id":"P1",)"
+         R"("status":"refunded","reference_id":"R9"}]}})",
+         false},
     };
     provedores << p;
   }
@@ -119,6 +129,8 @@ TEST_F(LeituraEstornoTest, SoOPagamentoPedidoEOValorCobradoContamComoEstornados)
         {"outra ordem", R"({"id":"io-2","status":"REFUNDED","amount":3990})", false},
         {"outra ordem pelo nome do pedido", R"({"order_id":"io-3","status":"REVERSED","amount":3990})", false},
         {"um centavo", R"({"id":"io-1","status":"REFUNDED","amount":1})", false},
+        {"sem dizer qual", R"({"status":"REFUNDED"})", false},
+        {"sem o valor", R"({"id":"io-1","status":"REFUNDED"})", false},
     };
     provedores << p;
   }

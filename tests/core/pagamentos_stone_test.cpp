@@ -244,7 +244,7 @@ TEST_F(StoneTest, AnApprovalOfAnotherOrderOrAmountIsNotThisChargesPayment) {
 
 // A refund is recorded only when the answer says so for this payment and its whole amount; a
 // refusal keeps the payment; anything else is left to reconcile. The retry of a refund that went
-// through is told apart by its answer, and the status read knows a refunded order.
+// through is told apart by its answer, and the status read knows a refunded order that it names.
 TEST_F(StoneTest, RefundAnswersAreReadForTheirPaymentAndAmount) {
   struct Caso {
     const char* nome;
@@ -284,16 +284,20 @@ TEST_F(StoneTest, RefundAnswersAreReadForTheirPaymentAndAmount) {
   EXPECT_FALSE(pedidos.first().header("X-Idempotency-Key").isEmpty());
   for (const auto& p : pedidos) EXPECT_EQ(p.header("X-Idempotency-Key"), pedidos.first().header("X-Idempotency-Key"));
 
-  for (const auto& [nome, esperado] : QList<QPair<QByteArray, PaymentTransactionStatus>>{
-           {"REFUNDED", PaymentTransactionStatus::REFUNDED},
-           {"REVERSED", PaymentTransactionStatus::REFUNDED},
-           {"PARTIALLY_REFUNDED", PaymentTransactionStatus::PARTIALLY_REFUNDED},
-           {"PAID", PaymentTransactionStatus::APPROVED}}) {
-    provedor.enfileirar("GET", "/v1/pos/orders/idem-1", json(200, R"({"status":")" + nome + R"("})"));
+  // a refunded order counts when the read names it and its amount; a bare status says nothing
+  for (const auto& [corpo, esperado] : QList<QPair<QByteArray, PaymentTransactionStatus>>{
+           {R"({"order_id":"idem-1","status":"REFUNDED","amount":1000})", PaymentTransactionStatus::REFUNDED},
+           {R"({"order_id":"idem-1","status":"REVERSED","amount":1000})", PaymentTransactionStatus::REFUNDED},
+           {R"({"order_id":"idem-1","status":"PARTIALLY_REFUNDED","amount":1000})",
+            PaymentTransactionStatus::PARTIALLY_REFUNDED},
+           {R"({"status":"REFUNDED"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+           {R"({"status":"PARTIALLY_REFUNDED"})", PaymentTransactionStatus::RECONCILIATION_REQUIRED},
+           {R"({"status":"PAID"})", PaymentTransactionStatus::APPROVED}}) {
+    provedor.enfileirar("GET", "/v1/pos/orders/idem-1", json(200, corpo));
     PagamentoTransacaoModel lida = t;
     lida.idempotencyKey = QStringLiteral("idem-1");
     lida.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
-    EXPECT_EQ(stone.consultarStatus(integracao, lida).status, esperado) << nome.constData();
+    EXPECT_EQ(stone.consultarStatus(integracao, lida).status, esperado) << corpo.constData();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 
 #include <thread>
+#include <tuple>
 
 #include "auth_test_fixture.h"
 #include "doubles/central_server_sessions.h"
@@ -260,4 +261,26 @@ TEST_F(SessionTest, AChangeOfUserEndsTheLastSessionAndWhatWasSentToIt) {
   EXPECT_EQ(status("auth_sessions", c.id), "ACTIVE");
   EXPECT_EQ(logoutsRemotos, 0);
   EXPECT_FALSE(avisos.contains("Antigo|F"));
+}
+
+// One command whose status cannot be written ends that command, logged: the commands after it
+// are still run and acknowledged, at this check and at the next.
+TEST_F(SessionTest, ACommandThatFailsEndsOnlyItself) {
+  mgr().iniciarSessao(usuario);
+  db()->execute(
+      QStringLiteral("CREATE TRIGGER comando_recusado BEFORE UPDATE ON session_commands WHEN OLD.id = 'x1' "
+                     "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+  for (const auto& [id, texto, quando] :
+       {std::tuple{"x1", "um", "2024-01-01T10:00:00.000"}, std::tuple{"x2", "dois", "2024-01-01T10:01:00.000"}})
+    db()->insert("session_commands", {{"id", id},
+                                      {"empresa_id", "emp-1"},
+                                      {"command_type", "MESSAGE"},
+                                      {"payload", QStringLiteral(R"({"mensagem":"%1"})").arg(texto)},
+                                      {"issued_by", "gerente"},
+                                      {"issued_at", quando},
+                                      {"status", "PENDING"}});
+  mgr().verificarComandosAgora();
+  EXPECT_EQ(mensagens, (QStringList{"um|gerente", "dois|gerente"}));
+  EXPECT_EQ(status("session_commands", "x1"), "PENDING");
+  EXPECT_EQ(status("session_commands", "x2"), "COMPLETED");
 }

@@ -369,6 +369,39 @@ TEST_F(TefArquivoTest, CancelamentoPelaRespostaDoCliente) {
   EXPECT_FALSE(QFile::exists(req + QStringLiteral("/IntPos.001")));
 }
 
+// A cancellation answered for its own request counts as done only for the payment asked about:
+// an answer that names another amount or another NSU leaves the refund in doubt, to reconcile.
+TEST_F(TefArquivoTest, UmCancelamentoSoContaParaOValorEONsuPedidos) {
+  PagamentoTransacaoModel t;
+  t.amountCents = 8000;
+  t.saleId = QStringLiteral("v-80");
+  t.nsu = QStringLiteral("445566");
+  QDir().mkpath(resp);
+  using C = TefAdapterInterface::Cancelamento;
+  const struct {
+    const char* nome;
+    QByteArray resposta;
+    C esperado;
+  } casos[] = {
+      {"o valor e o NSU", "000-000 = CNC\n001-000 = {ID}\n003-000 = 80,00\n009-000 = 0\n012-000 = 445566\n", C::feito},
+      {"um real por oitenta", "000-000 = CNC\n001-000 = {ID}\n003-000 = 1,00\n009-000 = 0\n012-000 = 445566\n",
+       C::incerto},
+      {"outro NSU", "000-000 = CNC\n001-000 = {ID}\n003-000 = 80,00\n009-000 = 0\n012-000 = 999999\n", C::incerto},
+      {"valor ilegível", "000-000 = CNC\n001-000 = {ID}\n003-000 = oitenta\n009-000 = 0\n", C::incerto},
+      {"já cancelada, de outro valor",
+       "000-000 = CNC\n001-000 = {ID}\n003-000 = 1,00\n009-000 = 13\n030-000 = TRANSACAO JA CANCELADA\n", C::incerto},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QFile::remove(resp + QStringLiteral("/IntPos.001"));
+    roteirizar(QStringLiteral("CNC"), c.resposta);
+    ClienteFalso cliente(req, resp, roteiro);
+    PayGoWindowsAdapter adapter;
+    EXPECT_EQ(adapter.cancelarTransacao(integracao, t), c.esperado);
+    EXPECT_TRUE(recebidos().contains(QStringLiteral("003-000 = 80,00\n"))) << "asked for the payment's amount";
+  }
+}
+
 // Only a whole answer counts: one written in two steps is read once it is closed; one the
 // client died writing leaves the charge uncertain with its request, and the cancellation pending.
 TEST_F(TefArquivoTest, SoARespostaInteiraConta) {

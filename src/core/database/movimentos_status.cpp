@@ -183,8 +183,9 @@ QList<Coluna> montar() {
                  QStringLiteral("PAGO")},
                 {QStringLiteral("PENDENTE"), QStringLiteral("PARCIALMENTE_PAGO"), QStringLiteral("PAGO"), cancelado})},
       // a charge in progress or in doubt moves freely until the provider settles it; an approval
-      // ends only by its refund or cancellation (which may itself be in doubt); a declined,
-      // cancelled, expired or refunded charge ends there
+      // ends only by its refund or cancellation (which may itself be in doubt); a declined or
+      // refunded charge ends there. A cancelled or expired one the customer paid meanwhile is
+      // the provider's word: approved after its cancel, flagged by its writer for the refund
       {QStringLiteral("payment_transactions"), QStringLiteral("status"),
        deCadaUm(cobrancaEmCurso,
                 cobrancaEmCurso + QStringList{QStringLiteral("APPROVED"), QStringLiteral("DECLINED"),
@@ -193,7 +194,8 @@ QList<Coluna> montar() {
            deCadaUm(
                {QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED")},
                {QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("CANCELED"),
-                QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")})},
+                QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")}) +
+           deCadaUm({QStringLiteral("CANCELED"), QStringLiteral("EXPIRED")}, {QStringLiteral("APPROVED")})},
       // a cart is held and resumed, then finished or discarded; a finished sale is cancelled (or
       // returned whole), and a cancellation left pending or to reconcile is run again
       {QStringLiteral("vendas"), QStringLiteral("status"),

@@ -41,7 +41,13 @@ void PosVenda::confirmarTransacoesTef(const PosVendaPedido& p, PagamentoHubServi
       if (!t || t->status != PaymentTransactionStatus::APPROVED || t->provider != PaymentProviderType::TEF ||
           !t->isPendenteConfirmacaoTef())
         continue;
-      if (!hub.confirmarTransacao(*t))
+      if (hub.confirmarTransacao(*t)) continue;
+      // a kept approval made at another computer's point is confirmed by that computer's client
+      if (hub.pontoTefDeOutroComputador(*t))
+        Log::info(QStringLiteral("[PDV Pós-Venda] Transação TEF %1 feita em outro computador: a confirmação fica "
+                                 "para ele.")
+                      .arg(t->id));
+      else
         Log::warn(QStringLiteral("[PDV Pós-Venda] Transação TEF %1 não confirmada pelo cliente TEF.").arg(t->id));
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[PDV Pós-Venda] Erro ao processar transação/comprovante TEF: %1")

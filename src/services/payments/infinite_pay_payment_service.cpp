@@ -225,9 +225,12 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
              PagamentoJson::campo(*resposta, "decline_reason").value_or(QStringLiteral("Transação Recusada")),
          .atualizadoEm = ctx_.agora()});
   if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED")) {
-    // given back only for this order and the amount charged
-    if (const auto diverge = PagamentoJson::divergencia(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey},
-                                                        "amount", false, t.amountCents)) {
+    // given back only for this order and the amount charged, both named by the read
+    auto diverge = PagamentoJson::divergencia(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount",
+                                              false, t.amountCents);
+    if (!diverge)
+      diverge = PagamentoJson::semNome(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount");
+    if (diverge) {
       Log::warn(QStringLiteral("[InfinitePayService] Estorno lido não confere com a ordem ") + infOrdem(t) +
                 QStringLiteral(": ") + *diverge);
       return t;

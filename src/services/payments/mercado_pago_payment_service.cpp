@@ -176,8 +176,14 @@ PagamentoTransacaoModel MercadoPagoPaymentService::converterResposta(const QStri
   const bool outroValor = valorLido && t.amountCents > 0 && *valorLido != t.amountCents;
   const bool outroPagamento = a.providerPaymentId && t.providerPaymentId && !t.providerPaymentId->isEmpty() &&
                               a.providerPaymentId->trimmed() != t.providerPaymentId->trimmed();
-  if (st == S::REFUNDED && (outraOrdem || outroValor || outroPagamento)) {
-    // a refund read of another order, payment or amount says nothing of this payment
+  const auto igual = [](const std::optional<QString>& lido, const std::optional<QString>& conhecido) {
+    return lido && conhecido && !conhecido->trimmed().isEmpty() && lido->trimmed() == conhecido->trimmed();
+  };
+  const bool nomeia =
+      (igual(ordemLida, t.providerOrderId) || igual(a.providerPaymentId, t.providerPaymentId)) && valorLido.has_value();
+  if (st == S::REFUNDED && (outraOrdem || outroValor || outroPagamento || !nomeia)) {
+    // a refund read of another order, payment or amount, or naming none of them, says nothing
+    // of this payment
     Log::warn(QStringLiteral("[MercadoPagoService] Estorno lido não confere com a cobrança %1: ordem %2, pagamento "
                              "%3, valor %4")
                   .arg(t.providerOrderId.value_or(QString()), ordemLida.value_or(QStringLiteral("?")),

@@ -156,28 +156,32 @@ void PagamentoAcompanhamentoService::esgotar(const QString& id, quint64, int tic
   const qint64 segundos = std::llround(ticks * 2.5);
   const QString mensagem =
       QStringLiteral("Tempo limite de acompanhamento atingido. Verifique na maquininha se o comprovante foi emitido.");
-  const EstadoAcomp lido = rastreadas_.value(id).status;
   const PagamentoTransacaoModel copia =
       rastreadas_.value(id).copyWith({.status = EstadoAcomp::RECONCILIATION_REQUIRED, .errorMessage = mensagem});
-  registrar(copia);
   PagamentoHubService* h = &hub();
   runInBackground<bool>(
       this,
-      [h, id, lido, mensagem, segundos] {
+      [h, id, mensagem, segundos] {
         PagamentoTransacaoRepository repo = h->transacoes();
-        repo.updateStatus(id, lido, EstadoAcomp::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
+        // from the row as stored: one settled meanwhile (cancelled at the counter, approved on
+        // another terminal) is left as it is
+        const auto guardada = repo.getById(id);
+        if (!guardada || !acompEmAndamento(guardada->status)) return false;
+        repo.updateStatus(id, guardada->status, EstadoAcomp::RECONCILIATION_REQUIRED, {.errorMessage = mensagem});
         repo.registrarEvento(id, QStringLiteral("TIMEOUT_POLLING"),
                              QStringLiteral("Tempo limite de polling esgotado (") + QString::number(segundos) +
                                  QStringLiteral(" s). Transação mantida em estado incerto para conciliação segura."));
         return true;
       },
-      [this, copia, id](bool, std::exception_ptr erro) {
+      [this, copia, id](bool gravado, std::exception_ptr erro) {
         if (encerrado_) return;
         if (erro) {
           Log::warn(kTagAcomp + QStringLiteral("Falha ao registrar tempo limite da transação ") + id +
                     QStringLiteral(": ") + describeException(erro));
           return;
         }
+        if (!gravado) return;
+        registrar(copia);
         emit transacaoAtualizada(copia);
         emit actionRequired(copia);
         emit changed();

@@ -225,21 +225,38 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   return t;
 }
 
-PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const PagamentoTransacaoModel& t) {
+PagamentoTransacaoModel PagamentoHubService::gravarLeitura(PagamentoTransacaoModel t, const PagamentoTransacaoModel& r,
+                                                           const PagamentoTransacaoRepository::DadosStatus& dados,
+                                                           const QString& tipoEvento, const QString& texto) {
+  PagamentoTransacaoRepository repo = transacoes();
+  // the read is written over the row as stored when it lands: a move another terminal made
+  // between the read and the write is read again, a bounded number of times
+  for (int tentativa = 0;; ++tentativa) {
+    if (r.status == t.status) return r;
+    try {
+      repo.updateStatus(t.id, t.status, r.status, dados);
+      break;
+    } catch (const AppException&) {
+      const auto agora = repo.getById(t.id);
+      if (tentativa >= 2 || !agora || agora->status == t.status) throw;
+      t = *agora;
+    }
+  }
+  repo.registrarEvento(t.id, tipoEvento,
+                       texto + hubNomeStatus(t.status) + QStringLiteral(" para ") + hubNomeStatus(r.status));
+  if (r.status == EstadoHub::APPROVED) registrarSeSemVenda(r);
+  return r;
+}
+
+PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const PagamentoTransacaoModel& copia) {
+  // the stored row, not the caller's copy: the counter or another terminal may have moved it
+  const PagamentoTransacaoModel t = transacoes().getById(copia.id).value_or(copia);
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return t;
   const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
-  if (r.status != t.status) {
-    PagamentoTransacaoRepository repo = transacoes();
-    PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
-    if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
-    repo.updateStatus(t.id, t.status, r.status, dados);
-    repo.registrarEvento(t.id, QStringLiteral("STATUS_ATUALIZADO"),
-                         QStringLiteral("Status alterado de ") + hubNomeStatus(t.status) + QStringLiteral(" para ") +
-                             hubNomeStatus(r.status));
-    if (r.status == EstadoHub::APPROVED) registrarSeSemVenda(r);
-  }
-  return r;
+  PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
+  if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
+  return gravarLeitura(t, r, dados, QStringLiteral("STATUS_ATUALIZADO"), QStringLiteral("Status alterado de "));
 }
 
 bool PagamentoHubService::aprovadaSemVenda(const PagamentoTransacaoModel& t) const {
@@ -279,8 +296,47 @@ bool PagamentoHubService::registrarSeSemVenda(const PagamentoTransacaoModel& t) 
   return true;
 }
 
+bool PagamentoHubService::pontoTefDeOutroComputador(const PagamentoTransacaoModel& t) const {
+  if (t.provider != PaymentProviderType::TEF || !t.terminalId || t.terminalId->isEmpty()) return false;
+  try {
+    auto db = deps_.contexto.banco();
+    if (!db->hasTable(QStringLiteral("loja_computadores")) || !db->hasTable(QStringLiteral("payment_terminals")))
+      return false;
+    // the computers whose machine or TEF terminal number is this point, as maquinasDoComputador reads them
+    const DbRows donos = db->rawQuery(
+        QStringLiteral("SELECT c.device_id FROM loja_computadores c WHERE c.deletado_em IS NULL AND "
+                       "(c.maquininha_id = ? OR c.tef_equipamento = ? OR c.tef_terminal_id IN (SELECT "
+                       "p.terminal_id_externo FROM payment_terminals p WHERE p.id = ? AND p.provider = 'TEF' AND "
+                       "p.deletado_em IS NULL))"),
+        {*t.terminalId, *t.terminalId, *t.terminalId});
+    if (donos.isEmpty()) return false;  // a point no computer names: this one's, as before
+    const QString deste =
+        (deps_.deviceId ? deps_.deviceId() : DispositivoLocal::obterOuCriar(db, {}, DispositivoLocal::NovoId::v7))
+            .toLower();
+    for (const DbRow& d : donos)
+      if (d.value(QStringLiteral("device_id")).toString().toLower() == deste) return false;
+    return true;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Dono do ponto TEF não conferido: ") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+namespace {
+const QString kHubTefDeOutro = QStringLiteral(
+    "Transação TEF feita no ponto de outro computador: só ele pode confirmá-la ou desfazê-la, o que faz ao "
+    "iniciar.");
+}  // namespace
+
 bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
   if (t.provider != PaymentProviderType::TEF) return true;
+  if (pontoTefDeOutroComputador(t)) {
+    // the other computer's client holds the transaction: a confirmation sent here reaches no one
+    Log::warn(QStringLiteral("[PagamentoHubService] ") + kHubTefDeOutro + QStringLiteral(" (") + t.id +
+              QLatin1Char(')'));
+    transacoes().registrarEvento(t.id, QStringLiteral("TEF_DE_OUTRO_COMPUTADOR"), kHubTefDeOutro);
+    return false;
+  }
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return false;
   const bool ok =
@@ -295,6 +351,11 @@ bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
 
 bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
   if (t.provider != PaymentProviderType::TEF) return false;
+  if (pontoTefDeOutroComputador(t)) {
+    Log::warn(QStringLiteral("[PagamentoHubService] ") + kHubTefDeOutro + QStringLiteral(" (") + t.id +
+              QLatin1Char(')'));
+    return false;
+  }
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return false;
   const bool ok =
@@ -425,7 +486,9 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
       } else if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
         exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
                            QStringLiteral("cancelar cobranças pendentes"));
-        if (desfazerTransacao(t))
+        if (pontoTefDeOutroComputador(t))
+          falhou(kHubTefDeOutro);
+        else if (desfazerTransacao(t))
           item.sucesso = true;
         else
           falhou(QStringLiteral("Falha no desfazimento da transação TEF."));
@@ -596,24 +659,29 @@ PagamentoTransacaoModel PagamentoHubService::iniciarPixMercadoPago(qint64 amount
   return t;
 }
 
-PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const PagamentoTransacaoModel& t) {
+PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const PagamentoTransacaoModel& copia) {
+  const PagamentoTransacaoModel t = transacoes().getById(copia.id).value_or(copia);
   const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
   if (!cfg) return t;
   const PagamentoTransacaoModel r = mercadoPago_->consultarPixStatus(*cfg, t);
-  if (r.status == t.status && r.nsu == t.nsu) return r;
-  PagamentoTransacaoRepository repo = transacoes();
-  repo.updateStatus(t.id, t.status, r.status,
-                    {.authorizationCode = r.authorizationCode,
-                     .nsu = r.nsu,
-                     .rawResponseJson = r.rawResponseJson,
-                     .errorMessage = r.errorMessage,
-                     .providerPaymentId = r.providerPaymentId,
-                     .providerTransactionId = r.providerTransactionId});
-  repo.registrarEvento(t.id, QStringLiteral("STATUS_PIX_ATUALIZADO"),
-                       QStringLiteral("Status do PIX alterado de ") + hubNomeStatus(t.status) +
-                           QStringLiteral(" para ") + hubNomeStatus(r.status));
-  if (r.status == EstadoHub::APPROVED && r.status != t.status) registrarSeSemVenda(r);
-  return r;
+  const PagamentoTransacaoRepository::DadosStatus dados{.authorizationCode = r.authorizationCode,
+                                                        .nsu = r.nsu,
+                                                        .rawResponseJson = r.rawResponseJson,
+                                                        .errorMessage = r.errorMessage,
+                                                        .providerPaymentId = r.providerPaymentId,
+                                                        .providerTransactionId = r.providerTransactionId};
+  if (r.status == t.status) {
+    if (r.nsu == t.nsu) return r;
+    // the same state with the provider's reference learnt meanwhile
+    PagamentoTransacaoRepository repo = transacoes();
+    repo.updateStatus(t.id, t.status, r.status, dados);
+    repo.registrarEvento(t.id, QStringLiteral("STATUS_PIX_ATUALIZADO"),
+                         QStringLiteral("Status do PIX alterado de ") + hubNomeStatus(t.status) +
+                             QStringLiteral(" para ") + hubNomeStatus(r.status));
+    return r;
+  }
+  return gravarLeitura(t, r, dados, QStringLiteral("STATUS_PIX_ATUALIZADO"),
+                       QStringLiteral("Status do PIX alterado de "));
 }
 
 std::optional<PagamentoTransacaoModel> PagamentoHubService::recuperarPixPendente(const QString& saleId) {
@@ -671,7 +739,61 @@ QString PagamentoHubService::computadorIdDe(const QString& deviceId) const {
   return computador ? computador->id : QString();
 }
 
+void PagamentoHubService::reconciliarTefPendente(const PagamentoTransacaoModel& t, const QDateTime& agora) {
+  PagamentoTransacaoRepository repo = transacoes();
+  // refunded outside the program while its confirmation was pending (before that was refused):
+  // the money went back already, so no undo goes to the client and the row asks for nothing more
+  if (t.status == EstadoHub::REFUNDED) {
+    repo.updateStatus(
+        t.id, t.status, t.status, {.tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL")},
+        PagamentoTransacaoRepository::Evento{
+            QStringLiteral("TEF_PENDENCIA_ENCERRADA"),
+            QStringLiteral(
+                "Estorno registrado como feito fora do sistema: nada é enviado ao TEF para esta transação.")});
+    return;
+  }
+  // confirmed only when a payment line of the finalised sale took it: an approval the sale
+  // was paid without (a crash before the sale was written, then a second charge) is undone
+  if (repo.pagouVendaFinalizada(t.id)) {
+    confirmarTransacao(t);
+    return;
+  }
+  // charged for a table's or comanda's account: kept for its next receive while it is open
+  if ((!t.saleId || t.saleId->isEmpty()) && t.conta) {
+    if (repo.contaAberta(*t.conta)) return;
+    if (!desfazerTransacao(t) && t.status == EstadoHub::APPROVED) registrarSeSemVenda(t);
+    return;
+  }
+  const QString statusVenda =
+      t.saleId && !t.saleId->isEmpty()
+          ? deps_.contexto.banco()
+                ->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t.saleId})
+                .value(0)
+                .value(QStringLiteral("status"))
+                .toString()
+          : QString();
+  const bool encerrada = statusVenda == QStringLiteral("FINALIZADA") || statusVenda == QStringLiteral("CANCELADA");
+  if (encerrada || t.criadoEm.secsTo(agora) >= kIdadeMinimaDesfazimentoSegundos) {
+    if (!desfazerTransacao(t) && t.status == EstadoHub::APPROVED) registrarSeSemVenda(t);
+  }
+}
+
 void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& deviceId) {
+  // one row's failure (a refused move, a client that does not answer) ends that row, logged and
+  // journalled on it; the rows after it are still settled
+  const auto falhaDaLinha = [this](const QString& id, const std::exception& e) {
+    const auto* app = dynamic_cast<const AppException*>(&e);
+    const QString motivo = app ? app->mensagem() : QString::fromUtf8(e.what());
+    Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização não concluiu a transação ") + id +
+              QStringLiteral(": ") + motivo);
+    try {
+      transacoes().registrarEvento(id, QStringLiteral("RECONCILIACAO_FALHOU"),
+                                   QStringLiteral("A reconciliação ao iniciar não concluiu esta transação: ") + motivo);
+    } catch (const std::exception& e2) {
+      Log::warn(QStringLiteral("[PagamentoHubService] Falha ao registrar o evento da transação ") + id +
+                QStringLiteral(": ") + QString::fromUtf8(e2.what()));
+    }
+  };
   try {
     const QStringList maquinas = maquinasDoComputador(deviceId);
     if (maquinas.isEmpty()) return;
@@ -682,41 +804,28 @@ void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& dev
         QStringLiteral("SELECT id FROM payment_transactions WHERE provider = 'TEF' AND tef_status_confirmacao = "
                        "'PENDENTE_CONFIRMACAO' ORDER BY criado_em"));
     for (const DbRow& linha : linhas) {
-      const auto t = repo.getById(linha.value(QStringLiteral("id")).toString());
-      if (!t || !t->terminalId || !maquinas.contains(*t->terminalId)) continue;
-      // confirmed only when a payment line of the finalised sale took it: an approval the sale
-      // was paid without (a crash before the sale was written, then a second charge) is undone
-      if (repo.pagouVendaFinalizada(t->id)) {
-        confirmarTransacao(*t);
-        continue;
-      }
-      // charged for a table's or comanda's account: kept for its next receive while it is open
-      if ((!t->saleId || t->saleId->isEmpty()) && t->conta) {
-        if (repo.contaAberta(*t->conta)) continue;
-        if (!desfazerTransacao(*t) && t->status == EstadoHub::APPROVED) registrarSeSemVenda(*t);
-        continue;
-      }
-      const QString statusVenda =
-          t->saleId && !t->saleId->isEmpty()
-              ? db->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {*t->saleId})
-                    .value(0)
-                    .value(QStringLiteral("status"))
-                    .toString()
-              : QString();
-      const bool encerrada = statusVenda == QStringLiteral("FINALIZADA") || statusVenda == QStringLiteral("CANCELADA");
-      if (encerrada || t->criadoEm.secsTo(agora) >= kIdadeMinimaDesfazimentoSegundos) {
-        if (!desfazerTransacao(*t) && t->status == EstadoHub::APPROVED) registrarSeSemVenda(*t);
+      const QString id = linha.value(QStringLiteral("id")).toString();
+      try {
+        const auto t = repo.getById(id);
+        if (!t || !t->terminalId || !maquinas.contains(*t->terminalId)) continue;
+        reconciliarTefPendente(*t, agora);
+      } catch (const std::exception& e) {
+        falhaDaLinha(id, e);
       }
     }
     // an approval of another provider that no sale records: listed for its refund, once
     for (const auto& t : repo.getAprovadasSemVenda(agora)) {
-      if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) continue;
-      if (!t.terminalId || !maquinas.contains(*t.terminalId)) continue;
-      const bool avisada = !db->rawQuery(QStringLiteral("SELECT 1 FROM payment_events WHERE transaction_id = ? AND "
-                                                        "event_type = 'ESTORNO_PENDENTE' LIMIT 1"),
-                                         {t.id})
-                                .isEmpty();
-      if (!avisada) registrarSeSemVenda(t);
+      try {
+        if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) continue;
+        if (!t.terminalId || !maquinas.contains(*t.terminalId)) continue;
+        const bool avisada = !db->rawQuery(QStringLiteral("SELECT 1 FROM payment_events WHERE transaction_id = ? AND "
+                                                          "event_type = 'ESTORNO_PENDENTE' LIMIT 1"),
+                                           {t.id})
+                                  .isEmpty();
+        if (!avisada) registrarSeSemVenda(t);
+      } catch (const std::exception& e) {
+        falhaDaLinha(t.id, e);
+      }
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[PagamentoHubService] Reconciliação de inicialização interrompida: ") +

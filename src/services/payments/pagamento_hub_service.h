@@ -105,9 +105,17 @@ class PagamentoHubService {
                                           const std::optional<QString>& caixaId = std::nullopt,
                                           const std::optional<ContaDaCobranca>& conta = std::nullopt);
   static inline const QString kDireitoTrocarMaquina = QStringLiteral("PAYMENT_TERMINAL_CHANGE");
+  // Asks the provider about the attempt as stored now (the caller's copy names it) and records
+  // the answer over the stored row; a charge cancelled here and read paid is recorded approved
+  // after its cancel, flagged, and told like any approval no sale took.
   PagamentoTransacaoModel atualizarStatusTransacao(const PagamentoTransacaoModel& t);
+  // A TEF transaction is confirmed or undone only through the point that made it: one made at
+  // another computer's point is left for that computer (its start-up settles it), journalled,
+  // and false is returned with nothing sent.
   bool confirmarTransacao(const PagamentoTransacaoModel& t);
   bool desfazerTransacao(const PagamentoTransacaoModel& t);
+  // The TEF point of `t` belongs to another computer of the store (known from the register).
+  bool pontoTefDeOutroComputador(const PagamentoTransacaoModel& t) const;
   // A charge still pending at its machine, and the refund of an approved payment. Outside the
   // sale being made and a cancellation under way, each needs its own right.
   bool cancelarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem);
@@ -196,6 +204,12 @@ class PagamentoHubService {
                                         const std::optional<ComputadorModel>& computador) const;
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
   PagamentoAcompanhamentoService& acompanhamento();
+  // The provider's read `r` of `t` written over the stored row, with its event and its notice.
+  PagamentoTransacaoModel gravarLeitura(PagamentoTransacaoModel t, const PagamentoTransacaoModel& r,
+                                        const PagamentoTransacaoRepository::DadosStatus& dados,
+                                        const QString& tipoEvento, const QString& texto);
+  // One pending TEF row of this computer's start-up, settled by itself.
+  void reconciliarTefPendente(const PagamentoTransacaoModel& t, const QDateTime& agora);
   // Journals an approval that no sale records and tells the operator; false when a sale has it.
   bool registrarSeSemVenda(const PagamentoTransacaoModel& t);
   QString computadorIdDe(const QString& deviceId) const;

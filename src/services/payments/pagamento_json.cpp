@@ -72,6 +72,20 @@ std::optional<QString> divergencia(const PJson& r, std::initializer_list<const c
   return std::nullopt;
 }
 
+std::optional<QString> semNome(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
+                               const char* campoValor) {
+  bool nomeia = false;
+  for (const char* c : camposId) {
+    const auto nomeado = campo(r, c);
+    if (!nomeado || nomeado->trimmed().isEmpty()) continue;
+    for (const QString& i : ids)
+      if (!i.trimmed().isEmpty() && i.trimmed() == nomeado->trimmed()) nomeia = true;
+  }
+  if (!nomeia) return QStringLiteral("não nomeia o pagamento");
+  if (!campo(r, campoValor)) return QStringLiteral("sem o valor");
+  return std::nullopt;
+}
+
 const PJson* objeto(const PJson& obj, const char* chave) {
   if (!obj.is_object()) return nullptr;
   const auto it = obj.find(chave);

@@ -33,6 +33,11 @@ std::optional<qint64> centavos(const PJson& obj, const char* chave);
 // the answer leaves out is not judged.
 std::optional<QString> divergencia(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
                                    const char* campoValor, bool valorEmReais, qint64 valorCentavos);
+// What a refund read for an attempt leaves out of naming it: none of `camposId` carries one of
+// `ids`, or `campoValor` is absent. A refund counts only when the read names the payment and its
+// amount (whose agreement `divergencia` judges); none when it names both.
+std::optional<QString> semNome(const PJson& r, std::initializer_list<const char*> camposId, const QStringList& ids,
+                               const char* campoValor);
 // The member when it is an object, else none.
 const PJson* objeto(const PJson& obj, const char* chave);
 // The body decoded; none when it is not JSON.

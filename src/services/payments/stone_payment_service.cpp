@@ -52,12 +52,20 @@ std::optional<QString> stoneDivergencia(const PJson& r, const PagamentoTransacao
 
 // An approval naming another order or another amount is not this charge's payment: the attempt
 // goes to reconciliation with what was read, and no authorisation of its own. A refund read of
-// another order, payment or amount says nothing of this payment: the attempt stays as it was.
+// another order, payment or amount, or naming none of them, says nothing of this payment: the
+// attempt stays as it was.
 PagamentoTransacaoModel stoneConferida(const PagamentoTransacaoModel& antes, const PagamentoTransacaoModel& lida,
                                        const PJson& r, qint64 cobrado, const QDateTime& agora) {
   using S = PaymentTransactionStatus;
   if (lida.status != S::APPROVED && lida.status != S::REFUNDED && lida.status != S::PARTIALLY_REFUNDED) return lida;
-  const auto diverge = stoneDivergencia(r, antes, cobrado);
+  auto diverge = stoneDivergencia(r, antes, cobrado);
+  // a refund read counts only when it names this payment and its amount
+  if (!diverge && lida.status != S::APPROVED) {
+    QStringList ids{antes.providerOrderId.value_or(antes.idempotencyKey)};
+    for (const auto& id : {antes.providerPaymentId, antes.providerTransactionId})
+      if (id) ids << *id;
+    diverge = PagamentoJson::semNome(r, {"order_id", "id", "payment_id", "transaction_id"}, ids, "amount");
+  }
   if (!diverge) return lida;
   if (lida.status != S::APPROVED) {
     Log::warn(QStringLiteral("[StoneService] Estorno lido não confere com a cobrança ") + antes.idempotencyKey +

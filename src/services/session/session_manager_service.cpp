@@ -304,7 +304,7 @@ void SessionManagerService::tratarRespostaHeartbeat(const QVariantMap& json) {
     } catch (...) {
       // executed all the same
     }
-    processarComando(cmd);
+    processarUmComando(cmd);
   }
 }
 
@@ -347,12 +347,22 @@ void SessionManagerService::verificarComandosLocais() {
       if (!cmd.targetSessionId.isEmpty() && cmd.targetSessionId != s.id) continue;
       const QString alvo = cmd.targetUserId;
       if (!alvo.isEmpty() && alvo != s.usuarioId && alvo.compare(s.usuarioLogin, Qt::CaseInsensitive) != 0) continue;
-      processarComando(cmd);
+      processarUmComando(cmd);
     }
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[SessionManager] Erro ao verificar comandos locais: ") + QString::fromUtf8(e.what()));
   }
   verificandoComandos_ = false;
+}
+
+void SessionManagerService::processarUmComando(const SessionCommandModel& cmd) {
+  // one command's failure ends that command, logged; the commands after it still run
+  try {
+    processarComando(cmd);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[SessionManager] Comando ") + cmd.id + QStringLiteral(" (") + cmd.commandType +
+              QStringLiteral(") não concluído: ") + QString::fromUtf8(e.what()));
+  }
 }
 
 void SessionManagerService::processarComando(const SessionCommandModel& cmd) {

@@ -67,6 +67,7 @@ class SessionManagerService : public QObject {
   void tratarRespostaHeartbeat(const QVariantMap& json);
   void verificarComandosLocais();
   void processarComando(const SessionCommandModel& cmd);
+  void processarUmComando(const SessionCommandModel& cmd);
   void atualizarStatusComando(const QString& id, const QString& status, const QVariantMap& result);
   void tratarSessaoRevogada(const QString& motivo);
   bool emitidoPelaPropriaSessao(const SessionCommandModel& cmd) const;

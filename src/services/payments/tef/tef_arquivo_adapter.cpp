@@ -563,6 +563,21 @@ TefAdapterInterface::Cancelamento TefArquivoAdapter::cancelarTransacao(const Pag
         // only this cancellation's own answer says whether it was done
         if (mapa.value(QStringLiteral("000-000")).trimmed().compare(QStringLiteral("CNC"), Qt::CaseInsensitive) == 0 &&
             daRequisicao(mapa, QStringLiteral("CNC"), id)) {
+          // an answer of this request that names another amount or NSU is not the refund of this
+          // payment: what was cancelled is not known
+          const auto valor = chave(mapa, QStringLiteral("003-000"));
+          const auto nsu = chave(mapa, QStringLiteral("012-000"));
+          const bool outroValor = valor && centavosDoTexto(*valor) != transacao.amountCents;
+          const bool outroNsu = nsu && !nsu->trimmed().isEmpty() && transacao.nsu &&
+                                !transacao.nsu->trimmed().isEmpty() && nsu->trimmed() != transacao.nsu->trimmed();
+          if (outroValor || outroNsu) {
+            Log::warn(perfil_.tag + QStringLiteral(" Cancelamento CNC ") + id +
+                      QStringLiteral(" respondido com valor ") + valor.value_or(QStringLiteral("?")) +
+                      QStringLiteral(" e NSU ") + nsu.value_or(QStringLiteral("?")) + QStringLiteral(" para ") +
+                      valorTexto(transacao.amountCents) + QStringLiteral(" e NSU ") +
+                      transacao.nsu.value_or(QStringLiteral("?")) + QStringLiteral("; fica pendente de conciliação."));
+            return Cancelamento::incerto;
+          }
           if (mapa.value(QStringLiteral("009-000")).trimmed() == QStringLiteral("0")) return Cancelamento::feito;
           // a retry after an unanswered one: the client says the money already went back
           const QString texto = semAcento(primeiraChave(mapa, perfil_.chavesMensagemCrt).value_or(QString()));
