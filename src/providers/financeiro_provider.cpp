@@ -49,9 +49,9 @@ void FinanceiroProvider::carregarTudo() {
 void FinanceiroProvider::carregarContasPagar() {
   todasPagar_ = false;
   try {
-    totalPagar_ = pagarRepo_.countTotal();
+    totalPagar_ = pagarRepo_.countTotal(buscaPagar_);
     somasPagar_ = pagarRepo_.totais(QDate::currentDate());
-    QList<ContaPagarModel> pagina = pagarRepo_.getAll(0);
+    QList<ContaPagarModel> pagina = pagarRepo_.getAll(0, buscaPagar_);
     todasPagar_ = pagina.size() >= totalPagar_ || pagina.size() < kPagina;
     contasPagar_ = std::move(pagina);
   } catch (const std::exception& e) {
@@ -63,9 +63,9 @@ void FinanceiroProvider::carregarContasPagar() {
 void FinanceiroProvider::carregarContasReceber() {
   todasReceber_ = false;
   try {
-    totalReceber_ = receberRepo_.countTotal();
+    totalReceber_ = receberRepo_.countTotal(buscaReceber_);
     somasReceber_ = receberRepo_.totais(QDate::currentDate());
-    QList<ContaReceberModel> pagina = receberRepo_.getAll(0);
+    QList<ContaReceberModel> pagina = receberRepo_.getAll(0, buscaReceber_);
     todasReceber_ = pagina.size() >= totalReceber_ || pagina.size() < kPagina;
     contasReceber_ = std::move(pagina);
   } catch (const std::exception& e) {
@@ -74,12 +74,39 @@ void FinanceiroProvider::carregarContasReceber() {
   emit changed();
 }
 
+void FinanceiroProvider::buscarContasPagar(const QString& busca) {
+  if (busca.trimmed() == buscaPagar_) return;
+  buscaPagar_ = busca.trimmed();
+  carregarContasPagar();
+}
+
+void FinanceiroProvider::buscarContasReceber(const QString& busca) {
+  if (busca.trimmed() == buscaReceber_) return;
+  buscaReceber_ = busca.trimmed();
+  carregarContasReceber();
+}
+
+void FinanceiroProvider::carregarTodasContasPagar() {
+  // each page moves on by what was loaded; one that brings nothing ends it
+  for (qsizetype antes = -1; !todasPagar_ && contasPagar_.size() != antes;) {
+    antes = contasPagar_.size();
+    carregarMaisContasPagar();
+  }
+}
+
+void FinanceiroProvider::carregarTodasContasReceber() {
+  for (qsizetype antes = -1; !todasReceber_ && contasReceber_.size() != antes;) {
+    antes = contasReceber_.size();
+    carregarMaisContasReceber();
+  }
+}
+
 void FinanceiroProvider::carregarMaisContasPagar() {
   if (carregandoMaisPagar_ || todasPagar_ || carregando_) return;
   carregandoMaisPagar_ = true;
   emit changed();
   try {
-    const QList<ContaPagarModel> pagina = pagarRepo_.getAll(static_cast<int>(contasPagar_.size()));
+    const QList<ContaPagarModel> pagina = pagarRepo_.getAll(static_cast<int>(contasPagar_.size()), buscaPagar_);
     if (pagina.isEmpty()) {
       todasPagar_ = true;
     } else {
@@ -100,7 +127,7 @@ void FinanceiroProvider::carregarMaisContasReceber() {
   carregandoMaisReceber_ = true;
   emit changed();
   try {
-    const QList<ContaReceberModel> pagina = receberRepo_.getAll(static_cast<int>(contasReceber_.size()));
+    const QList<ContaReceberModel> pagina = receberRepo_.getAll(static_cast<int>(contasReceber_.size()), buscaReceber_);
     if (pagina.isEmpty()) {
       todasReceber_ = true;
     } else {

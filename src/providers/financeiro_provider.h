@@ -57,6 +57,12 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
   void carregarContasReceber();
   void carregarMaisContasPagar();
   void carregarMaisContasReceber();
+  // The lists' search asks the database: the pages loaded from then on are the titles it finds.
+  void buscarContasPagar(const QString& busca);
+  void buscarContasReceber(const QString& busca);
+  // A status or date filter judges every title the search finds, not the pages loaded so far.
+  void carregarTodasContasPagar();
+  void carregarTodasContasReceber();
   void carregarLocaisConta();
   void carregarPlanoContas();
 
@@ -121,6 +127,7 @@ class FinanceiroProvider : public AppStateHolder, public CarregaFinanceiro {
   QList<PlanoContaModel> planoContas_;
   bool carregandoMaisPagar_ = false;
   bool todasPagar_ = false;
+  QString buscaPagar_, buscaReceber_;
   int totalPagar_ = 0;
   // the cards' sums over every title, read with the list
   TituloComum::Totais somasPagar_, somasReceber_;

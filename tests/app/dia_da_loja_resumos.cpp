@@ -291,8 +291,24 @@ void conferirFechamentoERelatorios(const QString& caixaId) {
                      "-valor_centavos ELSE 0 END), 0) FROM livro_caixa WHERE deletado_em IS NULL AND data_movimento >= "
                      "? AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)"),
       {desde});
+  // and the drawer's entries (the counter's, of no account) of the days before
+  const qint64 gaveta = dlrValor(
+      QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos WHEN tipo = 'SAIDA' THEN "
+                     "-valor_centavos ELSE 0 END), 0) FROM livro_caixa WHERE deletado_em IS NULL AND data_movimento < "
+                     "? AND (local_conta_id IS NULL OR local_conta_id = '')"),
+      {desde});
   EXPECT_EQ(FluxoCaixaService(dlrBanco()).calcularFluxoCaixa(hoje, hoje, std::nullopt).saldoInicialCentavos,
-            saldos - movido);
+            saldos - movido + gaveta);
+  // today's counter sales are among the day's entries: the cash book's own sum of the day
+  const qint64 entradasDoDia =
+      dlrValor(QStringLiteral(
+                   "SELECT COALESCE(SUM(valor_centavos), 0) FROM livro_caixa WHERE deletado_em IS NULL AND tipo = "
+                   "'ENTRADA' AND data_movimento >= ? AND data_movimento <= ? AND (local_conta_id IS NULL OR "
+                   "local_conta_id = '' OR local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL))"),
+               {desde, DateFormatter::toIsoString(dlrFimDoDia())});
+  const FluxoCaixaPeriodoModel doDia = FluxoCaixaService(dlrBanco()).calcularFluxoCaixa(hoje, hoje, std::nullopt);
+  ASSERT_EQ(doDia.itens.size(), 1);
+  EXPECT_EQ(doDia.itens[0].entradasRealizadasCentavos, entradasDoDia);
 
   // the income statement: the lines' stored costs less the returned units' own
   const QString vendido =

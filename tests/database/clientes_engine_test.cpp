@@ -32,7 +32,7 @@ void criarTabelasClientes(Database& db) {
       "CREATE TABLE contas_receber (id VARCHAR(64) PRIMARY KEY, cliente_id VARCHAR(64), valor_centavos BIGINT NOT "
       "NULL, juros_multa_centavos BIGINT, desconto_centavos BIGINT, valor_recebido_centavos BIGINT, status "
       "VARCHAR(30) NOT NULL, data_vencimento VARCHAR(40) NOT NULL, deletado_em VARCHAR(40), venda_id VARCHAR(64), "
-      "forma_pagamento_nome VARCHAR(120))"));
+      "forma_pagamento_nome VARCHAR(120), descricao VARCHAR(200), origem_tipo VARCHAR(30))"));
 }
 
 }  // namespace
@@ -103,15 +103,26 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
         "INSERT INTO contas_receber (id, cliente_id, valor_centavos, status, data_vencimento, venda_id, "
         "forma_pagamento_nome) VALUES ('t4', 'c-ana', 2900, 'PENDENTE', '2026-03-01', 'v-1', 'Cartão de Débito'), "
         "('t5', 'c-ana', 1500, 'PENDENTE', '2026-04-01', 'v-2', 'Fiado / Crédito Loja')"));
+    // a sale's on-account title settled in part by PIX (the settlement names its own form), and one
+    // settled and reversed the same way: still her debt; a card forecast stays the card company's
+    db->rawInsert(
+        QStringLiteral("INSERT INTO contas_receber (id, cliente_id, valor_centavos, valor_recebido_centavos, status, "
+                       "data_vencimento, venda_id, forma_pagamento_nome, descricao, origem_tipo) VALUES "
+                       "('t6', 'c-ana', 3240, 1000, 'PARCIALMENTE_RECEBIDO', '2026-04-01', 'v-3', 'PIX', ?, NULL), "
+                       "('t7', 'c-ana', 800, 0, 'PENDENTE', '2026-04-01', 'v-4', 'PIX', ?, NULL), "
+                       "('t8', 'c-ana', 4100, NULL, 'PENDENTE', '2026-04-01', 'v-5', 'Cartão de Crédito', ?, "
+                       "'VENDA_CARTAO')"),
+        {QStringLiteral("Venda #000003 - Fiado / Crédito Loja"), QStringLiteral("Venda #000004 - Fiado / Crédito Loja"),
+         QStringLiteral("Venda #000005 - Cartão de Crédito")});
   });
   const ClienteCreditoResumo r = repo.obterResumoCreditoCliente(QStringLiteral("c-ana"));
-  EXPECT_EQ(r.totalAbertoCentavos, 61500);
-  EXPECT_EQ(r.qtdTitulos, 3);
+  EXPECT_EQ(r.totalAbertoCentavos, 61500 + 2240 + 800);
+  EXPECT_EQ(r.qtdTitulos, 5);
   EXPECT_EQ(r.totalVencidoCentavos, 53500);
-  EXPECT_EQ(r.creditoDisponivelCentavos, -11500);
+  EXPECT_EQ(r.creditoDisponivelCentavos, 50000 - 61500 - 2240 - 800);
   const auto todos = repo.getResumoCreditoTodosClientes();
   ASSERT_EQ(todos.size(), 2);
-  EXPECT_EQ(todos.first().totalAbertoCentavos, 61500);
-  EXPECT_EQ(todos.first().qtdTitulos, 3);
+  EXPECT_EQ(todos.first().totalAbertoCentavos, 61500 + 2240 + 800);
+  EXPECT_EQ(todos.first().qtdTitulos, 5);
   EXPECT_EQ(todos.last().totalAbertoCentavos, 0);
 }

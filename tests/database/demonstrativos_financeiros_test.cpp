@@ -453,10 +453,10 @@ TEST_F(DemonstrativosTest, CashFlowRealisedThenForecast) {
   EXPECT_EQ(invertido.saldoFinalProjetadoCentavos(), invertido.saldoInicialCentavos);
 }
 
-// The opening balance starts from the accounts' balances: an entry of no account (a refund
-// given from the drawer) moved none of them and is no part of it; a deleted account's
-// entries neither.
-TEST_F(DemonstrativosTest, CashFlowOpeningCountsOnlyTheAccountsItStartsFrom) {
+// With every account chosen the statement counts the drawer's entries too (the counter's sales
+// name no account): the opening is the accounts' balances at the start plus the drawer's net of
+// the days before; a deleted account's entries count nowhere.
+TEST_F(DemonstrativosTest, CashFlowCountsTheDrawersEntriesAndOpensWhereTheDayBeforeCloses) {
   OutboxDeTeste fila;
   LocalContaModel a;
   a.id = QStringLiteral("caixa");
@@ -478,14 +478,37 @@ TEST_F(DemonstrativosTest, CashFlowOpeningCountsOnlyTheAccountsItStartsFrom) {
   lanc("SAIDA", 650, std::nullopt);
   lanc("ENTRADA", 2000, QStringLiteral("caixa"));
   lanc("ENTRADA", 300, QStringLiteral("antiga"));
+  // a counter sale of the day before, booked in the drawer (no account), and one of the day
+  {
+    LivroCaixaModel l;
+    l.dataMovimento = dia(3, 15);
+    l.tipo = QStringLiteral("ENTRADA");
+    l.descricao = QStringLiteral("Venda PDV #000001");
+    l.valorCentavos = 1200;
+    l.origem = QStringLiteral("VENDA_PDV");
+    livro.insert(l);
+    l.dataMovimento = dia(4, 9);
+    l.descricao = QStringLiteral("Venda PDV #000002");
+    l.valorCentavos = 950;
+    l.localContaId = QString();
+    livro.insert(l);
+  }
   db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET deletado_em = ? WHERE id = 'antiga'"), {iso(dia(4))});
   const FluxoCaixaPeriodoModel f =
       FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 4), QDate(2026, 11, 4), std::nullopt, dia(4, 10));
-  EXPECT_EQ(f.saldoInicialCentavos, 0);
+  // the accounts' balance at the start and the drawer's money of the days before
+  EXPECT_EQ(f.saldoInicialCentavos, 1200);
   // the days count the rows the opening counts, so a period closes where the next one opens
   ASSERT_EQ(f.itens.size(), 1);
-  EXPECT_EQ(f.itens[0].entradasRealizadasCentavos, 2000);
-  EXPECT_EQ(f.itens[0].saidasRealizadasCentavos, 0);
+  EXPECT_EQ(f.itens[0].entradasRealizadasCentavos, 2000 + 950);
+  EXPECT_EQ(f.itens[0].saidasRealizadasCentavos, 650);
+  // one account chosen: its own entries only
+  const FluxoCaixaPeriodoModel c = FluxoCaixaService(db_).calcularFluxoCaixa(QDate(2026, 11, 4), QDate(2026, 11, 4),
+                                                                             QStringLiteral("caixa"), dia(4, 10));
+  EXPECT_EQ(c.saldoInicialCentavos, 0);
+  ASSERT_EQ(c.itens.size(), 1);
+  EXPECT_EQ(c.itens[0].entradasRealizadasCentavos, 2000);
+  EXPECT_EQ(c.itens[0].saidasRealizadasCentavos, 0);
   ContaReceberModel r;
   r.id = QStringLiteral("r1");
   r.descricao = QStringLiteral("a");

@@ -304,6 +304,55 @@ TEST_F(TitulosFinanceiroTest, PayablesFilterTheLoadedTitlesAndOfferTheRowsAction
 
 // Titles whose settlements pass their amount (two terminals each paid before either synchronised)
 // say by how much in the status column; one settled exactly keeps its word
+// With hundreds of titles the search and the filters ask the database: a title beyond the pages
+// loaded is found by its description, its document number and its counterpart, on both desks.
+TEST_F(TitulosFinanceiroTest, SearchAndFiltersFindATitleBeyondThePagesLoaded) {
+  db()->execute("PRAGMA foreign_keys = OFF");
+  // 500 payables and receivables due first; the one sought is due last
+  for (int i = 0; i < 250; ++i) {
+    ContaPagarModel p = pagar(QStringLiteral("cp-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Despesa"), 1);
+    p.documentoNumero = QStringLiteral("9%1").arg(i, 5, 10, QLatin1Char('0'));
+    inserir(p);
+    inserir(receber(QStringLiteral("cr-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Receita"), 1));
+  }
+  ContaPagarModel reembolso = pagar("cp-alvo", "Reembolso de devolução", 30);
+  reembolso.documentoNumero = QStringLiteral("000004");
+  reembolso.fornecedorNome = QStringLiteral("Distribuidora Alvorada");
+  inserir(reembolso);
+  ContaReceberModel alvo = receber("cr-alvo", "Conserto de balança", 25);
+  alvo.documentoNumero = QStringLiteral("000777");
+  alvo.clienteNome = QStringLiteral("José Antônio");
+  inserir(alvo);
+  financeiro_->carregarTudo();
+  ASSERT_LT(financeiro_->contasPagar().size(), 251);
+
+  ContasPagarScreen pagarTela(deps(), &host_);
+  pagarTela.show();
+  QTRY_VERIFY(!pagarTela.tabela()->items().isEmpty());
+  for (const char* busca : {"reembolso", "000004", "alvorada", "REEMBOLSO DE DEVOLUCAO"}) {
+    pagarTela.setBusca(QString::fromUtf8(busca));
+    EXPECT_EQ(ids(pagarTela.visiveis()), (QStringList{"cp-alvo"})) << busca;
+  }
+  pagarTela.limparFiltros();
+  EXPECT_FALSE(ids(pagarTela.visiveis()).contains("cp-alvo"));
+  // a due-date filter judges every title, not the first pages
+  pagarTela.setDatas(QDateTime(diasDeHoje(20).date(), QTime(0, 0)), std::nullopt);
+  EXPECT_EQ(ids(pagarTela.visiveis()), (QStringList{"cp-alvo"}));
+  pagarTela.limparFiltros();
+  pagarTela.hide();
+
+  ContasReceberScreen receberTela(deps(), &host_);
+  receberTela.show();
+  QTRY_VERIFY(!receberTela.tabela()->items().isEmpty());
+  for (const char* busca : {"balança", "000777", "jose antonio"}) {
+    receberTela.setBusca(QString::fromUtf8(busca));
+    EXPECT_EQ(ids(receberTela.visiveis()), (QStringList{"cr-alvo"})) << busca;
+  }
+  receberTela.limparFiltros();
+  receberTela.setStatus(QStringLiteral("30_DIAS"));
+  EXPECT_TRUE(ids(receberTela.visiveis()).contains("cr-alvo"));
+}
+
 TEST_F(TitulosFinanceiroTest, TitlesPaidBeyondTheirAmountShowTheExcessInTheirStatus) {
   ContaPagarModel aMaior = pagar("cp-maior", "Frete", 2);
   aMaior.valorPagoCentavos = 14000;

@@ -35,6 +35,8 @@ struct TltLado {
   static constexpr bool kPagar = std::is_same_v<Conta, ContaPagarModel>;
   static constexpr auto carregar = kPagar ? &F::carregarContasPagar : &F::carregarContasReceber;
   static constexpr auto carregarMais = kPagar ? &F::carregarMaisContasPagar : &F::carregarMaisContasReceber;
+  static constexpr auto buscar = kPagar ? &F::buscarContasPagar : &F::buscarContasReceber;
+  static constexpr auto carregarTodas = kPagar ? &F::carregarTodasContasPagar : &F::carregarTodasContasReceber;
   static constexpr auto carregandoMais = kPagar ? &F::isCarregandoMaisPagar : &F::isCarregandoMaisReceber;
   static constexpr auto todosCarregados = kPagar ? &F::todasContasPagarCarregadas : &F::todasContasReceberCarregadas;
   static constexpr auto total = kPagar ? &F::totalContasPagar : &F::totalContasReceber;
@@ -304,14 +306,11 @@ template <class Conta>
 QList<Conta> TitulosListaTela<Conta>::visiveis(const QDate& hoje) const {
   QList<Conta> out;
   if (!deps_.financeiro) return out;
-  const QString q = busca_.trimmed().toLower();
+  // the search was asked of the database (the holder's titles are what it found); the status and
+  // the dates judge them all once a filter loads every page
   for (const Conta& c : TltLado<Conta>::todos(*deps_.financeiro)) {
     if (!passaStatus(c, status_, hoje)) continue;
     if (!TitulosTela::dentroDasDatas(c.dataVencimento, inicio_, fim_)) continue;
-    if (!q.isEmpty() && !c.descricao.toLower().contains(q) &&
-        !TltLado<Conta>::parte(c).value_or(QString()).toLower().contains(q) &&
-        !c.documentoNumero.value_or(QString()).toLower().contains(q))
-      continue;
     out << c;
   }
   return out;
@@ -320,7 +319,19 @@ QList<Conta> TitulosListaTela<Conta>::visiveis(const QDate& hoje) const {
 template <class Conta>
 void TitulosListaTela<Conta>::setBusca(const QString& texto) {
   busca_ = texto;
+  if (deps_.financeiro) (deps_.financeiro->*TltLado<Conta>::buscar)(texto);
   atualizar();
+}
+
+template <class Conta>
+void TitulosListaTela<Conta>::carregarTudoParaOFiltro() {
+  FinanceiroProvider* f = deps_.financeiro;
+  if (!f || (status_ == QLatin1String("TODOS") && !inicio_ && !fim_) || (f->*TltLado<Conta>::todosCarregados)() ||
+      completando_)
+    return;
+  completando_ = true;
+  (f->*TltLado<Conta>::carregarTodas)();
+  completando_ = false;
 }
 
 template <class Conta>
@@ -346,6 +357,7 @@ template <class Conta>
 void TitulosListaTela<Conta>::limparFiltros() {
   if (barra_) barra_->searchField()->setText({});
   busca_.clear();
+  if (deps_.financeiro) (deps_.financeiro->*TltLado<Conta>::buscar)(QString());
   inicio_.reset();
   fim_.reset();
   if (campoInicio_) campoInicio_->setValue(std::nullopt);
@@ -365,6 +377,7 @@ QStringList TitulosListaTela<Conta>::acoesDaLinha(const Conta& c) const {
 template <class Conta>
 void TitulosListaTela<Conta>::atualizar() {
   if (!tabela_) return;
+  carregarTudoParaOFiltro();
   mostrados_ = visiveis();
   QList<QVariantMap> linhas;
   for (const Conta& c : mostrados_) {

@@ -97,12 +97,16 @@ class TitulosListaTela : public QWidget {
 
  private:
   void ligar();
+  // With a status or date filter on, every title the search finds is loaded, so the filter
+  // judges them all.
+  void carregarTudoParaOFiltro();
   void fecharFormulario();
   QList<AppRowAction> acoes(const Conta& c);
   void resumir();
 
   TitulosListaTextos textos_;
   bool ligado_ = false;
+  bool completando_ = false;
   QString busca_;
   QString status_ = QStringLiteral("TODOS");
   std::optional<QDateTime> inicio_;

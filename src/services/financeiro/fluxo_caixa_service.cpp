@@ -25,9 +25,10 @@ QString fcsDiaLocal(const QVariant& v) {
   return t.left(10);
 }
 
-QString fcsInicioDoDia(const QDate& d) {
-  return DateFormatter::toIsoString(QDateTime(d, QTime(0, 0), Qt::LocalTime));
-}
+QString fcsInicioDoDia(const QDate& d) { return DateFormatter::toIsoString(QDateTime(d, QTime(0, 0), Qt::LocalTime)); }
+
+// An entry that names no money account: the counter's sales and the drawer's movements.
+QString semConta() { return QStringLiteral("(local_conta_id IS NULL OR local_conta_id = '')"); }
 
 }  // namespace
 
@@ -51,13 +52,15 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   const bool filtro = localContaId && !localContaId->trimmed().isEmpty();
   const QString conta = filtro ? localContaId->trimmed() : QString();
   // transfers move money between accounts: they count for one account, and cancel out for all
-  const QString entrada = filtro ? QStringLiteral("('ENTRADA', 'TRANSFERENCIA_ENTRADA')") : QStringLiteral("('ENTRADA')");
+  const QString entrada =
+      filtro ? QStringLiteral("('ENTRADA', 'TRANSFERENCIA_ENTRADA')") : QStringLiteral("('ENTRADA')");
   const QString saida = filtro ? QStringLiteral("('SAIDA', 'TRANSFERENCIA_SAIDA')") : QStringLiteral("('SAIDA')");
   const QString desde = fcsInicioDoDia(inicio);
 
   // 1. balance now
-  QString sql = QStringLiteral("SELECT COALESCE(SUM(saldo_atual_centavos), 0) AS total FROM locais_conta WHERE "
-                               "deletado_em IS NULL");
+  QString sql = QStringLiteral(
+      "SELECT COALESCE(SUM(saldo_atual_centavos), 0) AS total FROM locais_conta WHERE "
+      "deletado_em IS NULL");
   QVariantList args;
   if (filtro) {
     sql += QStringLiteral(" AND id = ?");
@@ -67,17 +70,17 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   const qint64 atual = r.isEmpty() ? 0 : DreService::asInt(r.first().value(QStringLiteral("total")));
 
   // 2, 3. everything the cash book moved from the first day on, future-dated entries included
-  sql = QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo IN %1 THEN valor_centavos ELSE 0 END), 0) AS entradas, "
-                       "COALESCE(SUM(CASE WHEN tipo IN %2 THEN valor_centavos ELSE 0 END), 0) AS saidas FROM "
-                       "livro_caixa WHERE deletado_em IS NULL AND data_movimento >= ?")
+  sql = QStringLiteral(
+            "SELECT COALESCE(SUM(CASE WHEN tipo IN %1 THEN valor_centavos ELSE 0 END), 0) AS entradas, "
+            "COALESCE(SUM(CASE WHEN tipo IN %2 THEN valor_centavos ELSE 0 END), 0) AS saidas FROM "
+            "livro_caixa WHERE deletado_em IS NULL AND data_movimento >= ?")
             .arg(entrada, saida);
   args = {desde};
   if (filtro) {
     sql += QStringLiteral(" AND local_conta_id = ?");
     args << conta;
   } else {
-    // only what moved the balances summed above: an entry of no account (a refund given from
-    // the drawer) never was in them
+    // only what moved the balances summed above
     sql += QStringLiteral(" AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)");
   }
   r = d->rawQuery(sql, args);
@@ -86,6 +89,16 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
 
   FluxoCaixaPeriodoModel out;
   out.saldoInicialCentavos = atual - desdeEntradas + desdeSaidas;
+  if (!filtro) {
+    // the counter's entries name no account (the drawer's money): with every account chosen they
+    // count too, their net before the start standing in the opening as the drawer's balance
+    r = d->rawQuery(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo IN %1 THEN valor_centavos WHEN tipo IN %2 "
+                                   "THEN -valor_centavos ELSE 0 END), 0) AS liquido FROM livro_caixa WHERE "
+                                   "deletado_em IS NULL AND data_movimento < ? AND %3")
+                        .arg(entrada, saida, semConta()),
+                    {desde});
+    out.saldoInicialCentavos += r.isEmpty() ? 0 : DreService::asInt(r.first().value(QStringLiteral("liquido")));
+  }
   // a period ahead opens where the days before it close, projected on the same rows
   const QDate hoje = agora.toLocalTime().date();
   if (inicio > hoje) {
@@ -98,16 +111,18 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   // 4. realised per local day; a day's margin either side takes the entries whose UTC day differs
   const QString ate = DateFormatter::toIsoString(QDateTime(fim.addDays(1), QTime(0, 0), Qt::LocalTime));
   QHash<QString, qint64> entradas, saidas, previstasEntrada, previstasSaida;
-  sql = QStringLiteral("SELECT tipo, valor_centavos, data_movimento FROM livro_caixa WHERE deletado_em IS NULL AND "
-                       "data_movimento >= ? AND data_movimento < ? AND (tipo IN %1 OR tipo IN %2)")
+  sql = QStringLiteral(
+            "SELECT tipo, valor_centavos, data_movimento FROM livro_caixa WHERE deletado_em IS NULL AND "
+            "data_movimento >= ? AND data_movimento < ? AND (tipo IN %1 OR tipo IN %2)")
             .arg(entrada, saida);
   args = {desde, ate};
   if (filtro) {
     sql += QStringLiteral(" AND local_conta_id = ?");
     args << conta;
   } else {
-    // the rows the opening counts: an entry of no account counts in neither
-    sql += QStringLiteral(" AND local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL)");
+    // every account's entries and the drawer's; a deleted account's count in no statement
+    sql += QStringLiteral(" AND (local_conta_id IN (SELECT id FROM locais_conta WHERE deletado_em IS NULL) OR %1)")
+               .arg(semConta());
   }
   for (const DbRow& l : d->rawQuery(sql, args)) {
     const QString dia = fcsDiaLocal(l.value(QStringLiteral("data_movimento")));
@@ -126,9 +141,10 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
   // a title's open balance as the titles reckon it: value and interest, less discount and what was settled
   const auto previstos = [&](const char* tabela, const char* pago, const char* estados, bool comConta,
                              QHash<QString, qint64>& destino) {
-    QString q = QStringLiteral("SELECT data_vencimento, valor_centavos + COALESCE(juros_multa_centavos, 0) - "
-                               "COALESCE(desconto_centavos, 0) - COALESCE(%3, 0) AS aberto FROM %1 WHERE deletado_em IS "
-                               "NULL AND status IN %2 AND data_vencimento >= ? AND data_vencimento < ?")
+    QString q = QStringLiteral(
+                    "SELECT data_vencimento, valor_centavos + COALESCE(juros_multa_centavos, 0) - "
+                    "COALESCE(desconto_centavos, 0) - COALESCE(%3, 0) AS aberto FROM %1 WHERE deletado_em IS "
+                    "NULL AND status IN %2 AND data_vencimento >= ? AND data_vencimento < ?")
                     .arg(QString::fromLatin1(tabela), QString::fromLatin1(estados), QString::fromLatin1(pago));
     QVariantList a{vencDe, vencAte};
     if (comConta) {
@@ -141,9 +157,10 @@ FluxoCaixaPeriodoModel FluxoCaixaService::calcularFluxoCaixa(const QDate& inicio
     }
   };
   // receivables name no account they will land in: every one counts
-  previstos("contas_receber", "valor_recebido_centavos", "('PENDENTE', 'PARCIAL', 'PARCIALMENTE_RECEBIDO', 'EM_ABERTO')", false,
-            previstasEntrada);
-  previstos("contas_pagar", "valor_pago_centavos", "('PENDENTE', 'PARCIAL', 'PARCIALMENTE_PAGO', 'EM_ABERTO')", filtro, previstasSaida);
+  previstos("contas_receber", "valor_recebido_centavos",
+            "('PENDENTE', 'PARCIAL', 'PARCIALMENTE_RECEBIDO', 'EM_ABERTO')", false, previstasEntrada);
+  previstos("contas_pagar", "valor_pago_centavos", "('PENDENTE', 'PARCIAL', 'PARCIALMENTE_PAGO', 'EM_ABERTO')", filtro,
+            previstasSaida);
 
   // 7.
   qint64 saldo = out.saldoInicialCentavos;
