@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -35,12 +36,14 @@ void PrintTo(const MotorCobrancaDois& m, std::ostream* os) { *os << m.nome; }
 constexpr int kRodadas = 10;
 
 // The scripted gateway shared by both terminals: calls counted under a lock, a charge's issue
-// slow enough for the other terminal to get there too, and a poll that answers only once told to.
+// that waits for the other terminal's (or a while), and a poll that answers only once told to.
 class GatewayCompartilhado : public GatewayDeTeste {
  public:
   GatewayCompartilhado() : GatewayDeTeste(CobrancaProvedor::ASAAS) {}
   std::mutex m;
+  std::condition_variable outroChegou;
   int emitidas = 0;
+  int inicioDaRodada = 0;  // set between rounds
   int falhasPorVir = 0;
   std::atomic<bool> responderConsulta{true};
 
@@ -54,8 +57,10 @@ class GatewayCompartilhado : public GatewayDeTeste {
       }
       ++emitidas;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    std::lock_guard l(m);
+    // the answer waits a while for the other terminal, which would find nothing stored yet
+    std::unique_lock l(m);
+    outroChegou.wait_for(l, std::chrono::milliseconds(400), [&] { return emitidas - inicioDaRodada >= 2; });
+    outroChegou.notify_all();
     CobrancaTransacaoModel t = nova(cli, c, conta, CobrancaMetodo::BOLETO);
     t.gatewayPaymentId = QStringLiteral("pay_") + UuidUtil::v4().left(12);
     return t;
@@ -138,6 +143,7 @@ TEST_P(CobrancaDoisTerminaisTest, TwoTerminalsIssuingOneReceivablesBoletoAtOnceR
     SCOPED_TRACE(rodada);
     const ContaReceberModel cr = conta();
     const int antes = gw_->emitidas;
+    gw_->inicioDaRodada = antes;
     std::atomic<int> emitidas{0};
     QString recusas[2];
     emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>&, int terminal) {
