@@ -510,10 +510,10 @@ TEST(ServerMigrationsPostgres, ARefusedPermissionEndsTheRunAndTheVersionRunsAgai
     // the server's own terms, as the program's operations send them
     const EscopoDeOperacao dono = EscopoDeOperacao::sistema(QStringLiteral("permissão do teste"));
     owner->execute(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(role));
+    // a table of another owner that version 15 extends
+    owner->execute("CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT)");
+    owner->execute(QStringLiteral("GRANT SELECT ON formas_pagamento TO %1").arg(role));
   }
-  // a table of another owner that version 15 extends
-  owner->execute("CREATE TABLE formas_pagamento (id TEXT PRIMARY KEY, nome TEXT)");
-  owner->execute(QStringLiteral("GRANT SELECT ON formas_pagamento TO %1").arg(role));
 
   DatabaseConfiguration asRole = admin;
   asRole.username = role;

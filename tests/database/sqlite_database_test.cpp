@@ -155,6 +155,7 @@ TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
 // Answered from the schema in memory, with the catalogue's own answer: tables of the main schema,
 // virtual ones and SQLite's own among them, not views, temporary tables or other capitals.
 TEST_F(SqliteDatabaseTest, HasTableAnswersAsTheCatalogueDoes) {
+  const std::optional<EscopoDeOperacao> estrutura(EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste")));
   db->execute(QStringLiteral(
       "CREATE VIEW v_itens AS SELECT id FROM itens; CREATE VIRTUAL TABLE busca USING fts5(a);"
       "CREATE TEMP TABLE temporaria (a); CREATE TABLE contador (id INTEGER PRIMARY KEY AUTOINCREMENT);"));
