@@ -1610,8 +1610,12 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
   }
 
   // a cancelled order receives nothing: the note enters on its own and the order stays cancelled
-  db()->rawUpdate(
-      QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1' AND status <> 'CANCELADO'"));
+  {
+    // forced over its receipt: a set-up, not a move the program makes
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->rawUpdate(
+        QStringLiteral("UPDATE pedidos_compra SET status = 'CANCELADO' WHERE id = 'ped-x1' AND status <> 'CANCELADO'"));
+  }
   Nota n;
   n.numero = QStringLiteral("8199");
   Item item;

@@ -1,3 +1,4 @@
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "platform/impressoras/impressora_backend.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
@@ -213,8 +214,12 @@ TEST_F(TerminalConfiguracaoTest, OrphanReservationsAreDiscardedButDocumentsWaiti
   EXPECT_THROW(servico_.descartarReservasOrfas(original_.id, "Terminal configurado em Modo Não Fiscal"), AppException);
   EXPECT_EQ(servico_.reservasPendentes(original_.id), 2);
 
-  db()->execute(
-      "UPDATE fiscal_reserva_numero SET status = 'CONFIRMADO' WHERE venda_id IS NOT NULL AND status = 'RESERVADO'");
+  {
+    // a state the test puts there: a set-up, not a move
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute(
+        "UPDATE fiscal_reserva_numero SET status = 'CONFIRMADO' WHERE venda_id IS NOT NULL AND status = 'RESERVADO'");
+  }
   EXPECT_EQ(servico_.descartarReservasOrfas(original_.id, "Terminal configurado em Modo Não Fiscal"), 1);
   EXPECT_EQ(servico_.reservasPendentes(original_.id), 0);
   EXPECT_EQ(db()->rawQuery("SELECT motivo_bloqueio FROM fiscal_reserva_numero WHERE id = 'r1'")
