@@ -267,7 +267,11 @@ TEST_P(RetentativaDeEstornoTest, ARefundThatTimedOutIsAskedAboutThenAskedAgainUn
 INSTANTIATE_TEST_SUITE_P(
     Respostas, RetentativaDeEstornoTest,
     ::testing::Values(CasoRetentativa{"PagamentoAindaAtivo", R"({"id":"ord-1","status":"PAID"})", 1, true},
-                      CasoRetentativa{"PrimeiroPedidoValeu", R"({"id":"ord-1","status":"REFUNDED"})", 0, true},
+                      CasoRetentativa{"PrimeiroPedidoValeu", R"({"id":"ord-1","status":"REFUNDED","amount":2500})", 0,
+                                      true},
+                      // a refunded read that does not say how much is no proof of this refund
+                      CasoRetentativa{"EstornadoSemValor", R"({"id":"ord-1","status":"REFUNDED"})", 0, false},
+                      CasoRetentativa{"EstornadoSemNome", R"({"status":"REFUNDED","amount":2500})", 0, false},
                       CasoRetentativa{"AindaIncerto", R"({"id":"ord-1","status":"SOMETHING"})", 0, false}),
     [](const ::testing::TestParamInfo<CasoRetentativa>& i) { return std::string(i.param.nome); });
 

@@ -163,7 +163,7 @@ TEST_F(InfinitePayTest, AnApprovalOfAnotherOrderOrAmountIsNotThisChargesPayment)
 }
 
 // A refund is REFUNDED only when the answer says so for this order and amount; one whose answer
-// was lost is left to reconcile, and the status read then tells a refunded order; "already
+// was lost is left to reconcile, and the status read then tells a refunded order it names; "already
 // refunded" to the retry is the refund done.
 TEST_F(InfinitePayTest, RefundAnswersLostAnswersAndTheRetry) {
   InfinitePayPaymentService inf(ctx);
@@ -196,7 +196,11 @@ TEST_F(InfinitePayTest, RefundAnswersLostAnswersAndTheRetry) {
   const auto pedidos = provedor.pedidos("POST", "/v2/cloud-pos/orders/io-9/refund");
   for (const auto& p : pedidos) EXPECT_EQ(p.header("X-Idempotency-Key"), pedidos.first().header("X-Idempotency-Key"));
   t.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED;
+  // a bare status names no order: only the read of this order and its amount is the refund
   provedor.enfileirar("GET", "/v2/cloud-pos/orders/io-9", json(200, R"({"status":"REFUNDED"})"));
+  EXPECT_EQ(inf.consultarStatus(integracao, t).status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+  provedor.enfileirar("GET", "/v2/cloud-pos/orders/io-9",
+                      json(200, R"({"id":"io-9","status":"REFUNDED","amount":1000})"));
   EXPECT_EQ(inf.consultarStatus(integracao, t).status, PaymentTransactionStatus::REFUNDED);
 }
 
