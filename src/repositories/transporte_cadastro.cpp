@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/versao_lida.h"
 #include "models/leitura_linha.h"
 #include "models/transporte_leitura.h"
 #include "repositories/limites_retaguarda.h"
@@ -50,7 +51,7 @@ bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QStr
     tx.insert(tabela, row);
   } else {
     row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-    tx.update(tabela, row, QStringLiteral("id = ?"), {id});
+    VersaoLida::gravar(tx, tabela, id, row, versaoDe(row));
   }
   enfileirar(deps, tx, tabela, id, nova ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"));
   return nova;
