@@ -41,7 +41,7 @@ void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const 
 }
 
 bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
-            const QString& id) {
+            const QString& id, int* versaoGravada) {
   // vehicles, drivers, insurers, routes and trips: each typed value within its column's bound
   LimitesRetaguarda::validarLinha(tx, tabela, row);
   const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
@@ -53,6 +53,8 @@ bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QStr
     row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
     VersaoLida::gravar(tx, tabela, id, row, versaoDe(row));
   }
+  if (versaoGravada)
+    *versaoGravada = versaoDe(tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id}).value(0));
   enfileirar(deps, tx, tabela, id, nova ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"));
   return nova;
 }

@@ -102,7 +102,7 @@ ViagemModel ViagemRepository::salvar(const ViagemModel& viagem, const QStringLis
     o.limit = 1;
     const bool nova = tx.query(kTabelaViag, o).isEmpty();
     if (nova && m.numero <= 0) m.numero = proximoNumero(tx, m.empresaId.value_or(QString()));
-    TransporteCadastro::gravar(deps_, tx, kTabelaViag, m.toMap(), m.id);
+    TransporteCadastro::gravar(deps_, tx, kTabelaViag, m.toMap(), m.id, &m.version);
     tx.remove(kDocumentosViag, QStringLiteral("viagem_id = ?"), {m.id});
     for (ViagemDocumentoModel& d : m.documentos) {
       if (d.id.isEmpty()) d.id = UuidUtil::v7();
@@ -127,7 +127,8 @@ void ViagemRepository::excluir(const QString& id) const {
   if (!deps_.politica) throw AppException(QStringLiteral("Cancelamento indisponível: política não configurada."));
   auto db = TransporteCadastro::banco(deps_);
   db->transaction([&](DatabaseTransaction& tx) {
-    if (const auto recusa = deps_.politica->recusa(tx, kTabelaViag, id)) throw OperationPolicyViolationException(*recusa);
+    if (const auto recusa = deps_.politica->recusa(tx, kTabelaViag, id))
+      throw OperationPolicyViolationException(*recusa);
     const QString agora = TransporteLeitura::agoraIso();
     const QString motivo = QStringLiteral("Cancelamento de viagem");
     tx.update(kTabelaViag,

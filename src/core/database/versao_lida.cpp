@@ -213,6 +213,25 @@ std::optional<QVariantMap> comoLida(DatabaseExecutor& tx, const QString& tabela,
   return std::nullopt;
 }
 
+// Whether what changed since the form read the row is the central server's version, as the last
+// pull left it, with an earlier one to merge from: the synchronisation's own merge, at the queue,
+// takes the edit then (a field changed on both sides keeps the server's value and the form's is
+// listed as a conflict), as it does for every two-way row.
+bool trazidaPeloServidor(DatabaseExecutor& tx, const QString& tabela, const QString& id, qint64 versaoGuardada,
+                         int versaoLida) {
+  if (versaoGuardada <= versaoLida || !tx.hasTable(QStringLiteral("sync_versoes_base"))) return false;
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT versao, anteriores FROM sync_versoes_base WHERE tabela = ? AND "
+                                              "registro_id = ?"),
+                               {tabela, id});
+  if (r.isEmpty() || versaoDe(r.first().value(QStringLiteral("versao"))) != versaoGuardada) return false;
+  const QJsonDocument a = QJsonDocument::fromJson(r.first().value(QStringLiteral("anteriores")).toString().toUtf8());
+  for (const QJsonValue& v : a.array()) {
+    const QJsonValue n = v.toObject().value(QStringLiteral("versao"));
+    if (n.isDouble() && n.toDouble() <= versaoLida) return true;
+  }
+  return false;
+}
+
 // The form's save merged over the row stored now, field by field against the row it read: a
 // field the user left takes the stored value, a field the user changed keeps the user's; a field
 // changed on both sides to different values is a conflict (listed). Nothing is merged without
@@ -260,7 +279,8 @@ int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVari
   // a layout that keeps no versions is held to its deletion alone
   const bool versionada = guardado.contains(QStringLiteral("version"));
   const qint64 versaoGuardada = versionada ? versaoDe(guardado.value(QStringLiteral("version"))) : versaoLida;
-  if (versaoGuardada != versaoLida) {
+  const bool peloServidor = versionada && trazidaPeloServidor(tx, tabela, id, versaoGuardada, versaoLida);
+  if (versaoGuardada != versaoLida && !peloServidor) {
     const std::optional<QVariantMap> lida = comoLida(tx, tabela, id, versaoLida);
     if (!lida) recusarAlterado(tabela, guardado, tela);
     if (const std::optional<QStringList> conflitos = mesclar(*lida, guardado, tela))
@@ -275,7 +295,8 @@ int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVari
   QStringList onde{QStringLiteral("id = ?")};
   QVariantList args{id};
   if (versionada) {
-    const qint64 nova = versaoGuardada + 1;
+    // merged at the queue from the form's version; otherwise past every version stored
+    const qint64 nova = peloServidor ? versaoLida + 1 : versaoGuardada + 1;
     valores.insert(QStringLiteral("version"), nova);
     if (naTela) naTela->insert(QStringLiteral("version"), nova);
     escrita.insert(QStringLiteral("version"), nova);

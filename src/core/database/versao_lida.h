@@ -23,6 +23,8 @@ enum class Ausente {
 // takes the stored value (in `valores` too), a field the user changed keeps the user's. Otherwise,
 // or when a field changed on both sides, nothing is written and an AppException tells the user
 // what differs, who changed it and when (or that it was deleted), and to reopen the record.
+// When what changed since is the central server's version brought by a pull, the edit is left to
+// the synchronisation's merge at the queue, over the version the form read.
 // `naTela` is the whole record as the form shows it, when the save writes part of it by other
 // steps: it is judged (and resolved) whole. Returns the rows written (1, or 0 as `ausente` says).
 int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVariantMap& valores, int versaoLida,
