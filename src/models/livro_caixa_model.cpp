@@ -21,6 +21,7 @@ LivroCaixaModel LivroCaixaModel::fromMap(const QVariantMap& row) {
   l.descricao = texto(valor(row, "descricao")).value_or(QString());
   l.documentoNumero = texto(valor(row, "documento_numero"));
   l.valorCentavos = inteiro(valor(row, "valor_centavos"), "valor_centavos", lcxRegistro).value_or(0);
+  l.version = static_cast<int>(inteiro(valor(row, "version"), "version", lcxRegistro).value_or(1));
   l.localContaId = texto(valor(row, "local_conta_id"));
   l.localContaDestinoId = texto(valor(row, "local_conta_destino_id"));
   l.planoContaId = texto(valor(row, "plano_conta_id"));
@@ -73,14 +74,13 @@ QVariantMap LivroCaixaModel::toMap() const {
 }
 
 QString LivroCaixaModel::origemFormatada() const {
-  static const QList<QPair<const char*, const char*>> rotulos = {
-      {"VENDA_PDV", "Venda PDV"},
-      {"CONTA_PAGAR", "Conta a Pagar"},
-      {"CONTA_RECEBER", "Conta a Receber"},
-      {"SANGRIA_CAIXA", "Sangria de Caixa"},
-      {"SUPRIMENTO_CAIXA", "Suprimento de Caixa"},
-      {"TRANSFERENCIA", "Transferência entre Contas"},
-      {"DEVOLUCAO_VENDA", "Devolução de Venda"}};
+  static const QList<QPair<const char*, const char*>> rotulos = {{"VENDA_PDV", "Venda PDV"},
+                                                                 {"CONTA_PAGAR", "Conta a Pagar"},
+                                                                 {"CONTA_RECEBER", "Conta a Receber"},
+                                                                 {"SANGRIA_CAIXA", "Sangria de Caixa"},
+                                                                 {"SUPRIMENTO_CAIXA", "Suprimento de Caixa"},
+                                                                 {"TRANSFERENCIA", "Transferência entre Contas"},
+                                                                 {"DEVOLUCAO_VENDA", "Devolução de Venda"}};
   for (const auto& [k, v] : rotulos)
     if (origem == QLatin1String(k)) return QString::fromUtf8(v);
   return QStringLiteral("Lançamento Manual");

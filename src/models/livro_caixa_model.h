@@ -15,6 +15,7 @@ struct LivroCaixaModel {
   QString descricao;
   std::optional<QString> documentoNumero;
   qint64 valorCentavos = 0;
+  int version = 1;  // as read: a save writes over this one only
   std::optional<QString> localContaId;
   std::optional<QString> localContaDestinoId;
   std::optional<QString> planoContaId;

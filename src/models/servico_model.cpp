@@ -30,6 +30,7 @@ ServicoModel ServicoModel::fromMap(const QVariantMap& row) {
   s.aliquotaIss = colunasServico::real(row, "aliquota_iss").value_or(0.0);
   s.issRetidoPadrao = colunasServico::inteiro(row, "iss_retido_padrao").value_or(0) == 1;
   s.ativo = colunasServico::inteiro(row, "ativo").value_or(0) == 1;
+  s.version = static_cast<int>(colunasServico::inteiro(row, "version").value_or(1));
   s.criadoEm = colunasServico::data(row, "criado_em").value_or(QDateTime::currentDateTime());
   s.atualizadoEm = colunasServico::data(row, "atualizado_em").value_or(QDateTime::currentDateTime());
   return s;

@@ -29,11 +29,12 @@ struct ServicoModel {
   std::optional<QString> regraTributariaId;
   std::optional<QString> municipioIncidenciaIbge;
   std::optional<QString> municipioIncidenciaNome;
-  int exigibilidadeIss = 1;                     // 1 to 6
+  int exigibilidadeIss = 1;                        // 1 to 6
   QString naturezaOperacao = QStringLiteral("1");  // "1" to "6"
-  double aliquotaIss = 0.0;                     // percent
+  double aliquotaIss = 0.0;                        // percent
   bool issRetidoPadrao = false;
   bool ativo = true;
+  int version = 1;  // as read: a save writes over this one only
   QDateTime criadoEm = QDateTime::currentDateTime();
   QDateTime atualizadoEm = QDateTime::currentDateTime();
 

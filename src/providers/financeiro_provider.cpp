@@ -380,10 +380,8 @@ bool FinanceiroProvider::excluirLocalConta(const QString& id) {
 
 bool FinanceiroProvider::salvarPlanoConta(const PlanoContaModel& plano) {
   return ocupado(QStringLiteral("Erro ao salvar categoria do plano de contas: "), [&] {
-    if (planoContaRepo_.getById(plano.id))
-      planoContaRepo_.update(plano);
-    else
-      planoContaRepo_.insert(plano);
+    // a record deleted since the form opened is refused by the update, never inserted again
+    if (planoContaRepo_.update(plano) == 0) planoContaRepo_.insert(plano);
     carregarPlanoContas();
     return true;
   });

@@ -4,6 +4,7 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/versao_lida.h"
 #include "models/leitura_linha.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
@@ -52,9 +53,9 @@ int CategoriaRepository::insert(const CategoriaModel& categoria) const {
 int CategoriaRepository::update(const CategoriaModel& categoria) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM categorias WHERE id = ? LIMIT 1"), {categoria.id});
-    const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(categoria.toMap(), categoria.version);
+    QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(categoria.toMap(), categoria.version);
     LimitesRetaguarda::validarLinha(tx, kTabelaCategorias, row);
-    const int n = tx.update(kTabelaCategorias, row, QStringLiteral("id = ?"), {categoria.id});
+    const int n = VersaoLida::gravar(tx, kTabelaCategorias, categoria.id, row, categoria.version);
     if (!antes.isEmpty())
       AuditService::instance().logUpdate(row, antes.first(), categoria.id, kEntidadeCategoria, &tx,
                                          categoria.version + 1);

@@ -1,6 +1,7 @@
 #include "repositories/cliente_repository.h"
 
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/versao_lida.h"
 #include "repositories/limites_retaguarda.h"
 
 #include "core/app_exception.h"
@@ -156,13 +157,12 @@ int ClienteRepository::update(const ClienteModel& cliente) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE id = ? LIMIT 1"), {cliente.id});
-    if (antes.isEmpty()) return 0;
+    if (antes.isEmpty()) VersaoLida::recusarExcluido(kTabelaClientes);
     // a record that lost its flag on the way must not turn the stored default into a plain customer
     if (linhaEPadrao(antes.first())) throw ClientePadraoException(QStringLiteral("alterado"));
     QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(cliente.toMap(), cliente.version);
     row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
-    const int n = tx.update(QStringLiteral("clientes"), row, QStringLiteral("id = ?"), {cliente.id});
-    if (n == 0) return 0;
+    const int n = VersaoLida::gravar(tx, kTabelaClientes, cliente.id, row, cliente.version);
     const QVariant v = row.value(QStringLiteral("version"));
     AuditService::instance().logUpdate(row, antes.first(), cliente.id, QStringLiteral("cliente"), &tx,
                                        v.canConvert<int>() ? v.toInt() : 1);

@@ -36,8 +36,9 @@ class ClienteRepository {
   // Deleted rows included.
   bool exists(const QString& id) const;
   qint64 insert(const ClienteModel& cliente) const;
-  // Rows changed: 0 (and nothing audited or queued) when no row has the id. Refuses the
-  // default customer with ClientePadraoException.
+  // Rows changed (1), over the version the form read: a customer changed or deleted since is
+  // refused with AppException (VersaoLida). Refuses the default customer with
+  // ClientePadraoException.
   int update(const ClienteModel& cliente) const;
   int deleteSoft(const QString& id) const;
   QList<ClienteCreditoResumo> getResumoCreditoTodosClientes() const;

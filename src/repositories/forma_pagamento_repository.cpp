@@ -2,6 +2,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
+#include "core/database/versao_lida.h"
 
 #include <QHash>
 #include <QMutex>
@@ -146,10 +147,10 @@ qint64 FormaPagamentoRepository::insert(const FormaPagamentoModel& forma) const 
 int FormaPagamentoRepository::update(const FormaPagamentoModel& forma) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaFormas, forma.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
-    const QVariantMap row = soColunas(tx, forma.copyWith(QDateTime::currentDateTime()).toMap());
+    QVariantMap row = soColunas(tx, forma.copyWith(QDateTime::currentDateTime()).toMap());
     const QVariantMap antes =
         tx.rawQuery(QStringLiteral("SELECT * FROM formas_pagamento WHERE id = ?"), {forma.id}).value(0);
-    const int n = tx.update(kTabelaFormas, row, QStringLiteral("id = ?"), {forma.id});
+    const int n = VersaoLida::gravar(tx, kTabelaFormas, forma.id, row, forma.version);
     if (n > 0) AuditService::instance().logUpdate(row, antes, forma.id, kTabelaFormas, &tx);
     enviarAosTerminais(tx, row, QStringLiteral("UPDATE"), forma.version);
     return n;

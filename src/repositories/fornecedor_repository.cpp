@@ -1,6 +1,7 @@
 #include "repositories/fornecedor_repository.h"
 
 #include "core/audit/audit_service.h"
+#include "core/database/versao_lida.h"
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -92,13 +93,13 @@ void FornecedorRepository::insert(const FornecedorModel& fornecedor) const {
 int FornecedorRepository::update(const FornecedorModel& fornecedor) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaFornecedores, fornecedor.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {
-    const QVariantMap row = fornecedor.toMap();
+    QVariantMap row = fornecedor.toMap();
     const QVariantMap antes =
         tx.rawQuery(QStringLiteral("SELECT * FROM fornecedores WHERE id = ?"), {fornecedor.id}).value(0);
-    const int n = tx.update(kTabelaFornecedores, row, QStringLiteral("id = ?"), {fornecedor.id});
+    const int n = VersaoLida::gravar(tx, kTabelaFornecedores, fornecedor.id, row, fornecedor.version);
     if (n > 0) AuditService::instance().logUpdate(row, antes, fornecedor.id, kTabelaFornecedores, &tx);
     outbox_.adicionarOutbox(tx, kTabelaFornecedores, fornecedor.syncId, QStringLiteral("UPDATE"), row,
-                            OutboxPort::versaoDaLinha(row));
+                            fornecedor.version);
     return n;
   });
 }

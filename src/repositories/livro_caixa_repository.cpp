@@ -10,6 +10,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/livro_caixa_historico.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -140,16 +141,19 @@ int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
     // the entry's row held before it is read: an edit or a deletion of another terminal at once
     // waits, then reverses what this one left, never the same figure twice
     prenderLancamento(tx, *lancamento.id);
-    const DbRows atual =
-        tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ? AND deletado_em IS NULL"), {*lancamento.id});
-    if (atual.isEmpty()) return 0;
+    const DbRows atual = tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ?"), {*lancamento.id});
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    lcxMoverSaldo(tx, LivroCaixaModel::fromMap(atual.first()), -1, agora);
-    lcxMoverSaldo(tx, lancamento, 1, agora);
     QVariantMap row = lancamento.toMap();
     row.remove(QStringLiteral("id"));
     row.insert(QStringLiteral("atualizado_em"), agora);
-    const int n = tx.update(QStringLiteral("livro_caixa"), row, QStringLiteral("id = ?"), {*lancamento.id});
+    // over the version the form read: a correction made since is not undone, a deleted entry
+    // moves no balance again
+    const int n = VersaoLida::gravar(tx, QStringLiteral("livro_caixa"), *lancamento.id, row, lancamento.version);
+    lcxMoverSaldo(tx, LivroCaixaModel::fromMap(atual.first()), -1, agora);
+    // the entry as written (a field merged from a save made since included)
+    QVariantMap escrito = row;
+    escrito.insert(QStringLiteral("id"), *lancamento.id);
+    lcxMoverSaldo(tx, LivroCaixaModel::fromMap(escrito), 1, agora);
     if (n > 0)
       TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *lancamento.id, QStringLiteral("UPDATE"));
     return n;

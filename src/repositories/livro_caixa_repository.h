@@ -33,7 +33,8 @@ class LivroCaixaRepository {
   QList<LivroCaixaModel> getAll(const Filtro& filtro) const;
   // Stores the entry (a new id when it has none) and moves its account; returns the id.
   QString insert(const LivroCaixaModel& lancamento) const;
-  // Undoes the stored entry's effect, applies the new one; 0 for a deleted or missing entry.
+  // Undoes the stored entry's effect, applies the new one, over the version the form read: an
+  // entry changed, deleted or missing since is refused with AppException.
   int update(const LivroCaixaModel& lancamento) const;
   // Soft-deletes one manual entry and undoes its effect on its account, with its outbox row,
   // in one transaction. Refuses (OperationPolicyViolationException, nothing written) an

@@ -4,6 +4,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
@@ -75,8 +76,9 @@ int LocalContaRepository::update(const LocalContaModel& conta) const {
     row.remove(QStringLiteral("saldo_atual_centavos"));
     row.remove(QStringLiteral("saldo_inicial_centavos"));
     row = TituloComum::filtrado(tx, QStringLiteral("locais_conta"), row);
+    // a new account is not stored yet (0: the caller inserts it)
     const int n =
-        tx.update(QStringLiteral("locais_conta"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {conta.id});
+        VersaoLida::gravar(tx, QStringLiteral("locais_conta"), conta.id, row, conta.version, VersaoLida::Ausente::zero);
     if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("locais_conta"), conta.id, QStringLiteral("UPDATE"));
     return n;
   });

@@ -20,8 +20,8 @@ class LocalContaRepository {
   // Every live account, active and inactive, by name.
   QList<LocalContaModel> getAll() const;
   void insert(const LocalContaModel& conta) const;
-  // Writes every column but the two balances, which only postings move; 0 for a deleted or
-  // missing account.
+  // Writes every column but the two balances, which only postings move, over the version the
+  // form read (refused when changed or deleted since); 0 for a missing account.
   int update(const LocalContaModel& conta) const;
   // Live titles, settlements and cash-book entries that name the account.
   int verificarUso(const QString& id) const;

@@ -10,7 +10,8 @@ namespace {
 const QString kTabelaMot = QStringLiteral("motoristas");
 }
 
-QList<MotoristaModel> MotoristaRepository::listar(std::optional<bool> ativo, const std::optional<QString>& busca) const {
+QList<MotoristaModel> MotoristaRepository::listar(std::optional<bool> ativo,
+                                                  const std::optional<QString>& busca) const {
   auto db = TransporteCadastro::banco(deps_);
   QStringList cond{QStringLiteral("deletado_em IS NULL")};
   QVariantList args;
@@ -41,12 +42,17 @@ MotoristaModel MotoristaRepository::salvar(const MotoristaModel& motorista) cons
   auto db = TransporteCadastro::banco(deps_);
   MotoristaModel m = motorista;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
-  db->transaction([&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaMot, m.toMap(), m.id); });
+  db->transaction(
+      [&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaMot, m.toMap(), m.id, &m.version); });
   return m;
 }
 
 void MotoristaRepository::excluir(const QString& id) const {
-  TransporteCadastro::excluir(deps_, {kTabelaMot, id, QStringLiteral("Exclusão/inativação de motorista"),
+  TransporteCadastro::excluir(deps_, {kTabelaMot,
+                                      id,
+                                      QStringLiteral("Exclusão/inativação de motorista"),
                                       QStringLiteral("motorista.excluido"),
-                                      QStringLiteral("Exclusão lógica de motorista"), {}, {}});
+                                      QStringLiteral("Exclusão lógica de motorista"),
+                                      {},
+                                      {}});
 }

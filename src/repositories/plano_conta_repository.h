@@ -35,7 +35,8 @@ class PlanoContaRepository {
   // The live entry, none for a deleted or missing one.
   std::optional<PlanoContaModel> getById(const QString& id) const;
   void insert(const PlanoContaModel& plano) const;
-  // Rows changed: 0 for a deleted or missing entry.
+  // Rows changed, over the version the form read (refused when changed or deleted since); 0 for
+  // a missing entry.
   int update(const PlanoContaModel& plano) const;
   // Live payables, receivables and cash-book entries that name the entry.
   int verificarUso(const QString& id) const;

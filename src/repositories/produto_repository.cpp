@@ -6,6 +6,7 @@
 #include "core/audit/auditable_repository_helper.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -501,18 +502,15 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     // the sale price is written by its own step, with its history
     QVariantMap semPreco = row;
     semPreco.remove(QStringLiteral("preco_venda_centavos"));
-    const int n = tx.update(kTabelaProdutos, semPreco, QStringLiteral("id = ?"), {produto.id});
-    if (n == 0) {
-      Log::warn(
-          QStringLiteral("[ProdutoRepository.update] AVISO: Produto não encontrado para atualizar. "
-                         "Realizando fallback para insert..."));
-      inserirNa(tx, produto, std::nullopt);
-      return 1;
-    }
+    // over the version the form read; a product deleted since stays deleted
+    const int n = VersaoLida::gravar(tx, kTabelaProdutos, produto.id, semPreco, produto.version,
+                                     VersaoLida::Ausente::recusar, &row);
     if (anterior) {
       AuditService::instance().logUpdate(row, *anterior, produto.id, kEntidadeAudit, &tx, versaoDe(row));
     }
-    HistoricoPrecoRepository::gravarPrecoVenda(tx, produto.id, produto.precoVendaCentavos);
+    // the price as judged above: a reprice made since the form opened stands
+    HistoricoPrecoRepository::gravarPrecoVenda(tx, produto.id,
+                                               row.value(QStringLiteral("preco_venda_centavos")).toLongLong());
     if (produto.temGrade)
       ProdutoEmbalagemRepository::salvarEmbalagens(tx, produto.id, produto.embalagens, outbox_);
     else

@@ -62,7 +62,8 @@ class ProdutoRepository {
 
   // Returns the product id. Throws AppException with the duplicate message.
   QString insert(const ProdutoModel& produto, const std::optional<QString>& filialId = std::nullopt) const;
-  // Rows changed; a product whose row is gone is inserted again (1).
+  // Rows changed (1), over the version the form read (VersaoLida): a product changed or deleted
+  // since is refused with AppException.
   int update(const ProdutoModel& produto) const;
   // Queues the stored product as an UPDATE in the caller's transaction, as an edit queues it
   // (for writers of other records that change the product: a receipt's cost, batch, expiry).

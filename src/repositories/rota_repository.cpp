@@ -47,19 +47,19 @@ RotaModel RotaRepository::salvar(const RotaModel& rota) const {
   RotaModel m = rota;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
   db->transaction([&](DatabaseTransaction& tx) {
-    TransporteCadastro::gravar(deps_, tx, kTabelaRota, m.toMap(), m.id);
+    TransporteCadastro::gravar(deps_, tx, kTabelaRota, m.toMap(), m.id, &m.version);
     tx.remove(kPercursoRota, QStringLiteral("rota_id = ?"), {m.id});
     for (int i = 0; i < m.ufsPercurso.size(); ++i)
       tx.insert(kPercursoRota, {{QStringLiteral("id"), m.id + QStringLiteral("_uf_") + QString::number(i)},
-                            {QStringLiteral("rota_id"), m.id},
-                            {QStringLiteral("uf"), m.ufsPercurso.at(i).trimmed().toUpper()},
-                            {QStringLiteral("ordem"), i + 1}});
+                                {QStringLiteral("rota_id"), m.id},
+                                {QStringLiteral("uf"), m.ufsPercurso.at(i).trimmed().toUpper()},
+                                {QStringLiteral("ordem"), i + 1}});
   });
   return m;
 }
 
 void RotaRepository::excluir(const QString& id) const {
-  TransporteCadastro::excluir(deps_, {kTabelaRota, id, QStringLiteral("Exclusão/inativação de rota"),
-                                      QStringLiteral("rota.excluida"), QStringLiteral("Exclusão lógica de rota"),
-                                      kPercursoRota, QStringLiteral("rota_id")});
+  TransporteCadastro::excluir(
+      deps_, {kTabelaRota, id, QStringLiteral("Exclusão/inativação de rota"), QStringLiteral("rota.excluida"),
+              QStringLiteral("Exclusão lógica de rota"), kPercursoRota, QStringLiteral("rota_id")});
 }

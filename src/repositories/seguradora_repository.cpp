@@ -57,7 +57,7 @@ SeguradoraModel SeguradoraRepository::salvar(const SeguradoraModel& seguradora) 
     a.seguradoraId = m.id;
   }
   db->transaction([&](DatabaseTransaction& tx) {
-    TransporteCadastro::gravar(deps_, tx, kTabelaSeg, m.toMap(), m.id);
+    TransporteCadastro::gravar(deps_, tx, kTabelaSeg, m.toMap(), m.id, &m.version);
     QSet<QString> ficam;
     for (const SeguradoraApoliceModel& a : m.apolices) ficam.insert(a.id);
     // a policy taken off the insurer is deleted on the other terminals too
@@ -82,8 +82,8 @@ SeguradoraModel SeguradoraRepository::salvar(const SeguradoraModel& seguradora) 
 }
 
 void SeguradoraRepository::excluir(const QString& id) const {
-  TransporteCadastro::excluir(deps_, {kTabelaSeg, id, QStringLiteral("Exclusão/inativação de seguradora"),
-                                      QStringLiteral("seguradora.excluida"),
-                                      QStringLiteral("Exclusão lógica de seguradora"), kApolicesSeg,
-                                      QStringLiteral("seguradora_id")});
+  TransporteCadastro::excluir(
+      deps_,
+      {kTabelaSeg, id, QStringLiteral("Exclusão/inativação de seguradora"), QStringLiteral("seguradora.excluida"),
+       QStringLiteral("Exclusão lógica de seguradora"), kApolicesSeg, QStringLiteral("seguradora_id")});
 }

@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "models/leitura_linha.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
@@ -60,7 +61,7 @@ OutboxPort& ServicoRepository::outbox() const {
 }
 
 QList<ServicoModel> ServicoRepository::listar(bool apenasAtivos, const std::optional<QString>& empresaId,
-                                             const std::optional<QString>& busca) const {
+                                              const std::optional<QString>& busca) const {
   QStringList condicoes{QStringLiteral("deletado_em IS NULL")};
   QVariantList args;
   if (apenasAtivos) condicoes << QStringLiteral("ativo = 1");
@@ -113,14 +114,12 @@ void ServicoRepository::salvar(const ServicoModel& servico) const {
       fila.adicionarOutbox(tx, kTabelaServicos, syncId, QStringLiteral("INSERT"), linha, 1);
       return;
     }
-    const int versao = versaoDoServico(antes);
-    linha.remove(QStringLiteral("id"));
-    linha.insert(QStringLiteral("version"), versao + 1);
+    const int versao = m.version;
     if (usuario) linha.insert(QStringLiteral("atualizado_por"), *usuario);
-    tx.update(kTabelaServicos, linha, QStringLiteral("id = ?"), {m.id});
+    VersaoLida::gravar(tx, kTabelaServicos, m.id, linha, versao);
     const DbRows depois = linhaDoServico(tx, m.id);
-    fila.adicionarOutbox(tx, kTabelaServicos, syncId, QStringLiteral("UPDATE"), depois.isEmpty() ? linha : depois.first(),
-                         versao);
+    fila.adicionarOutbox(tx, kTabelaServicos, syncId, QStringLiteral("UPDATE"),
+                         depois.isEmpty() ? linha : depois.first(), versao);
   });
 }
 
@@ -138,7 +137,8 @@ void ServicoRepository::excluir(const QString& id) const {
     a.entidadeId = id;
     a.motivo = QStringLiteral("Exclusão lógica de serviço");
     a.executor = &tx;
-    AuditService::instance().recordEvent(AuditAction::softDelete, kTabelaServicos, QStringLiteral("servico.excluido"), a);
+    AuditService::instance().recordEvent(AuditAction::softDelete, kTabelaServicos, QStringLiteral("servico.excluido"),
+                                         a);
     const QString syncId = syncIdDoServico(antes, id);
     QVariantMap carga{{QStringLiteral("id"), id}, {QStringLiteral("sync_id"), syncId}};
     for (auto it = valores.cbegin(); it != valores.cend(); ++it) carga.insert(it.key(), it.value());

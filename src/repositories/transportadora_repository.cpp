@@ -63,7 +63,8 @@ TransportadoraModel TransportadoraRepository::salvar(const TransportadoraModel& 
   m.tipoPessoa = DocumentNormalizer::tipoPessoa(m.cnpjCpf, m.tipoPessoa);
   const QVariantMap row = m.toMap();
   LimitesRetaguarda::validarLinha(*db, kTabelaTransp, row);
-  db->transaction([&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaTransp, row, m.id); });
+  db->transaction(
+      [&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaTransp, row, m.id, &m.version); });
   return m;
 }
 

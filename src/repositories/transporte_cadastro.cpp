@@ -8,6 +8,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/versao_lida.h"
 #include "models/leitura_linha.h"
 #include "models/transporte_leitura.h"
 #include "repositories/limites_retaguarda.h"
@@ -40,7 +41,7 @@ void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const 
 }
 
 bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
-            const QString& id) {
+            const QString& id, int* versaoGravada) {
   // vehicles, drivers, insurers, routes and trips: each typed value within its column's bound
   LimitesRetaguarda::validarLinha(tx, tabela, row);
   const bool nova = tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {id}).isEmpty();
@@ -50,8 +51,10 @@ bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QStr
     tx.insert(tabela, row);
   } else {
     row.insert(QStringLiteral("atualizado_em"), TransporteLeitura::agoraIso());
-    tx.update(tabela, row, QStringLiteral("id = ?"), {id});
+    VersaoLida::gravar(tx, tabela, id, row, versaoDe(row));
   }
+  if (versaoGravada)
+    *versaoGravada = versaoDe(tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id}).value(0));
   enfileirar(deps, tx, tabela, id, nova ? QStringLiteral("INSERT") : QStringLiteral("UPDATE"));
   return nova;
 }

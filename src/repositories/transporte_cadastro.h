@@ -21,8 +21,8 @@ class PoliticaExclusaoTransporte {
 
 // What the transport repositories are built over.
 struct TransporteDependencias {
-  std::shared_ptr<Database> database;            // none: the process-wide one
-  OutboxPort* outbox = nullptr;                  // required by the deletions; saves queue through it
+  std::shared_ptr<Database> database;              // none: the process-wide one
+  OutboxPort* outbox = nullptr;                    // required by the deletions; saves queue through it
   PoliticaExclusaoTransporte* politica = nullptr;  // required by the deletions
 };
 
@@ -46,9 +46,10 @@ struct Exclusao {
 
 // Inserts the row, or updates it by its id, and queues the stored row (INSERT or UPDATE) in the
 // caller's transaction, so that every save reaches the other terminals, not only the first
-// (nothing is queued without an outbox). True when the row is new.
+// (nothing is queued without an outbox). An update writes over the version `row` names (see
+// VersaoLida); `versaoGravada` takes the version stored now. True when the row is new.
 bool gravar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, QVariantMap row,
-            const QString& id);
+            const QString& id, int* versaoGravada = nullptr);
 // Queues the stored row as an UPDATE (a status change) in the caller's transaction.
 void enfileirar(const TransporteDependencias& deps, DatabaseExecutor& tx, const QString& tabela, const QString& id,
                 const QString& operacao = QStringLiteral("UPDATE"));

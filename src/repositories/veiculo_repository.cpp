@@ -39,13 +39,18 @@ VeiculoModel VeiculoRepository::salvar(const VeiculoModel& veiculo) const {
   auto db = TransporteCadastro::banco(deps_);
   VeiculoModel m = veiculo;
   if (m.id.isEmpty()) m.id = UuidUtil::v7();
-  db->transaction(
-      [&](DatabaseTransaction& tx) { TransporteCadastro::gravar(deps_, tx, kTabelaVeic, m.toMap(), m.id); });
+  db->transaction([&](DatabaseTransaction& tx) {
+    TransporteCadastro::gravar(deps_, tx, kTabelaVeic, m.toMap(), m.id, &m.version);
+  });
   return m;
 }
 
 void VeiculoRepository::excluir(const QString& id) const {
-  TransporteCadastro::excluir(deps_, {kTabelaVeic, id, QStringLiteral("Exclusão/inativação de veículo"),
-                                      QStringLiteral("veiculo.excluido"), QStringLiteral("Exclusão lógica de veículo"),
-                                      {}, {}});
+  TransporteCadastro::excluir(deps_, {kTabelaVeic,
+                                      id,
+                                      QStringLiteral("Exclusão/inativação de veículo"),
+                                      QStringLiteral("veiculo.excluido"),
+                                      QStringLiteral("Exclusão lógica de veículo"),
+                                      {},
+                                      {}});
 }

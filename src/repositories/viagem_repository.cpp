@@ -142,7 +142,7 @@ ViagemModel ViagemRepository::salvar(const ViagemModel& viagem, const QStringLis
       linha.remove(QStringLiteral("status"));
       moverViagem(tx, m.id, status, {});
     }
-    TransporteCadastro::gravar(deps_, tx, kTabelaViag, linha, m.id);
+    TransporteCadastro::gravar(deps_, tx, kTabelaViag, linha, m.id, &m.version);
     tx.remove(kDocumentosViag, QStringLiteral("viagem_id = ?"), {m.id});
     for (ViagemDocumentoModel& d : m.documentos) {
       if (d.id.isEmpty()) d.id = UuidUtil::v7();

@@ -315,6 +315,7 @@ TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTran
   EXPECT_EQ(criadoPor, QStringLiteral("Ana"));
 
   ServicoModel mudado = servico_;
+  mudado.version = 3;  // the form opened after the row moved to version 3
   mudado.descricao = QStringLiteral("Manutenção corretiva");
   mudado.issRetidoPadrao = true;
   fila_.entradas.clear();
@@ -359,8 +360,8 @@ TEST_P(ServicosEngineTest, ServicoAtualizaNoLugarListaEExcluiLogicamenteNumaTran
   EXPECT_EQ(fila_.entradas.first().row.value("motivo_exclusao").toString(),
             QStringLiteral("Exclusão/inativação de serviço"));
 
-  // saving the deleted one again keeps it deleted
-  servicos().salvar(*excluido);
+  // saving the deleted one again is refused and keeps it deleted
+  EXPECT_THROW(servicos().salvar(*excluido), AppException);
   EXPECT_FALSE(valor("SELECT deletado_em FROM servicos WHERE id = ?", {servico_.id}).isNull());
   AuditContext::clear();
 }

@@ -228,7 +228,7 @@ TEST_F(TransporteCadastroTest, RotasAtivasComPercursoReescrito) {
   EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM rota_percurso WHERE rota_id = ?"), {salva.id}), 0);
   RotaModel com = salva;
   com.ufsPercurso = {QStringLiteral(" ma "), QStringLiteral("pi"), QStringLiteral("CE")};
-  repo.salvar(com);
+  com = repo.salvar(com);
   const DbRows linhas = db_->rawQuery(
       QStringLiteral("SELECT id, uf, ordem FROM rota_percurso WHERE rota_id = ? ORDER BY ordem"), {salva.id});
   ASSERT_EQ(linhas.size(), 3);

@@ -598,6 +598,7 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
     m.origem = editado ? editado->origem : QStringLiteral("MANUAL");
     m.origemId = editado ? editado->origemId : std::nullopt;
     m.id = editado ? editado->id : std::nullopt;
+    m.version = editado ? editado->version : 1;  // the save writes over the version shown
     m.usuarioNome =
         editado && editado->usuarioNome ? editado->usuarioNome : std::optional<QString>(self->usuarioNome());
     m.criadoEm = editado ? editado->criadoEm : QDateTime::currentDateTime();

@@ -762,6 +762,7 @@ ServicoModel ServicoFormPage::montar() const {
   if (original_ && !copia_) {
     s.id = original_->id;
     s.criadoEm = original_->criadoEm;
+    s.version = original_->version;  // the save writes over the version shown
     s.listaServicoId = original_->listaServicoId;
     s.regraTributariaId = original_->regraTributariaId;
     if (nbs_ == original_->nbsCodigo) s.nbsId = original_->nbsId;

@@ -209,6 +209,7 @@ FormaPagamentoModel construir(const Formulario& form, const std::optional<FormaP
     if (editada) f.meioPagamentoSefazId = editada->meioPagamentoSefazId;
   }
   f.criadoEm = editada ? editada->criadoEm : agora;
+  f.version = editada ? editada->version : 1;  // the save writes over the version shown
   return f;
 }
 

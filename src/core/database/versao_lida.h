@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class DatabaseExecutor;
+
+// A form's save of a shared register: it writes over the version the form read, never over a
+// later one, and never brings back a row deleted since. Every repository that saves a register
+// from its form passes here.
+namespace VersaoLida {
+
+// What to do when the row is not stored at all (never written, or removed for good).
+enum class Ausente {
+  zero,     // 0 is returned: the caller inserts a new record
+  recusar,  // refused as deleted: an edit of a record that is gone
+};
+
+// Writes `valores` over the row `id` of `tabela` while it still holds `versaoLida` and is not
+// deleted (an `id` in `valores` is not written); the row takes the next version, also put in
+// `valores`. When another save came first and the row as the form read it is known (the
+// versions the synchronisation keeps), the save is merged field by field: a field the user left
+// takes the stored value (in `valores` too), a field the user changed keeps the user's. Otherwise,
+// or when a field changed on both sides, nothing is written and an AppException tells the user
+// what differs, who changed it and when (or that it was deleted), and to reopen the record.
+// When what changed since is the central server's version brought by a pull, the edit is left to
+// the synchronisation's merge at the queue, over the version the form read.
+// `naTela` is the whole record as the form shows it, when the save writes part of it by other
+// steps: it is judged (and resolved) whole. Returns the rows written (1, or 0 as `ausente` says).
+int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVariantMap& valores, int versaoLida,
+           Ausente ausente = Ausente::recusar, QVariantMap* naTela = nullptr);
+
+// The refusal for a record of `tabela` that is not stored any more.
+[[noreturn]] void recusarExcluido(const QString& tabela);
+
+}  // namespace VersaoLida
