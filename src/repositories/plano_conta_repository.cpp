@@ -1,6 +1,7 @@
 #include "repositories/plano_conta_repository.h"
 
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
@@ -37,8 +38,7 @@ const EntradaOficial kPlanoOficial[] = {
     {"1.1.2.3", "Cartões de Débito a Receber", false, "Vendas em cartão de débito a liquidar em 1 dia útil."},
     {"1.1.2.4", "Cheques a Compensar", false, "Cheques pré-datados ou pendentes de compensação bancária."},
     {"1.1.3", "Estoques", true, "Mercadorias e insumos estocados para revenda ou consumo."},
-    {"1.1.3.1", "Mercadorias para Revenda", false,
-     "Custo de aquisição do estoque de produtos para comercialização."},
+    {"1.1.3.1", "Mercadorias para Revenda", false, "Custo de aquisição do estoque de produtos para comercialização."},
     {"1.1.3.2", "Embalagens e Materiais de Apoio", false,
      "Estoque de insumos, caixas, fitas e embalagens de transporte."},
     {"1.1.4", "Despesas Antecipadas", true, "Valores pagos antecipadamente a serem apropriados por competência."},
@@ -67,8 +67,7 @@ const EntradaOficial kPlanoOficial[] = {
     {"2.1.3", "Obrigações Trabalhistas e Sociais", true, "Folha de pagamento e encargos sociais devidos."},
     {"2.1.3.1", "Salários e Encargos a Pagar", false,
      "Salários da equipe operacional e comissões pendentes de pagamento."},
-    {"2.1.3.2", "FGTS e INSS a Recolher", false,
-     "Guias previdenciárias e do fundo de garantia da folha de pagamento."},
+    {"2.1.3.2", "FGTS e INSS a Recolher", false, "Guias previdenciárias e do fundo de garantia da folha de pagamento."},
     {"2.1.4", "Outras Contas a Pagar", true, "Contas de consumo e operacionais gerais."},
     {"2.1.4.1", "Aluguel e Condomínio a Pagar", false, "Locação do imóvel comercial da loja/depósito."},
     {"2.1.4.2", "Energia, Água e Comunicação", false, "Contas de luz, água e internet com vencimento no mês."},
@@ -163,7 +162,11 @@ void pcMudarAtivo(Database& d, OutboxPort& outbox, const QString& id, bool ativo
     const int n = tx.rawUpdate(
         QStringLiteral("UPDATE plano_contas SET ativo = ?, atualizado_em = ? WHERE id = ? AND deletado_em IS NULL"),
         {ativo ? 1 : 0, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
-    if (n > 0) TituloComum::enfileirar(tx, outbox, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+    if (n > 0) {
+      TituloComum::enfileirar(tx, outbox, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+      AuditService::instance().logUpdate({{QStringLiteral("ativo"), ativo}}, {{QStringLiteral("ativo"), !ativo}}, id,
+                                         QStringLiteral("plano_contas"), &tx);
+    }
   });
 }
 
@@ -187,8 +190,8 @@ std::shared_ptr<Database> PlanoContaRepository::db() const {
 QList<PlanoContaModel> PlanoContaRepository::getAll() const {
   auto d = db();
   // classification is a later column: order by what the table has
-  const bool comClassificacao = TituloComum::colunas(*d, QStringLiteral("plano_contas"))
-                                    .contains(QStringLiteral("classificacao"));
+  const bool comClassificacao =
+      TituloComum::colunas(*d, QStringLiteral("plano_contas")).contains(QStringLiteral("classificacao"));
   const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE deletado_em IS NULL ORDER BY ") +
                                   (comClassificacao ? QStringLiteral("classificacao ASC, ") : QString()) +
                                   QStringLiteral("codigo ASC, nome ASC"));
@@ -250,6 +253,8 @@ void PlanoContaRepository::insert(const PlanoContaModel& plano) const {
     tx.insert(QStringLiteral("plano_contas"), row);
     outbox_.adicionarOutbox(tx, QStringLiteral("plano_contas"), row.value(QStringLiteral("id")).toString(),
                             QStringLiteral("INSERT"), row, 1);
+    AuditService::instance().logCreate(row, row.value(QStringLiteral("id")).toString(), QStringLiteral("plano_contas"),
+                                       &tx);
   });
 }
 
@@ -260,9 +265,12 @@ int PlanoContaRepository::update(const PlanoContaModel& plano) const {
     row.remove(QStringLiteral("id"));
     row = TituloComum::filtrado(tx, QStringLiteral("plano_contas"), row);
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("plano_contas"), row);
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE id = ?"), {plano.id});
     const int n =
         tx.update(QStringLiteral("plano_contas"), row, QStringLiteral("id = ? AND deletado_em IS NULL"), {plano.id});
     if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("plano_contas"), plano.id, QStringLiteral("UPDATE"));
+    if (n > 0 && !antes.isEmpty())
+      AuditService::instance().logUpdate(row, antes.first(), plano.id, QStringLiteral("plano_contas"), &tx);
     return n;
   });
 }
@@ -272,8 +280,8 @@ qint64 PlanoContaRepository::obterSaldoCentavos(const QString& id, const std::op
   qint64 saldo = pcSaldoProprio(*d, id);
   if (!codigo || codigo->isEmpty()) return saldo;
   try {
-    const bool comClassificacao = TituloComum::colunas(*d, QStringLiteral("plano_contas"))
-                                      .contains(QStringLiteral("classificacao"));
+    const bool comClassificacao =
+        TituloComum::colunas(*d, QStringLiteral("plano_contas")).contains(QStringLiteral("classificacao"));
     const QString prefixo = *codigo + QStringLiteral(".%");
     const DbRows filhos =
         comClassificacao
@@ -343,8 +351,8 @@ int PlanoContaRepository::sincronizarPlanoContasOficial() const {
            {QStringLiteral("ativo"), 1},
            {QStringLiteral("descricao"), QString::fromUtf8(e.descricao)},
            {QStringLiteral("version"), 1},
-           {QStringLiteral("cor_hex"), tipo == QLatin1String("RECEITA") ? QStringLiteral("#16A34A")
-                                                                          : QStringLiteral("#DC2626")},
+           {QStringLiteral("cor_hex"),
+            tipo == QLatin1String("RECEITA") ? QStringLiteral("#16A34A") : QStringLiteral("#DC2626")},
            {QStringLiteral("icone"), QStringLiteral("category")},
            {QStringLiteral("criado_em"), agora}});
       if (tx.insert(QStringLiteral("plano_contas"), row, ConflictAlgorithm::Ignore) == 0 &&
