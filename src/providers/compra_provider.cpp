@@ -188,7 +188,13 @@ void CompraProvider::carregarConfiguracao() {
 
 bool CompraProvider::salvarConfiguracao(const CompraConfiguracaoModel& configuracao) {
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de compras"));
     if (!deps_.configuracao->salvarConfiguracao(configuracao)) return false;
+  } catch (const AppException& e) {
+    // a refusal is the user's to read on the screen
+    if (e.codigo() == GuardaDeAcesso::kCodigoRecusa) throw;
+    logCompra(QStringLiteral("Erro ao salvar configurações de compras: ") + e.mensagem());
+    return false;
   } catch (const std::exception& e) {
     logCompra(QStringLiteral("Erro ao salvar configurações de compra: ") + falhaDeCompra(e));
     return false;

@@ -7,6 +7,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "platform/impressoras/impressora_backend.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/receita_ws_service.h"
@@ -55,6 +56,8 @@ void ConfiguracaoProvider::carregarConfiguracoes() {
     const bool razaoInvalida = ehTenantOuInvalido(map_.value(QStringLiteral("razao_social")).toString());
     const bool fantasiaInvalida = ehTenantOuInvalido(map_.value(QStringLiteral("nome_fantasia")).toString());
     if ((razaoInvalida || fantasiaInvalida) && !ehTenantOuInvalido(estabelecimento)) {
+      // the names are mended from the store's own name whoever opens the screen
+      const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("nomes da empresa"));
       for (const auto& [key, invalid] : {std::pair{QStringLiteral("razao_social"), razaoInvalida},
                                          std::pair{QStringLiteral("nome_fantasia"), fantasiaInvalida}}) {
         if (!invalid) continue;
@@ -79,6 +82,7 @@ void ConfiguracaoProvider::salvarConfiguracao(const QString& chave, const QStrin
       return;
     }
   }
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações"));
   repository_->set(chave, valor);
   map_.insert(chave, valor);
   if (isDfeKey(chave)) DfeManifestoRestart::reiniciar();
@@ -104,6 +108,7 @@ void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   emit changed();
   try {
     const QVariantMap copia = comCnpjProtegido(valores);
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações"));
     // one transaction: a failure leaves the table and the memory as they were
     repository_->setAll(copia);
     for (auto it = copia.constBegin(); it != copia.constEnd(); ++it) map_.insert(it.key(), it.value().toString());

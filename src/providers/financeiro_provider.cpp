@@ -4,6 +4,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/log.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -154,7 +155,11 @@ void FinanceiroProvider::carregarLocaisConta() {
 
 void FinanceiroProvider::carregarPlanoContas() {
   try {
-    planoContaRepo_.sincronizarPlanoContasOficial();
+    {
+      // the official entries are the program's, kept whoever opens the chart
+      const EscopoDeOperacao oficial = EscopoDeOperacao::sistema(QStringLiteral("plano de contas oficial"));
+      planoContaRepo_.sincronizarPlanoContasOficial();
+    }
     planoContas_ = planoContaRepo_.getAll();
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao carregar plano de contas: ") + finTexto(e);
@@ -198,6 +203,14 @@ GuardaDeAcesso::Resultado exigirGravacao(bool guardado, const std::shared_ptr<Da
 GuardaDeAcesso::Resultado exigirCancelamento(const std::shared_ptr<Database>& d) {
   return GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"), .descricao = QStringLiteral("cancelar ou excluir títulos")},
+      d);
+}
+
+// Money accounts and the chart of accounts: the financial register's rights, as for a manual title.
+GuardaDeAcesso::Resultado exigirCadastro(bool novo, const char* oQue, const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir(
+      {.codigo = novo ? QStringLiteral("FINANCIAL_CREATE") : QStringLiteral("FINANCIAL_EDIT_MANUAL"),
+       .descricao = QString::fromUtf8(oQue)},
       d);
 }
 
@@ -356,6 +369,10 @@ QList<TituloBaixaModel> FinanceiroProvider::obterHistoricoBaixasReceber(const QS
 
 bool FinanceiroProvider::salvarLocalConta(const LocalContaModel& conta) {
   return ocupado(QStringLiteral("Erro ao salvar conta/banco: "), [&] {
+    const bool nova =
+        conta.id.isEmpty() ||
+        database_->rawQuery(QStringLiteral("SELECT 1 FROM locais_conta WHERE id = ?"), {conta.id}).isEmpty();
+    const auto ato = exigirCadastro(nova, nova ? "cadastrar contas e bancos" : "alterar contas e bancos", database_);
     if (localContaRepo_.update(conta) == 0) localContaRepo_.insert(conta);
     carregarLocaisConta();
     return true;
@@ -364,6 +381,7 @@ bool FinanceiroProvider::salvarLocalConta(const LocalContaModel& conta) {
 
 bool FinanceiroProvider::excluirLocalConta(const QString& id) {
   try {
+    const auto ato = exigirCancelamento(database_);
     localContaRepo_.remove(id);
   } catch (const AppException& e) {
     erro_ = e.mensagem();
@@ -380,6 +398,8 @@ bool FinanceiroProvider::excluirLocalConta(const QString& id) {
 
 bool FinanceiroProvider::salvarPlanoConta(const PlanoContaModel& plano) {
   return ocupado(QStringLiteral("Erro ao salvar categoria do plano de contas: "), [&] {
+    const bool nova = !planoContaRepo_.getById(plano.id);
+    const auto ato = exigirCadastro(nova, "alterar o plano de contas", database_);
     // a record deleted since the form opened is refused by the update, never inserted again
     if (planoContaRepo_.update(plano) == 0) planoContaRepo_.insert(plano);
     carregarPlanoContas();
@@ -389,6 +409,7 @@ bool FinanceiroProvider::salvarPlanoConta(const PlanoContaModel& plano) {
 
 bool FinanceiroProvider::excluirPlanoConta(const QString& id) {
   try {
+    const auto ato = exigirCancelamento(database_);
     planoContaRepo_.remove(id);
   } catch (const PlanoContaEmUsoException& e) {
     erro_ = e.mensagem();
@@ -405,6 +426,7 @@ bool FinanceiroProvider::excluirPlanoConta(const QString& id) {
 
 bool FinanceiroProvider::ativarPlanoConta(const QString& id) {
   return ocupado(QStringLiteral("Erro ao alterar status: "), [&] {
+    const auto ato = exigirCadastro(false, "alterar o plano de contas", database_);
     planoContaRepo_.ativar(id);
     carregarPlanoContas();
     return true;
@@ -413,6 +435,7 @@ bool FinanceiroProvider::ativarPlanoConta(const QString& id) {
 
 bool FinanceiroProvider::inativarPlanoConta(const QString& id) {
   return ocupado(QStringLiteral("Erro ao alterar status: "), [&] {
+    const auto ato = exigirCadastro(false, "alterar o plano de contas", database_);
     planoContaRepo_.inativar(id);
     carregarPlanoContas();
     return true;

@@ -1,6 +1,8 @@
 #include "providers/livro_caixa_provider.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/log.h"
+#include "services/auth/guarda_de_acesso.h"
 
 LivroCaixaProvider::LivroCaixaProvider(std::shared_ptr<Database> database, OutboxPort& outbox, QObject* parent)
     : AppStateHolder(parent), repo_(std::move(database), outbox) {}
@@ -37,7 +39,11 @@ void LivroCaixaProvider::carregarLancamentos(bool forcarSincronizacaoHistorico) 
   carregando_ = true;
   emit changed();
   try {
-    if (forcarSincronizacaoHistorico) repo_.sincronizarHistoricoSeNecessario();
+    if (forcarSincronizacaoHistorico) {
+      // the entries of past documents, filled in by the program whoever opens the book
+      const EscopoDeOperacao historico = EscopoDeOperacao::sistema(QStringLiteral("histórico do livro caixa"));
+      repo_.sincronizarHistoricoSeNecessario();
+    }
     if (!inicio_ && periodo_ != QLatin1String("TUDO")) aplicarDatasPredefinidas(periodo_);
     saldoAnterior_ = inicio_ ? repo_.getSaldoAnteriorCentavos(*inicio_, localContaId_) : 0;
     LivroCaixaRepository::Filtro f;
@@ -105,8 +111,18 @@ bool LivroCaixaProvider::operacao(const QString& prefixo, F&& f) {
   return ok;
 }
 
+namespace {
+
+// The cash book's own entries are manual titles: the rights of the manual payables and receivables.
+GuardaDeAcesso::Resultado exigirNoLivro(const char* codigo, const char* oQue) {
+  return GuardaDeAcesso::exigir({.codigo = QString::fromLatin1(codigo), .descricao = QString::fromUtf8(oQue)});
+}
+
+}  // namespace
+
 bool LivroCaixaProvider::adicionarLancamento(const LivroCaixaModel& lancamento) {
   return operacao(QStringLiteral("Erro ao salvar lançamento: "), [&] {
+    const auto ato = exigirNoLivro("FINANCIAL_CREATE", "lançar no livro caixa");
     repo_.insert(lancamento);
     return true;
   });
@@ -114,6 +130,7 @@ bool LivroCaixaProvider::adicionarLancamento(const LivroCaixaModel& lancamento) 
 
 bool LivroCaixaProvider::editarLancamento(const LivroCaixaModel& lancamento) {
   return operacao(QStringLiteral("Erro ao editar lançamento: "), [&] {
+    const auto ato = exigirNoLivro("FINANCIAL_EDIT_MANUAL", "alterar lançamentos do livro caixa");
     if (repo_.update(lancamento) == 0) throw std::runtime_error("o lançamento não existe mais.");
     return true;
   });
@@ -121,6 +138,7 @@ bool LivroCaixaProvider::editarLancamento(const LivroCaixaModel& lancamento) {
 
 bool LivroCaixaProvider::excluirLancamento(const QString& id) {
   return operacao(QStringLiteral("Erro ao excluir lançamento: "), [&] {
+    const auto ato = exigirNoLivro("FINANCIAL_MANUAL_CANCEL", "excluir lançamentos do livro caixa");
     repo_.remove(id);
     return true;
   });
@@ -128,6 +146,7 @@ bool LivroCaixaProvider::excluirLancamento(const QString& id) {
 
 bool LivroCaixaProvider::realizarTransferencia(const LivroCaixaRepository::Transferencia& t) {
   return operacao(QStringLiteral("Erro na transferência: "), [&] {
+    const auto ato = exigirNoLivro("FINANCIAL_CREATE", "transferir entre contas");
     repo_.realizarTransferencia(t);
     return true;
   });

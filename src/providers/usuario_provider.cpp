@@ -9,6 +9,7 @@
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "repositories/cargo_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
@@ -18,6 +19,7 @@
 #include "services/empresa/empresa_principal.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "services/usuarios/perfis_acesso_service.h"
 
 UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)
     : AppStateHolder(parent),
@@ -82,26 +84,58 @@ QSet<QString> excecoes(const UsuarioModel& u) {
 }  // namespace
 
 // Each part of the record that changes asks its own right of the user logged in now: the
-// caller's screen is not trusted to have asked.
-void UsuarioProvider::exigirDireitosDaGravacao(const UsuarioModel& u, const std::optional<UsuarioModel>& guardado) {
-  const auto exigir = [](const QString& codigo, const QString& descricao) {
-    GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao});
+// caller's screen is not trusted to have asked. The acts stay open while the record is written.
+// What is handed out is the actor's to give: the codes and ceilings of each profile put on the
+// user and each code granted directly; a user's own profiles and exceptions change only by an
+// administrator.
+std::vector<GuardaDeAcesso::Resultado> UsuarioProvider::exigirDireitosDaGravacao(
+    const UsuarioModel& u, const std::optional<UsuarioModel>& guardado) {
+  std::vector<GuardaDeAcesso::Resultado> atos;
+  atos.reserve(4);  // `quem` below is kept by reference
+  const auto exigir = [&atos](const QString& codigo, const QString& descricao) -> const GuardaDeAcesso::Resultado& {
+    atos.push_back(GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao}));
+    return atos.back();
   };
-  exigir(guardado ? QStringLiteral("USER_EDIT") : QStringLiteral("USER_CREATE"),
-         guardado ? QStringLiteral("alterar usuários") : QStringLiteral("cadastrar usuários"));
+  const GuardaDeAcesso::Resultado& quem =
+      exigir(guardado ? QStringLiteral("USER_EDIT") : QStringLiteral("USER_CREATE"),
+             guardado ? QStringLiteral("alterar usuários") : QStringLiteral("cadastrar usuários"));
+  const std::optional<UsuarioModel> ator = quem.usuario;
+  const bool administrador = !ator || ator->isAdmin;
   if (guardado && guardado->ativo != u.ativo)
     exigir(QStringLiteral("USER_DISABLE"), QStringLiteral("desativar usuários"));
-  if (idsDosPerfis(u) != (guardado ? idsDosPerfis(*guardado) : QSet<QString>()))
-    exigir(QStringLiteral("ROLE_ASSIGN"), QStringLiteral("atribuir perfis de acesso"));
-  if (excecoes(u) != (guardado ? excecoes(*guardado) : QSet<QString>()))
-    exigir(QStringLiteral("PERMISSION_OVERRIDE"), QStringLiteral("conceder exceções de permissão"));
-  // only an administrator makes (or unmakes) an administrator
-  if (u.isAdmin != (guardado && guardado->isAdmin)) {
-    const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir({.codigo = QStringLiteral("USER_EDIT")});
-    if (quem.usuario && !quem.usuario->isAdmin)
-      throw AppException(QStringLiteral("Somente um administrador pode conceder ou retirar o acesso de administrador."),
-                         GuardaDeAcesso::kCodigoRecusa);
+  const QSet<QString> perfisAntes = guardado ? idsDosPerfis(*guardado) : QSet<QString>();
+  const QSet<QString> perfisDepois = idsDosPerfis(u);
+  const bool mudaPerfis = perfisDepois != perfisAntes;
+  const bool mudaExcecoes = excecoes(u) != (guardado ? excecoes(*guardado) : QSet<QString>());
+  if (mudaPerfis) exigir(QStringLiteral("ROLE_ASSIGN"), QStringLiteral("atribuir perfis de acesso"));
+  if (mudaExcecoes) exigir(QStringLiteral("PERMISSION_OVERRIDE"), QStringLiteral("conceder exceções de permissão"));
+  if (!administrador) {
+    if (ator->id == u.id && (mudaPerfis || mudaExcecoes))
+      throw AppException(
+          QStringLiteral("Os seus próprios perfis e exceções de acesso só podem ser alterados por um administrador."),
+          GuardaDeAcesso::kCodigoRecusa);
+    for (const QString& perfil : perfisDepois - perfisAntes) {
+      if (perfil == QLatin1String("role-admin"))
+        throw AppException(QStringLiteral("Somente um administrador pode atribuir o perfil de administrador."),
+                           GuardaDeAcesso::kCodigoRecusa);
+      const std::optional<CargoModel> cargo = CargoRepository().getById(perfil);
+      PerfisAcessoService::conferirConcessao(quem, {}, {}, CargoRepository().getPermissionsForRole(perfil), {},
+                                             cargo ? cargo->parametros : QVariantMap());
+    }
+    QSet<QString> concedidos;
+    for (const UsuarioPermissaoExcecaoModel& e : u.overrides)
+      if (e.effect != OverrideEffect::DENY) concedidos.insert(e.permissionCode);
+    QSet<QString> jaConcedidos;
+    if (guardado)
+      for (const UsuarioPermissaoExcecaoModel& e : guardado->overrides)
+        if (e.effect != OverrideEffect::DENY) jaConcedidos.insert(e.permissionCode);
+    PerfisAcessoService::conferirConcessao(quem, {}, jaConcedidos, concedidos, {}, {});
   }
+  // only an administrator makes (or unmakes) an administrator
+  if (u.isAdmin != (guardado && guardado->isAdmin) && !administrador)
+    throw AppException(QStringLiteral("Somente um administrador pode conceder ou retirar o acesso de administrador."),
+                       GuardaDeAcesso::kCodigoRecusa);
+  return atos;
 }
 
 bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha) {
@@ -117,7 +151,7 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
                                                  : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
     }
     const std::optional<UsuarioModel> guardado = repository_->getById(u.id);
-    exigirDireitosDaGravacao(u, guardado);
+    const std::vector<GuardaDeAcesso::Resultado> atos = exigirDireitosDaGravacao(u, guardado);
     // a password never reaches the row past the rule: without a new one the stored one stays
     if (novaSenha) {
       u.passwordHash = hashNovo;
@@ -351,7 +385,11 @@ void UsuarioProvider::logout() {
 
 void UsuarioProvider::atualizarFotoPerfil(const QString& fotoPath) {
   if (!usuarioLogado_) return;
-  repository_->updateFoto(usuarioLogado_->id, fotoPath);
+  {
+    // one's own picture needs no right of the register
+    const EscopoDeOperacao propria = EscopoDeOperacao::sistema(QStringLiteral("foto do próprio usuário"));
+    repository_->updateFoto(usuarioLogado_->id, fotoPath);
+  }
   // the screen says "atualizada" on return: the row must hold the new picture
   const std::optional<UsuarioModel> lido = repository_->getById(usuarioLogado_->id);
   if (!lido || lido->fotoPath != (fotoPath.isNull() ? QString() : fotoPath))

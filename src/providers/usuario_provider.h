@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "models/usuario_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/main_layout_holder_roles.h"
 #include "providers/shell_holder_roles.h"
+#include "services/auth/guarda_de_acesso.h"
 
 class UsuarioRepository;
 
@@ -65,7 +67,8 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
 
  private:
   void tornarAtual(const UsuarioModel& usuario);
-  static void exigirDireitosDaGravacao(const UsuarioModel& usuario, const std::optional<UsuarioModel>& guardado);
+  static std::vector<GuardaDeAcesso::Resultado> exigirDireitosDaGravacao(const UsuarioModel& usuario,
+                                                                         const std::optional<UsuarioModel>& guardado);
 
   std::shared_ptr<UsuarioRepository> repository_;
   QList<UsuarioModel> usuarios_;

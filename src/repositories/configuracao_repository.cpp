@@ -3,7 +3,10 @@
 #include <QHash>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/log.h"
@@ -57,10 +60,51 @@ QString ConfiguracaoRepository::get(const QString& chave, const QString& default
 
 void ConfiguracaoRepository::set(const QString& chave, const QString& valor) { set(*db(), chave, valor); }
 
+namespace {
+
+const QString kSenhaEmergencia = QStringLiteral("senha_emergencia");
+
+// A write by the user logged in, not by the program's own work (seeding, sync, the login).
+std::optional<QString> usuarioDoAto() {
+  if (EscopoDeOperacao::sistemaAberto() || !AuditContext::haUsuarioLogado()) return std::nullopt;
+  const std::optional<QString> id = AuditContext::current().usuarioId();
+  if (!id || id->isEmpty()) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
 void ConfiguracaoRepository::set(DatabaseExecutor& executor, const QString& chave, const QString& valor) {
+  const std::optional<QString> usuario = usuarioDoAto();
+  // the emergency password opens the administrator's login: only an administrator, as stored now, sets it
+  if (usuario && chave == kSenhaEmergencia) {
+    const DbRows u =
+        executor.rawQuery(QStringLiteral("SELECT is_admin, ativo FROM usuarios WHERE id = ? LIMIT 1"), {*usuario});
+    if (u.isEmpty() || u.first().value(QStringLiteral("is_admin")).toInt() != 1 ||
+        u.first().value(QStringLiteral("ativo")).toInt() != 1)
+      throw AppException(QStringLiteral("Somente um administrador pode definir a senha de emergência."),
+                         QStringLiteral("ACESSO_NEGADO"));
+  }
+  std::optional<QString> anterior;
+  if (usuario) {
+    const DbRows r =
+        executor.rawQuery(QStringLiteral("SELECT valor FROM configuracoes WHERE chave = ? LIMIT 1"), {chave});
+    if (!r.isEmpty()) anterior = fromStored(chave, r.first().value(QStringLiteral("valor")).toString());
+  }
   executor.insert(QStringLiteral("configuracoes"),
                   {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), toStored(chave, valor)}},
                   ConflictAlgorithm::Replace);
+  // a user's change is on the trail in the same transaction; a secret's value never is
+  if (usuario && anterior != valor) {
+    const auto mostrado = [&chave](const std::optional<QString>& v) -> QVariant {
+      if (!v) return {};
+      return isSecretKey(chave) ? QVariant(QStringLiteral("(protegido)")) : QVariant(*v);
+    };
+    AuditService::instance().logUpdate(
+        {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), mostrado(valor)}},
+        {{QStringLiteral("chave"), chave}, {QStringLiteral("valor"), mostrado(anterior)}}, chave,
+        QStringLiteral("configuracao"), &executor);
+  }
 }
 
 void ConfiguracaoRepository::setAll(DatabaseExecutor& executor, const QVariantMap& valores) {
@@ -75,7 +119,8 @@ void ConfiguracaoRepository::setAll(const QVariantMap& valores) {
     QHash<QString, QString> lidas;
     for (const DbRow& row : tx.rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes"))) {
       const QString chave = row.value(QStringLiteral("chave")).toString();
-      if (valores.contains(chave)) lidas.insert(chave, fromStored(chave, row.value(QStringLiteral("valor")).toString()));
+      if (valores.contains(chave))
+        lidas.insert(chave, fromStored(chave, row.value(QStringLiteral("valor")).toString()));
     }
     for (auto it = valores.constBegin(); it != valores.constEnd(); ++it)
       if (!lidas.contains(it.key()) || lidas.value(it.key()) != it.value().toString())

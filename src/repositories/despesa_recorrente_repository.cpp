@@ -1,6 +1,7 @@
 #include "repositories/despesa_recorrente_repository.h"
 
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/larguras_texto_servidor.h"
@@ -63,6 +64,21 @@ QList<DespesaRecorrenteModel> DespesaRecorrenteRepository::listar(bool apenasAti
   return out;
 }
 
+namespace {
+
+// What the trail keeps of a rule: the columns its form edits.
+QVariantMap drrTrilha(const DespesaRecorrenteModel& d, const QString& periodicidade) {
+  return {{QStringLiteral("descricao"), d.descricao},
+          {QStringLiteral("fornecedor_nome"), drrNulo(d.fornecedorNome)},
+          {QStringLiteral("tipo"), d.tipo},
+          {QStringLiteral("valor_centavos"), d.valorCentavos},
+          {QStringLiteral("periodicidade"), periodicidade},
+          {QStringLiteral("dia_vencimento"), d.diaVencimento},
+          {QStringLiteral("status"), d.status}};
+}
+
+}  // namespace
+
 void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const {
   garantirTabela();
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("despesas_recorrentes"),
@@ -86,44 +102,50 @@ void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const 
     LimitesRetaguarda::validarTextos(*db(), QStringLiteral("contas_pagar"),
                                      {{QStringLiteral("fornecedor_nome"), *d.fornecedorNome,
                                        LimitesRetaguarda::rotuloDaColuna(QStringLiteral("fornecedor_nome"))}});
-  const bool existe =
-      !db()->rawQuery(QStringLiteral("SELECT id FROM despesas_recorrentes WHERE id = ?;"), {d.id}).isEmpty();
   const QString periodicidade = Periodicidade::nome(d.periodicidade);
+  // the rule and its trail in one transaction
+  db()->transaction([&](DatabaseTransaction& tx) { salvarNa(tx, d, periodicidade); });
+}
+
+void DespesaRecorrenteRepository::salvarNa(DatabaseExecutor& tx, const DespesaRecorrenteModel& d,
+                                           const QString& periodicidade) const {
+  const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM despesas_recorrentes WHERE id = ?;"), {d.id});
+  const bool existe = !antes.isEmpty();
   if (!existe) {
-    db()->rawInsert(
-        QStringLiteral("INSERT INTO despesas_recorrentes (id, empresa_id, filial_id, usuario_id, descricao, "
-                       "fornecedor_id, fornecedor_nome, plano_conta_id, local_conta_id, centro_custo, tipo, "
-                       "valor_centavos, periodicidade, dia_vencimento, data_inicio, data_fim, "
-                       "forma_pagamento_prevista, status, observacao, ultima_competencia_gerada, criado_em, "
-                       "atualizado_em, deletado_em, deletado_por) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {d.id,
-         drrNulo(d.empresaId),
-         drrNulo(d.filialId),
-         drrNulo(d.usuarioId),
-         d.descricao,
-         drrNulo(d.fornecedorId),
-         drrNulo(d.fornecedorNome),
-         drrNulo(d.planoContaId),
-         drrNulo(d.localContaId),
-         drrNulo(d.centroCusto),
-         d.tipo,
-         d.valorCentavos,
-         periodicidade,
-         d.diaVencimento,
-         DespesaRecorrenteModel::horaLocal(d.dataInicio),
-         drrHora(d.dataFim),
-         drrNulo(d.formaPagamentoPrevista),
-         d.status,
-         drrNulo(d.observacao),
-         drrNulo(d.ultimaCompetenciaGerada),
-         DespesaRecorrenteModel::horaLocal(d.criadoEm),
-         drrHora(d.atualizadoEm),
-         drrHora(d.deletadoEm),
-         drrNulo(d.deletadoPor)});
+    tx.rawInsert(QStringLiteral("INSERT INTO despesas_recorrentes (id, empresa_id, filial_id, usuario_id, descricao, "
+                                "fornecedor_id, fornecedor_nome, plano_conta_id, local_conta_id, centro_custo, tipo, "
+                                "valor_centavos, periodicidade, dia_vencimento, data_inicio, data_fim, "
+                                "forma_pagamento_prevista, status, observacao, ultima_competencia_gerada, criado_em, "
+                                "atualizado_em, deletado_em, deletado_por) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {d.id,
+                  drrNulo(d.empresaId),
+                  drrNulo(d.filialId),
+                  drrNulo(d.usuarioId),
+                  d.descricao,
+                  drrNulo(d.fornecedorId),
+                  drrNulo(d.fornecedorNome),
+                  drrNulo(d.planoContaId),
+                  drrNulo(d.localContaId),
+                  drrNulo(d.centroCusto),
+                  d.tipo,
+                  d.valorCentavos,
+                  periodicidade,
+                  d.diaVencimento,
+                  DespesaRecorrenteModel::horaLocal(d.dataInicio),
+                  drrHora(d.dataFim),
+                  drrNulo(d.formaPagamentoPrevista),
+                  d.status,
+                  drrNulo(d.observacao),
+                  drrNulo(d.ultimaCompetenciaGerada),
+                  DespesaRecorrenteModel::horaLocal(d.criadoEm),
+                  drrHora(d.atualizadoEm),
+                  drrHora(d.deletadoEm),
+                  drrNulo(d.deletadoPor)});
+    AuditService::instance().logCreate(drrTrilha(d, periodicidade), d.id, QStringLiteral("despesas_recorrentes"), &tx);
     return;
   }
-  db()->rawUpdate(
+  tx.rawUpdate(
       QStringLiteral("UPDATE despesas_recorrentes SET descricao = ?, fornecedor_id = ?, fornecedor_nome = ?, "
                      "plano_conta_id = ?, local_conta_id = ?, centro_custo = ?, tipo = ?, valor_centavos = ?, "
                      "periodicidade = ?, dia_vencimento = ?, data_inicio = ?, data_fim = ?, "
@@ -134,12 +156,19 @@ void DespesaRecorrenteRepository::salvar(const DespesaRecorrenteModel& d) const 
        DespesaRecorrenteModel::horaLocal(d.dataInicio), drrHora(d.dataFim), drrNulo(d.formaPagamentoPrevista), d.status,
        drrNulo(d.observacao), drrNulo(d.ultimaCompetenciaGerada),
        DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), d.id});
+  AuditService::instance().logUpdate(drrTrilha(d, periodicidade), antes.first(), d.id,
+                                     QStringLiteral("despesas_recorrentes"), &tx);
 }
 
 void DespesaRecorrenteRepository::excluirLogicamente(const QString& id) const {
-  db()->rawUpdate(QStringLiteral("UPDATE despesas_recorrentes SET deletado_em = ?, deletado_por = '', "
-                                 "status = 'INATIVO' WHERE id = ?"),
-                  {DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), id});
+  db()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM despesas_recorrentes WHERE id = ?"), {id});
+    const int n = tx.rawUpdate(QStringLiteral("UPDATE despesas_recorrentes SET deletado_em = ?, deletado_por = '', "
+                                              "status = 'INATIVO' WHERE id = ?"),
+                               {DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), id});
+    if (n > 0 && !antes.isEmpty())
+      AuditService::instance().logSoftDelete(antes.first(), id, QStringLiteral("despesas_recorrentes"), &tx);
+  });
 }
 
 void DespesaRecorrenteRepository::atualizarUltimaCompetencia(const QString& id, const QString& competencia) const {

@@ -8,6 +8,7 @@
 #include "models/despesa_recorrente_model.h"
 
 class Database;
+class DatabaseExecutor;
 
 // The recurring expense rules, in their own local table (created here when missing, never
 // synchronised, so no outbox rows).
@@ -30,6 +31,7 @@ class DespesaRecorrenteRepository {
   static const QString kCriarTabela;
 
  private:
+  void salvarNa(DatabaseExecutor& tx, const DespesaRecorrenteModel& d, const QString& periodicidade) const;
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
 };

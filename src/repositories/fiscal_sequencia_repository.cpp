@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -471,6 +472,8 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
           !outra.isEmpty() && d->hasTable(QStringLiteral("empresa")) &&
           d->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = ?"), {outra}).value_or(0) > 0;
       if (outras.size() == 1 && !outra.isEmpty() && !outraExiste) {
+        // series left under a company that no longer exists are this one's, whoever lists them
+        const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("séries sem empresa"));
         const int movidas = d->rawUpdate(
             QStringLiteral("UPDATE fiscal_sequencia SET empresa_id = ? WHERE empresa_id = ?"), {empresaId, outra});
         Log::info(QStringLiteral("[FiscalSequenciaRepository] %1 série(s) de \"%2\" atribuída(s) à empresa %3.")

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -122,6 +124,7 @@ QString LivroCaixaRepository::insert(const LivroCaixaModel& lancamento) const {
     tx.insert(QStringLiteral("livro_caixa"), row);
     lcxMoverSaldo(tx, l, 1, agora);
     TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *l.id, QStringLiteral("INSERT"));
+    AuditService::instance().logCreate(row, *l.id, QStringLiteral("livro_caixa"), &tx);
   });
   return *l.id;
 }
@@ -142,6 +145,13 @@ int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
     // waits, then reverses what this one left, never the same figure twice
     prenderLancamento(tx, *lancamento.id);
     const DbRows atual = tx.rawQuery(QStringLiteral("SELECT * FROM livro_caixa WHERE id = ?"), {*lancamento.id});
+    // an entry of a sale, a settlement or a cash session changes only with its document
+    if (!atual.isEmpty())
+      if (const QVariant origem = atual.first().value(QStringLiteral("origem"));
+          !origem.isNull() && origem.toString() != QLatin1String("MANUAL"))
+        throw OperationPolicyViolationException(QStringLiteral("Este lançamento foi gerado automaticamente (") +
+                                                LivroCaixaModel::fromMap(atual.first()).origemFormatada() +
+                                                QStringLiteral(") e só pode ser alterado no documento de origem."));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     QVariantMap row = lancamento.toMap();
     row.remove(QStringLiteral("id"));
@@ -154,8 +164,10 @@ int LivroCaixaRepository::update(const LivroCaixaModel& lancamento) const {
     QVariantMap escrito = row;
     escrito.insert(QStringLiteral("id"), *lancamento.id);
     lcxMoverSaldo(tx, LivroCaixaModel::fromMap(escrito), 1, agora);
-    if (n > 0)
+    if (n > 0) {
       TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), *lancamento.id, QStringLiteral("UPDATE"));
+      AuditService::instance().logUpdate(row, atual.first(), *lancamento.id, QStringLiteral("livro_caixa"), &tx);
+    }
     return n;
   });
 }
@@ -178,11 +190,16 @@ int LivroCaixaRepository::remove(const QString& id) const {
       throw OperationPolicyViolationException(
           QStringLiteral("Este lançamento do livro caixa já foi conciliado bancariamente e não pode ser excluído."));
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+    // who deleted it: the user of the act, "Sistema" only for the program's own work
+    const AuditContext contexto = AuditContext::current();
+    const QString quem =
+        contexto.usuarioId() && !contexto.usuarioNome().isEmpty() ? contexto.usuarioNome() : QStringLiteral("Sistema");
     lcxMoverSaldo(tx, l, -1, agora);
     const int n =
         tx.rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = ?, deletado_por = ?, atualizado_em = "
                                     "? WHERE id = ? AND deletado_em IS NULL"),
-                     {agora, QStringLiteral("Sistema"), agora, id});
+                     {agora, quem, agora, id});
+    if (n > 0) AuditService::instance().logSoftDelete(linha, id, QStringLiteral("livro_caixa"), &tx);
     const QVariant sync = linha.value(QStringLiteral("sync_id"));
     const QString syncId = sync.isNull() || sync.toString().isEmpty() ? id : sync.toString();
     bool inteira = false;
@@ -191,7 +208,7 @@ int LivroCaixaRepository::remove(const QString& id) const {
                                     {{QStringLiteral("id"), id},
                                      {QStringLiteral("sync_id"), syncId},
                                      {QStringLiteral("deletado_em"), agora},
-                                     {QStringLiteral("deletado_por"), QStringLiteral("Sistema")}});
+                                     {QStringLiteral("deletado_por"), quem}});
     return n;
   });
 }
@@ -219,6 +236,7 @@ QPair<QString, QString> LivroCaixaRepository::realizarTransferencia(const Transf
           tx.insert(QStringLiteral("livro_caixa"), l.toMap());
           lcxMoverSaldo(tx, l, 1, agora);
           TituloComum::enfileirar(tx, outbox_, QStringLiteral("livro_caixa"), id, QStringLiteral("INSERT"));
+          AuditService::instance().logCreate(l.toMap(), id, QStringLiteral("livro_caixa"), &tx);
         };
         perna(ids.first, true);
         perna(ids.second, false);

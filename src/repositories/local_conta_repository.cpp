@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/versao_lida.h"
@@ -61,6 +62,8 @@ void LocalContaRepository::insert(const LocalContaModel& conta) const {
   db()->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = TituloComum::filtrado(tx, QStringLiteral("locais_conta"), conta.toMap());
     tx.insert(QStringLiteral("locais_conta"), row);
+    AuditService::instance().logCreate(row, row.value(QStringLiteral("id")).toString(), QStringLiteral("local_conta"),
+                                       &tx);
     outbox_.adicionarOutbox(tx, QStringLiteral("locais_conta"), row.value(QStringLiteral("id")).toString(),
                             QStringLiteral("INSERT"), row, 1);
   });
@@ -77,9 +80,12 @@ int LocalContaRepository::update(const LocalContaModel& conta) const {
     row.remove(QStringLiteral("saldo_inicial_centavos"));
     row = TituloComum::filtrado(tx, QStringLiteral("locais_conta"), row);
     // a new account is not stored yet (0: the caller inserts it)
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM locais_conta WHERE id = ?"), {conta.id});
     const int n =
         VersaoLida::gravar(tx, QStringLiteral("locais_conta"), conta.id, row, conta.version, VersaoLida::Ausente::zero);
     if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("locais_conta"), conta.id, QStringLiteral("UPDATE"));
+    if (n > 0 && !antes.isEmpty())
+      AuditService::instance().logUpdate(row, antes.first(), conta.id, QStringLiteral("local_conta"), &tx);
     return n;
   });
 }

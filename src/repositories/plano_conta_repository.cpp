@@ -1,6 +1,7 @@
 #include "repositories/plano_conta_repository.h"
 
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
@@ -162,7 +163,11 @@ void pcMudarAtivo(Database& d, OutboxPort& outbox, const QString& id, bool ativo
     const int n = tx.rawUpdate(
         QStringLiteral("UPDATE plano_contas SET ativo = ?, atualizado_em = ? WHERE id = ? AND deletado_em IS NULL"),
         {ativo ? 1 : 0, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
-    if (n > 0) TituloComum::enfileirar(tx, outbox, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+    if (n > 0) {
+      TituloComum::enfileirar(tx, outbox, QStringLiteral("plano_contas"), id, QStringLiteral("UPDATE"));
+      AuditService::instance().logUpdate({{QStringLiteral("ativo"), ativo}}, {{QStringLiteral("ativo"), !ativo}}, id,
+                                         QStringLiteral("plano_contas"), &tx);
+    }
   });
 }
 
@@ -249,6 +254,8 @@ void PlanoContaRepository::insert(const PlanoContaModel& plano) const {
     tx.insert(QStringLiteral("plano_contas"), row);
     outbox_.adicionarOutbox(tx, QStringLiteral("plano_contas"), row.value(QStringLiteral("id")).toString(),
                             QStringLiteral("INSERT"), row, 1);
+    AuditService::instance().logCreate(row, row.value(QStringLiteral("id")).toString(), QStringLiteral("plano_contas"),
+                                       &tx);
   });
 }
 
@@ -259,9 +266,12 @@ int PlanoContaRepository::update(const PlanoContaModel& plano) const {
     row.remove(QStringLiteral("id"));
     row = TituloComum::filtrado(tx, QStringLiteral("plano_contas"), row);
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("plano_contas"), row);
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE id = ?"), {plano.id});
     const int n =
         VersaoLida::gravar(tx, QStringLiteral("plano_contas"), plano.id, row, plano.version, VersaoLida::Ausente::zero);
     if (n > 0) TituloComum::enfileirar(tx, outbox_, QStringLiteral("plano_contas"), plano.id, QStringLiteral("UPDATE"));
+    if (n > 0 && !antes.isEmpty())
+      AuditService::instance().logUpdate(row, antes.first(), plano.id, QStringLiteral("plano_contas"), &tx);
     return n;
   });
 }

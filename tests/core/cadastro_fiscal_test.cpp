@@ -15,6 +15,7 @@
 #include "repositories/natureza_operacao_repository.h"
 #include "services/fiscal/empresa_cadastro_fiscal_service.h"
 #include "services/fiscal/fiscal_config_service.h"
+#include "support/direitos_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,8 @@ TEST_F(CadastroFiscalTest, AFailedGlobalSettingsWriteUndoesTheSaveAndIsReported)
 
 TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
   AuditContext::setUsuario(QStringLiteral("emp-1"), std::nullopt, QStringLiteral("u-9"), QStringLiteral("Marta Caixa"));
+  // the numbering screen's act, granted as the access guard grants it
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
   FiscalSequenciaRepository repo;
   const auto s = repo.obterOuCriarSequencia("HOMOLOGACAO", "emp-1", "65", "3", {}, "term-a", {}, {}).sequencia;
 
@@ -337,6 +340,37 @@ TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
   EXPECT_EQ(valor("SELECT COUNT(*) FROM auditoria_fiscal WHERE operacao = 'TRANSFERENCIA_SERIE' AND empresa_id = "
                   "'emp-1' AND usuario_nome = 'Marta Caixa'"),
             1);
+}
+
+// The tax regime, the series and the certificate are the company's: a user without the right to manage
+// it is told so and nothing changes; with it the save goes through.
+TEST_F(CadastroFiscalTest, TheFiscalSetUpIsSavedOnlyByWhoeverManagesTheCompany) {
+  const QString vista = usuarioComDireitos(db, QStringLiteral("gerencia"), {QStringLiteral("FINANCIAL_VIEW")});
+  const QString gestor = usuarioComDireitos(db, QStringLiteral("gestor"), {QStringLiteral("COMPANY_MANAGE")});
+  entrarComo(db, vista);
+  const CadastroFiscalPedido p = pedido();  // CRT 1 -> 3
+  const CadastroFiscalResultado recusa = EmpresaCadastroFiscalService().salvar(p);
+  EXPECT_FALSE(recusa.sucesso());
+  EXPECT_TRUE(recusa.mensagem.contains(QStringLiteral("Gerenciar Empresa"))) << recusa.mensagem.toStdString();
+  EXPECT_EQ(texto("SELECT crt FROM empresa WHERE id = 'emp-1'"), QStringLiteral("1"));
+  EXPECT_EQ(auditoria(QStringLiteral("CONFIGURACAO_FISCAL")), 0);
+
+  entrarComo(db, gestor);
+  ASSERT_TRUE(EmpresaCadastroFiscalService().salvar(p).sucesso());
+  EXPECT_EQ(texto("SELECT crt FROM empresa WHERE id = 'emp-1'"), QStringLiteral("3"));
+  EXPECT_EQ(auditoria(QStringLiteral("CONFIGURACAO_FISCAL")), 1);
+
+  // deactivated since the login: refused at the next save
+  {
+    const EscopoDeOperacao outro = EscopoDeOperacao::sistema(QStringLiteral("outro terminal"));
+    db->rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id = ?"), {gestor});
+  }
+  CadastroFiscalPedido depois = pedido();
+  depois.crt = QStringLiteral("1");
+  const CadastroFiscalResultado inativo = EmpresaCadastroFiscalService().salvar(depois);
+  EXPECT_FALSE(inativo.sucesso());
+  EXPECT_TRUE(inativo.mensagem.contains(QStringLiteral("desativada"))) << inativo.mensagem.toStdString();
+  EXPECT_EQ(texto("SELECT crt FROM empresa WHERE id = 'emp-1'"), QStringLiteral("3"));
 }
 
 TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {

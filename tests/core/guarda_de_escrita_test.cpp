@@ -295,10 +295,11 @@ TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
     c.grava(++n);
     EXPECT_EQ(clientes(), antes + 3) << c.nome;
   }
-  // a table with no right of its own is written by anyone logged in
+  // a table no user's act writes (the sync queue's state) is written by anyone logged in
   entrarCom({});
-  EXPECT_FALSE(recusaDoGuarda(
-      [&] { db()->rawUpdate(QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'")); }));
+  EXPECT_FALSE(recusaDoGuarda([&] {
+    db()->rawUpdate(QStringLiteral("UPDATE sync_state SET empresa_id = empresa_id WHERE empresa_id = 'nenhuma'"));
+  }));
 }
 
 // The writers the customer, stock and finance screens call ask the right of what they write: the

@@ -9,6 +9,7 @@
 
 #include "auth_test_fixture.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "models/usuario_model.h"
 #include "providers/usuario_provider.h"
@@ -36,12 +37,19 @@ class PortasTest : public AuthDbTest {
     UsuarioRepository().insert(op);
     operador = *UsuarioRepository().getById(op.id);
   }
+  // changed on another terminal, whoever is logged in here
+  void ativo(const QString& id, bool sim) {
+    const EscopoDeOperacao outroTerminal = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute("UPDATE usuarios SET ativo = ? WHERE id = ?", {sim ? 1 : 0, id});
+  }
   UsuarioModel novo(const QString& login, const QString& nome, const QString& empresa,
                     const QString& senha = "chefe-senha1") {
     UsuarioModel u({}, nome, login, "", "Gerente", false);
     u.empresaId = empresa;
     u.passwordHash = PasswordSecurityService::instance().hashPassword(senha);
     u.roles = {CargoModel::fromMap({{"id", "role-chefe"}})};
+    // registered elsewhere, whoever is logged in here
+    const EscopoDeOperacao outroTerminal = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     UsuarioRepository().insert(u);
     return *UsuarioRepository().getById(u.id);
   }
@@ -109,7 +117,9 @@ class PortasTest : public AuthDbTest {
 
 }  // namespace
 
-TEST_F(PortasTest, FailuresAtAnyDoorLockTheLoginAtEveryDoor) {
+// Each door counts its own failures on this terminal: a cashier who types wrong passwords for the
+// administrator at the counter locks that door, never the back office's login or another door.
+TEST_F(PortasTest, FailuresAtADoorLockThatDoorOnly) {
   using Porta = std::function<QString(PortasTest*, const QString&, const QString&)>;
   const struct {
     const char* nome;
@@ -127,9 +137,12 @@ TEST_F(PortasTest, FailuresAtAnyDoorLockTheLoginAtEveryDoor) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'") - antes, kLimite)
         << falha.nome;
     for (const auto& outra : portas) {
-      const QString r = outra.porta(this, "chefe", "chefe-senha1");
-      EXPECT_TRUE(r.startsWith("Muitas tentativas")) << falha.nome << " then " << outra.nome << ": " << r.toStdString();
+      if (&outra == &falha) continue;
+      EXPECT_EQ(outra.porta(this, "chefe", "chefe-senha1"), QString()) << falha.nome << " then " << outra.nome;
     }
+    // the door that was tried is locked, even to the right password
+    const QString r = falha.porta(this, "chefe", "chefe-senha1");
+    EXPECT_TRUE(r.startsWith("Muitas tentativas")) << falha.nome << ": " << r.toStdString();
   }
   db()->execute("DROP TABLE IF EXISTS login_tentativas");
   for (const auto& p : portas) EXPECT_EQ(p.porta(this, "chefe", "chefe-senha1"), QString()) << p.nome;
@@ -185,9 +198,9 @@ TEST_F(PortasTest, ASupervisorOfAnotherCompanyReleasesNothingHere) {
 
 // A user deactivated after the list of the change-of-user dialog was read stays out.
 TEST_F(PortasTest, TheChangeOfUserTakesTheRecordAsStoredNow) {
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  ativo(chefe.id, false);
   EXPECT_EQ(pelaTroca("chefe", "chefe-senha1"), QString::fromUtf8("Este usuário está inativo no sistema."));
-  db()->execute("UPDATE usuarios SET ativo = 1 WHERE id = ?", {chefe.id});
+  ativo(chefe.id, true);
   EXPECT_TRUE(pelaTroca("chefe", "chefe-senha1").isEmpty());
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_SWITCH'"), 1);
 }
@@ -218,7 +231,7 @@ TEST_F(PortasTest, TheSwitchFindsAUserRegisteredAfterTheListWasRead) {
   ASSERT_TRUE(usuarios.usuarioLogado());
   EXPECT_EQ(usuarios.usuarioLogado()->id, novato.id);
 
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {novato.id});
+  ativo(novato.id, false);
   EXPECT_FALSE(usuarios.usuarioGuardado("novato"));
   AuditContext::clear();
 }

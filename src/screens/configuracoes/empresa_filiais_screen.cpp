@@ -41,6 +41,7 @@
 #include "screens/empresa/dialogs/loja_detalhes_dialog.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/cep_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_config_service.h"
@@ -1535,6 +1536,8 @@ void EmpresaFiliaisScreen::instalarCertificado(const QString& nomeArquivo, const
           c.status = statusCertificadoTexto(r.validacao.status);
           c.criadoEm = QDateTime::currentDateTime();
           c.atualizadoEm = c.criadoEm;
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("instalar o certificado digital"), database);
           database->transaction(
               [&](DatabaseTransaction& tx) { FiscalConfigService::instance().salvarCertificadoDigital(c, &tx); });
           r.gravado = c;

@@ -1,5 +1,6 @@
 #include "screens/etiquetas/etiquetas_screen.h"
 #include "core/widgets/rotulos_texto_simples.h"
+#include "services/auth/guarda_de_acesso.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -929,6 +930,7 @@ void EtiquetasScreen::executarImpressao() {
         [=] {
           Saida s;
           try {
+            const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), db);
             const EtiquetaLoteModel salvo = EtiquetaLoteRepository(*outbox, db).salvarLote(lote);
             s.loteId = salvo.id;
             const auto rend = renderizadorEt();
@@ -1009,6 +1011,7 @@ void EtiquetasScreen::salvarParaDepois() {
   runInBackground<EtiquetaLoteModel>(
       this,
       [db, outbox, lote] {
+        const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), db);
         EtiquetaLoteRepository repo(*outbox, db);
         const EtiquetaLoteModel salvo = repo.salvarLote(lote);
         // the success is told only once the history reads the batch back
@@ -1220,6 +1223,7 @@ void EtiquetasScreen::cancelarLote(const EtiquetaLoteModel& lote) {
     if (!self || !motivo) return;
     const QString m = motivo->trimmed().isEmpty() ? QStringLiteral("Cancelado pelo operador") : motivo->trimmed();
     try {
+      const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), self->deps_.database);
       EtiquetaLoteRepository(*self->deps_.outbox, self->deps_.database).cancelarLote(lote.id, m);
     } catch (const std::exception& e) {
       Log::error(QStringLiteral("[EtiquetasScreen] Falha ao cancelar o lote: ") + QString::fromUtf8(e.what()));
@@ -1288,6 +1292,7 @@ void EtiquetasScreen::duplicarModeloNaLista(const EtiquetaModeloModel& modelo) {
   deps_.perguntarNomeCopia(QStringLiteral("Cópia de ") + modelo.name, [self, modelo](std::optional<QString> nome) {
     if (!self || !nome || nome->trimmed().isEmpty()) return;
     try {
+      const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), self->deps_.database);
       EtiquetaModeloRepository(*self->deps_.outbox, self->deps_.database).duplicarModelo(modelo.id, nome->trimmed());
     } catch (const std::exception& e) {
       Log::error(QStringLiteral("[EtiquetasScreen] Falha ao duplicar modelo: ") + QString::fromUtf8(e.what()));
@@ -1302,6 +1307,7 @@ void EtiquetasScreen::inativarModelo(const EtiquetaModeloModel& modelo) {
   deps_.confirmarInativar(modelo.name, [self, modelo](bool sim) {
     if (!self || !sim) return;
     try {
+      const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), self->deps_.database);
       EtiquetaModeloRepository(*self->deps_.outbox, self->deps_.database).softDeleteModelo(modelo.id);
     } catch (const std::exception& e) {
       Log::error(QStringLiteral("[EtiquetasScreen] Falha ao inativar modelo: ") + QString::fromUtf8(e.what()));

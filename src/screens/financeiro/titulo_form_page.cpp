@@ -5,6 +5,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "providers/financeiro_provider.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_area.h"
@@ -209,6 +210,9 @@ bool TituloFormPage::gravando(const std::function<bool()>& gravar) {
   const bool ok = gravar();
   salvando_ = false;
   rodape_->setSaving(false);
+  // a refusal (a right, a stale copy, a limit) is told where the user is, not only in the log
+  if (!ok && deps_.financeiro && !deps_.financeiro->erro().isEmpty())
+    showBlurredPopup(this, deps_.financeiro->erro(), QStringLiteral("Não Foi Possível Salvar"), PopupType::error);
   return ok;
 }
 

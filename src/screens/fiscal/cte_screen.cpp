@@ -30,6 +30,7 @@
 #include "repositories/fornecedor_repository.h"
 #include "repositories/transportadoras_ativas.h"
 #include "screens/fiscal/xml_guardado.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/cte_transmission_service.h"
 #include "services/fiscal/dacte/cte_dacte_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -936,6 +937,8 @@ void CteScreen::salvarRascunho(const Formulario& f) {
       return;
     }
     const QString serie = f.serie.trimmed().isEmpty() ? QStringLiteral("1") : f.serie.trimmed();
+    const auto emissao = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("FISCAL_CTE_EMIT"), .descricao = QStringLiteral("emitir CT-e")}, db());
     const qint64 numero = FiscalSequenciaRepository(db()).reservarProximoNumero(empresa_->id, ctAmbienteSerie(ambiente),
                                                                                 QStringLiteral("57"), serie);
     const Rascunho r = construirRascunho(f, *empresa_, numero, ambiente, QDateTime::currentDateTime());

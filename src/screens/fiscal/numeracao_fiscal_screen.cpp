@@ -19,6 +19,7 @@
 #include "core/widgets/app_toast.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/filial_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -309,11 +310,16 @@ void NumeracaoFiscalScreen::alternarBloqueio(const FiscalSequenciaModel& s) {
   runInBackground<int>(
       this,
       [database, id, estava] {
+        const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), database);
         FiscalSequenciaRepository(database).alternarBloqueioSerie(!estava, id);
         return 0;
       },
       [self, estava](int, std::exception_ptr erro) {
-        if (!self || erro) return;
+        if (!self) return;
+        if (erro) {
+          self->avisar(describeException(erro), true);
+          return;
+        }
         self->carregarDados();
         self->avisar(estava ? QStringLiteral("Série desbloqueada!") : QStringLiteral("Série bloqueada!"), false);
       });
@@ -468,6 +474,8 @@ void NumeracaoFiscalScreen::abrirDialogNovaSerie() {
     runInBackground<int>(
         self,
         [database, empresa, e, s, n] {
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), database);
           FiscalSequenciaRepository repo(database);
           // refuses a series that exists and an exclusive one with no terminal; reads the row back
           repo.cadastrarSequencia(e.ambiente, empresa, e.modelo, s, e.loja, e.terminal, e.alocacao, n);
@@ -549,6 +557,8 @@ void NumeracaoFiscalScreen::abrirDialogAjustarNumero(const FiscalSequenciaModel&
     runInBackground<int>(
         self,
         [database, s, valor, j] {
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), database);
           FiscalSequenciaRepository(database).ajustarNumeroInicial(
               s.ambiente, s.empresaId, j.isEmpty() ? std::nullopt : std::optional<QString>(j), s.modelo, valor,
               s.serie);
@@ -624,6 +634,8 @@ void NumeracaoFiscalScreen::abrirDialogTransferirSerie(const FiscalSequenciaMode
     runInBackground<int>(
         self,
         [database, s, alvo, j, paraEste] {
+          const auto ato =
+              GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), database);
           FiscalSequenciaRepository(database).transferirSerie(s.ambiente, s.empresaId, j, s.modelo, alvo, s.serie,
                                                               paraEste);
           return 0;

@@ -9,6 +9,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/empresa_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
@@ -19,6 +20,11 @@
 #include "widgets/page/app_list_form_stack.h"
 
 namespace CadastroTransporte {
+
+// The transport registers (fleet, drivers, carriers, insurers, routes) are the company's.
+GuardaDeAcesso::Resultado exigirCadastro() {
+  return GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar os cadastros de transporte"));
+}
 
 std::shared_ptr<Database> banco(const std::shared_ptr<Database>& database) {
   return database ? database : DatabaseHelper::instance().database();
@@ -73,6 +79,7 @@ void confirmarExclusao(QWidget* tela, const QString& titulo, const QString& mens
   ConfirmDeleteDialog::open(tela->window(), titulo, mensagem, [self, tituloErro, excluir, depois] {
     if (!self) return;
     try {
+      const auto ato = exigirCadastro();
       excluir();
     } catch (const std::exception& e) {
       // a failed deletion is said, and the screen stays as it was
@@ -132,6 +139,7 @@ bool gravar(QWidget* form, AppFormFooter* rodape, bool& salvando, bool novo, con
   salvando = true;
   rodape->setSaving(true);
   try {
+    const auto ato = exigirCadastro();
     gravarELer();
   } catch (const std::exception& e) {
     salvando = false;

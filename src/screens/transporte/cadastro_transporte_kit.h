@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "repositories/transporte_cadastro.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_page_header.h"
 
@@ -26,6 +27,9 @@ class QWidget;
 // alike: their repositories' dependencies, form rows, table columns, the deletion's
 // confirmation. Their list/form stack, summary box and search bar are the widget kit's.
 namespace CadastroTransporte {
+
+// The act the register's writes run in (its right asked of the user as stored now); kept while they write.
+GuardaDeAcesso::Resultado exigirCadastro();
 
 // What a register screen and its form are built over.
 struct Dependencias {

@@ -480,6 +480,7 @@ QList<SummaryCardItem> TransportadorasScreen::totais() const {
 void TransportadorasScreen::alternarStatus(const TransportadoraModel& t) {
   const bool novo = !t.ativo;
   try {
+    const auto ato = ct::exigirCadastro();
     TransportadoraRepository(ct::repositorio(deps_)).alternarStatus(t.id, novo);
   } catch (const std::exception& e) {
     AppToast::error(this, QStringLiteral("Erro ao alterar status: ") + QString::fromUtf8(e.what()));

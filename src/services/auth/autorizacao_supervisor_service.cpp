@@ -2,6 +2,7 @@
 
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/currency_formatter.h"
@@ -81,6 +82,8 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
   const QString digitada = p.senha.trimmed();
   if (conferido.propria && (pss.needsRehash(armazenada) || !sup->senha.isEmpty())) {
     try {
+      // the stored form of the password just checked, renewed: the door's own work
+      const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("hash da senha do supervisor"));
       repo.updateSenha(sup->id, pss.hashPassword(digitada));
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[SECURITY] Falha ao atualizar o hash da senha do supervisor: ") +

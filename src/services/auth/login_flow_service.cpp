@@ -3,6 +3,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
@@ -266,6 +267,8 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
           const QString nome = primeiro(
               {texto(su, "name"), texto(su, "nome"), texto(su, "login"), usuario ? usuario->nome : QString(), login});
           const QString hash = pss.hashPassword(senha);
+          // the login's own record of who entered: nobody acts yet
+          const EscopoDeOperacao entrada = EscopoDeOperacao::sistema(QStringLiteral("login"));
           auto db = banco();
           const DbRows existentes = db->rawQuery(
               QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login.toLower()});
@@ -363,6 +366,7 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
     }
     {
       const QDateTime agora = QDateTime::currentDateTime();
+      const EscopoDeOperacao entrada = EscopoDeOperacao::sistema(QStringLiteral("login"));
       try {
         banco()->transaction([&](DatabaseTransaction& tx) {
           if (mover) UsuarioRepository::moverParaEmpresa(tx, usuario->id, empresaId);

@@ -1,5 +1,6 @@
 #include "services/auth/login_tentativas.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/configuracao_repository.h"
@@ -25,6 +26,7 @@ LoginTentativas::LoginTentativas(std::shared_ptr<Database> db, int limite, int b
     : db_(std::move(db)), limite_(limite < 1 ? 1 : limite), bloqueioSegundos_(bloqueioSegundos) {}
 
 QByteArray LoginTentativas::segredo() const {
+  const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("contagem de tentativas de senha"));
   const std::shared_ptr<Database>& db = db_;
   static Trava mutex{"login_tentativas:mutex"};
   static QHash<QString, QByteArray> lidos;  // per database file: decrypting costs a key derivation
@@ -67,6 +69,13 @@ QString LoginTentativas::chave(const QString& empresaId, const QString& login) c
   return empresaId + QStringLiteral("|k:") + hashCurto(login);
 }
 
+QString LoginTentativas::chave(const QString& empresaId, const QString& login, const QString& porta,
+                               const QString& terminal) const {
+  const QByteArray onde = QCryptographicHash::hash((porta + u'@' + terminal).toUtf8(), QCryptographicHash::Sha256);
+  return empresaId + QStringLiteral("|p:") + QString::fromLatin1(onde.toHex().left(16)) + QStringLiteral("|k:") +
+         hashCurto(login);
+}
+
 QString LoginTentativas::mensagemBloqueio(qint64 segundos) {
   const qint64 minutos = (segundos + 59) / 60;
   return QStringLiteral("Muitas tentativas de login sem sucesso. Tente novamente em %1 %2.")
@@ -75,6 +84,7 @@ QString LoginTentativas::mensagemBloqueio(qint64 segundos) {
 }
 
 void LoginTentativas::garantirTabela() const {
+  const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("contagem de tentativas de senha"));
   try {
     db_->execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS login_tentativas (chave TEXT PRIMARY KEY, falhas INTEGER NOT NULL DEFAULT 0, "
@@ -85,6 +95,7 @@ void LoginTentativas::garantirTabela() const {
 }
 
 bool LoginTentativas::reservar(const QString& chave) const {
+  const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("contagem de tentativas de senha"));
   garantirTabela();
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   const QString agoraIso = iso(agora);
@@ -129,6 +140,7 @@ qint64 LoginTentativas::segundosDeBloqueio(const QString& chave) const {
 }
 
 void LoginTentativas::liberar(const QString& chave) const {
+  const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("contagem de tentativas de senha"));
   garantirTabela();
   db_->rawUpdate(QStringLiteral("DELETE FROM login_tentativas WHERE chave = ?"), {chave});
   // counts nobody touched for a day are dropped, as are rows of older versions keyed by

@@ -24,8 +24,11 @@ class LoginTentativas {
   // A right password: the count of this key starts afresh.
   void liberar(const QString& chave) const;
 
-  // The key of a company and a typed login (trimmed, case ignored).
+  // The key of a company and a typed login (trimmed, case ignored): the login screen's count.
   QString chave(const QString& empresaId, const QString& login) const;
+  // The count of another door (a supervisor's release, a change of user) at one terminal: what is
+  // typed there locks that door on that terminal, never the login of the back office.
+  QString chave(const QString& empresaId, const QString& login, const QString& porta, const QString& terminal) const;
   // A hash of a typed login keyed by this installation's secret, for the count's key and for
   // audit rows where the text itself must not go.
   QString hashCurto(const QString& login) const;

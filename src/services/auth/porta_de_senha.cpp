@@ -1,5 +1,7 @@
 #include "services/auth/porta_de_senha.h"
 
+#include <QSysInfo>
+
 #include <atomic>
 
 #include "core/audit/audit_log_repository.h"
@@ -8,6 +10,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/login_tentativas.h"
 #include "services/empresa/empresa_principal.h"
+#include "services/terminal/terminal_service.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ const QString kHashFicticioPorta = QStringLiteral(
     "$argon2id$v=19$m=65536,t=2,p=1$ZjQ2MjE2Yzc4NmFiZTk0Nw==$RlQYgXhdzgNRaH10L6EYaBLfxnyai1xz4LfYAcUPKy4=");
 
 void auditarPorta(const QString& evento, const QString& texto, const QString& empresaId,
-             const std::optional<UsuarioModel>& u) {
+                  const std::optional<UsuarioModel>& u) {
   AuditLogEventOptions o;
   o.empresaId = empresaId;
   o.entidadeTipo = QStringLiteral("usuario");
@@ -73,10 +76,12 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
   const LoginTentativas tentativas(db, gLimite, gBloqueio);
   const QString loginAuditado =
       usuario ? usuario->login : QStringLiteral("(hash do login digitado: %1)").arg(tentativas.hashCurto(login));
-  const QString chave = tentativas.chave(empresaChave, login);
+  // counted against this door at this terminal: a cashier's wrong passwords lock no other door
+  const QString terminal = TerminalService::instance().deviceId().value_or(QSysInfo::machineHostName());
+  const QString chave = tentativas.chave(empresaChave, login, p.porta, terminal);
   if (!tentativas.reservar(chave)) {
     auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_ATTEMPTS"),
-            prefixo + QStringLiteral("bloqueado por excesso de tentativas: ") + loginAuditado, empresaId, usuario);
+                 prefixo + QStringLiteral("bloqueado por excesso de tentativas: ") + loginAuditado, empresaId, usuario);
     r.mensagem = LoginTentativas::mensagemBloqueio(std::max<qint64>(1, tentativas.segundosDeBloqueio(chave)));
     return r;
   }
@@ -95,9 +100,9 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
 
   if (!aceita) {
     auditarPorta(QStringLiteral("USER_LOGIN_FAILED"),
-            prefixo + (usuario ? QStringLiteral("senha incorreta digitada")
-                               : QStringLiteral("usuário inexistente nesta empresa ") + loginAuditado),
-            empresaId, usuario);
+                 prefixo + (usuario ? QStringLiteral("senha incorreta digitada")
+                                    : QStringLiteral("usuário inexistente nesta empresa ") + loginAuditado),
+                 empresaId, usuario);
     const qint64 resta = tentativas.segundosDeBloqueio(chave);
     r.mensagem = resta > 0 ? LoginTentativas::mensagemBloqueio(resta) : kMsgIncorretos;
     return r;
@@ -105,15 +110,15 @@ PortaDeSenha::Resultado PortaDeSenha::conferir(const Pedido& p) {
   tentativas.liberar(chave);
   if (!usuario->ativo) {
     auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_INACTIVE"), prefixo + QStringLiteral("usuário inativo"), empresaId,
-            usuario);
+                 usuario);
     r.mensagem = QStringLiteral("Este usuário está inativo no sistema.");
     return r;
   }
   if (usuario->temRestricaoFilial() && !p.filialId.trimmed().isEmpty() &&
       !usuario->podeAcessarFilial(p.filialId.trimmed())) {
     auditarPorta(QStringLiteral("USER_LOGIN_BLOCKED_BRANCH_SCOPE"),
-            prefixo + QStringLiteral("usuário sem permissão para operar na filial ") + p.filialId.trimmed(), empresaId,
-            usuario);
+                 prefixo + QStringLiteral("usuário sem permissão para operar na filial ") + p.filialId.trimmed(),
+                 empresaId, usuario);
     r.mensagem = QStringLiteral("Usuário sem permissão para operar nesta filial.");
     return r;
   }

@@ -7,8 +7,9 @@
 #include "models/usuario_model.h"
 
 // Every door that checks a user's password after the login (the supervisor's release, the
-// change of user) passes here: the login's count of failed attempts (one count for every
-// door, so a login locked at one is locked at all), a look-up of the login within this
+// change of user) passes here: a count of failed attempts of its own per door and terminal
+// (a cashier's wrong passwords at the counter lock that door there, not the back office's
+// login), a look-up of the login within this
 // company and store, the same answer for an unknown login as for a wrong password, and the
 // login's audit rows. Blocking (the key derivation): call it from a worker.
 class PortaDeSenha {

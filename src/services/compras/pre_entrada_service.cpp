@@ -573,6 +573,8 @@ QString PreEntradaService::pastaImportacaoAutomatica() const {
 }
 
 void PreEntradaService::definirPastaImportacaoAutomatica(const QString& pasta) const {
+  const auto ato =
+      GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("definir a pasta de importação automática"), db());
   ConfiguracaoRepository(db()).set(kChavePastaAutomatica, pasta.trimmed());
 }
 

@@ -9,6 +9,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_config_avisos.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
@@ -134,6 +135,7 @@ EmpresaDadosPedido EmpresaDadosService::montar(const EmpresaDadosFormulario& f,
 }
 
 EmpresaDadosResultado EmpresaDadosService::salvar(const EmpresaDadosPedido& pedidoDaTela) {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar os dados da empresa"), db());
   // the municipality's code is the one of the city and state saved, in the row and its settings copy
   EmpresaDadosPedido pedido = pedidoDaTela;
   pedido.empresa.codigoMunicipioIbge = CidadeRepository(db()).codigoIbgeDaCidade(

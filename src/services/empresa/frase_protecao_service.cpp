@@ -10,6 +10,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 
 namespace {
@@ -190,6 +191,7 @@ FraseProtecaoAnalise FraseProtecaoService::analisar(const QString& nova) const {
 
 FraseProtecaoAnalise FraseProtecaoService::aplicar(const QString& nova, bool reencriptar) {
   validar(nova);
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("trocar a frase de proteção"), db());
   const QString atual = ProtecaoSegredos::passphrase();
   FraseProtecaoAnalise a;
   db()->transaction([&](DatabaseTransaction& tx) {

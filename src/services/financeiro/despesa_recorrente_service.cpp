@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
@@ -9,6 +10,7 @@
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/conta_pagar_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
@@ -40,9 +42,26 @@ QList<DespesaRecorrenteModel> DespesaRecorrenteService::listar(const QString& bu
   return repo_.listar(false, busca);
 }
 
-void DespesaRecorrenteService::salvarDespesa(const DespesaRecorrenteModel& despesa) const { repo_.salvar(despesa); }
+// A rule makes payables month after month: it asks what a manual payable asks.
+void DespesaRecorrenteService::salvarDespesa(const DespesaRecorrenteModel& despesa) const {
+  const bool guardada =
+      db()->hasTable(QStringLiteral("despesas_recorrentes")) &&
+      !db()->rawQuery(QStringLiteral("SELECT 1 FROM despesas_recorrentes WHERE id = ?"), {despesa.id}).isEmpty();
+  const auto ato = GuardaDeAcesso::exigir(
+      guardada ? GuardaDeAcesso::Pedido{.codigo = QStringLiteral("FINANCIAL_EDIT_MANUAL"),
+                                        .descricao = QStringLiteral("alterar despesas recorrentes")}
+               : GuardaDeAcesso::Pedido{.codigo = QStringLiteral("FINANCIAL_CREATE"),
+                                        .descricao = QStringLiteral("cadastrar despesas recorrentes")},
+      db());
+  repo_.salvar(despesa);
+}
 
-void DespesaRecorrenteService::inativarDespesa(const QString& id) const { repo_.excluirLogicamente(id); }
+void DespesaRecorrenteService::inativarDespesa(const QString& id) const {
+  const auto ato = GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"),
+                                           .descricao = QStringLiteral("inativar despesas recorrentes")},
+                                          db());
+  repo_.excluirLogicamente(id);
+}
 
 bool DespesaRecorrenteService::venceNoMes(const DespesaRecorrenteModel& regra, const QDate& mes) {
   const int passo = Periodicidade::intervaloMeses(regra.periodicidade);
@@ -94,6 +113,9 @@ ResultadoProcessamentoRecorrencia DespesaRecorrenteService::processarRecorrencia
   const QDate mes = agora.date();
   const QString competencia = drsCompetencia(mes);
   ResultadoProcessamentoRecorrencia r;
+  const auto ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_CREATE"), .descricao = QStringLiteral("gerar as despesas recorrentes")},
+      db());
   const QList<DespesaRecorrenteModel> regras = repo_.listar(true);
   r.totalRegrasAtivas = static_cast<int>(regras.size());
   for (const DespesaRecorrenteModel& regra : regras) {
@@ -133,6 +155,7 @@ ResultadoProcessamentoRecorrencia DespesaRecorrenteService::processarRecorrencia
           return false;
       }
       ContaPagarRepository::inserir(tx, outbox_, conta.toMap());
+      AuditService::instance().logCreate(conta.toMap(), conta.id, QStringLiteral("contas_pagar"), &tx);
       tx.rawUpdate(QStringLiteral("UPDATE despesas_recorrentes SET ultima_competencia_gerada = ?, atualizado_em = ? "
                                   "WHERE id = ?"),
                    {competencia, DespesaRecorrenteModel::horaLocal(agora), regra.id});

@@ -5,13 +5,14 @@
 #include <QVariantMap>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "models/empresa_fiscal_config_model.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
-#include "models/empresa_fiscal_config_model.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/outbox_port.h"
 #include "services/dfe/dfe_manifesto_restart.h"
@@ -34,7 +35,8 @@ bool flagDfeLigada(const QVariant& v) {
   return !(t == QLatin1String("0") || t == QLatin1String("false"));
 }
 
-VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bool comDistribuicao, const Clock& clock) {
+VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bool comDistribuicao,
+                                         const Clock& clock) {
   VerificacaoDfe v;
   const QVariantMap configs = ConfiguracaoRepository(db).getAll();
   v.intervalo = DfeManifestoBackgroundService::intervaloMinutos(
@@ -90,8 +92,9 @@ VerificacaoDfe verificarElegibilidadeDfe(const std::shared_ptr<Database>& db, bo
                                  AmbienteFiscal::producao;
     }();
     OutboxNulo semOutbox;  // the check reads the state row, which is never synchronised
-    const DfeCooldown c = DfeSyncService(db, semOutbox, clock).verificarCooldownConsumoIndevido(
-        producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO"), empresa->id);
+    const DfeCooldown c = DfeSyncService(db, semOutbox, clock)
+                              .verificarCooldownConsumoIndevido(
+                                  producao ? QStringLiteral("PRODUCAO") : QStringLiteral("HOMOLOGACAO"), empresa->id);
     if (c.emCooldown) {
       v.motivo = QStringLiteral("Aguardando intervalo de proteção da SEFAZ (%1 min restantes para evitar cStat 656).")
                      .arg(c.minutosRestantes);
@@ -147,7 +150,12 @@ void DfeManifestoBackgroundService::inicializar() {
   QPointer<DfeManifestoBackgroundService> self(this);
   DfeManifestoRestart::setHandler([self] {
     if (!self) throw std::runtime_error("serviço de manifesto encerrado");
-    QMetaObject::invokeMethod(self, [self] { if (self) self->reiniciar(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+          if (self) self->reiniciar();
+        },
+        Qt::QueuedConnection);
   });
   Log::info(QStringLiteral("[DFE-BG-SYNC] Serviço em segundo plano do Manifesto SEFAZ inicializado."));
   QTimer::singleShot(5000, this, [this] { verificarEExecutarCicloSeNecessario(); });
@@ -157,7 +165,10 @@ void DfeManifestoBackgroundService::verificarElegibilidade(std::function<void(bo
   const std::shared_ptr<Database> banco = db();
   const bool comDistribuicao = static_cast<bool>(distribuicao_);
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
+      this,
+      [banco, comDistribuicao, relogio = clock_] {
+        return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio);
+      },
       [aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
         if (!aoConcluir) return;
         if (erro) {
@@ -187,7 +198,10 @@ void DfeManifestoBackgroundService::verificarEExecutarCicloSeNecessario(std::fun
   const std::shared_ptr<Database> banco = db();
   const bool comDistribuicao = static_cast<bool>(distribuicao_);
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao, relogio = clock_] { return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio); },
+      this,
+      [banco, comDistribuicao, relogio = clock_] {
+        return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio);
+      },
       [this, aoConcluir](VerificacaoDfe v, std::exception_ptr erro) {
         const QDateTime agora = clock_->now();
         if (erro) {
@@ -253,7 +267,8 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
     if (aoConcluir) aoConcluir(std::nullopt);
   };
   runInBackground<VerificacaoDfe>(
-      this, [banco, comDistribuicao = static_cast<bool>(distribuicao_), relogio = clock_] {
+      this,
+      [banco, comDistribuicao = static_cast<bool>(distribuicao_), relogio = clock_] {
         return verificarElegibilidadeDfe(banco, comDistribuicao, *relogio);
       },
       [this, banco, aoConcluir, falhar](VerificacaoDfe v, std::exception_ptr erro) {
@@ -287,6 +302,7 @@ void DfeManifestoBackgroundService::executarCicloSincronizacao(
                 r.sucesso = false;
                 r.mensagem = DfeManifestoBackgroundService::kIndisponivel;
               }
+              const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("manifesto em segundo plano"));
               ConfiguracaoRepository(banco).set(QStringLiteral("dfe_manifesto_ultima_tentativa"),
                                                 agora.toUTC().toString(Qt::ISODateWithMs));
               return r;

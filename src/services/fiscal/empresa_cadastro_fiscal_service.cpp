@@ -12,6 +12,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_config_service.h"
 
@@ -89,6 +90,13 @@ const QString& EmpresaCadastroFiscalService::textoSerieInvalida() {
 
 CadastroFiscalResultado EmpresaCadastroFiscalService::salvar(const CadastroFiscalPedido& p) const {
   using Tipo = CadastroFiscalResultado::Tipo;
+  // the tax regime, the series and the certificate: whoever manages the company, held over the whole save
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  try {
+    ato.emplace(GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a configuração fiscal"), db()));
+  } catch (const AppException& e) {
+    return recusaCadastroFiscal(Tipo::erro, QStringLiteral("Acesso Negado"), e.mensagem());
+  }
   const bool emiteNfce = p.valores.emitirNfce;
   const bool emiteNfe = p.valores.emitirNfe;
   const QString serieNfce = p.serieNfce.trimmed();

@@ -1,5 +1,6 @@
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/certificado_digital_repository.h"
@@ -62,6 +63,8 @@ QString FiscalConfigService::textoAuditoriaCertificado(const EmpresaCertificadoD
 EmpresaFiscalConfigModel FiscalConfigService::getConfiguracaoFiscal(const QString& empresaId,
                                                                     DatabaseExecutor* executor) {
   return comExecutorFiscal(executor, [&](DatabaseExecutor& ex) {
+    // the defaults and the mended series are kept on the first read, whoever reads: the program's own
+    const EscopoDeOperacao padrao = EscopoDeOperacao::sistema(QStringLiteral("configuração fiscal padrão"));
     FiscalConfigRepository repo(ex);
     EmpresaFiscalConfigModel c = repo.obterOuCriarPadrao(empresaId);
     bool corrigir = false;

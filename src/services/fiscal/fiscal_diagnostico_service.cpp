@@ -1,5 +1,6 @@
 #include "services/fiscal/fiscal_diagnostico_service.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/empresa_repository.h"
@@ -208,6 +209,8 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
                          "não foram configurados."),
           S::bloqueante);
     } else {
+      // the diagnosis makes the configured series when it is missing: the program's own
+      const EscopoDeOperacao diagnostico = EscopoDeOperacao::sistema(QStringLiteral("diagnóstico fiscal"));
       const auto s =
           series.obterOuCriarSequencia(ambiente, e.id, QStringLiteral("65"), config.serieNfce, {}, {}, {}, {})
               .sequencia;
@@ -231,6 +234,7 @@ RelatorioDiagnosticoFiscal FiscalDiagnosticoService::executarDiagnostico(
   }
 
   if (config.emitirNfe) {
+    const EscopoDeOperacao diagnostico = EscopoDeOperacao::sistema(QStringLiteral("diagnóstico fiscal"));
     const auto s =
         series.obterOuCriarSequencia(ambiente, e.id, QStringLiteral("55"), config.serieNfe, {}, {}, {}, {}).sequencia;
     if (s.bloqueado) {

@@ -13,6 +13,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/mdfe_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/mdfe_transmission_service.h"
@@ -252,6 +253,8 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
   // the key is checked before a number of the series is spent on it
   FiscalChaveAcessoHelper::gerarChaveAcesso(d.emitenteCnpj, codigoUf, m.dataEmissao, QStringLiteral("58"), 1, m.serie,
                                             QStringLiteral("1"));
+  const auto emissao = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_MDFE_EMIT"), .descricao = QStringLiteral("emitir MDF-e")}, db);
   m.numero = FiscalSequenciaRepository(db).reservarProximoNumero(
       empresa ? empresa->id : QString(), ambienteSerie(m.ambiente), QStringLiteral("58"), m.serie);
   m.chaveAcesso = FiscalChaveAcessoHelper::gerarChaveAcesso(

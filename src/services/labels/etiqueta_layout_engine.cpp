@@ -7,6 +7,7 @@
 
 #include "core/database/database_helper.h"
 #include "repositories/configuracao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/labels/etiqueta_campo_registro.h"
 
 namespace {
@@ -137,6 +138,9 @@ double LabelPrintCalibration::getOffsetY(std::shared_ptr<Database> database) {
 }
 
 void LabelPrintCalibration::saveCalibration(double offsetXMm, double offsetYMm, std::shared_ptr<Database> database) {
+  // kept with the company's settings: the printer's set-up is the company's
+  const auto ato =
+      GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("calibrar a impressora de etiquetas"), database);
   ConfiguracaoRepository(database).setAll({{kChaveCalibracaoX, QString::number(offsetXMm, 'g', 15)},
                                            {kChaveCalibracaoY, QString::number(offsetYMm, 'g', 15)}});
 }

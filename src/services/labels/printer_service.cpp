@@ -16,6 +16,7 @@
 #include "core/utils/uuid_util.h"
 #include "platform/impressoras/impressora_backend.h"
 #include "repositories/etiqueta_trabalho_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "services/pricing/price_service.h"
 #include "services/printing/impressao_service.h"
@@ -285,6 +286,7 @@ ResultadoDespachoEtiquetas PrinterService::despacharImpressao(
   Log::info(QStringLiteral("[PrinterService] Impressora Solicitada: \"") + impressora + QLatin1Char('"'));
   if (batchId) Log::info(QStringLiteral("[PrinterService] Lote Associado: ") + *batchId);
 
+  const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), database_);
   const EtiquetaTrabalhoRepository repositorio(database_, clock_);
   repositorio.registrarTentativaJob(job, batchId);
 

@@ -283,6 +283,8 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
         return NFSeEmissaoResultadoGeral::erro(*motivo, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
       }
     }
+    const auto emissao = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("FISCAL_NFSE_EMIT"), .descricao = QStringLiteral("emitir NFS-e")}, db);
     const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao,
                                                                               kModeloNfse, serie, recebida.filialId);
     Log::info(kTagServicoNfse + QStringLiteral(" Número fiscal da DPS reservado: %1 (Série: %2, Ambiente: %3)")

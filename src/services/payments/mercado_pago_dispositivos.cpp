@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -440,9 +441,12 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::confirmarReinicializacaoEVerif
     registrarLogModo(integracao, terminal, terminal.operatingMode, nomeEsperado, retornado,
                      igual ? QStringLiteral("CONCLUIDA") : QStringLiteral("RESULTADO_DESCONHECIDO"), 200, std::nullopt,
                      true);
-    if (remota)
+    if (remota) {
+      // the mode the machine reports is the outside's answer, recorded as it came
+      const EscopoDeOperacao resposta = EscopoDeOperacao::sistema(QStringLiteral("modo informado pela maquininha"));
       PagamentoTerminalRepository(ctx_.banco(), &ctx_.fila())
           .atualizarModoOperacao(ctx_.agora(), retornado, terminal.id);
+    }
     if (igual)
       return {true,
               QStringLiteral("Maquininha configurada e confirmada em modo %1 com sucesso.").arg(textoModo(esperado))};

@@ -2,6 +2,7 @@
 // one a sale uses without asking.
 #include <QSet>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "models/tipo_forma_pagamento.h"
@@ -57,6 +58,8 @@ QList<PagamentoTerminalModel> PagamentoHubService::obterOuAutoSincronizarTermina
       PagamentoIntegracaoRepository integ(deps_.contexto.database, &deps_.contexto.fila());
       auto gravar = [&](const PagamentoIntegracaoModel& cfg, const TerminalSyncResult& r) {
         if (!r.success || r.terminals.isEmpty()) return;
+        // the provider's own list of machines, kept as it answered: the program's work
+        const EscopoDeOperacao doProvedor = EscopoDeOperacao::sistema(QStringLiteral("maquininhas do provedor"));
         repo.upsertBatch(cfg.empresaId, cfg.provider, r.terminals);
         lista = repo.getAll(true, empresaId);
       };

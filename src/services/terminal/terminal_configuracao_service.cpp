@@ -9,6 +9,7 @@
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ std::shared_ptr<Database> TerminalConfiguracaoService::db() const {
 }
 
 void TerminalConfiguracaoService::salvar(const Salvamento& s) const {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("configurar terminais"), db());
   const ComputadorModel& r = s.registro;
   Log::info(QStringLiteral("[TerminalFormScreen] Gravando dados do terminal \"%1\" no banco...").arg(r.nome));
   db()->transaction([&](DatabaseTransaction& tx) {
@@ -54,6 +56,7 @@ void TerminalConfiguracaoService::salvar(const Salvamento& s) const {
 }
 
 void TerminalConfiguracaoService::arquivar(const QString& terminalId) const {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("arquivar terminais"), db());
   FilialRepository(db()).inativarComputador(terminalId);
 }
 
@@ -87,6 +90,7 @@ int TerminalConfiguracaoService::documentosAguardandoTransmissao(const QString& 
 }
 
 int TerminalConfiguracaoService::descartarReservasOrfas(const QString& terminalId, const QString& motivo) const {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("descartar reservas de numeração"), db());
   return db()->transaction([&](DatabaseTransaction& tx) {
     const qint64 documentos =
         tx.firstIntValue(

@@ -5,11 +5,13 @@
 #include "core/audit/audit_context.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "platform/computador_local.h"
 #include "repositories/filial_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_service.h"
 
@@ -88,6 +90,8 @@ void TerminalService::inicializar(std::function<void()> done) {
 }
 
 void TerminalService::identificar(const QString& empresaId) {
+  // this computer claims its own row, whoever is logged in
+  const EscopoDeOperacao propria = EscopoDeOperacao::sistema(QStringLiteral("identificação do terminal"));
   try {
     auto database = db();
     DatabaseMigrations::garantirEstruturaTerminaisEControleFiscal(*database);
@@ -188,6 +192,7 @@ void TerminalService::identificar(const QString& empresaId) {
 void TerminalService::atualizarTelemetriaLocal(const QString& host) {
   const auto c = computadorAtual();
   if (!c) return;
+  const EscopoDeOperacao propria = EscopoDeOperacao::sistema(QStringLiteral("telemetria do terminal"));
   try {
     FilialRepository repo(db());
     repo.atualizarTelemetria(c->id, ComputadorLocal::sistemaOperacional(), QStringLiteral("SINCRONIZADO"),
@@ -226,6 +231,7 @@ void TerminalService::setComputadorAtual(std::optional<ComputadorModel> computad
 }
 
 void TerminalService::salvarConfiguracoesTerminal(const ComputadorModel& computador) {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("configurar terminais"), db());
   FilialRepository(db()).atualizarComputador(computador);
   const auto c = computadorAtual();
   if (c && c->id == computador.id) definirAtual(computador);

@@ -2,6 +2,7 @@
 
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/verificacao_pacote.h"
 #include "core/storage/owner_only.h"
@@ -171,6 +172,7 @@ std::optional<QDateTime> lerDataHora(const QString& s) {
 
 void gravarInstalacaoPendente(const std::optional<QString>& valor) {
   try {
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("atualização do sistema"));
     banco()->update(kTabelaConfig, {{QStringLiteral("versao_disponivel_cache"), valor ? QVariant(*valor) : QVariant()}},
                     QStringLiteral("id = ?"), {kConfigId});
   } catch (const std::exception& e) {
@@ -760,6 +762,7 @@ void SystemUpdateService::verificarAtualizacoes(bool silencioso, std::function<v
           return r;
         }
         respondeu->store(true);
+        const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("verificação de atualização"));
         banco()->update(kTabelaConfig, {{QStringLiteral("ultima_verificacao"), agoraIsoLocal()}},
                         QStringLiteral("id = ?"), {kConfigId});
         if (res.status != 200) throw erro(QStringLiteral("Servidor respondeu com HTTP %1").arg(res.status));

@@ -4,6 +4,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/balanca_catalogo_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/hardware/balanca/balanca_protocolos.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -99,6 +100,7 @@ AppDialog* abrirDialogo(QWidget* context, const QString& titulo, QWidget* conteu
     }
     QString id;
     try {
+      const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar o catálogo de balanças"));
       id = gravar();
     } catch (const std::exception& e) {
       // the dialog keeps its values: "Salvar" can be pressed again

@@ -9,6 +9,7 @@
 #include "core/widgets/app_toast.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "screens/configuracoes/balancas/catalogo_balancas_forms.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
@@ -207,8 +208,8 @@ QWidget* CatalogoBalancasScreen::barraTitulo() {
   QPointer<CatalogoBalancasScreen> self(this);
   auto* w = new QWidget;
   w->setObjectName(QStringLiteral("barraTitulo"));
-  w->setStyleSheet(QStringLiteral("QWidget#barraTitulo{background:white;border-bottom:1px solid %1;}")
-                       .arg(cor(AppColors::kBorder)));
+  w->setStyleSheet(
+      QStringLiteral("QWidget#barraTitulo{background:white;border-bottom:1px solid %1;}").arg(cor(AppColors::kBorder)));
   w->setAttribute(Qt::WA_StyledBackground);
   auto* h = new QHBoxLayout(w);
   h->setContentsMargins(20, 14, 20, 14);
@@ -219,8 +220,9 @@ QWidget* CatalogoBalancasScreen::barraTitulo() {
   textos->setSpacing(2);
   textos->addWidget(rotulo(QStringLiteral("Catálogo Técnico de Balanças"),
                            QStringLiteral("font-size:20px;font-weight:700;color:%1;").arg(cor(AppColors::kText))));
-  textos->addWidget(rotulo(QStringLiteral("Gerenciamento oficial de fabricantes, modelos e perfis de comunicação serial"),
-                           QStringLiteral("font-size:13px;color:%1;").arg(cor(AppColors::kTextSecondary))));
+  textos->addWidget(
+      rotulo(QStringLiteral("Gerenciamento oficial de fabricantes, modelos e perfis de comunicação serial"),
+             QStringLiteral("font-size:13px;color:%1;").arg(cor(AppColors::kTextSecondary))));
   h->addLayout(textos, 1);
   auto* atualizar = new AppIconButton(QStringLiteral("refresh"), QStringLiteral("Atualizar Catálogo"), [self] {
     if (self) self->carregarDados();
@@ -255,7 +257,8 @@ QWidget* CatalogoBalancasScreen::barraAbas() {
                               atual ? QStringLiteral("700") : QStringLiteral("500"),
                               atual ? AppColors::primary().name() : cor(AppColors::kTextSecondary)));
     QObject::connect(b, &QPushButton::clicked, w, [self, i] {
-      if (self) QTimer::singleShot(0, self, [self, i] {
+      if (self)
+        QTimer::singleShot(0, self, [self, i] {
           if (self) self->selecionarAba(i);
         });
     });
@@ -331,7 +334,8 @@ QWidget* CatalogoBalancasScreen::cartaoFabricante(const BalancaFabricanteModel& 
   titulo->addStretch();
   v->addLayout(titulo);
   if (f.descricao && !f.descricao->isEmpty())
-    v->addWidget(rotulo(*f.descricao, QStringLiteral("font-size:13px;color:%1;").arg(cor(AppColors::kTextSecondary)), true));
+    v->addWidget(
+        rotulo(*f.descricao, QStringLiteral("font-size:13px;color:%1;").arg(cor(AppColors::kTextSecondary)), true));
   int n = 0;
   for (const auto& m : modelos_) n += m.fabricanteId == f.id ? 1 : 0;
   QString linha = QStringLiteral("⚖ %1 modelo(s) cadastrado(s)").arg(n);
@@ -432,7 +436,8 @@ QWidget* CatalogoBalancasScreen::cartaoModelo(const BalancaModeloModel& m) {
   topo->addWidget(rotulo(QStringLiteral("•"), QStringLiteral("color:%1;").arg(cor(AppColors::kTextFaint))));
   QString nome = m.nomeModelo;
   if (m.variante && !m.variante->isEmpty()) nome += QStringLiteral(" (") + *m.variante + QLatin1Char(')');
-  topo->addWidget(rotulo(nome, QStringLiteral("font-size:15px;font-weight:700;color:%1;").arg(cor(AppColors::kText))), 1);
+  topo->addWidget(rotulo(nome, QStringLiteral("font-size:15px;font-weight:700;color:%1;").arg(cor(AppColors::kText))),
+                  1);
   topo->addWidget(new AppIconButton(QStringLiteral("add"), QStringLiteral("Adicionar Perfil a este Modelo"), [self, m] {
     if (self) self->novoPerfilDoModelo(m.id);
   }));
@@ -466,15 +471,16 @@ QWidget* CatalogoBalancasScreen::cartaoModelo(const BalancaModeloModel& m) {
       break;
   }
   if (m.possuiCapturaDireta) {
-    selos->addWidget(etiqueta(QStringLiteral("Captura Direta no PDV"), AppColors::primaryDark(), AppColors::primaryLight(),
-                              AppColors::primaryBorder()));
+    selos->addWidget(etiqueta(QStringLiteral("Captura Direta no PDV"), AppColors::primaryDark(),
+                              AppColors::primaryLight(), AppColors::primaryBorder()));
   } else {
     selos->addWidget(etiqueta(QStringLiteral("Sem Captura Direta"), QColor(0x64748B), QColor(0xF1F5F9)));
   }
   int n = 0;
   for (const auto& p : perfis_) n += p.modeloId == m.id ? 1 : 0;
-  selos->addWidget(rotulo(QStringLiteral("%1 perfil(is) de comunicação").arg(n),
-                          QStringLiteral("font-size:12px;font-style:italic;color:%1;").arg(cor(AppColors::kTextSecondary))));
+  selos->addWidget(
+      rotulo(QStringLiteral("%1 perfil(is) de comunicação").arg(n),
+             QStringLiteral("font-size:12px;font-style:italic;color:%1;").arg(cor(AppColors::kTextSecondary))));
   selos->addStretch();
   v->addLayout(selos);
   if (m.instrucoesConfiguracao && !m.instrucoesConfiguracao->isEmpty()) {
@@ -513,12 +519,14 @@ QWidget* CatalogoBalancasScreen::abaPerfis() {
   v->addLayout(filtros);
   const auto visiveis = perfisFiltrados();
   if (visiveis.isEmpty()) {
-    v->addWidget(vazio(QStringLiteral("settings_input_component"), QStringLiteral("Nenhum perfil de comunicação encontrado"),
-                       QStringLiteral("Cadastre os parâmetros técnicos recomendados para cada modelo."),
-                       QStringLiteral("Cadastrar Perfil"), [self] {
-                         if (self) self->abrirModalNovo();
-                       }),
-                 1);
+    v->addWidget(
+        vazio(QStringLiteral("settings_input_component"), QStringLiteral("Nenhum perfil de comunicação encontrado"),
+              QStringLiteral("Cadastre os parâmetros técnicos recomendados para cada modelo."),
+              QStringLiteral("Cadastrar Perfil"),
+              [self] {
+                if (self) self->abrirModalNovo();
+              }),
+        1);
     return w;
   }
   auto* conteudo = new QWidget;
@@ -537,7 +545,8 @@ QWidget* CatalogoBalancasScreen::cartaoPerfil(const BalancaPerfilModel& p) {
   auto* topo = new QHBoxLayout;
   auto* textos = new QVBoxLayout;
   auto* titulo = new QHBoxLayout;
-  titulo->addWidget(rotulo(p.nomePerfil, QStringLiteral("font-size:15px;font-weight:700;color:%1;").arg(cor(AppColors::kText))));
+  titulo->addWidget(
+      rotulo(p.nomePerfil, QStringLiteral("font-size:15px;font-weight:700;color:%1;").arg(cor(AppColors::kText))));
   if (p.perfilPadrao)
     titulo->addWidget(etiqueta(QStringLiteral("Padrão Recomendado"), QColor(0x15803D), QColor(0xDCFCE7)));
   titulo->addStretch();
@@ -577,9 +586,9 @@ QWidget* CatalogoBalancasScreen::cartaoPerfil(const BalancaPerfilModel& p) {
   chips->addStretch();
   v->addLayout(chips);
   if (p.observacoesTecnicas && !p.observacoesTecnicas->isEmpty())
-    v->addWidget(rotulo(QStringLiteral("Nota Técnica: ") + *p.observacoesTecnicas,
-                        QStringLiteral("font-size:12px;font-style:italic;color:%1;").arg(cor(AppColors::kTextSecondary)),
-                        true));
+    v->addWidget(
+        rotulo(QStringLiteral("Nota Técnica: ") + *p.observacoesTecnicas,
+               QStringLiteral("font-size:12px;font-style:italic;color:%1;").arg(cor(AppColors::kTextSecondary)), true));
   return card;
 }
 
@@ -630,19 +639,20 @@ void CatalogoBalancasScreen::novoPerfilDoModelo(const QString& modeloId) {
 void CatalogoBalancasScreen::excluir(const QString& titulo, const QString& texto, const QString& toast,
                                      std::function<bool()> acao) {
   QPointer<CatalogoBalancasScreen> self(this);
-  ConfirmDeleteDialog::open(this, titulo, texto + QStringLiteral("\n\n(Exclusão lógica preservando histórico)"),
-                            [self, acao, toast] {
-                              if (!self) return;
-                              bool feito = false;
-                              try {
-                                feito = acao();
-                              } catch (const std::exception& e) {
-                                AppToast::error(self, QStringLiteral("Erro ao excluir: ") + QString::fromUtf8(e.what()));
-                                return;
-                              }
-                              self->carregarDados();
-                              if (self && feito) AppToast::info(self, toast);
-                            });
+  ConfirmDeleteDialog::open(
+      this, titulo, texto + QStringLiteral("\n\n(Exclusão lógica preservando histórico)"), [self, acao, toast] {
+        if (!self) return;
+        bool feito = false;
+        try {
+          const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar o catálogo de balanças"));
+          feito = acao();
+        } catch (const std::exception& e) {
+          AppToast::error(self, QStringLiteral("Erro ao excluir: ") + QString::fromUtf8(e.what()));
+          return;
+        }
+        self->carregarDados();
+        if (self && feito) AppToast::info(self, toast);
+      });
 }
 
 void CatalogoBalancasScreen::confirmarExclusaoFabricante(const BalancaFabricanteModel& f) {
@@ -670,7 +680,8 @@ void CatalogoBalancasScreen::confirmarExclusaoModelo(const BalancaModeloModel& m
 void CatalogoBalancasScreen::confirmarExclusaoPerfil(const BalancaPerfilModel& p) {
   auto repo = repo_;
   const QString id = p.id;
-  excluir(QStringLiteral("Excluir Perfil?"), QStringLiteral("Deseja desativar e excluir o perfil \"%1\"?").arg(p.nomePerfil),
+  excluir(QStringLiteral("Excluir Perfil?"),
+          QStringLiteral("Deseja desativar e excluir o perfil \"%1\"?").arg(p.nomePerfil),
           QStringLiteral("Perfil de comunicação desativado/excluído."), [repo, id] {
             repo->excluirPerfil(id);
             return !repo->linhaViva(BalancaCatalogoRepository::Tabela::perfis, id);

@@ -20,16 +20,17 @@
 #include "screens/configuracoes/pagamentos/modal_configurar_tef_dialog.h"
 #include "screens/configuracoes/pagamentos/modal_diagnostico_integracao_dialog.h"
 #include "screens/configuracoes/pagamentos/widgets/modal_gerenciar_point_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_erro_helper.h"
 #include "services/payments/stone_payment_service.h"
 #include "services/payments/tef/tef_pagamento_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_service.h"
+#include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/page/app_wrap_layout.h"
-#include "widgets/brand/brand_logo.h"
 
 namespace {
 
@@ -46,10 +47,14 @@ bool cpmOnline(const PagamentoTerminalModel& t) {
 
 QString cpmNomeProvedor(PaymentProviderType p) {
   switch (p) {
-    case PaymentProviderType::STONE: return QStringLiteral("Stone");
-    case PaymentProviderType::MERCADO_PAGO: return QStringLiteral("Mercado Pago");
-    case PaymentProviderType::TEF: return QStringLiteral("TEF");
-    default: return PaymentProviderTypeTexto::nomeExibicao(p);
+    case PaymentProviderType::STONE:
+      return QStringLiteral("Stone");
+    case PaymentProviderType::MERCADO_PAGO:
+      return QStringLiteral("Mercado Pago");
+    case PaymentProviderType::TEF:
+      return QStringLiteral("TEF");
+    default:
+      return PaymentProviderTypeTexto::nomeExibicao(p);
   }
 }
 
@@ -71,12 +76,17 @@ QString cpmComunicacaoTef(const QString& solucao) {
 
 QString cpmCorTef(TefIntegrationStatus s) {
   switch (s) {
-    case TefIntegrationStatus::desabilitado: return QStringLiteral("#616161");
-    case TefIntegrationStatus::componenteLocalizado: return QStringLiteral("#1565c0");
+    case TefIntegrationStatus::desabilitado:
+      return QStringLiteral("#616161");
+    case TefIntegrationStatus::componenteLocalizado:
+      return QStringLiteral("#1565c0");
     case TefIntegrationStatus::comunicacaoValidada:
-    case TefIntegrationStatus::prontoParaTransacoes: return QStringLiteral("#2e7d32");
-    case TefIntegrationStatus::erroComunicacao: return QStringLiteral("#c62828");
-    default: return QStringLiteral("#ef6c00");
+    case TefIntegrationStatus::prontoParaTransacoes:
+      return QStringLiteral("#2e7d32");
+    case TefIntegrationStatus::erroComunicacao:
+      return QStringLiteral("#c62828");
+    default:
+      return QStringLiteral("#ef6c00");
   }
 }
 
@@ -120,8 +130,8 @@ QWidget* cpmSeloProvedor(PaymentProviderType p, const QString& texto, const char
   const QString cor = p == PaymentProviderType::STONE          ? QStringLiteral("#00a868")
                       : p == PaymentProviderType::MERCADO_PAGO ? QStringLiteral("#009ee3")
                                                                : QStringLiteral("#546e7a");
-  w->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:4px;}QLabel{color:white;}")
-                       .arg(QLatin1String(nome), cor));
+  w->setStyleSheet(
+      QStringLiteral("QFrame#%1{background:%2;border-radius:4px;}QLabel{color:white;}").arg(QLatin1String(nome), cor));
   auto* l = new QHBoxLayout(w);
   l->setContentsMargins(4, 2, 8, 2);
   l->setSpacing(4);
@@ -160,18 +170,20 @@ QString ConfiguracoesPagamentosScreen::mascararMerchant(const std::optional<QStr
 }
 
 QString ConfiguracoesPagamentosScreen::mensagemLog(const PagamentoIntegracaoLogModel& l) {
-  if (l.errorMessage && l.errorMessage->contains(QLatin1String("401"))) return QStringLiteral("Credencial não autorizada");
+  if (l.errorMessage && l.errorMessage->contains(QLatin1String("401")))
+    return QStringLiteral("Credencial não autorizada");
   if (l.success && l.operacao == QLatin1String("TESTAR_CONEXAO"))
     return l.provider.toUpper() == QLatin1String("STONE") ? QStringLiteral("Conexão validada com sucesso")
-                                                           : QStringLiteral("Conta validada com sucesso");
+                                                          : QStringLiteral("Conta validada com sucesso");
   if (l.errorMessage) return *l.errorMessage;
   if (l.responseSummary) return *l.responseSummary;
   return QStringLiteral("Concluído com sucesso");
 }
 
 PagamentoIntegracaoModel ConfiguracoesPagamentosScreen::integracaoOuNova(PaymentProviderType p) const {
-  const std::optional<PagamentoIntegracaoModel>& r =
-      p == PaymentProviderType::STONE ? e_.stone : p == PaymentProviderType::MERCADO_PAGO ? e_.mercadoPago : e_.tef;
+  const std::optional<PagamentoIntegracaoModel>& r = p == PaymentProviderType::STONE          ? e_.stone
+                                                     : p == PaymentProviderType::MERCADO_PAGO ? e_.mercadoPago
+                                                                                              : e_.tef;
   if (r) return *r;
   return PagamentoIntegracaoModel(e_.empresaId.value_or(QString()), p);
 }
@@ -215,8 +227,9 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
   bool& flag = stone ? e_.sincronizandoStone : e_.sincronizandoMp;
   if (flag) return;
   const PagamentoIntegracaoModel integracao = integracaoOuNova(p);
-  const QString credencial = stone ? integracao.stoneApiKey
-                                   : (integracao.mpAccessToken.isEmpty() ? integracao.mpPublicKey : integracao.mpAccessToken);
+  const QString credencial =
+      stone ? integracao.stoneApiKey
+            : (integracao.mpAccessToken.isEmpty() ? integracao.mpPublicKey : integracao.mpAccessToken);
   if (credencial.trimmed().isEmpty()) {
     if (!silencioso) stone ? abrirModalStone() : abrirModalMercadoPago();
     return;
@@ -241,6 +254,8 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
         std::optional<QString> falhaGravar;
         if (r.success && !r.terminals.isEmpty()) {
           try {
+            const auto ato =
+                GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
             OutboxPort* fila = deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao();
             PagamentoTerminalRepository(db(), fila).upsertBatch(empresa, p, r.terminals);
             if (!stone && !integracao.ativo) {
@@ -255,7 +270,8 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
         }
         (stone ? e_.sincronizandoStone : e_.sincronizandoMp) = false;
         if (r.log && r.log->finishedAt) {
-          (stone ? e_.ultimaSyncStone : e_.ultimaSyncMp) = DateFormatter::formatDateTime(r.log->finishedAt->toLocalTime());
+          (stone ? e_.ultimaSyncStone : e_.ultimaSyncMp) =
+              DateFormatter::formatDateTime(r.log->finishedAt->toLocalTime());
           (stone ? e_.syncOkStone : e_.syncOkMp) = r.success && !falhaGravar;
         }
         const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
@@ -263,7 +279,8 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
         if (!vivo || silencioso) return;
         const QString nome = stone ? QStringLiteral("Stone") : QStringLiteral("Mercado Pago");
         if (falhaGravar)
-          AppToast::error(this, QStringLiteral("As maquininhas foram lidas, mas não puderam ser gravadas."), *falhaGravar);
+          AppToast::error(this, QStringLiteral("As maquininhas foram lidas, mas não puderam ser gravadas."),
+                          *falhaGravar);
         else if (r.success)
           AppToast::success(this, QString::number(r.terminals.size()) + QStringLiteral(" maquininhas ") + nome +
                                       QStringLiteral(" sincronizadas com sucesso!"));
@@ -273,7 +290,7 @@ void ConfiguracoesPagamentosScreen::sincronizarTerminais(PaymentProviderType p, 
 }
 
 void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTerminalModel& t,
-                                                           const std::optional<QString>& computadorId) {
+                                                          const std::optional<QString>& computadorId) {
   std::optional<ComputadorModel> alvo;
   // every store's computers: one of another store may hold the machine
   QList<ComputadorModel> todos;
@@ -324,7 +341,8 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
     return;
   }
   const QString nome = alvo ? alvo->nome : QStringLiteral("PDV");
-  AppToast::success(this, QStringLiteral("Maquininha \"%1\" vinculada ao terminal \"%2\" com sucesso!").arg(t.apelido, nome));
+  AppToast::success(this,
+                    QStringLiteral("Maquininha \"%1\" vinculada ao terminal \"%2\" com sucesso!").arg(t.apelido, nome));
 }
 
 void ConfiguracoesPagamentosScreen::removerTerminal(const QString& id) {
@@ -360,10 +378,11 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
           e_.ultimoTesteTef = cpmAgora();
           redesenhar();
           if (r.sucesso)
-            AppToast::success(this, QStringLiteral("Conexão com o TEF (") + tef.tefSolucao + QStringLiteral(") confirmada: ") +
-                                        r.mensagem);
+            AppToast::success(this, QStringLiteral("Conexão com o TEF (") + tef.tefSolucao +
+                                        QStringLiteral(") confirmada: ") + r.mensagem);
           else
-            AppToast::error(this, QStringLiteral("Falha no teste TEF (") + tef.tefSolucao + QStringLiteral("): ") + r.mensagem +
+            AppToast::error(this, QStringLiteral("Falha no teste TEF (") + tef.tefSolucao + QStringLiteral("): ") +
+                                      r.mensagem +
                                       (r.recomendacao ? QStringLiteral(" • ") + *r.recomendacao : QString()));
         });
     return;
@@ -372,8 +391,9 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
   bool& flag = stone ? e_.testandoStone : e_.testandoMp;
   if (flag) return;
   const PagamentoIntegracaoModel integracao = integracaoOuNova(p);
-  const QString credencial = stone ? integracao.stoneApiKey
-                                   : (integracao.mpAccessToken.isEmpty() ? integracao.mpPublicKey : integracao.mpAccessToken);
+  const QString credencial =
+      stone ? integracao.stoneApiKey
+            : (integracao.mpAccessToken.isEmpty() ? integracao.mpPublicKey : integracao.mpAccessToken);
   if (credencial.trimmed().isEmpty()) {
     stone ? abrirModalStone() : abrirModalMercadoPago();
     return;
@@ -391,7 +411,8 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
         const bool ok = log && log->success;
         (stone ? e_.conexaoStone : e_.conexaoMp) = ok;
         if (log && log->finishedAt)
-          (stone ? e_.ultimoTesteStone : e_.ultimoTesteMp) = DateFormatter::formatDateTime(log->finishedAt->toLocalTime());
+          (stone ? e_.ultimoTesteStone : e_.ultimoTesteMp) =
+              DateFormatter::formatDateTime(log->finishedAt->toLocalTime());
         const QPointer<ConfiguracoesPagamentosScreen> vivo(this);
         carregarDados();
         if (!vivo) return;
@@ -409,23 +430,26 @@ void ConfiguracoesPagamentosScreen::testarConexao(PaymentProviderType p) {
 
 void ConfiguracoesPagamentosScreen::abrirModalStone() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
-  ModalConfigurarStoneDialog::show(this, {e_.stone, [self](const PagamentoIntegracaoModel&) {
-                                             if (self) self->recarregarDepois();
-                                           },
-                                           db(), deps_.outbox});
+  ModalConfigurarStoneDialog::show(this, {e_.stone,
+                                          [self](const PagamentoIntegracaoModel&) {
+                                            if (self) self->recarregarDepois();
+                                          },
+                                          db(), deps_.outbox});
 }
 
 void ConfiguracoesPagamentosScreen::abrirModalMercadoPago() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
-  ModalConfigurarMercadoPagoDialog::show(this, {e_.mercadoPago, [self](const PagamentoIntegracaoModel&) {
-                                                   if (self) self->recarregarDepois();
-                                                 },
-                                                 db(), deps_.outbox});
+  ModalConfigurarMercadoPagoDialog::show(this, {e_.mercadoPago,
+                                                [self](const PagamentoIntegracaoModel&) {
+                                                  if (self) self->recarregarDepois();
+                                                },
+                                                db(), deps_.outbox});
 }
 
 void ConfiguracoesPagamentosScreen::abrirModalTef() {
   QPointer<ConfiguracoesPagamentosScreen> self(this);
-  ModalConfigurarTefDialog::show(this, {e_.tef, [self](const PagamentoIntegracaoModel&) {
+  ModalConfigurarTefDialog::show(this, {e_.tef,
+                                        [self](const PagamentoIntegracaoModel&) {
                                           if (self) self->recarregarDepois();
                                         },
                                         db(), deps_.outbox});
@@ -524,9 +548,12 @@ QWidget* ConfiguracoesPagamentosScreen::barraFiltros() {
                                   : QStringLiteral("Caixa Principal"),
                               {}};
   filtro("configPagamentosFiltroCaixa", caixas, e_.filtroCaixa, &ConfiguracoesPagamentosEstado::filtroCaixa);
-  auto* atualizar = AppButton::secondary(QStringLiteral("Atualizar lista"), [self] {
-    if (self) self->carregarDados();
-  }, barra);
+  auto* atualizar = AppButton::secondary(
+      QStringLiteral("Atualizar lista"),
+      [self] {
+        if (self) self->carregarDados();
+      },
+      barra);
   atualizar->setObjectName(QStringLiteral("configPagamentosAtualizarLista"));
   *partes << atualizar;
   barra->montar(width());
@@ -538,9 +565,10 @@ QWidget* ConfiguracoesPagamentosScreen::secaoProvedores() {
   auto* l = new QVBoxLayout(s);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(cpmRotulo(QStringLiteral("MAQUININHAS & TEF (PRESENCIAL NO PDV)"), "configPagamentosTitulo", s));
-  l->addWidget(cpmRotulo(QStringLiteral("Configurações de maquininhas físicas (Smart POS, Bluetooth) e TEF para checkout "
-                                        "rápido no PDV."),
-                         "configPagamentosTexto", s, true));
+  l->addWidget(
+      cpmRotulo(QStringLiteral("Configurações de maquininhas físicas (Smart POS, Bluetooth) e TEF para checkout "
+                               "rápido no PDV."),
+                "configPagamentosTexto", s, true));
   l->addWidget(cardProvedor(PaymentProviderType::STONE));
   l->addWidget(cardProvedor(PaymentProviderType::MERCADO_PAGO));
   l->addWidget(cardProvedor(PaymentProviderType::TEF));
@@ -562,46 +590,49 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
     QFrame* divisor = nullptr;
   };
   auto partes = std::make_shared<Partes>();
-  auto* interno = new CpmFaixas({720, 1150}, [partes](QWidget* w, int faixa) {
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    auto* topo = new QHBoxLayout();
-    topo->setSpacing(12);
-    topo->addWidget(partes->logo, 0, Qt::AlignTop);
-    if (faixa == 2) {
-      topo->addWidget(partes->cabecalho);
-      topo->addSpacing(8);
-      for (QWidget* c : partes->colunas) {
-        topo->addWidget(c);
-        topo->addSpacing(20 - topo->spacing());
-      }
-      topo->addStretch(1);
-      auto* acoes = new QHBoxLayout();
-      acoes->setSpacing(8);
-      for (QWidget* a : partes->acoes) acoes->addWidget(a);
-      topo->addLayout(acoes);
-      v->addLayout(topo);
-      partes->divisor->hide();
-      return;
-    }
-    auto* acoes = new AppWrapLayout(nullptr, 8, 8);
-    acoes->setRightAligned(faixa == 1);
-    for (QWidget* a : partes->acoes) acoes->addWidget(a);
-    topo->addWidget(partes->cabecalho, 1);
-    if (faixa == 1) {
-      topo->addLayout(acoes, 1);
-      v->addLayout(topo);
-    } else {
-      v->addLayout(topo);
-      v->addLayout(acoes);
-    }
-    partes->divisor->show();
-    v->addWidget(partes->divisor);
-    auto* colunas = new AppWrapLayout(nullptr, 28, 12);
-    for (QWidget* c : partes->colunas) colunas->addWidget(c);
-    v->addLayout(colunas);
-  }, card);
+  auto* interno = new CpmFaixas(
+      {720, 1150},
+      [partes](QWidget* w, int faixa) {
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(12);
+        auto* topo = new QHBoxLayout();
+        topo->setSpacing(12);
+        topo->addWidget(partes->logo, 0, Qt::AlignTop);
+        if (faixa == 2) {
+          topo->addWidget(partes->cabecalho);
+          topo->addSpacing(8);
+          for (QWidget* c : partes->colunas) {
+            topo->addWidget(c);
+            topo->addSpacing(20 - topo->spacing());
+          }
+          topo->addStretch(1);
+          auto* acoes = new QHBoxLayout();
+          acoes->setSpacing(8);
+          for (QWidget* a : partes->acoes) acoes->addWidget(a);
+          topo->addLayout(acoes);
+          v->addLayout(topo);
+          partes->divisor->hide();
+          return;
+        }
+        auto* acoes = new AppWrapLayout(nullptr, 8, 8);
+        acoes->setRightAligned(faixa == 1);
+        for (QWidget* a : partes->acoes) acoes->addWidget(a);
+        topo->addWidget(partes->cabecalho, 1);
+        if (faixa == 1) {
+          topo->addLayout(acoes, 1);
+          v->addLayout(topo);
+        } else {
+          v->addLayout(topo);
+          v->addLayout(acoes);
+        }
+        partes->divisor->show();
+        v->addWidget(partes->divisor);
+        auto* colunas = new AppWrapLayout(nullptr, 28, 12);
+        for (QWidget* c : partes->colunas) colunas->addWidget(c);
+        v->addLayout(colunas);
+      },
+      card);
   interno->setObjectName(QStringLiteral("provedorConteudo"));
   moldura->addWidget(interno);
   partes->logo = BrandLogo::payment(p, 40, 72, interno);
@@ -659,16 +690,18 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
   } else {
     nome = QStringLiteral("TEF Multiadquirente");
     const QString solucao = e_.tef ? e_.tef->tefSolucao : QString();
-    subtitulo = QStringLiteral("Solução: ") + cpmRotuloTef(solucao) +
-                QStringLiteral(" • Multiadquirente (Cielo, Rede, Getnet, PagBank, SafraPay, Sicredi, Stone e Vouchers)");
+    subtitulo =
+        QStringLiteral("Solução: ") + cpmRotuloTef(solucao) +
+        QStringLiteral(" • Multiadquirente (Cielo, Rede, Getnet, PagBank, SafraPay, Sicredi, Stone e Vouchers)");
     ativo = e_.tefAtivo;
     testando = e_.testandoTef;
-    const TefIntegrationStatus st = e_.tefStatus.value_or(e_.tef && e_.tef->ativo ? TefIntegrationStatus::aguardandoInstalacao
-                                                                                  : TefIntegrationStatus::desabilitado);
+    const TefIntegrationStatus st = e_.tefStatus.value_or(
+        e_.tef && e_.tef->ativo ? TefIntegrationStatus::aguardandoInstalacao : TefIntegrationStatus::desabilitado);
     colunas << std::make_tuple(QStringLiteral("Terminal / Caixa"),
                                e_.tef ? e_.tef->tefNumeroTerminal : QStringLiteral("SE000001"), QString())
             << std::make_tuple(QStringLiteral("Comunicação"), cpmComunicacaoTef(solucao), QString())
-            << std::make_tuple(QStringLiteral("Situação TEF"), e_.ultimoTesteTef.value_or(QStringLiteral("Aguardando verificação")),
+            << std::make_tuple(QStringLiteral("Situação TEF"),
+                               e_.ultimoTesteTef.value_or(QStringLiteral("Aguardando verificação")),
                                TefIntegrationStatusTexto::rotulo(st));
   }
   cab->addWidget(cpmRotulo(nome, "provedorNome", partes->cabecalho));
@@ -676,7 +709,8 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
   sub->setMinimumWidth(160);
   cab->addWidget(sub);
   // each column's widest value, cut with an ellipsis beyond it
-  const QList<int> larguras = p == PaymentProviderType::TEF ? QList<int>{130, 160, 140} : QList<int>{140, 140, 135, 135};
+  const QList<int> larguras =
+      p == PaymentProviderType::TEF ? QList<int>{130, 160, 140} : QList<int>{140, 140, 135, 135};
   int indiceColuna = 0;
   for (const auto& [rotulo, valor, rodape] : colunas) {
     const int largura = larguras.value(indiceColuna++, 150);
@@ -716,21 +750,30 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
       {}, QStringLiteral("Ativo"), QStringLiteral("Desativado"), interno);
   sw->setObjectName(QStringLiteral("provedorSwitch"));
   partes->acoes << sw;
-  auto* testar = AppButton::secondary(testando ? QStringLiteral("Testando...") : QStringLiteral("Testar conexão"), [self, p] {
-    if (self) self->testarConexao(p);
-  }, interno);
+  auto* testar = AppButton::secondary(
+      testando ? QStringLiteral("Testando...") : QStringLiteral("Testar conexão"),
+      [self, p] {
+        if (self) self->testarConexao(p);
+      },
+      interno);
   testar->setObjectName(QStringLiteral("provedorTestar"));
   testar->setEnabled(!testando);
   partes->acoes << testar;
   if (p == PaymentProviderType::TEF) {
-    auto* conf = AppButton::primary(QStringLiteral("Configurar"), [self] {
-      if (self) self->abrirModalTef();
-    }, interno);
+    auto* conf = AppButton::primary(
+        QStringLiteral("Configurar"),
+        [self] {
+          if (self) self->abrirModalTef();
+        },
+        interno);
     conf->setObjectName(QStringLiteral("provedorConfigurar"));
     partes->acoes << conf;
-    auto* logs = AppButton::ghost(QStringLiteral("receipt_long"), QString(), [self] {
-      if (self) self->abrirModalTodosLogs();
-    }, interno);
+    auto* logs = AppButton::ghost(
+        QStringLiteral("receipt_long"), QString(),
+        [self] {
+          if (self) self->abrirModalTodosLogs();
+        },
+        interno);
     logs->setToolTip(QStringLiteral("Ver Logs TEF"));
     logs->setObjectName(QStringLiteral("provedorVerLogsTef"));
     partes->acoes << logs;
@@ -738,18 +781,22 @@ QWidget* ConfiguracoesPagamentosScreen::cardProvedor(PaymentProviderType p) {
     return card;
   }
   const bool sincronizando = p == PaymentProviderType::STONE ? e_.sincronizandoStone : e_.sincronizandoMp;
-  auto* sync = AppButton::secondary(sincronizando ? QStringLiteral("Sincronizando...") : QStringLiteral("Sincronizar terminais"),
-                                    [self, p] {
-                                      if (self) self->sincronizarTerminais(p);
-                                    },
-                                    interno);
+  auto* sync = AppButton::secondary(
+      sincronizando ? QStringLiteral("Sincronizando...") : QStringLiteral("Sincronizar terminais"),
+      [self, p] {
+        if (self) self->sincronizarTerminais(p);
+      },
+      interno);
   sync->setObjectName(QStringLiteral("provedorSincronizar"));
   sync->setEnabled(!sincronizando);
   partes->acoes << sync;
-  auto* mais = AppButton::secondary(QStringLiteral("⋮"), [self, p] {
-    if (!self) return;
-    p == PaymentProviderType::STONE ? self->abrirModalStone() : self->abrirModalMercadoPago();
-  }, interno);
+  auto* mais = AppButton::secondary(
+      QStringLiteral("⋮"),
+      [self, p] {
+        if (!self) return;
+        p == PaymentProviderType::STONE ? self->abrirModalStone() : self->abrirModalMercadoPago();
+      },
+      interno);
   mais->setToolTip(QStringLiteral("Mais opções"));
   mais->setObjectName(QStringLiteral("provedorMaisOpcoes"));
   partes->acoes << mais;
@@ -764,7 +811,8 @@ QWidget* ConfiguracoesPagamentosScreen::secaoTerminais() {
   s->setMinimumWidth(950);
   auto* l = new QVBoxLayout(s);
   l->addWidget(cpmRotulo(QStringLiteral("TERMINAIS DE PAGAMENTO"), "configPagamentosTitulo", s));
-  l->addWidget(cpmRotulo(QStringLiteral("Todos os terminais sincronizados em uma única listagem"), "configPagamentosTexto", s));
+  l->addWidget(
+      cpmRotulo(QStringLiteral("Todos os terminais sincronizados em uma única listagem"), "configPagamentosTexto", s));
   auto* cab = new QHBoxLayout();
   const QList<std::pair<QString, int>> colunas{{QStringLiteral("Terminal / Maquininha"), 3},
                                                {QStringLiteral("Provedor"), 2},
@@ -780,8 +828,9 @@ QWidget* ConfiguracoesPagamentosScreen::secaoTerminais() {
   const QList<PagamentoTerminalModel> lista = filtrarTerminais();
   if (lista.isEmpty()) {
     l->addWidget(cpmRotulo(QStringLiteral("Nenhum terminal cadastrado ou sincronizado."), "terminaisVazio", s));
-    l->addWidget(cpmRotulo(QStringLiteral("Clique em \"Sincronizar terminais\" nos provedores acima para buscar maquininhas reais."),
-                           "terminaisVazioDica", s));
+    l->addWidget(cpmRotulo(
+        QStringLiteral("Clique em \"Sincronizar terminais\" nos provedores acima para buscar maquininhas reais."),
+        "terminaisVazioDica", s));
   }
   for (const PagamentoTerminalModel& t : lista) l->addWidget(linhaTerminal(t));
   return s;
@@ -815,9 +864,9 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   l->addWidget(prov, 2, Qt::AlignLeft | Qt::AlignVCenter);
   auto* c3 = new QVBoxLayout();
   c3->addWidget(cpmRotulo(t.terminalIdExterno, "terminalIdExterno", row));
-  c3->addWidget(cpmRotulo(t.serialNumber && !t.serialNumber->isEmpty() ? *t.serialNumber
-                                                                        : QStringLiteral("SN-TML") + t.terminalIdExterno,
-                          "terminalSerial", row));
+  c3->addWidget(cpmRotulo(
+      t.serialNumber && !t.serialNumber->isEmpty() ? *t.serialNumber : QStringLiteral("SN-TML") + t.terminalIdExterno,
+      "terminalSerial", row));
   l->addLayout(c3, 2);
   QString modelo = t.modelo.value_or(QString());
   if (modelo.isEmpty())
@@ -846,9 +895,12 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
     if (!self) return;
     // deferred: the binding reloads and rebuilds this very control
     const std::optional<QString> alvo = v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
-    QMetaObject::invokeMethod(self, [self, t, alvo] {
-      if (self) self->vincularTerminalAoPdv(t, alvo);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self,
+        [self, t, alvo] {
+          if (self) self->vincularTerminalAoPdv(t, alvo);
+        },
+        Qt::QueuedConnection);
   };
   auto* pdv = new AppDropdown(o, row);
   pdv->setObjectName(QStringLiteral("terminalPdv"));
@@ -865,7 +917,7 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   QString uso;
   if (t.provider == PaymentProviderType::MERCADO_PAGO) {
     const QString modo = t.operatingMode.value_or(QString()).toUpper();
-    uso = modo == QLatin1String("STANDALONE") ? QStringLiteral("Uso independente")
+    uso = modo == QLatin1String("STANDALONE")  ? QStringLiteral("Uso independente")
           : modo == QLatin1String("UNDEFINED") ? QStringLiteral("Modo indefinido")
                                                : QStringLiteral("Integrada ao PDV");
   } else {
@@ -881,22 +933,31 @@ QWidget* ConfiguracoesPagamentosScreen::linhaTerminal(const PagamentoTerminalMod
   l->addLayout(c7, 2);
   auto* acoes = new QVBoxLayout();
   if (t.provider == PaymentProviderType::MERCADO_PAGO) {
-    auto* b = AppButton::ghost(QString(), QStringLiteral("Gerenciar modo Point"), [self, t] {
-      if (self) self->abrirModalGerenciarPoint(t);
-    }, row);
+    auto* b = AppButton::ghost(
+        QString(), QStringLiteral("Gerenciar modo Point"),
+        [self, t] {
+          if (self) self->abrirModalGerenciarPoint(t);
+        },
+        row);
     b->setObjectName(QStringLiteral("terminalGerenciarPoint"));
     acoes->addWidget(b);
   }
   if (dono) {
-    auto* b = AppButton::ghost(QString(), QStringLiteral("Desvincular do PDV"), [self, t] {
-      if (self) self->vincularTerminalAoPdv(t, std::nullopt);
-    }, row);
+    auto* b = AppButton::ghost(
+        QString(), QStringLiteral("Desvincular do PDV"),
+        [self, t] {
+          if (self) self->vincularTerminalAoPdv(t, std::nullopt);
+        },
+        row);
     b->setObjectName(QStringLiteral("terminalDesvincular"));
     acoes->addWidget(b);
   }
-  auto* rm = AppButton::ghost(QString(), QStringLiteral("Remover maquininha"), [self, id = t.id] {
-    if (self) self->removerTerminal(id);
-  }, row);
+  auto* rm = AppButton::ghost(
+      QString(), QStringLiteral("Remover maquininha"),
+      [self, id = t.id] {
+        if (self) self->removerTerminal(id);
+      },
+      row);
   rm->setObjectName(QStringLiteral("terminalRemover"));
   rm->setStyleSheet(QStringLiteral("color:#c62828;"));
   acoes->addWidget(rm);
@@ -924,11 +985,15 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
   auto* topo = new QHBoxLayout();
   auto* titulos = new QVBoxLayout();
   titulos->addWidget(cpmRotulo(QStringLiteral("ÚLTIMOS LOGS DE INTEGRAÇÃO"), "configPagamentosTitulo", s));
-  titulos->addWidget(cpmRotulo(QStringLiteral("Histórico das comunicações com Stone e Mercado Pago"), "configPagamentosTexto", s));
+  titulos->addWidget(
+      cpmRotulo(QStringLiteral("Histórico das comunicações com Stone e Mercado Pago"), "configPagamentosTexto", s));
   topo->addLayout(titulos, 1);
-  auto* todos = AppButton::ghost(QString(), QStringLiteral("Ver todos os logs"), [self] {
-    if (self) self->abrirModalTodosLogs();
-  }, s);
+  auto* todos = AppButton::ghost(
+      QString(), QStringLiteral("Ver todos os logs"),
+      [self] {
+        if (self) self->abrirModalTodosLogs();
+      },
+      s);
   todos->setObjectName(QStringLiteral("logsVerTodos"));
   topo->addWidget(todos, 0, Qt::AlignTop);
   l->addLayout(topo);
@@ -948,8 +1013,9 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
         s);
     row->setObjectName(QStringLiteral("logLinha"));
     row->setProperty("logId", g.id);
-    row->setStyleSheet(QStringLiteral("QFrame#logLinha{border-bottom:1px solid #e2e8f0;}"
-                                      "QFrame#logLinha:hover{background:#f1f5f9;}"));
+    row->setStyleSheet(
+        QStringLiteral("QFrame#logLinha{border-bottom:1px solid #e2e8f0;}"
+                       "QFrame#logLinha:hover{background:#f1f5f9;}"));
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(0, 2, 0, 2);
     const QString prov = g.provider.toUpper();
@@ -965,8 +1031,8 @@ QWidget* ConfiguracoesPagamentosScreen::secaoLogs() {
     r->addWidget(cpmRotulo(DateFormatter::formatDateTime(g.startedAt.toLocalTime(), true), "logData", row), 2);
     const PaymentProviderType tipo = prov == QLatin1String("STONE")          ? PaymentProviderType::STONE
                                      : prov == QLatin1String("MERCADO_PAGO") ? PaymentProviderType::MERCADO_PAGO
-                                     : prov.startsWith(QLatin1String("TEF"))   ? PaymentProviderType::TEF
-                                                                               : PaymentProviderType::MANUAL;
+                                     : prov.startsWith(QLatin1String("TEF")) ? PaymentProviderType::TEF
+                                                                             : PaymentProviderType::MANUAL;
     auto* selo = cpmSeloProvedor(tipo,
                                  tipo == PaymentProviderType::STONE          ? QStringLiteral("Stone")
                                  : tipo == PaymentProviderType::MERCADO_PAGO ? QStringLiteral("Mercado Pago")

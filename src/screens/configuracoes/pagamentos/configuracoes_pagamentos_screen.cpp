@@ -11,12 +11,14 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/navigation/app_navigator.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
-#include "core/navigation/app_navigator.h"
 #include "core/widgets/app_toast.h"
+#include "providers/app_state_registry.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/configuracao_repository.h"
@@ -27,14 +29,13 @@
 #include "screens/configuracoes/pagamentos/modal_configurar_cobranca_online_dialog.h"
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "screens/main_layout/main_layout.h"
-#include "providers/app_state_registry.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/cobranca/cobranca_hub_service.h"
-#include "core/utils/date_formatter.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/tef/tef_pagamento_service.h"
-#include "services/terminal/terminal_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "services/terminal/terminal_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/page/app_page_header.h"
@@ -72,10 +73,14 @@ const QList<CobrancaProvedor>& gatewaysDosCardsCobranca() {
 
 QString nomeCardGateway(CobrancaProvedor p) {
   switch (p) {
-    case CobrancaProvedor::ASAAS: return QStringLiteral("Asaas");
-    case CobrancaProvedor::EFI_BANK: return QStringLiteral("Efí Bank (Gerencianet)");
-    case CobrancaProvedor::PAGARME: return QStringLiteral("Pagar.me / Stone Online");
-    default: return CobrancaNomes::nome(p);
+    case CobrancaProvedor::ASAAS:
+      return QStringLiteral("Asaas");
+    case CobrancaProvedor::EFI_BANK:
+      return QStringLiteral("Efí Bank (Gerencianet)");
+    case CobrancaProvedor::PAGARME:
+      return QStringLiteral("Pagar.me / Stone Online");
+    default:
+      return CobrancaNomes::nome(p);
   }
 }
 
@@ -127,7 +132,7 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
       f();
     } catch (const std::exception& ex) {
       Log::warn(QStringLiteral("[ConfigPagamentos] Falha ao ler %1: %2")
-                       .arg(QLatin1String(oque), QString::fromUtf8(ex.what())));
+                    .arg(QLatin1String(oque), QString::fromUtf8(ex.what())));
     }
   };
   e.empresaId.reset();
@@ -160,7 +165,8 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
     e.nomeLoja = escolhida ? escolhida->nomeExibicao() : QString();
   }
   e.computadores.clear();
-  if (e.loja) tentar("computadores", [&] { e.computadores = FilialRepository(banco).listarComputadores(e.loja->id, false); });
+  if (e.loja)
+    tentar("computadores", [&] { e.computadores = FilialRepository(banco).listarComputadores(e.loja->id, false); });
   QList<PagamentoIntegracaoModel> integracoes;
   tentar("integrações", [&] { integracoes = PagamentoIntegracaoRepository(banco).getAll(empresa); });
   for (const PagamentoIntegracaoModel& i : integracoes) {
@@ -196,7 +202,9 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
   });
   tentar("logs", [&] { e.logs = PagamentoLoggerService::instance().listarLogs(8, empresa); });
   tentar("últimos testes", [&] {
-    auto hora = [](const PagamentoIntegracaoLogModel& l) { return DateFormatter::formatDateTime(l.finishedAt->toLocalTime()); };
+    auto hora = [](const PagamentoIntegracaoLogModel& l) {
+      return DateFormatter::formatDateTime(l.finishedAt->toLocalTime());
+    };
     auto ultimo = [&](const QString& prov, const QString& op) -> std::optional<PagamentoIntegracaoLogModel> {
       for (const auto& l : PagamentoLoggerService::instance().listarLogs(1, empresa, prov, op))
         if (l.finishedAt) return l;
@@ -244,8 +252,9 @@ void lerDadosPagamentos(ConfiguracoesPagamentosEstado& e, const std::shared_ptr<
   e.padraoDebito = normalizarProvedorPadrao(ler("provedor_padrao_debito", {}));
   e.padraoCredito = normalizarProvedorPadrao(ler("provedor_padrao_credito", {}));
   e.padraoPix = normalizarProvedorPadrao(ler("provedor_padrao_pix", {}));
-  e.pagamentoManual = ler("permitir_pagamento_manual", QStringLiteral("true")).compare(QLatin1String("false"),
-                                                                                     Qt::CaseInsensitive) != 0;
+  e.pagamentoManual =
+      ler("permitir_pagamento_manual", QStringLiteral("true")).compare(QLatin1String("false"), Qt::CaseInsensitive) !=
+      0;
   const QString auto_ = ler("cobranca_auto_gerar_ao_cadastrar", QStringLiteral("false"));
   e.autoGerar = auto_.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || auto_ == QLatin1String("1");
   const QString modalidade = ler("cobranca_modalidade_padrao", QStringLiteral("BOLETO"));
@@ -269,9 +278,7 @@ ConfiguracoesPagamentosScreen::ConfiguracoesPagamentosScreen(Dependencias deps, 
   raiz_->setSpacing(12);
   // the keys the header shows, wherever the focus is in the window
   AppScreenShortcutActions teclas;
-  teclas.onBack = [this] {
-    voltar();
-  };
+  teclas.onBack = [this] { voltar(); };
   teclas.onSave = [this] {
     if (!e_.salvando && !e_.carregando) salvarAlteracoes();
   };
@@ -444,7 +451,8 @@ void ConfiguracoesPagamentosScreen::agendarSincronizacaoAutomatica() {
     });
   };
   if (!e_.autoSyncMp && !e_.sincronizandoMp && e_.mercadoPago && e_.mercadoPago->ativo &&
-      !(e_.mercadoPago->mpAccessToken.isEmpty() ? e_.mercadoPago->mpPublicKey : e_.mercadoPago->mpAccessToken).isEmpty() &&
+      !(e_.mercadoPago->mpAccessToken.isEmpty() ? e_.mercadoPago->mpPublicKey : e_.mercadoPago->mpAccessToken)
+           .isEmpty() &&
       semMaquinas(PaymentProviderType::MERCADO_PAGO)) {
     e_.autoSyncMp = true;
     agendar(PaymentProviderType::MERCADO_PAGO);
@@ -463,6 +471,7 @@ void ConfiguracoesPagamentosScreen::salvarAlteracoes() {
   const QString empresa = e_.empresaId.value_or(QString());
   QPointer<ConfiguracoesPagamentosScreen> self(this);
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     PagamentoIntegracaoRepository repo(db(), deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao());
     auto gravarAtivo = [&](const std::optional<PagamentoIntegracaoModel>& carregado, PaymentProviderType p,
                            bool ativo) {
@@ -504,8 +513,8 @@ void ConfiguracoesPagamentosScreen::salvarAlteracoes() {
       cob.setPadraoModalidade(e_.empresaCobranca(), QStringLiteral("PIX"), gateway(e_.cobrancaPix));
       cob.setPadraoModalidade(e_.empresaCobranca(), QStringLiteral("LINK"), gateway(e_.cobrancaLink));
     } catch (const std::exception& ex) {
-      Log::warn(
-          QStringLiteral("[ConfigPagamentos] Erro ao salvar padrões de cobrança: %1").arg(QString::fromUtf8(ex.what())));
+      Log::warn(QStringLiteral("[ConfigPagamentos] Erro ao salvar padrões de cobrança: %1")
+                    .arg(QString::fromUtf8(ex.what())));
     }
     PagamentoHubService::instance().invalidarCache();
   } catch (const std::exception& ex) {
@@ -580,6 +589,7 @@ void ConfiguracoesPagamentosScreen::executarLimpeza() {
     return;
   }
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     PagamentoIntegracaoRepository repo(db(), deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao());
     if (e_.stone) {
       PagamentoIntegracaoModel s = *e_.stone;
@@ -653,6 +663,7 @@ void ConfiguracoesPagamentosScreen::alternarCobranca(CobrancaProvedor p, bool at
   r.ativo = ativo;
   r.atualizadoEm = QDateTime::currentDateTime();
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     CobrancaIntegracaoRepository(db()).save(r);
     e_.cobrancas.insert(p, r);
   } catch (const std::exception& ex) {
@@ -664,7 +675,8 @@ void ConfiguracoesPagamentosScreen::alternarCobranca(CobrancaProvedor p, bool at
 void ConfiguracoesPagamentosScreen::testarCobrancaOnline(CobrancaProvedor p) {
   const QString nome = CobrancaNomes::nome(p);
   if (!e_.cobrancas.contains(p) || e_.cobrancas.value(p).accessToken().isEmpty()) {
-    AppToast::warning(this, QStringLiteral("Configure a Chave de API de ") + nome + QStringLiteral(" antes de testar."));
+    AppToast::warning(this,
+                      QStringLiteral("Configure a Chave de API de ") + nome + QStringLiteral(" antes de testar."));
     return;
   }
   testando_[p] = true;
@@ -672,12 +684,14 @@ void ConfiguracoesPagamentosScreen::testarCobrancaOnline(CobrancaProvedor p) {
   try {
     const bool ok = CobrancaHubService::instance().testarConexaoProvedor(e_.cobrancas.value(p));
     if (ok)
-      AppToast::success(this, QStringLiteral("Conexão com ") + nome +
-                                  QStringLiteral(" efetuada com sucesso! Credenciais válidas."));
+      AppToast::success(
+          this, QStringLiteral("Conexão com ") + nome + QStringLiteral(" efetuada com sucesso! Credenciais válidas."));
     else
-      AppToast::error(this, QStringLiteral("Falha ao autenticar com ") + nome + QStringLiteral(". Verifique as credenciais."));
+      AppToast::error(
+          this, QStringLiteral("Falha ao autenticar com ") + nome + QStringLiteral(". Verifique as credenciais."));
   } catch (const std::exception& ex) {
-    AppToast::error(this, QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
+    AppToast::error(this,
+                    QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
   }
   testando_[p] = false;
   redesenhar();
@@ -715,7 +729,8 @@ QString ConfiguracoesPagamentosScreen::linhaResumo() const {
     nomeModalidade = QStringLiteral("Link de Pagamento / Cartão");
     gateway = e_.cobrancaLink;
   }
-  return QStringLiteral("Fluxo Ativo: Ao cadastrar um título no Contas a Receber, o sistema emitirá automaticamente o ") +
+  return QStringLiteral(
+             "Fluxo Ativo: Ao cadastrar um título no Contas a Receber, o sistema emitirá automaticamente o ") +
          nomeModalidade + QStringLiteral(" via ") + gateway + QStringLiteral(" com vencimento em ") +
          QString::number(e_.diasVencimento) +
          QStringLiteral(" dias. O operador não precisa selecionar gateway ou parâmetros técnicos.");
@@ -740,13 +755,17 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
   if (!e_.lojas.isEmpty()) {
     QPointer<ConfiguracoesPagamentosScreen> self(this);
     AppDropdown::Options o;
-    for (const FilialModel& f : e_.lojas) o.items << AppDropdownItem{f.id, QStringLiteral("Loja: ") + f.nomeExibicao(), {}};
+    for (const FilialModel& f : e_.lojas)
+      o.items << AppDropdownItem{f.id, QStringLiteral("Loja: ") + f.nomeExibicao(), {}};
     o.value = e_.loja ? e_.loja->id : e_.lojas.first().id;
     o.onChanged = [self](const QVariant& v) {
       if (!self || !v.isValid()) return;
-      QMetaObject::invokeMethod(self, [self, id = v.toString()] {
-        if (self) self->escolherLoja(id);
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          self,
+          [self, id = v.toString()] {
+            if (self) self->escolherLoja(id);
+          },
+          Qt::QueuedConnection);
     };
     auto* lojas = new AppDropdown(o);
     lojas->setObjectName(QStringLiteral("configPagamentosLojas"));
@@ -776,9 +795,12 @@ void ConfiguracoesPagamentosScreen::redesenhar() {
       auto* b = new QHBoxLayout(banner);
       b->addWidget(rotuloPagamentos(QStringLiteral("⚠ ") + *e_.erroCarga, "configPagamentosErroTexto", banner), 1);
       QPointer<ConfiguracoesPagamentosScreen> self(this);
-      auto* recarregar = AppButton::secondary(QStringLiteral("Recarregar"), [self] {
-        if (self) self->carregarDados();
-      }, banner);
+      auto* recarregar = AppButton::secondary(
+          QStringLiteral("Recarregar"),
+          [self] {
+            if (self) self->carregarDados();
+          },
+          banner);
       recarregar->setObjectName(QStringLiteral("configPagamentosRecarregar"));
       b->addWidget(recarregar);
       c->addWidget(banner);
@@ -816,7 +838,8 @@ QWidget* ConfiguracoesPagamentosScreen::miniCard(const QString& titulo, const QS
   card->setProperty("ativo", valor);
   auto* l = new QVBoxLayout(card);
   auto* topo = new QHBoxLayout();
-  auto* badge = rotuloPagamentos(valor ? QStringLiteral("ATIVO") : QStringLiteral("DESATIVADO"), "configPagamentosBadge", card);
+  auto* badge =
+      rotuloPagamentos(valor ? QStringLiteral("ATIVO") : QStringLiteral("DESATIVADO"), "configPagamentosBadge", card);
   badge->setStyleSheet(valor ? QStringLiteral("color:white;background:#2e7d32;padding:2px 6px;border-radius:4px;")
                              : QStringLiteral("color:white;background:#c62828;padding:2px 6px;border-radius:4px;"));
   topo->addWidget(badge);
@@ -838,13 +861,14 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
   auto* l = new QVBoxLayout(s);
   auto* titulo = new QHBoxLayout();
   titulo->addWidget(rotuloPagamentos(QStringLiteral("INTEGRAÇÕES DE PAGAMENTO"), "configPagamentosTitulo", s, false));
-  titulo->addWidget(
-      rotuloPagamentos(e_.nomeLoja.isEmpty() ? QStringLiteral("Loja Central") : e_.nomeLoja, "configPagamentosLoja", s, false));
+  titulo->addWidget(rotuloPagamentos(e_.nomeLoja.isEmpty() ? QStringLiteral("Loja Central") : e_.nomeLoja,
+                                     "configPagamentosLoja", s, false));
   titulo->addStretch(1);
   l->addLayout(titulo);
-  l->addWidget(rotuloPagamentos(QStringLiteral("Ative ou desative cada adquirente individualmente. Integrações desativadas nunca "
-                                     "são solicitadas pelo PDV."),
-                      "configPagamentosTexto", s));
+  l->addWidget(rotuloPagamentos(
+      QStringLiteral("Ative ou desative cada adquirente individualmente. Integrações desativadas nunca "
+                     "são solicitadas pelo PDV."),
+      "configPagamentosTexto", s));
   auto* cards = new QHBoxLayout();
   cards->setSpacing(12);
   auto muda = [self](bool ConfiguracoesPagamentosEstado::*campo, bool ligaMp) {
@@ -865,8 +889,8 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
                             muda(&ConfiguracoesPagamentosEstado::mpPixAtivo, true)));
   l->addLayout(cards);
 
-  auto dropdown = [&](const char* nomeObjeto, const QString& rotuloTexto, const QList<OpcaoPagamentos>& ops, const QString& atual,
-                      QString ConfiguracoesPagamentosEstado::*campo) {
+  auto dropdown = [&](const char* nomeObjeto, const QString& rotuloTexto, const QList<OpcaoPagamentos>& ops,
+                      const QString& atual, QString ConfiguracoesPagamentosEstado::*campo) {
     AppDropdown::Options o;
     o.label = rotuloTexto;
     o.items = itensPagamentos(ops);
@@ -883,19 +907,22 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
     d->setObjectName(QLatin1String(nomeObjeto));
     return d;
   };
-  l->addWidget(rotuloPagamentos(QStringLiteral("PROVEDOR PADRÃO POR MODALIDADE (REGRA DE PRIORIDADE)"), "configPagamentosSubtitulo", s));
-  l->addWidget(rotuloPagamentos(QStringLiteral("Define qual integração será acionada automaticamente para cada modalidade "
-                                     "presencial (PDV) e online."),
-                      "configPagamentosTexto", s));
+  l->addWidget(rotuloPagamentos(QStringLiteral("PROVEDOR PADRÃO POR MODALIDADE (REGRA DE PRIORIDADE)"),
+                                "configPagamentosSubtitulo", s));
+  l->addWidget(
+      rotuloPagamentos(QStringLiteral("Define qual integração será acionada automaticamente para cada modalidade "
+                                      "presencial (PDV) e online."),
+                       "configPagamentosTexto", s));
   const QList<OpcaoPagamentos> pdv{{"NENHUM", QStringLiteral("Nenhum (solicitar seleção)")},
-                         {"STONE", QStringLiteral("Stone / Ton")},
-                         {"TEF", QStringLiteral("TEF Multiadquirente")},
-                         {"MERCADO_PAGO", QStringLiteral("Mercado Pago Point")}};
+                                   {"STONE", QStringLiteral("Stone / Ton")},
+                                   {"TEF", QStringLiteral("TEF Multiadquirente")},
+                                   {"MERCADO_PAGO", QStringLiteral("Mercado Pago Point")}};
   const QList<OpcaoPagamentos> pix{{"NENHUM", QStringLiteral("Nenhum (solicitar seleção)")},
-                         {"MERCADO_PAGO", QStringLiteral("Mercado Pago QR na Tela")},
-                         {"STONE", QStringLiteral("Stone / Ton")},
-                         {"TEF", QStringLiteral("TEF Multiadquirente")}};
-  l->addWidget(rotuloPagamentos(QStringLiteral("1. Pagamentos Presenciais no PDV (Maquininhas & TEF):"), "configPagamentosGrupo", s));
+                                   {"MERCADO_PAGO", QStringLiteral("Mercado Pago QR na Tela")},
+                                   {"STONE", QStringLiteral("Stone / Ton")},
+                                   {"TEF", QStringLiteral("TEF Multiadquirente")}};
+  l->addWidget(rotuloPagamentos(QStringLiteral("1. Pagamentos Presenciais no PDV (Maquininhas & TEF):"),
+                                "configPagamentosGrupo", s));
   auto* g1 = new QHBoxLayout();
   g1->setSpacing(12);
   g1->addWidget(dropdown("configPagamentosDebito", QStringLiteral("Cartão de Débito (PDV)"), pdv, e_.padraoDebito,
@@ -906,7 +933,7 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
                          &ConfiguracoesPagamentosEstado::padraoPix));
   l->addLayout(g1);
   l->addWidget(rotuloPagamentos(QStringLiteral("2. Cobrança Bancária & Gateways Online (Contas a Receber & Links):"),
-                      "configPagamentosGrupo", s));
+                                "configPagamentosGrupo", s));
   auto* g2 = new QHBoxLayout();
   g2->setSpacing(12);
   g2->addWidget(dropdown("configPagamentosBoleto", QStringLiteral("Boleto Bancário Padrão"),
@@ -926,10 +953,11 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
                          e_.cobrancaLink, &ConfiguracoesPagamentosEstado::cobrancaLink));
   l->addLayout(g2);
   l->addWidget(rotuloPagamentos(QStringLiteral("3. Automação do Fluxo de Cobrança (Ao Lançar Contas a Receber):"),
-                      "configPagamentosGrupo", s));
-  l->addWidget(rotuloPagamentos(QStringLiteral("Padroniza o comportamento do sistema para que o operador não precise escolher "
-                                     "gateway ou parâmetros técnicos ao lançar títulos."),
-                      "configPagamentosTexto", s));
+                                "configPagamentosGrupo", s));
+  l->addWidget(
+      rotuloPagamentos(QStringLiteral("Padroniza o comportamento do sistema para que o operador não precise escolher "
+                                      "gateway ou parâmetros técnicos ao lançar títulos."),
+                       "configPagamentosTexto", s));
   auto* autoSw = new AppSwitch(
       e_.autoGerar,
       [self](bool v) {
@@ -937,12 +965,14 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
         self->e_.autoGerar = v;
         self->redesenhar();
       },
-      QStringLiteral("Sugerir emissão de boleto online quando a forma de pagamento for \"Boleto Bancário\""), {}, {}, s);
+      QStringLiteral("Sugerir emissão de boleto online quando a forma de pagamento for \"Boleto Bancário\""), {}, {},
+      s);
   autoSw->setObjectName(QStringLiteral("configPagamentosAutoGerar"));
   l->addWidget(autoSw);
-  l->addWidget(rotuloPagamentos(QStringLiteral("Ao cadastrar títulos como Boleto, pré-marca a opção de gerar no gateway. Se a "
-                                     "forma for Dinheiro, Fiado ou Cartão, nenhuma cobrança externa é gerada."),
-                      "configPagamentosAjuda", s));
+  l->addWidget(
+      rotuloPagamentos(QStringLiteral("Ao cadastrar títulos como Boleto, pré-marca a opção de gerar no gateway. Se a "
+                                      "forma for Dinheiro, Fiado ou Cartão, nenhuma cobrança externa é gerada."),
+                       "configPagamentosAjuda", s));
   if (e_.autoGerar) {
     auto* g3 = new QHBoxLayout();
     g3->setSpacing(12);
@@ -954,9 +984,10 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
     AppDropdown::Options o;
     o.label = QStringLiteral("Prazo de Vencimento Padrão do Título");
     for (int d : {3, 5, 7, 10, 15, 30, 45, 60})
-      o.items << AppDropdownItem{d, d == 30 ? QStringLiteral("30 dias após emissão (Padrão)")
-                                            : QStringLiteral("%1 dias após emissão").arg(d),
-                                 {}};
+      o.items << AppDropdownItem{
+          d,
+          d == 30 ? QStringLiteral("30 dias após emissão (Padrão)") : QStringLiteral("%1 dias após emissão").arg(d),
+          {}};
     o.value = e_.diasVencimento;
     o.onChanged = [self](const QVariant& v) {
       if (!self || !v.isValid()) return;
@@ -979,9 +1010,10 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGeral() {
       QStringLiteral("Permitir pagamento manual no PDV"), {}, {}, s);
   manual->setObjectName(QStringLiteral("configPagamentosManual"));
   l->addWidget(manual);
-  l->addWidget(rotuloPagamentos(QStringLiteral("Quando uma integração estiver desativada, permite que o operador registre a "
-                                     "venda manualmente sem acionar maquininha eletrônica."),
-                      "configPagamentosAjuda", s));
+  l->addWidget(
+      rotuloPagamentos(QStringLiteral("Quando uma integração estiver desativada, permite que o operador registre a "
+                                      "venda manualmente sem acionar maquininha eletrônica."),
+                       "configPagamentosAjuda", s));
   return s;
 }
 
@@ -990,7 +1022,7 @@ QWidget* ConfiguracoesPagamentosScreen::secaoGateways() {
   auto* l = new QVBoxLayout(s);
   l->setContentsMargins(0, 0, 0, 0);
   l->addWidget(rotuloPagamentos(QStringLiteral("COBRANÇA BANCÁRIA & GATEWAYS ONLINE (BOLETO, PIX & RECORRÊNCIA)"),
-                      "configPagamentosTitulo", s));
+                                "configPagamentosTitulo", s));
   for (CobrancaProvedor p : gatewaysDosCardsCobranca()) l->addWidget(cardCobranca(p));
   return s;
 }
@@ -1006,9 +1038,9 @@ QWidget* ConfiguracoesPagamentosScreen::cardCobranca(CobrancaProvedor p) {
   auto* l = new QHBoxLayout(card);
   auto* cab = new QVBoxLayout();
   cab->addWidget(rotuloPagamentos(nomeCardGateway(p), "gatewayNome", card, false));
-  cab->addWidget(rotuloPagamentos(r && r->isSandbox() ? QStringLiteral("Ambiente: Sandbox (Testes)")
-                                            : QStringLiteral("Ambiente: Produção Oficial"),
-                        "gatewayAmbiente", card, false));
+  cab->addWidget(rotuloPagamentos(
+      r && r->isSandbox() ? QStringLiteral("Ambiente: Sandbox (Testes)") : QStringLiteral("Ambiente: Produção Oficial"),
+      "gatewayAmbiente", card, false));
   l->addLayout(cab, 1);
   auto coluna = [&](const QString& titulo, const QString& valor, const char* nomeObjeto, int largura) {
     auto* c = new QVBoxLayout();
@@ -1024,8 +1056,8 @@ QWidget* ConfiguracoesPagamentosScreen::cardCobranca(CobrancaProvedor p) {
   coluna(QStringLiteral("Chave PIX"), pix, "gatewayChavePix", 150);
   auto* mod = coluna(QStringLiteral("Modalidades Padrão"), modalidadesPadrao(r), "gatewayModalidades", 180);
   const bool ativo = r && r->ativo;
-  auto* st = rotuloPagamentos(ativo ? QStringLiteral("● Pronto para emissão") : QStringLiteral("● Desativado"), "gatewayStatus",
-                    card, false);
+  auto* st = rotuloPagamentos(ativo ? QStringLiteral("● Pronto para emissão") : QStringLiteral("● Desativado"),
+                              "gatewayStatus", card, false);
   st->setStyleSheet(ativo ? QStringLiteral("color:#2e7d32;") : QStringLiteral("color:#c62828;"));
   mod->addWidget(st);
   auto* sw = new AppSwitch(
@@ -1036,15 +1068,21 @@ QWidget* ConfiguracoesPagamentosScreen::cardCobranca(CobrancaProvedor p) {
       {}, QStringLiteral("Ativo"), QStringLiteral("Desativado"), card);
   sw->setObjectName(QStringLiteral("gatewaySwitch"));
   l->addWidget(sw);
-  auto* testar = AppButton::secondary(QStringLiteral("Testar conexão"), [self, p] {
-    if (self) self->testarCobrancaOnline(p);
-  }, card);
+  auto* testar = AppButton::secondary(
+      QStringLiteral("Testar conexão"),
+      [self, p] {
+        if (self) self->testarCobrancaOnline(p);
+      },
+      card);
   testar->setObjectName(QStringLiteral("gatewayTestar"));
   testar->setEnabled(!testando_.value(p, false));
   l->addWidget(testar);
-  auto* configurar = AppButton::primary(QStringLiteral("Configurar"), [self, p] {
-    if (self) self->abrirModalCobrancaOnline(p);
-  }, card);
+  auto* configurar = AppButton::primary(
+      QStringLiteral("Configurar"),
+      [self, p] {
+        if (self) self->abrirModalCobrancaOnline(p);
+      },
+      card);
   configurar->setObjectName(QStringLiteral("gatewayConfigurar"));
   l->addWidget(configurar);
   return card;
@@ -1055,20 +1093,27 @@ QWidget* ConfiguracoesPagamentosScreen::rodape() {
   auto* f = new QWidget();
   auto* l = new QHBoxLayout(f);
   l->setContentsMargins(0, 0, 0, 0);
-  auto* limpar = AppButton::danger(QStringLiteral("Limpar configurações"), [self] {
-    if (self) self->limparConfiguracoes();
-  }, f);
+  auto* limpar = AppButton::danger(
+      QStringLiteral("Limpar configurações"),
+      [self] {
+        if (self) self->limparConfiguracoes();
+      },
+      f);
   limpar->setObjectName(QStringLiteral("configPagamentosLimpar"));
   l->addWidget(limpar);
   l->addStretch(1);
-  l->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [self] {
-    if (self) self->voltar();
-  }, f));
-  auto* salvar = AppButton::primary(e_.salvando ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"),
-                                    [self] {
-                                      if (self) self->salvarAlteracoes();
-                                    },
-                                    f);
+  l->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"),
+      [self] {
+        if (self) self->voltar();
+      },
+      f));
+  auto* salvar = AppButton::primary(
+      e_.salvando ? QStringLiteral("Salvando...") : QStringLiteral("Salvar alterações"),
+      [self] {
+        if (self) self->salvarAlteracoes();
+      },
+      f);
   salvar->setObjectName(QStringLiteral("configPagamentosSalvar"));
   salvar->setEnabled(!e_.salvando);
   l->addWidget(salvar);

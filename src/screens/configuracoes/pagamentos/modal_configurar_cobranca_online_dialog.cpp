@@ -12,6 +12,7 @@
 #include "core/widgets/app_toast.h"
 #include "core/widgets/payment_provider_links.h"
 #include "repositories/cobranca_integracao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/cobranca/efi_bank_cobranca_service.h"
@@ -405,6 +406,7 @@ void ModalConfigurarCobrancaOnlineDialog::salvar() {
   atualizar();
   const CobrancaIntegracaoModel config = montar(true);
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     const CobrancaIntegracaoRepository repo(op_.database);
     repo.save(config);
     // the success is told only once the row reads back

@@ -15,6 +15,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "screens/configuracoes/pagamentos/provedor_dialog_kit.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/tef/tef_pagamento_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -52,12 +53,14 @@ const QList<TefCampoPadrao>& tefCampos() {
 
 QString tefDescricao(TefIntegrationStatus s) {
   switch (s) {
-    case TefIntegrationStatus::desabilitado: return QStringLiteral("O módulo TEF está desligado para este ponto de venda.");
+    case TefIntegrationStatus::desabilitado:
+      return QStringLiteral("O módulo TEF está desligado para este ponto de venda.");
     case TefIntegrationStatus::configIncompleta:
       return QStringLiteral("Existem parâmetros essenciais não preenchidos (IP, diretórios ou terminais).");
     case TefIntegrationStatus::aguardandoInstalacao:
-      return QStringLiteral("O software gerenciador (Client SiTef, PayGo, Linx D-TEF ou TEF Express) não está instalado ou "
-                            "ativo no Windows.");
+      return QStringLiteral(
+          "O software gerenciador (Client SiTef, PayGo, Linx D-TEF ou TEF Express) não está instalado ou "
+          "ativo no Windows.");
     case TefIntegrationStatus::aguardandoCredenciamento:
       return QStringLiteral("O estabelecimento ou terminal ainda não foi credenciado pela adquirente/fornecedor.");
     case TefIntegrationStatus::componenteLocalizado:
@@ -76,12 +79,17 @@ QString tefDescricao(TefIntegrationStatus s) {
 
 QString tefCor(TefIntegrationStatus s) {
   switch (s) {
-    case TefIntegrationStatus::desabilitado: return QStringLiteral("#616161");
-    case TefIntegrationStatus::componenteLocalizado: return QStringLiteral("#1565c0");
+    case TefIntegrationStatus::desabilitado:
+      return QStringLiteral("#616161");
+    case TefIntegrationStatus::componenteLocalizado:
+      return QStringLiteral("#1565c0");
     case TefIntegrationStatus::comunicacaoValidada:
-    case TefIntegrationStatus::prontoParaTransacoes: return QStringLiteral("#2e7d32");
-    case TefIntegrationStatus::erroComunicacao: return QStringLiteral("#c62828");
-    default: return QStringLiteral("#ef6c00");
+    case TefIntegrationStatus::prontoParaTransacoes:
+      return QStringLiteral("#2e7d32");
+    case TefIntegrationStatus::erroComunicacao:
+      return QStringLiteral("#c62828");
+    default:
+      return QStringLiteral("#ef6c00");
   }
 }
 
@@ -172,10 +180,10 @@ PagamentoIntegracaoModel ModalConfigurarTefDialog::construirModelo(const QString
   if (solucao_ == QLatin1String("SITEF")) {
     terminal = texto(QStringLiteral("sitefTerminal"));
   } else {
-    const char* prefixo = solucao_ == QLatin1String("PAYGO") ? "paygo"
-                          : solucao_ == QLatin1String("LINX") ? "linx"
+    const char* prefixo = solucao_ == QLatin1String("PAYGO")         ? "paygo"
+                          : solucao_ == QLatin1String("LINX")        ? "linx"
                           : solucao_ == QLatin1String("TEF_EXPRESS") ? "express"
-                                                                   : nullptr;
+                                                                     : nullptr;
     if (prefixo) {
       const QString p = QLatin1String(prefixo);
       terminal = texto(p + QStringLiteral("Terminal"));
@@ -247,6 +255,7 @@ void ModalConfigurarTefDialog::salvar() {
   salvando_ = true;
   redesenhar();
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     const QString empresa = empresaId();
     const PagamentoIntegracaoModel m = construirModelo(empresa);
     OutboxPort* fila = op_.outbox ? op_.outbox : &SyncOutboxPort::padrao();
@@ -263,7 +272,8 @@ void ModalConfigurarTefDialog::salvar() {
     bool lido = false;
     for (const PagamentoTerminalModel& t : repo.getAll(false, empresa)) {
       if (t.provider != PaymentProviderType::TEF || t.terminalIdExterno != m.tefNumeroTerminal) continue;
-      if (computador_ && t.caixaPadraoId != computador_) repo.setCaixaPadrao(t.id, computador_, PaymentProviderType::TEF);
+      if (computador_ && t.caixaPadraoId != computador_)
+        repo.setCaixaPadrao(t.id, computador_, PaymentProviderType::TEF);
       lido = true;
     }
     if (!lido) throw std::runtime_error("o terminal TEF gravado não foi encontrado");
@@ -272,7 +282,8 @@ void ModalConfigurarTefDialog::salvar() {
   } catch (const std::exception& ex) {
     salvando_ = false;
     redesenhar();
-    AppToast::error(this, QStringLiteral("Não foi possível salvar as configurações de TEF."), QString::fromUtf8(ex.what()));
+    AppToast::error(this, QStringLiteral("Não foi possível salvar as configurações de TEF."),
+                    QString::fromUtf8(ex.what()));
     return;
   }
   salvando_ = false;
@@ -297,9 +308,11 @@ void ModalConfigurarTefDialog::redesenhar() {
   auto* t = K::rotulo(QStringLiteral("Configuração do TEF Multiadquirente"), "dialogTitulo", corpo_, false);
   t->setStyleSheet(QStringLiteral("font-size:16px;font-weight:bold;"));
   tit->addWidget(t);
-  tit->addWidget(K::rotulo(QStringLiteral("SiTef • PayGo Windows • Linx TEF • TEF Express"), "dialogSubtitulo", corpo_));
+  tit->addWidget(
+      K::rotulo(QStringLiteral("SiTef • PayGo Windows • Linx TEF • TEF Express"), "dialogSubtitulo", corpo_));
   cab->addLayout(tit, 1);
-  auto* fechar = AppButton::secondary(QStringLiteral("✕"), [this] { close(); }, corpo_);
+  auto* fechar = AppButton::secondary(
+      QStringLiteral("✕"), [this] { close(); }, corpo_);
   fechar->setToolTip(QStringLiteral("Fechar"));
   cab->addWidget(fechar);
   v->addLayout(cab);
@@ -325,18 +338,20 @@ void ModalConfigurarTefDialog::redesenhar() {
       c->addLayout(linha);
     }
     const bool sel = valor == solucao_;
-    auto* b = AppButton::secondary((sel ? QStringLiteral("◉ ") : QStringLiteral("○ ")) + titulo + QStringLiteral("\n") + sub,
-                                   [this, valor = valor] { escolherSolucao(valor); }, conteudo);
+    auto* b =
+        AppButton::secondary((sel ? QStringLiteral("◉ ") : QStringLiteral("○ ")) + titulo + QStringLiteral("\n") + sub,
+                             [this, valor = valor] { escolherSolucao(valor); }, conteudo);
     b->setObjectName(QStringLiteral("tefSolucao_") + valor);
     if (sel) b->setStyleSheet(QStringLiteral("border:2px solid #1565c0;"));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     linha->addWidget(b, 1);
   }
-  auto* banner = K::rotulo(QStringLiteral("Adquirentes & Redes Suportadas via TEF Multiadquirente — PINPAD ÚNICO\nAo ativar o TEF "
-                                          "(SiTef, PayGo, Linx ou Express), qualquer adquirente ou voucher conveniado opera de "
-                                          "forma centralizada:\nCielo · Rede · Getnet · PagBank · SafraPay · Sicredi · Stone TEF · "
-                                          "Vero · Alelo · VR · Sodexo / Pluxee · Ticket"),
-                           "tefBanner", conteudo);
+  auto* banner = K::rotulo(
+      QStringLiteral("Adquirentes & Redes Suportadas via TEF Multiadquirente — PINPAD ÚNICO\nAo ativar o TEF "
+                     "(SiTef, PayGo, Linx ou Express), qualquer adquirente ou voucher conveniado opera de "
+                     "forma centralizada:\nCielo · Rede · Getnet · PagBank · SafraPay · Sicredi · Stone TEF · "
+                     "Vero · Alelo · VR · Sodexo / Pluxee · Ticket"),
+      "tefBanner", conteudo);
   banner->setStyleSheet(QStringLiteral("background:#f3f6fb;padding:8px;border-radius:6px;"));
   c->addWidget(banner);
 
@@ -349,14 +364,19 @@ void ModalConfigurarTefDialog::redesenhar() {
   pc.value = computador_ ? QVariant(*computador_) : QVariant();
   pc.onChanged = [this](const QVariant& val) {
     const std::optional<QString> id = val.isValid() ? std::optional<QString>(val.toString()) : std::nullopt;
-    QMetaObject::invokeMethod(this, [this, id] { escolherComputador(id); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, id] { escolherComputador(id); }, Qt::QueuedConnection);
   };
   auto* dd = new AppDropdown(pc, conteudo);
   dd->setObjectName(QStringLiteral("tefComputador"));
   g->addWidget(dd, 1);
-  auto* sw = new AppSwitch(habilitado_, [this](bool val) {
-    QMetaObject::invokeMethod(this, [this, val] { setHabilitado(val); }, Qt::QueuedConnection);
-  }, QStringLiteral("Habilitação no Caixa"), QStringLiteral("Ativo"), QStringLiteral("Desativado"), conteudo);
+  auto* sw = new AppSwitch(
+      habilitado_,
+      [this](bool val) {
+        QMetaObject::invokeMethod(
+            this, [this, val] { setHabilitado(val); }, Qt::QueuedConnection);
+      },
+      QStringLiteral("Habilitação no Caixa"), QStringLiteral("Ativo"), QStringLiteral("Desativado"), conteudo);
   sw->setObjectName(QStringLiteral("tefHabilitado"));
   g->addWidget(sw);
   c->addLayout(g);
@@ -390,11 +410,13 @@ void ModalConfigurarTefDialog::redesenhar() {
     campoTexto(r, "sitefTerminal", QStringLiteral("Número Terminal"), QStringLiteral("SE000001"));
     r->setStretch(0, 2);
     c->addLayout(r);
-    campoTexto(c, "adicionais", QStringLiteral("Parâmetros Adicionais (opcional)"), QStringLiteral("Ex: [TipoComunicacaoEx=2]"));
-    orientacoes = QStringLiteral("Orientações SiTef / CliSiTef\n• Requer a DLL CliSiTef64I.dll instalada na pasta do sistema ou em "
-                                 "C:\\CliSiTef.\n• Solicite à Fiserv/Software Express o código de empresa e o número do "
-                                 "terminal liberado.\n• O servidor SiTef dedicado ou nuvem deve estar acessível pelo IP "
-                                 "informado.");
+    campoTexto(c, "adicionais", QStringLiteral("Parâmetros Adicionais (opcional)"),
+               QStringLiteral("Ex: [TipoComunicacaoEx=2]"));
+    orientacoes = QStringLiteral(
+        "Orientações SiTef / CliSiTef\n• Requer a DLL CliSiTef64I.dll instalada na pasta do sistema ou em "
+        "C:\\CliSiTef.\n• Solicite à Fiserv/Software Express o código de empresa e o número do "
+        "terminal liberado.\n• O servidor SiTef dedicado ou nuvem deve estar acessível pelo IP "
+        "informado.");
   } else {
     const bool paygo = solucao_ == QLatin1String("PAYGO"), linx = solucao_ == QLatin1String("LINX");
     const char* p = paygo ? "paygo" : linx ? "linx" : "express";
@@ -409,20 +431,28 @@ void ModalConfigurarTefDialog::redesenhar() {
     campoTexto(r, req.constData(), QStringLiteral("Diretório de Requisição"), valores_.value(QString::fromLatin1(req)));
     campoTexto(r, resp.constData(), QStringLiteral("Diretório de Resposta"), valores_.value(QString::fromLatin1(resp)));
     c->addLayout(r);
-    campoTexto(c, term.constData(), linx ? QStringLiteral("Terminal / Ponto de Captura Linx") : QStringLiteral("Terminal / Ponto de Captura"),
-               paygo ? QStringLiteral("CAIXA-01") : linx ? QStringLiteral("CAIXA-LINX-01") : QStringLiteral("CAIXA-EXPRESS-01"));
-    orientacoes = paygo ? QStringLiteral("Orientações PayGo Windows\n• Requer o aplicativo \"PayGo Windows / Client\" instalado e em "
-                                         "execução no computador.\n• O credenciamento é feito diretamente no software da PayGo "
-                                         "através do instalador oficial.\n• As pastas C:\\PAYGO\\REQ e C:\\PAYGO\\RESP são "
-                                         "monitoradas em tempo real pelo gerenciador.")
-                  : linx ? QStringLiteral("Orientações Linx D-TEF\n• Requer o Client Linx D-TEF instalado e ativo no computador "
-                                          "Windows.\n• Solicite ao suporte Linx a ativação do D-TEF para o seu estabelecimento e "
-                                          "a vinculação do terminal.\n• O protocolo utiliza arquivos IntPos.001 em C:\\DTEF\\REQ "
-                                          "e C:\\DTEF\\RESP.")
-                         : QStringLiteral("Orientações TEF Express\n• Requer o Client TEF Express instalado e ativo no computador "
-                                          "Windows.\n• Solicite à Software Express o credenciamento e o instalador do Client TEF "
-                                          "Express.\n• Comunicação padrão por troca de arquivos IntPos.001 no diretório "
-                                          "configurado.");
+    campoTexto(
+        c, term.constData(),
+        linx ? QStringLiteral("Terminal / Ponto de Captura Linx") : QStringLiteral("Terminal / Ponto de Captura"),
+        paygo  ? QStringLiteral("CAIXA-01")
+        : linx ? QStringLiteral("CAIXA-LINX-01")
+               : QStringLiteral("CAIXA-EXPRESS-01"));
+    orientacoes =
+        paygo ? QStringLiteral(
+                    "Orientações PayGo Windows\n• Requer o aplicativo \"PayGo Windows / Client\" instalado e em "
+                    "execução no computador.\n• O credenciamento é feito diretamente no software da PayGo "
+                    "através do instalador oficial.\n• As pastas C:\\PAYGO\\REQ e C:\\PAYGO\\RESP são "
+                    "monitoradas em tempo real pelo gerenciador.")
+        : linx ? QStringLiteral(
+                     "Orientações Linx D-TEF\n• Requer o Client Linx D-TEF instalado e ativo no computador "
+                     "Windows.\n• Solicite ao suporte Linx a ativação do D-TEF para o seu estabelecimento e "
+                     "a vinculação do terminal.\n• O protocolo utiliza arquivos IntPos.001 em C:\\DTEF\\REQ "
+                     "e C:\\DTEF\\RESP.")
+               : QStringLiteral(
+                     "Orientações TEF Express\n• Requer o Client TEF Express instalado e ativo no computador "
+                     "Windows.\n• Solicite à Software Express o credenciamento e o instalador do Client TEF "
+                     "Express.\n• Comunicação padrão por troca de arquivos IntPos.001 no diretório "
+                     "configurado.");
   }
   auto* ori = K::rotulo(QStringLiteral("ⓘ ") + orientacoes, "tefOrientacoes", conteudo);
   ori->setStyleSheet(QStringLiteral("background:#e3f2fd;padding:8px;border-radius:6px;"));
@@ -437,10 +467,13 @@ void ModalConfigurarTefDialog::redesenhar() {
                                                 {QStringLiteral("Pix TEF Integrado"), &pix_},
                                                 {QStringLiteral("Voucher / Alimentação"), &voucher_}};
   for (const auto& [rot, valor] : formas) {
-    auto* b = AppButton::secondary((*valor ? QStringLiteral("✓ ") : QString()) + rot, [this, valor = valor] {
-      *valor = !*valor;
-      QMetaObject::invokeMethod(this, [this] { redesenhar(); }, Qt::QueuedConnection);
-    }, conteudo);
+    auto* b = AppButton::secondary((*valor ? QStringLiteral("✓ ") : QString()) + rot,
+                                   [this, valor = valor] {
+                                     *valor = !*valor;
+                                     QMetaObject::invokeMethod(
+                                         this, [this] { redesenhar(); }, Qt::QueuedConnection);
+                                   },
+                                   conteudo);
     if (*valor) b->setStyleSheet(QStringLiteral("font-weight:bold;border:2px solid #1565c0;"));
     chips->addWidget(b, posicao / 3, posicao % 3);
     ++posicao;
@@ -457,8 +490,9 @@ void ModalConfigurarTefDialog::redesenhar() {
     }
     if (r.recomendacao) txt += QStringLiteral("\n💡 Recomendação: ") + *r.recomendacao;
     auto* painel = K::rotulo(txt, "tefResultadoTeste", conteudo);
-    painel->setStyleSheet(r.sucesso ? QStringLiteral("background:#e8f5e9;color:#2e7d32;padding:8px;border-radius:6px;")
-                                    : QStringLiteral("background:#ffebee;color:#c62828;padding:8px;border-radius:6px;"));
+    painel->setStyleSheet(r.sucesso
+                              ? QStringLiteral("background:#e8f5e9;color:#2e7d32;padding:8px;border-radius:6px;")
+                              : QStringLiteral("background:#ffebee;color:#c62828;padding:8px;border-radius:6px;"));
     c->addWidget(painel);
   }
   c->addStretch(1);
@@ -466,15 +500,17 @@ void ModalConfigurarTefDialog::redesenhar() {
   v->addWidget(rolagem, 1);
 
   auto* rodape = new QHBoxLayout();
-  auto* testar = AppButton::secondary(testando_ ? QStringLiteral("Executando Diagnóstico...") : QStringLiteral("Testar Comunicação TEF"),
-                                      [this] { testarConexao(); }, corpo_);
+  auto* testar = AppButton::secondary(
+      testando_ ? QStringLiteral("Executando Diagnóstico...") : QStringLiteral("Testar Comunicação TEF"),
+      [this] { testarConexao(); }, corpo_);
   testar->setObjectName(QStringLiteral("tefTestar"));
   testar->setEnabled(!testando_);
   rodape->addWidget(testar);
   rodape->addStretch(1);
-  rodape->addWidget(AppButton::secondary(QStringLiteral("Cancelar"), [this] { close(); }, corpo_));
-  auto* botaoSalvar = AppButton::primary(salvando_ ? QStringLiteral("Salvando...") : QStringLiteral("Salvar Configurações"),
-                                         [this] { salvar(); }, corpo_);
+  rodape->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"), [this] { close(); }, corpo_));
+  auto* botaoSalvar = AppButton::primary(
+      salvando_ ? QStringLiteral("Salvando...") : QStringLiteral("Salvar Configurações"), [this] { salvar(); }, corpo_);
   botaoSalvar->setObjectName(QStringLiteral("tefSalvar"));
   botaoSalvar->setEnabled(!salvando_);
   rodape->addWidget(botaoSalvar);

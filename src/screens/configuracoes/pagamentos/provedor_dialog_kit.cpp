@@ -14,6 +14,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "screens/configuracoes/pagamentos/payment_provider_help_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/pagamento_erro_helper.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -299,6 +300,7 @@ void ProvedorPagamentoDialog::salvar() {
   salvando_ = true;
   atualizar();
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     const QString empresa = empresaId();
     PagamentoIntegracaoModel m = montar(empresa);
     m.ativo = ativo_;

@@ -1,6 +1,7 @@
 #include "screens/configuracoes/terminais/terminais_screen.h"
 
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
+#include "services/auth/guarda_de_acesso.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -441,6 +442,7 @@ ComputadorModel TerminaisScreen::cadastrarTerminal(const QString& nome, const QS
   c.ativo = true;
   c.emitirNfce = tipo == QLatin1String("PDV");
   c.emitirNfe = tipo == QLatin1String("ESCRITORIO");
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("cadastrar terminais"));
   FilialRepository().adicionarComputador(c);
   // "cadastrado" and the settings that open next are for the stored row
   const std::optional<ComputadorModel> lido = FilialRepository().obterComputadorPorId(c.id);

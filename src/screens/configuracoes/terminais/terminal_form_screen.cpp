@@ -1,6 +1,8 @@
 #include "screens/configuracoes/terminais/terminal_form_screen.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "screens/fiscal/telas_fiscais.h"
+#include "services/auth/guarda_de_acesso.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -1478,7 +1480,11 @@ void TerminalFormScreen::recarregarSequencias() {
   try {
     const QString empresa =
         computador_.empresaId.isEmpty() ? QStringLiteral("empresa-principal") : computador_.empresaId;
-    deps_.sequencias->garantirSequenciasPadrao(empresa, e_.filialId, computador_.id);
+    {
+      // the terminal's default series exist whoever opens its form
+      const EscopoDeOperacao padroes = EscopoDeOperacao::sistema(QStringLiteral("séries padrão do terminal"));
+      deps_.sequencias->garantirSequenciasPadrao(empresa, e_.filialId, computador_.id);
+    }
     sequenciasNfce_ = deps_.sequencias->listarPorFilialEMunicipio(ambienteFiscal_, empresa, e_.filialId, "65");
     sequenciasNfe_ = deps_.sequencias->listarPorFilialEMunicipio(ambienteFiscal_, empresa, e_.filialId, "55");
     QSet<QString> usadasNfce, usadasNfe;
@@ -1528,6 +1534,7 @@ void TerminalFormScreen::salvarNovaSerie(bool nfce) {
     return;
   }
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"));
     const QString empresa =
         computador_.empresaId.isEmpty() ? QStringLiteral("empresa-principal") : computador_.empresaId;
     const auto obtida = deps_.sequencias->obterOuCriarSequencia(

@@ -10,6 +10,7 @@
 #include "core/widgets/app_toast.h"
 #include "models/computador_model.h"
 #include "repositories/filial_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -141,6 +142,9 @@ void AdicionarComputadorDialog::salvar() {
   runInBackground<bool>(
       this,
       [database, novo] {
+        const auto ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("BRANCH_MANAGE"), .descricao = QStringLiteral("cadastrar lojas e terminais")},
+            database);
         FilialRepository(database).adicionarComputador(novo);
         return true;
       },

@@ -13,6 +13,7 @@
 #include "core/widgets/app_toast.h"
 #include "models/filial_model.h"
 #include "repositories/filial_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/cep_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_document_field.h"
@@ -234,6 +235,9 @@ void AdicionarLojaDialog::salvarLoja() {
   runInBackground<bool>(
       this,
       [database, f] {
+        const auto ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("BRANCH_MANAGE"), .descricao = QStringLiteral("cadastrar lojas e terminais")},
+            database);
         FilialRepository(database).insert(f);
         return true;
       },

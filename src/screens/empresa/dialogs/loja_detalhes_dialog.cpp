@@ -17,6 +17,7 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "screens/empresa/dialogs/adicionar_computador_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_document_field.h"
 #include "widgets/form/app_text_field.h"
@@ -390,6 +391,9 @@ void LojaDetalhesDialog::salvarAlteracoes() {
   runInBackground<bool>(
       this,
       [database, f] {
+        const auto ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("BRANCH_MANAGE"), .descricao = QStringLiteral("cadastrar lojas e terminais")},
+            database);
         FilialRepository(database).update(f);
         return true;
       },

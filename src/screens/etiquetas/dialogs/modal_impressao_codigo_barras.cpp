@@ -1,5 +1,6 @@
 #include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
 #include "core/widgets/rotulos_texto_simples.h"
+#include "services/auth/guarda_de_acesso.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -79,6 +80,7 @@ void CodigoBarrasDependencias::completar(QWidget* contexto) {
     };
   if (!salvarModelo)
     salvarModelo = [](const EtiquetaModeloModel& m) {
+      const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"));
       EtiquetaModeloRepository repo(SyncOutboxPort::padrao());
       const EtiquetaModeloModel salvo = repo.salvarModelo(m);
       // told only once the catalogue reads it back

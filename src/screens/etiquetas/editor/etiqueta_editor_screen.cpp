@@ -54,6 +54,7 @@
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/etiqueta_canvas_painter.h"
 #include "services/labels/etiqueta_layout_engine.h"
@@ -670,6 +671,7 @@ bool EtiquetaEditorScreen::salvarModelo() {
   atualizarTela();
   bool ok = false;
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("gravar etiquetas"), database_);
     const EtiquetaModeloModel salvo = repo_->salvarModelo(estado_.modelo());
     // the success is told only once the stored template reads back
     if (!repo_->obterModeloPorId(salvo.id))

@@ -9,6 +9,7 @@
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/printing/impressao_service.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -139,6 +140,9 @@ void RestauranteConfiguracoesScreen::salvar() {
   runInBackground<bool>(
       this,
       [pares, db] {
+        // the service fee and the restaurant's rules are the company's settings
+        const auto ato =
+            GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações do restaurante"), db);
         // one transaction, every value read back before it commits
         RestauranteConfigRepository::salvar(pares, db);
         return true;
