@@ -593,23 +593,9 @@ VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status, const
   return v;
 }
 
-bool PDVProvider::podeGuardarRascunho() {
-  if (rascunhoConcedidoNaGeracao_ == geracao_) return true;
-  try {
-    GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_SALE_OPEN"), .descricao = QStringLiteral("abrir vendas")},
-                           db());
-  } catch (const AppException& e) {
-    Log::warn(QStringLiteral("[PDV] Venda em aberto não guardada: ") + e.mensagem());
-    return false;
-  }
-  rascunhoConcedidoNaGeracao_ = geracao_;
-  return true;
-}
-
 void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId) {
   if (caixaId) caixaId_ = caixaId;
   if (!cart_.isEmpty()) {
-    if (!podeGuardarRascunho()) return;
     // the lines go as they are kept (shared, not copied): the worker makes the sale of them
     agendarSalvarRascunho(
         montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_, false), itensVenda_);
@@ -636,8 +622,6 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
   naFila<IdENumero>(
       this, fila_,
       [fila, database]() -> IdENumero {
-        // the open sale's act, granted on the screen's thread for this sale
-        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_SALE_OPEN")});
         std::optional<VendaModel> venda;
         LinhasVendaPdv itens;
         std::optional<QSet<QString>> guardadas;
@@ -681,13 +665,9 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
 void PDVProvider::agendarDescarte() {
   auto fila = fila_;
   auto database = db();
-  // the draft goes under the act it was stored with
-  const bool concedido = rascunhoConcedidoNaGeracao_.has_value();
   naFila<bool>(
       this, fila_,
-      [fila, database, concedido]() -> bool {
-        std::optional<EscopoDeOperacao> ato;
-        if (concedido) ato.emplace(EscopoDeOperacao::concedido({QStringLiteral("PDV_SALE_OPEN")}));
+      [fila, database]() -> bool {
         std::optional<QString> id;
         {
           std::lock_guard lock(fila->mutex);

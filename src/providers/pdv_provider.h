@@ -209,8 +209,6 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void linhasMudaram();
   void linhaMudou(int indice);
   void agendarDescarte();
-  // Whether this sale's open draft may be stored: asked once per sale, not per line.
-  bool podeGuardarRascunho();
   void preencherUsuarioETerminal(VendaModel& venda) const;
   std::optional<QString> recusaDeCliente(const std::optional<ClienteModel>& novo) const;
   void voltarAoClientePadrao();
@@ -222,8 +220,6 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   Dependencias deps_;
   std::shared_ptr<PdvFilaGravacao> fila_;
   quint64 geracao_ = 0;  // bumped whenever the cart stops being the stored draft
-  // the sale (geracao_) whose draft the user was granted to store; the worker writes it under that act
-  std::optional<quint64> rascunhoConcedidoNaGeracao_;
 
   QList<PDVItemCart> cart_;
   LinhasVendaPdv itensVenda_;            // one per line of cart_

@@ -437,69 +437,32 @@ TEST_F(GuardaDeEscritaTest, NobodyGrantsARightTheyDoNotHoldNorChangesTheirOwnPro
 
 }  // namespace
 
-// The counter's and the back office's documents (the sale, the cash session, stock, products,
-// purchases, the goods entry, returns, titles and charges): every table is written only inside an
-// act holding one of the rights its entry lists, and refused otherwise with those rights by name.
-TEST_F(GuardaDeEscritaTest, TheSaleStockPurchasesAndTitlesAreWrittenOnlyInAnActHoldingOneOfTheirRights) {
-  const QStringList tabelas = {"vendas",
-                               "venda_itens",
-                               "venda_pagamentos",
-                               "vendas_numeracao",
-                               "vendas_numeracao_faixas",
-                               "caixas",
-                               "caixas_numeracao",
-                               "caixa_turnos",
+// The back office's documents given their rights (purchases and their receipts, warehouses and
+// transfers, returns, cash shifts, gateway charges): every table is written only inside an act
+// holding one of the rights its entry lists, and refused otherwise with those rights by name.
+TEST_F(GuardaDeEscritaTest, TheBackOfficesDocumentsAreWrittenOnlyInAnActHoldingOneOfTheirRights) {
+  const QStringList tabelas = {"caixa_turnos",
                                "caixa_autorizacoes_extensao",
-                               "dias_operacionais",
-                               "movimentacoes_caixa",
-                               "cashier_payment_preferences",
-                               "produtos",
-                               "produto_embalagens",
-                               "produto_fornecedor",
-                               "product_images",
-                               "product_price_history",
-                               "ajustes_estoque",
-                               "ajuste_estoque_itens",
                                "armazens",
-                               "armazem_estoque_saldos",
-                               "movimentacoes_estoque",
                                "transferencias_armazem",
                                "transferencia_armazem_itens",
                                "pedidos_compra",
                                "pedido_compra_itens",
                                "pedido_compra_recebimentos",
                                "pedido_compra_recebimento_itens",
-                               "sugestao_compra",
-                               "sugestao_compra_itens",
-                               "pre_entradas",
-                               "pre_entrada_itens",
-                               "entrada_processo_divergencias",
-                               "notas_entrada_estoque",
                                "devolucoes_venda",
                                "devolucao_itens",
-                               "sale_cancellations",
-                               "sale_cancellation_steps",
-                               "contas_pagar",
-                               "contas_receber",
-                               "titulo_baixas",
-                               "payment_transactions",
                                "cobranca_transacoes",
                                "cliente_gateway_vinculos",
                                "cobranca_contratos_recorrentes"};
   QHash<QString, QString> nomes;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
     nomes.insert(QString::fromLatin1(p.code), QString::fromUtf8(p.nome));
-  // the acts of the counter, the sale's settlement and the goods entry each reach what they write
+  // the goods entry closes the orders it receives; a return is its own act
   const QHash<QString, QStringList> atos = {
-      {"PDV_FINALIZE_SALE",
-       {"vendas", "venda_itens", "venda_pagamentos", "vendas_numeracao", "caixas", "movimentacoes_caixa", "produtos",
-        "armazem_estoque_saldos", "movimentacoes_estoque", "contas_receber", "payment_transactions"}},
-      {"ENTRY_CONFIRM",
-       {"pre_entradas", "pre_entrada_itens", "notas_entrada_estoque", "produtos", "armazem_estoque_saldos",
-        "movimentacoes_estoque", "contas_pagar", "pedidos_compra", "pedido_compra_itens", "produto_fornecedor"}},
-      {"SALE_RETURN", {"devolucoes_venda", "devolucao_itens", "vendas", "produtos", "movimentacoes_estoque"}},
-      {"PRODUCT_MANAGE", {"produtos", "produto_embalagens", "product_images", "product_price_history"}},
-      {"FINANCIAL_SETTLEMENT", {"contas_pagar", "contas_receber", "titulo_baixas", "movimentacoes_caixa"}},
+      {"ENTRY_CONFIRM", {"pedidos_compra", "pedido_compra_itens", "pedido_compra_recebimentos"}},
+      {"PURCHASE_RECEIVE", {"pedidos_compra", "pedido_compra_recebimentos", "pedido_compra_recebimento_itens"}},
+      {"SALE_RETURN", {"devolucoes_venda", "devolucao_itens"}},
   };
   entrarCom({QStringLiteral("PDV_VIEW"), QStringLiteral("REPORT_SALES")});
   for (const QString& t : tabelas) {

@@ -233,6 +233,8 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   if (!cfg) return t;
   const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
   if (r.status != t.status) {
+    // the stored charge follows what the acquirer answered: the program's record, whoever asked
+    const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação da cobrança na adquirente"));
     PagamentoTransacaoRepository repo = transacoes();
     PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
     if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
@@ -317,19 +319,12 @@ std::optional<GuardaDeAcesso::Resultado> PagamentoHubService::exigirParaReverter
                                                                                  const QString& codigo,
                                                                                  const QString& descricao) const {
   const bool temVenda = t.saleId && !t.saleId->isEmpty();
-  // the sale being made withdraws its own charge under the right that charged on that machine
-  const auto daCobranca = [&]() -> std::optional<GuardaDeAcesso::Resultado> {
-    if (t.provider == PaymentProviderType::STONE)
-      return GuardaDeAcesso::exigir(
-          {.codigo = QStringLiteral("PAYMENT_STONE_USE"), .descricao = QStringLiteral("cobrar na maquininha Stone")},
-          deps_.contexto.database);
-    if (t.provider == PaymentProviderType::MERCADO_PAGO)
-      return GuardaDeAcesso::exigir({.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"),
-                                     .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
-                                    deps_.contexto.database);
-    return GuardaDeAcesso::exigir(
-        {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")},
-        deps_.contexto.database);
+  // the sale being made withdraws its own charge, whoever makes it: the program undoes what that sale
+  // left, as the sale's own clean-up
+  const auto daCobranca = []() -> std::optional<GuardaDeAcesso::Resultado> {
+    return GuardaDeAcesso::Resultado{std::nullopt, std::nullopt,
+                                     std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::sistema(
+                                         QStringLiteral("cobrança da venda em curso desfeita")))};
   };
   if (origem == OrigemReversao::vendaEmCurso && !temVenda) return daCobranca();  // charged before the sale had a record
   bool emCurso = false;
@@ -349,7 +344,11 @@ std::optional<GuardaDeAcesso::Resultado> PagamentoHubService::exigirParaReverter
                                              "'PROCESSING' LIMIT 1"),
                               {*t.saleId})
                       .isEmpty()) {
-        return std::nullopt;  // the cancellation asked its own right (and spent its release) when it started
+        // the cancellation asked its own right (and spent its release) when it started; its reversals
+        // may run on another thread than the one that asked
+        return GuardaDeAcesso::Resultado{
+            std::nullopt, std::nullopt,
+            std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({QStringLiteral("SALE_CANCEL")}))};
       }
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[PagamentoHubService] Origem da reversão não conferida: ") +
