@@ -444,8 +444,6 @@ TEST_F(GuardaDeEscritaTest, TheBackOfficesDocumentsAreWrittenOnlyInAnActHoldingO
   const QStringList tabelas = {"caixa_turnos",
                                "caixa_autorizacoes_extensao",
                                "armazens",
-                               "transferencias_armazem",
-                               "transferencia_armazem_itens",
                                "pedidos_compra",
                                "pedido_compra_itens",
                                "pedido_compra_recebimentos",

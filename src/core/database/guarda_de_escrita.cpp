@@ -123,7 +123,6 @@ const QList<Regra>& mapa() {
       // a new branch gets its default warehouse
       direito({"armazens"},
               {"WAREHOUSE_CREATE", "WAREHOUSE_EDIT", "WAREHOUSE_DISABLE", "WAREHOUSE_SET_DEFAULT", "BRANCH_MANAGE"}),
-      direito({"transferencias_armazem", "transferencia_armazem_itens"}, {"WAREHOUSE_TRANSFER", "STOCK_TRANSFER"}),
       // purchases: the order, its approval, cancellation and receipt; the goods entry closes what it receives
       direito({"pedidos_compra", "pedido_compra_itens"},
               {"PURCHASE_ORDER_CREATE", "PURCHASE_ORDER_APPROVE", "PURCHASE_ORDER_CANCEL", "PURCHASE_RECEIVE",
@@ -134,7 +133,9 @@ const QList<Regra>& mapa() {
       // charges sent through the collection gateway for the receivables
       direito({"cobranca_transacoes", "cliente_gateway_vinculos", "cobranca_contratos_recorrentes"},
               {"FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_SETTLEMENT", "FINANCIAL_MANUAL_CANCEL"}),
-      livre({"vendas",
+      livre({"transferencias_armazem",
+             "transferencia_armazem_itens",
+             "vendas",
              "venda_itens",
              "venda_pagamentos",
              "vendas_numeracao",
