@@ -17,7 +17,8 @@ struct AutorizacaoSupervisorModel {
   QString autorizadorNome;
   QString permissaoCodigo;
   QString operacao;
-  QString documentoId;  // null at grant time
+  // the document it was given for (null: any of its kind); once spent, the one it was spent on
+  QString documentoId;
   QString motivo;
   // what the supervisor released, in the unit of the limit asked (reais or percent); none for a
   // release of an act without an amount
@@ -27,4 +28,12 @@ struct AutorizacaoSupervisorModel {
   QDateTime expiraEm;
 
   QVariantMap toMap() const;
+};
+
+// What a release is asked for: the document it may be spent on and the amount it covers, bounded
+// by the supervisor's own limit `parametroChave` (empty ones: not named).
+struct AlvoDaLiberacao {
+  QString documentoId;
+  std::optional<double> valor;
+  QString parametroChave;
 };

@@ -74,13 +74,19 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::registrarAjuste(const R
   try {
     // a loss is covered by either right; any other kind needs the adjustment's
     const bool perda = StockAdjustmentPolicyService::ehPerda(registro.tipo);
-    if (!perda || GuardaDeAcesso::recusa({.codigo = kCriar}))
-      GuardaDeAcesso::exigir({.codigo = perda ? kCriarPerda : kCriar,
-                              .descricao = perda ? QStringLiteral("registrar perdas de estoque")
-                                                 : QStringLiteral("registrar ajustes de estoque")});
+    const GuardaDeAcesso::Resultado ato =
+        GuardaDeAcesso::exigir({.codigo = perda && GuardaDeAcesso::recusa({.codigo = kCriar}) ? kCriarPerda : kCriar,
+                                .descricao = perda ? QStringLiteral("registrar perdas de estoque")
+                                                   : QStringLiteral("registrar ajustes de estoque")});
     RegistroAjusteEstoque r = registro;
-    // without the right to make it effective it waits for someone who may approve it
-    if (GuardaDeAcesso::recusa({.codigo = kEfetivar})) r.aguardarAprovacao = true;
+    // without the right to make it effective it waits for someone who may approve it; with it, that
+    // right is the act that moves the stock
+    std::optional<GuardaDeAcesso::Resultado> efetivar;
+    if (GuardaDeAcesso::recusa({.codigo = kEfetivar}))
+      r.aguardarAprovacao = true;
+    else
+      efetivar =
+          GuardaDeAcesso::exigir({.codigo = kEfetivar, .descricao = QStringLiteral("efetivar ajustes de estoque")});
     AjusteEstoqueModel a = repo_->registrarAjuste(r, usuario);
     ajustes_.prepend(a);
     emit changed();
@@ -132,10 +138,12 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::aprovarAjuste(const QSt
   erro_.reset();
   // the user logged in now approves, and is the one recorded
   QString aprovadorId = aprovador.id;
+  // held until the approval's writes are done
+  std::optional<GuardaDeAcesso::Resultado> ato;
   try {
-    const GuardaDeAcesso::Resultado g = GuardaDeAcesso::exigir(
+    ato = GuardaDeAcesso::exigir(
         {.codigo = kAprovar, .descricao = QStringLiteral("aprovar perdas e ajustes de estoque")});
-    if (g.usuario) aprovadorId = g.usuario->id;
+    if (ato->usuario) aprovadorId = ato->usuario->id;
   } catch (const AppException& e) {
     erro_ = e.mensagem();
     emit changed();

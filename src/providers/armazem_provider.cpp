@@ -1,5 +1,7 @@
 #include "providers/armazem_provider.h"
 
+#include <vector>
+
 #include <QMetaObject>
 
 #include "core/app_exception.h"
@@ -17,9 +19,13 @@ const QString kArmTransferir = QStringLiteral("WAREHOUSE_TRANSFER");
 const QString kArmTransferirEstoque = QStringLiteral("STOCK_TRANSFER");
 const QString kArmVerEstoque = QStringLiteral("WAREHOUSE_STOCK_VIEW");
 
-void armExigir(const QString& codigo, const char* descricao) {
-  GuardaDeAcesso::exigir({.codigo = codigo, .descricao = QString::fromUtf8(descricao)});
-}
+// The acts asked for one write, held until its writes are done.
+struct ArmAtos {
+  std::vector<GuardaDeAcesso::Resultado> atos;
+  void exigir(const QString& codigo, const char* descricao) {
+    atos.push_back(GuardaDeAcesso::exigir({.codigo = codigo, .descricao = QString::fromUtf8(descricao)}));
+  }
+};
 
 QString armFalha(const std::exception& e) {
   if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
@@ -72,9 +78,10 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
   std::optional<ArmazemModel> criado;
   erro_.reset();
   try {
-    armExigir(kArmCriar, "cadastrar armazéns");
+    ArmAtos atos;
+    atos.exigir(kArmCriar, "cadastrar armazéns");
     // a new default replaces the store's default
-    if (isPadrao) armExigir(kArmPadrao, "definir o armazém padrão da loja");
+    if (isPadrao) atos.exigir(kArmPadrao, "definir o armazém padrão da loja");
     ArmazemModel a;
     a.codigo = repo_->proximoCodigo(filialId);
     a.empresaId = empresaId;
@@ -115,26 +122,29 @@ bool ArmazemProvider::escrever(F&& operacao) {
 
 bool ArmazemProvider::atualizarArmazem(const ArmazemModel& armazem) {
   return escrever([&] {
-    armExigir(kArmEditar, "alterar armazéns");
+    ArmAtos atos;
+    atos.exigir(kArmEditar, "alterar armazéns");
     // the whole row is rewritten: its flags are the default's and the inactivation's rights
     const std::optional<ArmazemModel> atual = repo_->getById(armazem.id);
     if (atual ? atual->isPadrao != armazem.isPadrao : armazem.isPadrao)
-      armExigir(kArmPadrao, "definir o armazém padrão da loja");
-    if (!atual || atual->ativo != armazem.ativo) armExigir(kArmInativar, "inativar ou reativar armazéns");
+      atos.exigir(kArmPadrao, "definir o armazém padrão da loja");
+    if (!atual || atual->ativo != armazem.ativo) atos.exigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->atualizar(armazem);
   });
 }
 
 bool ArmazemProvider::inativarArmazem(const QString& id) {
   return escrever([&] {
-    armExigir(kArmInativar, "inativar ou reativar armazéns");
+    ArmAtos atos;
+    atos.exigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->inativar(id);
   });
 }
 
 bool ArmazemProvider::reativarArmazem(const QString& id) {
   return escrever([&] {
-    armExigir(kArmInativar, "inativar ou reativar armazéns");
+    ArmAtos atos;
+    atos.exigir(kArmInativar, "inativar ou reativar armazéns");
     repo_->reativar(id);
   });
 }
@@ -142,8 +152,9 @@ bool ArmazemProvider::reativarArmazem(const QString& id) {
 bool ArmazemProvider::definirPadrao(const QString& id) {
   if (!filialId_) return false;
   erro_.reset();
+  ArmAtos atos;
   try {
-    armExigir(kArmPadrao, "definir o armazém padrão da loja");
+    atos.exigir(kArmPadrao, "definir o armazém padrão da loja");
   } catch (const std::exception& e) {
     erro_ = armFalha(e);
     emit changed();
@@ -172,8 +183,9 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
                                                       const std::optional<QString>& usuarioId) {
   TransferenciaArmazemModel t;
   try {
-    if (GuardaDeAcesso::recusa({.codigo = kArmTransferirEstoque}))
-      armExigir(kArmTransferir, "transferir estoque entre armazéns");
+    ArmAtos atos;
+    atos.exigir(GuardaDeAcesso::recusa({.codigo = kArmTransferirEstoque}) ? kArmTransferir : kArmTransferirEstoque,
+                "transferir estoque entre armazéns");
     t = repo_->executarTransferencia(armazemDestinoId, armazemOrigemId, empresaId, filialDestinoId, filialOrigemId,
                                      itens, observacao, usuarioId);
   } catch (...) {
@@ -188,6 +200,6 @@ TransferenciaArmazemModel ArmazemProvider::transferir(const QString& armazemDest
 }
 
 QList<QVariantMap> ArmazemProvider::listarProdutosDoArmazem(const QString& id) const {
-  armExigir(kArmVerEstoque, "ver o estoque por armazém");
+  ArmAtos().exigir(kArmVerEstoque, "ver o estoque por armazém");
   return repo_->listarProdutosDoArmazem(id);
 }

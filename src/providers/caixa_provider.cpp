@@ -107,7 +107,11 @@ void CaixaProvider::carregarCaixaAberto() {
     } else {
       if (!diaOperacionalAtual_ && caixaAtual_->diaOperacionalId)
         diaOperacionalAtual_ = repo_.dias().getById(*caixaAtual_->diaOperacionalId);
-      repo_.recalcularTotaisCaixa(caixaAtual_->id);
+      {
+        // the stored totals brought back to the movements: the program's own upkeep, whoever looks
+        const EscopoDeOperacao upkeep = EscopoDeOperacao::sistema(QStringLiteral("totais do caixa refeitos"));
+        repo_.recalcularTotaisCaixa(caixaAtual_->id);
+      }
       caixaAtual_ = repo_.getCaixaAberto(filialId_, terminal(), operador);
       if (caixaAtual_) {
         movimentacoes_ = repo_.getMovimentacoes(caixaAtual_->id);
@@ -193,8 +197,13 @@ bool CaixaProvider::iniciarConferencia() {
   if (!caixaAtual_) return false;
   iniciar();
   try {
+    // counting the drawer is the closing's first step
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CASH_CLOSE"), .descricao = QStringLiteral("fechar o caixa")}, database_);
     repo_.iniciarConferencia(caixaAtual_->id);
     carregarCaixaAberto();
+  } catch (const AppException& e) {
+    return falhar(e.mensagem());
   } catch (const std::exception& e) {
     return falhar(QStringLiteral("Erro ao iniciar conferência: ") + QString::fromUtf8(e.what()));
   }
@@ -206,8 +215,8 @@ bool CaixaProvider::fecharCaixa(qint64 contadoCentavos, const std::optional<QStr
   if (!caixaAtual_) return false;
   iniciar();
   try {
-    GuardaDeAcesso::exigir({.codigo = QStringLiteral("CASH_CLOSE"), .descricao = QStringLiteral("fechar o caixa")},
-                           database_);
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CASH_CLOSE"), .descricao = QStringLiteral("fechar o caixa")}, database_);
     // the expected cash is the one recomputed inside the closing transaction
     ultimoFechamento_ = repo_.fecharCaixa(caixaAtual_->id, contadoCentavos, observacao);
     caixaAtual_.reset();
@@ -231,6 +240,8 @@ bool CaixaProvider::abrirDiaOperacional(const QString& data, const QString& obse
                                         const std::optional<QString>& usuarioId) {
   iniciar();
   try {
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CASH_OPEN"), .descricao = QStringLiteral("abrir o dia de operação")}, database_);
     diaOperacionalAtual_ = repo_.dias().abrirNovoDiaOperacional(data, observacao, usuarioId);
     carregarHistoricoDias();
   } catch (const std::exception& e) {
@@ -244,6 +255,8 @@ bool CaixaProvider::encerrarDiaOperacional(const QString& observacao, const std:
   if (!diaOperacionalAtual_) return false;
   iniciar();
   try {
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("CASH_CLOSE"), .descricao = QStringLiteral("encerrar o dia de operação")}, database_);
     repo_.dias().encerrarDiaOperacional(diaOperacionalAtual_->id, observacao, usuarioId);
     diaOperacionalAtual_.reset();
     carregarHistoricoDias();

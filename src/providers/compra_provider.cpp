@@ -78,6 +78,13 @@ void CompraProvider::definirBusca(const QString& texto) {
 bool CompraProvider::salvarPedido(const PedidoCompraModel& pedido, const QList<PedidoCompraItemModel>& itens) {
   recusaPedido_.reset();
   try {
+    const GuardaDeAcesso::Resultado criar = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PURCHASE_ORDER_CREATE"), .descricao = QStringLiteral("criar pedidos de compra")});
+    // an order saved as sent is approved by the same act, as the list's "send" is
+    std::optional<GuardaDeAcesso::Resultado> aprovar;
+    if (pedido.status == StatusPedidoCompra::kEnviado)
+      aprovar = GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_APPROVE"),
+                                        .descricao = QStringLiteral("aprovar pedidos de compra")});
     deps_.pedidos->salvarPedido(pedido, itens);
   } catch (const AppException& e) {
     recusaPedido_ = e.mensagem();
@@ -104,13 +111,16 @@ bool CompraProvider::atualizarStatus(const QString& id, const QString& statusLid
   const QString prefixo = QStringLiteral("Erro ao atualizar status do pedido ") + id + QStringLiteral(": ");
   recusaStatus_.reset();
   try {
-    // sending the order to the supplier is its approval
-    if (status == StatusPedidoCompra::kEnviado)
-      GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_APPROVE"),
-                              .descricao = QStringLiteral("aprovar pedidos de compra")});
-    else if (status == StatusPedidoCompra::kCancelado)
-      GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CANCEL"),
-                              .descricao = QStringLiteral("cancelar pedidos de compra")});
+    // sending the order to the supplier is its approval; the act is held over the write
+    const GuardaDeAcesso::Resultado ato =
+        status == StatusPedidoCompra::kEnviado
+            ? GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_APPROVE"),
+                                      .descricao = QStringLiteral("aprovar pedidos de compra")})
+        : status == StatusPedidoCompra::kCancelado
+            ? GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CANCEL"),
+                                      .descricao = QStringLiteral("cancelar pedidos de compra")})
+            : GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CREATE"),
+                                      .descricao = QStringLiteral("alterar pedidos de compra")});
     if (status == StatusPedidoCompra::kCancelado && deps_.recusaCancelamento) {
       if (const auto recusa = deps_.recusaCancelamento(id)) {
         logCompra(prefixo + *recusa);
@@ -155,7 +165,7 @@ bool CompraProvider::registrarRecebimento(const QList<PedidoCompraRecebimentoIte
   recusaRecebimento_.reset();
   alemDoPendente_ = false;
   try {
-    GuardaDeAcesso::exigir(
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PURCHASE_RECEIVE"), .descricao = QStringLiteral("receber mercadorias")});
     const std::optional<QString> filial = deps_.filialAtual ? deps_.filialAtual() : std::nullopt;
     if (!deps_.recebimentos->registrarRecebimento(itens, pedido, recebimento, filial, alemDoPendenteAceito))

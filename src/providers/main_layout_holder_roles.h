@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "models/autorizacao_supervisor_model.h"
+
 // What the frame of the main layout (sidebar, header, dialogs) reads from the app-wide
 // holders, beyond the start-up roles of shell_holder_roles.h. A holder implements the
 // roles that apply to it when its feature lands; until then the frame takes the safe
@@ -48,6 +50,12 @@ class UsuariosDoTerminal {
   // and the refusal; it answers later, on the caller's thread.
   virtual void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                                     std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) = 0;
+  // The same release given for one document and amount only: spent on nothing else.
+  virtual void liberarPorSupervisorPara(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                                        const AlvoDaLiberacao& /*alvo*/,
+                                        std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) {
+    liberarPorSupervisor(login, senha, acao, std::move(done));
+  }
 };
 
 // The stores holder (FilialProvider), as the header's store switcher uses it.

@@ -33,6 +33,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/auth/pdv_autorizacao_service.h"
 #include "services/checkout/liberacao_fiado.h"
@@ -789,10 +790,15 @@ bool PDVProvider::suspender(const QString& caixaId, const std::optional<ClienteM
       textoNaoVazioPdv(observacao) ? textoNaoVazioPdv(observacao) : textoNaoVazioPdv(identificador);
   std::optional<QString> rascunho;
   try {
+    // the operator's act; a session ended under the operator keeps the cart as the program's own work
+    std::optional<GuardaDeAcesso::Resultado> ato;
+    std::optional<EscopoDeOperacao> sistema;
     if (peloOperador)
-      GuardaDeAcesso::exigir(
+      ato = GuardaDeAcesso::exigir(
           {.codigo = QStringLiteral("PDV_SALE_SUSPEND"), .descricao = QStringLiteral("colocar vendas em espera")},
           db());
+    else
+      sistema.emplace(EscopoDeOperacao::sistema(QStringLiteral("venda guardada ao encerrar a sessão")));
     aguardarGravacoes();
     {
       std::lock_guard lock(fila_->mutex);
@@ -839,7 +845,7 @@ void PDVProvider::suspenderVendaAtual(const QString& caixaId, const QString& ide
 bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoRepository& produtos,
                                          const std::optional<QString>& caixaId) {
   try {
-    GuardaDeAcesso::exigir(
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PDV_SALE_RESUME"), .descricao = QStringLiteral("retomar vendas em espera")}, db());
     aguardarGravacoes();
     QList<PDVItemCart> linhas;
@@ -1012,6 +1018,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   DestinatarioNfcePdv destinatario;
   bool clientePadrao = true;
   std::optional<LiberacaoAbaixoDoCusto> abaixoDoCustoLiberado;
+  QStringList atosDaVenda;  // the rights granted for the sale, opened again on the worker
   try {
     const qint64 subtotal = subtotalCentavos();
     const qint64 total = subtotal + args.acrescimoCentavos - args.descontoCentavos;
@@ -1074,12 +1081,15 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     abaixoDoCustoLiberado = conferirDireitoDeVender(venda, descontoVendaCentavos_, subtotal);
     // the release above the customer's limit as it stands now, its grant spent on this sale: the
     // recording refuses the excess without it
-    venda.fiadoLiberadoCentavos = LiberacaoFiado::liberadoNaEscrita(
-        args.fiadoLiberadoCentavos, args.fiadoLiberacaoId,
-        GuardaDeAcesso::exigir(
-            {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db())
-            .usuario,
-        venda.id, db());
+    // the user is read once for the sale: the right to sell, and whether they issue its NFC-e
+    const GuardaDeAcesso::Resultado vender = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
+    atosDaVenda = {QStringLiteral("PDV_FINALIZE_SALE")};
+    if (!vender.usuario ||
+        AutorizacaoService::instance().can(std::nullopt, QStringLiteral("FISCAL_NFCE_EMIT"), *vender.usuario).allowed)
+      atosDaVenda << QStringLiteral("FISCAL_NFCE_EMIT");
+    venda.fiadoLiberadoCentavos = LiberacaoFiado::liberadoNaEscrita(args.fiadoLiberadoCentavos, args.fiadoLiberacaoId,
+                                                                    vender.usuario, venda.id, db());
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -1125,7 +1135,9 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
       this, fila_,
       [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
        liberacao, abaixoDoCustoLiberado, descontoDoOperador, fiadoLiberacaoId = args.fiadoLiberacaoId,
-       idConferido = venda.id]() mutable -> Saida {
+       idConferido = venda.id, atosDaVenda]() mutable -> Saida {
+        // the act granted on the screen's thread, for this sale's writes here
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido(atosDaVenda);
         {
           std::lock_guard lock(fila->mutex);
           fila->rascunhoPendente.reset();
@@ -1214,6 +1226,15 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           } catch (...) {
           }
           if (!config.emitirNfce) return s;
+          // issuing the NFC-e is a right of its own: without it the sale stands and its NFC-e is owed
+          if (!atosDaVenda.contains(QStringLiteral("FISCAL_NFCE_EMIT"))) {
+            s.fiscal = resultadoFalho(QStringLiteral("ERRO_VALIDACAO"),
+                                      QStringLiteral("A venda foi registrada, mas a NFC-e não foi emitida: o seu "
+                                                     "usuário não tem o direito \"Emitir NFC-e\". Peça a quem tem "
+                                                     "que a emita pelo histórico de vendas."));
+            s.venda = registrarDesfechoFiscalNaVenda(repo, *s.venda, *s.fiscal);
+            return s;
+          }
           // a computer that is no known terminal has no series nor settings of its own: it issues
           // nothing, and the sale shows its NFC-e as owed
           if (!terminal) {
@@ -1282,12 +1303,22 @@ void PDVProvider::reenviarNfceVenda(const VendaModel& venda,
   emit changed();
   Log::info(
       QStringLiteral("[PDV FISCAL] Tentativa manual de reenvio de NFC-e para venda #%1...").arg(venda.numeroVenda));
+  try {
+    GuardaDeAcesso::exigir({.codigo = QStringLiteral("FISCAL_NFCE_EMIT"), .descricao = QStringLiteral("emitir NFC-e")},
+                           db());
+  } catch (const AppException& e) {
+    processandoVenda_ = false;
+    emit changed();
+    if (done) done(resultadoFalho(QStringLiteral("ERRO_VALIDACAO"), e.mensagem()));
+    return;
+  }
   auto database = db();
   const auto emitir = deps_.emitirNfce;
   QPointer<PDVProvider> self(this);
   naFila<ResultadoEmissaoDocumentoFiscal>(
       this, fila_,
       [database, venda, emitir]() {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_NFCE_EMIT")});
         const ResultadoEmissaoDocumentoFiscal r = emitir(venda, DestinatarioNfcePdv{}, ProgressoEmissaoFiscal{});
         VendaRepository repo = novoVendaRepository(database);
         registrarDesfechoFiscalNaVenda(repo, venda, r);

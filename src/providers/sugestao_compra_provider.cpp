@@ -1,5 +1,7 @@
 #include "providers/sugestao_compra_provider.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "core/utils/log.h"
 #include "repositories/sugestao_compra_repository.h"
 #include "services/compras/sugestao_compra_service.h"
@@ -37,6 +39,9 @@ bool SugestaoCompraProvider::gerarSugestao(const std::optional<QString>& usuario
   erro_.reset();
   emit changed();
   try {
+    // the suggestion is the first step of the purchase orders it becomes
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PURCHASE_ORDER_CREATE"), .descricao = QStringLiteral("gerar sugestões de compra")});
     SugestaoCompraModel nova = servico_->gerarSugestao(usuarioId);
     repositorio_->salvarSugestao(nova, nova.itens);
     sugestaoAtual_ = std::move(nova);
@@ -94,6 +99,9 @@ SugestaoCompraItemModel* SugestaoCompraProvider::item(const QString& id) {
 
 void SugestaoCompraProvider::gravarItem(const SugestaoCompraItemModel& i) {
   try {
+    const GuardaDeAcesso::Resultado ato =
+        GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CREATE"),
+                                .descricao = QStringLiteral("alterar sugestões de compra")});
     repositorio_->atualizarItem(i);
   } catch (const std::exception& e) {
     // the change stays in memory; the next change of the line writes it again
@@ -142,6 +150,8 @@ QList<PedidoCompraModel> SugestaoCompraProvider::converterEmPedidos(const std::o
   emit changed();
   QList<PedidoCompraModel> pedidos;
   try {
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("PURCHASE_ORDER_CREATE"), .descricao = QStringLiteral("criar pedidos de compra")});
     pedidos = servico_->converterSugestaoEmPedidos(*sugestaoAtual_, usuarioId, usuarioNome, confirmarNovaConversao);
   } catch (const std::exception& e) {
     erro_ = QStringLiteral("Erro ao converter sugestão em pedidos de compra: ") + textoDaFalha(e);

@@ -342,6 +342,12 @@ void UsuarioProvider::trocarParaUsuario(const QString& usuarioId, const QString&
 void UsuarioProvider::liberarPorSupervisor(const QString& login, const QString& senha,
                                            const std::optional<QString>& acao,
                                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) {
+  liberarPorSupervisorPara(login, senha, acao, {}, std::move(done));
+}
+
+void UsuarioProvider::liberarPorSupervisorPara(const QString& login, const QString& senha,
+                                               const std::optional<QString>& acao, const AlvoDaLiberacao& alvo,
+                                               std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) {
   UsuarioModel solicitante;
   if (usuarioLogado_) solicitante = *usuarioLogado_;
   AutorizacaoSupervisorService::Pedido p;
@@ -351,6 +357,9 @@ void UsuarioProvider::liberarPorSupervisor(const QString& login, const QString& 
   p.permissaoCodigo = acao.value_or(QStringLiteral("ACESSO_ADMINISTRATIVO"));
   p.operacao = acao.value_or(QStringLiteral("acesso_administrativo"));
   p.motivo = QStringLiteral("Liberação do supervisor no terminal");
+  p.documentoId = alvo.documentoId;
+  p.valorSolicitado = alvo.valor;
+  p.parametroChave = alvo.parametroChave;
   QPointer<UsuarioProvider> self(this);
   runInBackground<SupervisorAuthorizationResult>(
       this, [p, solicitante] { return AutorizacaoSupervisorService::instance().autorizar(p, solicitante); },

@@ -56,6 +56,9 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   std::optional<UsuarioDoTerminal> usuarioGuardado(const QString& login) override;
   bool temPermissaoAcao(const QString& usuarioId, const QString& acao) const override;
   void trocarParaUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) override;
+  void liberarPorSupervisorPara(const QString& login, const QString& senha, const std::optional<QString>& acao,
+                                const AlvoDaLiberacao& alvo,
+                                std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
                             std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) override;
   static UsuarioDoTerminal paraTerminal(const UsuarioModel& usuario);

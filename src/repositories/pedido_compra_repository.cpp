@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -247,6 +248,17 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
                               existentes.contains(i.id) ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
     p.itens << i;
   }
+  // who created, changed or sent the order, with what it was worth: in the save's transaction
+  AuditEventOptions o;
+  o.entidadeId = p.id;
+  o.modulo = QStringLiteral("COMPRAS");
+  o.descricao =
+      QStringLiteral("Pedido de compra %1 (%2) salvo como %3, total %4")
+          .arg(p.numeroPedido, p.fornecedorNome, p.status, AuditService::formatarDinheiro(p.totalPedidoCentavos));
+  o.executor = &tx;
+  AuditService::instance().recordEvent(
+      existe ? AuditAction::update : AuditAction::create, QStringLiteral("pedido_compra"),
+      existe ? QStringLiteral("PEDIDO_COMPRA_ALTERADO") : QStringLiteral("PEDIDO_COMPRA_CRIADO"), o);
   return p;
 }
 

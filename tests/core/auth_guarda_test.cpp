@@ -55,8 +55,10 @@ class GuardaTest : public AuthDbTest {
     AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
   }
   // A release of `code` by the manager to the cashier, as the supervisor dialog stores it.
-  void liberar(const QString& code, std::optional<double> valor = std::nullopt, const QString& parametro = {}) {
+  void liberar(const QString& code, std::optional<double> valor = std::nullopt, const QString& parametro = {},
+               const QString& documento = {}) {
     AutorizacaoSupervisorService::Pedido p;
+    p.documentoId = documento;
     p.operacao = code;
     p.permissaoCodigo = code;
     p.valorSolicitado = valor;
@@ -282,4 +284,40 @@ TEST_F(GuardaTest, ReturnReleasedKeepsWhoAskedAndCancelRightDoesNotReturn) {
   EXPECT_EQ(gravada->usuarioId.value_or(""), caixaId);
   EXPECT_EQ(gravada->autorizadorId.value_or(""), chefeId);
   EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 1);
+}
+
+// A return's release is given for one sale and one amount: spent on another sale's return, or on a
+// larger amount of its own sale, it is refused and stays unspent; within them it is spent on that sale.
+TEST_F(GuardaTest, AReturnReleaseCoversTheSaleAndTheAmountItWasGivenFor) {
+  std::optional<DevolucaoVendaModel> gravada;
+  VendaProvider vendas(
+      {.registrarDevolucao = [&](const DevolucaoVendaModel& d) { gravada = d; }, .sincronizar = [] {}});
+  entrar(caixaId);
+  liberar("SALE_RETURN", 100.0, GuardaDeAcesso::kTetoEstorno, "v-1");
+  EXPECT_EQ(db()->rawQuery("SELECT documento_id FROM supervisor_authorizations").value(0).value("documento_id"),
+            QVariant(QStringLiteral("v-1")));
+  const struct {
+    const char* nome;
+    const char* venda;
+    qint64 centavos;
+    bool aceita;
+  } casos[] = {
+      {"outra venda", "v-2", 90000, false},
+      {"outra venda, valor coberto", "v-2", 5000, false},
+      {"a venda, acima do liberado", "v-1", 90000, false},
+      {"a venda, dentro do liberado", "v-1", 8000, true},
+  };
+  for (const auto& c : casos) {
+    gravada.reset();
+    DevolucaoVendaModel d;
+    d.vendaId = QString::fromLatin1(c.venda);
+    d.valorTotalCentavos = c.centavos;
+    d.autorizadorId = chefeId;
+    EXPECT_EQ(vendas.processarDevolucao(d), c.aceita) << c.nome << ": " << vendas.erro().value_or("").toStdString();
+    EXPECT_EQ(gravada.has_value(), c.aceita) << c.nome;
+    EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), c.aceita ? 1 : 0) << c.nome;
+  }
+  EXPECT_EQ(db()->rawQuery("SELECT documento_id FROM supervisor_authorizations").value(0).value("documento_id"),
+            QVariant(QStringLiteral("v-1")));
+  AuditContext::clear();
 }

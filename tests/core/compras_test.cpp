@@ -14,6 +14,7 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "support/direitos_do_teste.h"
 
 namespace {
 
@@ -597,3 +598,67 @@ TEST_F(ComprasTest, TheSupplierHolderPagesActiveSuppliersByLegalName) {
 }
 
 }  // namespace
+
+// An order saved as sent is created and approved in one act: the form's "Salvar e Enviar" holds
+// both rights, as the list's "send" asks the approval; refused, nothing is stored; saved, the
+// order's trail names who saved it and what it was worth.
+TEST_F(ComprasTest, AnOrderSavedAsSentNeedsTheRightsToCreateAndToApproveIt) {
+  CompraProvider::Dependencias d;
+  d.pedidos = std::make_shared<PedidoCompraRepository>(db(), outbox);
+  d.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(db(), outbox);
+  d.configuracao = std::make_shared<CompraConfiguracaoRepository>(db(), outbox);
+  d.vinculos = std::make_shared<ProdutoFornecedorRepository>(db(), outbox);
+  CompraProvider compras(d);
+  produto(QStringLiteral("pa"), 0);
+  AutorizacaoService::instance().setDatabase(nullptr);
+  const SaidaDoUsuario saida;
+  const struct Caso {
+    const char* nome;
+    QStringList direitos;
+    QString status;
+    QString recusa;  // the right named; empty: saved
+  } casos[] = {
+      {"só consulta",
+       {QStringLiteral("PURCHASE_VIEW")},
+       StatusPedidoCompra::kRascunho,
+       QStringLiteral("Criar Pedido de Compra")},
+      {"cria mas não aprova",
+       {QStringLiteral("PURCHASE_ORDER_CREATE")},
+       StatusPedidoCompra::kEnviado,
+       QStringLiteral("Aprovar Pedido de Compra")},
+      {"aprova mas não cria",
+       {QStringLiteral("PURCHASE_ORDER_APPROVE")},
+       StatusPedidoCompra::kEnviado,
+       QStringLiteral("Criar Pedido de Compra")},
+      {"rascunho de quem cria", {QStringLiteral("PURCHASE_ORDER_CREATE")}, StatusPedidoCompra::kRascunho, {}},
+      {"enviado de quem cria e aprova",
+       {QStringLiteral("PURCHASE_ORDER_CREATE"), QStringLiteral("PURCHASE_ORDER_APPROVE")},
+       StatusPedidoCompra::kEnviado,
+       {}},
+  };
+  int n = 0;
+  for (const Caso& c : casos) {
+    AuditContext::clear();
+    PedidoCompraModel p = pedido(QStringLiteral("PC-2026-09%1").arg(++n), c.status);
+    const QString quem = usuarioComDireitos(db(), QStringLiteral("compras%1").arg(n), c.direitos);
+    entrarComo(db(), quem);
+    const bool ok = compras.salvarPedido(p, {linha(QStringLiteral("pa"), 30, 30000)});
+    const DbRow guardado = linhaDe(QStringLiteral("pedidos_compra"), p.id);
+    if (!c.recusa.isEmpty()) {
+      EXPECT_FALSE(ok) << c.nome;
+      EXPECT_TRUE(compras.recusaPedido().value_or(QString()).contains(c.recusa))
+          << c.nome << ": " << compras.recusaPedido().value_or(QString()).toStdString();
+      EXPECT_TRUE(guardado.isEmpty()) << c.nome;
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id}), 0)
+          << c.nome;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.nome << ": " << compras.recusaPedido().value_or(QString()).toStdString();
+    EXPECT_EQ(guardado.value(QStringLiteral("status")).toString(), c.status) << c.nome;
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = ? AND usuario_id = ? AND "
+                                    "evento = 'PEDIDO_COMPRA_CRIADO'"),
+                     {p.id, quem}),
+              1)
+        << c.nome;
+  }
+}

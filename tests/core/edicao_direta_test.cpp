@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "providers/estoque_provider.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
@@ -68,8 +69,11 @@ TEST_F(EdicaoDiretaTest, EveryRoadThatSetsTheBalanceAsksForTheDirectEditsRight) 
   int n = 0;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db()->execute("UPDATE armazem_estoque_saldos SET quantidade = 10 WHERE produto_id = 'p1'");
-    db()->execute("UPDATE produtos SET estoque = 10 WHERE id = 'p1'");
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      db()->execute("UPDATE armazem_estoque_saldos SET quantidade = 10 WHERE produto_id = 'p1'");
+      db()->execute("UPDATE produtos SET estoque = 10 WHERE id = 'p1'");
+    }
     EstoqueProvider estoque(std::make_shared<EstoqueRepository>(db(), outbox));
 
     entrarCom(QStringLiteral("sem%1").arg(++n), {QStringLiteral("STOCK_VIEW"), QStringLiteral("STOCK_MANUAL_ADJUST")});
@@ -83,6 +87,8 @@ TEST_F(EdicaoDiretaTest, EveryRoadThatSetsTheBalanceAsksForTheDirectEditsRight) 
     } else {
       EXPECT_TRUE(semDireito) << estoque.erro().value_or("").toStdString();
       EXPECT_DOUBLE_EQ(saldo(), c.depois);
+      // the balance put back by the test, whoever it logged in
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
       db()->execute("UPDATE armazem_estoque_saldos SET quantidade = 10 WHERE produto_id = 'p1'");
       db()->execute("UPDATE produtos SET estoque = 10 WHERE id = 'p1'");
     }

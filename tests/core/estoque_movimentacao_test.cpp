@@ -1,5 +1,6 @@
 // Manual stock movements, inventory counts and their reversal through the one stock writer,
 // a product's opening stock, and the reversal lock the operation policy shows.
+#include "core/database/escopo_de_operacao.h"
 #include "venda_fixture.h"
 
 #include <limits>
@@ -44,6 +45,7 @@ class EstoqueMovimentacaoTest : public VendaFixture {
   }
   // A second warehouse of the head office, holding `quantidade` of the product.
   QString segundoArmazem(const QString& produto, double quantidade) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert(QStringLiteral("armazens"), {{"id", "arm-2"},
                                               {"empresa_id", "empresa-principal"},
                                               {"filial_id", "filial-matriz"},

@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -78,6 +79,9 @@ class GuardaDeEscritaTest : public VendaFixture {
 TEST_F(GuardaDeEscritaTest, EveryTableOfTheSchemaHasOneEntryWhoseRightsExist) {
   QSet<QString> codigos;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions()) codigos << QString::fromLatin1(p.code);
+  // and those the column pass seeds beside the catalogue (the warehouses', the adjustments')
+  for (const DbRow& r : db()->rawQuery(QStringLiteral("SELECT code FROM permissions")))
+    codigos << r.value(QStringLiteral("code")).toString();
   QSet<QString> vistas;
   for (const GuardaDeEscrita::Regra& r : GuardaDeEscrita::mapa()) {
     for (const QString& t : r.tabelas) {
@@ -461,3 +465,57 @@ TEST_F(GuardaDeEscritaTest, NobodyGrantsARightTheyDoNotHoldNorChangesTheirOwnPro
 }
 
 }  // namespace
+
+// The back office's documents given their rights (purchases and their receipts, warehouses and
+// transfers, returns, cash shifts, gateway charges): every table is written only inside an act
+// holding one of the rights its entry lists, and refused otherwise with those rights by name.
+TEST_F(GuardaDeEscritaTest, TheBackOfficesDocumentsAreWrittenOnlyInAnActHoldingOneOfTheirRights) {
+  const QStringList tabelas = {"caixa_turnos",
+                               "caixa_autorizacoes_extensao",
+                               "armazens",
+                               "pedidos_compra",
+                               "pedido_compra_itens",
+                               "pedido_compra_recebimentos",
+                               "pedido_compra_recebimento_itens",
+                               "devolucoes_venda",
+                               "devolucao_itens",
+                               "cobranca_transacoes",
+                               "cliente_gateway_vinculos",
+                               "cobranca_contratos_recorrentes"};
+  QHash<QString, QString> nomes;
+  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
+    nomes.insert(QString::fromLatin1(p.code), QString::fromUtf8(p.nome));
+  // the goods entry closes the orders it receives; a return is its own act
+  const QHash<QString, QStringList> atos = {
+      {"ENTRY_CONFIRM", {"pedidos_compra", "pedido_compra_itens", "pedido_compra_recebimentos"}},
+      {"PURCHASE_RECEIVE", {"pedidos_compra", "pedido_compra_recebimentos", "pedido_compra_recebimento_itens"}},
+      {"SALE_RETURN", {"devolucoes_venda", "devolucao_itens"}},
+  };
+  entrarCom({QStringLiteral("PDV_VIEW"), QStringLiteral("REPORT_SALES")});
+  for (const QString& t : tabelas) {
+    const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(t);
+    ASSERT_NE(regra, nullptr) << t.toStdString();
+    ASSERT_EQ(regra->tipo, GuardaDeEscrita::Tipo::Direito) << t.toStdString();
+    const auto grava = [&] { db()->rawUpdate(QStringLiteral("DELETE FROM %1 WHERE 1 = 0").arg(t)); };
+    foraDeAto.clear();
+    const std::optional<QString> recusa = recusaDoGuarda(grava);
+    ASSERT_TRUE(recusa) << t.toStdString();
+    for (const QString& d : regra->direitos)
+      EXPECT_TRUE(recusa->contains(nomes.value(d, d))) << t.toStdString() << ": " << recusa->toStdString();
+    EXPECT_EQ(foraDeAto, QStringList{t});
+    {
+      // an act of a right the table does not list is refused too
+      const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("REPORT_SALES")});
+      EXPECT_TRUE(recusaDoGuarda(grava)) << t.toStdString();
+    }
+    for (const QString& d : regra->direitos) {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({d});
+      EXPECT_FALSE(recusaDoGuarda(grava)) << t.toStdString() << " com " << d.toStdString();
+    }
+  }
+  for (auto it = atos.cbegin(); it != atos.cend(); ++it)
+    for (const QString& t : it.value())
+      EXPECT_TRUE(GuardaDeEscrita::regraDe(t)->direitos.contains(it.key()))
+          << t.toStdString() << " sem " << it.key().toStdString();
+  foraDeAto.clear();
+}

@@ -1,6 +1,7 @@
 // The counter's cart over a real local file: lines, prices, discounts, the draft that
 // survives a restart, held sales and the finalisation with its fiscal step.
 #include "providers/pdv_provider.h"
+#include "core/database/escopo_de_operacao.h"
 
 #include <gtest/gtest.h>
 
@@ -1039,7 +1040,10 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   EXPECT_FALSE(vender());
   // a sale that pays its cost, or a seller holding the right, needs nothing
   pdv->limparCarrinho();
-  db()->execute("UPDATE produtos SET preco_custo_centavos = 1000 WHERE id = 'p1'");
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute("UPDATE produtos SET preco_custo_centavos = 1000 WHERE id = 'p1'");
+  }
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
   EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
   EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();

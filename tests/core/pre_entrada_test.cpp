@@ -28,6 +28,7 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/compras/confirmacao_nfe_recebida_service.h"
 #include "services/compras/entrada_mercadoria_service.h"
@@ -39,6 +40,7 @@
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/pricing/price_service.h"
 #include "services/produtos/importacao_produtos_service.h"
+#include "support/direitos_do_teste.h"
 
 namespace {
 
@@ -1776,4 +1778,124 @@ TEST_F(PreEntradaTest, WhatCannotBeDiscardedIsRefusedWithItsReasonAndNothingWrit
     EXPECT_NE(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::cancelada);
     EXPECT_EQ(auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE")), auditorias);
   }
+}
+
+// Every writer of a pending note's items is the entry's act: a user who may only look is refused by
+// the right's name and nothing changes; a product registered from the note is also the product
+// register's act, and it never outlives a link that failed.
+TEST_F(PreEntradaTest, TheNotesItemWritersAskTheEntrysRightAndAProductOfTheNoteFallsWithItsLink) {
+  Nota n;
+  Item a, b;
+  a.codigo = QStringLiteral("A1");
+  b.codigo = QStringLiteral("B1");
+  n.itens = {a, b};
+  const PreEntradaModel importada = importar(n);
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO' WHERE id = ?"), {importada.id});
+  // another note, its goods still on the way
+  Nota outra;
+  outra.numero = QStringLiteral("9001");
+  const PreEntradaModel aCaminho = importar(outra);
+  forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_MERCADORIA' WHERE id = ?"), {aCaminho.id});
+  produtoCom(QStringLiteral("p-a"), QString(), QStringLiteral("UN"));
+  ProdutoModel pa;
+  pa.id = QStringLiteral("p-a");
+  pa.codigoInterno = QStringLiteral("p-a");
+  pa.descricao = QStringLiteral("Produto A");
+  const auto nota = [&] { return *repositorio().obterPorIdComItens(importada.id); };
+  const auto valor = [&](const char* coluna, int item) {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT %1 FROM pre_entrada_itens WHERE pre_entrada_id = ? ORDER BY numero_item")
+                       .arg(QString::fromLatin1(coluna)),
+                   {importada.id})
+        .value(item)
+        .first()
+        .toString();
+  };
+  int usuarios = 0;
+  const auto entrarCom = [&](const QStringList& codigos) {
+    AuditContext::clear();
+    const QString id = usuarioComDireitos(db(), QStringLiteral("entrada%1").arg(++usuarios), codigos);
+    AutorizacaoService::instance().setDatabase(nullptr);
+    AutorizacaoService::instance().invalidateCache();
+    const UsuarioModel u = *UsuarioRepository(db()).getById(id);
+    AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
+    return u;
+  };
+  const struct Caso {
+    const char* nome;
+    QString direito;  // the name the refusal gives
+    std::function<void()> age;
+    std::function<QString()> efeito;
+  } casos[] = {
+      {"vincular", QStringLiteral("Criar Entrada"),
+       [&] { servico().vincularProdutoExistente(nota().itens.at(0), nota(), pa, 1); },
+       [&] { return valor("produto_id", 0); }},
+      {"fator", QStringLiteral("Criar Entrada"),
+       [&] { servico().atualizarFatorConversaoItem(nota().itens.at(0), nota(), 100); },
+       [&] { return valor("fator_conversao", 0); }},
+      {"classificar", QStringLiteral("Criar Entrada"),
+       [&] {
+         PreEntradaItemModel c = nota().itens.at(1);
+         c.cfopEntradaInterno = QStringLiteral("1403");
+         servico().salvarItemClassificacao(nota().itens.at(1), c);
+       },
+       [&] { return valor("cfop_entrada_interno", 1); }},
+      {"em lote", QStringLiteral("Criar Entrada"),
+       [&] { servico().aplicarEmLote(QStringLiteral("1102"), QStringLiteral("dep-1"), 3, nota().itens, importada.id); },
+       [&] { return valor("deposito_local_id", 1); }},
+      {"desvincular", QStringLiteral("Criar Entrada"),
+       [&] { servico().desvincularItem(nota().itens.at(0), nota(), false); }, [&] { return valor("produto_id", 0); }},
+      {"cadastrar da nota", QStringLiteral("Gerenciar Produtos"),
+       [&] {
+         servico().cadastrarProdutoDoXml(std::nullopt, std::nullopt, QStringLiteral("NOTA-1"),
+                                         QStringLiteral("Produto da Nota"), nota().itens.at(1), 1, nota(), 5, 9,
+                                         QStringLiteral("UN"));
+       },
+       [&] {
+         return QString::number(
+             contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo_interno = 'NOTA-1'")));
+       }},
+      {"chegada", QStringLiteral("Criar Entrada"),
+       [&] {
+         servico().registrarChegada(QStringLiteral("BOA"), QDateTime::currentDateTimeUtc(), QStringLiteral("obs"),
+                                    aCaminho.id, QStringLiteral("Conferente"), 4);
+       },
+       [&] {
+         return QString::number(
+             contar(QStringLiteral("SELECT volumes_recebidos FROM pre_entradas WHERE id = ?"), {aCaminho.id}));
+       }},
+  };
+  for (const Caso& c : casos) {
+    // looking at entries only; for the product, the entry's right without the register's
+    entrarCom(QString::fromLatin1(c.nome) == QLatin1String("cadastrar da nota")
+                  ? QStringList{QStringLiteral("ENTRY_VIEW"), QStringLiteral("ENTRY_CREATE")}
+                  : QStringList{QStringLiteral("ENTRY_VIEW"), QStringLiteral("PRODUCT_MANAGE")});
+    const QString antes = c.efeito();
+    const std::optional<QString> recusa = recusaDoGuarda(c.age);
+    ASSERT_TRUE(recusa) << c.nome;
+    EXPECT_TRUE(recusa->contains(c.direito)) << c.nome << ": " << recusa->toStdString();
+    EXPECT_EQ(c.efeito(), antes) << c.nome;
+    const UsuarioModel quem = entrarCom({QStringLiteral("ENTRY_CREATE"), QStringLiteral("PRODUCT_MANAGE")});
+    const qint64 trilha = contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE usuario_id = ?"), {quem.id});
+    EXPECT_NO_THROW(c.age()) << c.nome;
+    EXPECT_NE(c.efeito(), antes) << c.nome;
+    EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE usuario_id = ?"), {quem.id}), trilha)
+        << c.nome;
+  }
+  // the factor change is on the trail with what it was and what it became
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = 'PRE_ENTRADA_ITEM_FATOR' AND "
+                                  "detalhes_json LIKE '%100%'")),
+            1);
+
+  // a link refused where it is stored (the item moved on another terminal) takes the new product with it
+  PreEntradaItemModel velho = nota().itens.at(0);
+  forcar(QStringLiteral("UPDATE pre_entrada_itens SET status_item = 'OK' WHERE id = ?"), {velho.id});
+  const qint64 produtos = contar(QStringLiteral("SELECT COUNT(*) FROM produtos"));
+  EXPECT_THROW(
+      servico().cadastrarProdutoDoXml(std::nullopt, std::nullopt, QStringLiteral("NOTA-2"),
+                                      QStringLiteral("Produto Órfão"), velho, 1, nota(), 5, 9, QStringLiteral("UN")),
+      AppException);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos")), produtos);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo_interno = 'NOTA-2'")), 0);
+  AuditContext::clear();
 }

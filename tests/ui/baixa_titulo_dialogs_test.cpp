@@ -11,6 +11,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "doubles/outbox_teste.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
@@ -58,7 +59,11 @@ class BaixaTituloDialogsTest : public ::testing::Test {
     c.localContaId = QStringLiteral("banco");
     c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
     c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
-    ContaPagarRepository(db(), outbox_).insert(c);
+    {
+      // the test's own payable, whoever it logged in before
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ContaPagarRepository(db(), outbox_).insert(c);
+    }
     financeiro_ = std::make_unique<FinanceiroProvider>(db(), outbox_);
     financeiro_->carregarTudo();
     ASSERT_TRUE(financeiro_->erro().isEmpty()) << financeiro_->erro().toStdString();

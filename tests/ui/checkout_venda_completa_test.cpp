@@ -3,6 +3,8 @@
 // cart and the receipt request, with and without NFC-e emission on the terminal. With it,
 // the NFC-e is authorised by the SEFAZ stand-in and its DANFE reaches the printer.
 #include <gtest/gtest.h>
+
+#include "core/database/escopo_de_operacao.h"
 #include "support/banco_modelo.h"
 
 #include <QApplication>
@@ -138,7 +140,7 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
     p.csosnCst = QStringLiteral("102");
     p.cstPis = QStringLiteral("49");
     p.cstCofins = QStringLiteral("49");
-    produtos_->insert(p);
+    prepararProduto(p);
   }
 
   void abrirBalcao() {
@@ -184,6 +186,11 @@ class CheckoutVendaCompletaTest : public ::testing::TestWithParam<bool> {
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
+  // the test's own products, whoever it logged in before
+  QString prepararProduto(const ProdutoModel& p) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    return produtos_->insert(p);
+  }
   std::unique_ptr<ProdutoRepository> produtos_;
   std::unique_ptr<EtiquetaBalancaService> etiquetas_;
   std::unique_ptr<ConfiguracaoProvider> config_;

@@ -26,6 +26,7 @@
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "services/devolucoes/reversao_financeira_service.h"
+#include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -322,10 +323,21 @@ TEST_F(DevolucoesScreensTest, TheSaleDetailOpensItsReturnsAndAsksASupervisorToRe
   EXPECT_EQ(filho<QLabel>(detalhes, QStringLiteral("detalheQtdDevolvida"))->text(), QStringLiteral("1 UN"));
   EXPECT_EQ(filho<QLabel>(detalhes, QStringLiteral("detalheResponsavel"))->text(), QStringLiteral("Ana"));
   detalhes->close();
-  // nobody logged in: a supervisor must authorise before the dialog opens
+  // a user who may not return: the dialog opens, and the supervisor is asked at the confirmation,
+  // for this sale and the amount chosen, before anything is written
+  entrarComo(db(), usuarioComDireitos(db(), QStringLiteral("so-ve"), {QStringLiteral("SALE_VIEW")}));
   QTest::mouseClick(botao(QStringLiteral("Estornar / Devolução")), Qt::LeftButton);
-  QTRY_VERIFY(host_.findChild<QLabel*>(QStringLiteral("supervisorInfo")) != nullptr);
-  EXPECT_EQ(host_.findChild<ModalDevolucaoVenda*>(), nullptr);
+  ModalDevolucaoVenda* d = nullptr;
+  QTRY_VERIFY((d = host_.findChild<ModalDevolucaoVenda*>()) != nullptr && !d->carregando());
+  EXPECT_EQ(host_.findChild<QLabel*>(QStringLiteral("supervisorInfo")), nullptr);
+  filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"))->click();
+  d->confirmar();
+  QLabel* pedido = nullptr;
+  QTRY_VERIFY((pedido = host_.findChild<QLabel*>(QStringLiteral("supervisorInfo"))) != nullptr);
+  EXPECT_TRUE(pedido->text().contains(QStringLiteral("a devolução de R$ 20,00 da Venda #000042")))
+      << pedido->text().toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM supervisor_authorizations"), 0);
 }
 
 TEST_F(DevolucoesScreensTest, TheRefundsScreenPaysAReturnsOwedRefundFromTheOpenSession) {

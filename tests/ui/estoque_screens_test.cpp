@@ -1,6 +1,7 @@
 // The stock screens on a real SQLite file: the loss and adjustment dialog, the movement
 // history's reversal lock, the inventory count against the warehouse it sets, and the
 // warehouses screen; screenshots are written when asked for.
+#include "core/database/escopo_de_operacao.h"
 #include "screens/estoque/estoque_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -141,6 +142,8 @@ class EstoqueScreensTest : public ::testing::Test {
   }
 
   void produto(const QString& id, double saldo, qint64 custo = 100, const QString& arm = {}) {
+    // the test's own products, whoever it logged in before
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     guarda_.semVigiar([&] {
       db->insert(QStringLiteral("produtos"), {{"id", id},
                                               {"codigo_interno", id.toUpper()},
@@ -402,7 +405,10 @@ TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
                                                         {"produto_id", "p1"},
                                                         {"quantidade", 4},
                                                         {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-  db->rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 10 WHERE id = 'p1'"));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 10 WHERE id = 'p1'"));
+  }
   EstoqueConfig c;
   c.modo = EstoqueModo::posicaoEstoque;
   c.abaInicial = 1;

@@ -129,13 +129,18 @@ class PdvBalcaoIntegracaoTest : public ::testing::Test {
   void adicionar(const char* interno, qint64 preco) {
     ProdutoModel p(QString::fromLatin1(interno), QStringLiteral("Produto ") + QLatin1String(interno), preco / 2, preco);
     p.estoque = 10;
-    p.id = produtos_->insert(p);
+    p.id = prepararProduto(p);
     pdv_->adicionarProduto(*produtos_->getById(p.id), std::nullopt, 1);
   }
 
   QTemporaryDir dir_;
   AppliedTheme theme_;
   QWidget host_;
+  // the test's own products, whoever it logged in before
+  QString prepararProduto(const ProdutoModel& p) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    return produtos_->insert(p);
+  }
   std::unique_ptr<ProdutoRepository> produtos_;
   std::unique_ptr<ConfiguracaoProvider> config_;
   std::unique_ptr<UsuarioProvider> usuarios_;
@@ -290,7 +295,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
   ProdutoModel quilo(QStringLiteral("62"), QStringLiteral("Queijo Minas"), 2000, 4990);
   quilo.unidade = QStringLiteral("KG");
   quilo.estoque = 1.25;
-  quilo.id = produtos_->insert(quilo);
+  quilo.id = prepararProduto(quilo);
   ASSERT_TRUE(pdv_->adicionarProduto(*produtos_->getById(quilo.id), std::nullopt, 1.493, std::nullopt, true));
   QCoreApplication::processEvents();
   EXPECT_EQ(valor("pdvStatQuantidade"), QStringLiteral("1 unidade + 1,493 kg"));
@@ -311,10 +316,10 @@ TEST_F(PdvBalcaoIntegracaoTest, TheCountersCardsShowUnitsWholeAndWeightsInTheirU
 TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAClosedSession) {
   ProdutoModel p(QStringLiteral("778"), QStringLiteral("Produto 778"), 500, 1000);
   p.estoque = 10;
-  p.id = produtos_->insert(p);
+  p.id = prepararProduto(p);
   ProdutoModel outro(QStringLiteral("779"), QStringLiteral("Produto 779"), 500, 1000);
   outro.estoque = 10;
-  outro.id = produtos_->insert(outro);
+  outro.id = prepararProduto(outro);
   // a session that was closed before: nothing may attach to it
   ASSERT_TRUE(caixa_->abrirCaixa(0, std::nullopt, usuarios_->usuarioLogado()->id));
   const QString fechada = caixa_->caixaAtual()->id;
@@ -365,7 +370,7 @@ TEST_F(PdvBalcaoIntegracaoTest, AScanWithNoOpenCashAsksToOpenItAndNothingJoinsAC
 TEST_F(PdvBalcaoIntegracaoTest, AProductChosenByNameWithNoOpenCashGoesInOnceTheCashOpens) {
   ProdutoModel p(QStringLiteral("778"), QStringLiteral("Produto Escolhido"), 500, 1000);
   p.estoque = 10;
-  p.id = produtos_->insert(p);
+  p.id = prepararProduto(p);
   abrir(true);
   ASSERT_FALSE(caixa_->isCaixaAberto());
 
@@ -392,7 +397,7 @@ TEST_F(PdvBalcaoIntegracaoTest, AProductChosenByNameWithNoOpenCashGoesInOnceTheC
 TEST_F(PdvBalcaoIntegracaoTest, AScanWhoseOpeningWasCancelledIsDroppedWithTheDialog) {
   ProdutoModel p(QStringLiteral("780"), QStringLiteral("Produto 780"), 500, 1000);
   p.estoque = 10;
-  p.id = produtos_->insert(p);
+  p.id = prepararProduto(p);
   abrir(true);
   QTest::keyClicks(screen_->campoCodigo(), QStringLiteral("780"));
   QTest::keyClick(screen_->campoCodigo(), Qt::Key_Return);
@@ -476,7 +481,10 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
   cert.dataValidade = QDateTime::currentDateTime().addDays(200);
   cert.status = QStringLiteral("VALIDO");
   FiscalConfigService::instance().salvarCertificadoDigital(cert);
-  db->execute("UPDATE produtos SET ativo = 0");
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->execute("UPDATE produtos SET ativo = 0");
+  }
   {
     QStringList bloqueantes;
     for (const auto& i : FiscalDiagnosticoService().executarDiagnostico().itens)

@@ -49,22 +49,26 @@ CaixaDeErro caixaDeErro(QWidget* parent, const QString& nomeBox, const QString& 
 }  // namespace
 
 void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado, const QString& senhaDigitada,
-                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done) {
+                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done,
+                       const AlvoDaLiberacao& alvo) {
   const QString login = loginDigitado.trimmed();
   const QString senha = senhaDigitada.trimmed();
   if (login.isEmpty()) return done({std::nullopt, QStringLiteral("Digite o usuário ou login do supervisor.")});
   if (senha.isEmpty()) return done({std::nullopt, QStringLiteral("Digite a senha do supervisor.")});
   // the same door as F6: the users holder asks the supervisor service (the login's attempt
   // count, this company's users) and the release is stored
-  access.liberarPorSupervisor(login, senha, acaoNecessaria,
-                              [done](std::optional<UsuarioDoTerminal> aprovador, const QString& erro) {
-                                done({std::move(aprovador), erro});
-                              });
+  access.liberarPorSupervisor(
+      login, senha, acaoNecessaria,
+      [done](std::optional<UsuarioDoTerminal> aprovador, const QString& erro) {
+        done({std::move(aprovador), erro});
+      },
+      alvo);
 }
 
 AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess access, const QString& acao,
                                                const QString& titulo, const std::optional<QString>& acaoNecessaria,
-                                               std::function<void(std::optional<UsuarioDoTerminal>)> done) {
+                                               std::function<void(std::optional<UsuarioDoTerminal>)> done,
+                                               const AlvoDaLiberacao& alvo) {
   auto* content = new QWidget;
   auto* col = new QVBoxLayout(content);
   col->setContentsMargins(0, 0, 0, 0);
@@ -93,23 +97,26 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
   auto limparErro = [st](const QString&) {
     if (st->erroBox) st->erroBox->hide();
   };
-  auto validar = [st, access, acaoNecessaria] {
+  auto validar = [st, access, acaoNecessaria, alvo] {
     if (st->validando) return;
     st->validando = true;
-    validarSupervisor(access, st->login->text(), st->senha->text(), acaoNecessaria, [st](const ValidacaoSupervisor& r) {
-      st->validando = false;
-      if (!st->dialog) return;  // closed while the password was being checked
-      if (r.aprovador) {
-        st->aprovado = r.aprovador;
-        st->dialog->accept();
-        return;
-      }
-      st->erro->setText(r.erro);
-      st->erroBox->show();
-      // the next try is typed at once; Enter must not land on "Cancelar"
-      st->senha->input()->selectAll();
-      st->senha->input()->setFocus();
-    });
+    validarSupervisor(
+        access, st->login->text(), st->senha->text(), acaoNecessaria,
+        [st](const ValidacaoSupervisor& r) {
+          st->validando = false;
+          if (!st->dialog) return;  // closed while the password was being checked
+          if (r.aprovador) {
+            st->aprovado = r.aprovador;
+            st->dialog->accept();
+            return;
+          }
+          st->erro->setText(r.erro);
+          st->erroBox->show();
+          // the next try is typed at once; Enter must not land on "Cancelar"
+          st->senha->input()->selectAll();
+          st->senha->input()->setFocus();
+        },
+        alvo);
   };
 
   AppTextField::Options lo;

@@ -27,13 +27,15 @@ struct ValidacaoSupervisor {
 // service: the login's attempt count, this company's users, an active administrator or a
 // user allowed the action), stored and audited. The result comes through `done`.
 void validarSupervisor(const ModuleAccess& access, const QString& login, const QString& senha,
-                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done);
+                       const std::optional<QString>& acaoNecessaria, std::function<void(ValidacaoSupervisor)> done,
+                       const AlvoDaLiberacao& alvo = {});
 
 // Lets a supervisor approve an action on the spot. `done` gets the approving user, or
 // nothing when the dialog was cancelled or closed. Changes nothing itself.
 AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess access, const QString& acao,
                                                const QString& titulo, const std::optional<QString>& acaoNecessaria,
-                                               std::function<void(std::optional<UsuarioDoTerminal>)> done);
+                                               std::function<void(std::optional<UsuarioDoTerminal>)> done,
+                                               const AlvoDaLiberacao& alvo = {});
 
 // A supervisor authorises, on the operator's terminal, a counter operation the operator
 // may not do alone (item removal, cancelling the open sale, a discount over the limit).

@@ -67,10 +67,14 @@ bool ModuleAccess::temPermissaoAcao(const QString& usuarioId, const QString& aca
 }
 
 void ModuleAccess::liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
-                                        std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const {
+                                        std::function<void(std::optional<UsuarioDoTerminal>, QString)> done,
+                                        const AlvoDaLiberacao& alvo) const {
   auto* u = usuarios_();
   if (!u) return done(std::nullopt, QStringLiteral("Não há usuários carregados neste terminal."));
-  u->liberarPorSupervisor(login, senha, acao, std::move(done));
+  if (!alvo.documentoId.isEmpty() || alvo.valor)
+    u->liberarPorSupervisorPara(login, senha, acao, alvo, std::move(done));
+  else
+    u->liberarPorSupervisor(login, senha, acao, std::move(done));
 }
 
 std::optional<UsuarioDoTerminal> ModuleAccess::usuarioGuardado(const QString& login) const {

@@ -34,7 +34,8 @@ class ModuleAccess {
   std::optional<UsuarioDoTerminal> usuarioGuardado(const QString& login) const;
   void trocarUsuario(const QString& usuarioId, const QString& senha, std::function<void(bool)> done) const;
   void liberarPorSupervisor(const QString& login, const QString& senha, const std::optional<QString>& acao,
-                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done) const;
+                            std::function<void(std::optional<UsuarioDoTerminal>, QString)> done,
+                            const AlvoDaLiberacao& alvo = {}) const;
   void logout() const;
 
  private:

@@ -1631,6 +1631,8 @@ void ProdutoFormPage::continuarSalvar() {
     }
   } else if (fotoRemovida_ && entrada_.produto) {
     try {
+      const GuardaDeAcesso::Resultado ato =
+          GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("alterar a foto do produto"), deps_.database);
       ProdutoImagemRepository(deps_.database, *deps_.outbox).softDeleteByProductId(id);
     } catch (const std::exception&) {
       // the photo column is cleared all the same
@@ -1665,6 +1667,8 @@ void ProdutoFormPage::continuarSalvar() {
   fotoRemovida_ = false;
   if (imagemPendente_) {
     try {
+      const GuardaDeAcesso::Resultado ato =
+          GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("alterar a foto do produto"), deps_.database);
       ProdutoImagemRepository(deps_.database, *deps_.outbox).insert(*imagemPendente_);
     } catch (const std::exception& ex) {
       Log::error(QStringLiteral("[_salvarProduto] Erro ao confirmar imagem no storage: ") +

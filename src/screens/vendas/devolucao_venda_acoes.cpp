@@ -33,7 +33,7 @@ UsuarioDevolucao dvaUsuario(const UsuarioDoTerminal& u) {
   return UsuarioDevolucao{u.id, u.nome, papel};
 }
 
-void dvaAbrirDialogo(QWidget* pagina, const UsuarioDevolucao& usuario, const VendaModel& venda,
+void dvaAbrirDialogo(QWidget* pagina, const std::optional<UsuarioDevolucao>& usuario, const VendaModel& venda,
                      std::function<void()> concluido) {
   QPointer<QWidget> guarda(pagina);
   ModalDevolucaoVenda::abrir(pagina, usuario, venda, [guarda, concluido](bool ok) {
@@ -110,26 +110,10 @@ QString detalheEstorno(const DevolucaoVendaModel& d) {
 void iniciarDevolucao(QWidget* pagina, const VendaModel& venda, std::function<void()> concluido) {
   const ModuleAccess acesso(dvaRegistro(pagina));
   const std::optional<UsuarioDoTerminal> atual = acesso.usuarioAtual();
-  // a return is its own right: the right to cancel whole sales does not make returns
-  if (atual && (atual->isAdmin || acesso.temPermissaoAcao(atual->id, QStringLiteral("devolucao_venda")))) {
-    dvaAbrirDialogo(pagina, dvaUsuario(*atual), venda, std::move(concluido));
-    return;
-  }
-  QPointer<QWidget> guarda(pagina);
-  const std::optional<UsuarioDevolucao> solicitante =
-      atual ? std::optional<UsuarioDevolucao>(dvaUsuario(*atual)) : std::nullopt;
-  solicitarAutorizacaoSuperior(pagina, acesso,
-                               // the dialog reads "O usuário atual não possui permissão para " + this phrase
-                               QStringLiteral("efetuar devolução/estorno da Venda #") + venda.numeroVenda,
-                               QStringLiteral("Autorização de Devolução / Estorno"), QStringLiteral("devolucao_venda"),
-                               [guarda, venda, concluido, solicitante](std::optional<UsuarioDoTerminal> aprovador) {
-                                 if (!aprovador || !guarda) return;
-                                 // the return stays the one who asked; the supervisor is its approver
-                                 UsuarioDevolucao u = solicitante ? *solicitante : dvaUsuario(*aprovador);
-                                 u.autorizadorId = aprovador->id;
-                                 u.autorizadorNome = aprovador->nome;
-                                 dvaAbrirDialogo(guarda, u, venda, concluido);
-                               });
+  // the return stays the one who asks it; a user who may not return alone (or not this much) is
+  // released by a supervisor at the confirmation, for this sale and the amount chosen
+  dvaAbrirDialogo(pagina, atual ? std::optional<UsuarioDevolucao>(dvaUsuario(*atual)) : std::nullopt, venda,
+                  std::move(concluido));
 }
 
 void verEstornos(QWidget* pagina, const VendaModel& venda) {

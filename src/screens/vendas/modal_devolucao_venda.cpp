@@ -24,8 +24,11 @@
 #include "providers/produto_provider.h"
 #include "providers/venda_provider.h"
 #include "repositories/venda_repository.h"
+#include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/main_layout/module_access.h"
 #include "screens/vendas/devolucao_venda_acoes.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_check_box.h"
 #include "widgets/form/app_choice_fields.h"
@@ -106,6 +109,19 @@ ModalDevolucaoVenda::ModalDevolucaoVenda(QWidget* contexto, const std::optional<
     if (!deps_.financeiro) deps_.financeiro = qobject_cast<FinanceiroProvider*>(r->existing(HolderId::financeiro));
   }
   if (!deps_.imprimirComprovante) deps_.imprimirComprovante = DevolucaoVendaAcoes::imprimirComprovante;
+  if (!deps_.pedirSupervisor) {
+    AppStateRegistry* registro = mdRegistro(contexto);
+    deps_.pedirSupervisor = [registro](QWidget* ctx, const QString& mensagem, const AlvoDaLiberacao& alvo,
+                                       std::function<void(std::optional<std::pair<QString, QString>>)> done) {
+      solicitarAutorizacaoSuperior(
+          ctx, ModuleAccess(registro), mensagem, QStringLiteral("Autorização de Devolução / Estorno"),
+          QStringLiteral("devolucao_venda"),
+          [done](std::optional<UsuarioDoTerminal> a) {
+            done(a ? std::optional<std::pair<QString, QString>>({a->id, a->nome}) : std::nullopt);
+          },
+          alvo);
+    };
+  }
   raiz_ = new QVBoxLayout(card());
   raiz_->setContentsMargins(0, 0, 0, 0);
   selecao_.carregar(venda_.itens, {}, {}, venda_.formaPagamento);
@@ -600,6 +616,35 @@ void ModalDevolucaoVenda::confirmar() {
   d.valorReembolsadoCentavos = d.valorTotalCentavos;
 
   QPointer<ModalDevolucaoVenda> self(this);
+  // what the user may not return alone is released for this sale and this amount, now that both are
+  // known; a release given for another sale or a smaller amount is not spent here
+  const double valor = static_cast<double>(d.valorTotalCentavos) / 100.0;
+  if (d.autorizadorId.value_or(QString()).isEmpty() || liberadoCentavos_ != d.valorTotalCentavos) {
+    if (const std::optional<QString> recusa = GuardaDeAcesso::recusa({.codigo = QStringLiteral("SALE_RETURN"),
+                                                                      .descricao = QStringLiteral("efetuar devoluções"),
+                                                                      .parametroLimite = GuardaDeAcesso::kTetoEstorno,
+                                                                      .valor = valor})) {
+      const QString pedido =
+          QStringLiteral("a devolução de %1 da Venda #%2 (%3)")
+              .arg(mdDinheiro(d.valorTotalCentavos), venda_.numeroVenda, GuardaDeAcesso::comoOracao(*recusa));
+      const qint64 centavos = d.valorTotalCentavos;
+      deps_.pedirSupervisor(this, pedido, {venda_.id, valor, GuardaDeAcesso::kTetoEstorno},
+                            [self, centavos](std::optional<std::pair<QString, QString>> aprovador) {
+                              if (!self) return;
+                              self->processando_ = false;
+                              if (!aprovador) {
+                                self->atualizar();
+                                return;
+                              }
+                              if (!self->usuario_) self->usuario_ = UsuarioDevolucao{};
+                              self->usuario_->autorizadorId = aprovador->first;
+                              self->usuario_->autorizadorNome = aprovador->second;
+                              self->liberadoCentavos_ = centavos;
+                              self->confirmar();
+                            });
+      return;
+    }
+  }
   try {
     const bool ok = deps_.vendas && deps_.vendas->processarDevolucao(d);
     if (!self) return;

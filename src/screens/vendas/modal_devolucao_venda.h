@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/widgets/app_overlay_dialog.h"
+#include "models/autorizacao_supervisor_model.h"
 #include "models/devolucao_venda_model.h"
 #include "models/venda_model.h"
 #include "services/devolucoes/devolucao_selecao.h"
@@ -47,6 +48,11 @@ struct ModalDevolucaoVendaDeps {
   // Prints the return receipt; none: the print and export dialog.
   std::function<void(QWidget* contexto, const DevolucaoVendaModel&, const QString& cliente, const QString& usuario)>
       imprimirComprovante;
+  // Asks a supervisor for this return, naming its sale and amount; `done` gets the approver's id and
+  // name, or none. None: the supervisor dialog of the main layout.
+  std::function<void(QWidget* contexto, const QString& mensagem, const AlvoDaLiberacao& alvo,
+                     std::function<void(std::optional<std::pair<QString, QString>>)> done)>
+      pedirSupervisor;
 };
 
 // Returns a finished sale in total or in part: lines and quantities, reason, refund mode
@@ -105,6 +111,7 @@ class ModalDevolucaoVenda : public AppOverlayDialog {
   QString observacao_;
   bool carregando_ = true;
   bool processando_ = false;
+  qint64 liberadoCentavos_ = -1;  // the amount a supervisor released this return for; none yet: -1
   bool sucesso_ = false;
   bool respondido_ = false;
   QString erro_;

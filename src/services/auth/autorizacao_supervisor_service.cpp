@@ -138,14 +138,13 @@ SupervisorAuthorizationResult AutorizacaoSupervisorService::autorizar(const Pedi
 
   const QString motivo =
       p.motivo.trimmed().isEmpty() ? QStringLiteral("Autorização concedida no balcão") : p.motivo.trimmed();
-  return {true, QString(), conceder(solicitante, *sup, p.permissaoCodigo, p.operacao, motivo, p.valorSolicitado)};
+  return {true, QString(),
+          conceder(solicitante, *sup, p.permissaoCodigo, p.operacao, motivo, p.valorSolicitado, p.documentoId)};
 }
 
-AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioModel& solicitante,
-                                                                  const UsuarioModel& supervisor,
-                                                                  const QString& permissaoCodigo,
-                                                                  const QString& operacao, const QString& motivo,
-                                                                  std::optional<double> valorAutorizado) {
+AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(
+    const UsuarioModel& solicitante, const UsuarioModel& supervisor, const QString& permissaoCodigo,
+    const QString& operacao, const QString& motivo, std::optional<double> valorAutorizado, const QString& documentoId) {
   AutorizacaoSupervisorModel a;
   a.id = UuidUtil::v7();
   a.solicitanteId = solicitante.id;
@@ -156,6 +155,7 @@ AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioM
   a.operacao = operacao;
   a.motivo = motivo;
   a.valorAutorizado = valorAutorizado;
+  if (!documentoId.isEmpty()) a.documentoId = documentoId;
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
   // The grant and its audit row are one write: a grant nobody can trace is not stored.
@@ -169,7 +169,7 @@ AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(const UsuarioM
             {QStringLiteral("autorizador_nome"), a.autorizadorNome},
             {QStringLiteral("permissao_codigo"), a.permissaoCodigo},
             {QStringLiteral("operacao"), a.operacao},
-            {QStringLiteral("documento_id"), QVariant()},
+            {QStringLiteral("documento_id"), a.documentoId.isEmpty() ? QVariant() : QVariant(a.documentoId)},
             {QStringLiteral("valor_autorizado"), a.valorAutorizado ? QVariant(*a.valorAutorizado) : QVariant()},
             {QStringLiteral("expira_em"), a.expiraEm.toLocalTime().toString(Qt::ISODateWithMs)}},
         QStringLiteral("AUTHORIZATION"), a.id, &tx);

@@ -30,6 +30,7 @@ class AutorizacaoSupervisorService {
     QString supervisorLogin;
     QString senha;
     std::optional<double> valorSolicitado;
+    QString documentoId;  // the document the release may be spent on; empty: any
   };
   SupervisorAuthorizationResult autorizar(const Pedido& pedido, const UsuarioModel& solicitante) const;
   // Stores the release of a supervisor already checked, with its audit row in the same write: a
@@ -37,7 +38,8 @@ class AutorizacaoSupervisorService {
   static AutorizacaoSupervisorModel conceder(const UsuarioModel& solicitante, const UsuarioModel& supervisor,
                                              const QString& permissaoCodigo, const QString& operacao,
                                              const QString& motivo,
-                                             std::optional<double> valorAutorizado = std::nullopt);
+                                             std::optional<double> valorAutorizado = std::nullopt,
+                                             const QString& documentoId = {});
 
   // Short, common passwords people try as universal master passwords.
   static const QStringList& senhasMestras();

@@ -169,9 +169,14 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   const auto cobre = [&p](const QString& codigo) {
     return codigo == p.codigo || UsuarioModel::legacyAcaoToCode().value(codigo) == p.codigo;
   };
+  // a release given for one document is spent on that one only
+  const auto doDocumento = [&p](const DbRow& r) {
+    const QString doc = r.value(QStringLiteral("documento_id")).toString();
+    return doc.isEmpty() || doc == p.documentoId;
+  };
   const DbRow* achada = nullptr;
   for (const DbRow& r : rows)
-    if (temLiberacao || cobre(r.value(QStringLiteral("permissao_codigo")).toString())) {
+    if (temLiberacao || (cobre(r.value(QStringLiteral("permissao_codigo")).toString()) && doDocumento(r))) {
       achada = &r;
       break;
     }
@@ -194,6 +199,8 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
     recusar(QStringLiteral("A autorização do supervisor foi dada para outra operação. Solicite outra."));
   if (row.value(QStringLiteral("consumida")).toInt() != 0)
     recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  if (!doDocumento(row))
+    recusar(QStringLiteral("A autorização do supervisor foi dada para outro documento. Solicite outra."));
   if (!l.expiraEm.isValid() || l.expiraEm < QDateTime::currentDateTimeUtc())
     recusar(QStringLiteral("A autorização do supervisor expirou. Solicite outra."));
   // a release covers the amount it was given for, not whatever the supervisor's limit would

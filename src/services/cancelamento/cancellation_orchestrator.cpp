@@ -378,8 +378,9 @@ CancelamentoVendaModel CancellationOrchestrator::executarCancelamento(
     const Ouvinte& ouvinte) const {
   auto d = db();
   // the right and the refund ceiling of the user logged in now, or the spent release of the
-  // supervisor named
-  GuardaDeAcesso::exigir(pedidoDeAcesso(plano, supervisor ? supervisor->id : QString()), d);
+  // supervisor named; held until the cancellation's writes are done
+  const GuardaDeAcesso::Resultado ato =
+      GuardaDeAcesso::exigir(pedidoDeAcesso(plano, supervisor ? supervisor->id : QString()), d);
   OutboxPort& fila = deps_.outbox ? *deps_.outbox : SyncOutboxPort::padrao();
   const QDateTime inicio = deps_.clock ? deps_.clock->now() : QDateTime::currentDateTimeUtc();
   const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();

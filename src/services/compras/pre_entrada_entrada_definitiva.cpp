@@ -180,7 +180,8 @@ SituacaoParaEntrada PreEntradaService::situacaoParaEntrada(const QString& status
 
 bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& o) const {
   auto d = db();
-  GuardaDeAcesso::exigir(
+  // held until the entry's writes are done
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("ENTRY_CONFIRM"), .descricao = QStringLiteral("confirmar entradas de mercadoria")}, d);
   PreEntradaRepository repo(d, outbox_);
   const auto lido = repo.obterPorIdComItens(preEntradaId);
@@ -191,9 +192,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
     const peDestino destino = peEscolherDestino(*d, pre, o);
     const std::optional<QString> padrao = MovimentacaoEstoqueRepository::armazemDaFilial(*d, destino.filial);
     if (destino.armazem && padrao && *destino.armazem != *padrao)
-      GuardaDeAcesso::exigir({.codigo = QStringLiteral("STOCK_WAREHOUSE_CHANGE"),
-                              .descricao = QStringLiteral("dar entrada em outro armazém que não o padrão da loja")},
-                             d);
+      (void)GuardaDeAcesso::exigir(
+          {.codigo = QStringLiteral("STOCK_WAREHOUSE_CHANGE"),
+           .descricao = QStringLiteral("dar entrada em outro armazém que não o padrão da loja")},
+          d);
   }
   if (pre.status == StatusPreEntrada::entradaConcluida || pre.status == StatusPreEntrada::processada)
     throw AppException(kPeJaFinalizada);

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_service.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -47,6 +48,24 @@ using peJson = nlohmann::ordered_json;
 namespace {
 
 const QString kPeTag = QStringLiteral("[PreEntradaService] ");
+
+// The pending note's item writers: the act of preparing the entry, held while they write.
+GuardaDeAcesso::Resultado peAtoDaEntrada(const QString& oQue, const std::shared_ptr<Database>& d) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = oQue}, d);
+}
+
+// What was changed in a pending note, in the transaction of the change: the factor or the link of
+// an item decides what its confirmation stocks, and at which cost.
+void peAuditar(DatabaseExecutor& tx, const QString& evento, const QString& preEntradaId, const QString& descricao,
+               std::optional<AuditDetails> detalhes = std::nullopt) {
+  AuditEventOptions o;
+  o.entidadeId = preEntradaId;
+  o.modulo = QStringLiteral("ENTRADAS");
+  o.descricao = descricao;
+  o.detalhes = std::move(detalhes);
+  o.executor = &tx;
+  AuditService::instance().recordEvent(AuditAction::update, QStringLiteral("pre_entrada"), evento, o);
+}
 
 QString peAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
@@ -663,19 +682,30 @@ void PreEntradaService::vincularProdutoExistente(const PreEntradaItemModel& item
   a.statusItem = fator > 0 ? StatusPreEntradaItem::ok : StatusPreEntradaItem::conversaoPendente;
   PreEntradaItemModel novo = item.copyWith(a);
   novo.preEntradaId = pre.id;
-  PreEntradaRepository(db(), outbox_).atualizarItem(item, novo);
-  const QString fornecedor =
-      fornecedorId && !fornecedorId->isEmpty() ? *fornecedorId : pre.fornecedorId.value_or(QString());
-  if (!fornecedor.isEmpty() && !item.codigoProdutoFornecedor.isEmpty())
-    ProdutoFornecedorRepository(db(), outbox_)
-        .salvarOuAtualizarVinculo(item.codigoProdutoFornecedor, fornecedor, item.valorUnitarioXmlCentavos, produto.id,
-                                  fator > 0 ? fator : 1.0);
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("vincular produtos aos itens da nota"), d);
+  d->transaction([&](DatabaseTransaction& tx) {
+    PreEntradaRepository(d, outbox_).atualizarItem(item, novo);
+    const QString fornecedor =
+        fornecedorId && !fornecedorId->isEmpty() ? *fornecedorId : pre.fornecedorId.value_or(QString());
+    if (!fornecedor.isEmpty() && !item.codigoProdutoFornecedor.isEmpty())
+      ProdutoFornecedorRepository(d, outbox_)
+          .salvarOuAtualizarVinculo(item.codigoProdutoFornecedor, fornecedor, item.valorUnitarioXmlCentavos, produto.id,
+                                    fator > 0 ? fator : 1.0);
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_ITEM_VINCULADO"), pre.id,
+              QStringLiteral("Item %1 da NF-e %2 vinculado ao produto %3 (%4), fator %5")
+                  .arg(item.numeroItem)
+                  .arg(pre.numeroNfe, produto.codigoInterno, produto.descricao)
+                  .arg(fator));
+  });
 }
 
 void PreEntradaService::atualizarFatorConversaoItem(const PreEntradaItemModel& item, const PreEntradaModel& pre,
                                                     double fator) const {
   if (!(fator > 0)) fator = 1;
   auto d = db();
+  const GuardaDeAcesso::Resultado ato =
+      peAtoDaEntrada(QStringLiteral("alterar o fator de conversão dos itens da nota"), d);
   d->transaction([&](DatabaseTransaction& tx) {
     const qint64 milesimos = DinheiroExato::escalar(fator, 3).value_or(1000);
     const qint64 custo = milesimos > 0
@@ -685,16 +715,27 @@ void PreEntradaService::atualizarFatorConversaoItem(const PreEntradaItemModel& i
                                 "custo_unitario_estoque_centavos = ?, atualizado_em = ? WHERE id = ?"),
                  {fator, item.quantidadeXml * fator, custo, peAgoraIso(), item.id});
     PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), item.id);
+    if (pre.fornecedorCadastrado() && item.temProdutoVinculado() && !item.codigoProdutoFornecedor.isEmpty())
+      ProdutoFornecedorRepository(d, outbox_)
+          .salvarOuAtualizarVinculo(item.codigoProdutoFornecedor, *pre.fornecedorId, item.valorUnitarioXmlCentavos,
+                                    *item.produtoId, fator);
+    AuditDetails det;
+    det.insert(QStringLiteral("fator_conversao"),
+               QVariantMap{{QStringLiteral("de"), item.fatorConversao}, {QStringLiteral("para"), fator}});
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_ITEM_FATOR"), pre.id,
+              QStringLiteral("Fator de conversão do item %1 da NF-e %2: %3 → %4")
+                  .arg(item.numeroItem)
+                  .arg(pre.numeroNfe)
+                  .arg(item.fatorConversao)
+                  .arg(fator),
+              det);
   });
-  if (pre.fornecedorCadastrado() && item.temProdutoVinculado() && !item.codigoProdutoFornecedor.isEmpty())
-    ProdutoFornecedorRepository(d, outbox_)
-        .salvarOuAtualizarVinculo(item.codigoProdutoFornecedor, *pre.fornecedorId, item.valorUnitarioXmlCentavos,
-                                  *item.produtoId, fator);
 }
 
 void PreEntradaService::desvincularItem(const PreEntradaItemModel& item, const PreEntradaModel& pre,
                                         bool removerMemoriaFornecedor) const {
   auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("desvincular itens da nota"), d);
   d->transaction([&](DatabaseTransaction& tx) {
     // over the item as read: one another terminal changed meanwhile is not unlinked from the older copy
     if (tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET produto_id = NULL, produto_codigo_interno = NULL, "
@@ -715,6 +756,8 @@ void PreEntradaService::desvincularItem(const PreEntradaItemModel& item, const P
           QStringLiteral("DELETE FROM produto_fornecedor WHERE fornecedor_id = ? AND codigo_no_fornecedor = ?"),
           {*pre.fornecedorId, item.codigoProdutoFornecedor});
     }
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_ITEM_DESVINCULADO"), pre.id,
+              QStringLiteral("Item %1 da NF-e %2 desvinculado do produto").arg(item.numeroItem).arg(pre.numeroNfe));
   });
 }
 
@@ -725,6 +768,10 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
                                                       const PreEntradaModel& pre, qint64 precoCustoCentavos,
                                                       qint64 precoVendaCentavos, const QString& unidade) const {
   auto d = db();
+  // a product registered from the note is the product register's act and the entry's
+  const GuardaDeAcesso::Resultado cadastro =
+      GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("cadastrar produtos da nota"), d);
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("vincular produtos aos itens da nota"), d);
   ProdutoModel p(codigoInterno.trimmed(), descricao.trimmed(), precoCustoCentavos, precoVendaCentavos);
   const QString ean = codigoBarras.value_or(QString()).trimmed();
   if (!ean.isEmpty()) p.codigoBarras = ean;
@@ -757,48 +804,59 @@ ProdutoModel PreEntradaService::cadastrarProdutoDoXml(const std::optional<QStrin
   p.cest = fiscal.cest;
   p.csosnCst = fiscal.icms;
   p.cfopPadrao = fiscal.cfop;
-  ProdutoRepository produtos(d, outbox_);
-  p.id = produtos.insert(p);
-  if (fator > 1 && !item.unidadeXml.isEmpty()) {
-    ProdutoEmbalagemModel emb;
-    emb.produtoId = p.id;
-    const QString eanXml = item.eanXml.value_or(QString());
-    emb.codigoBarras = !eanXml.isEmpty() ? eanXml : p.codigoBarras.value_or(p.codigoInterno);
-    if (emb.codigoBarras.isEmpty()) emb.codigoBarras = p.codigoInterno;
-    emb.tipoEmbalagem = item.unidadeXml.toUpper();
-    emb.descricaoEmbalagem =
-        QStringLiteral("%1 c/ %2 %3").arg(item.unidadeXml).arg(static_cast<qint64>(std::trunc(fator))).arg(p.unidade);
-    emb.fatorConversao = fator;
-    ProdutoEmbalagemRepository(d).insert(emb, outbox_);
-  }
-  vincularProdutoExistente(item, pre, p, fator, pre.fornecedorId);
+  // the product, its package and the item's link stand or fall together: a product is never
+  // left behind by a link that failed
+  d->transaction([&](DatabaseTransaction&) {
+    ProdutoRepository produtos(d, outbox_);
+    p.id = produtos.insert(p);
+    if (fator > 1 && !item.unidadeXml.isEmpty()) {
+      ProdutoEmbalagemModel emb;
+      emb.produtoId = p.id;
+      const QString eanXml = item.eanXml.value_or(QString());
+      emb.codigoBarras = !eanXml.isEmpty() ? eanXml : p.codigoBarras.value_or(p.codigoInterno);
+      if (emb.codigoBarras.isEmpty()) emb.codigoBarras = p.codigoInterno;
+      emb.tipoEmbalagem = item.unidadeXml.toUpper();
+      emb.descricaoEmbalagem =
+          QStringLiteral("%1 c/ %2 %3").arg(item.unidadeXml).arg(static_cast<qint64>(std::trunc(fator))).arg(p.unidade);
+      emb.fatorConversao = fator;
+      ProdutoEmbalagemRepository(d).insert(emb, outbox_);
+    }
+    vincularProdutoExistente(item, pre, p, fator, pre.fornecedorId);
+  });
   return p;
 }
 
 int PreEntradaService::cadastrarTodosProdutosNaoVinculados(const QString& preEntradaId) const {
-  const auto pre = PreEntradaRepository(db(), outbox_).obterPorIdComItens(preEntradaId);
+  auto d = db();
+  const GuardaDeAcesso::Resultado cadastro =
+      GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("cadastrar produtos da nota"), d);
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("vincular produtos aos itens da nota"), d);
+  const auto pre = PreEntradaRepository(d, outbox_).obterPorIdComItens(preEntradaId);
   if (!pre) throw AppException(QStringLiteral("Pré-entrada não localizada."));
   QList<PreEntradaItemModel> itens = pre->itens;
   std::stable_sort(itens.begin(), itens.end(),
                    [](const auto& a, const auto& b) { return a.numeroItem < b.numeroItem; });
   int n = 0;
-  for (const PreEntradaItemModel& i : itens) {
-    if (i.temProdutoVinculado()) continue;
-    QString codigo = i.codigoProdutoFornecedor.trimmed();
-    if (codigo.isEmpty())
-      codigo = QStringLiteral("PRD-") + QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
-    std::optional<QString> ean = i.eanXml ? std::optional<QString>(i.eanXml->trimmed()) : std::nullopt;
-    if (ean &&
-        (ean->isEmpty() || ean->toUpper() == QLatin1String("SEM GTIN") || ean->toUpper() == QLatin1String("SEMGTIN")))
-      ean.reset();
-    const qint64 custo = i.valorUnitarioXmlCentavos;
-    qint64 venda = DinheiroExato::dividirArredondado(custo * 14, 10);
-    if (venda <= custo) venda = DinheiroExato::dividirArredondado(custo * 13, 10);
-    const bool caixa = i.unidadeXml.toUpper() == QLatin1String("CX");
-    cadastrarProdutoDoXml(std::nullopt, ean, codigo, i.descricaoXml, i, caixa ? 12.0 : 1.0, *pre, custo, venda,
-                          caixa ? QStringLiteral("UN") : i.unidadeXml.toUpper());
-    ++n;
-  }
+  // all of the note's products, or none
+  d->transaction([&](DatabaseTransaction&) {
+    for (const PreEntradaItemModel& i : itens) {
+      if (i.temProdutoVinculado()) continue;
+      QString codigo = i.codigoProdutoFornecedor.trimmed();
+      if (codigo.isEmpty())
+        codigo = QStringLiteral("PRD-") + QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
+      std::optional<QString> ean = i.eanXml ? std::optional<QString>(i.eanXml->trimmed()) : std::nullopt;
+      if (ean &&
+          (ean->isEmpty() || ean->toUpper() == QLatin1String("SEM GTIN") || ean->toUpper() == QLatin1String("SEMGTIN")))
+        ean.reset();
+      const qint64 custo = i.valorUnitarioXmlCentavos;
+      qint64 venda = DinheiroExato::dividirArredondado(custo * 14, 10);
+      if (venda <= custo) venda = DinheiroExato::dividirArredondado(custo * 13, 10);
+      const bool caixa = i.unidadeXml.toUpper() == QLatin1String("CX");
+      cadastrarProdutoDoXml(std::nullopt, ean, codigo, i.descricaoXml, i, caixa ? 12.0 : 1.0, *pre, custo, venda,
+                            caixa ? QStringLiteral("UN") : i.unidadeXml.toUpper());
+      ++n;
+    }
+  });
   return n;
 }
 
@@ -833,7 +891,17 @@ void PreEntradaService::cadastrarFornecedor(const FornecedorModel& f, const QStr
 
 void PreEntradaService::salvarItemClassificacao(const PreEntradaItemModel& lido,
                                                 const PreEntradaItemModel& item) const {
-  PreEntradaRepository(db(), outbox_).atualizarItem(lido, item);
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("classificar os itens da nota"), d);
+  d->transaction([&](DatabaseTransaction& tx) {
+    PreEntradaRepository(d, outbox_).atualizarItem(lido, item);
+    AuditDetails det;
+    if (lido.fatorConversao != item.fatorConversao)
+      det.insert(QStringLiteral("fator_conversao"), QVariantMap{{QStringLiteral("de"), lido.fatorConversao},
+                                                                {QStringLiteral("para"), item.fatorConversao}});
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_ITEM_CLASSIFICADO"), item.preEntradaId,
+              QStringLiteral("Item %1 da nota classificado").arg(item.numeroItem), det);
+  });
 }
 
 void PreEntradaService::aplicarEmLote(const QString& cfopEntrada, const QString& deposito, std::optional<double> fator,
@@ -850,7 +918,15 @@ void PreEntradaService::aplicarEmLote(const QString& cfopEntrada, const QString&
     c.cfopEntradaInterno = cfopEntrada;
     novos << c;
   }
-  PreEntradaRepository(db(), outbox_).atualizarItensEmLote(itens, novos, preEntradaId);
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("classificar os itens da nota"), d);
+  d->transaction([&](DatabaseTransaction& tx) {
+    PreEntradaRepository(d, outbox_).atualizarItensEmLote(itens, novos, preEntradaId);
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_ITENS_EM_LOTE"), preEntradaId,
+              QStringLiteral("%1 itens da nota alterados em lote (CFOP %2, depósito %3%4)")
+                  .arg(itens.size())
+                  .arg(cfopEntrada, deposito, fator ? QStringLiteral(", fator %1").arg(*fator) : QString()));
+  });
 }
 
 // ---------------------------------------------------------------- arrival and conference
@@ -858,14 +934,23 @@ void PreEntradaService::aplicarEmLote(const QString& cfopEntrada, const QString&
 void PreEntradaService::registrarChegada(const QString& condicaoCarga, const QDateTime& dataChegada,
                                          const std::optional<QString>& observacoes, const QString& preEntradaId,
                                          const QString& responsavel, int volumes) const {
-  PreEntradaRepository(db(), outbox_)
-      .registrarChegada(preEntradaId, dataChegada, volumes, condicaoCarga, responsavel, observacoes);
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("registrar a chegada da mercadoria"), d);
+  d->transaction([&](DatabaseTransaction& tx) {
+    PreEntradaRepository(d, outbox_)
+        .registrarChegada(preEntradaId, dataChegada, volumes, condicaoCarga, responsavel, observacoes);
+    peAuditar(tx, QStringLiteral("PRE_ENTRADA_CHEGADA"), preEntradaId,
+              QStringLiteral("Chegada da mercadoria registrada: %1 volumes, carga %2, por %3")
+                  .arg(volumes)
+                  .arg(condicaoCarga, responsavel));
+  });
 }
 
 void PreEntradaService::concluirConferencia(const std::optional<QString>& usuarioId,
                                             const std::optional<QString>& usuarioNome,
                                             const QList<PreEntradaItemModel>& itens, const QString& preEntradaId,
                                             const std::optional<StatusPreEntrada>& vista) const {
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("concluir a conferência da mercadoria"), db());
   PreEntradaRepository repo(db(), outbox_);
   const auto lida = repo.obterPorIdComItens(preEntradaId);
   if (!lida) throw AppException(QStringLiteral("Entrada não encontrada."));

@@ -1,5 +1,7 @@
 #include "services/fiscal/venda_fiscal_service.h"
 
+#include "services/auth/guarda_de_acesso.h"
+
 #include "models/venda_model.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/venda_repository.h"
@@ -176,6 +178,9 @@ std::optional<QString> VendaFiscalService::validarAntiDuplicidadeNfce(const QStr
 
 ResultadoEmissaoDocumentoFiscal VendaFiscalService::emitirNfce(
     const std::function<void(int, const QString&)>& onProgresso, const VendaModel& venda) {
+  // issuing a sale's NFC-e afterwards is the emission's own right, held over its writes
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_NFCE_EMIT"), .descricao = QStringLiteral("emitir NFC-e")});
   if (const auto recusa = validarAntiDuplicidadeNfce(venda.id)) {
     ResultadoEmissaoDocumentoFiscal r;
     r.codigo = QStringLiteral("BLOQUEADO");

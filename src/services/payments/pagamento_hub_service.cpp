@@ -124,12 +124,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     const std::optional<QString>& saleId, const PagamentoTerminalModel& terminal, const QString& empresaId,
     const std::optional<QString>& caixaId, const std::optional<ContaDaCobranca>& conta) {
   const QString nome = hubExibicao(terminal.provider);
+  // the acts are held over the charge's writes
+  std::optional<GuardaDeAcesso::Resultado> ato, outraMaquina;
   if (terminal.provider == PaymentProviderType::STONE)
-    GuardaDeAcesso::exigir(
+    ato = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PAYMENT_STONE_USE"), .descricao = QStringLiteral("cobrar na maquininha Stone")},
         deps_.contexto.database);
   else if (terminal.provider == PaymentProviderType::MERCADO_PAGO)
-    GuardaDeAcesso::exigir(
+    ato = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"), .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
         deps_.contexto.database);
   if (!daEmpresa(terminal, empresaId))
@@ -138,9 +140,10 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   // read only when someone is logged in: the program's own work charges where it was told
   if (AuditContext::current().usuarioId())
     if (const auto propria = maquinaDoBalcao(empresaId, tipoForma, saleId, caixaId); propria && *propria != terminal.id)
-      GuardaDeAcesso::exigir({.codigo = kDireitoTrocarMaquina,
-                              .descricao = QStringLiteral("cobrar em outra maquininha que não a deste caixa")},
-                             deps_.contexto.database);
+      outraMaquina =
+          GuardaDeAcesso::exigir({.codigo = kDireitoTrocarMaquina,
+                                  .descricao = QStringLiteral("cobrar em outra maquininha que não a deste caixa")},
+                                 deps_.contexto.database);
   const auto cfg = integracao(empresaId, terminal.provider);
   if (!cfg || !cfg->ativo)
     throw AppException(QStringLiteral("A integração com ") + nome +
@@ -254,6 +257,8 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return t;
   const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
+  // the stored charge follows what the acquirer answered: the program's record, whoever asked
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação da cobrança na adquirente"));
   PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
   if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
   return gravarLeitura(t, r, dados, QStringLiteral("STATUS_ATUALIZADO"), QStringLiteral("Status alterado de "));
@@ -370,10 +375,20 @@ bool PagamentoHubService::desfazerTransacao(const PagamentoTransacaoModel& t) {
   return ok;
 }
 
-void PagamentoHubService::exigirParaReverter(const PagamentoTransacaoModel& t, OrigemReversao origem,
-                                             const QString& codigo, const QString& descricao) const {
+std::optional<GuardaDeAcesso::Resultado> PagamentoHubService::exigirParaReverter(const PagamentoTransacaoModel& t,
+                                                                                 OrigemReversao origem,
+                                                                                 const QString& codigo,
+                                                                                 const QString& descricao) const {
   const bool temVenda = t.saleId && !t.saleId->isEmpty();
-  if (origem == OrigemReversao::vendaEmCurso && !temVenda) return;  // charged before the sale had a record
+  // the sale being made withdraws its own charge, whoever makes it: the program undoes what that sale
+  // left, as the sale's own clean-up
+  const auto daCobranca = []() -> std::optional<GuardaDeAcesso::Resultado> {
+    return GuardaDeAcesso::Resultado{std::nullopt, std::nullopt,
+                                     std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::sistema(
+                                         QStringLiteral("cobrança da venda em curso desfeita")))};
+  };
+  if (origem == OrigemReversao::vendaEmCurso && !temVenda) return daCobranca();  // charged before the sale had a record
+  bool emCurso = false;
   if (origem != OrigemReversao::avulsa && temVenda) {
     try {
       auto d = deps_.contexto.banco();
@@ -384,25 +399,30 @@ void PagamentoHubService::exigirParaReverter(const PagamentoTransacaoModel& t, O
                                        "LIMIT 1"),
                         {*t.saleId})
                 .isEmpty())
-          return;
+          emCurso = true;
       } else if (d->hasTable(QStringLiteral("sale_cancellations")) &&
                  !d->rawQuery(QStringLiteral("SELECT 1 FROM sale_cancellations WHERE sale_id = ? AND status = "
                                              "'PROCESSING' LIMIT 1"),
                               {*t.saleId})
                       .isEmpty()) {
-        return;  // the cancellation asked its own right (and spent its release) when it started
+        // the cancellation asked its own right (and spent its release) when it started; its reversals
+        // may run on another thread than the one that asked
+        return GuardaDeAcesso::Resultado{
+            std::nullopt, std::nullopt,
+            std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({QStringLiteral("SALE_CANCEL")}))};
       }
     } catch (const std::exception& e) {
       Log::warn(QStringLiteral("[PagamentoHubService] Origem da reversão não conferida: ") +
                 QString::fromUtf8(e.what()));
     }
   }
-  GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao}, deps_.contexto.database);
+  if (emCurso) return daCobranca();
+  return GuardaDeAcesso::exigir({.codigo = codigo, .descricao = descricao}, deps_.contexto.database);
 }
 
 bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem) {
-  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
-                     QStringLiteral("cancelar cobranças pendentes"));
+  const auto ato = exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                                      QStringLiteral("cancelar cobranças pendentes"));
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return false;
   const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
@@ -418,7 +438,8 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, Or
 
 PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem,
                                                                const std::optional<QString>& motivo) {
-  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
+  const auto ato =
+      exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
   if (t.status == EstadoHub::REFUNDED) return t;
   if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
     throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
@@ -484,8 +505,8 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
           item = uma.itens.value(0, item);
         }
       } else if (t.provider == PaymentProviderType::TEF && t.isPendenteConfirmacaoTef()) {
-        exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
-                           QStringLiteral("cancelar cobranças pendentes"));
+        const auto ato = exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                                            QStringLiteral("cancelar cobranças pendentes"));
         if (pontoTefDeOutroComputador(t))
           falhou(kHubTefDeOutro);
         else if (desfazerTransacao(t))
@@ -593,15 +614,16 @@ const QString kHubNaoEstaAEstornar = QStringLiteral(
 }  // namespace
 
 PagamentoTransacaoModel PagamentoHubService::estornarPagamentoSemVenda(const QString& id, const QString& motivo) {
-  GuardaDeAcesso::exigir({.codigo = kDireitoEstornar, .descricao = QStringLiteral("estornar pagamentos aprovados")},
-                         deps_.contexto.database);
+  const GuardaDeAcesso::Resultado ato =
+      GuardaDeAcesso::exigir({.codigo = kDireitoEstornar, .descricao = QStringLiteral("estornar pagamentos aprovados")},
+                             deps_.contexto.database);
   const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
   if (!t) throw AppException(kHubNaoEstaAEstornar);
   return estornarTransacao(*t, OrigemReversao::avulsa, motivo);
 }
 
 PagamentoTransacaoModel PagamentoHubService::registrarEstornoExterno(const QString& id, const QString& observacao) {
-  GuardaDeAcesso::exigir(
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
       {.codigo = kDireitoEstornar, .descricao = QStringLiteral("registrar o estorno de pagamentos aprovados")},
       deps_.contexto.database);
   const QString como = observacao.trimmed();
@@ -640,7 +662,7 @@ PagamentoTransacaoModel PagamentoHubService::iniciarPixMercadoPago(qint64 amount
                                                                    const QString& empresaId,
                                                                    const QString& idempotencyKey,
                                                                    const std::optional<QString>& saleId) {
-  GuardaDeAcesso::exigir(
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"), .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
       deps_.contexto.database);
   const auto cfg = integracao(empresaId, PaymentProviderType::MERCADO_PAGO);
@@ -697,8 +719,8 @@ std::optional<PagamentoTransacaoModel> PagamentoHubService::recuperarPixPendente
 }
 
 bool PagamentoHubService::cancelarPixMercadoPago(const PagamentoTransacaoModel& t, OrigemReversao origem) {
-  exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
-                     QStringLiteral("cancelar cobranças pendentes"));
+  const auto ato = exigirParaReverter(t, origem, QStringLiteral("PAYMENT_CANCEL_PENDING"),
+                                      QStringLiteral("cancelar cobranças pendentes"));
   const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
   if (!cfg) return false;
   const bool ok = mercadoPago_->cancelarPixCobranca(*cfg, t);

@@ -16,6 +16,7 @@
 #include "models/pagamento_terminal_model.h"
 #include "models/pagamento_transacao_model.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/pagamento_provedor_contexto.h"
 #include "services/payments/pagamento_provedor_interface.h"
 
@@ -190,9 +191,12 @@ class PagamentoHubService {
 
  private:
   // The right a reversal of `t` needs unless its origin covers it (checked against the stored
-  // sale and cancellation, not taken on the caller's word); throws the guard's refusal.
-  void exigirParaReverter(const PagamentoTransacaoModel& t, OrigemReversao origem, const QString& codigo,
-                          const QString& descricao) const;
+  // sale and cancellation, not taken on the caller's word); throws the guard's refusal. The act
+  // returned is held over the reversal's writes (none: the act open on this thread covers it).
+  [[nodiscard]] std::optional<GuardaDeAcesso::Resultado> exigirParaReverter(const PagamentoTransacaoModel& t,
+                                                                            OrigemReversao origem,
+                                                                            const QString& codigo,
+                                                                            const QString& descricao) const;
   // The machine this counter charges on for the kind (the till's preference, this computer's
   // machine, one bound to this till), from the register only; none: the operator chooses.
   std::optional<QString> maquinaDoBalcao(const QString& empresaId, const QString& tipoForma,
