@@ -25,16 +25,15 @@ const char* const kValorAberto =
 
 // Open titles that are the customer's debt: those entered by hand and a sale's on-account
 // (fiado / crediário) part. A sale's card settlement forecast names the customer too, but the
-// card company owes it. What a sale's title is comes from how the sale wrote it (its origin,
-// its description): a settlement by PIX renames its payment form, and the debt stays the
+// card company owes it. What a sale's title is comes from how the sale wrote it (its
+// description): a settlement by PIX renames its payment form, and the debt stays the
 // customer's all the same.
 QString condicaoTitulosAbertos() {
   return QStringLiteral(
              "cr.status IN ('PENDENTE', 'EM_ABERTO', 'PARCIALMENTE_RECEBIDO') AND cr.deletado_em IS NULL "
-             "AND %1 > 0 AND (cr.venda_id IS NULL OR (COALESCE(cr.origem_tipo, '') <> 'VENDA_CARTAO' AND ("
-             "LOWER(COALESCE(cr.descricao, '')) LIKE '%fiado%' OR LOWER(COALESCE(cr.descricao, '')) LIKE "
-             "'%credi_rio%' OR LOWER(COALESCE(cr.forma_pagamento_nome, '')) LIKE '%fiado%' OR "
-             "LOWER(COALESCE(cr.forma_pagamento_nome, '')) LIKE '%credi_rio%')))")
+             "AND %1 > 0 AND (cr.venda_id IS NULL OR LOWER(COALESCE(cr.descricao, '')) LIKE '%fiado%' OR "
+             "LOWER(COALESCE(cr.descricao, '')) LIKE '%credi_rio%' OR LOWER(COALESCE(cr.forma_pagamento_nome, '')) "
+             "LIKE '%fiado%' OR LOWER(COALESCE(cr.forma_pagamento_nome, '')) LIKE '%credi_rio%')")
       .arg(QString::fromLatin1(kValorAberto));
 }
 

@@ -177,10 +177,11 @@ TEST_F(ClientesDbTest, UpdateRaisesVersionAndQueuesOnceInOneTransaction) {
   EXPECT_EQ(contar("SELECT version FROM clientes WHERE id = 'c-1'"), 5);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'ALTERACAO_CLIENTE'"), 1);
 
-  // no row with that id: nothing written, nothing queued
+  // no row with that id (gone on another terminal): refused, nothing written, nothing queued
   const qint64 filaAntes = contar("SELECT COUNT(*) FROM sync_outbox");
   ClienteModel fantasma = ClienteModel::fromMap({{"id", "nao-existe"}, {"nome", "X"}});
-  EXPECT_EQ(repo.update(fantasma), 0);
+  EXPECT_THROW(repo.update(fantasma), AppException);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE id = 'nao-existe'"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), filaAntes);
 }
 
@@ -425,12 +426,14 @@ TEST_F(ClientesDbTest, ListStatePagesAndRefusesTheDefaultCustomer) {
   EXPECT_FALSE(p.isLoading());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND deletado_em IS NULL"), 1);
 
-  // a soft-deleted row is updated, not inserted again
+  // a soft-deleted row is neither revived by an edit nor inserted again
   ClienteModel apagado = p.clientesCarregados().at(1);
   p.repository().deleteSoft(apagado.id);
   apagado.nome = QStringLiteral("Renomeado");
-  EXPECT_TRUE(p.salvarCliente(apagado));
+  EXPECT_FALSE(p.salvarCliente(apagado));
+  EXPECT_TRUE(p.ultimoErro().contains(QStringLiteral("excluído"))) << p.ultimoErro().toStdString();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE id = ?", {apagado.id}), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE id = ? AND deletado_em IS NOT NULL", {apagado.id}), 1);
 }
 
 }  // namespace

@@ -243,7 +243,9 @@ TEST_F(FormaPagamentoEdicaoTest, EditingKeepsIdentityAndANewFiscalCodeReachesThe
   EXPECT_EQ(r.value("meio_pagamento_sefaz_id").toInt(), 7);
   EXPECT_EQ(entradas(), 1);
 
-  // a code chosen from the catalogue is saved with its entry, queued and read by the emission
+  // a code chosen from the catalogue is saved with its entry, queued and read by the emission (the
+  // form reopened: over the version the last save left)
+  cheque.version = r.value("version").toInt();
   edit.meioSefaz = CatalogoItemModel{15, QStringLiteral("15"), QStringLiteral("Boleto Bancário"), std::nullopt};
   ASSERT_EQ(salvar(edit, cheque), E::Resultado::salvo);
   r = linha(QStringLiteral("Cheque Pré"));

@@ -452,10 +452,10 @@ TEST_P(CatalogoEngineTest, PriceUpdateLeavesHistoryPendingLabelAndAnUpdateBasedO
   EXPECT_EQ(out[0].value("base_version").toLongLong(), 2);
   EXPECT_EQ(repo->getById(p.id)->version, 3);
 
-  // a row that went away is inserted again
+  // a row that went away is never brought back by an edit
   guarda_.semVigiar([&] { db->execute("DELETE FROM produtos WHERE id = ?", {p.id}); });
-  EXPECT_EQ(repo->update(atual), 1);
-  EXPECT_TRUE(repo->exists(p.id));
+  EXPECT_THROW(repo->update(atual), AppException);
+  EXPECT_FALSE(repo->exists(p.id));
 }
 
 TEST_P(CatalogoEngineTest, CodeLookUpHasAFixedPrecedenceAndFindsPackagings) {

@@ -490,7 +490,6 @@ TEST_F(DemonstrativosTest, CashFlowCountsTheDrawersEntriesAndOpensWhereTheDayBef
     l.dataMovimento = dia(4, 9);
     l.descricao = QStringLiteral("Venda PDV #000002");
     l.valorCentavos = 950;
-    l.localContaId = QString();
     livro.insert(l);
   }
   db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET deletado_em = ? WHERE id = 'antiga'"), {iso(dia(4))});

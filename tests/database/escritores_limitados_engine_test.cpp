@@ -143,6 +143,8 @@ const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/repositories/dfe_document_repository.cpp"), QStringLiteral("the authority's documents")},
     {QStringLiteral("src/repositories/manifestacao_evento_repository.cpp"), QStringLiteral("the authority's events")},
     {QStringLiteral("src/repositories/fiscal_sequencia_repository.cpp"), QStringLiteral("fiscal numbering")},
+    {QStringLiteral("src/services/fiscal/fiscal_document_service_preparacao.cpp"),
+     QStringLiteral("fiscal numbering: the sale's document and its number reserved in one step")},
     {QStringLiteral("src/services/terminal/terminal_configuracao_service.cpp"), QStringLiteral("fiscal numbering")},
     {QStringLiteral("src/repositories/ibscbs_repository.cpp"), QStringLiteral("the official tax tables")},
     {QStringLiteral("src/repositories/restaurante/restaurante_cardapio_repository.cpp"),

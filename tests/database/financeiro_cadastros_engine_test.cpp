@@ -248,7 +248,8 @@ TEST_P(FinanceiroCadastrosEngineTest, WritesQueueTheirRows) {
   EXPECT_EQ(contas().update(l), 1);
   db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET saldo_atual_centavos = 0 WHERE id = ?"), {conta});
   EXPECT_EQ(contas().remove(conta), 1);
-  EXPECT_EQ(contas().update(l), 0);
+  // a form of the account opened before its deletion writes nothing over it
+  EXPECT_THROW(contas().update(l), AppException);
   EXPECT_EQ(fila(conta), (QStringList{QStringLiteral("locais_conta:INSERT"), QStringLiteral("locais_conta:UPDATE"),
                                       QStringLiteral("locais_conta:DELETE")}));
   for (const LocalContaModel& c : contas().getAll()) EXPECT_NE(c.id, conta);

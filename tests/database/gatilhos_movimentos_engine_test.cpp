@@ -16,6 +16,7 @@
 #include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/gatilhos_movimentos.h"
+#include "core/database/guarda_de_escrita.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/services/database_migration_manager.h"
 #include "core/utils/uuid_util.h"
@@ -122,6 +123,11 @@ class GatilhosMovimentosTest : public ::testing::TestWithParam<MotorGatilhos> {
 // read), and nothing changes; a move it allows is taken; a named operation of the program writes
 // any state, as a pull writes the server's row.
 TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySpelling) {
+  // the write guard refuses some spellings before the engine sees them: a refusal expected here
+  struct SemOuvinte {
+    GuardaDeEscrita::Ouvinte anterior = GuardaDeEscrita::aoEscreverForaDeAto(nullptr);
+    ~SemOuvinte() { GuardaDeEscrita::aoEscreverForaDeAto(anterior); }
+  } semOuvinte;
   int vistas = 0;
   for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas()) {
     if (!db_->hasTable(c.tabela)) continue;
@@ -159,7 +165,8 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
         if (QLatin1String(g.nome) == QLatin1String("sobre o estado lido")) {
           EXPECT_EQ(e.codigo(), QStringLiteral("MOVIMENTO_RECUSADO")) << e.mensagem().toStdString();
           EXPECT_EQ(e.mensagem(), QStringLiteral("Não é possível passar de %1 para %2 (%3 de %4).")
-                                      .arg(legal.de, recusado, c.coluna, c.tabela));
+                                      .arg(legal.de.isEmpty() ? QStringLiteral("(sem situação)") : legal.de, recusado,
+                                           c.coluna, c.tabela));
         }
       }
       EXPECT_EQ(estado(c, id), legal.de);

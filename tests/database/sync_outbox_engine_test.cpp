@@ -152,9 +152,13 @@ TEST_P(EngineSuite, OutboxRowChangedAfterTheBatchReadIsNotMarkedAndGoesOutNextWi
   f.enqueue(f.evento("clientes", "c1", {{"nome", "Ana Souza"}}));
   const DbRows c1 = f.rows("entity_id = 'c1'");
   ASSERT_EQ(c1.size(), 2);
-  EXPECT_EQ(c1[0].value("payload").toString(), R"({"nome":"Ana Maria"})");
-  EXPECT_EQ(c1[1].value("payload").toString(), R"({"nome":"Ana Souza"})");
-  EXPECT_EQ(c1[1].value("status").toString(), "PENDING");
+  // in no order of the engine's
+  const bool primeiroEnviado = c1[0].value("status").toString() != QLatin1String("PENDING");
+  const DbRow& enviado = c1[primeiroEnviado ? 0 : 1];
+  const DbRow& novo = c1[primeiroEnviado ? 1 : 0];
+  EXPECT_EQ(enviado.value("payload").toString(), R"({"nome":"Ana Maria"})");
+  EXPECT_EQ(novo.value("payload").toString(), R"({"nome":"Ana Souza"})");
+  EXPECT_EQ(novo.value("status").toString(), "PENDING");
 }
 
 TEST_P(EngineSuite, OutboxEnqueueRollsBackWithTheWriterAndRefusesWhatCannotBeQueued) {

@@ -1,5 +1,7 @@
 #include "support/guarda_outbox.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -460,6 +462,9 @@ void GuardaDoTeste::armarAoAbrirJanela(const std::shared_ptr<Database>& db) {
 }
 
 void GuardaDoTeste::semVigiar(const std::function<void()>& escritaDoTeste) {
+  // the test's own write (a state forced between two steps) is no act of a user's: it passes the
+  // write guard and the status triggers as the program's own operations do
+  const EscopoDeOperacao doTeste = EscopoDeOperacao::sistema(QStringLiteral("escrita do teste"));
   const std::shared_ptr<Database> db = db_.lock();
   if (!guarda_ || !db) {
     escritaDoTeste();

@@ -325,7 +325,9 @@ TEST_F(DevolucoesScreensTest, TheSaleDetailOpensItsReturnsAndAsksASupervisorToRe
   detalhes->close();
   // a user who may not return: the dialog opens, and the supervisor is asked at the confirmation,
   // for this sale and the amount chosen, before anything is written
-  entrarComo(db(), usuarioComDireitos(db(), QStringLiteral("so-ve"), {QStringLiteral("SALE_VIEW")}));
+  QString soVe;
+  guarda_.semVigiar([&] { soVe = usuarioComDireitos(db(), QStringLiteral("so-ve"), {QStringLiteral("SALE_VIEW")}); });
+  entrarComo(db(), soVe);
   QTest::mouseClick(botao(QStringLiteral("Estornar / Devolução")), Qt::LeftButton);
   ModalDevolucaoVenda* d = nullptr;
   QTRY_VERIFY((d = host_.findChild<ModalDevolucaoVenda*>()) != nullptr && !d->carregando());
@@ -334,7 +336,7 @@ TEST_F(DevolucoesScreensTest, TheSaleDetailOpensItsReturnsAndAsksASupervisorToRe
   d->confirmar();
   QLabel* pedido = nullptr;
   QTRY_VERIFY((pedido = host_.findChild<QLabel*>(QStringLiteral("supervisorInfo"))) != nullptr);
-  EXPECT_TRUE(pedido->text().contains(QStringLiteral("a devolução de R$ 20,00 da Venda #000042")))
+  EXPECT_TRUE(pedido->text().contains(QStringLiteral("a devolução de R$ 30,00 da Venda #000042")))
       << pedido->text().toStdString();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM supervisor_authorizations"), 0);

@@ -45,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/direitos_do_teste.h"
+
 namespace {
 
 class PdvBalcaoIntegracaoTest : public ::testing::Test {
@@ -510,6 +512,8 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
   p.origemCertificado = QStringLiteral("ARQUIVO");
   p.cscIdToken = QStringLiteral("000001");
   p.cscNfce = QStringLiteral("CSC-DA-LOJA");
+  // saved by whoever manages the company
+  entrarComo(db, usuarioComDireitos(db, QStringLiteral("gerente-fiscal"), {QStringLiteral("COMPANY_MANAGE")}));
   const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
   ASSERT_TRUE(r.sucesso()) << r.mensagem.toStdString();
   QTRY_VERIFY_WITH_TIMEOUT(chip().contains(QStringLiteral("NFC-e Homologação")), 8000);

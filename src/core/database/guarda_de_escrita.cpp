@@ -70,9 +70,8 @@ const QList<Regra>& mapa() {
 
       // the company's purchase settings, its scales and label set-up, update settings and billing gateways:
       // whoever manages the company
-      direito({"compra_configuracoes", "sistema_atualizacao_config", "cobranca_integracoes",
-               "terminal_balanca_configuracao", "balanca_perfis_comunicacao", "filial_etiqueta_balanca_config",
-               "motivos_ajuste_estoque"},
+      direito({"compra_configuracoes", "sistema_atualizacao_config", "terminal_balanca_configuracao",
+               "balanca_perfis_comunicacao", "filial_etiqueta_balanca_config", "motivos_ajuste_estoque"},
               {"COMPANY_MANAGE"}),
       // a recurring expense makes payables: the payables' rights
       direito({"despesas_recorrentes", "despesas_recorrentes_competencias"},
@@ -80,10 +79,6 @@ const QList<Regra>& mapa() {
       // the transport registers: the company's fleet; carriers and insurers are suppliers of it
       direito({"veiculos", "motoristas"}, {"COMPANY_MANAGE"}),
       direito({"transportadoras", "seguradoras", "seguradora_apolices"}, {"COMPANY_MANAGE", "SUPPLIER_MANAGE"}),
-      // labels belong to the product register
-      direito({"label_templates", "label_template_elements", "label_print_jobs", "label_print_job_items",
-               "label_print_batches", "label_print_batch_items"},
-              {"PRODUCT_MANAGE"}),
       // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
       // user from granting what they do not hold; the tests still set stored rights directly
       livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
@@ -93,10 +88,6 @@ const QList<Regra>& mapa() {
             Tipo::Sistema,
             {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
-      Regra{lista({"login_tentativas"}),
-            Tipo::Sistema,
-            {},
-            QStringLiteral("tentativas de senha: contadas só pelas portas de senha, como operação do programa")},
 
       livre(
           {"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "session_commands",
@@ -109,7 +100,8 @@ const QList<Regra>& mapa() {
       livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
              "produtos_busca_docsize", "produtos_busca_idx"},
             "índice de busca, refeito a partir dos produtos"),
-      livre({"usuarios"}, "o login grava o último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
+      livre({"usuarios", "login_tentativas"},
+            "o login grava tentativas e último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
       livre({"supervisor_authorizations"},
             "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
       livre({"cest", "cfop", "ncm", "nbs", "lista_servicos_lc116", "municipios", "estados", "cidades",
@@ -120,22 +112,26 @@ const QList<Regra>& mapa() {
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
-      // a new branch gets its default warehouse
-      direito({"armazens"},
-              {"WAREHOUSE_CREATE", "WAREHOUSE_EDIT", "WAREHOUSE_DISABLE", "WAREHOUSE_SET_DEFAULT", "BRANCH_MANAGE"}),
-      // purchases: the order, its approval, cancellation and receipt; the goods entry closes what it receives
-      direito({"pedidos_compra", "pedido_compra_itens"},
-              {"PURCHASE_ORDER_CREATE", "PURCHASE_ORDER_APPROVE", "PURCHASE_ORDER_CANCEL", "PURCHASE_RECEIVE",
-               "ENTRY_CONFIRM", "ENTRY_CANCEL"}),
-      direito({"pedido_compra_recebimentos", "pedido_compra_recebimento_itens"},
-              {"PURCHASE_RECEIVE", "ENTRY_CONFIRM", "ENTRY_CANCEL"}),
-      direito({"devolucoes_venda", "devolucao_itens"}, {"SALE_RETURN"}),
-      // charges sent through the collection gateway for the receivables
-      direito({"cobranca_transacoes", "cliente_gateway_vinculos", "cobranca_contratos_recorrentes"},
-              {"FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_SETTLEMENT", "FINANCIAL_MANUAL_CANCEL"}),
       livre({"ajuste_estoque_itens",
              "ajustes_estoque",
              "armazem_estoque_saldos",
+             "armazens",
+             "cliente_gateway_vinculos",
+             "cobranca_contratos_recorrentes",
+             "cobranca_integracoes",
+             "cobranca_transacoes",
+             "devolucao_itens",
+             "devolucoes_venda",
+             "label_print_batch_items",
+             "label_print_batches",
+             "label_print_job_items",
+             "label_print_jobs",
+             "label_template_elements",
+             "label_templates",
+             "pedido_compra_itens",
+             "pedido_compra_recebimento_itens",
+             "pedido_compra_recebimentos",
+             "pedidos_compra",
              "caixas",
              "caixas_numeracao",
              "campanhas_propaganda",

@@ -141,6 +141,8 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
   OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
   const ContaReceberRepository contas(db(), fila);
   const CobrancaTransacaoRepository cobrancas(db());
+  // a company with no gateway for the method is told so before anything is claimed
+  const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
   // one live charge per receivable, a second could be paid on top of the first: the title is
   // claimed before the gateway is asked, and the live charges are read with the claim held
   const QString anterior = db()->transaction([&](DatabaseTransaction& tx) {
@@ -161,7 +163,6 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
   CobrancaTransacaoModel t;
   QString rotulo;
   try {
-    const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
     CobrancaProvedorInterface& gw = adaptador(config.provedor);
     const ClienteModel cliente = obterCliente(conta.clienteId);
     switch (metodo) {

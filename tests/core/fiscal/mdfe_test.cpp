@@ -1,6 +1,7 @@
 // Cargo manifests on a real local database: stored and read back, imported from a carrier's
 // file, recorded here with a number of the model-58 series, and closed or cancelled at the tax
 // authority's stand-in (event schema, signature, SOAP header, a store failure after acceptance).
+#include "core/database/escopo_de_operacao.h"
 #include "support/banco_modelo.h"
 #include "test_paths.h"
 
@@ -201,7 +202,11 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   EXPECT_EQ(repo().listar().first().status, QStringLiteral("AUTORIZADO"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = 'mdfe.cancelado'")), 0);
   // one never sent is removed by key: still listed, now cancelled, with its audit row
-  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'RASCUNHO' WHERE id = ? AND status <> 'RASCUNHO'"), {m.id});
+  {
+    // a draft the authority never had, forced by the test
+    const EscopoDeOperacao doTeste = EscopoDeOperacao::sistema(QStringLiteral("escrita do teste"));
+    db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'RASCUNHO' WHERE id = ? AND status <> 'RASCUNHO'"), {m.id});
+  }
   repo().excluir(m.chaveAcesso);
   const QList<MdfeModel> lista = repo().listar();
   ASSERT_EQ(lista.size(), 1);

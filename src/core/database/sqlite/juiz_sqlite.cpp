@@ -146,6 +146,26 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   return rc;
 }
 
+int JuizSqlite::prepararUm(const char* sql, int n, sqlite3_stmt** st, const char** resto, Juizo& juizo) {
+  juizo = Juizo{};
+  Juizo* antes = coletando_;
+  coletando_ = &juizo;
+  leuDaLinha_ = false;
+  const int rc = sqlite3_prepare_v2(db_, sql, n, st, resto);
+  coletando_ = antes;
+  if (rc != SQLITE_OK || !*st) return rc;
+  juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(*st) > 0;
+  for (const Juizo::Escrita& e : juizo.escritas) {
+    if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
+    bool alterada = false;
+    for (const Juizo::Escrita& x : juizo.escritas)
+      alterada = alterada || (!x.deGatilho && x.tabela == e.tabela && x.operacao == Juizo::Operacao::Alteracao);
+    if (!alterada && substitui(*st)) juizo.substitui = true;
+    break;
+  }
+  return rc;
+}
+
 JuizSqlite::Vigencia::Vigencia(JuizSqlite& juiz, const Juizo& juizo) : juiz_(juiz), anterior_(juiz.vigente_) {
   juiz_.vigente_ = &juizo;
   juiz_.desatualizado_ = false;

@@ -26,6 +26,10 @@ class JuizSqlite {
   // what it does; a second statement after it makes the call one the layer cannot judge. Returns
   // SQLite's code; `*st` is null for a text with no statement.
   int preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** st, GuardaDeEscrita::Juizo& juizo);
+  // One statement of a script from `sql` (its `n` bytes), judged alone; `*resto` is where the next
+  // one starts. A script run this way is judged statement by statement, each after the one before it
+  // ran (a table it creates is there for the next).
+  int prepararUm(const char* sql, int n, sqlite3_stmt** st, const char** resto, GuardaDeEscrita::Juizo& juizo);
 
   // While one lives, a statement SQLite prepares again during its run (its schema changed) may
   // fire only the triggers' writes `juizo` names: any other fails the run and `desatualizado()` is

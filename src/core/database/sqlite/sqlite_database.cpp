@@ -423,19 +423,40 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     return;
   }
   const QByteArray utf8 = sql.toUtf8();
-  // a script (several statements) is the program's own operations' alone: outside them the one
-  // statement is judged as the engine parses it
-  if (!EscopoDeOperacao::sistemaAberto()) {
-    sqlite3_stmt* st = nullptr;
-    GuardaDeEscrita::Juizo juizo;
-    const int rc = impl_->juiz().preparar(utf8, 0, &st, juizo);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_OK) fail(db_, rc, sql);
-    GuardaDeEscrita::conferir(juizo, sql);
-  }
   if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
+  // outside the program's own operations a script runs one statement at a time, each judged as the
+  // engine parses it just before it runs
+  if (!EscopoDeOperacao::sistemaAberto()) {
+    const char* inicio = utf8.constData();
+    const char* const fim = inicio + utf8.size();
+    while (inicio < fim) {
+      sqlite3_stmt* st = nullptr;
+      const char* resto = nullptr;
+      GuardaDeEscrita::Juizo juizo;
+      const int rc = impl_->juiz().prepararUm(inicio, static_cast<int>(fim - inicio), &st, &resto, juizo);
+      if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(db_, rc, sql);
+      }
+      if (!st) break;  // only whitespace and comments left
+      const QString comando = QString::fromUtf8(inicio, static_cast<qsizetype>(resto - inicio));
+      try {
+        GuardaDeEscrita::conferir(juizo, comando);
+      } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+      }
+      int passo;
+      while ((passo = sqlite3_step(st)) == SQLITE_ROW) {
+      }
+      sqlite3_finalize(st);
+      if (passo != SQLITE_DONE) fail(db_, passo, comando);
+      inicio = resto;
+    }
+    return;
+  }
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
