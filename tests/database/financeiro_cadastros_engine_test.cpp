@@ -283,6 +283,9 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
   EXPECT_EQ(livro().update(e), 1);
   EXPECT_EQ(saldo(a), 9700);
   EXPECT_EQ(saldo(b), 700);
+  // the form opened again: over the version the last edit left
+  e.version = static_cast<int>(
+      db_->firstIntValue(QStringLiteral("SELECT version FROM livro_caixa WHERE id = ?"), {id}).value_or(0));
   e.tipo = QStringLiteral("SAIDA");
   livro().update(e);
   EXPECT_EQ(saldo(b), -700);
@@ -292,7 +295,7 @@ TEST_P(FinanceiroCadastrosEngineTest, CashBookEntriesMoveTheirAccounts) {
                    {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), id});
   });
   e.valorCentavos = 5;
-  EXPECT_EQ(livro().update(e), 0);
+  EXPECT_THROW(livro().update(e), AppException);
   EXPECT_EQ(saldo(b), -700);
 
   LivroCaixaRepository::Filtro f;
@@ -553,7 +556,10 @@ TEST_P(FinanceiroCadastrosEngineTest, ManualEntryDeletionRestoresTheBalance) {
   EXPECT_EQ(livro().remove(entrada), 1);
   EXPECT_EQ(saldo(conta), 98000);
   EXPECT_EQ(fila(entrada).last(), QStringLiteral("livro_caixa:DELETE"));
-  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("deletado_por")).toString(), QStringLiteral("Sistema"));
+  // by the user who acted, as logged in
+  ASSERT_TRUE(AuditContext::current().usuarioId());
+  EXPECT_EQ(fila_.entradas.last().row.value(QStringLiteral("deletado_por")).toString(),
+            AuditContext::current().usuarioNome());
   EXPECT_EQ(livro().remove(saida), 1);
   EXPECT_EQ(saldo(conta), 100000);
   EXPECT_EQ(livro().remove(saida), 0);

@@ -39,7 +39,9 @@ QString destinoRecusado(const MovimentosStatus::Coluna& c, const QString& de) {
   QStringList ordenados(estados.cbegin(), estados.cend());
   ordenados.sort();
   for (const QString& e : ordenados)
-    if (e.compare(de, Qt::CaseInsensitive) != 0 && !MovimentosStatus::permitido(c.tabela, c.coluna, de, e)) return e;
+    if (!e.isEmpty() && e.compare(de, Qt::CaseInsensitive) != 0 &&
+        !MovimentosStatus::permitido(c.tabela, c.coluna, de, e))
+      return e;
   return QStringLiteral("ESTADO_INEXISTENTE");
 }
 
@@ -133,7 +135,13 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
     if (!db_->hasTable(c.tabela)) continue;
     SCOPED_TRACE((c.tabela + QLatin1Char('.') + c.coluna).toStdString());
     ++vistas;
-    const MovimentosStatus::Movimento legal = c.movimentos.first();
+    // from a state a row can hold (an empty one is the column's default on insert)
+    MovimentosStatus::Movimento legal = c.movimentos.first();
+    for (const MovimentosStatus::Movimento& m : c.movimentos)
+      if (!m.de.isEmpty()) {
+        legal = m;
+        break;
+      }
     const QString recusado = destinoRecusado(c, legal.de);
     QString id;
     ASSERT_NO_THROW(id = linhaCom(c, legal.de));

@@ -513,7 +513,10 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
   p.cscIdToken = QStringLiteral("000001");
   p.cscNfce = QStringLiteral("CSC-DA-LOJA");
   // saved by whoever manages the company
-  entrarComo(db, usuarioComDireitos(db, QStringLiteral("gerente-fiscal"), {QStringLiteral("COMPANY_MANAGE")}));
+  QString gerente;
+  guarda_.semVigiar(
+      [&] { gerente = usuarioComDireitos(db, QStringLiteral("gerente-fiscal"), {QStringLiteral("COMPANY_MANAGE")}); });
+  entrarComo(db, gerente);
   const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
   ASSERT_TRUE(r.sucesso()) << r.mensagem.toStdString();
   QTRY_VERIFY_WITH_TIMEOUT(chip().contains(QStringLiteral("NFC-e Homologação")), 8000);
