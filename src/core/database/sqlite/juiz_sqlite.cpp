@@ -113,6 +113,18 @@ bool JuizSqlite::substitui(sqlite3_stmt* st) {
   return apaga;
 }
 
+void JuizSqlite::concluir(sqlite3_stmt* st, Juizo& juizo) {
+  juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(st) > 0;
+  for (const Juizo::Escrita& e : juizo.escritas) {
+    if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
+    bool alterada = false;
+    for (const Juizo::Escrita& x : juizo.escritas)
+      alterada = alterada || (!x.deGatilho && x.tabela == e.tabela && x.operacao == Juizo::Operacao::Alteracao);
+    if (!alterada && substitui(st)) juizo.substitui = true;
+    break;
+  }
+}
+
 int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** st, Juizo& juizo) {
   juizo = Juizo{};
   Juizo* antes = coletando_;
@@ -134,15 +146,7 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   }
   coletando_ = antes;
   if (rc != SQLITE_OK || !*st) return rc;
-  juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(*st) > 0;
-  for (const Juizo::Escrita& e : juizo.escritas) {
-    if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
-    bool alterada = false;
-    for (const Juizo::Escrita& x : juizo.escritas)
-      alterada = alterada || (!x.deGatilho && x.tabela == e.tabela && x.operacao == Juizo::Operacao::Alteracao);
-    if (!alterada && substitui(*st)) juizo.substitui = true;
-    break;
-  }
+  concluir(*st, juizo);
   return rc;
 }
 
@@ -154,15 +158,7 @@ int JuizSqlite::prepararUm(const char* sql, int n, sqlite3_stmt** st, const char
   const int rc = sqlite3_prepare_v2(db_, sql, n, st, resto);
   coletando_ = antes;
   if (rc != SQLITE_OK || !*st) return rc;
-  juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(*st) > 0;
-  for (const Juizo::Escrita& e : juizo.escritas) {
-    if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
-    bool alterada = false;
-    for (const Juizo::Escrita& x : juizo.escritas)
-      alterada = alterada || (!x.deGatilho && x.tabela == e.tabela && x.operacao == Juizo::Operacao::Alteracao);
-    if (!alterada && substitui(*st)) juizo.substitui = true;
-    break;
-  }
+  concluir(*st, juizo);
   return rc;
 }
 

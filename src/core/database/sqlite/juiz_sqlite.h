@@ -54,6 +54,9 @@ class JuizSqlite {
   void anotar(int acao, const char* a, const char* b, const char* gatilho);
   bool previsto(int acao, const char* a, const char* b, const char* gatilho) const;
   bool substitui(sqlite3_stmt* st);
+  // What the prepared statement tells beyond the authorizer: whether it returns rows, whether its
+  // insert replaces the stored row.
+  void concluir(sqlite3_stmt* st, GuardaDeEscrita::Juizo& juizo);
 
   sqlite3* db_;
   // the row's columns read since the statement's last assignment (what the next one is made of)
