@@ -37,6 +37,13 @@ int CargoRepository::getUsersCountForRole(const QString& roleId) const {
                               .value_or(0));
 }
 
+int CargoRepository::contarUsuariosComPerfil() const {
+  return static_cast<int>(
+      db()->firstIntValue(QStringLiteral("SELECT COUNT(DISTINCT ur.user_id) FROM user_roles ur JOIN "
+                                         "usuarios u ON u.id = ur.user_id WHERE u.deletado_em IS NULL"))
+          .value_or(0));
+}
+
 QList<CargoModel> CargoRepository::getAll(bool apenasAtivos) const {
   const QString sql =
       QStringLiteral("SELECT * FROM roles WHERE deletado_em IS NULL%1 ORDER BY is_system DESC, nome ASC")

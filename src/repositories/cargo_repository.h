@@ -27,6 +27,8 @@ class CargoRepository {
   QSet<QString> getPermissionsForRole(const QString& roleId) const;
   static QSet<QString> getPermissionsForRole(DatabaseExecutor& db, const QString& roleId);
   int getUsersCountForRole(const QString& roleId) const;
+  // Users not deleted holding at least one profile.
+  int contarUsuariosComPerfil() const;
   QString save(const CargoModel& cargo, const std::optional<QSet<QString>>& permissions = std::nullopt);
   CargoModel duplicateRole(const QString& sourceId, const QString& novoNome);
 

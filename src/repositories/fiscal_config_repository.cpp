@@ -1,5 +1,7 @@
 #include "repositories/fiscal_config_repository.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/security/protecao_segredos.h"
@@ -56,6 +58,8 @@ EmpresaFiscalConfigModel FiscalConfigRepository::obterOuCriarPadrao(const QStrin
   if (!rows.isEmpty() && !rows.first().value(QStringLiteral("uf")).isNull())
     uf = rows.first().value(QStringLiteral("uf")).toString().toUpper();
   const auto config = EmpresaFiscalConfigModel::padrao(empresaId, uf);
+  // the company's defaults, made the first time they are read: the program's own work, whoever reads
+  const EscopoDeOperacao padroes = EscopoDeOperacao::sistema(QStringLiteral("padrões fiscais da empresa"));
   salvar(config);
   return config;
 }

@@ -210,8 +210,12 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     c.status = QStringLiteral("VALIDO");
     c.dataValidade = QDateTime::currentDateTime().addDays(365);
     std::tie(c.senhaCriptografada, c.senhaNonce) = CriptografiaFiscalService::instance().cifrarSenha(daLoja.senha);
-    db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
-    db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    {
+      // the certificate installed beforehand, as the test's own preparation
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
+      db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    }
     // the note as the supplier's system signs it, with its own e-CNPJ, and its protocol
     TestPfx doFornecedor;
     doFornecedor.commonName = QStringLiteral("DISTRIBUIDORA BOA SAFRA LTDA:") + nota.cnpjEmitente;
@@ -674,11 +678,14 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
                   {empresaId});
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
-    FiscalConfigRepository configs(db);
-    EmpresaFiscalConfigModel config = configs.obterOuCriarPadrao(empresaId);
-    config.emiteNfse = true;
-    config.serieDps = QStringLiteral("1");
-    configs.salvar(config);
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      FiscalConfigRepository configs(db);
+      EmpresaFiscalConfigModel config = configs.obterOuCriarPadrao(empresaId);
+      config.emiteNfse = true;
+      config.serieDps = QStringLiteral("1");
+      configs.salvar(config);
+    }
     const auto& ca = TestCertificates::instance();
     TestPfx pfx;
     pfx.acCertPem = ca.caPem;
@@ -691,8 +698,12 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
     c.status = QStringLiteral("VALIDO");
     c.dataValidade = QDateTime::currentDateTime().addDays(365);
     std::tie(c.senhaCriptografada, c.senhaNonce) = CriptografiaFiscalService::instance().cifrarSenha(pfx.senha);
-    db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
-    db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    {
+      // the certificate installed beforehand, as the test's own preparation
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      db->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital WHERE empresa_id = ?"), {empresaId});
+      db->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    }
     ServicoModel sv;
     sv.empresaId = empresaId;
     sv.codigoInterno = QStringLiteral("SRV-01");

@@ -358,6 +358,9 @@ TEST_F(EstoqueMovimentacaoTest, EachWriterRecordsItsUserAndTheHistoryShowsTheNam
   TransferenciaArmazemItemModel t;
   t.produtoId = QStringLiteral("p1");
   t.quantidade = 1;
+  std::optional<EscopoDeOperacao> ato(EscopoDeOperacao::concedido(
+      {QStringLiteral("WAREHOUSE_TRANSFER"), QStringLiteral("STOCK_LOSS_CREATE"), QStringLiteral("STOCK_LOSS_APPROVE"),
+       QStringLiteral("STOCK_ADJUSTMENT_CREATE"), QStringLiteral("STOCK_ADJUSTMENT_CONFIRM")}));
   const TransferenciaArmazemModel transf =
       ArmazemRepository(db(), outbox)
           .executarTransferencia(deposito, armazem, QStringLiteral("empresa-principal"),
@@ -394,6 +397,7 @@ TEST_F(EstoqueMovimentacaoTest, EachWriterRecordsItsUserAndTheHistoryShowsTheNam
   const AjusteEstoqueModel furto = ajuste("motivo-furto");
   ASSERT_EQ(furto.status, StatusAjusteEstoque::PENDING_APPROVAL);
   ajustes.aprovarAjuste(furto.id, QStringLiteral("u-aprova"));
+  ato.reset();
   AuditContext::clear();
   ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 1,
                                                     QStringLiteral("Sem sessão"), QStringLiteral("filial-matriz")));

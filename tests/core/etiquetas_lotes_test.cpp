@@ -3,10 +3,11 @@
 #include <QRegularExpression>
 
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
+#include "etiquetas_banco_fixture.h"
 #include "models/etiqueta_lote_model.h"
 #include "models/produto_model.h"
-#include "etiquetas_banco_fixture.h"
 #include "repositories/etiqueta_lote_repository.h"
 #include "repositories/etiqueta_trabalho_repository.h"
 #include "repositories/produto_repository.h"
@@ -94,7 +95,11 @@ TEST_F(EtiquetaLoteRepositoryTest, SavingRewritesTheLinesAndCancellingRecordsThe
   EXPECT_EQ(contar("SELECT COUNT(*) FROM label_print_batches WHERE status = 'PRINTED' AND completed_at IS NOT NULL"),
             1);
   AuditContext::setUsuario(std::nullopt, std::nullopt, "usr-bia", "Bia");
-  repo().cancelarLote("lote-1", "Preços errados");
+  {
+    // the act the labels' screen opens for its user
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
+    repo().cancelarLote("lote-1", "Preços errados");
+  }
   lista = repo().listarLotes();
   EXPECT_EQ(lista[0].status, LabelBatchStatus::canceled);
   EXPECT_EQ(lista[0].cancelledByUserId, QStringLiteral("usr-bia"));
@@ -145,8 +150,7 @@ TEST_F(EtiquetaLoteRepositoryTest, DifferencesShowGoneProductsChangedPricesAndEn
   const auto ativas = promocoes.listarVigentes(kHojeLotes);
   ASSERT_EQ(ativas.size(), 1);
   const auto leite = ProdutoRepository(db_, *port_).getById("promo");
-  const QVariantMap snapPromo =
-      snapshotDe("promo", PriceResolver::resolve(*leite, ativas, 1, kHojeLotes));
+  const QVariantMap snapPromo = snapshotDe("promo", PriceResolver::resolve(*leite, ativas, 1, kHojeLotes));
   ASSERT_TRUE(snapPromo.value("product.is_promotional").toBool());
   QVariantMap snapIgual = snapshotDe("igual");
   snapIgual.insert("product.sale_price", snapIgual.value("product.sale_price").toString() + " ");
@@ -156,7 +160,8 @@ TEST_F(EtiquetaLoteRepositoryTest, DifferencesShowGoneProductsChangedPricesAndEn
                 linha("promo", snapPromo), linha("", {})};
   const QVariantMap oleo = snapshotDe("mudou");
 
-  EXPECT_TRUE(EtiquetaLoteVerificacao(*port_, db_, clock_.get()).verificarDiferencasDadosLote(lote).isEmpty()) << "a running promotion counted as ended";
+  EXPECT_TRUE(EtiquetaLoteVerificacao(*port_, db_, clock_.get()).verificarDiferencasDadosLote(lote).isEmpty())
+      << "a running promotion counted as ended";
 
   db_->execute("UPDATE produtos SET preco_venda_centavos = 899 WHERE id = 'mudou'");
   db_->execute("UPDATE produtos SET deletado_em = '2026-06-14T00:00:00.000Z' WHERE id = 'sumiu'");
@@ -172,7 +177,8 @@ TEST_F(EtiquetaLoteRepositoryTest, DifferencesShowGoneProductsChangedPricesAndEn
   EXPECT_EQ(diffs[2].nomeProduto, "Leite");
   EXPECT_EQ(diffs[2].motivo, "Promoção que estava ativa quando o lote foi salvo foi encerrada.");
   EXPECT_EQ(diffs[2].valorSalvo, snapPromo.value("product.sale_price").toString());
-  EXPECT_EQ(diffs[2].valorAtual, EtiquetaCampoRegistro::resolveProductData(*leite).value("product.sale_price").toString());
+  EXPECT_EQ(diffs[2].valorAtual,
+            EtiquetaCampoRegistro::resolveProductData(*leite).value("product.sale_price").toString());
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
-#include "models/etiqueta_modelo_model.h"
+#include "core/database/escopo_de_operacao.h"
 #include "etiquetas_banco_fixture.h"
+#include "models/etiqueta_modelo_model.h"
 #include "repositories/etiqueta_modelo_repository.h"
 
 namespace {
@@ -199,6 +200,8 @@ TEST_F(EtiquetaModeloRepositoryTest, BuiltInTemplatesStayAndRemovalRecordsTheSes
   EXPECT_FALSE(repo().softDeleteModelo("nao-existe"));
 
   AuditContext::setUsuario(std::nullopt, std::nullopt, "usr-ana", "Ana");
+  // the act the labels' screen opens for its user
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
   const auto copia = repo().duplicarModelo(sistema.id, "Cópia da gôndola");
   EXPECT_FALSE(copia.isSystem);
   EXPECT_FALSE(copia.isDefault);

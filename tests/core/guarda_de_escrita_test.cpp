@@ -120,6 +120,48 @@ TEST_F(GuardaDeEscritaTest, EveryTableOfTheSchemaHasOneEntryWhoseRightsExist) {
   EXPECT_GT(vistasNasFontes, 5);
 }
 
+// Every table whose entry names rights, walked from the map: a logged-in user's write outside any act
+// is refused and named to the suite; inside an act of another right it is refused with the table's own
+// rights named; inside an act of each of its rights it goes.
+TEST_F(GuardaDeEscritaTest, EveryTableWithRightsIsWrittenOnlyInAnActOfOneOfThem) {
+  QSet<QString> existentes;
+  for (const DbRow& t : db()->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+    existentes << t.value(QStringLiteral("name")).toString();
+  const auto nomeDe = [](const QString& codigo) {
+    for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
+      if (QString::fromLatin1(p.code) == codigo) return QStringLiteral("\"%1\"").arg(QString::fromUtf8(p.nome));
+    return QStringLiteral("\"%1\"").arg(codigo);
+  };
+  entrarCom({QStringLiteral("PDV_VIEW")});
+  int andadas = 0;
+  for (const GuardaDeEscrita::Regra& r : GuardaDeEscrita::mapa()) {
+    if (r.tipo != GuardaDeEscrita::Tipo::Direito) continue;
+    for (const QString& tabela : r.tabelas) {
+      if (!existentes.contains(tabela)) continue;  // made on first use
+      ++andadas;
+      const QString sql = QStringLiteral("DELETE FROM %1 WHERE 0").arg(tabela);
+      foraDeAto.clear();
+      EXPECT_TRUE(recusaDoGuarda([&] { db()->rawUpdate(sql); })) << tabela.toStdString();
+      EXPECT_EQ(foraDeAto, QStringList{tabela});
+      {
+        const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("REPORT_SALES")});
+        const std::optional<QString> recusa = recusaDoGuarda([&] { db()->rawUpdate(sql); });
+        ASSERT_TRUE(recusa) << tabela.toStdString();
+        for (const QString& d : r.direitos)
+          EXPECT_TRUE(recusa->contains(nomeDe(d))) << tabela.toStdString() << ": " << recusa->toStdString();
+      }
+      // a delete also writes what the keys cascade to, which may ask another table's rights
+      for (const QString& d : r.direitos) {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({d});
+        const std::optional<QString> recusa = recusaDoGuarda([&] { db()->rawUpdate(sql); });
+        EXPECT_FALSE(recusa && recusa->contains(nomeDe(d)))
+            << tabela.toStdString() << " com " << d.toStdString() << ": " << recusa.value_or(QString()).toStdString();
+      }
+    }
+  }
+  EXPECT_GT(andadas, 30);
+}
+
 // A state is written over the state read: a status column of the moves table assigned by a
 // statement that reads neither it nor the row's version is refused, as the engine parses the
 // statement (a trigger reading it is not the statement reading it); a write of no such column goes.

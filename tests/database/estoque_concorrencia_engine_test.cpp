@@ -18,6 +18,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -179,6 +180,8 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
     i.produtoId = p;
     i.quantidade = q;
     try {
+      // the transfer's act, as the warehouses' screen opens it
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("WAREHOUSE_TRANSFER")});
       ArmazemRepository(d, o).executarTransferencia(para, de, QStringLiteral("empresa-principal"), loja_, loja_, {i},
                                                     QString());
       return true;
@@ -438,6 +441,7 @@ TEST_P(EstoqueConcorrenciaTest, HostileQuantitiesAreRefusedWithNothingWritten) {
         TransferenciaArmazemItemModel i;
         i.produtoId = p;
         i.quantidade = c.quantidade;
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("WAREHOUSE_TRANSFER")});
         ArmazemRepository(db_, o).executarTransferencia(b_, a_, QStringLiteral("empresa-principal"), loja_, loja_, {i},
                                                         QString());
       } else {

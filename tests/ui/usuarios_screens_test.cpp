@@ -385,6 +385,52 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-2' AND evento = 'perfil.criado'"), 1);
 }
 
+// Profiles stored beyond the system's nine are listed and found, and every figure is the stored one.
+TEST_F(UsuariosTelasTest, StoredProfilesAreListedWithTheirStoredActionsAndUsers) {
+  const AppliedTheme theme;
+  for (const auto& [id, nome] : {std::pair{"role-conf", "Conferência Noturna"}, std::pair{"role-rh", "RH Filial"}}) {
+    CargoModel c;
+    c.id = QString::fromLatin1(id);
+    c.nome = QString::fromUtf8(nome);
+    c.descricao = QStringLiteral("Perfil da loja");
+    c.ativo = c.id != "role-rh";
+    CargoRepository().save(c, QSet<QString>{QStringLiteral("PDV_VIEW"), QStringLiteral("STOCK_VIEW")});
+  }
+  const QString usuario = db()->rawQuery("SELECT id FROM usuarios LIMIT 1").first().value("id").toString();
+  db()->execute(QStringLiteral("INSERT INTO user_roles (user_id, role_id) VALUES ('%1', 'role-conf')").arg(usuario));
+  const qint64 caixas =
+      count("SELECT COUNT(*) FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE r.nome = 'Operador de Caixa'");
+
+  PerfisAcessoScreen s;
+  s.resize(1366, 768);
+  s.show();
+  const auto cartao = [&s](const QString& nome) -> const PerfisAcessoScreen::Cartao* {
+    for (const auto& c : s.cartoes())
+      if (c.nome == nome) return &c;
+    return nullptr;
+  };
+  ASSERT_EQ(s.cartoes().size(), PerfisAcessoScreen::cartoesDoSistema().size() + 2);
+  const auto* conf = cartao(QStringLiteral("Conferência Noturna"));
+  ASSERT_TRUE(conf);
+  EXPECT_EQ(conf->acoes, 2);
+  EXPECT_EQ(conf->usuarios, 1);
+  const auto* operador = cartao(QStringLiteral("Operador de Caixa"));
+  ASSERT_TRUE(operador);
+  EXPECT_EQ(operador->usuarios, caixas);
+  s.setBusca("noturna");
+  ASSERT_EQ(s.cartoesVisiveis().size(), 1);
+  bool vinculado = false;
+  EXPECT_EQ(s.perfilDoCartao(s.cartoesVisiveis().first(), &vinculado).id, "role-conf");
+  EXPECT_TRUE(vinculado);
+  const QStringList f = s.figuras();
+  ASSERT_EQ(f.size(), 4);
+  EXPECT_EQ(f[0].toInt(), s.cartoes().size());
+  EXPECT_EQ(f[2], "1");  // RH Filial
+  EXPECT_EQ(f[3].toLongLong(),
+            count("SELECT COUNT(DISTINCT ur.user_id) FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id "
+                  "WHERE u.deletado_em IS NULL"));
+}
+
 TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
   const AppliedTheme theme;  // as the running program shows it
   entrarComoAdmin();

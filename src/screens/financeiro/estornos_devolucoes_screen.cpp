@@ -30,6 +30,7 @@
 #include "providers/operacao_gerencial_provider.h"
 #include "providers/usuario_provider.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -101,6 +102,9 @@ EstornosDevolucoesScreen::EstornosDevolucoesScreen(EstornosDevolucoesDeps deps, 
     deps_.reembolsar = [](const QString& devolucaoId, const QString& caixaId, qint64 valor,
                           const std::optional<QString>& usuarioId, const QString& usuarioNome,
                           const std::optional<QString>& autorizadorNome) {
+      // money leaves the drawer: the return's own right, on the thread that writes
+      const auto ato = GuardaDeAcesso::exigir(
+          {.codigo = QStringLiteral("SALE_RETURN"), .descricao = QStringLiteral("efetuar o reembolso da devolução")});
       ReversaoFinanceiraService().executarReembolsoPendente(devolucaoId, caixaId, valor, usuarioId, usuarioNome,
                                                             autorizadorNome);
     };

@@ -380,7 +380,7 @@ void PerfilAcessoFormPage::salvar() {
 
 // ---------------------------------------------------------------- list
 
-const QList<PerfisAcessoScreen::Cartao>& PerfisAcessoScreen::cartoes() {
+const QList<PerfisAcessoScreen::Cartao>& PerfisAcessoScreen::cartoesDoSistema() {
   static const QList<Cartao> lista = {
       {QStringLiteral("Administrador"),
        QStringLiteral("Acesso irrestrito a todos os módulos, configurações e governança do sistema."),
@@ -473,23 +473,20 @@ void PerfisAcessoScreen::montarLista() {
 
   auto* kpis = new QHBoxLayout;
   kpis->setSpacing(12);
-  int ativos = 0;
-  for (int i = 0; i < cartoes().size(); ++i) ++ativos;  // every card is active
   const struct {
-    QString valor, rotulo, legenda;
-  } figuras[] = {
-      {QString::number(cartoes().size()), QStringLiteral("Total de perfis"),
-       QStringLiteral("Perfis cadastrados no sistema")},
-      {QString::number(ativos), QStringLiteral("Perfis ativos"), QStringLiteral("Disponíveis para vinculação")},
-      {QStringLiteral("0"), QStringLiteral("Perfis inativos"), QStringLiteral("Não podem ser atribuídos")},
-      {QStringLiteral("1"), QStringLiteral("Usuários com perfis"), QStringLiteral("Vinculados em contas")}};
+    QString rotulo, legenda;
+  } figuras[] = {{QStringLiteral("Total de perfis"), QStringLiteral("Perfis cadastrados no sistema")},
+                 {QStringLiteral("Perfis ativos"), QStringLiteral("Disponíveis para vinculação")},
+                 {QStringLiteral("Perfis inativos"), QStringLiteral("Não podem ser atribuídos")},
+                 {QStringLiteral("Usuários com perfis"), QStringLiteral("Vinculados em contas")}};
   for (const auto& f : figuras) {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("card"));
     card->setStyleSheet(kEstiloCard);
     auto* c = new QVBoxLayout(card);
-    c->addWidget(
-        rico(rotuloPerfis(QStringLiteral("<b>%1</b>").arg(f.valor), QStringLiteral("color:#0F172A;font-size:24px;"))));
+    auto* valor = rico(rotuloPerfis({}, QStringLiteral("color:#0F172A;font-size:24px;")));
+    figuras_ << valor;
+    c->addWidget(valor);
     c->addWidget(rotuloPerfis(f.rotulo, QStringLiteral("color:#334155;font-size:13px;font-weight:600;")));
     c->addWidget(rotuloPerfis(f.legenda, QStringLiteral("color:#94A3B8;font-size:11px;")));
     card->setProperty("kpi", f.rotulo);
@@ -592,13 +589,49 @@ void PerfisAcessoScreen::carregar() {
     QList<CargoModel> perfis = CargoRepository().getAll();
     QList<PermissaoModel> catalogo = PermissaoRepository().getAll();
     if (!self) return;
+    const int comPerfil = CargoRepository().contarUsuariosComPerfil();
     perfis_ = std::move(perfis);
     catalogo_ = std::move(catalogo);
+    usuariosComPerfil_ = comPerfil;
   } catch (const std::exception& e) {
     // the cards work on their transient records all the same
     Log::warn(QStringLiteral("[PerfisAcesso] Falha ao carregar perfis: ") + QString::fromUtf8(e.what()));
   }
-  if (self) atualizarTabela();
+  if (!self) return;
+  montarCartoes();
+  atualizarTabela();
+}
+
+void PerfisAcessoScreen::montarCartoes() {
+  // the figures are the stored ones; a card of the system not stored yet keeps its own
+  cartoes_ = cartoesDoSistema();
+  QSet<QString> nomes;
+  for (Cartao& c : cartoes_) {
+    nomes.insert(c.nome);
+    for (const CargoModel& p : perfis_)
+      if (p.nome == c.nome) {
+        c.acoes = p.permissoesCount();
+        c.usuarios = p.usuariosCount;
+        if (!p.descricao.trimmed().isEmpty()) c.descricao = p.descricao;
+        break;
+      }
+  }
+  for (const CargoModel& p : perfis_) {
+    if (nomes.contains(p.nome)) continue;
+    nomes.insert(p.nome);
+    cartoes_ << Cartao{p.nome, p.descricao, {}, p.permissoesCount(), p.usuariosCount};
+  }
+}
+
+QStringList PerfisAcessoScreen::figuras() const {
+  int inativos = 0;
+  for (int i = 0; i < cartoes_.size(); ++i) {
+    bool vinculado = false;
+    if (!perfilDoCartao(i, &vinculado).ativo && vinculado) ++inativos;
+  }
+  const auto total = static_cast<int>(cartoes_.size());
+  return {QString::number(total), QString::number(total - inativos), QString::number(inativos),
+          QString::number(usuariosComPerfil_)};
 }
 
 void PerfisAcessoScreen::setBusca(const QString& texto) {
@@ -645,6 +678,8 @@ void PerfisAcessoScreen::atualizarTabela() {
   }
   const int n = static_cast<int>(linhas.size());
   tabela_->setItems(linhas);
+  const QStringList f = figuras();
+  for (int i = 0; i < figuras_.size() && i < f.size(); ++i) figuras_[i]->setText(QStringLiteral("<b>%1</b>").arg(f[i]));
   rodape_->setText(QStringLiteral("Exibindo 1 a %1 de %1 perfis        ‹  1  ›").arg(n));
 }
 

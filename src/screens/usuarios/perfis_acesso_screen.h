@@ -65,7 +65,8 @@ class PerfilAcessoFormPage : public QWidget {
 };
 
 // The access profiles: the nine profile cards of the system, each linked by name to the
-// stored profile, with the form, duplication, activation and the permission tree.
+// stored profile, then every other stored profile, with the figures as stored, the form,
+// duplication, activation and the permission tree.
 class PerfisAcessoScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(PerfisAcessoScreen)
@@ -76,13 +77,16 @@ class PerfisAcessoScreen : public QWidget {
     QStringList modulos;
     int acoes = 0, usuarios = 0;
   };
-  static const QList<Cartao>& cartoes();
+  // The system's nine, as they read before anything is stored.
+  static const QList<Cartao>& cartoesDoSistema();
+  // The nine, then the other stored profiles, with their actions and users as stored.
+  const QList<Cartao>& cartoes() const { return cartoes_; }
 
   explicit PerfisAcessoScreen(QWidget* parent = nullptr);
 
   void carregar();
   void setBusca(const QString& texto);
-  // Positions (0 to 8) of the cards kept by the search.
+  // Positions of the cards kept by the search.
   QList<int> cartoesVisiveis() const;
   // The stored profile of the card, or its transient record "role-<position>".
   CargoModel perfilDoCartao(int posicao, bool* vinculado = nullptr) const;
@@ -94,15 +98,21 @@ class PerfisAcessoScreen : public QWidget {
   PerfilAcessoFormPage* formulario() const { return form_; }
   AppDataTable* tabela() const { return tabela_; }
   const QList<CargoModel>& perfis() const { return perfis_; }
+  // The figures above the list: total, active, inactive, users with a profile.
+  QStringList figuras() const;
 
  private:
   void montarLista();
+  void montarCartoes();
   void atualizarTabela();
   void pedirDuplicacao(int posicao);
   void mostrarArvore();
   void exportar();
 
   QList<CargoModel> perfis_;
+  QList<Cartao> cartoes_ = cartoesDoSistema();
+  int usuariosComPerfil_ = 0;
+  QList<QLabel*> figuras_;
   QList<PermissaoModel> catalogo_;
   QString busca_;
   QStackedWidget* pilha_ = nullptr;
