@@ -673,7 +673,9 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
        {},
        [&] {
          if (!armazens.definirPadrao(estoque.deposito)) return texto(armazens.erro());
-         armazemRepo->definirPadrao(armazem, QStringLiteral("filial-matriz"));  // the sales' warehouse again
+         // the sales' warehouse again, as the test's own work
+         const EscopoDeOperacao volta = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+         armazemRepo->definirPadrao(armazem, QStringLiteral("filial-matriz"));
          return Recusa();
        }},
       {"WAREHOUSE_TRANSFER",

@@ -1563,6 +1563,8 @@ TEST_P(EscritoresLimitadosTest, AGatewaySecretIsBoundedByItsSealedFormInItsColum
                                                {QString(143, QLatin1Char('s')), false},
                                                {c.repeated(71), true},
                                                {c.repeated(72), false}};
+  // the repository's own bound under test, below the act a screen would open
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   // each secret sealed costs a key derivation: one secret per save
   for (const char* coluna : {"client_secret", "webhook_token"}) {
     for (const auto& [segredo, cabe] : segredos) {

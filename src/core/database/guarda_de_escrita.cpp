@@ -122,16 +122,19 @@ const QList<Regra>& mapa() {
       direito({"ajustes_estoque", "ajuste_estoque_itens"},
               {"STOCK_ADJUSTMENT_CREATE", "STOCK_LOSS_CREATE", "STOCK_ADJUSTMENT_CONFIRM", "STOCK_LOSS_APPROVE",
                "STOCK_ADJUSTMENT_CANCEL", "STOCK_ADJUSTMENT_REVERSE", "STOCK_ADJUSTMENT_FISCAL_PROCESS"}),
+      // a sale's return: made by the return, undone with the sale's cancellation, its refund settled at the
+      // drawer or through its payable
+      direito({"devolucoes_venda", "devolucao_itens"}, {"SALE_RETURN", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE",
+                                                        "FINANCIAL_SETTLEMENT", "FINANCIAL_SETTLEMENT_REVERSE"}),
+      // the billing gateways' settings
+      direito({"cobranca_integracoes"}, {"COMPANY_MANAGE"}),
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
-             "cobranca_integracoes",
              "cobranca_transacoes",
-             "devolucao_itens",
-             "devolucoes_venda",
              "pedido_compra_itens",
              "pedido_compra_recebimento_itens",
              "pedido_compra_recebimentos",
