@@ -359,8 +359,9 @@ TEST_F(EstoqueMovimentacaoTest, EachWriterRecordsItsUserAndTheHistoryShowsTheNam
   t.produtoId = QStringLiteral("p1");
   t.quantidade = 1;
   std::optional<EscopoDeOperacao> ato(EscopoDeOperacao::concedido(
-      {QStringLiteral("WAREHOUSE_TRANSFER"), QStringLiteral("STOCK_LOSS_CREATE"), QStringLiteral("STOCK_LOSS_APPROVE"),
-       QStringLiteral("STOCK_ADJUSTMENT_CREATE"), QStringLiteral("STOCK_ADJUSTMENT_CONFIRM")}));
+      {QStringLiteral("WAREHOUSE_TRANSFER"), QStringLiteral("PDV_FINALIZE_SALE"), QStringLiteral("STOCK_LOSS_CREATE"),
+       QStringLiteral("STOCK_LOSS_APPROVE"), QStringLiteral("STOCK_ADJUSTMENT_CREATE"),
+       QStringLiteral("STOCK_ADJUSTMENT_CONFIRM")}));
   const TransferenciaArmazemModel transf =
       ArmazemRepository(db(), outbox)
           .executarTransferencia(deposito, armazem, QStringLiteral("empresa-principal"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <QList>
 #include <QVariantMap>
 
@@ -61,6 +63,7 @@ class VendaFixture : public AuditDbFixture {
 
   QString abrirCaixa(const QString& status = QStringLiteral("ABERTO")) {
     const QString id = QStringLiteral("caixa-") + status.toLower();
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert(QStringLiteral("caixas"), {{"id", id},
                                             {"data_abertura", "2026-01-01T08:00:00.000Z"},
                                             {"valor_abertura_centavos", 10000},

@@ -37,15 +37,22 @@ class CaixaSessoesEngineTest : public ::testing::TestWithParam<MotorSessoes> {
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-caixa"), QStringLiteral("Caixa Carla"));
+    // the acts the screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("WAREHOUSE_TRANSFER")});
     guarda_.armar(db_);
   }
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;

@@ -5,13 +5,16 @@
 // same moment.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "scratch_databases.h"
@@ -24,12 +27,36 @@ inline std::shared_ptr<Database> outroTerminal(DatabaseType tipo, const QString&
   return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
 }
 
+// The rights a fixture's user holds at every terminal: each terminal's thread opens them as the act its
+// screen would, since an act belongs to the thread that opened it. Empty: no act is opened.
+inline QStringList& atosDosTerminais() {
+  static QStringList atos;
+  return atos;
+}
+
+// A fixture's act for its own thread and for the terminals it releases, closed with the fixture.
+class AtoDosTerminais {
+ public:
+  explicit AtoDosTerminais(const QStringList& codigos) : ato_(EscopoDeOperacao::concedido(codigos)) {
+    atosDosTerminais() = codigos;
+  }
+  ~AtoDosTerminais() { atosDosTerminais().clear(); }
+  AtoDosTerminais(const AtoDosTerminais&) = delete;
+  AtoDosTerminais& operator=(const AtoDosTerminais&) = delete;
+
+ private:
+  EscopoDeOperacao ato_;
+};
+
 // Runs trabalho(database, terminal 0 or 1) on both at once and returns when both are done.
 // `trabalho` catches what it expects; anything else ends the test program.
 inline void emDoisTerminais(const std::shared_ptr<Database>& a, const std::shared_ptr<Database>& b,
                             const std::function<void(const std::shared_ptr<Database>&, int)>& trabalho) {
   std::atomic<int> prontos{0};
+  const QStringList atos = atosDosTerminais();
   auto corpo = [&](const std::shared_ptr<Database>& db, int terminal) {
+    std::optional<EscopoDeOperacao> ato;
+    if (!atos.isEmpty()) ato.emplace(EscopoDeOperacao::concedido(atos));
     ++prontos;
     while (prontos.load() < 2) std::this_thread::yield();
     trabalho(db, terminal);
@@ -46,8 +73,11 @@ inline void emVariosTerminais(const std::vector<std::shared_ptr<Database>>& banc
   std::atomic<int> prontos{0};
   const int total = static_cast<int>(bancos.size());
   std::vector<std::thread> threads;
+  const QStringList atos = atosDosTerminais();
   for (int i = 0; i < total; ++i)
     threads.emplace_back([&, i] {
+      std::optional<EscopoDeOperacao> ato;
+      if (!atos.isEmpty()) ato.emplace(EscopoDeOperacao::concedido(atos));
       ++prontos;
       while (prontos.load() < total) std::this_thread::yield();
       trabalho(bancos[static_cast<size_t>(i)], i);

@@ -42,9 +42,15 @@ class EscritasSobreOGuardadoTest : public ::testing::TestWithParam<MotorEscritas
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-loja"), QStringLiteral("Lúcia Loja"));
+    // the acts the screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("WAREHOUSE_TRANSFER")});
     guarda_.armar(db_);
   }
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     AuditContext::clear();
     if (outro_) outro_->close();
@@ -52,6 +58,8 @@ class EscritasSobreOGuardadoTest : public ::testing::TestWithParam<MotorEscritas
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
+
   std::shared_ptr<Database> outro() {
     if (!outro_) outro_ = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
     return outro_;

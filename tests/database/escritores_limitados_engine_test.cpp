@@ -24,6 +24,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cargo_repository.h"
@@ -267,13 +268,20 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-lim"), QStringLiteral("Lia Limites"));
+    // the acts the screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("WAREHOUSE_TRANSFER")});
   }
   void TearDown() override {
+    atos_.reset();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
 
   QString novoId(const char* base) const { return pre_ + QString::fromLatin1(base) + UuidUtil::v4().left(6); }
 

@@ -115,10 +115,16 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
                                {"ativo", 1},
                                {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-estoque"), QStringLiteral("Estoquista Edu"));
+    // the acts the screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("WAREHOUSE_TRANSFER")});
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     AuditContext::clear();
     if (outro_) outro_->close();
@@ -126,6 +132,7 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
 
   // A product with `quantidade` in warehouse a and no balance row in b.
   QString produto(double quantidade, const QString& nome = QStringLiteral("p")) {

@@ -60,16 +60,23 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
                                  {"ativo", 1},
                                  {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+    // the acts the screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("WAREHOUSE_TRANSFER")});
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
 
   QString novaPagar(qint64 valor) {
     ContaPagarModel c;

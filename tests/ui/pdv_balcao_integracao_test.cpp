@@ -475,6 +475,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
   c.ambiente = AmbienteFiscal::homologacao;
   c.cscIdToken = QStringLiteral("000001");
   c.cscNfce.reset();
+  std::optional<EscopoDeOperacao> preparoFiscal(EscopoDeOperacao::sistema(QStringLiteral("preparo do teste")));
   FiscalConfigRepository(db).salvar(c);
   EmpresaCertificadoDigitalModel cert;
   cert.empresaId = e.id;
@@ -483,6 +484,7 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
   cert.dataValidade = QDateTime::currentDateTime().addDays(200);
   cert.status = QStringLiteral("VALIDO");
   FiscalConfigService::instance().salvarCertificadoDigital(cert);
+  preparoFiscal.reset();
   {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db->execute("UPDATE produtos SET ativo = 0");

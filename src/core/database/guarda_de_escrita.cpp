@@ -128,6 +128,14 @@ const QList<Regra>& mapa() {
                                                         "FINANCIAL_SETTLEMENT", "FINANCIAL_SETTLEMENT_REVERSE"}),
       // the billing gateways' settings
       direito({"cobranca_integracoes"}, {"COMPANY_MANAGE"}),
+      // the drawer's sessions, their numbering, the operating days and the drawer's movements: opened,
+      // supplied, withdrawn and closed by the cash rights; the sale, its cancellation and return, a
+      // settlement at the drawer and a refund move its money
+      direito(
+          {"caixas", "caixas_numeracao", "dias_operacionais", "movimentacoes_caixa"},
+          {"CASH_OPEN", "CASH_CLOSE", "CASH_SANGRIA", "CASH_SUPRIMENTO", "CASH_MOVEMENT_REVERSE", "CASH_TURNO_MANAGE",
+           "CASH_TURNO_EXTEND", "PDV_FINALIZE_SALE", "PDV_CANCEL_COMPLETED_SALE", "SALE_CANCEL", "SALE_RETURN",
+           "FINANCIAL_SETTLEMENT", "FINANCIAL_SETTLEMENT_REVERSE", "PAYMENT_REFUND", "PAYMENT_PARTIAL_REFUND"}),
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
@@ -139,8 +147,6 @@ const QList<Regra>& mapa() {
              "pedido_compra_recebimento_itens",
              "pedido_compra_recebimentos",
              "pedidos_compra",
-             "caixas",
-             "caixas_numeracao",
              "campanhas_propaganda",
              "cashier_payment_preferences",
              "ciot_operacoes",
@@ -156,7 +162,6 @@ const QList<Regra>& mapa() {
              "dfe_documento",
              "dfe_sincronizacao",
              "dfe_sincronizacao_estado",
-             "dias_operacionais",
              "empresa",
              "entrada_processo_divergencias",
              "filiais",
@@ -177,7 +182,6 @@ const QList<Regra>& mapa() {
              "mdfe_descarregamentos",
              "mdfe_documentos",
              "mdfe_eventos",
-             "movimentacoes_caixa",
              "movimentacoes_estoque",
              "nfse",
              "nfse_dps",
