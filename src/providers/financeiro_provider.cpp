@@ -31,6 +31,8 @@ void FinanceiroProvider::carregarTudo() {
   emit changed();
   bool reparado = true;
   try {
+    // the repair of what an older file left is the program's own work, whoever opens the screen
+    const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("reparo dos títulos"));
     receberRepo_.sanitizarDadosInconsistentes();
     pagarRepo_.sanitizarDadosInconsistentes();
   } catch (const std::exception& e) {

@@ -1213,6 +1213,8 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
     c.valorCentavos = 10 * kCustoNovoCafe;
     c.dataEmissao = QDateTime::currentDateTime();
     c.dataVencimento = QDateTime::currentDateTime().addDays(28);
+    // the supplier's bill as the goods entry left it, the test's own preparation
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     ContaPagarRepository(DatabaseHelper::instance().database(), SyncOutboxPort::padrao()).insert(c);
   }
   ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_pagar"));

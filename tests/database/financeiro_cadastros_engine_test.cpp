@@ -17,6 +17,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -54,15 +55,21 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
+    // the acts the financial screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("FINANCIAL_CREATE"), QStringLiteral("FINANCIAL_EDIT_MANUAL"),
+                              QStringLiteral("FINANCIAL_MANUAL_CANCEL"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE")});
     guarda_.armar(db_);
   }
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  std::optional<AtoDosTerminais> atos_;
 
   QString novaConta(qint64 saldo) {
     LocalContaModel l;
@@ -132,6 +139,8 @@ TEST_P(FinanceiroCadastrosEngineTest, OfficialChartInsertsItsEntriesOnce) {
                    {agora});
   });
   const qint64 antes = numero(QStringLiteral("SELECT COUNT(*) FROM plano_contas WHERE deletado_em IS NULL"));
+  // the program's own operation, as the chart's screen runs it
+  std::optional<EscopoDeOperacao> oficial(EscopoDeOperacao::sistema(QStringLiteral("plano de contas oficial")));
   const int primeira = planos().sincronizarPlanoContasOficial();
   EXPECT_GE(primeira, 4);
   EXPECT_EQ(filaDe(QStringLiteral("plano_contas"), QStringLiteral("INSERT")), primeira);

@@ -151,7 +151,8 @@ TEST_P(GuardaDeEscritaEngineTest, EverySpellingOfAStateWrittenOverWhateverIsStor
       {"a versão lida", Update, "UPDATE contas_pagar SET status = ? WHERE id = ? AND version >= 0", true},
   };
   QStringList todos;
-  for (const char* d : {"FINANCIAL_PAYABLE_CREATE", "FINANCIAL_PAYABLE_CANCEL", "FINANCIAL_PAYABLE_EDIT"})
+  // the payables' own rights
+  for (const char* d : {"FINANCIAL_CREATE", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_EDIT_MANUAL"})
     todos << QString::fromLatin1(d);
   for (const bool logado : {true, false}) {
     if (logado)

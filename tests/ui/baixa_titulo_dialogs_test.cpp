@@ -41,6 +41,7 @@ class BaixaTituloDialogsTest : public ::testing::Test {
     gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"),
                                       QStringLiteral("fatima"), {}, QStringLiteral("Financeiro"), false),
                          {QStringLiteral("FINANCIAL_SETTLEMENT"), QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE")});
+    std::optional<EscopoDeOperacao> conta(EscopoDeOperacao::sistema(QStringLiteral("preparo do teste")));
     db()->insert("locais_conta", {{"id", "banco"},
                                   {"nome", "Banco do Bairro"},
                                   {"tipo", "CONTA_CORRENTE"},
@@ -50,6 +51,7 @@ class BaixaTituloDialogsTest : public ::testing::Test {
                                   {"icone", "account_balance"},
                                   {"ativo", 1},
                                   {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    conta.reset();
     ContaPagarModel c;
     c.id = QStringLiteral("cp-aluguel");
     c.descricao = QStringLiteral("Aluguel de dezembro");

@@ -18,6 +18,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
 #include "doubles/central_server_processo.h"
@@ -344,6 +345,7 @@ TEST_F(RazaoScreensTest, ChartScreenSelectsRefusesAndSavesEntries) {
     c.valorCentavos = 100;
     c.planoContaId = salarios;
     c.dataEmissao = c.dataVencimento = QDateTime::currentDateTime();
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     ContaPagarRepository(db(), fila_).insert(c);
   }
   std::optional<PlanoContaModel> entrada;

@@ -136,6 +136,24 @@ const QList<Regra>& mapa() {
           {"CASH_OPEN", "CASH_CLOSE", "CASH_SANGRIA", "CASH_SUPRIMENTO", "CASH_MOVEMENT_REVERSE", "CASH_TURNO_MANAGE",
            "CASH_TURNO_EXTEND", "PDV_FINALIZE_SALE", "PDV_CANCEL_COMPLETED_SALE", "SALE_CANCEL", "SALE_RETURN",
            "FINANCIAL_SETTLEMENT", "FINANCIAL_SETTLEMENT_REVERSE", "PAYMENT_REFUND", "PAYMENT_PARTIAL_REFUND"}),
+      // the money accounts and the cash book: written by the cash book's own entries and transfers and by
+      // every act that moves money (the drawer, the sale, its cancellation and return, a settlement, a
+      // refund, a goods entry paid)
+      direito({"livro_caixa", "locais_conta"},
+              {"CASH_OPEN", "CASH_CLOSE", "CASH_SANGRIA", "CASH_SUPRIMENTO", "CASH_MOVEMENT_REVERSE",
+               "FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_SETTLEMENT",
+               "FINANCIAL_SETTLEMENT_REVERSE", "PDV_FINALIZE_SALE", "PDV_CANCEL_COMPLETED_SALE", "SALE_CANCEL",
+               "SALE_RETURN", "PAYMENT_REFUND", "PAYMENT_PARTIAL_REFUND", "ENTRY_CONFIRM"}),
+      direito({"plano_contas"}, {"FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_MANUAL_CANCEL"}),
+      // a title's settlements: settled and reversed by their rights, undone with the sale or the return
+      direito({"titulo_baixas"}, {"FINANCIAL_SETTLEMENT", "FINANCIAL_SETTLEMENT_REVERSE", "SALE_CANCEL",
+                                  "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN", "ENTRY_CONFIRM"}),
+      // the payables: the register's rights, the recurring expenses, the goods entry and its return, a
+      // sale's cancellation or return that owes the customer
+      direito({"contas_pagar"},
+              {"FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_SETTLEMENT",
+               "FINANCIAL_SETTLEMENT_REVERSE", "ENTRY_CONFIRM", "ENTRY_CANCEL", "ENTRY_RETURN", "PURCHASE_RECEIVE",
+               "SALE_CANCEL", "SALE_RETURN", "PDV_CANCEL_COMPLETED_SALE"}),
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
@@ -151,7 +169,6 @@ const QList<Regra>& mapa() {
              "cashier_payment_preferences",
              "ciot_operacoes",
              "configuracoes",
-             "contas_pagar",
              "contas_receber",
              "cte",
              "cte_carga_quantidades",
@@ -173,8 +190,6 @@ const QList<Regra>& mapa() {
              "fiscal_reserva_numero",
              "fiscal_sequencia",
              "fiscal_series_outros_terminais",
-             "livro_caixa",
-             "locais_conta",
              "loja_computadores",
              "manifestacao_destinatario_evento",
              "mdfe",
@@ -195,7 +210,6 @@ const QList<Regra>& mapa() {
              "payment_integrations",
              "payment_terminals",
              "payment_transactions",
-             "plano_contas",
              "pre_entrada_itens",
              "pre_entradas",
              "price_change_label_status",
@@ -228,7 +242,6 @@ const QList<Regra>& mapa() {
              "sistema_versoes_historico",
              "sugestao_compra",
              "sugestao_compra_itens",
-             "titulo_baixas",
              "tributacao_icms",
              "tributacao_pis_cofins",
              "user_scopes",
