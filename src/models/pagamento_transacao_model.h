@@ -21,6 +21,8 @@ enum class PaymentTransactionStatus {
   PARTIALLY_REFUNDED,
   UNKNOWN,
   RECONCILIATION_REQUIRED,
+  // a refund taken by the act that asked it, its provider's answer not yet recorded
+  REFUNDING,
 };
 
 enum class PaymentProviderType { STONE, MERCADO_PAGO, INFINITE_PAY, TEF, MANUAL };

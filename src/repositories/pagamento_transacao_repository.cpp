@@ -12,8 +12,8 @@
 namespace {
 const QString kPtrTabela = QStringLiteral("payment_transactions");
 const QString kPtrEventos = QStringLiteral("payment_events");
-const QString kPtrNaoResolvidos =
-    QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
+const QString kPtrNaoResolvidos = QStringLiteral(
+    "status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED', 'REFUNDING')");
 
 const QString kPtrSemConfirmacaoPendente = QStringLiteral(
     "NOT (provider = 'TEF' AND tef_status_confirmacao IS NOT NULL AND tef_status_confirmacao = "
@@ -255,6 +255,42 @@ bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, co
     if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
   return feito;
+}
+
+bool PagamentoTransacaoRepository::tomadaPorLinhaDeVenda(const QString& id) const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("venda_pagamentos"))) return false;
+  return !d->rawQuery(QStringLiteral("SELECT 1 FROM venda_pagamentos WHERE payment_transaction_id = ? LIMIT 1"), {id})
+              .isEmpty();
+}
+
+bool PagamentoTransacaoRepository::tomarParaEstorno(const QString& id, PaymentTransactionStatus lido,
+                                                    const std::optional<QString>& vendaLida,
+                                                    const Evento& evento) const {
+  ptrConferirMovimento(PaymentTransactionStatusTexto::nome(lido), QStringLiteral("REFUNDING"));
+  OutboxPort& fila = outbox();
+  auto d = db();
+  const QString agora = ptrAgoraIso();
+  QString sql = QStringLiteral(
+      "UPDATE payment_transactions SET status = 'REFUNDING', atualizado_em = ? WHERE id = ? AND status = ?");
+  QVariantList args{agora, id, PaymentTransactionStatusTexto::nome(lido)};
+  if (vendaLida) {
+    // the row's own sale is judged on the row the statement locks: a sale taking it at the same
+    // moment sets it first, and no engine's snapshot hides that
+    sql += QStringLiteral(" AND COALESCE(sale_id, '') = ?");
+    args << *vendaLida;
+    if (d->hasTable(QStringLiteral("venda_pagamentos"))) {
+      sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE vp.payment_transaction_id = ?)");
+      args << id;
+    }
+  }
+  bool tomada = false;
+  d->transaction([&](DatabaseTransaction& tx) {
+    // the status read is the condition: of two acts on one approval, one takes it
+    tomada = tx.rawUpdate(sql, args) == 1;
+    if (tomada) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
+  });
+  return tomada;
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {

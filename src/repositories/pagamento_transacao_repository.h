@@ -59,6 +59,14 @@ class PagamentoTransacaoRepository {
   // such an approval (refunded, or taken by a sale, meanwhile) or is a TEF approval still
   // pending confirmation (its undo gives it back).
   bool registrarEstornoExterno(const QString& id, const QString& observacao, const Evento& evento) const;
+  // A payment line of a sale names the attempt.
+  bool tomadaPorLinhaDeVenda(const QString& id) const;
+  // Takes the approval for the refund its caller is about to ask: the status moves from `lido`
+  // to REFUNDING, with its event, only while it still stands there and, when `vendaLida` is
+  // given, it still belongs to that sale ("" for none) and no payment line of a sale took it.
+  // False, with nothing written, when another act took it or moved it first.
+  bool tomarParaEstorno(const QString& id, PaymentTransactionStatus lido, const std::optional<QString>& vendaLida,
+                        const Evento& evento) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
   QList<PagamentoTransacaoModel> getTransacoesPendentesReconciliacao() const;
