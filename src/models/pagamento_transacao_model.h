@@ -54,8 +54,10 @@ struct ContaDaCobranca {
   QString tipo;  // kMesa or kComanda
   QString id;    // the table's or the comanda's
   QStringList pedidos;
+  // what the account owes in all, as the closing that charges it worked it out; not stored
+  std::optional<qint64> devidoCentavos;
 
-  bool operator==(const ContaDaCobranca&) const = default;
+  bool operator==(const ContaDaCobranca& o) const { return tipo == o.tipo && id == o.id && pedidos == o.pedidos; }
 };
 
 // One electronic payment attempt (`payment_transactions`): card machine, TEF or PIX. The

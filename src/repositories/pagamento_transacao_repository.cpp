@@ -151,6 +151,66 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t,
 }
 
 namespace {
+QString ptrReais(qint64 c) {
+  return QStringLiteral("R$ ") +
+         QString::number(static_cast<double>(c) / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+// Approved and not taken by a sale, or still unresolved, on the account, whatever its orders.
+QString ptrNaConta(DatabaseExecutor& d) {
+  const QString semLinha =
+      d.hasTable(QStringLiteral("venda_pagamentos"))
+          ? QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE vp.payment_transaction_id = "
+                "payment_transactions.id)")
+          : QString();
+  return QStringLiteral(
+             "SELECT COALESCE(SUM(amount_cents), 0) FROM payment_transactions WHERE conta_tipo = ? AND "
+             "conta_id = ? AND id <> ? AND (") +
+         kPtrNaoResolvidos + QStringLiteral(" OR (status = 'APPROVED' AND (sale_id IS NULL OR sale_id = '')") +
+         semLinha + QStringLiteral("))");
+}
+void ptrConferirConta(qint64 naConta, qint64 valor, qint64 devido) {
+  if (naConta + valor > devido)
+    throw AppException(
+        QStringLiteral("Esta conta já tem %1 em pagamentos aprovados ou em andamento (feitos em outro terminal ou "
+                       "depois que este fechamento foi aberto): cobrar %2 passaria dos %3 que ela deve. Atualize o "
+                       "fechamento e cobre só o que falta.")
+            .arg(ptrReais(naConta), ptrReais(valor), ptrReais(devido)));
+}
+}  // namespace
+
+void PagamentoTransacaoRepository::conferirNaConta(const ContaDaCobranca& conta, qint64 valor,
+                                                   qint64 devidoCentavos) const {
+  ptrConferirConta(valorNaConta(conta.tipo, conta.id), valor, devidoCentavos);
+}
+
+qint64 PagamentoTransacaoRepository::valorNaConta(const QString& tipo, const QString& id, const QString& exceto) const {
+  auto d = db();
+  if (!d->hasTable(kPtrTabela)) return 0;
+  return d->firstIntValue(ptrNaConta(*d), {tipo, id, exceto}).value_or(0);
+}
+
+void PagamentoTransacaoRepository::inserirNaConta(const PagamentoTransacaoModel& t, const ContaDaCobranca& conta,
+                                                  qint64 devidoCentavos) const {
+  OutboxPort& fila = outbox();
+  PagamentoTransacaoModel comConta = t;
+  comConta.conta = conta;
+  const QVariantMap row = linhaParaGravar(comConta);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // the account's row is held first: a second charge on it waits here and then counts this one
+    if (conta.tipo == ContaDaCobranca::kMesa && tx.hasTable(QStringLiteral("restaurante_mesas")))
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET capacidade = capacidade WHERE id = ?"), {conta.id});
+    else if (conta.tipo == ContaDaCobranca::kComanda && tx.hasTable(QStringLiteral("restaurante_comandas")))
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ?"),
+                   {conta.id});
+    ptrConferirConta(tx.firstIntValue(ptrNaConta(tx), {conta.tipo, conta.id, t.id}).value_or(0), t.amountCents,
+                     devidoCentavos);
+    tx.insert(kPtrTabela, row);
+    fila.adicionarOutbox(tx, kPtrTabela, t.id, QStringLiteral("INSERT"), row, 1);
+  });
+}
+
+namespace {
 
 // The row as it now stands, and the event, queued in the caller's transaction.
 void ptrGravarAlteracao(DatabaseExecutor& tx, OutboxPort& fila, const QString& id, const QVariantMap& valores,

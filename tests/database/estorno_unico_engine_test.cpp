@@ -2,7 +2,8 @@
 // payment services against the provider's stand-in: the act that refunds takes the stored row
 // before the provider is asked, the other terminal's refund or record of a refund made outside is
 // refused meanwhile, the provider's answer is recorded whatever it is, and an approval a sale
-// received is never refunded by a closing that still holds its copy.
+// received is never refunded by a closing that still holds its copy. A table's account is charged
+// no more than it owes, counting what already stands on it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -304,6 +305,80 @@ TEST_P(EstornoUnicoTest, AKeptApprovalAnotherClosingsSaleReceivedIsNotRefunded) 
     EXPECT_NE(vendaLevou.load(), estornou.load()) << "the sale took it and it was refunded, or neither";
     EXPECT_EQ(provedor_.pedidos("POST", caminhoEstorno(outra)).size(), estornou.load() ? 1 : 0);
     EXPECT_EQ(lida(outra).status, estornou.load() ? S::REFUNDED : S::APPROVED);
+  }
+}
+
+// A closing opened before terminal A's approval of the whole bill charges it again: refused before
+// the machine is asked. Two closings charging the whole bill at the same moment: one charge stands,
+// the other is recorded and withdrawn from the machine.
+TEST_P(EstornoUnicoTest, AChargeOnATablesAccountCountsWhatAlreadyStandsOnIt) {
+  const QString mesa = pre_ + QStringLiteral("mesa-7");
+  a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
+                                  "criado_em) VALUES (?, ?, 'salao', 7, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
+                   {mesa, empresa_});
+  PagamentoTerminalModel maquina = *PagamentoTerminalRepository(a_.db, &a_.fila).getById(maquina_);
+  const auto conta = [&](const QString& pedido, qint64 devido) {
+    ContaDaCobranca c{ContaDaCobranca::kMesa, mesa, {pedido}};
+    c.devidoCentavos = devido;
+    return c;
+  };
+  const QString pedido = pre_ + QStringLiteral("ped-7");
+  // A's approval of the whole bill stands on the account
+  aprovada(QStringLiteral("mesa-7-a"), conta(pedido, 6314));
+  a_.db->rawUpdate(QStringLiteral("UPDATE payment_transactions SET amount_cents = 6314 WHERE id = ?"),
+                   {pre_ + QStringLiteral("mesa-7-a")});
+  const auto pedidosAntes = provedor_.pedidos("POST", "/v1/pos/orders").size();
+  try {
+    b_.hub->iniciarCobranca(6314, {}, "DEBITO", std::nullopt, maquina, empresa_, std::nullopt, conta(pedido, 6314));
+    ADD_FAILURE() << "the whole bill was charged again over its standing approval";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Esta conta já tem R$ 63,14 em pagamentos aprovados")))
+        << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(provedor_.pedidos("POST", "/v1/pos/orders").size(), pedidosAntes);
+  EXPECT_EQ(a_.hub->transacoes().valorNaConta(ContaDaCobranca::kMesa, mesa), 6314);
+  // what is still owed can be charged
+  provedor_.enfileirar("POST", "/v1/pos/orders", {201, R"({"order_id":"ord-resto","status":"WAITING_PAYMENT"})"});
+  EXPECT_EQ(
+      b_.hub->iniciarCobranca(500, {}, "DEBITO", std::nullopt, maquina, empresa_, std::nullopt, conta(pedido, 6814))
+          .status,
+      S::WAITING_TERMINAL);
+
+  // two closings of another table at once, each charging its whole bill
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString outraMesa = pre_ + QStringLiteral("mesa-corrida-%1").arg(rodada);
+    a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
+                                    "criado_em) VALUES (?, ?, 'salao', ?, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
+                     {outraMesa, empresa_, 20 + rodada});
+    const QString outroPedido = outraMesa + QStringLiteral("-ped");
+    const QString ordem = QStringLiteral("ord-corrida-%1").arg(rodada);
+    for (int i = 0; i < 2; ++i)
+      provedor_.enfileirar(
+          "POST", "/v1/pos/orders",
+          {201, QStringLiteral(R"({"order_id":"%1-%2","status":"WAITING_PAYMENT"})").arg(ordem).arg(i).toUtf8()});
+    provedor_.fixar("POST", "/v1/pos/orders/" + ordem + "-*", {200, R"({"status":"CANCELED"})"});
+    std::atomic<int> cobradas{0}, recusadas{0};
+    emDoisTerminais(a_.db, b_.db, [&](const std::shared_ptr<Database>&, int terminal) {
+      TerminalDeEstorno& t = terminal == 0 ? a_ : b_;
+      try {
+        t.hub->iniciarCobranca(6314, {}, "DEBITO", std::nullopt, maquina, empresa_, std::nullopt,
+                               ContaDaCobranca{ContaDaCobranca::kMesa, outraMesa, {outroPedido}, 6314});
+        ++cobradas;
+      } catch (const AppException&) {
+        ++recusadas;
+      }
+    });
+    EXPECT_EQ(cobradas.load(), 1);
+    EXPECT_EQ(recusadas.load(), 1);
+    EXPECT_EQ(a_.hub->transacoes().valorNaConta(ContaDaCobranca::kMesa, outraMesa), 6314);
+    // the refused one, if its order went out, is on record and cancelled at the machine
+    const DbRows linhas = a_.db->rawQuery(
+        QStringLiteral("SELECT status FROM payment_transactions WHERE conta_id = ? ORDER BY status"), {outraMesa});
+    QStringList estados;
+    for (const DbRow& l : linhas) estados << l.value("status").toString();
+    EXPECT_TRUE(estados == QStringList{"WAITING_TERMINAL"} || estados == (QStringList{"CANCELED", "WAITING_TERMINAL"}))
+        << estados.join(", ").toStdString();
   }
 }
 

@@ -170,6 +170,10 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
       throw AppException(QStringLiteral("Existe um pagamento em andamento ou não resolvido nesta conta no terminal ") +
                          hubExibicao(aberta->provider) + QStringLiteral(" (Status: ") + hubNomeStatus(aberta->status) +
                          QStringLiteral("). Verifique a situação antes de tentar novamente."));
+  // what already stands on the account counts: a closing opened before another terminal's
+  // approval never charges the whole bill again
+  const std::optional<qint64> devidoNaConta = conta ? conta->devidoCentavos : std::nullopt;
+  if (conta && devidoNaConta) repo.conferirNaConta(*conta, amountCents, *devidoNaConta);
   if (mp && terminal.isStandaloneMode())
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" está configurada para uso independente (STANDALONE). Para receber pagamentos "
@@ -192,11 +196,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   // while the customer types leaves the row, with the request the provider may still answer
   std::optional<QString> guardada;
   PaymentTransactionStatus guardadaComo = PaymentTransactionStatus::CREATED;
-  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta,
+  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta, &devidoNaConta,
                 amountCents](const PagamentoTransacaoModel& antes) {
     PagamentoTransacaoModel comConta = antes;
     if (conta) comConta.conta = conta;
-    repo.save(comConta);
+    if (conta && devidoNaConta)
+      repo.inserirNaConta(comConta, *conta, *devidoNaConta);
+    else
+      repo.save(comConta);
     guardada = antes.id;
     guardadaComo = antes.status;
     repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
@@ -219,6 +226,40 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     throw;
   }
   if (conta) t.conta = conta;  // whatever the provider built the attempt from
+  if (!guardada && conta && devidoNaConta) {
+    // judged again with the account held: another terminal's charge sent at the same moment
+    // counts; refused, the charge just sent is recorded and withdrawn from the machine
+    try {
+      repo.inserirNaConta(t, *conta, *devidoNaConta);
+    } catch (const AppException& recusa) {
+      repo.save(t);
+      repo.registrarEvento(t.id, QStringLiteral("COBRANCA_RECUSADA_NA_CONTA"), recusa.mensagem());
+      bool retirada = false;
+      try {
+        retirada = provedor(terminal.provider).cancelarCobranca(*cfg, t);
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[PagamentoHubService] Cobrança excedente não cancelada: ") +
+                  QString::fromUtf8(e.what()));
+      }
+      if (retirada) {
+        repo.updateStatus(t.id, t.status, EstadoHub::CANCELED,
+                          {.errorMessage = QStringLiteral("Cancelada: passaria do que a conta deve.")},
+                          PagamentoTransacaoRepository::Evento{
+                              QStringLiteral("COBRANCA_CANCELADA"),
+                              QStringLiteral("Cobrança retirada da maquininha: passaria do que a conta deve.")});
+      } else if (hubEmAndamento(t.status)) {
+        // still at the machine: followed like any charge, and listed to refund if it is paid
+        acompanhamento().iniciarAcompanhamento(t);
+      }
+      throw;
+    }
+    repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
+                         QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
+                             QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
+                             QStringLiteral("). Status: ") + hubNomeStatus(t.status));
+    if (hubEmAndamento(t.status)) acompanhamento().iniciarAcompanhamento(t);
+    return t;
+  }
   // over what was stored before the request, or what the provider stored of it
   repo.save(t, guardada ? guardadaComo : t.status);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include "core/app_exception.h"
 
 #include <functional>
 #include <memory>
