@@ -496,12 +496,12 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
   PagamentoTransacaoRepository repo = transacoes();
   // the stored row, not the caller's copy: another closing's sale or terminal may have taken it
   const PagamentoTransacaoModel t = repo.getById(copia.id).value_or(copia);
+  const auto ato =
+      exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
   // outside the cancellation of the sale it paid, a payment a sale took is not refunded
   const bool semLinhaDeVenda = origem != OrigemReversao::cancelamentoDaVenda;
   if (semLinhaDeVenda && t.status != EstadoHub::REFUNDED && repo.tomadaPorLinhaDeVenda(t.id))
     throw AppException(kHubPagouVenda);
-  const auto ato =
-      exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
   if (t.status == EstadoHub::REFUNDED) return t;
   if (t.status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
   if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
