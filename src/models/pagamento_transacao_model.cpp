@@ -9,7 +9,8 @@ constexpr const char* kRegistroTransacao = "transação de pagamento";
 
 constexpr const char* kPtStatusNomes[] = {
     "CREATED",  "SENDING", "WAITING_TERMINAL", "PROCESSING",         "APPROVED", "DECLINED",
-    "CANCELED", "EXPIRED", "REFUNDED",         "PARTIALLY_REFUNDED", "UNKNOWN",  "RECONCILIATION_REQUIRED"};
+    "CANCELED", "EXPIRED", "REFUNDED",         "PARTIALLY_REFUNDED", "UNKNOWN",  "RECONCILIATION_REQUIRED",
+    "REFUNDING"};
 constexpr const char* kPtProviderNomes[] = {"STONE", "MERCADO_PAGO", "INFINITE_PAY", "TEF", "MANUAL"};
 }  // namespace
 

@@ -21,6 +21,8 @@ enum class PaymentTransactionStatus {
   PARTIALLY_REFUNDED,
   UNKNOWN,
   RECONCILIATION_REQUIRED,
+  // a refund taken by the act that asked it, its provider's answer not yet recorded
+  REFUNDING,
 };
 
 enum class PaymentProviderType { STONE, MERCADO_PAGO, INFINITE_PAY, TEF, MANUAL };
@@ -52,8 +54,10 @@ struct ContaDaCobranca {
   QString tipo;  // kMesa or kComanda
   QString id;    // the table's or the comanda's
   QStringList pedidos;
+  // what the account owes in all, as the closing that charges it worked it out; not stored
+  std::optional<qint64> devidoCentavos;
 
-  bool operator==(const ContaDaCobranca&) const = default;
+  bool operator==(const ContaDaCobranca& o) const { return tipo == o.tipo && id == o.id && pedidos == o.pedidos; }
 };
 
 // One electronic payment attempt (`payment_transactions`): card machine, TEF or PIX. The

@@ -12,8 +12,8 @@
 namespace {
 const QString kPtrTabela = QStringLiteral("payment_transactions");
 const QString kPtrEventos = QStringLiteral("payment_events");
-const QString kPtrNaoResolvidos =
-    QStringLiteral("status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED')");
+const QString kPtrNaoResolvidos = QStringLiteral(
+    "status IN ('SENDING', 'WAITING_TERMINAL', 'PROCESSING', 'UNKNOWN', 'RECONCILIATION_REQUIRED', 'REFUNDING')");
 
 const QString kPtrSemConfirmacaoPendente = QStringLiteral(
     "NOT (provider = 'TEF' AND tef_status_confirmacao IS NOT NULL AND tef_status_confirmacao = "
@@ -151,6 +151,66 @@ void PagamentoTransacaoRepository::save(const PagamentoTransacaoModel& t,
 }
 
 namespace {
+QString ptrReais(qint64 c) {
+  return QStringLiteral("R$ ") +
+         QString::number(static_cast<double>(c) / 100.0, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+// Approved and not taken by a sale, or still unresolved, on the account, whatever its orders.
+QString ptrNaConta(DatabaseExecutor& d) {
+  const QString semLinha =
+      d.hasTable(QStringLiteral("venda_pagamentos"))
+          ? QStringLiteral(
+                " AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE vp.payment_transaction_id = "
+                "payment_transactions.id)")
+          : QString();
+  return QStringLiteral(
+             "SELECT COALESCE(SUM(amount_cents), 0) FROM payment_transactions WHERE conta_tipo = ? AND "
+             "conta_id = ? AND id <> ? AND (") +
+         kPtrNaoResolvidos + QStringLiteral(" OR (status = 'APPROVED' AND (sale_id IS NULL OR sale_id = '')") +
+         semLinha + QStringLiteral("))");
+}
+void ptrConferirConta(qint64 naConta, qint64 valor, qint64 devido) {
+  if (naConta + valor > devido)
+    throw AppException(
+        QStringLiteral("Esta conta já tem %1 em pagamentos aprovados ou em andamento (feitos em outro terminal ou "
+                       "depois que este fechamento foi aberto): cobrar %2 passaria dos %3 que ela deve. Atualize o "
+                       "fechamento e cobre só o que falta.")
+            .arg(ptrReais(naConta), ptrReais(valor), ptrReais(devido)));
+}
+}  // namespace
+
+void PagamentoTransacaoRepository::conferirNaConta(const ContaDaCobranca& conta, qint64 valor,
+                                                   qint64 devidoCentavos) const {
+  ptrConferirConta(valorNaConta(conta.tipo, conta.id), valor, devidoCentavos);
+}
+
+qint64 PagamentoTransacaoRepository::valorNaConta(const QString& tipo, const QString& id, const QString& exceto) const {
+  auto d = db();
+  if (!d->hasTable(kPtrTabela)) return 0;
+  return d->firstIntValue(ptrNaConta(*d), {tipo, id, exceto}).value_or(0);
+}
+
+void PagamentoTransacaoRepository::inserirNaConta(const PagamentoTransacaoModel& t, const ContaDaCobranca& conta,
+                                                  qint64 devidoCentavos) const {
+  OutboxPort& fila = outbox();
+  PagamentoTransacaoModel comConta = t;
+  comConta.conta = conta;
+  const QVariantMap row = linhaParaGravar(comConta);
+  db()->transaction([&](DatabaseTransaction& tx) {
+    // the account's row is held first: a second charge on it waits here and then counts this one
+    if (conta.tipo == ContaDaCobranca::kMesa && tx.hasTable(QStringLiteral("restaurante_mesas")))
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_mesas SET capacidade = capacidade WHERE id = ?"), {conta.id});
+    else if (conta.tipo == ContaDaCobranca::kComanda && tx.hasTable(QStringLiteral("restaurante_comandas")))
+      tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET total_centavos = total_centavos WHERE id = ?"),
+                   {conta.id});
+    ptrConferirConta(tx.firstIntValue(ptrNaConta(tx), {conta.tipo, conta.id, t.id}).value_or(0), t.amountCents,
+                     devidoCentavos);
+    tx.insert(kPtrTabela, row);
+    fila.adicionarOutbox(tx, kPtrTabela, t.id, QStringLiteral("INSERT"), row, 1);
+  });
+}
+
+namespace {
 
 // The row as it now stands, and the event, queued in the caller's transaction.
 void ptrGravarAlteracao(DatabaseExecutor& tx, OutboxPort& fila, const QString& id, const QVariantMap& valores,
@@ -255,6 +315,42 @@ bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, co
     if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
   return feito;
+}
+
+bool PagamentoTransacaoRepository::tomadaPorLinhaDeVenda(const QString& id) const {
+  auto d = db();
+  if (!d->hasTable(QStringLiteral("venda_pagamentos"))) return false;
+  return !d->rawQuery(QStringLiteral("SELECT 1 FROM venda_pagamentos WHERE payment_transaction_id = ? LIMIT 1"), {id})
+              .isEmpty();
+}
+
+bool PagamentoTransacaoRepository::tomarParaEstorno(const QString& id, PaymentTransactionStatus lido,
+                                                    const std::optional<QString>& vendaLida,
+                                                    const Evento& evento) const {
+  ptrConferirMovimento(PaymentTransactionStatusTexto::nome(lido), QStringLiteral("REFUNDING"));
+  OutboxPort& fila = outbox();
+  auto d = db();
+  const QString agora = ptrAgoraIso();
+  QString sql = QStringLiteral(
+      "UPDATE payment_transactions SET status = 'REFUNDING', atualizado_em = ? WHERE id = ? AND status = ?");
+  QVariantList args{agora, id, PaymentTransactionStatusTexto::nome(lido)};
+  if (vendaLida) {
+    // the row's own sale is judged on the row the statement locks: a sale taking it at the same
+    // moment sets it first, and no engine's snapshot hides that
+    sql += QStringLiteral(" AND COALESCE(sale_id, '') = ?");
+    args << *vendaLida;
+    if (d->hasTable(QStringLiteral("venda_pagamentos"))) {
+      sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE vp.payment_transaction_id = ?)");
+      args << id;
+    }
+  }
+  bool tomada = false;
+  d->transaction([&](DatabaseTransaction& tx) {
+    // the status read is the condition: of two acts on one approval, one takes it
+    tomada = tx.rawUpdate(sql, args) == 1;
+    if (tomada) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
+  });
+  return tomada;
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {

@@ -29,6 +29,15 @@ class PagamentoTransacaoRepository {
   // status held now, or over `lido` (the status its writer last stored) when given; a move the
   // status table does not allow, or a status moved meanwhile, is refused with nothing written.
   void save(const PagamentoTransacaoModel& t, const std::optional<PaymentTransactionStatus>& lido = std::nullopt) const;
+  // A new charge on a table's or comanda's account, stored only when what already stands on the
+  // account (its approvals no sale took and its attempts still unresolved) and this charge fit
+  // in what the account owes; the account's row is held while it is judged, so two charges at
+  // once are judged one after the other. Refused in Portuguese with nothing written.
+  void inserirNaConta(const PagamentoTransacaoModel& t, const ContaDaCobranca& conta, qint64 devidoCentavos) const;
+  // The same judgement without holding anything, before the provider is asked.
+  void conferirNaConta(const ContaDaCobranca& conta, qint64 valor, qint64 devidoCentavos) const;
+  // What stands on the account now: approvals no sale took and attempts still unresolved.
+  qint64 valorNaConta(const QString& tipo, const QString& id, const QString& exceto = {}) const;
   struct DadosStatus {
     std::optional<QString> authorizationCode;
     std::optional<QString> nsu;
@@ -59,6 +68,14 @@ class PagamentoTransacaoRepository {
   // such an approval (refunded, or taken by a sale, meanwhile) or is a TEF approval still
   // pending confirmation (its undo gives it back).
   bool registrarEstornoExterno(const QString& id, const QString& observacao, const Evento& evento) const;
+  // A payment line of a sale names the attempt.
+  bool tomadaPorLinhaDeVenda(const QString& id) const;
+  // Takes the approval for the refund its caller is about to ask: the status moves from `lido`
+  // to REFUNDING, with its event, only while it still stands there and, when `vendaLida` is
+  // given, it still belongs to that sale ("" for none) and no payment line of a sale took it.
+  // False, with nothing written, when another act took it or moved it first.
+  bool tomarParaEstorno(const QString& id, PaymentTransactionStatus lido, const std::optional<QString>& vendaLida,
+                        const Evento& evento) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
   QList<PagamentoTransacaoModel> getTransacoesPendentesReconciliacao() const;

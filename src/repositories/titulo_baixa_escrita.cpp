@@ -118,6 +118,51 @@ void travarTitulo(DatabaseExecutor& tx, const Textos& t, const QString& tituloId
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.tabela), {tituloId});
 }
 
+// The return whose refund a payable is: its refund and the payable are one debt, so paying the
+// payable pays the refund. Empty for any other title.
+const QString kOrigemReembolsoDeDevolucao = QStringLiteral("REEMBOLSO_VENDA");
+QString devolucaoDoTitulo(DatabaseExecutor& tx, Lado lado, const QString& tituloId) {
+  if (lado != Lado::pagar || !tx.hasTable(QStringLiteral("devolucoes_venda")) ||
+      !temColuna(tx, QStringLiteral("contas_pagar"), QStringLiteral("origem_tipo")))
+    return {};
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT origem_id FROM contas_pagar WHERE id = ? AND origem_tipo = ?"),
+                               {tituloId, kOrigemReembolsoDeDevolucao});
+  return r.isEmpty() ? QString() : texto(r.first().value(QStringLiteral("origem_id")));
+}
+
+// The payable's payment lowers what the return still owes, by one statement over the state read:
+// a payment of it at the drawer meanwhile leaves less owed than this payment, which is refused.
+void pagarReembolsoDaDevolucao(DatabaseExecutor& tx, OutboxPort& outbox, const QString& devolucaoId, qint64 valor,
+                               const QString& agora) {
+  const DbRows r =
+      tx.rawQuery(QStringLiteral("SELECT valor_pendente_centavos, status_reembolso FROM devolucoes_venda WHERE id = ?"),
+                  {devolucaoId});
+  if (r.isEmpty()) return;
+  const qint64 pendente = inteiro(r.first().value(QStringLiteral("valor_pendente_centavos")));
+  const QString lido = texto(r.first().value(QStringLiteral("status_reembolso")));
+  const auto recusa = [&](qint64 devido) {
+    return AppException(
+        QStringLiteral("O reembolso desta devolução já foi pago (no caixa ou em outro terminal): restam R$ %1 a "
+                       "devolver ao cliente, menos que este pagamento. Nada foi gravado; confira a tela de "
+                       "estornos e devoluções.")
+            .arg(QString::number(static_cast<double>(std::max<qint64>(devido, 0)) / 100.0, 'f', 2)
+                     .replace(QLatin1Char('.'), QLatin1Char(','))));
+  };
+  if (pendente < valor) throw recusa(pendente);
+  // the status first: MariaDB reads a column already set in the same statement at its new value
+  if (tx.rawUpdate(
+          QStringLiteral("UPDATE devolucoes_venda SET status_reembolso = CASE WHEN valor_pendente_centavos - ? <= 0 "
+                         "THEN 'CONCLUIDO' ELSE status_reembolso END, valor_reembolsado_centavos = "
+                         "COALESCE(valor_reembolsado_centavos, 0) + ?, valor_pendente_centavos = "
+                         "valor_pendente_centavos - ?, data_reembolso = ? WHERE id = ? AND valor_pendente_centavos >= "
+                         "? AND status_reembolso = ?"),
+          {valor, valor, valor, agora, devolucaoId, valor, lido}) != 1)
+    throw recusa(tx.firstIntValue(QStringLiteral("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?"),
+                                  {devolucaoId})
+                     .value_or(0));
+  enfileirarLinha(tx, outbox, QStringLiteral("devolucoes_venda"), devolucaoId, QStringLiteral("UPDATE"));
+}
+
 struct Totais {
   qint64 pago = 0, desconto = 0, juros = 0, ativas = 0;
 };
@@ -221,6 +266,12 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
       const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
       const QString data =
           DateFormatter::toIsoString((p.dataBaixa.isValid() ? p.dataBaixa : QDateTime::currentDateTime()).toUTC());
+      // a return's refund: its row is held before the payable's, in the order the drawer's payment
+      // of it takes them, so the two at once wait for each other instead of locking each other out
+      const QString devolucao = devolucaoDoTitulo(tx, lado, p.tituloId);
+      if (!devolucao.isEmpty())
+        tx.rawUpdate(QStringLiteral("UPDATE devolucoes_venda SET data_reembolso = data_reembolso WHERE id = ?"),
+                     {devolucao});
       travarTitulo(tx, t, p.tituloId);
       const DbRows achado = tx.rawQuery(
           QStringLiteral("SELECT * FROM %1 WHERE id = ? AND (deletado_em IS NULL OR deletado_em = '')").arg(t.tabela),
@@ -261,6 +312,8 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
         throw AppException(
             QStringLiteral("A sessão de caixa informada não está aberta. Abra o caixa para registrar "
                            "a baixa em dinheiro."));
+
+      if (!devolucao.isEmpty()) pagarReembolsoDaDevolucao(tx, outbox, devolucao, p.valorCentavos, agora);
 
       const QString baixaId = UuidUtil::v7();
       const QVariantMap baixa{

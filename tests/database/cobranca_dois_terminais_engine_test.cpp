@@ -235,6 +235,43 @@ TEST_P(CobrancaDoisTerminaisTest, APaymentTheGatewayTookAfterTheCancelIsRecorded
   EXPECT_EQ(situacao, "PAGO");
 }
 
+// The title settled in cash, then its cancelled charge paid at the gateway: the payment is recorded
+// on the charge, whose message says the title was settled already and the gateway was paid too
+// (amount, charge id), and asks for no settlement; a charge paid on an open title asks for none
+// of that.
+TEST_P(CobrancaDoisTerminaisTest, AChargePaidOnATitleAlreadySettledSaysTheCustomerPaidTwice) {
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel cobranca = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  ASSERT_TRUE(hubs_[0]->cancelarCobranca(cobranca));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = 10000 "
+                                  "WHERE id = ?"),
+                   {cr.id});
+  });
+  gw_->statusConsulta = CobrancaStatus::PAGO;
+  const CobrancaTransacaoModel paga = hubs_[1]->consultarStatus(cobranca);
+  EXPECT_EQ(paga.status, CobrancaStatus::PAGO);
+  const QString mensagem =
+      db_->rawQuery(QStringLiteral("SELECT mensagem_erro FROM cobranca_transacoes WHERE id = ?"), {cobranca.id})
+          .value(0)
+          .value("mensagem_erro")
+          .toString();
+  EXPECT_TRUE(mensagem.startsWith(QStringLiteral("A conta já estava baixada quando o ASAAS recebeu R$")))
+      << mensagem.toStdString();
+  EXPECT_TRUE(mensagem.contains(cobranca.gatewayPaymentId.value_or("?"))) << mensagem.toStdString();
+  EXPECT_TRUE(mensagem.contains(QStringLiteral("100,00"))) << mensagem.toStdString();
+  EXPECT_FALSE(mensagem.contains(QStringLiteral("dê a baixa"))) << mensagem.toStdString();
+  EXPECT_EQ(paga.mensagemErro.value_or(""), mensagem);
+
+  // an open title's charge paid: nothing of the kind
+  const ContaReceberModel aberta = conta();
+  gw_->statusConsulta = CobrancaStatus::PENDENTE;
+  const CobrancaTransacaoModel outra = hubs_[0]->gerarBoleto(aberta, std::nullopt);
+  gw_->statusConsulta = CobrancaStatus::PAGO;
+  EXPECT_FALSE(
+      hubs_[0]->consultarStatus(outra).mensagemErro.value_or("").contains(QStringLiteral("já estava baixada")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,
                          ::testing::Values(MotorCobrancaDois{"sqlite", DatabaseType::sqlite},
                                            MotorCobrancaDois{"postgresql", DatabaseType::postgresql},

@@ -24,6 +24,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/pagamento_transacao_repository.h"
@@ -816,6 +817,141 @@ TEST_P(DinheiroVendaEngineTest, TwoPaymentsOfOneOwedRefundAtOnceLeaveTheStatusIt
     EXPECT_EQ(linha.value("valor_reembolsado_centavos").toLongLong(), pago.load());
     EXPECT_EQ(linha.value("status_reembolso").toString().toStdString(), pendente == 0 ? "CONCLUIDO" : "PENDENTE");
   }
+  outro->close();
+}
+
+// A refund left owed is one debt with its payable: paid at the payables (by transfer), the return
+// owes nothing and the drawer's payment of it is refused; paid at the drawer, the payable is paid
+// and its settlement refused; both at once, one of them pays. Always one exit of R$ 20,00.
+TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString banco = pre_ + QStringLiteral("banco-reembolso");
+  guarda_.semVigiar([&] {
+    db_->insert("locais_conta", {{"id", banco},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  enum class Ordem { titulo, gaveta, juntos };
+  const struct {
+    const char* nome;
+    Ordem ordem;
+  } casos[] = {{"título primeiro", Ordem::titulo}, {"gaveta primeiro", Ordem::gaveta}, {"juntos 1", Ordem::juntos},
+               {"juntos 2", Ordem::juntos},        {"juntos 3", Ordem::juntos},        {"juntos 4", Ordem::juntos}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const VendaModel v = vender(3, {{"Dinheiro", 3000}});
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.usuarioId = operador_.id;
+    d.usuarioNome = operador_.nome;
+    d.motivo = QStringLiteral("Produto com defeito");
+    d.itens = {linhaDevolvida(v, 2)};
+    const DevolucaoVendaModel devolucao =
+        ReversaoFinanceiraService(db_, &fila_).processarDevolucao(std::nullopt, caixa_, d, false);
+    const QString titulo = db_->rawQuery(
+                                  "SELECT id FROM contas_pagar WHERE origem_tipo = 'REEMBOLSO_VENDA' AND "
+                                  "origem_id = ?",
+                                  {devolucao.id})
+                               .value(0)
+                               .value("id")
+                               .toString();
+    ASSERT_FALSE(titulo.isEmpty());
+    const qint64 gavetaAntes = CaixaSomas::dinheiroEsperado(*db_, caixa_);
+    const auto pagarTitulo = [&](const std::shared_ptr<Database>& banco_, OutboxPort& o) {
+      PedidoBaixaTitulo p;
+      p.tituloId = titulo;
+      p.valorCentavos = 2000;
+      p.formaPagamentoNome = QStringLiteral("PIX");
+      p.localContaId = banco;
+      p.dataBaixa = QDateTime::currentDateTimeUtc();
+      ContaPagarRepository(banco_, o).baixarPagamento(p);
+    };
+    const auto pagarNaGaveta = [&](const std::shared_ptr<Database>& banco_, OutboxPort& o) {
+      ReversaoFinanceiraService(banco_, &o)
+          .executarReembolsoPendente(devolucao.id, caixa_, 2000, operador_.id, operador_.nome, std::nullopt);
+    };
+    std::mutex m;
+    QStringList recusas;
+    const auto tentar = [&](const std::function<void()>& f) {
+      try {
+        f();
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusas << e.mensagem();
+      }
+    };
+    if (caso.ordem == Ordem::juntos) {
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& banco_, int terminal) {
+        OutboxDeTeste o;
+        tentar([&] { terminal == 0 ? pagarTitulo(banco_, o) : pagarNaGaveta(banco_, o); });
+      });
+    } else {
+      OutboxDeTeste o1, o2;
+      if (caso.ordem == Ordem::titulo) {
+        tentar([&] { pagarTitulo(db_, o1); });
+        ASSERT_TRUE(recusas.isEmpty()) << recusas.join(" | ").toStdString();
+        tentar([&] { pagarNaGaveta(outro, o2); });
+      } else {
+        tentar([&] { pagarNaGaveta(db_, o1); });
+        ASSERT_TRUE(recusas.isEmpty()) << recusas.join(" | ").toStdString();
+        tentar([&] { pagarTitulo(outro, o2); });
+      }
+    }
+    const std::string porque = recusas.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(recusas.size(), 1) << porque;
+    const qint64 saidaGaveta = gavetaAntes - CaixaSomas::dinheiroEsperado(*db_, caixa_);
+    const qint64 pagoNoTitulo = inteiro(
+        "SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id = ? AND status = "
+        "'EFETIVADA' AND (caixa_id IS NULL OR caixa_id = '')",
+        {titulo});
+    EXPECT_EQ(saidaGaveta + pagoNoTitulo, 2000) << porque;
+    if (caso.ordem == Ordem::titulo) EXPECT_EQ(pagoNoTitulo, 2000) << porque;
+    if (caso.ordem == Ordem::gaveta) EXPECT_EQ(saidaGaveta, 2000) << porque;
+    const DbRow dev = db_->rawQuery(
+                             "SELECT status_reembolso, valor_pendente_centavos, valor_reembolsado_centavos FROM "
+                             "devolucoes_venda WHERE id = ?",
+                             {devolucao.id})
+                          .value(0);
+    EXPECT_EQ(dev.value("status_reembolso").toString().toStdString(), "CONCLUIDO") << porque;
+    EXPECT_EQ(dev.value("valor_pendente_centavos").toLongLong(), 0) << porque;
+    EXPECT_EQ(dev.value("valor_reembolsado_centavos").toLongLong(), 2000) << porque;
+    const DbRow t = db_->rawQuery("SELECT status, saldo_centavos FROM contas_pagar WHERE id = ?", {titulo}).value(0);
+    EXPECT_EQ(t.value("status").toString().toStdString(), "PAGO") << porque;
+    EXPECT_EQ(t.value("saldo_centavos").toLongLong(), 0) << porque;
+  }
+
+  // a payable paid before the two were kept together (the return still says owed): the drawer
+  // judges the payable too
+  const VendaModel v = vender(3, {{"Dinheiro", 3000}});
+  DevolucaoVendaModel d;
+  d.vendaId = v.id;
+  d.usuarioId = operador_.id;
+  d.motivo = QStringLiteral("Produto com defeito");
+  d.itens = {linhaDevolvida(v, 2)};
+  const DevolucaoVendaModel devolucao =
+      ReversaoFinanceiraService(db_, &fila_).processarDevolucao(std::nullopt, caixa_, d, false);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(
+        "UPDATE contas_pagar SET status = 'PAGO', saldo_centavos = 0, valor_pago_centavos = 2000 WHERE "
+        "origem_tipo = 'REEMBOLSO_VENDA' AND origem_id = ?",
+        {devolucao.id});
+  });
+  const qint64 gavetaAntes = CaixaSomas::dinheiroEsperado(*db_, caixa_);
+  try {
+    ReversaoFinanceiraService(db_, &fila_)
+        .executarReembolsoPendente(devolucao.id, caixa_, 2000, operador_.id, operador_.nome, std::nullopt);
+    ADD_FAILURE() << "a refund paid at the payables was paid again from the drawer";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("O reembolso desta devolução já foi pago em Contas a Pagar")))
+        << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), gavetaAntes);
   outro->close();
 }
 

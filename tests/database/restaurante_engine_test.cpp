@@ -1004,6 +1004,44 @@ TEST_P(RestauranteEngineTest, AnOrderForALooseAccountBeingClosedElsewhereJoinsIt
   outro->close();
 }
 
+// Two counter tills, each sending its own customer's first order at the same moment as the screen
+// sends it (each screen names the loose account it opens): each screen finds its own account
+// again, never the other's, and a screen that opened none finds none to adopt.
+TEST_P(RestauranteEngineTest, TwoCounterTillsEachKeepTheirOwnLooseAccount) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("rodada " + std::to_string(rodada));
+    const QString contas[] = {pre_ + QStringLiteral("till-a-%1").arg(rodada),
+                              pre_ + QStringLiteral("till-b-%1").arg(rodada)};
+    const qint64 precos[] = {1500, 2200};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      const RestauranteRepository repo(d, o, empresa_);
+      RestaurantePedidoModel p = pedido(QStringLiteral("till%1-%2").arg(terminal).arg(rodada), 0, QString(), 0);
+      p.mesaId.reset();
+      const auto i = item(p.id, "suco", 1, precos[terminal]);
+      p.totalCentavos = p.subtotalCentavos = i.totalCentavos;
+      p.numeroPedido = repo.gerarProximoNumeroPedido();
+      RestauranteProducaoService(repo).despacharPedidoParaProducao(
+          {i}, p, RestauranteRepository::ContaDoEnvio{contas[terminal], QStringLiteral("BALCAO-"), std::nullopt});
+    });
+    for (int terminal = 0; terminal < 2; ++terminal) {
+      OutboxDeTeste o;
+      const RestauranteRepository repo(terminal == 0 ? db_ : outro, o, empresa_);
+      const auto achada = repo.contaAvulsaAberta(QStringLiteral("BALCAO-"), {contas[terminal]});
+      ASSERT_TRUE(achada) << "till " << terminal;
+      EXPECT_EQ(achada->comanda.id, contas[terminal]);
+      qint64 total = 0;
+      for (const auto& ped : achada->pedidos) total += ped.totalCentavos;
+      EXPECT_EQ(total, precos[terminal]) << "till " << terminal;
+      // a screen just opened, its own account not yet sent, takes none of the open ones
+      EXPECT_FALSE(repo.contaAvulsaAberta(QStringLiteral("BALCAO-"), {}));
+      EXPECT_FALSE(repo.contaAvulsaAberta(QStringLiteral("BALCAO-"), {pre_ + QStringLiteral("nenhuma")}));
+    }
+  }
+  outro->close();
+}
+
 // Each writer that frees a table (its closing, the cancel of its last dish, freeing a table whose
 // dishes were all cancelled) on one terminal and a new order for the same table from a second,
 // released together: the writer is refused (the account changed), or it went first and the new

@@ -705,7 +705,7 @@ TEST_F(MapaMesasTela, ASentCounterOrderOutlivesTheScreenAndIsReceivedOnce) {
       AppException);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = 'ped-tarde'")), 0);
   // and a received account is not found again
-  EXPECT_FALSE(repo_->contaAvulsaAberta(QStringLiteral("BALCAO-")));
+  EXPECT_FALSE(repo_->contaAvulsaAberta(QStringLiteral("BALCAO-"), {conta}));
 }
 
 // A line the order's write refuses: the quantity box refuses it first; if it gets there

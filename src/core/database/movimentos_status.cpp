@@ -191,10 +191,15 @@ QList<Coluna> montar() {
                 cobrancaEmCurso + QStringList{QStringLiteral("APPROVED"), QStringLiteral("DECLINED"),
                                               QStringLiteral("CANCELED"), QStringLiteral("EXPIRED"),
                                               QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED")}) +
+           deCadaUm({QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED")},
+                    {QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("CANCELED"),
+                     QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED"),
+                     QStringLiteral("REFUNDING")}) +
+           // a refund taken before its provider is asked ends with what the provider answered
            deCadaUm(
-               {QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED")},
-               {QStringLiteral("REFUNDED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("CANCELED"),
-                QStringLiteral("PROCESSING"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")}) +
+               {QStringLiteral("REFUNDING")},
+               {QStringLiteral("APPROVED"), QStringLiteral("PARTIALLY_REFUNDED"), QStringLiteral("REFUNDED"),
+                QStringLiteral("CANCELED"), QStringLiteral("UNKNOWN"), QStringLiteral("RECONCILIATION_REQUIRED")}) +
            deCadaUm({QStringLiteral("CANCELED"), QStringLiteral("EXPIRED")}, {QStringLiteral("APPROVED")})},
       // a cart is held and resumed, then finished or discarded; a finished sale is cancelled (or
       // returned whole), and a cancellation left pending or to reconcile is run again

@@ -455,13 +455,22 @@ void RestauranteRepository::gravarEntrega(DatabaseTransaction& tx, const QString
 }
 
 std::optional<RestauranteRepository::ContaAvulsaAberta> RestauranteRepository::contaAvulsaAberta(
-    const QString& prefixoNumero) const {
-  if (prefixoNumero.isEmpty()) return std::nullopt;
+    const QString& prefixoNumero, const QStringList& abertasPelaTela) const {
+  if (prefixoNumero.isEmpty() || abertasPelaTela.isEmpty()) return std::nullopt;
   auto db = database();
+  QStringList marcas;
+  QVariantList args{empresaId_, QStringLiteral("ABERTA"), QStringLiteral("BALCAO"), prefixoNumero.size(),
+                    prefixoNumero};
+  for (const QString& id : abertasPelaTela) {
+    marcas << QStringLiteral("?");
+    args << id;
+  }
   const DbRows comandas = db->rawQuery(
       QStringLiteral("SELECT id, numero, cliente_nome, aberto_em FROM restaurante_comandas WHERE empresa_id = ? AND "
-                     "status = ? AND tipo = ? AND substr(numero, 1, ?) = ? ORDER BY aberto_em ASC, id ASC"),
-      {empresaId_, QStringLiteral("ABERTA"), QStringLiteral("BALCAO"), prefixoNumero.size(), prefixoNumero});
+                     "status = ? AND tipo = ? AND substr(numero, 1, ?) = ? AND id IN (%1) ORDER BY aberto_em ASC, "
+                     "id ASC")
+          .arg(marcas.join(QStringLiteral(", "))),
+      args);
   for (const DbRow& r : comandas) {
     const QString id = r.value(QStringLiteral("id")).toString();
     QList<RestaurantePedidoModel> pedidos = pedidosAtivos(*db, QStringLiteral("comanda_id"), id);

@@ -79,13 +79,15 @@ class RestauranteRepository {
   // left join the comanda emptied, so that they close with it and leave nothing open.
   RestauranteComandaModel abrirComandaAvulsa(const ComandaAvulsa& dados) const;
 
-  // The oldest open comanda of accounts without a table whose number starts with the prefix
-  // and which still holds an open order, with those orders; none when there is none.
+  // The oldest open comanda of accounts without a table, among `abertasPelaTela` (the ones the
+  // asking screen opened: another till's account is never taken by chance), whose number starts
+  // with the prefix and which still holds an open order, with those orders; none when there is none.
   struct ContaAvulsaAberta {
     RestauranteComandaModel comanda;
     QList<RestaurantePedidoModel> pedidos;
   };
-  std::optional<ContaAvulsaAberta> contaAvulsaAberta(const QString& prefixoNumero) const;
+  std::optional<ContaAvulsaAberta> contaAvulsaAberta(const QString& prefixoNumero,
+                                                     const QStringList& abertasPelaTela) const;
 
   // The company's items in one of the statuses (of one sector when given), oldest first.
   QList<RestaurantePedidoItemModel> listarItensKds(const std::optional<SetorProducao>& setor,

@@ -219,12 +219,33 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::emitirCobrancaAutomati
   return emitir(conta, *metodo, std::nullopt);
 }
 
+QString CobrancaHubService::mensagemPagaComTituloBaixado(const CobrancaTransacaoModel& t) {
+  return QStringLiteral(
+             "A conta já estava baixada quando o %1 recebeu %2 nesta cobrança (%3): o cliente pagou duas vezes. "
+             "Não dê outra baixa; devolva esse valor ao cliente pelo %1.")
+      .arg(CobrancaNomes::nome(t.provedor),
+           CurrencyFormatter::formatCentavos(t.valorPagoCentavos.value_or(t.valorCentavos)),
+           t.gatewayPaymentId.value_or(t.id));
+}
+
 CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransacaoModel& resposta,
                                                           bool soASituacao) const {
   const CobrancaTransacaoRepository cobrancas(db());
   return db()->transaction([&](DatabaseTransaction& tx) {
+    CobrancaTransacaoModel lida = resposta;
+    if (!soASituacao && resposta.status == CobrancaStatus::PAGO) {
+      // paid at the gateway on a title settled already (in cash, by another charge): the customer
+      // paid twice, and the charge says so instead of asking for a settlement the title has
+      const DbRows r =
+          tx.rawQuery(QStringLiteral("SELECT c.status AS cobranca, t.status AS titulo FROM cobranca_transacoes c JOIN "
+                                     "contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
+                      {resposta.id});
+      if (!r.isEmpty() && r.first().value(QStringLiteral("cobranca")).toString() != QLatin1String("PAGO") &&
+          r.first().value(QStringLiteral("titulo")).toString() == QLatin1String("RECEBIDO"))
+        lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
+    }
     const auto g =
-        soASituacao ? cobrancas.moverStatus(tx, resposta.id, resposta.status) : cobrancas.gravarResposta(tx, resposta);
+        soASituacao ? cobrancas.moverStatus(tx, resposta.id, resposta.status) : cobrancas.gravarResposta(tx, lida);
     if (!g) throw AppException(QStringLiteral("Cobrança não encontrada neste banco de dados."));
     const CobrancaTransacaoModel& guardada = g->guardada;
     if (!g->escrita) {

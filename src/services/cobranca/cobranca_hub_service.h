@@ -98,6 +98,8 @@ class CobrancaHubService : public CobrancaOnline {
   // The stored charge after the gateway's answer (a poll's, or a cancel's), its receivable with it.
   // `soASituacao`: only its status is the answer's (a cancel), the rest stays as stored.
   CobrancaTransacaoModel gravarResposta(const CobrancaTransacaoModel& resposta, bool soASituacao = false) const;
+  // What a charge paid on a title already settled says: amount, charge id, and that it goes back.
+  static QString mensagemPagaComTituloBaixado(const CobrancaTransacaoModel& t);
   std::shared_ptr<Database> db() const;
 
   std::shared_ptr<Database> database_;

@@ -692,6 +692,24 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
               .value_or(0));
     }
 
+    // the return's refund and its payable are one debt: what the payable no longer owes was paid
+    // there (a payment recorded before the two were kept together, or one at the same moment)
+    const DbRows titulos = tx.rawQuery(QStringLiteral("SELECT status, COALESCE(saldo_centavos, 0) AS saldo FROM "
+                                                      "contas_pagar WHERE origem_tipo = ? AND origem_id = ? AND "
+                                                      "status <> 'CANCELADO'"),
+                                       {kRfOrigemReembolso, devolucaoId});
+    if (!titulos.isEmpty()) {
+      qint64 emAberto = 0;
+      for (const DbRow& c : titulos)
+        if (rfTexto(c.value(QStringLiteral("status"))) != QStringLiteral("PAGO"))
+          emAberto += rfInteiro(c.value(QStringLiteral("saldo")));
+      if (valorCentavos > emAberto)
+        throw AppException(
+            QStringLiteral("O reembolso desta devolução já foi pago em Contas a Pagar (restam R$ %1 em aberto no "
+                           "título). Reembolso em dinheiro impedido: o cliente receberia duas vezes.")
+                .arg(reais(emAberto)));
+    }
+
     MovimentacaoCaixaModel mov;
     mov.id = UuidUtil::v7();
     mov.caixaId = caixaId;

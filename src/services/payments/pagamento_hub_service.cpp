@@ -7,6 +7,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -169,6 +170,10 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
       throw AppException(QStringLiteral("Existe um pagamento em andamento ou não resolvido nesta conta no terminal ") +
                          hubExibicao(aberta->provider) + QStringLiteral(" (Status: ") + hubNomeStatus(aberta->status) +
                          QStringLiteral("). Verifique a situação antes de tentar novamente."));
+  // what already stands on the account counts: a closing opened before another terminal's
+  // approval never charges the whole bill again
+  const std::optional<qint64> devidoNaConta = conta ? conta->devidoCentavos : std::nullopt;
+  if (conta && devidoNaConta) repo.conferirNaConta(*conta, amountCents, *devidoNaConta);
   if (mp && terminal.isStandaloneMode())
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" está configurada para uso independente (STANDALONE). Para receber pagamentos "
@@ -191,11 +196,14 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   // while the customer types leaves the row, with the request the provider may still answer
   std::optional<QString> guardada;
   PaymentTransactionStatus guardadaComo = PaymentTransactionStatus::CREATED;
-  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta,
+  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta, &devidoNaConta,
                 amountCents](const PagamentoTransacaoModel& antes) {
     PagamentoTransacaoModel comConta = antes;
     if (conta) comConta.conta = conta;
-    repo.save(comConta);
+    if (conta && devidoNaConta)
+      repo.inserirNaConta(comConta, *conta, *devidoNaConta);
+    else
+      repo.save(comConta);
     guardada = antes.id;
     guardadaComo = antes.status;
     repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
@@ -218,6 +226,40 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     throw;
   }
   if (conta) t.conta = conta;  // whatever the provider built the attempt from
+  if (!guardada && conta && devidoNaConta) {
+    // judged again with the account held: another terminal's charge sent at the same moment
+    // counts; refused, the charge just sent is recorded and withdrawn from the machine
+    try {
+      repo.inserirNaConta(t, *conta, *devidoNaConta);
+    } catch (const AppException& recusa) {
+      repo.save(t);
+      repo.registrarEvento(t.id, QStringLiteral("COBRANCA_RECUSADA_NA_CONTA"), recusa.mensagem());
+      bool retirada = false;
+      try {
+        retirada = provedor(terminal.provider).cancelarCobranca(*cfg, t);
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[PagamentoHubService] Cobrança excedente não cancelada: ") +
+                  QString::fromUtf8(e.what()));
+      }
+      if (retirada) {
+        repo.updateStatus(t.id, t.status, EstadoHub::CANCELED,
+                          {.errorMessage = QStringLiteral("Cancelada: passaria do que a conta deve.")},
+                          PagamentoTransacaoRepository::Evento{
+                              QStringLiteral("COBRANCA_CANCELADA"),
+                              QStringLiteral("Cobrança retirada da maquininha: passaria do que a conta deve.")});
+      } else if (hubEmAndamento(t.status)) {
+        // still at the machine: followed like any charge, and listed to refund if it is paid
+        acompanhamento().iniciarAcompanhamento(t);
+      }
+      throw;
+    }
+    repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
+                         QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
+                             QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
+                             QStringLiteral("). Status: ") + hubNomeStatus(t.status));
+    if (hubEmAndamento(t.status)) acompanhamento().iniciarAcompanhamento(t);
+    return t;
+  }
   // over what was stored before the request, or what the provider stored of it
   repo.save(t, guardada ? guardadaComo : t.status);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
@@ -436,11 +478,32 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, Or
   return ok;
 }
 
-PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& t, OrigemReversao origem,
+namespace {
+const QString kHubNaoEstaAEstornar = QStringLiteral(
+    "Este pagamento não está mais entre os pagamentos a estornar: ele já foi estornado ou uma venda "
+    "o recebeu. Atualize a lista.");
+const QString kHubPagouVenda = QStringLiteral(
+    "Este pagamento já foi recebido por uma venda finalizada e não pode ser estornado por aqui: o estorno dele "
+    "é feito pelo cancelamento dessa venda.");
+const QString kHubEstornoEmCurso = QStringLiteral(
+    "O estorno deste pagamento já está em andamento em outro terminal. Aguarde a resposta da adquirente e "
+    "atualize a lista.");
+}  // namespace
+
+PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& copia,
+                                                               OrigemReversao origem,
                                                                const std::optional<QString>& motivo) {
+  PagamentoTransacaoRepository repo = transacoes();
+  // the stored row, not the caller's copy: another closing's sale or terminal may have taken it
+  const PagamentoTransacaoModel t = repo.getById(copia.id).value_or(copia);
   const auto ato =
       exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
+  // outside the cancellation of the sale it paid, a payment a sale took is not refunded
+  const bool semLinhaDeVenda = origem != OrigemReversao::cancelamentoDaVenda;
+  if (semLinhaDeVenda && t.status != EstadoHub::REFUNDED && repo.tomadaPorLinhaDeVenda(t.id))
+    throw AppException(kHubPagouVenda);
   if (t.status == EstadoHub::REFUNDED) return t;
+  if (t.status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
   if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
     throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
                        hubNomeStatus(t.status) + QStringLiteral(" e não pode ser estornada."));
@@ -449,31 +512,82 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
   if (!cfg || !cfg->ativo)
     throw AppException(QStringLiteral("A integração com ") + nome +
                        QStringLiteral(" está desativada ou não configurada."));
-  PagamentoTransacaoRepository repo = transacoes();
-  repo.registrarEvento(t.id, QStringLiteral("SOLICITACAO_ESTORNO"),
-                       QStringLiteral("Iniciando solicitação de estorno junto à ") + nome +
-                           QStringLiteral(". Motivo: ") + motivo.value_or(QStringLiteral("Cancelamento de venda")));
-  const PagamentoTransacaoModel r = provedor(t.provider).estornarTransacao(std::nullopt, *cfg, motivo, t);
-  if (r.status != t.status) {
-    PagamentoTransacaoRepository::Evento evento;
-    if (r.status == EstadoHub::REFUNDED)
-      evento = {QStringLiteral("ESTORNO_CONFIRMADO"),
-                QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.')};
-    else if (r.status == EstadoHub::PARTIALLY_REFUNDED)
-      evento = {QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
-                QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.')};
-    else
-      evento = {QStringLiteral("ESTORNO_INCERTO"),
-                QStringLiteral("Solicitação de estorno resultou em status incerto: ") + hubNomeStatus(r.status) +
-                    QStringLiteral(". Necessária reconciliação.")};
-    // a TEF cancellation also ends the pending confirmation, in the status's own write
-    PagamentoTransacaoRepository::DadosStatus dados{.rawResponseJson = r.rawResponseJson,
-                                                    .errorMessage = r.errorMessage};
-    if (r.tefStatusConfirmacao && r.tefStatusConfirmacao != t.tefStatusConfirmacao)
-      dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
-    repo.updateStatus(t.id, t.status, r.status, dados, evento);
+  // taken before the provider is asked: a second act on it (another terminal's refund or record
+  // of one made outside, a sale receiving it) is refused instead of giving the money back twice
+  const std::optional<QString> vendaLida =
+      semLinhaDeVenda ? std::optional<QString>(t.saleId.value_or(QString())) : std::nullopt;
+  if (!repo.tomarParaEstorno(
+          t.id, t.status, vendaLida,
+          {QStringLiteral("SOLICITACAO_ESTORNO"), QStringLiteral("Iniciando solicitação de estorno junto à ") + nome +
+                                                      QStringLiteral(". Motivo: ") +
+                                                      motivo.value_or(QStringLiteral("Cancelamento de venda"))})) {
+    const auto agora = repo.getById(t.id);
+    if (agora && agora->status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
+    if (semLinhaDeVenda && repo.tomadaPorLinhaDeVenda(t.id)) throw AppException(kHubPagouVenda);
+    throw AppException(kHubNaoEstaAEstornar);
   }
-  return r;
+  PagamentoTransacaoModel r;
+  try {
+    r = provedor(t.provider).estornarTransacao(std::nullopt, *cfg, motivo, t);
+  } catch (const std::exception& e) {
+    // a provider throws only before its request is out: the approval stands as it was
+    const auto* app = dynamic_cast<const AppException*>(&e);
+    gravarEstorno(t.id, t.status,
+                  {.errorMessage =
+                       QStringLiteral("Estorno não enviado: ") + (app ? app->mensagem() : QString::fromUtf8(e.what()))},
+                  {QStringLiteral("ESTORNO_NAO_ENVIADO"), QStringLiteral("O pedido de estorno não chegou à ") + nome +
+                                                              QStringLiteral(": nada foi estornado.")});
+    throw;
+  }
+  PagamentoTransacaoRepository::Evento evento;
+  if (r.status == EstadoHub::REFUNDED)
+    evento = {QStringLiteral("ESTORNO_CONFIRMADO"),
+              QStringLiteral("Estorno total confirmado pela adquirente ") + nome + QLatin1Char('.')};
+  else if (r.status == EstadoHub::PARTIALLY_REFUNDED && t.status != EstadoHub::PARTIALLY_REFUNDED)
+    evento = {QStringLiteral("ESTORNO_PARCIAL_CONFIRMADO"),
+              QStringLiteral("Estorno parcial confirmado pela adquirente ") + nome + QLatin1Char('.')};
+  else if (r.status == t.status)
+    evento = {QStringLiteral("ESTORNO_RECUSADO"),
+              QStringLiteral("Estorno não efetuado pela adquirente ") + nome + QStringLiteral(": ") +
+                  r.errorMessage.value_or(QStringLiteral("sem motivo informado")) + QLatin1Char('.')};
+  else
+    evento = {QStringLiteral("ESTORNO_INCERTO"), QStringLiteral("Solicitação de estorno resultou em status incerto: ") +
+                                                     hubNomeStatus(r.status) +
+                                                     QStringLiteral(". Necessária reconciliação.")};
+  // a TEF cancellation also ends the pending confirmation, in the status's own write
+  PagamentoTransacaoRepository::DadosStatus dados{.rawResponseJson = r.rawResponseJson, .errorMessage = r.errorMessage};
+  if (r.tefStatusConfirmacao && r.tefStatusConfirmacao != t.tefStatusConfirmacao)
+    dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
+  gravarEstorno(t.id, r.status, dados, evento);
+  return transacoes().getById(t.id).value_or(r);
+}
+
+void PagamentoHubService::gravarEstorno(const QString& id, PaymentTransactionStatus para,
+                                        const PagamentoTransacaoRepository::DadosStatus& dados,
+                                        const PagamentoTransacaoRepository::Evento& evento) {
+  PagamentoTransacaoRepository repo = transacoes();
+  // the provider's answer is the record whatever came meanwhile: written over the row as it
+  // stands (a start-up elsewhere may have read the provider while the refund ran)
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("resposta do estorno na adquirente"));
+  for (int tentativa = 0;; ++tentativa) {
+    const auto agora = repo.getById(id);
+    if (!agora) throw AppException(QStringLiteral("A cobrança não foi encontrada."));
+    try {
+      if (agora->status == para ||
+          MovimentosStatus::recusa(QStringLiteral("payment_transactions"), QStringLiteral("status"),
+                                   hubNomeStatus(agora->status), hubNomeStatus(para))) {
+        // nothing to move (or no move to make): the answer is journalled on the row
+        repo.registrarEvento(id, evento.tipo,
+                             evento.payload + QStringLiteral(" (situação registrada: ") + hubNomeStatus(agora->status) +
+                                 QLatin1Char(')'));
+        return;
+      }
+      repo.updateStatus(id, agora->status, para, dados, evento);
+      return;
+    } catch (const AppException&) {
+      if (tentativa >= 2) throw;
+    }
+  }
 }
 
 LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
@@ -515,6 +629,8 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
           falhou(QStringLiteral("Falha no desfazimento da transação TEF."));
       } else if (t.status == EstadoHub::REFUNDED) {
         item.sucesso = true;
+      } else if (t.status == EstadoHub::REFUNDING) {
+        falhou(kHubEstornoEmCurso);
       } else if (hubEmAndamento(t.status)) {
         if (cancelarTransacao(t, origem))
           item.sucesso = true;
@@ -608,17 +724,21 @@ std::optional<PagamentoTransacaoModel> hubAEstornar(const QList<PagamentoTransac
     if (t.id == id) return t;
   return std::nullopt;
 }
-const QString kHubNaoEstaAEstornar = QStringLiteral(
-    "Este pagamento não está mais entre os pagamentos a estornar: ele já foi estornado ou uma venda "
-    "o recebeu. Atualize a lista.");
 }  // namespace
+
+AppException PagamentoHubService::naoEstaAEstornar(const QString& id) const {
+  // taken by another terminal's refund, still waiting for its provider: said so, not "refunded"
+  const auto agora = transacoes().getById(id);
+  if (agora && agora->status == EstadoHub::REFUNDING) return AppException(kHubEstornoEmCurso);
+  return AppException(kHubNaoEstaAEstornar);
+}
 
 PagamentoTransacaoModel PagamentoHubService::estornarPagamentoSemVenda(const QString& id, const QString& motivo) {
   const GuardaDeAcesso::Resultado ato =
       GuardaDeAcesso::exigir({.codigo = kDireitoEstornar, .descricao = QStringLiteral("estornar pagamentos aprovados")},
                              deps_.contexto.database);
   const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
-  if (!t) throw AppException(kHubNaoEstaAEstornar);
+  if (!t) throw naoEstaAEstornar(id);
   return estornarTransacao(*t, OrigemReversao::avulsa, motivo);
 }
 
@@ -632,14 +752,14 @@ PagamentoTransacaoModel PagamentoHubService::registrarEstornoExterno(const QStri
         QStringLiteral("Informe como o valor foi devolvido ao cliente (por exemplo: estorno feito "
                        "na maquininha, transferência PIX)."));
   const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
-  if (!t) throw AppException(kHubNaoEstaAEstornar);
+  if (!t) throw naoEstaAEstornar(id);
   const QString texto = QStringLiteral("Estorno feito fora do sistema: ") + como;
   if (!transacoes().registrarEstornoExterno(
           id, texto,
           {QStringLiteral("ESTORNO_EXTERNO_REGISTRADO"),
            QStringLiteral("Estorno de ") + CurrencyFormatter::formatCentavos(t->amountCents) + QStringLiteral(" em ") +
                hubExibicao(t->provider) + QStringLiteral(" registrado como feito fora do sistema: ") + como}))
-    throw AppException(kHubNaoEstaAEstornar);
+    throw naoEstaAEstornar(id);
   const auto lida = transacoes().getById(id);
   if (!lida || lida->status != EstadoHub::REFUNDED)
     throw AppException(QStringLiteral("O estorno não foi gravado. Tente novamente."));

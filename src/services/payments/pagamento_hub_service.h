@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include "core/app_exception.h"
 
 #include <functional>
 #include <memory>
@@ -212,6 +213,12 @@ class PagamentoHubService {
   PagamentoTransacaoModel gravarLeitura(PagamentoTransacaoModel t, const PagamentoTransacaoModel& r,
                                         const PagamentoTransacaoRepository::DadosStatus& dados,
                                         const QString& tipoEvento, const QString& texto);
+  // The refusal of an act on a payment no longer among those to refund.
+  AppException naoEstaAEstornar(const QString& id) const;
+  // A refund's answer written over the row it took (REFUNDING), or over what stands meanwhile.
+  void gravarEstorno(const QString& id, PaymentTransactionStatus para,
+                     const PagamentoTransacaoRepository::DadosStatus& dados,
+                     const PagamentoTransacaoRepository::Evento& evento);
   // One pending TEF row of this computer's start-up, settled by itself.
   void reconciliarTefPendente(const PagamentoTransacaoModel& t, const QDateTime& agora);
   // Journals an approval that no sale records and tells the operator; false when a sale has it.

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
@@ -200,8 +201,15 @@ std::optional<ContaDaCobranca> FechamentoMesaDialog::conta() const {
   } else {
     return std::nullopt;
   }
-  if (resumo_)
+  if (resumo_) {
     for (const auto& p : resumo_->pedidos) c.pedidos << p.id;
+    // what electronic payments may still cover: the bill less this closing's other lines (its
+    // approvals are stored on the account and counted there)
+    qint64 devido = totalContaCentavos();
+    for (const auto& p : parcelas_)
+      if (!p.transacao) devido -= p.valorCentavos;
+    c.devidoCentavos = std::max<qint64>(devido, 0);
+  }
   return c;
 }
 
@@ -276,10 +284,11 @@ void FechamentoMesaDialog::estornarTudoESair() {
     if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) aprovadas << *p.transacao;
   auto estornar = portas_.estornar;
   QPointer<FechamentoMesaDialog> self(this);
-  runInBackground<QStringList>(
+  // the refunded ids, then the refusals' own words
+  runInBackground<std::pair<QStringList, QStringList>>(
       this,
       [estornar, aprovadas] {
-        QStringList estornadas;
+        QStringList estornadas, recusas;
         for (const auto& t : aprovadas) {
           try {
             const PagamentoTransacaoModel r =
@@ -287,13 +296,17 @@ void FechamentoMesaDialog::estornarTudoESair() {
                          : PagamentoHubService::instance().estornarTransacao(t, OrigemReversao::vendaEmCurso);
             if (r.status == PaymentTransactionStatus::REFUNDED || r.status == PaymentTransactionStatus::CANCELED)
               estornadas << t.id;
+          } catch (const AppException& e) {
+            Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao estornar: %1").arg(e.mensagem()));
+            recusas << e.mensagem();
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao estornar: %1").arg(QString::fromUtf8(e.what())));
           }
         }
-        return estornadas;
+        return std::pair{estornadas, recusas};
       },
-      [self](QStringList estornadas, std::exception_ptr) {
+      [self](std::pair<QStringList, QStringList> feito, std::exception_ptr) {
+        const QStringList& estornadas = feito.first;
         if (!self) return;
         bool falta = false;
         for (int i = self->parcelas_.size() - 1; i >= 0; --i) {
@@ -309,9 +322,10 @@ void FechamentoMesaDialog::estornarTudoESair() {
         emit self->linhasMudaram();
         if (falta) {
           // a charge that still stands keeps the closing open: it is not left behind unsaid
-          self->definirErro(
-              QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua na "
-                             "venda; tente novamente ou confira na maquininha."));
+          self->definirErro(!feito.second.isEmpty()
+                                ? feito.second.first()
+                                : QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua "
+                                                 "na venda; tente novamente ou confira na maquininha."));
           return;
         }
         self->fechar(false);
@@ -632,9 +646,17 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
             Log::warn(QStringLiteral("[FechamentoMesaDialog] Erro ao estornar: %1")
                           .arg(erro ? describeException(erro) : PaymentTransactionStatusTexto::nome(r.status)));
             self->parcelas_[i].estornoPendente = true;
-            self->definirErro(
-                QStringLiteral("O estorno não foi confirmado pela maquininha. O pagamento continua na "
-                               "venda; tente novamente ou confira na maquininha."));
+            // the refusal's own words (taken by another terminal's sale, a refund under way)
+            QString motivo = QStringLiteral(
+                "O estorno não foi confirmado pela maquininha. O pagamento continua na venda; tente novamente ou "
+                "confira na maquininha.");
+            if (erro) try {
+                std::rethrow_exception(erro);
+              } catch (const AppException& e) {
+                motivo = e.mensagem();
+              } catch (...) {
+              }
+            self->definirErro(motivo);
             emit self->linhasMudaram();
             return;
           }

@@ -13,6 +13,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -163,6 +164,19 @@ QString mmDinheiro(qint64 c) { return CurrencyFormatter::formatCentavos(c); }
 
 // A whole number, the fraction cut off.
 QString mmInteiro(double q) { return QString::number(static_cast<qint64>(std::trunc(q))); }
+
+// The accounts without a table this computer's screen opened, newest last: the one it takes back
+// after a restart is its own, never another till's (kept in this computer's settings).
+const QString kMmContasDestaTela = QStringLiteral("restaurante/contas_avulsas_desta_tela");
+constexpr int kMmContasLembradas = 20;
+QStringList mmContasDestaTela() { return QSettings().value(kMmContasDestaTela).toStringList(); }
+void mmLembrarContaDestaTela(const QString& id) {
+  QStringList ids = mmContasDestaTela();
+  if (ids.contains(id)) return;
+  ids << id;
+  while (ids.size() > kMmContasLembradas) ids.removeFirst();
+  QSettings().setValue(kMmContasDestaTela, ids);
+}
 
 QString mmPrefixoDaConta(ModalidadeAtendimento m) {
   switch (m) {
@@ -610,8 +624,10 @@ void MapaMesasScreen::carregarContaAvulsa() {
   QPointer<MapaMesasScreen> self(this);
   auto repo = repo_;
   const QString prefixo = mmPrefixoDaConta(modo);
+  // only an account this screen opened: another till's open account is its customer's
+  const QStringList dela = mmContasDestaTela();
   runInBackground<std::optional<RestauranteRepository::ContaAvulsaAberta>>(
-      this, [repo, prefixo] { return repo->contaAvulsaAberta(prefixo); },
+      this, [repo, prefixo, dela] { return repo->contaAvulsaAberta(prefixo, dela); },
       [self, geracao, modo, naTela](std::optional<RestauranteRepository::ContaAvulsaAberta> conta,
                                     std::exception_ptr erro) {
         if (!self || geracao != self->geracaoSelecao_ || self->modalidade_ != modo) return;
@@ -1043,6 +1059,7 @@ void MapaMesasScreen::salvarPendentes(std::function<void(std::optional<QString>)
   if (modalidade_ != ModalidadeAtendimento::mesas) {
     // the loose account is written with its first order, so a restart or another terminal finds it
     if (!comandaAvulsa_) comandaAvulsa_.emplace(UuidUtil::v7(), QString(), clienteNome_, QDateTime::currentDateTime());
+    mmLembrarContaDestaTela(comandaAvulsa_->id);
     destino.comandaId = comandaAvulsa_->id;
     destino.clienteNome = clienteNome_;
   }
@@ -1435,6 +1452,7 @@ void MapaMesasScreen::prosseguirRecebimento() {
           return;
         }
         comanda->clienteNome = nome;
+        mmLembrarContaDestaTela(comanda->id);
         self->comandaAvulsa_ = comanda;
         if (!self->isVisible()) {
           self->recebendo_ = false;
