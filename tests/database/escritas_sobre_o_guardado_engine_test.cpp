@@ -193,28 +193,7 @@ TEST_P(EscritasSobreOGuardadoTest, TwoOpeningsOfOneTerminalAtOnceOpenOneSession)
 TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
-  static const QSet<QString> kAindaForaDaTabela{
-      QStringLiteral("ajuste_estoque_itens.fiscal_status"),
-      QStringLiteral("ajustes_estoque.fiscal_status"),
-      QStringLiteral("auth_sessions.status"),
-      QStringLiteral("cobranca_contratos_recorrentes.status"),
-      QStringLiteral("dfe_documento.status_processamento"),
-      QStringLiteral("label_print_batch_items.status"),
-      QStringLiteral("label_print_batches.status"),
-      QStringLiteral("label_print_job_items.status"),
-      QStringLiteral("label_print_jobs.status"),
-      QStringLiteral("movimentacoes_caixa.status"),
-      QStringLiteral("notificacoes.status_resolucao"),
-      QStringLiteral("pre_entradas.status_manifestacao"),
-      QStringLiteral("price_change_label_status.status"),
-      QStringLiteral("promocoes.status"),
-      QStringLiteral("restaurante_fila_espera.status"),
-      QStringLiteral("restaurante_reservas.status"),
-      QStringLiteral("session_commands.status"),
-      QStringLiteral("titulo_baixas.status"),
-      QStringLiteral("transferencias_armazem.status"),
-      QStringLiteral("vendas.status_fiscal"),
-  };
+  static const QSet<QString> kAindaForaDaTabela{};
   QSet<QString> semMovimentos;
   for (const MovimentosStatus::SemMovimentos& c : MovimentosStatus::semMovimentos()) {
     const QString nome = c.tabela + QLatin1Char('.') + c.coluna;
