@@ -51,10 +51,12 @@ void EtiquetaTrabalhoRepository::finalizarJob(const QString& jobId, const std::o
   const QString quando = agora();
   const QString status = LabelCodigos::codigo(sucesso ? LabelJobStatus::sent : LabelJobStatus::error);
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.rawUpdate(
-        QStringLiteral("UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ? AND "
-                       "status = 'PREPARING'"),
-        {status, quando, erro ? QVariant(*erro) : QVariant(), jobId});
+    // a run settled before (a late answer of the printer) leaves it, its lines and its batch alone
+    if (tx.rawUpdate(QStringLiteral(
+                         "UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ? AND "
+                         "status = 'PREPARING'"),
+                     {status, quando, erro ? QVariant(*erro) : QVariant(), jobId}) == 0)
+      return;
     tx.rawUpdate(
         QStringLiteral("UPDATE label_print_job_items SET status = ? WHERE print_job_id = ? AND status = 'PREPARING'"),
         {status, jobId});

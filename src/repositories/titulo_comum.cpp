@@ -172,9 +172,11 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
 
   // the row held from here to the commit: a settlement on another connection waits, or ran first
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.nome), {id});
-  const DbRows atual = tx.rawQuery(
-      QStringLiteral("SELECT version, status FROM %1 WHERE id = ? AND deletado_em IS NULL").arg(t.nome), {id});
-  if (atual.isEmpty()) VersaoLida::recusarExcluido(t.nome);
+  const DbRows atual =
+      tx.rawQuery(QStringLiteral("SELECT version, status, deletado_em FROM %1 WHERE id = ?").arg(t.nome), {id});
+  // never stored: the caller inserts it; deleted since the form read it: it stays deleted
+  if (atual.isEmpty()) return 0;
+  if (!atual.first().value(QStringLiteral("deletado_em")).toString().isEmpty()) VersaoLida::recusarExcluido(t.nome);
   if (atual.first().value(QStringLiteral("status")).toString() == QLatin1String("CANCELADO"))
     throw AppException(QStringLiteral("Este título está cancelado e não pode ser alterado."));
   // over the version the form read: a settlement or another edit since is merged or named

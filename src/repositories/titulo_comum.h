@@ -61,7 +61,7 @@ Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje);
 // read at (merged field by field where the row as read is kept, see VersaoLida). A copy whose
 // fields changed since, a title deleted since, or a face value below what the settlements in
 // force already paid, is refused with AppException and nothing is written. Returns the rows
-// written; the row is queued.
+// written (0 when the title was never stored); the row is queued.
 int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela& t, const QString& id,
                           QVariantMap row);
 

@@ -19,8 +19,10 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/dia_operacional_repository.h"
+#include "repositories/etiqueta_trabalho_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/notificacao_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
@@ -256,6 +258,51 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   });
   EXPECT_EQ(
       numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}), 1);
+}
+
+// A writer of a state moves it from the state it read: a late or repeated write over a state
+// moved since changes nothing.
+TEST_P(EscritasSobreOGuardadoTest, ALateWriterLeavesAStateMovedSinceAlone) {
+  const auto valor = [&](const QString& sql, const QString& id) {
+    return db_->rawQuery(sql, {id}).value(0).value("v").toString();
+  };
+  // a notice archived meanwhile is not resolved over its archiving
+  NotificacaoModel n;
+  n.id = pre_ + QStringLiteral("aviso");
+  n.empresaId = QStringLiteral("empresa-principal");
+  n.titulo = QStringLiteral("Certificado perto do vencimento");
+  n.mensagem = QStringLiteral("Renove o certificado digital.");
+  NotificacaoRepository avisos(db_);
+  ASSERT_EQ(avisos.inserirOuAtualizar(n), n.id);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'arquivada' WHERE id = ?"), {n.id});
+  });
+  EXPECT_FALSE(avisos.marcarComoResolvida(n.id, QStringLiteral("Lúcia Loja")));
+  EXPECT_EQ(valor(QStringLiteral("SELECT status_resolucao AS v FROM notificacoes WHERE id = ?"), n.id),
+            QStringLiteral("arquivada"));
+
+  // a print run sent is not marked failed by a late answer of the printer, nor are its lines
+  EtiquetaTrabalhoImpressaoModel job;
+  job.id = job.uuid = pre_ + QStringLiteral("job");
+  job.templateId = pre_ + QStringLiteral("modelo");
+  job.printerName = QStringLiteral("Argox");
+  job.printerType = QStringLiteral("ZPL");
+  job.startedAt = job.createdAt = QDateTime::currentDateTime();
+  EtiquetaItemImpressaoModel item;
+  item.quantidade = 2;
+  job.itens = {item};
+  job.totalItems = 1;
+  job.totalLabels = 2;
+  EtiquetaTrabalhoRepository trabalhos(db_);
+  trabalhos.registrarTentativaJob(job, std::nullopt);
+  trabalhos.finalizarJob(job.id, std::nullopt, true);
+  trabalhos.finalizarJob(job.id, std::nullopt, false, QStringLiteral("sem papel"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM label_print_jobs WHERE id = ?"), job.id),
+            QStringLiteral("SENT"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COALESCE(error_message, '') AS v FROM label_print_jobs WHERE id = ?"), job.id),
+            QString());
+  EXPECT_EQ(valor(QStringLiteral("SELECT MIN(status) AS v FROM label_print_job_items WHERE print_job_id = ?"), job.id),
+            QStringLiteral("SENT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EscritasSobreOGuardadoTest,
