@@ -217,7 +217,11 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
                                 "COALESCE(desconto_centavos, 0) - COALESCE(%2, 0) ELSE 0 END WHERE id = ?")
                      .arg(t.nome, t.colunaPago),
                  {id});
-  enfileirar(tx, outbox, t.nome, id, QStringLiteral("UPDATE"));
+  // queued as an edit of the version stored before this one: the queue raises no version again
+  const DbRows escrita = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t.nome), {id});
+  if (!escrita.isEmpty())
+    outbox.adicionarOutbox(tx, t.nome, id, QStringLiteral("UPDATE"), escrita.first(),
+                           std::max(1, static_cast<int>(guardada.isNull() ? 1 : guardada.toLongLong())));
   return n;
 }
 
