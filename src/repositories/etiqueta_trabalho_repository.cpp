@@ -55,7 +55,8 @@ void EtiquetaTrabalhoRepository::finalizarJob(const QString& jobId, const std::o
     if (tx.rawUpdate(QStringLiteral(
                          "UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ? AND "
                          "status = 'PREPARING'"),
-                     {status, quando, erro ? QVariant(*erro) : QVariant(), jobId}) == 0)
+                     {status, quando, erro ? QVariant(*erro) : QVariant(), jobId}) == 0 &&
+        !tx.rawQuery(QStringLiteral("SELECT 1 AS ok FROM label_print_jobs WHERE id = ?"), {jobId}).isEmpty())
       return;
     tx.rawUpdate(
         QStringLiteral("UPDATE label_print_job_items SET status = ? WHERE print_job_id = ? AND status = 'PREPARING'"),
