@@ -10,6 +10,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
@@ -222,7 +223,11 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
       tx.rawUpdate(QStringLiteral("UPDATE filiais SET default_warehouse_id = ? WHERE id = ?"),
                    {copia.id, copia.filialId});
     }
-    const int n = tx.update(kArmazens, copia.toMap(), QStringLiteral("id = ?"), {copia.id});
+    // over the copy the form read (its last change stands for a version); a warehouse removed
+    // since stays removed
+    const int n =
+        VersaoLida::gravarSobreCarimbo(tx, kArmazens, copia.id, copia.toMap(), QStringLiteral("atualizado_em"),
+                                       armazem.atualizadoEm.value_or(QDateTime()));
     if (n > 0) enfileirar(tx, copia.id, QStringLiteral("UPDATE"));
     for (const QString& id : alterados) enfileirar(tx, id, QStringLiteral("UPDATE"));
     repararPadrao(tx, copia.filialId);

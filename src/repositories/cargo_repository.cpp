@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
@@ -75,8 +76,11 @@ QString CargoRepository::save(const CargoModel& entrada, const std::optional<QSe
     if (!existe) {
       tx.insert(QStringLiteral("roles"), cargo.toMap());
     } else {
-      tx.update(QStringLiteral("roles"), cargo.copyWith(std::nullopt, QDateTime::currentDateTime()).toMap(),
-                QStringLiteral("id = ?"), {cargo.id});
+      // over the copy the form read (its last change stands for a version); a profile removed
+      // since stays removed
+      VersaoLida::gravarSobreCarimbo(tx, QStringLiteral("roles"), cargo.id,
+                                     cargo.copyWith(std::nullopt, QDateTime::currentDateTime()).toMap(),
+                                     QStringLiteral("atualizado_em"), entrada.atualizadoEm);
     }
     tx.remove(QStringLiteral("role_permissions"), QStringLiteral("role_id = ?"), {cargo.id});
     for (const QString& code : codes) {

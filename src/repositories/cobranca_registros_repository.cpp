@@ -144,12 +144,13 @@ QList<CobrancaContratoRecorrenteModel> CobrancaContratoRecorrenteRepository::lis
 }
 
 void CobrancaContratoRecorrenteRepository::save(const CobrancaContratoRecorrenteModel& model) const {
-  db()->insert(QStringLiteral("cobranca_contratos_recorrentes"), model.toMap(), ConflictAlgorithm::Replace);
+  // in place: a contract's situation is moved by its gateway's word, never put back by a copy
+  db()->insert(QStringLiteral("cobranca_contratos_recorrentes"), model.toMap(), ConflictAlgorithm::Upsert);
 }
 
 void CobrancaContratoRecorrenteRepository::updateStatus(const QString& id) const {
   db()->rawUpdate(QStringLiteral("UPDATE cobranca_contratos_recorrentes SET status = ?, motivo_cancelamento = ?, "
-                                 "atualizado_em = ? WHERE id = ?"),
+                                 "atualizado_em = ? WHERE id = ? AND COALESCE(status, '') <> 'CANCELADO'"),
                   {QStringLiteral("CANCELADO"), QStringLiteral("Cancelado pelo operador"), cobAgoraIso(), id});
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
@@ -34,8 +35,7 @@ QSet<QString> colunasDaTabelaLote(DatabaseExecutor& ex, const QString& tabela) {
 
 QVariantMap filtrarColunasLote(QVariantMap row, const QSet<QString>& cols) {
   if (cols.isEmpty()) return row;
-  for (auto it = row.begin(); it != row.end();)
-    it = cols.contains(it.key().toLower()) ? std::next(it) : row.erase(it);
+  for (auto it = row.begin(); it != row.end();) it = cols.contains(it.key().toLower()) ? std::next(it) : row.erase(it);
   return row;
 }
 }  // namespace
@@ -80,19 +80,27 @@ qint64 EtiquetaLoteRepository::contarLotesPendentes() const {
 EtiquetaLoteModel EtiquetaLoteRepository::salvarLote(const EtiquetaLoteModel& lote) const {
   const auto d = db();
   const QString agoraIso = agora();
-  tentarAdicionarColuna(*d, QStringLiteral("ALTER TABLE label_print_batches ADD COLUMN source_type TEXT NOT NULL DEFAULT 'MANUAL'"));
+  tentarAdicionarColuna(
+      *d, QStringLiteral("ALTER TABLE label_print_batches ADD COLUMN source_type TEXT NOT NULL DEFAULT 'MANUAL'"));
   tentarAdicionarColuna(*d, QStringLiteral("ALTER TABLE label_print_batches ADD COLUMN source_filters_json TEXT"));
   d->transaction([&](DatabaseTransaction& tx) {
     const QSet<QString> colsLote = colunasDaTabelaLote(tx, kTabelaLotes);
     QVariantMap row = filtrarColunasLote(lote.toMap(), colsLote);
-    const bool existe =
-        tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM label_print_batches WHERE id = ?"), {lote.id})
-            .value_or(0) > 0;
+    const DbRows guardado =
+        tx.rawQuery(QStringLiteral("SELECT status FROM label_print_batches WHERE id = ?"), {lote.id});
+    const bool existe = !guardado.isEmpty();
     row.insert(QStringLiteral("updated_at"), agoraIso);
     if (existe) {
       QVariantMap semId = row;
       semId.remove(QStringLiteral("id"));
-      tx.update(kTabelaLotes, semId, QStringLiteral("id = ?"), {lote.id});
+      // over the situation stored: a batch cancelled meanwhile is not brought back by its form
+      const QString lido = guardado.first().value(QStringLiteral("status")).toString();
+      if (lido == QLatin1String("CANCELED") && semId.value(QStringLiteral("status")).toString() != lido)
+        throw AppException(QStringLiteral("Este lote de etiquetas foi cancelado e não pode ser alterado."));
+      if (tx.update(kTabelaLotes, semId, QStringLiteral("id = ? AND COALESCE(status, '') = ?"), {lote.id, lido}) != 1)
+        throw AppException(
+            QStringLiteral("Este lote de etiquetas mudou em outro terminal. Nada foi gravado: abra-o "
+                           "de novo e refaça a alteração."));
     } else {
       row.insert(QStringLiteral("created_at"), agoraIso);
       tx.insert(kTabelaLotes, row);
@@ -137,7 +145,8 @@ void EtiquetaLoteRepository::cancelarLote(const QString& id, const QString& moti
                                {QStringLiteral("cancel_reason"), motivo},
                                {QStringLiteral("updated_at"), agoraIso},
                                {QStringLiteral("updated_by_user_id"), usuario}};
-    if (tx.update(kTabelaLotes, mudancas, QStringLiteral("id = ?"), {id}) == 0) return;
+    if (tx.update(kTabelaLotes, mudancas, QStringLiteral("id = ? AND COALESCE(status, '') <> 'CANCELED'"), {id}) == 0)
+      return;
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM label_print_batches WHERE id = ?"), {id});
     if (!r.isEmpty())
       outbox_.adicionarOutbox(tx, kEntidadeLotes, id, QStringLiteral("UPDATE"), r.first(),

@@ -40,7 +40,8 @@ void EtiquetaTrabalhoRepository::registrarTentativaJob(const EtiquetaTrabalhoImp
            QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(i.dados)).toJson(QJsonDocument::Compact)),
            criado});
     if (batchId && !batchId->isEmpty())
-      tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'READY', updated_at = ? WHERE id = ?"),
+      tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'READY', updated_at = ? WHERE id = ? AND "
+                                  "COALESCE(status, '') <> 'CANCELED'"),
                    {criado, *batchId});
   });
 }
@@ -50,22 +51,31 @@ void EtiquetaTrabalhoRepository::finalizarJob(const QString& jobId, const std::o
   const QString quando = agora();
   const QString status = LabelCodigos::codigo(sucesso ? LabelJobStatus::sent : LabelJobStatus::error);
   db()->transaction([&](DatabaseTransaction& tx) {
+    // a run settled before (a late answer of the printer) leaves it, its lines and its batch alone
+    if (tx.rawUpdate(QStringLiteral(
+                         "UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ? AND "
+                         "status = 'PREPARING'"),
+                     {status, quando, erro ? QVariant(*erro) : QVariant(), jobId}) == 0 &&
+        !tx.rawQuery(QStringLiteral("SELECT 1 AS ok FROM label_print_jobs WHERE id = ?"), {jobId}).isEmpty())
+      return;
     tx.rawUpdate(
-        QStringLiteral("UPDATE label_print_jobs SET status = ?, finished_at = ?, error_message = ? WHERE id = ?"),
-        {status, quando, erro ? QVariant(*erro) : QVariant(), jobId});
-    tx.rawUpdate(QStringLiteral("UPDATE label_print_job_items SET status = ? WHERE print_job_id = ?"), {status, jobId});
+        QStringLiteral("UPDATE label_print_job_items SET status = ? WHERE print_job_id = ? AND status = 'PREPARING'"),
+        {status, jobId});
     QString lote = batchId.value_or(QString());
     if (!batchId) {
-      const DbRows r = tx.rawQuery(QStringLiteral("SELECT batch_id FROM label_print_jobs WHERE id = ? LIMIT 1"), {jobId});
+      const DbRows r =
+          tx.rawQuery(QStringLiteral("SELECT batch_id FROM label_print_jobs WHERE id = ? LIMIT 1"), {jobId});
       if (!r.isEmpty()) lote = r.first().value(QStringLiteral("batch_id")).toString();
     }
     if (!lote.isEmpty()) {
       if (sucesso)
         tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'PRINTED', printed_at = ?, "
-                                    "completed_at = ?, updated_at = ? WHERE id = ?"),
+                                    "completed_at = ?, updated_at = ? WHERE id = ? AND COALESCE(status, '') <> "
+                                    "'CANCELED'"),
                      {quando, quando, quando, lote});
       else
-        tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'ERROR', updated_at = ? WHERE id = ?"),
+        tx.rawUpdate(QStringLiteral("UPDATE label_print_batches SET status = 'ERROR', updated_at = ? WHERE id = ? AND "
+                                    "COALESCE(status, '') <> 'CANCELED'"),
                      {quando, lote});
     }
   });

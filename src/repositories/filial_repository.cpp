@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/filiais_do_banco.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/cidade_repository.h"
@@ -122,7 +123,12 @@ int FilialRepository::update(const FilialModel& filial) const {
   copia.codigoMunicipioIbge =
       CidadeRepository(db()).codigoIbgeDaCidade(copia.cidade, copia.uf.value_or(QString()), copia.codigoMunicipioIbge);
   LimitesRetaguarda::validarLinha(*db(), QStringLiteral("filiais"), copia.toMap());
-  return db()->update(QStringLiteral("filiais"), copia.toMap(), QStringLiteral("id = ?"), {filial.id});
+  // over the copy the form read (its last change stands for a version); a store removed since
+  // stays removed
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    return VersaoLida::gravarSobreCarimbo(tx, QStringLiteral("filiais"), filial.id, copia.toMap(),
+                                          QStringLiteral("atualizado_em"), filial.atualizadoEm.value_or(QDateTime()));
+  });
 }
 
 int FilialRepository::contarArmazens(const QString& filialId) const {

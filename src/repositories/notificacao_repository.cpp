@@ -73,9 +73,9 @@ void NotificacaoRepository::criarTabelas(DatabaseExecutor& db) { DatabaseMigrati
 QStringList NotificacaoRepository::obterCategoriasAutorizadas(const UsuarioModel& usuario) {
   using NotificacaoEnums::nome;
   if (usuario.isAdmin) {
-    return {nome(NotificacaoCategoria::fiscal),       nome(NotificacaoCategoria::financeiro),
-            nome(NotificacaoCategoria::estoque),      nome(NotificacaoCategoria::equipamentos),
-            nome(NotificacaoCategoria::vendas),       nome(NotificacaoCategoria::sistema)};
+    return {nome(NotificacaoCategoria::fiscal),  nome(NotificacaoCategoria::financeiro),
+            nome(NotificacaoCategoria::estoque), nome(NotificacaoCategoria::equipamentos),
+            nome(NotificacaoCategoria::vendas),  nome(NotificacaoCategoria::sistema)};
   }
   QStringList cats{nome(NotificacaoCategoria::equipamentos), nome(NotificacaoCategoria::vendas),
                    nome(NotificacaoCategoria::sistema)};
@@ -85,12 +85,11 @@ QStringList NotificacaoRepository::obterCategoriasAutorizadas(const UsuarioModel
     const char* acao;
     const char* codigo;
   };
-  for (const Regra& r : {Regra{NotificacaoCategoria::fiscal, "fiscal", "notificacoes.visualizar_fiscais",
-                               "NOTIF_VIEW_FISCAL"},
-                         Regra{NotificacaoCategoria::financeiro, "financeiro",
-                               "notificacoes.visualizar_financeiras", "NOTIF_VIEW_FINANCEIRO"},
-                         Regra{NotificacaoCategoria::estoque, "estoque", "notificacoes.visualizar_estoque",
-                               "NOTIF_VIEW_ESTOQUE"}}) {
+  for (const Regra& r :
+       {Regra{NotificacaoCategoria::fiscal, "fiscal", "notificacoes.visualizar_fiscais", "NOTIF_VIEW_FISCAL"},
+        Regra{NotificacaoCategoria::financeiro, "financeiro", "notificacoes.visualizar_financeiras",
+              "NOTIF_VIEW_FINANCEIRO"},
+        Regra{NotificacaoCategoria::estoque, "estoque", "notificacoes.visualizar_estoque", "NOTIF_VIEW_ESTOQUE"}}) {
     if (usuario.temPermissaoModulo(QLatin1String(r.modulo)) || usuario.temPermissaoAcao(QLatin1String(r.acao)) ||
         usuario.temPermissaoAcao(QLatin1String(r.codigo))) {
       cats << nome(r.cat);
@@ -99,11 +98,9 @@ QStringList NotificacaoRepository::obterCategoriasAutorizadas(const UsuarioModel
   return cats;
 }
 
-QList<NotificacaoModel> NotificacaoRepository::listarParaUsuario(const QString& empresaId,
-                                                                 const std::optional<QString>& filialId,
-                                                                 const std::optional<QString>& terminalId,
-                                                                 const UsuarioModel& usuario, int limite,
-                                                                 bool apenasNaoLidas, const FiltroNotificacoes& filtro) const {
+QList<NotificacaoModel> NotificacaoRepository::listarParaUsuario(
+    const QString& empresaId, const std::optional<QString>& filialId, const std::optional<QString>& terminalId,
+    const UsuarioModel& usuario, int limite, bool apenasNaoLidas, const FiltroNotificacoes& filtro) const {
   Condicoes c;
   empresa(c, empresaId);
   categorias(c, usuario);
@@ -126,11 +123,11 @@ QList<NotificacaoModel> NotificacaoRepository::listarParaUsuario(const QString& 
   }
   QVariantList args = comUsuario(usuario, c.args);
   args << limite;
-  const DbRows rows = db()->rawQuery(
-      QStringLiteral("SELECT n.*, COALESCE(d.lida, 0) AS dest_lida, d.lida_em AS dest_lida_em, "
-                     "COALESCE(d.arquivada, 0) AS dest_arquivada") +
-          QLatin1String(kJuncao) + c.where() + QStringLiteral(" ORDER BY n.criado_em DESC LIMIT ?"),
-      args);
+  const DbRows rows =
+      db()->rawQuery(QStringLiteral("SELECT n.*, COALESCE(d.lida, 0) AS dest_lida, d.lida_em AS dest_lida_em, "
+                                    "COALESCE(d.arquivada, 0) AS dest_arquivada") +
+                         QLatin1String(kJuncao) + c.where() + QStringLiteral(" ORDER BY n.criado_em DESC LIMIT ?"),
+                     args);
   QList<NotificacaoModel> out;
   out.reserve(rows.size());
   for (const DbRow& r : rows) out << NotificacaoModel::fromMap(r);
@@ -161,8 +158,7 @@ QMap<QString, int> NotificacaoRepository::obterContadores(const QString& empresa
 }
 
 int NotificacaoRepository::contarNaoLidas(const QString& empresaId, const std::optional<QString>& filialId,
-                                          const std::optional<QString>& terminalId,
-                                          const UsuarioModel& usuario) const {
+                                          const std::optional<QString>& terminalId, const UsuarioModel& usuario) const {
   Condicoes c;
   empresa(c, empresaId);
   c.add(QStringLiteral("COALESCE(d.lida, 0) = 0"));
@@ -198,29 +194,30 @@ void NotificacaoRepository::marcarTodasComoLidas(const QString& empresaId, const
 bool NotificacaoRepository::marcarComoResolvida(const QString& id, const QString& resolvidoPor) const {
   const QString t = agora();
   db()->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'resolvida', resolvido_em = ?, "
-                                 "resolvido_por = ?, atualizado_em = ? WHERE id = ?"),
+                                 "resolvido_por = ?, atualizado_em = ? WHERE id = ? AND status_resolucao = 'pendente'"),
                   {t, resolvidoPor, t, id});
   const DbRows lido = db()->rawQuery(QStringLiteral("SELECT status_resolucao FROM notificacoes WHERE id = ?"), {id});
-  return !lido.isEmpty() && lido.first().value(QStringLiteral("status_resolucao")).toString() == QLatin1String("resolvida");
+  return !lido.isEmpty() &&
+         lido.first().value(QStringLiteral("status_resolucao")).toString() == QLatin1String("resolvida");
 }
 
 QString NotificacaoRepository::inserirOuAtualizar(const NotificacaoModel& n) const {
   auto d = db();
   const QVariantMap linha = n.toMap();
   if (n.eventFingerprint && !n.eventFingerprint->isEmpty()) {
-    const DbRows achadas = d->rawQuery(
-        QStringLiteral("SELECT id FROM notificacoes WHERE empresa_id = ? AND event_fingerprint = ? AND "
-                       "status_resolucao = ? LIMIT 1"),
-        {n.empresaId, *n.eventFingerprint, QStringLiteral("pendente")});
+    const DbRows achadas =
+        d->rawQuery(QStringLiteral("SELECT id FROM notificacoes WHERE empresa_id = ? AND event_fingerprint = ? AND "
+                                   "status_resolucao = ? LIMIT 1"),
+                    {n.empresaId, *n.eventFingerprint, QStringLiteral("pendente")});
     if (!achadas.isEmpty()) {
       const QString id = achadas.first().value(QStringLiteral("id")).toString();
       const QString t = agora();
       // the refresh and the unread mark go together: a half-done refresh would leave it read
       d->transaction([&](DatabaseTransaction& tx) {
         QVariantMap novo;
-        for (const char* col : {"titulo", "mensagem", "prioridade", "registro_referencia_id",
-                                "registro_referencia_tipo", "acao_rota", "acao_parametros_json", "acao_label",
-                                "contexto_json"}) {
+        for (const char* col :
+             {"titulo", "mensagem", "prioridade", "registro_referencia_id", "registro_referencia_tipo", "acao_rota",
+              "acao_parametros_json", "acao_label", "contexto_json"}) {
           novo.insert(QLatin1String(col), linha.value(QLatin1String(col)));
         }
         novo.insert(QStringLiteral("atualizado_em"), t);
@@ -235,6 +232,7 @@ QString NotificacaoRepository::inserirOuAtualizar(const NotificacaoModel& n) con
   QVariantMap novo = linha;
   const QString id = n.id.isEmpty() ? UuidUtil::v7() : n.id;
   novo.insert(QStringLiteral("id"), id);
-  d->insert(QStringLiteral("notificacoes"), novo, ConflictAlgorithm::Replace);
+  // in place: a notice's situation is moved by its resolution, never put back by a new copy
+  d->insert(QStringLiteral("notificacoes"), novo, ConflictAlgorithm::Upsert);
   return id;
 }

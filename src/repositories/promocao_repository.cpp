@@ -2,15 +2,25 @@
 
 #include <QSet>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 #include "repositories/produto_repository.h"
+
+namespace {
+
+const QString kPromocaoMudou = QStringLiteral(
+    "Esta promoção foi alterada em outro terminal enquanto era vista. Nada foi gravado: abra a lista de novo e "
+    "refaça a operação.");
+
+}  // namespace
 
 namespace {
 
@@ -227,12 +237,10 @@ PromocaoModel PromocaoRepository::salvar(const PromocaoModel& promocao, const QS
     row.insert(QStringLiteral("atualizado_por"), quem);
     const QString identidade = identidadeSync(antes ? antes->uuid : promocao.uuid, promocao.id);
     if (antes) {
-      // the stored row decides the version and keeps its creation and sync identity
-      row.insert(QStringLiteral("version"), antes->version + 1);
-      row.remove(QStringLiteral("criado_em"));
-      row.remove(QStringLiteral("criado_por"));
-      row.remove(QStringLiteral("uuid"));
-      tx.update(kTabPromocoes, row, QStringLiteral("id = ?"), {promocao.id});
+      // over the version the form read, keeping its creation, deletion and sync identity
+      for (const char* c : {"criado_em", "criado_por", "uuid", "deletado_em", "deletado_por", "motivo_delecao"})
+        row.remove(QLatin1String(c));
+      VersaoLida::gravar(tx, kTabPromocoes, promocao.id, row, promocao.version);
       QVariantMap payload = row;
       payload.insert(QStringLiteral("uuid"), antes->uuid);
       payload.insert(QStringLiteral("criado_em"), DateFormatter::toIsoString(antes->criadoEm));
@@ -390,7 +398,10 @@ bool PromocaoRepository::alterarStatus(const QString& id, const QString& usuario
                               {QStringLiteral("atualizado_em"), agoraIso},
                               {QStringLiteral("atualizado_por"), quem},
                               {QStringLiteral("version"), antes->version + 1}};
-    tx.update(kTabPromocoes, valores, QStringLiteral("id = ?"), {id});
+    // over the version read: a save or removal of another terminal in between is not written over
+    if (tx.update(kTabPromocoes, valores, QStringLiteral("id = ? AND COALESCE(version, 1) = ?"),
+                  {id, antes->version}) != 1)
+      throw AppException(kPromocaoMudou);
     AuditEventOptions o;
     o.entidadeId = id;
     o.detalhes = AuditDetails{{QStringLiteral("status_anterior"), antes->status.code()},
@@ -430,7 +441,9 @@ bool PromocaoRepository::softDelete(const QString& id, const QString& motivo, co
         tx.rawQuery(QStringLiteral("SELECT * FROM promocao_itens WHERE promocao_id = ? AND deletado_em IS NULL"), {id});
     const DbRows lojasVivas = tx.rawQuery(
         QStringLiteral("SELECT * FROM promocao_filiais WHERE promocao_id = ? AND deletado_em IS NULL"), {id});
-    tx.update(kTabPromocoes, valores, QStringLiteral("id = ?"), {id});
+    if (tx.update(kTabPromocoes, valores, QStringLiteral("id = ? AND COALESCE(version, 1) = ?"),
+                  {id, antes->version}) != 1)
+      throw AppException(kPromocaoMudou);
     tx.update(kTabPromocaoItens,
               {{QStringLiteral("deletado_em"), agoraIso},
                {QStringLiteral("deletado_por"), quem},

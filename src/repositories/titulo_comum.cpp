@@ -7,6 +7,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -171,16 +172,20 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
 
   // the row held from here to the commit: a settlement on another connection waits, or ran first
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.nome), {id});
-  const DbRows atual = tx.rawQuery(
-      QStringLiteral("SELECT version, status FROM %1 WHERE id = ? AND deletado_em IS NULL").arg(t.nome), {id});
+  const DbRows atual =
+      tx.rawQuery(QStringLiteral("SELECT version, status, deletado_em FROM %1 WHERE id = ?").arg(t.nome), {id});
+  // never stored: the caller inserts it; deleted since the form read it: it stays deleted
   if (atual.isEmpty()) return 0;
-  if (comVersao && atual.first().value(QStringLiteral("version")).toLongLong() != versao)
-    throw AppException(
-        QStringLiteral("Este título foi alterado (um pagamento, uma baixa ou outra edição) depois que "
-                       "o formulário foi aberto. Feche e abra o título de novo para ver como ele "
-                       "está agora."));
+  if (!atual.first().value(QStringLiteral("deletado_em")).toString().isEmpty()) VersaoLida::recusarExcluido(t.nome);
   if (atual.first().value(QStringLiteral("status")).toString() == QLatin1String("CANCELADO"))
     throw AppException(QStringLiteral("Este título está cancelado e não pode ser alterado."));
+  // over the version the form read: a settlement or another edit since is merged or named
+  const QVariant guardada = atual.first().value(QStringLiteral("version"));
+  const int versaoLida = static_cast<int>(comVersao ? versao : (guardada.isNull() ? 1 : guardada.toLongLong()));
+  const int n = VersaoLida::gravar(tx, t.nome, id, row, versaoLida);
+  if (n == 0) return 0;
+  // the face value as written (merged where the form left it) against what was settled; a
+  // refusal here rolls the save back with the caller's transaction
   if (row.contains(QStringLiteral("valor_centavos")) && tx.hasTable(QStringLiteral("titulo_baixas"))) {
     const DbRows baixas =
         tx.rawQuery(QStringLiteral("SELECT COALESCE(SUM(valor_pago_centavos), 0) AS pago, "
@@ -200,14 +205,6 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
                                   CurrencyFormatter::formatCentavos(quitado),
                                   receber ? QStringLiteral("um recebimento") : QStringLiteral("um pagamento")));
   }
-  QString condicao = QStringLiteral("id = ? AND deletado_em IS NULL");
-  QVariantList args{id};
-  if (comVersao) {
-    condicao += QStringLiteral(" AND version = ?");
-    args << versao;
-  }
-  const int n = tx.update(t.nome, row, condicao, args);
-  if (n == 0) return 0;
   // the figures of the new face value from the settlements in force; without settlement rows
   // the balance follows the value
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
@@ -220,7 +217,11 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
                                 "COALESCE(desconto_centavos, 0) - COALESCE(%2, 0) ELSE 0 END WHERE id = ?")
                      .arg(t.nome, t.colunaPago),
                  {id});
-  enfileirar(tx, outbox, t.nome, id, QStringLiteral("UPDATE"));
+  // queued as an edit of the version stored before this one: the queue raises no version again
+  const DbRows escrita = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t.nome), {id});
+  if (!escrita.isEmpty())
+    outbox.adicionarOutbox(tx, t.nome, id, QStringLiteral("UPDATE"), escrita.first(),
+                           std::max(1, static_cast<int>(guardada.isNull() ? 1 : guardada.toLongLong())));
   return n;
 }
 

@@ -58,9 +58,10 @@ Totais totais(DatabaseExecutor& db, const Tabela& t, const QDate& hoje);
 // An edit from the title's form, in the caller's transaction: only what the form edits is
 // written (the paid total, discount, interest, balance, status and payment date come from the
 // settlements in force, never from the form's copy), and only over the version the copy was
-// read at. A copy older than the row, or a face value below what the settlements in force
-// already paid, is refused with AppException and nothing is written. Returns the rows
-// written (0 when the title is gone); the row is queued.
+// read at (merged field by field where the row as read is kept, see VersaoLida). A copy whose
+// fields changed since, a title deleted since, or a face value below what the settlements in
+// force already paid, is refused with AppException and nothing is written. Returns the rows
+// written (0 when the title was never stored); the row is queued.
 int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela& t, const QString& id,
                           QVariantMap row);
 

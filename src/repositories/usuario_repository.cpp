@@ -9,6 +9,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/document_normalizer.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/limites_retaguarda.h"
@@ -208,14 +209,18 @@ int UsuarioRepository::update(const UsuarioModel& usuario) {
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM usuarios WHERE id = ? LIMIT 1"), {usuario.id});
     UsuarioModel novo = usuario;
     novo.atualizadoEm = QDateTime::currentDateTime();
-    const QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(novo.toMap(), usuario.version);
+    QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(novo.toMap(), usuario.version);
+    // stamps the login and the removal keep, never the form's to put back
+    for (const char* c : {"ultimo_acesso", "bloqueado_ate", "criado_em", "deletado_em", "deletado_por"})
+      row.remove(QLatin1String(c));
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("usuarios"), row);
-    changed = tx.update(QStringLiteral("usuarios"), row, QStringLiteral("id = ?"), {usuario.id});
+    // over the version the form read; a user deleted since is not brought back
+    changed = VersaoLida::gravar(tx, QStringLiteral("usuarios"), usuario.id, row, usuario.version);
     syncUserRelations(tx, usuario);
     if (changed > 0) enfileirar(tx, usuario.id, QStringLiteral("UPDATE"));
     if (!antes.isEmpty()) {
       AuditService::instance().logUpdate(row, antes.first(), usuario.id, QStringLiteral("usuario"), &tx,
-                                         usuario.version + 1);
+                                         row.value(QStringLiteral("version")).toInt());
     }
   });
   return changed;

@@ -219,6 +219,18 @@ struct VrForma {
   bool registrada = false;  // a row of formas_pagamento was found
 };
 
+// The sale's fiscal status is its fiscal document's, moved by the fiscal writer over the state it
+// read: a cart's save, the checkout and a resume never write the screen's copy over it; they give
+// a first one only to a row that has none.
+QVariantMap vrSemSituacaoFiscal(DatabaseExecutor& tx, QVariantMap row, const QString& id) {
+  const QVariant situacao = row.take(QStringLiteral("status_fiscal"));
+  if (!situacao.toString().isEmpty())
+    tx.rawUpdate(QStringLiteral("UPDATE vendas SET status_fiscal = ? WHERE id = ? AND (status_fiscal IS NULL OR "
+                                "status_fiscal = '')"),
+                 {situacao, id});
+  return row;
+}
+
 }  // namespace
 
 struct VendaRepository::EstruturaVista {
@@ -744,8 +756,8 @@ void vrGravarVenda(VrFinalizacao& f) {
     // over the draft or held sale as read in this transaction
     const QString lido = guardada->value(QStringLiteral("status")).toString();
     const bool rascunho = lido == QStringLiteral("EM_ABERTO") || lido == QStringLiteral("SUSPENSA");
-    const int tomadas = rascunho ? tx.update(kVrVendas, resolvida.toMap(), QStringLiteral("id = ? AND status = ?"),
-                                             {resolvida.id, lido})
+    const int tomadas = rascunho ? tx.update(kVrVendas, vrSemSituacaoFiscal(tx, resolvida.toMap(), resolvida.id),
+                                             QStringLiteral("id = ? AND status = ?"), {resolvida.id, lido})
                                  : 0;
     if (tomadas != 1)
       throw AppException(QStringLiteral("Esta venda (#%1) já foi finalizada ou cancelada e não pode ser registrada "
@@ -1170,7 +1182,7 @@ std::pair<VendaModel, bool> vrGravarCabecalhoRascunho(DatabaseTransaction& tx, c
   }
   // only the columns that changed: a column set to its own value still rewrites the entries
   // of every index over it, and the draft is saved after every scan
-  QVariantMap mudou = registro.toMap();
+  QVariantMap mudou = vrSemSituacaoFiscal(tx, registro.toMap(), id);
   const DbRow& antes = guardada.first();
   for (auto it = mudou.begin(); it != mudou.end();) {
     const auto guardado = antes.constFind(it.key());
@@ -1378,8 +1390,8 @@ VendaModel VendaRepository::retomarVendaSuspensa(const VendaModel& venda,
     alt.numeroVenda = numero;
     alt.status = StatusVenda::EM_ABERTO;
     VendaModel registro = venda.copyWith(alt);
-    tx.update(kVrVendas, registro.toMap(), QStringLiteral("id = ? AND status = ?"),
-              {registro.id, StatusVendaTexto::nome(StatusVenda::EM_ABERTO)});
+    tx.update(kVrVendas, vrSemSituacaoFiscal(tx, registro.toMap(), registro.id),
+              QStringLiteral("id = ? AND status = ?"), {registro.id, StatusVendaTexto::nome(StatusVenda::EM_ABERTO)});
     tx.remove(kVrItens, QStringLiteral("venda_id = ?"), {registro.id});
     registro.itens = vrGravarLinhas(tx, registro);
     return registro;
@@ -1692,13 +1704,28 @@ void VendaRepository::atualizarStatusFiscal(const QString& vendaId, const QStrin
 bool VendaRepository::atualizarStatusFiscal(DatabaseExecutor& tx, const QString& vendaId, const QString& modeloFiscal,
                                             const QString& statusFiscal, const DadosFiscaisVenda& dados) const {
   auto ouNulo = [](const auto& v) { return v ? QVariant(*v) : QVariant(); };
-  const int n = tx.rawUpdate(
-      QStringLiteral("UPDATE vendas SET documento_fiscal_id = ?, modelo_fiscal = ?, serie_fiscal = ?, "
-                     "numero_fiscal = ?, chave_acesso_fiscal = ?, status_fiscal = ?, version = version + 1, "
-                     "atualizado_em = ? WHERE id = ?"),
-      {ouNulo(dados.documentoFiscalId), modeloFiscal, ouNulo(dados.serieFiscal), ouNulo(dados.numeroFiscal),
-       ouNulo(dados.chaveAcessoFiscal), statusFiscal, DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
-       vendaId});
+  // over the state read; another terminal's move in between is read again and judged anew
+  int n = 0;
+  for (int tentativa = 0; tentativa < 3 && n == 0; ++tentativa) {
+    const DbRows lida = tx.rawQuery(QStringLiteral("SELECT status_fiscal FROM vendas WHERE id = ?"), {vendaId});
+    if (lida.isEmpty()) return false;
+    const QVariant antes = lida.first().value(QStringLiteral("status_fiscal"));
+    QVariantList args{ouNulo(dados.documentoFiscalId),
+                      modeloFiscal,
+                      ouNulo(dados.serieFiscal),
+                      ouNulo(dados.numeroFiscal),
+                      ouNulo(dados.chaveAcessoFiscal),
+                      statusFiscal,
+                      DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
+                      vendaId};
+    if (!antes.isNull()) args << antes;
+    n = tx.rawUpdate(
+        QStringLiteral("UPDATE vendas SET documento_fiscal_id = ?, modelo_fiscal = ?, serie_fiscal = ?, "
+                       "numero_fiscal = ?, chave_acesso_fiscal = ?, status_fiscal = ?, version = version "
+                       "+ 1, atualizado_em = ? WHERE id = ? AND %1")
+            .arg(antes.isNull() ? QStringLiteral("status_fiscal IS NULL") : QStringLiteral("status_fiscal = ?")),
+        args);
+  }
   if (n == 0) return false;
   // the server learns the key and status with the rest of the row
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM vendas WHERE id = ? LIMIT 1"), {vendaId});

@@ -184,7 +184,8 @@ TEST_F(GuardaTest, OnlyAnAdministratorGrantsAdministrator) {
   UsuarioModel alvo = *UsuarioRepository().getById(caixaId);
   alvo.nome = "Cida Caixa Souza";
   entrar(rhId);
-  usuarios.salvarUsuario(alvo);  // a plain edit passes
+  usuarios.salvarUsuario(alvo);                  // a plain edit passes
+  alvo = *UsuarioRepository().getById(caixaId);  // the form opened again on the user as saved
   alvo.isAdmin = true;
   EXPECT_TRUE(recusado([&] { usuarios.salvarUsuario(alvo); }));
   EXPECT_EQ(count("SELECT is_admin FROM usuarios WHERE id = ?", {caixaId}), 0);

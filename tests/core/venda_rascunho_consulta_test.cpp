@@ -578,7 +578,7 @@ TEST_F(VendaRascunhoTest, ReturnableQuantitiesCountReturnsByLineOrByProduct) {
 TEST_F(VendaRascunhoTest, TheFiscalResultRaisesTheVersionAndReachesTheOutbox) {
   inserirVenda(*db(), "v1", "000001", "2026-01-01T10:00:00.000Z");
   repo().atualizarStatusFiscal(
-      "v1", "65", "AUTORIZADO",
+      "v1", "65", "CONTINGENCIA",
       DadosFiscaisVenda{QStringLiteral("doc-1"), QStringLiteral("1"), 42, QStringLiteral("3526")});
   repo().atualizarStatusFiscal("v1", "65", "REJEITADO");  // without a document the key is cleared
   const DbRow r = db()->rawQuery("SELECT * FROM vendas WHERE id = 'v1'").value(0);

@@ -778,6 +778,50 @@ TEST_P(DinheiroVendaEngineTest, ADraftSavedWhileItIsFinishedElsewhereNeverRewrit
 // A refund left owed, paid in two parts from two terminals at once, five rounds: the owed
 // balance falls by what was paid, never below zero, and the return's status is the one its
 // balance says (paid off only when nothing is owed), whatever each terminal read.
+// The sale's fiscal status is its fiscal document's: the checkout of a draft and a resumed sale
+// never write the screen's copy over what the fiscal writer stored, and a late answer never moves
+// an authorised sale back.
+TEST_P(DinheiroVendaEngineTest, TheSaleFiscalStatusIsNeverWrittenOverByTheScreensCopy) {
+  const auto fiscal = [&](const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT status_fiscal FROM vendas WHERE id = ?"), {id})
+        .value(0)
+        .value("status_fiscal")
+        .toString();
+  };
+  const auto forcar = [&](const QString& id, const char* estado) {
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE vendas SET status_fiscal = ? WHERE id = ?"),
+                     {QString::fromLatin1(estado), id});
+    });
+  };
+  VendaModel rascunho = venda(1, {{"Dinheiro", 1000}});
+  rascunho.id = UuidUtil::v7();
+  rascunho.status = StatusVenda::EM_ABERTO;
+  rascunho = vendas().salvarRascunhoVenda(rascunho, false);
+  // the screen's copy, read before the fiscal writer recorded a failed attempt
+  VendaModel tela = rascunho;
+  forcar(rascunho.id, "ERRO_COMUNICACAO");
+  tela.clienteNome = QStringLiteral("Cliente do balcão");
+  vendas().salvarRascunhoVenda(tela, true);
+  EXPECT_EQ(fiscal(rascunho.id), QStringLiteral("ERRO_COMUNICACAO"));
+  VendaModel retomada = tela;
+  retomada.status = StatusVenda::SUSPENSA;
+  ASSERT_NO_THROW(vendas().retomarVendaSuspensa(retomada, std::nullopt));
+  EXPECT_EQ(fiscal(rascunho.id), QStringLiteral("ERRO_COMUNICACAO"));
+  VendaModel finalizada = venda(1, {{"Dinheiro", 1000}});
+  finalizada.id = rascunho.id;
+  finalizada.numeroVenda = rascunho.numeroVenda;
+  ASSERT_NO_THROW(vendas().finalizarVenda(finalizada, false));
+  EXPECT_EQ(fiscal(rascunho.id), QStringLiteral("ERRO_COMUNICACAO"));
+
+  // the authority's answer moves it; a late rejection after the authorisation is refused
+  ASSERT_NO_THROW(vendas().atualizarStatusFiscal(rascunho.id, QStringLiteral("65"), QStringLiteral("AUTORIZADO")));
+  EXPECT_EQ(fiscal(rascunho.id), QStringLiteral("AUTORIZADO"));
+  EXPECT_THROW(vendas().atualizarStatusFiscal(rascunho.id, QStringLiteral("65"), QStringLiteral("REJEITADO")),
+               AppException);
+  EXPECT_EQ(fiscal(rascunho.id), QStringLiteral("AUTORIZADO"));
+}
+
 TEST_P(DinheiroVendaEngineTest, TwoPaymentsOfOneOwedRefundAtOnceLeaveTheStatusItsBalanceSays) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   for (int rodada = 0; rodada < 5; ++rodada) {

@@ -19,8 +19,10 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/dia_operacional_repository.h"
+#include "repositories/etiqueta_trabalho_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/notificacao_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
@@ -201,28 +203,7 @@ TEST_P(EscritasSobreOGuardadoTest, TwoOpeningsOfOneTerminalAtOnceOpenOneSession)
 TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "the schema is walked once, on the local file";
   // (table.column) whose writers still write their states by themselves
-  static const QSet<QString> kAindaForaDaTabela{
-      QStringLiteral("ajuste_estoque_itens.fiscal_status"),
-      QStringLiteral("ajustes_estoque.fiscal_status"),
-      QStringLiteral("auth_sessions.status"),
-      QStringLiteral("cobranca_contratos_recorrentes.status"),
-      QStringLiteral("dfe_documento.status_processamento"),
-      QStringLiteral("label_print_batch_items.status"),
-      QStringLiteral("label_print_batches.status"),
-      QStringLiteral("label_print_job_items.status"),
-      QStringLiteral("label_print_jobs.status"),
-      QStringLiteral("movimentacoes_caixa.status"),
-      QStringLiteral("notificacoes.status_resolucao"),
-      QStringLiteral("pre_entradas.status_manifestacao"),
-      QStringLiteral("price_change_label_status.status"),
-      QStringLiteral("promocoes.status"),
-      QStringLiteral("restaurante_fila_espera.status"),
-      QStringLiteral("restaurante_reservas.status"),
-      QStringLiteral("session_commands.status"),
-      QStringLiteral("titulo_baixas.status"),
-      QStringLiteral("transferencias_armazem.status"),
-      QStringLiteral("vendas.status_fiscal"),
-  };
+  static const QSet<QString> kAindaForaDaTabela{};
   QSet<QString> semMovimentos;
   for (const MovimentosStatus::SemMovimentos& c : MovimentosStatus::semMovimentos()) {
     const QString nome = c.tabela + QLatin1Char('.') + c.coluna;
@@ -285,6 +266,51 @@ TEST_P(EscritasSobreOGuardadoTest, EveryStatusColumnHasItsMovesInTheTable) {
   });
   EXPECT_EQ(
       numero(QStringLiteral("SELECT COUNT(*) FROM dias_operacionais WHERE id = ? AND status = 'ENCERRADO'"), {dia}), 1);
+}
+
+// A writer of a state moves it from the state it read: a late or repeated write over a state
+// moved since changes nothing.
+TEST_P(EscritasSobreOGuardadoTest, ALateWriterLeavesAStateMovedSinceAlone) {
+  const auto valor = [&](const QString& sql, const QString& id) {
+    return db_->rawQuery(sql, {id}).value(0).value("v").toString();
+  };
+  // a notice archived meanwhile is not resolved over its archiving
+  NotificacaoModel n;
+  n.id = pre_ + QStringLiteral("aviso");
+  n.empresaId = QStringLiteral("empresa-principal");
+  n.titulo = QStringLiteral("Certificado perto do vencimento");
+  n.mensagem = QStringLiteral("Renove o certificado digital.");
+  NotificacaoRepository avisos(db_);
+  ASSERT_EQ(avisos.inserirOuAtualizar(n), n.id);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'arquivada' WHERE id = ?"), {n.id});
+  });
+  EXPECT_FALSE(avisos.marcarComoResolvida(n.id, QStringLiteral("Lúcia Loja")));
+  EXPECT_EQ(valor(QStringLiteral("SELECT status_resolucao AS v FROM notificacoes WHERE id = ?"), n.id),
+            QStringLiteral("arquivada"));
+
+  // a print run sent is not marked failed by a late answer of the printer, nor are its lines
+  EtiquetaTrabalhoImpressaoModel job;
+  job.id = job.uuid = pre_ + QStringLiteral("job");
+  job.templateId = pre_ + QStringLiteral("modelo");
+  job.printerName = QStringLiteral("Argox");
+  job.printerType = QStringLiteral("ZPL");
+  job.startedAt = job.createdAt = QDateTime::currentDateTime();
+  EtiquetaItemImpressaoModel item;
+  item.quantidade = 2;
+  job.itens = {item};
+  job.totalItems = 1;
+  job.totalLabels = 2;
+  EtiquetaTrabalhoRepository trabalhos(db_);
+  trabalhos.registrarTentativaJob(job, std::nullopt);
+  trabalhos.finalizarJob(job.id, std::nullopt, true);
+  trabalhos.finalizarJob(job.id, std::nullopt, false, QStringLiteral("sem papel"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM label_print_jobs WHERE id = ?"), job.id),
+            QStringLiteral("SENT"));
+  EXPECT_EQ(valor(QStringLiteral("SELECT COALESCE(error_message, '') AS v FROM label_print_jobs WHERE id = ?"), job.id),
+            QString());
+  EXPECT_EQ(valor(QStringLiteral("SELECT MIN(status) AS v FROM label_print_job_items WHERE print_job_id = ?"), job.id),
+            QStringLiteral("SENT"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EscritasSobreOGuardadoTest,

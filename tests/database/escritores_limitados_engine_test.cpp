@@ -421,21 +421,31 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                   {QStringLiteral("contas_receber")},
                   {}};
     const QString existente = receber(1000);
-    e << Escritor{QStringLiteral("contas_receber.update"),
-                  QStringLiteral("src/repositories/conta_receber_repository.cpp"),
-                  QStringLiteral("contas_receber"),
-                  ContaReceberModel::fromMap(
-                      d->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {existente}).value(0))
-                      .toMap(),
-                  [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
-                  [=, &fila](const QVariantMap& m) {
-                    ContaReceberRepository(d, fila).update(ContaReceberModel::fromMap(m));
-                    return existente;
-                  },
-                  {QStringLiteral("descricao")},
-                  {QStringLiteral("valor_centavos")},
-                  {QStringLiteral("contas_receber")},
-                  {}};
+    const int versaoLida =
+        d->firstIntValue(QStringLiteral("SELECT version FROM contas_receber WHERE id = ?"), {existente}).value_or(1);
+    e << Escritor{
+        QStringLiteral("contas_receber.update"),
+        QStringLiteral("src/repositories/conta_receber_repository.cpp"),
+        QStringLiteral("contas_receber"),
+        ContaReceberModel::fromMap(
+            d->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {existente}).value(0))
+            .toMap(),
+        [](const QVariantMap& m) { return ContaReceberModel::fromMap(m).toMap(); },
+        [=, &fila](const QVariantMap& m) {
+          // each case a form opened on the title as stored now (unless the case is
+          // about the version itself)
+          ContaReceberModel c = ContaReceberModel::fromMap(m);
+          if (c.version == versaoLida)
+            c.version = static_cast<int>(
+                d->firstIntValue(QStringLiteral("SELECT version FROM contas_receber WHERE id = ?"), {existente})
+                    .value_or(1));
+          ContaReceberRepository(d, fila).update(c);
+          return existente;
+        },
+        {QStringLiteral("descricao")},
+        {QStringLiteral("valor_centavos")},
+        {QStringLiteral("contas_receber")},
+        {}};
     ContaPagarModel p;
     p.descricao = QStringLiteral("Aluguel");
     p.fornecedorNome = QStringLiteral("Imobiliária");

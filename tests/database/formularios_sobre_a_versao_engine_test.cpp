@@ -15,10 +15,16 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
+#include "models/armazem_model.h"
+#include "models/cargo_model.h"
 #include "models/categoria_model.h"
 #include "models/cliente_model.h"
+#include "models/conta_pagar_model.h"
+#include "models/conta_receber_model.h"
+#include "models/filial_model.h"
 #include "models/forma_pagamento_model.h"
 #include "models/fornecedor_model.h"
 #include "models/livro_caixa_model.h"
@@ -26,12 +32,19 @@
 #include "models/motorista_model.h"
 #include "models/plano_conta_model.h"
 #include "models/produto_model.h"
+#include "models/promocao_model.h"
 #include "models/rota_model.h"
 #include "models/servico_model.h"
 #include "models/transportadora_model.h"
+#include "models/usuario_model.h"
 #include "models/veiculo_model.h"
+#include "repositories/armazem_repository.h"
+#include "repositories/cargo_repository.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -39,9 +52,11 @@
 #include "repositories/motorista_repository.h"
 #include "repositories/plano_conta_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/promocao_repository.h"
 #include "repositories/rota_repository.h"
 #include "repositories/servico_repository.h"
 #include "repositories/transportadora_repository.h"
+#include "repositories/usuario_repository.h"
 #include "repositories/veiculo_repository.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
@@ -68,11 +83,18 @@ struct Contexto {
   OutboxDeTeste* fila;
   PoliticaExclusaoTransporte* politica;
   QString pre;
+  bool sqlite = false;  // a server's store needs no row of its own for a warehouse
   TransporteDependencias transporte() const { return {db, fila, politica}; }
 };
 
 // One register saved by its form: `criar` stores a record, `salvar` saves the form's copy (the
 // row as the form read it, with its user's edits), `excluir` deletes it as its screen does.
+// No screen removes these: a removal arrives from the central server, as a pull writes it.
+void apagarComoUmaRecepcao(Contexto& x, const char* tabela, const QString& id) {
+  x.db->rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ? WHERE id = ?").arg(QLatin1String(tabela)),
+                  {QStringLiteral("2026-12-10T15:00:00.000Z"), id});
+}
+
 struct Cadastro {
   const char* tabela;
   std::function<void(Contexto&, const QString& id)> criar;
@@ -245,6 +267,110 @@ const QList<Cadastro>& cadastros() {
        [](Contexto& x, const QVariantMap& m) { RotaRepository(x.transporte()).salvar(RotaModel::fromMap(m)); },
        [](Contexto& x, const QString& id) { RotaRepository(x.transporte()).excluir(id); }, "descricao",
        "destino_municipio_nome"},
+      {"usuarios",
+       [](Contexto& x, const QString& id) {
+         UsuarioModel u(id, QStringLiteral("Olga Operadora"), id, QString(), QStringLiteral("Operador"), false);
+         u.passwordHash = QStringLiteral("hash-da-olga");
+         UsuarioRepository(x.db, x.fila).insert(u);
+       },
+       [](Contexto& x, const QVariantMap& m) { UsuarioRepository(x.db, x.fila).update(UsuarioModel::fromMap(m)); },
+       [](Contexto& x, const QString& id) { apagarComoUmaRecepcao(x, "usuarios", id); }, "nome", "cargo"},
+      {"promocoes",
+       [](Contexto& x, const QString& id) {
+         PromocaoModel p;
+         p.id = p.uuid = id;
+         p.nome = QStringLiteral("Semana do café");
+         p.status = StatusPromocao::active;
+         PromocaoRepository(x.db, *x.fila).salvar(p, {}, {}, QStringLiteral("Bia Balcão"));
+       },
+       [](Contexto& x, const QVariantMap& m) {
+         PromocaoRepository r(x.db, *x.fila);
+         const std::optional<PromocaoModel> guardada = r.obterPorId(m.value("id").toString());
+         r.salvar(PromocaoModel::fromMap(m), {}, guardada ? guardada->itens : QList<PromocaoItemModel>{},
+                  QStringLiteral("Bia Balcão"));
+       },
+       [](Contexto& x, const QString& id) {
+         PromocaoRepository(x.db, *x.fila).softDelete(id, QStringLiteral("encerrada"), QStringLiteral("Ana"));
+       },
+       "descricao", "nome"},
+      {"armazens",
+       [](Contexto& x, const QString& id) {
+         const QString loja = id + QStringLiteral("-loja");
+         if (x.sqlite)
+           x.db->insert("filiais", {{"id", loja},
+                                    {"empresa_id", "empresa-principal"},
+                                    {"nome", QStringLiteral("Loja ") + id.right(6)},
+                                    {"criado_em", "2026-12-01T08:00:00.000Z"}});
+         ArmazemModel a;
+         a.id = id;
+         a.empresaId = QStringLiteral("empresa-principal");
+         a.filialId = loja;
+         a.codigo = QStringLiteral("ARM") + id.right(4);
+         a.nome = QStringLiteral("Depósito dos fundos");
+         a.tipo = TipoArmazem::DEPOSITO;
+         ArmazemRepository(x.db, *x.fila).criar(a);
+       },
+       [](Contexto& x, const QVariantMap& m) { ArmazemRepository(x.db, *x.fila).atualizar(ArmazemModel::fromMap(m)); },
+       [](Contexto& x, const QString& id) { ArmazemRepository(x.db, *x.fila).inativar(id); }, "descricao", "nome"},
+      {"contas_pagar",
+       [](Contexto& x, const QString& id) {
+         ContaPagarModel c;
+         c.id = id;
+         c.descricao = QStringLiteral("Aluguel");
+         c.fornecedorNome = QStringLiteral("Imobiliária");
+         c.valorCentavos = 150000;
+         c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+         c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(10, 0), Qt::UTC);
+         c.origemTipo = QStringLiteral("MANUAL");
+         ContaPagarRepository(x.db, *x.fila).insert(c);
+       },
+       [](Contexto& x, const QVariantMap& m) {
+         if (ContaPagarRepository(x.db, *x.fila).update(ContaPagarModel::fromMap(m)) == 0)
+           throw AppException(QStringLiteral("título não encontrado"));
+       },
+       [](Contexto& x, const QString& id) { ContaPagarRepository(x.db, *x.fila).remove(id); }, "observacao",
+       "documento_numero"},
+      {"contas_receber",
+       [](Contexto& x, const QString& id) {
+         ContaReceberModel c;
+         c.id = id;
+         c.descricao = QStringLiteral("Serviço prestado");
+         c.clienteNome = QStringLiteral("Dona Rosa");
+         c.valorCentavos = 32000;
+         c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC);
+         c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(10, 0), Qt::UTC);
+         ContaReceberRepository(x.db, *x.fila).insert(c);
+       },
+       [](Contexto& x, const QVariantMap& m) {
+         if (ContaReceberRepository(x.db, *x.fila).update(ContaReceberModel::fromMap(m)) == 0)
+           throw AppException(QStringLiteral("título não encontrado"));
+       },
+       [](Contexto& x, const QString& id) { ContaReceberRepository(x.db, *x.fila).remove(id); }, "observacao",
+       "documento_numero"},
+      {"roles",
+       [](Contexto& x, const QString& id) {
+         CargoModel c;
+         c.id = id;
+         c.nome = QStringLiteral("Conferente ") + id.right(6);
+         c.descricao = QStringLiteral("Confere as notas");
+         CargoRepository(x.db, x.fila).save(c, QSet<QString>{});
+       },
+       [](Contexto& x, const QVariantMap& m) {
+         CargoRepository r(x.db, x.fila);
+         r.save(CargoModel::fromMap(m), r.getPermissionsForRole(m.value("id").toString()));
+       },
+       [](Contexto& x, const QString& id) { apagarComoUmaRecepcao(x, "roles", id); }, "descricao", "nome"},
+      {"filiais",
+       [](Contexto& x, const QString& id) {
+         FilialModel f;
+         f.id = id;
+         f.empresaId = QStringLiteral("empresa-principal");
+         f.nome = QStringLiteral("Loja do centro ") + id.right(6);
+         f.codigo = id.right(4);
+         FilialRepository(x.db).insert(f);
+       },
+       [](Contexto& x, const QVariantMap& m) { FilialRepository(x.db).update(FilialModel::fromMap(m)); },
+       [](Contexto& x, const QString& id) { apagarComoUmaRecepcao(x, "filiais", id); }, "complemento", "bairro"},
   };
   return c;
 }
@@ -256,7 +382,7 @@ class FormulariosSobreAVersaoTest : public ::testing::TestWithParam<MotorFormula
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
-    x_ = {db_, &fila_, &politica_, UuidUtil::v4().left(8) + QLatin1Char('-')};
+    x_ = {db_, &fila_, &politica_, UuidUtil::v4().left(8) + QLatin1Char('-'), GetParam().tipo == DatabaseType::sqlite};
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-form"), QStringLiteral("Bia Balcão"));
     // the rights of each register are the write guard's own tests; here every save may write
     escopo_.emplace(EscopoDeOperacao::sistema(QStringLiteral("preparo do teste")));
@@ -323,7 +449,11 @@ TEST_P(FormulariosSobreAVersaoTest, AStaleFormIsRefusedAndPutsNothingBack) {
     const QVariantMap fim = linha(c.tabela, id);
     EXPECT_EQ(maiusculas(fim.value(c.campoA)), "SALVO DEPOIS");
     EXPECT_EQ(maiusculas(fim.value(c.campoB)), "SALVO ANTES");
-    EXPECT_EQ(fim.value("version").toLongLong(), agora.value("version").toLongLong() + 1);
+    // a layout that keeps no version is judged by its last change instead
+    if (fim.contains("version"))
+      EXPECT_EQ(fim.value("version").toLongLong(), agora.value("version").toLongLong() + 1);
+    else
+      EXPECT_NE(fim.value("atualizado_em").toString(), agora.value("atualizado_em").toString());
   }
 }
 
@@ -461,6 +591,37 @@ TEST_P(FormulariosSobreAVersaoTest, ASaveOverAKeptVersionIsMergedFieldByField) {
   conflito.insert("limite_credito_centavos", 5000);
   EXPECT_TRUE(recusa([&] { cliente->salvar(x_, conflito); }).contains(QStringLiteral("limite de crédito")));
   EXPECT_EQ(linha("clientes", id).value("limite_credito_centavos").toLongLong(), 25000);
+}
+
+// A field the form left as read is never counted as changed, whichever way an engine, the
+// server's copy in JSON or the model hands it back.
+TEST(MesmoValorDoCampoTest, AValueHandedBackInAnotherSpellingIsTheSame) {
+  const struct {
+    const char* caso;
+    QVariant a, b;
+    bool igual;
+  } casos[] = {
+      {"decimal e texto do servidor", 12.5, QStringLiteral("12.50"), true},
+      {"dois textos decimais", QStringLiteral("12.50"), QStringLiteral("12.5"), true},
+      {"inteiro guardado como real", qlonglong(1200), 1200.0, true},
+      {"inteiro em texto", QStringLiteral("1200"), 1200.0, true},
+      {"real em texto e inteiro", QStringLiteral("1200.0"), qlonglong(1200), true},
+      {"marca e inteiro", true, 1, true},
+      {"marca e texto", false, QStringLiteral("0"), true},
+      {"vazio e nulo", QString(), QVariant(), true},
+      {"valores diferentes", 12.5, QStringLiteral("12.51"), false},
+      {"dois códigos", QStringLiteral("0789"), QStringLiteral("789"), false},
+      {"texto e decimal", QStringLiteral("12.5 kg"), 12.5, false},
+      {"maiúsculas", QStringLiteral("Café"), QStringLiteral("café"), false},
+      {"o mesmo instante", QStringLiteral("2026-12-10T15:00:00.000Z"), QStringLiteral("2026-12-10T12:00:00.000-03:00"),
+       true},
+      {"outro instante", QStringLiteral("2026-12-10T15:00:00.000Z"), QStringLiteral("2026-12-10T15:00:01.000Z"), false},
+      {"zero e nulo", 0, QVariant(), false},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(VersaoLida::mesmoValor(c.a, c.b), c.igual) << c.caso;
+    EXPECT_EQ(VersaoLida::mesmoValor(c.b, c.a), c.igual) << c.caso << " (invertido)";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FormulariosSobreAVersaoTest,

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/database/database_helper.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
@@ -405,6 +406,8 @@ QStringList editaveis(LinhasDoEsquema& e, const QString& tabela) {
         n.contains("hash") || n.contains("xml") || n.contains("senha") || n.contains("chave"))
       continue;
     if (SyncVersaoEdicao::colunaDerivada(tabela, c.nome)) continue;
+    // a state of the moves table moves only from the state its writer read
+    if (MovimentosStatus::coluna(tabela, n)) continue;
     out << c.nome;
   }
   return out;

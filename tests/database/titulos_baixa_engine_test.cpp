@@ -640,11 +640,12 @@ TEST_P(TitulosBaixaEngineTest, HostileAmountsAreRefusedWithNothingWritten) {
   }
 }
 
-// The outbox step as it runs in the program: a title's edit raises its version where it is queued.
+// The outbox step as it runs in the program: a title's edit raises its version where it is queued,
+// unless its writer raised it already.
 void sobeVersaoDoTitulo(OutboxDeTeste& o) {
   o.aoEnfileirar = [](DatabaseExecutor& tx, const OutboxDeTeste::Entrada& e) {
     if ((e.entity == QLatin1String("contas_pagar") || e.entity == QLatin1String("contas_receber")) &&
-        e.operation != QLatin1String("DELETE"))
+        e.operation != QLatin1String("DELETE") && e.row.value(QStringLiteral("version")).toInt() != e.baseVersion + 1)
       tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = version + 1 WHERE id = ?").arg(e.entity), {e.entityId});
   };
 }

@@ -358,6 +358,48 @@ TEST_F(ProdutosScreenTest, ADuplicateBarcodeShowsTheRepositoryTextAndKeepsTheFor
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos")).value_or(0), 1);
 }
 
+// The form opened before a reprice made elsewhere, saved by keyboard with only its description
+// changed: the price stays where the reprice put it, and the screen says what changed since and
+// where; reopened, the same edit goes through over the new price.
+TEST_F(ProdutosScreenTest, AFormOpenedBeforeARepriceKeepsTheNewPriceAndSaysWhatChanged) {
+  categorias_->salvarCategoria(CategoriaModel(QStringLiteral("Mercearia")), false);
+  ProdutoModel p(QStringLiteral("77"), QStringLiteral("Café 500 g"), 700, 1200);
+  p.categoriaId = categorias_->categoriasAtivas().value(0).id;
+  ASSERT_TRUE(produtos_->salvarProduto(p, false));
+  abrir();
+  screen_->abrirEdicao(*produtos_->repository().getById(p.id));
+  QTRY_VERIFY(form() && form()->carregado());
+
+  // another terminal reprices it meanwhile
+  ProdutoModel reprecificado = *produtos_->repository().getById(p.id);
+  reprecificado.precoVendaCentavos = 1350;
+  ASSERT_TRUE(produtos_->salvarProduto(reprecificado, true));
+
+  digitar("descricao", QStringLiteral("Cafe 500 g extraforte"));
+  salvarPorTeclado();
+  QTRY_VERIFY(popupProdutos());
+  const QString msg = textoPopupProdutos();
+  EXPECT_TRUE(msg.contains(QStringLiteral("alterado em outro terminal"))) << msg.toStdString();
+  EXPECT_TRUE(msg.contains(QStringLiteral("preço de venda"))) << msg.toStdString();
+  EXPECT_TRUE(msg.contains(QStringLiteral("Nada foi gravado"))) << msg.toStdString();
+  EXPECT_TRUE(screen_->mostrandoFormulario());
+  const QVariantMap guardado =
+      linha(QStringLiteral("SELECT preco_venda_centavos, descricao FROM produtos WHERE id = ?"), {p.id});
+  EXPECT_EQ(guardado.value("preco_venda_centavos").toLongLong(), 1350);
+  EXPECT_EQ(guardado.value("descricao").toString(), QStringLiteral("Café 500 g"));
+  fecharPopupsProdutos();
+
+  screen_->abrirEdicao(*produtos_->repository().getById(p.id));
+  QTRY_VERIFY(form() && form()->carregado());
+  digitar("descricao", QStringLiteral("Cafe 500 g extraforte"));
+  salvarPorTeclado();
+  QTRY_VERIFY(!screen_->mostrandoFormulario());
+  const QVariantMap depois =
+      linha(QStringLiteral("SELECT preco_venda_centavos, descricao FROM produtos WHERE id = ?"), {p.id});
+  EXPECT_EQ(depois.value("preco_venda_centavos").toLongLong(), 1350);
+  EXPECT_EQ(depois.value("descricao").toString(), QStringLiteral("Cafe 500 g extraforte"));
+}
+
 TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   abrir();
   screen_->abrirNovo();

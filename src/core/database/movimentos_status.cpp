@@ -269,6 +269,100 @@ QList<Coluna> montar() {
                 deCadaUm(doTitulo, {QStringLiteral("EMITINDO")}) + deCadaUm({QStringLiteral("EMITINDO")}, doTitulo) +
                 deCadaUm({QString()}, doTitulo);
        }()},
+      // the sale's fiscal status follows its fiscal document: it moves freely until the authority
+      // settles it (a late authorisation of a rejected or failed one included); an authorised sale
+      // ends only cancelled, or back authorised when its cancellation failed
+      {QStringLiteral("vendas"), QStringLiteral("status_fiscal"),
+       [] {
+         const QStringList emCurso{QString(),
+                                   QStringLiteral("NAO_FISCAL"),
+                                   QStringLiteral("PENDENTE"),
+                                   QStringLiteral("RASCUNHO"),
+                                   QStringLiteral("EM_PREPARACAO"),
+                                   QStringLiteral("VALIDANDO"),
+                                   QStringLiteral("AGUARDANDO_ENVIO"),
+                                   QStringLiteral("GERADO"),
+                                   QStringLiteral("ASSINADO"),
+                                   QStringLiteral("TRANSMITINDO"),
+                                   QStringLiteral("REJEITADO"),
+                                   QStringLiteral("REJEITADA"),
+                                   QStringLiteral("CONTINGENCIA"),
+                                   QStringLiteral("CONTINGENCIA_OFFLINE"),
+                                   QStringLiteral("PENDENTE_TRANSMISSAO"),
+                                   QStringLiteral("PENDENTE_CONSULTA"),
+                                   QStringLiteral("ERRO_CONFIGURACAO"),
+                                   QStringLiteral("ERRO_COMUNICACAO"),
+                                   QStringLiteral("PROCESSAMENTO_INDETERMINADO")};
+         const QStringList autorizada{QStringLiteral("AUTORIZADO"), QStringLiteral("AUTORIZADA")};
+         return deCadaUm(emCurso, emCurso.mid(1) + autorizada +
+                                      QStringList{QStringLiteral("DENEGADO"), QStringLiteral("CANCELADO"),
+                                                  QStringLiteral("INUTILIZADO")}) +
+                deCadaUm(autorizada, {QStringLiteral("CANCELAMENTO_PENDENTE"), QStringLiteral("CANCELADO")}) +
+                deCadaUm({QStringLiteral("CANCELAMENTO_PENDENTE")},
+                         autorizada + QStringList{QStringLiteral("CANCELADO")});
+       }()},
+      // a settlement in force is reversed once; a reversed one never comes back (a new one is made)
+      {QStringLiteral("titulo_baixas"),
+       QStringLiteral("status"),
+       {{QStringLiteral("EFETIVADA"), QStringLiteral("ESTORNADA")}}},
+      // a promotion's form sets its situation freely, over the version it read (older files keep
+      // the Portuguese names); the listing cancels it and the removal makes it inactive
+      {QStringLiteral("promocoes"), QStringLiteral("status"),
+       [] {
+         const QStringList codigos{QStringLiteral("DRAFT"),    QStringLiteral("SCHEDULED"), QStringLiteral("ACTIVE"),
+                                   QStringLiteral("FINISHED"), QStringLiteral("CANCELED"),  QStringLiteral("INACTIVE")};
+         const QStringList antigos{QStringLiteral("RASCUNHO"),  QStringLiteral("PROGRAMADA"),
+                                   QStringLiteral("ATIVA"),     QStringLiteral("FINALIZADA"),
+                                   QStringLiteral("ENCERRADA"), QStringLiteral("CANCELADA"),
+                                   QStringLiteral("INATIVA")};
+         return deCadaUm(codigos + antigos, codigos);
+       }()},
+      // a notice waits until it is resolved or archived; a resolved one may still be archived
+      {QStringLiteral("notificacoes"),
+       QStringLiteral("status_resolucao"),
+       {{QStringLiteral("pendente"), QStringLiteral("resolvida")},
+        {QStringLiteral("pendente"), QStringLiteral("arquivada")},
+        {QStringLiteral("resolvida"), QStringLiteral("arquivada")}}},
+      // a price change waits for its label until a printing sends it
+      {QStringLiteral("price_change_label_status"),
+       QStringLiteral("status"),
+       {{QStringLiteral("PENDING"), QStringLiteral("SENT")}}},
+      // a command to a session is delivered, held for a safe point and carried out once
+      {QStringLiteral("session_commands"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PENDING"), QStringLiteral("DELIVERED")},
+                {QStringLiteral("DELIVERED"), QStringLiteral("AWAITING_SAFE_POINT"), QStringLiteral("COMPLETED")}) +
+           QList<Movimento>{{QStringLiteral("AWAITING_SAFE_POINT"), QStringLiteral("COMPLETED")}}},
+      // a label batch is edited, printed (again too) or failed freely until it is cancelled; a
+      // cancelled batch stays cancelled
+      {QStringLiteral("label_print_batches"), QStringLiteral("status"),
+       [] {
+         const QStringList vivos{QStringLiteral("DRAFT"),   QStringLiteral("PENDING"),
+                                 QStringLiteral("READY"),   QStringLiteral("PARTIALLY_PRINTED"),
+                                 QStringLiteral("PRINTED"), QStringLiteral("ERROR")};
+         return deCadaUm(vivos + QStringList{QString()}, vivos + QStringList{QStringLiteral("CANCELED")});
+       }()},
+      // a print run is prepared, then sent or failed, with each of its lines
+      {QStringLiteral("label_print_jobs"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PREPARING")}, {QStringLiteral("SENT"), QStringLiteral("ERROR")})},
+      {QStringLiteral("label_print_job_items"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("PREPARING")}, {QStringLiteral("SENT"), QStringLiteral("ERROR")})},
+      // an adjustment's fiscal follow-up: one under review is decided (no document, a document to
+      // issue, or done), and a document owed ends issued; so each of its lines
+      {QStringLiteral("ajustes_estoque"), QStringLiteral("fiscal_status"),
+       deCadaUm({QStringLiteral("REVIEW_REQUIRED")},
+                {QStringLiteral("NONE"), QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}) +
+           QList<Movimento>{{QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}}},
+      {QStringLiteral("ajuste_estoque_itens"), QStringLiteral("fiscal_status"),
+       deCadaUm({QStringLiteral("REVIEW_REQUIRED")},
+                {QStringLiteral("NONE"), QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}) +
+           QList<Movimento>{{QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}}},
+      // a recurring contract follows its gateway: active and suspended in turn, concluded, or
+      // cancelled (the gateway's word, whatever this terminal held)
+      {QStringLiteral("cobranca_contratos_recorrentes"), QStringLiteral("status"),
+       deCadaUm({QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO")},
+                {QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO"), QStringLiteral("CONCLUIDO")}) +
+           deCadaUm({QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO"), QStringLiteral("CONCLUIDO")},
+                    {QStringLiteral("CANCELADO")})},
   };
 }
 
@@ -318,6 +412,24 @@ QList<SemMovimentos> montarSemMovimentos() {
       {QStringLiteral("sistema_versoes_historico"), QStringLiteral("situacao"), registro},
       {QStringLiteral("transportadoras"), QStringLiteral("situacao_rntrc"),
        QStringLiteral("atributo do cadastro, lido do registro do transportador")},
+      {QStringLiteral("movimentacoes_caixa"), QStringLiteral("status"),
+       QStringLiteral("linha do caixa, gravada uma vez como aconteceu: um estorno é outra linha")},
+      {QStringLiteral("transferencias_armazem"), QStringLiteral("status"),
+       QStringLiteral("registro de uma transferência feita de uma vez, gravado uma vez")},
+      {QStringLiteral("restaurante_reservas"), QStringLiteral("status"),
+       QStringLiteral("gravada só pela recepção da central, como veio: nenhuma tela deste terminal a muda")},
+      {QStringLiteral("restaurante_fila_espera"), QStringLiteral("status"),
+       QStringLiteral("gravada só pela recepção da central, como veio: nenhuma tela deste terminal a muda")},
+      {QStringLiteral("dfe_documento"), QStringLiteral("status_processamento"),
+       QStringLiteral("controle do processamento do documento baixado, refeito a cada download e reprocessamento")},
+      {QStringLiteral("pre_entradas"), QStringLiteral("status_manifestacao"),
+       QStringLiteral("gravada com a nota, sem manifestação: cada manifestação é um evento de "
+                      "manifestacao_destinatario_evento")},
+      {QStringLiteral("auth_sessions"), QStringLiteral("status"),
+       QStringLiteral("espelho das sessões como o servidor as informa, regravado a cada consulta do monitor e a "
+                      "cada entrada")},
+      {QStringLiteral("label_print_batch_items"), QStringLiteral("status"),
+       QStringLiteral("linha do lote, regravada inteira a cada gravação do lote")},
   };
 }
 

@@ -4,10 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "core/app_exception.h"
@@ -38,6 +40,13 @@ Nome nomeDe(const QString& tabela) {
       {QStringLiteral("seguradoras"), {QStringLiteral("Esta seguradora"), true}},
       {QStringLiteral("rotas"), {QStringLiteral("Esta rota"), true}},
       {QStringLiteral("composicoes_veiculares"), {QStringLiteral("Esta composição veicular"), true}},
+      {QStringLiteral("usuarios"), {QStringLiteral("Este usuário"), false}},
+      {QStringLiteral("promocoes"), {QStringLiteral("Esta promoção"), true}},
+      {QStringLiteral("armazens"), {QStringLiteral("Este armazém"), false}},
+      {QStringLiteral("filiais"), {QStringLiteral("Esta loja"), true}},
+      {QStringLiteral("roles"), {QStringLiteral("Este perfil de acesso"), false}},
+      {QStringLiteral("contas_pagar"), {QStringLiteral("Esta conta a pagar"), true}},
+      {QStringLiteral("contas_receber"), {QStringLiteral("Esta conta a receber"), true}},
   };
   return k.value(tabela.trimmed().toLower(), Nome{QStringLiteral("Este cadastro"), false});
 }
@@ -117,8 +126,32 @@ bool numerico(const QVariant& v) {
   }
 }
 
-// The same value as the engines hand it back: an integer as 1 or 1.0, a flag as true or 1.
-bool iguais(const QVariant& a, const QVariant& b) {
+bool texto(const QVariant& v) { return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray; }
+
+// A figure in text, as a server's decimal column or a copy in JSON hands it back: "12.50".
+std::optional<double> numeroEmTexto(const QVariant& v) {
+  static const QRegularExpression k(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+  if (!texto(v)) return std::nullopt;
+  const QString t = v.toString().trimmed();
+  if (!k.match(t).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const double d = t.toDouble(&ok);
+  return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+// An instant in text, in any of the spellings the engines and the server keep.
+QDateTime instanteEmTexto(const QVariant& v) {
+  static const QRegularExpression k(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}"));
+  if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+  if (!texto(v) || !k.match(v.toString().trimmed()).hasMatch()) return {};
+  return DateFormatter::parseIsoStringOrNull(v.toString().trimmed());
+}
+
+}  // namespace
+
+namespace VersaoLida {
+
+bool mesmoValor(const QVariant& a, const QVariant& b) {
   if (vazio(a) || vazio(b)) return vazio(a) && vazio(b);
   if (numerico(a) || numerico(b)) {
     bool okA = false;
@@ -128,8 +161,22 @@ bool iguais(const QVariant& a, const QVariant& b) {
     if ((a.typeId() == QMetaType::Bool || okA) && (b.typeId() == QMetaType::Bool || okB))
       return std::fabs(x - y) < 1e-9;
   }
+  // two texts are the same figure only with a decimal point: "0789" and "789" are two codes
+  const std::optional<double> x = numeroEmTexto(a);
+  const std::optional<double> y = numeroEmTexto(b);
+  if (x && y && (a.toString().contains(QLatin1Char('.')) || b.toString().contains(QLatin1Char('.'))))
+    return std::fabs(*x - *y) < 1e-9;
+  const QDateTime p = instanteEmTexto(a);
+  const QDateTime q = instanteEmTexto(b);
+  if (p.isValid() && q.isValid()) return p.toMSecsSinceEpoch() == q.toMSecsSinceEpoch();
   return a.toString().trimmed() == b.toString().trimmed();
 }
+
+}  // namespace VersaoLida
+
+namespace {
+
+bool iguais(const QVariant& a, const QVariant& b) { return VersaoLida::mesmoValor(a, b); }
 
 qint64 versaoDe(const QVariant& v) {
   bool ok = false;
@@ -312,6 +359,27 @@ int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVari
   const DbRows agora = tx.rawQuery(sel, {id});
   if (agora.isEmpty() || excluida(agora.first())) recusarExcluidoLinha(tabela, agora.value(0));
   recusarAlterado(tabela, agora.first(), tela);
+}
+
+int gravarSobreCarimbo(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QVariantMap& valores,
+                       const QString& colunaCarimbo, const QDateTime& carimboLido) {
+  // held until the commit: another save waits here, or its stamp is read below
+  tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE id = ?").arg(tabela, colunaCarimbo), {id});
+  const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
+  if (antes.isEmpty()) recusarExcluido(tabela);
+  const DbRow& guardado = antes.first();
+  if (excluida(guardado)) recusarExcluidoLinha(tabela, guardado);
+  // the same instant in any spelling the engines or the server keep it
+  const QString texto = guardado.value(colunaCarimbo).toString().trimmed();
+  const QDateTime agora = texto.isEmpty() ? QDateTime() : DateFormatter::parseIsoStringOrNull(texto);
+  const bool igual = (!agora.isValid() && !carimboLido.isValid()) ||
+                     (agora.isValid() && carimboLido.isValid() &&
+                      std::llabs(agora.toMSecsSinceEpoch() - carimboLido.toMSecsSinceEpoch()) < 1);
+  if (!igual) recusarAlterado(tabela, guardado, valores);
+  QVariantMap escrita = valores;
+  escrita.remove(QStringLiteral("id"));
+  for (const char* c : {"deletado_em", "deletado_por", "criado_em"}) escrita.remove(QLatin1String(c));
+  return tx.update(tabela, escrita, QStringLiteral("id = ?"), {id});
 }
 
 }  // namespace VersaoLida

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 
 class DatabaseExecutor;
@@ -29,6 +31,17 @@ enum class Ausente {
 // steps: it is judged (and resolved) whole. Returns the rows written (1, or 0 as `ausente` says).
 int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVariantMap& valores, int versaoLida,
            Ausente ausente = Ausente::recusar, QVariantMap* naTela = nullptr);
+
+// The same for a layout that keeps no version: the row's last-change stamp (`colunaCarimbo`) as
+// the form read it stands for the version. The row is held first, so a save of another terminal
+// waits or came before and is seen. Returns the rows written (1).
+int gravarSobreCarimbo(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QVariantMap& valores,
+                       const QString& colunaCarimbo, const QDateTime& carimboLido);
+
+// Whether two values of a field are the same as the engines and the server hand them back: an
+// integer as 1 or 1.0, a flag as true or 1, a decimal as 12.5 or "12.50", an instant in any ISO
+// spelling; empty and NULL alike. A field compared here is never counted as changed by its form.
+bool mesmoValor(const QVariant& a, const QVariant& b);
 
 // The refusal for a record of `tabela` that is not stored any more.
 [[noreturn]] void recusarExcluido(const QString& tabela);

@@ -347,6 +347,8 @@ void PerfilAcessoFormPage::salvar() {
       c.id = perfil_->id;
       c.isSystem = perfil_->isSystem;
       c.criadoEm = perfil_->criadoEm.isValid() ? perfil_->criadoEm : QDateTime::currentDateTime();
+      // the profile as this form read it: the save is judged over it
+      c.atualizadoEm = perfil_->atualizadoEm;
     } else {
       c.criadoEm = QDateTime::currentDateTime();
     }

@@ -406,7 +406,7 @@ void SessionManagerService::atualizarStatusComando(const QString& id, const QStr
                {{QStringLiteral("status"), status},
                 {QStringLiteral("executed_at"), agoraSessao()},
                 {QStringLiteral("result"), json(result)}},
-               QStringLiteral("id = ?"), {id});
+               QStringLiteral("id = ? AND status IN ('PENDING', 'DELIVERED', 'AWAITING_SAFE_POINT')"), {id});
   postarSemEsperar(QStringLiteral("/sessions/command/") + id + QStringLiteral("/ack"),
                    {{QStringLiteral("status"), status}, {QStringLiteral("result"), result}}, 4000);
 }
