@@ -20,6 +20,7 @@
 #include "screenshot.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_queue_service.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -353,8 +354,54 @@ TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
       for (const QString& rotulo : esperados)
         EXPECT_EQ(todos.count(rotulo), oferece ? int(c.topo.count(rotulo) + c.cartao.count(rotulo)) : 0)
             << rotulo.toStdString();
+      // a cancellation begun is finished by its reconciliation, never begun a second time
+      EXPECT_EQ(topo.contains(QStringLiteral("Cancelar Venda")), oferece);
     }
   }
+}
+
+// An open sale's page follows its fiscal documents: when the queue authorises the NFC-e that
+// waited in contingency, the page reads it again without being reopened; nothing changed, nothing
+// is redrawn.
+TEST_F(VendasHistoricoScreenTest, AnOpenSaleFollowsTheQueueAuthorisingItsNfce) {
+  inserirVendas(2);
+  FiscalDocumentoModel nfce;
+  nfce.id = QStringLiteral("doc-1");
+  nfce.vendaId = QStringLiteral("v-1");
+  nfce.modelo = QStringLiteral("65");
+  nfce.numero = 44;
+  nfce.tipoEmissao = QStringLiteral("9");
+  nfce.statusFiscal = StatusDocumentoFiscal::contingencia;
+  int leituras = 0;
+  VendasHistoricoDeps d = deps();
+  d.resumoFiscal = [&](const VendaModel&) {
+    ++leituras;
+    VendaFiscalSummary r;
+    r.possuiDocumentos = true;
+    r.documentos = {nfce};
+    r.documentoPrincipal = nfce;
+    r.emContingencia = nfce.statusFiscal == StatusDocumentoFiscal::contingencia;
+    r.autorizado = nfce.statusFiscal == StatusDocumentoFiscal::autorizado;
+    r.temNfceAutorizada = r.autorizado;
+    return r;
+  };
+  VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+  page.resize(1366, 768);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(page.resumo().has_value());
+  EXPECT_TRUE(page.resumo()->emContingencia);
+  const int aoAbrir = leituras;
+  emit FiscalQueueService::instance().changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(leituras, aoAbrir + 1);  // the same documents: looked at, not loaded and drawn again
+  nfce.statusFiscal = StatusDocumentoFiscal::autorizado;
+  nfce.tipoEmissao = QStringLiteral("1");
+  const int antes = leituras;
+  emit FiscalQueueService::instance().changed();
+  QTRY_VERIFY(page.resumo() && page.resumo()->autorizado);
+  EXPECT_GT(leituras, antes);
+  EXPECT_FALSE(page.resumo()->emContingencia);
 }
 
 // The page was drawn before another terminal began the sale's cancellation: its NFC-e button
