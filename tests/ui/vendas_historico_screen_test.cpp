@@ -444,6 +444,56 @@ TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationB
   }
 }
 
+// A sale with goods returned, its NFC-e asked from its page: the emission refuses it naming the
+// return, the page says so as this computer's refusal (not the SEFAZ's), nothing is numbered.
+TEST_F(VendasHistoricoScreenTest, AnEmissionAfterAReturnIsRefusedNamingIt) {
+  inserirVendas(2);
+  const VendaModel v = *repo_->getById(QStringLiteral("v-1"));
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                  "forma_reembolso, valor_total_centavos, valor_reembolsado_centavos) VALUES ('dev-1', "
+                                  "'v-1', ?, '2026-03-01T09:00:00.000Z', 'Arrependimento', 'DINHEIRO', 2990, 2990)"),
+                   {v.numeroVenda});
+  });
+  VendasHistoricoDeps d = deps();
+  d.resumoFiscal = {};
+  QStringList codigos;
+  d.emitirNfce = [&codigos](const VendaModel& venda) {
+    const ResultadoEmissaoDocumentoFiscal r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda);
+    codigos << r.codigo;
+    return r;
+  };
+  VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+  page.resize(1366, 768);
+  page.show();
+  AppButton* emitir = nullptr;
+  for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Emitir NFC-e 65")) emitir = b;
+  ASSERT_NE(emitir, nullptr);
+  emitir->click();
+  QTRY_COMPARE(codigos.size(), 1);
+  EXPECT_EQ(codigos.first(), QStringLiteral("VENDA_COM_DEVOLUCAO"));
+  QString dito;
+  // an error opens as an alert
+  QTRY_VERIFY([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QLatin1String("appAlert") && top->isVisible())
+        if (auto* m = top->findChild<QLabel*>(QStringLiteral("alertMessage"))) {
+          dito = m->text();
+          static_cast<QDialog*>(top)->accept();
+        }
+    for (QLabel* l : page.window()->findChildren<QLabel*>(QStringLiteral("toastMessage")))
+      if (dito.isEmpty()) dito = l->text();
+    return !dito.isEmpty();
+  }());
+  EXPECT_TRUE(dito.startsWith(QStringLiteral("Não é possível emitir NFC-e para a venda nº %1: ela tem devolução "
+                                             "registrada (R$ 29,90")
+                                  .arg(v.numeroVenda)))
+      << dito.toStdString();
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = 'v-1'")).size(), 0);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE venda_id = 'v-1'")).size(), 0);
+}
+
 // Another till cancels the sale while this page shows it: the next cancel or return reads the
 // sale again, redraws the page as it now is and opens nothing.
 TEST_F(VendasHistoricoScreenTest, AnActionOnASaleAnotherTillCancelledRedrawsThePage) {

@@ -597,6 +597,8 @@ void VendaDetailPage::emitirNfce65() {
       else if (res.emContingencia)
         AppToast::warning(this,
                           QStringLiteral("NFC-e emitida em contingência offline (Nº ") + numero + QStringLiteral(")."));
+      else if (res.codigo == QLatin1String("VENDA_CANCELADA") || res.codigo == QLatin1String("VENDA_COM_DEVOLUCAO"))
+        AppToast::error(this, res.mensagem);  // refused here, by the sale's own state: nothing reached the SEFAZ
       else
         AppToast::error(this, QStringLiteral("SEFAZ: ") + res.mensagem);
       carregarDetalhes();
