@@ -19,6 +19,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -483,15 +485,16 @@ TEST_F(NfeEmissaoPaginaTest, APaginaCabeEm1366SemRolagemLateral) {
   EXPECT_EQ(rolagem->horizontalScrollBar()->maximum(), 0)
       << "formulário de " << rolagem->widget()->minimumSizeHint().width() << " px numa vista de "
       << rolagem->viewport()->width() << " px";
-  // the CEP shows whole: from its first character to its last the field does not scroll
+  // the CEP shows whole: its text area, inside the field's padding, holds all of it
   auto* cep = p->findChild<QLineEdit*>(QStringLiteral("nfeCep"));
   ASSERT_NE(cep, nullptr);
-  cep->end(false);
-  const int fim = cep->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-  cep->home(false);
-  const int inicio = cep->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-  EXPECT_GE(fim - inicio, cep->fontMetrics().horizontalAdvance(cep->text()) - 2)
-      << cep->text().toStdString() << " em " << cep->width() << " px";
+  QStyleOptionFrame opcao;
+  opcao.initFrom(cep);
+  opcao.rect = cep->rect();
+  opcao.lineWidth = cep->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, cep);
+  const QRect area = cep->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, cep);
+  EXPECT_GE(area.width() - 4, cep->fontMetrics().horizontalAdvance(cep->text()))
+      << cep->text().toStdString() << " em " << area.width() << " px de texto";
   for (QWidget* w : rolagem->widget()->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->objectName().isEmpty()) continue;
     const QRect r(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
