@@ -221,7 +221,9 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::recusaPela
     return fdsResultado(QStringLiteral("VENDA_CANCELADA"), *recusa);
   }
   // A document made now would declare as sold what came back and was refunded: the sale's note
-  // is issued before its returns, never after one
+  // is issued before its returns, never after one. A note issued before the return (authorised,
+  // in contingency, awaiting its answer) goes on as it is; one the authority refused is made
+  // again from the sale, so it is refused here.
   const DbRows devolucoes =
       db && !venda.id.isEmpty()
           ? db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(valor_total_centavos), 0) AS total, "
@@ -229,6 +231,12 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::recusaPela
                          {venda.id})
           : DbRows{};
   if (devolucoes.isEmpty() || devolucoes.first().value(QStringLiteral("n")).toLongLong() == 0) return std::nullopt;
+  const QString modelo = rotulo == QLatin1String("NFC-e") ? QStringLiteral("65") : QStringLiteral("55");
+  if (!db->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = ? AND modelo = ? AND "
+                                   "status_fiscal <> 'REJEITADO' LIMIT 1"),
+                    {venda.id, modelo})
+           .isEmpty())
+    return std::nullopt;
   const DbRow& d = devolucoes.first();
   const QDateTime ultima = QDateTime::fromString(d.value(QStringLiteral("ultima")).toString(), Qt::ISODateWithMs);
   Log::warn(

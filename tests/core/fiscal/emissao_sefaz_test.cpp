@@ -583,6 +583,33 @@ TEST_F(EmissaoSefazPrazoTest, VendaComDevolucaoNaoRecebeDocumentoDepois) {
   // a sale without a return is issued as before
   const VendaModel limpa = registrarVenda(db_);
   EXPECT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(limpa).codigo, "AUTORIZADA");
+  const auto devolver = [&](const VendaModel& v) {
+    db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                  "forma_reembolso, valor_total_centavos) VALUES (?, ?, ?, "
+                                  "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2790)"),
+                   {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+  };
+  // its note, issued before a return, stays what it is: asked again, the authorised one answers
+  devolver(limpa);
+  const qsizetype antes = servidor_->pedidos().size();
+  const auto deNovo = FiscalDocumentService::instance().processarEmissaoNfceCompleta(limpa);
+  EXPECT_EQ(deNovo.codigo, "AUTORIZADA") << emTexto(deNovo.mensagem);
+  EXPECT_EQ(servidor_->pedidos().size(), antes);
+  // the authority refused the note, then goods came back: mending it would make it again from
+  // the sale as sold, so it is refused and the refused note keeps its number, unsent
+  servidor_->responder(caminho(ServicoSefaz::autorizacao), [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, QStringLiteral("225"), QStringLiteral("Rejeição: Falha no Schema XML"));
+  });
+  const VendaModel recusada = registrarVenda(db_);
+  EXPECT_NE(FiscalDocumentService::instance().processarEmissaoNfceCompleta(recusada).codigo, "AUTORIZADA");
+  ASSERT_EQ(texto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {recusada.id}), "REJEITADO");
+  devolver(recusada);
+  autorizarTudo();
+  const qsizetype enviados = servidor_->pedidos().size();
+  const auto corrigida = FiscalDocumentService::instance().processarEmissaoNfceCompleta(recusada);
+  EXPECT_EQ(corrigida.codigo, "VENDA_COM_DEVOLUCAO") << emTexto(corrigida.mensagem);
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {recusada.id}), "REJEITADO");
 }
 
 // A contributor recipient without its registration's digits is named in Portuguese before a
