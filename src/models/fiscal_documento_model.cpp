@@ -434,6 +434,10 @@ FiscalDocumentoModel FiscalDocumentoModel::fromMap(const QVariantMap& row, const
   m.valorTrocoCentavos = dinheiro("valor_troco_centavos");
   m.informacoesComplementares = fdTexto(row, "informacoes_complementares");
   m.informacoesFisco = fdTexto(row, "informacoes_fisco");
+  m.informacoesContribuinte = fdTexto(row, "informacoes_contribuinte");
+  m.indicadorPresenca = fdTexto(row, "indicador_presenca");
+  m.consumidorFinal = fdTexto(row, "consumidor_final");
+  m.indicadorIntermediador = fdTexto(row, "indicador_intermediador");
   m.cstat = fdTexto(row, "cstat");
   m.xmotivo = fdTexto(row, "xmotivo");
   m.protocoloAutorizacao = fdTexto(row, "protocolo_autorizacao");
@@ -538,6 +542,10 @@ QVariantMap FiscalDocumentoModel::toMap() const {
           {QStringLiteral("valor_troco_centavos"), valorTrocoCentavos},
           {QStringLiteral("informacoes_complementares"), ouNulo(informacoesComplementares)},
           {QStringLiteral("informacoes_fisco"), ouNulo(informacoesFisco)},
+          {QStringLiteral("informacoes_contribuinte"), ouNulo(informacoesContribuinte)},
+          {QStringLiteral("indicador_presenca"), ouNulo(indicadorPresenca)},
+          {QStringLiteral("consumidor_final"), ouNulo(consumidorFinal)},
+          {QStringLiteral("indicador_intermediador"), ouNulo(indicadorIntermediador)},
           {QStringLiteral("cstat"), ouNulo(cstat)},
           {QStringLiteral("xmotivo"), ouNulo(xmotivo)},
           {QStringLiteral("protocolo_autorizacao"), ouNulo(protocoloAutorizacao)},

@@ -133,6 +133,13 @@ struct FiscalDocumentoModel {
   std::optional<QString> informacoesComplementares;
   // The issuer's note to the tax authority (infAdFisco), as typed on the NF-e screen.
   std::optional<QString> informacoesFisco;
+  // What the NF-e screen collects for the note: the text it prints (infCpl, beside the
+  // preparation's phrases), and the buyer's presence, final consumer and intermediary codes; none
+  // keeps the settings' presence and the recipient's IE indicator.
+  std::optional<QString> informacoesContribuinte;
+  std::optional<QString> indicadorPresenca;
+  std::optional<QString> consumidorFinal;
+  std::optional<QString> indicadorIntermediador;
 
   // The authority's answer.
   std::optional<QString> cstat;

@@ -55,9 +55,24 @@ bool linhaEPadrao(const DbRow& row) { return inteiroDaSoma(row.value(QStringLite
 
 // The document as typed, before the row's normalisation could cut or drop a character.
 void exigirDocumentoValidoCli(const ClienteModel& cliente) {
-  if (!cliente.cpfCnpj) return;
-  const QString erro = MaskUtils::erroCpfCnpj(*cliente.cpfCnpj, QStringLiteral("CPF/CNPJ do cliente"));
-  if (!erro.isEmpty()) throw AppException(erro);
+  if (cliente.cpfCnpj) {
+    const QString erro = MaskUtils::erroCpfCnpj(*cliente.cpfCnpj, QStringLiteral("CPF/CNPJ do cliente"));
+    if (!erro.isEmpty()) throw AppException(erro);
+  }
+}
+
+// A record stored before the rule keeps its other fields editable (an inactivation, a phone):
+// the pair is judged when it is written new or changed.
+void exigirInscricaoDoContribuinteCli(const ClienteModel& cliente, const DbRow* antes) {
+  const QString erro = ClienteRepository::erroInscricaoEstadual(cliente.indicadorIe, cliente.rgIe);
+  if (erro.isEmpty()) return;
+  const QVariantMap novo = cliente.toMap();
+  if (antes &&
+      antes->value(QStringLiteral("indicador_ie")).toString() ==
+          novo.value(QStringLiteral("indicador_ie")).toString() &&
+      antes->value(QStringLiteral("rg_ie")).toString() == novo.value(QStringLiteral("rg_ie")).toString())
+    return;
+  throw AppException(erro);
 }
 
 // The document decides the person type wherever the record was made; without one, the
@@ -67,6 +82,17 @@ QString tipoDoDocumentoCli(const ClienteModel& cliente) {
 }
 
 }  // namespace
+
+QString ClienteRepository::erroInscricaoEstadual(const QString& indicadorIe, const std::optional<QString>& inscricao) {
+  if (indicadorIe.trimmed() != QLatin1String("1")) return {};
+  const QString texto = inscricao.value_or(QString());
+  for (const QChar c : texto)
+    if (c.isDigit()) return {};
+  return QStringLiteral(
+      "Um cliente \"1 — Contribuinte ICMS\" precisa da sua Inscrição Estadual em números (\"ISENTO\" não é uma "
+      "inscrição). Informe a Inscrição Estadual, ou escolha \"2 — Contribuinte Isento\" se o cliente é isento de "
+      "inscrição.");
+}
 
 ClienteRepository::ClienteRepository(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock* clock)
     : database_(std::move(database)), outbox_(outbox), clock_(clock) {}
@@ -139,6 +165,7 @@ bool ClienteRepository::exists(const QString& id) const {
 
 qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
   exigirDocumentoValidoCli(cliente);
+  exigirInscricaoDoContribuinteCli(cliente, nullptr);
   LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
   QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(cliente.toMap());
   row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
@@ -159,6 +186,7 @@ int ClienteRepository::update(const ClienteModel& cliente) const {
     if (antes.isEmpty()) VersaoLida::recusarExcluido(kTabelaClientes);
     // a record that lost its flag on the way must not turn the stored default into a plain customer
     if (linhaEPadrao(antes.first())) throw ClientePadraoException(QStringLiteral("alterado"));
+    exigirInscricaoDoContribuinteCli(cliente, &antes.first());
     QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(cliente.toMap(), cliente.version);
     row.insert(QStringLiteral("tipo_pessoa"), tipoDoDocumentoCli(cliente));
     const int n = VersaoLida::gravar(tx, kTabelaClientes, cliente.id, row, cliente.version);

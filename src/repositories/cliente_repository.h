@@ -21,6 +21,10 @@ class ClienteRepository {
  public:
   static constexpr const char* kMotivoExclusao = "Inativação de cadastro de cliente";
 
+  // Why the IE indicator and the registration cannot be stored together; empty when they can.
+  // A "1 — Contribuinte ICMS" is named by its registration's digits: "ISENTO" or nothing is none.
+  static QString erroInscricaoEstadual(const QString& indicadorIe, const std::optional<QString>& inscricao);
+
   // The outbox is the synchronisation's (services/clientes wires it); the clock decides
   // "today" for overdue titles.
   ClienteRepository(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock* clock = nullptr);

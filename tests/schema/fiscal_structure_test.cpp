@@ -88,7 +88,7 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheFiscalDocumentTables) {
     raw->close();
   }
   auto db = openAsNewProcess();
-  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 102},
+  const std::pair<const char*, int> tabelas[] = {{"fiscal_documento", 106},
                                                  {"fiscal_documento_item", 40},
                                                  {"fiscal_documento_pagamento", 10},
                                                  {"fiscal_documento_evento", 15}};
@@ -164,6 +164,35 @@ TEST_F(FiscalStructureTest, OlderFileGetsTheNoteToTheTaxAuthorityOfTheDocuments)
   const DbRow d = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = 'd1'")).value(0);
   EXPECT_EQ(d.value(QStringLiteral("informacoes_complementares")).toString(), QStringLiteral("Pedido 12"));
   EXPECT_TRUE(d.value(QStringLiteral("informacoes_fisco")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
+// A file whose documents had no place for what the NF-e screen chooses (the text it prints, the
+// buyer's presence, the final consumer, the intermediary): the next open adds them, empty on the
+// documents already there.
+TEST_F(FiscalStructureTest, OlderFileGetsTheNfeScreenChoicesOfTheDocuments) {
+  const QStringList colunas = {QStringLiteral("informacoes_contribuinte"), QStringLiteral("indicador_presenca"),
+                               QStringLiteral("consumidor_final"), QStringLiteral("indicador_intermediador")};
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const QString& c : colunas) raw->execute(QStringLiteral("ALTER TABLE fiscal_documento DROP COLUMN ") + c);
+    raw->execute(QStringLiteral(
+        "INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, ambiente, data_emissao, "
+        "criado_em, atualizado_em, informacoes_complementares) VALUES ('d1', 'emp', '55', '1', 7, 'chave-7', "
+        "'HOMOLOGACAO', 'x', 'x', 'x', 'Pedido 12')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  const DbRow d = db->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE id = 'd1'")).value(0);
+  EXPECT_EQ(d.value(QStringLiteral("informacoes_complementares")).toString(), QStringLiteral("Pedido 12"));
+  for (const QString& c : colunas) {
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("fiscal_documento"), c)) << c.toStdString();
+    EXPECT_TRUE(d.contains(c) && d.value(c).isNull()) << c.toStdString();
+  }
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }

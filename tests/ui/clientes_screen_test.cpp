@@ -675,6 +675,72 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   q->reject();
 }
 
+// A "1 — Contribuinte ICMS" is stored only with its registration's digits: "ISENTO" is refused
+// in words by the form (on the field, nothing written) and by the repository under every writer;
+// a record stored so before keeps its other fields editable.
+TEST_F(ClientesScreenTest, ContributorWithExemptRegistrationIsRefused) {
+  ClienteRepository repo(novoClienteRepository(db));
+  const struct {
+    const char* indicador;
+    const char* ie;  // none: no registration
+    bool aceito;
+  } casos[] = {
+      {"1", "ISENTO", false},         {"1", nullptr, false}, {"1", "  ", false},
+      {"1", "110.042.490.114", true}, {"2", "ISENTO", true}, {"9", nullptr, true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.indicador) + " " + (c.ie ? c.ie : "(nenhuma)"));
+    ClienteModel m(QStringLiteral("Contribuinte %1").arg(QString::fromLatin1(c.ie ? c.ie : "nada")));
+    m.indicadorIe = QString::fromLatin1(c.indicador);
+    if (c.ie) m.rgIe = QString::fromLatin1(c.ie);
+    try {
+      repo.insert(m);
+      EXPECT_TRUE(c.aceito);
+    } catch (const AppException& e) {
+      EXPECT_FALSE(c.aceito);
+      EXPECT_TRUE(
+          e.mensagem().startsWith(QStringLiteral("Um cliente \"1 — Contribuinte ICMS\" precisa da sua "
+                                                 "Inscrição Estadual em números")))
+          << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE id = '%1'").arg(m.id)), c.aceito ? 1 : 0);
+  }
+  // stored before the rule: a phone changes, the pair is judged only when it changes
+  const QString antigo = inserir("Antigo Isento", {{"indicador_ie", "1"}, {"rg_ie", "ISENTO"}});
+  ClienteModel lido = *repo.getClienteById(antigo);
+  lido.telefone = QStringLiteral("1133334444");
+  EXPECT_NO_THROW(repo.update(lido));
+  lido = *repo.getClienteById(antigo);
+  lido.rgIe = QStringLiteral("ISENTA");
+  EXPECT_THROW(repo.update(lido), AppException);
+
+  // the form, by its own controls
+  ClientesScreen& s = abrir();
+  s.abrirFormulario(std::nullopt);
+  ClienteFormPage* f = s.formulario();
+  ASSERT_NE(f, nullptr);
+  digitar(f->campo("nome"), QStringLiteral("Mercadinho Isento"));
+  digitar(f->campo("rgIe"), QStringLiteral("ISENTO"));
+  QComboBox* indicador = nullptr;
+  for (auto* cb : f->findChildren<QComboBox*>())
+    if (cb->findText(QStringLiteral("1 — Contribuinte ICMS")) >= 0) indicador = cb;
+  ASSERT_NE(indicador, nullptr);
+  indicador->setCurrentIndex(indicador->findText(QStringLiteral("1 — Contribuinte ICMS")));
+  emit indicador->activated(indicador->currentIndex());
+  f->salvar();
+  EXPECT_TRUE(textoPopup().startsWith(QStringLiteral("Inscrição Estadual | Um cliente \"1 — Contribuinte ICMS\"")))
+      << textoPopup().toStdString();
+  fecharPopupsClientes();
+  EXPECT_TRUE(s.mostrandoFormulario());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Mercadinho Isento'")), 0);
+  digitar(f->campo("rgIe"), QStringLiteral("110042490114"));
+  f->salvar();
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Mercadinho Isento' AND indicador_ie = "
+                                  "'1' AND rg_ie = '110042490114'")),
+            1);
+  fecharPopupsClientes();
+}
+
 // Enter in the quick form's last field (the credit limit) saves it: the next control is
 // "Cancelar", and an Enter that moved there would have the next Enter throw the form away.
 TEST_F(ClientesScreenTest, EnterInTheQuickFormsLastFieldSavesIt) {

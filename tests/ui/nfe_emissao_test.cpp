@@ -9,16 +9,24 @@
 #include <QDialog>
 #include <QFile>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QXmlStreamReader>
 
+#include "applied_theme.h"
 #include "core/app_exception.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/operation/operation_progress_controller.h"
@@ -30,12 +38,14 @@
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
+#include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "services/fiscal/transmissao_fiscal_sefaz.h"
 #include "services/fiscal/venda_fiscal_service.h"
+#include "services/fiscal/xsd_validator.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
@@ -458,6 +468,40 @@ class NfeEmissaoPaginaTest : public ::testing::Test {
   int fechamentos_ = 0;
 };
 
+// At 1366x768 under the program's theme the page has no sideways scroll, loaded with a customer,
+// lines and texts: every field, the recipient's CEP among them, is on screen.
+TEST_F(NfeEmissaoPaginaTest, APaginaCabeEm1366SemRolagemLateral) {
+  AppliedTheme tema;
+  host_.resize(1366, 768);
+  auto* p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos) p->adicionarProduto(prod);
+  p->estado().infComplementares = QStringLiteral("Entrega às 14h no portão B, doca 2");
+  p->redesenhar();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(p, QStringLiteral("nfe-emissao-1366"));
+  auto* rolagem = p->findChild<QScrollArea*>(QStringLiteral("nfeRolagem"));
+  ASSERT_NE(rolagem, nullptr);
+  EXPECT_EQ(rolagem->horizontalScrollBar()->maximum(), 0)
+      << "formulário de " << rolagem->widget()->minimumSizeHint().width() << " px numa vista de "
+      << rolagem->viewport()->width() << " px";
+  // the CEP shows whole: its text area, inside the field's padding, holds all of it
+  auto* cep = p->findChild<QLineEdit*>(QStringLiteral("nfeCep"));
+  ASSERT_NE(cep, nullptr);
+  QStyleOptionFrame opcao;
+  opcao.initFrom(cep);
+  opcao.rect = cep->rect();
+  opcao.lineWidth = cep->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, cep);
+  const QRect area = cep->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, cep);
+  EXPECT_GE(area.width() - 4, cep->fontMetrics().horizontalAdvance(cep->text()))
+      << cep->text().toStdString() << " em " << area.width() << " px de texto";
+  for (QWidget* w : rolagem->widget()->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->objectName().isEmpty()) continue;
+    const QRect r(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
+    EXPECT_LE(r.right(), rolagem->viewport()->width()) << w->objectName().toStdString();
+  }
+}
+
 // The item grid's number cells show their whole values under the program's field style (its
 // padding is the theme's): each editor is as tall as its text needs inside its row.
 TEST_F(NfeEmissaoPaginaTest, AsCelulasDeNumeroDaGradeMostramOValorInteiro) {
@@ -555,6 +599,7 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   // the receipt is asked again at once: no real pauses between queries
   FiscalTransmissionService::Dependencias td;
   td.esperar = [](qint64) {};
+  td.limiteSegundos = 2;
   FiscalTransmissionService transmissao(td);
   TransmissaoFiscalSefaz adaptador(transmissao);
   FiscalDocumentService::instance().definirTransmissao(&adaptador);
@@ -614,7 +659,33 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
                               QStringLiteral("351000000000001"));
   });
   ASSERT_TRUE(emitir(p));
-  EXPECT_NE(dialogo("dialogoLoteProcessamento"), nullptr);
+  QDialog* lote = dialogo("dialogoLoteProcessamento");
+  ASSERT_NE(lote, nullptr);
+  EXPECT_TRUE(lote->findChild<QLabel*>("nfeProcessamentoTexto")->text().contains("cStat 103/105"));
+  lote->reject();
+
+  // no answer within the limit: said as such, the note to be consulted
+  p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido&) {
+    SefazTestServer::Resposta tardia = SR::retEnviNFe(
+        QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"), QStringLiteral("351000000000002"));
+    tardia.delayMs = 3500;
+    return tardia;
+  });
+  ASSERT_TRUE(emitir(p));
+  lote = dialogo("dialogoLoteProcessamento");
+  ASSERT_NE(lote, nullptr);
+  const QString dito = lote->findChild<QLabel*>("nfeProcessamentoTexto")->text();
+  EXPECT_TRUE(dito.startsWith("Nenhuma resposta da SEFAZ chegou dentro do tempo limite")) << dito.toStdString();
+  EXPECT_FALSE(dito.contains("recebeu")) << dito.toStdString();
+  EXPECT_TRUE(lote->findChild<QLabel*>("nfeProcessamentoDetalhe")->text().contains("será consultada"));
+  // Escape closes it and the page has the keys again: the next Escape is the page's
+  QTest::keyClick(lote, Qt::Key_Escape);
+  QTRY_VERIFY(dialogo("dialogoLoteProcessamento") == nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget()));
 
   // nothing leaves the page without a recipient document
   const int pedidos = static_cast<int>(servidor_->pedidos().size());
@@ -896,6 +967,158 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
   EXPECT_EQ(i.cstIpi, "50");
   EXPECT_NEAR(p->estado().totalIcms(), 3.51, 1e-9);
+}
+
+// The page's choices reach the signed note and the text its DANFE prints: typed by keyboard (Tab
+// leaves the text box for the next one), chosen in the boxes, read back from the stored XML.
+TEST_F(NfeEmissaoPaginaTest, EscolhasDaPaginaChegamANotaAssinada) {
+  servidor_->responder(caminhoAutorizacao(),
+                       [](const SefazTestServer::Pedido& ped) { return SR::autorizacaoConferindoTotais(ped); });
+  const QString texto = QStringLiteral("Observação: entrega às 14h <portão B> & \"doca 2\"");
+  const auto elemento = [](const QString& xml, const QString& nome) -> std::optional<QString> {
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+      if (r.readNext() == QXmlStreamReader::StartElement && r.name() == nome) return r.readElementText();
+    return std::nullopt;
+  };
+  const struct {
+    const char* presenca;
+    const char* final_;
+    const char* indIe;  // the recipient's; "1" with its registration
+    const char* indPres;
+    const char* indFinal;
+    const char* indIntermed;  // none: no element
+  } casos[] = {
+      {"2 - Operação não presencial, Internet", "1 - Sim", "9", "2", "1", "0"},
+      {"9 - Operação não presencial, outros", "2 - Não", "1", "9", "0", "0"},
+      {"1 - Operação presencial", "1 - Sim", "9", "1", "1", nullptr},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.presenca);
+    auto* p = abrir();
+    preencherDestinatario(p);
+    if (qstrcmp(c.indIe, "1") == 0) {
+      p->estado().indicadorIe = QStringLiteral("1");
+      p->estado().ie = QStringLiteral("110.042.490.114");
+    }
+    for (const auto& prod : p->estado().produtos)
+      if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+    // the rebuilt page shows on the next turn, as it does for a person
+    QTRY_VERIFY(p->findChild<QPlainTextEdit*>(QStringLiteral("nfeInfComplementares")) &&
+                p->findChild<QPlainTextEdit*>(QStringLiteral("nfeInfComplementares"))->isVisible());
+    auto* infCpl = p->findChild<QPlainTextEdit*>(QStringLiteral("nfeInfComplementares"));
+    infCpl->setFocus();
+    // key by key, accented letters too (as a keyboard layout sends them: a text with no key code)
+    for (const QChar ch : texto) {
+      QKeyEvent tecla(QEvent::KeyPress, ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown,
+                      Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(infCpl, &tecla);
+    }
+    QTest::keyClick(infCpl, Qt::Key_Tab);
+    ASSERT_EQ(p->estado().infComplementares, texto);
+    ASSERT_NE(host_.focusWidget(), nullptr);
+    EXPECT_EQ(host_.focusWidget()->objectName(), "nfeInfFisco");
+    for (const auto& [nome, opcao] :
+         {std::pair{"nfePresenca", c.presenca}, std::pair{"nfeConsumidorFinal", c.final_}}) {
+      auto* box = p->findChild<QComboBox*>(QString::fromLatin1(nome));
+      ASSERT_NE(box, nullptr);
+      const int i = box->findText(QString::fromUtf8(opcao));
+      ASSERT_GE(i, 0) << opcao;
+      box->setCurrentIndex(i);
+    }
+    // the page offers no marketplace sale: its CNPJ and the buyer's id there are not collected
+    EXPECT_EQ(p->findChild<QComboBox*>(QStringLiteral("nfeIntermediador"))->count(), 1);
+    ASSERT_TRUE(emitir(p));
+    QDialog* ok = dialogo("dialogoNfeAutorizada");
+    ASSERT_NE(ok, nullptr);
+    ok->reject();
+    const DbRows doc = db_->rawQuery(
+        QStringLiteral("SELECT informacoes_contribuinte, xml_autorizado FROM fiscal_documento WHERE modelo = '55' AND "
+                       "status_fiscal = 'AUTORIZADO' ORDER BY numero DESC LIMIT 1"));
+    ASSERT_EQ(doc.size(), 1);
+    EXPECT_EQ(doc.first().value("informacoes_contribuinte").toString(), texto);
+    const QString xml = doc.first().value("xml_autorizado").toString();
+    EXPECT_TRUE(elemento(xml, QStringLiteral("infCpl")).value_or(QString()).contains(texto)) << xml.toStdString();
+    EXPECT_EQ(elemento(xml, QStringLiteral("indPres")), QString::fromLatin1(c.indPres));
+    EXPECT_EQ(elemento(xml, QStringLiteral("indFinal")), QString::fromLatin1(c.indFinal));
+    EXPECT_EQ(elemento(xml, QStringLiteral("indIntermed")),
+              c.indIntermed ? std::optional<QString>(QString::fromLatin1(c.indIntermed)) : std::nullopt);
+    EXPECT_TRUE(FiscalSignerService::instance().verificarAssinatura(xml).valida);
+    EXPECT_TRUE(XsdValidator::instance().validar(xml, TipoDocumentoFiscalXml::nfe55).valido);
+  }
+  // a buyer without IE is a final consumer: "2 - Não" is refused by name, nothing sent
+  auto* p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  auto* final_ = p->findChild<QComboBox*>(QStringLiteral("nfeConsumidorFinal"));
+  final_->setCurrentIndex(final_->findText(QStringLiteral("2 - Não")));
+  const auto r = p->estado().montarEmissao(NfeEmissaoLeituras{}, [](const QString&) { return true; });
+  ASSERT_TRUE(std::holds_alternative<QString>(r));
+  EXPECT_TRUE(std::get<QString>(r).contains("é consumidor final")) << std::get<QString>(r).toStdString();
+}
+
+// A recipient saved as a contributor with "ISENTO" for its registration is named in Portuguese
+// before a number is taken: nothing numbered, nothing sent.
+TEST_F(NfeEmissaoPaginaTest, ContribuinteComIeIsentoRecusadoSemReservarNumero) {
+  servidor_->responder(caminhoAutorizacao(),
+                       [](const SefazTestServer::Pedido& ped) { return SR::autorizacaoConferindoTotais(ped); });
+  auto* p = abrir();
+  preencherDestinatario(p);
+  ClienteModel c;
+  c.id = QStringLiteral("cli-isento");
+  c.nome = QStringLiteral("MERCADINHO ISENTO LTDA");
+  c.cpfCnpj = QStringLiteral("11.444.777/0001-61");
+  c.indicadorIe = QStringLiteral("1");
+  c.rgIe = QStringLiteral("ISENTO");
+  c.logradouro = QStringLiteral("Rua Vergueiro");
+  c.numero = QStringLiteral("1000");
+  c.bairro = QStringLiteral("Liberdade");
+  c.cidadeNome = QStringLiteral("São Paulo");
+  c.estadoSigla = QStringLiteral("SP");
+  c.codigoMunicipioIbge = QStringLiteral("3550308");
+  c.cep = QStringLiteral("04101000");
+  p->selecionarCliente(c);
+  EXPECT_EQ(p->estado().consumidorFinal, "2 - Não");
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  const qsizetype enviados = servidor_->pedidos().size();
+  ASSERT_TRUE(emitir(p));
+  EXPECT_EQ(dialogo("dialogoNfeAutorizada"), nullptr);
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = '55'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND numero > 0"), 0);
+  EXPECT_FALSE(p->emitindo());
+}
+
+// Keys on the page: Enter picks the highlighted sale of the import; the item form opens on its
+// first field, so what is typed at once lands there.
+TEST_F(NfeEmissaoPaginaTest, ImportacaoPorEnterEFormularioDoItemNoPrimeiroCampo) {
+  const VendaModel a = registrarVenda(db_);
+  const VendaModel b = registrarVenda(db_, 150);
+  auto* p = abrir();
+  p->importarDoPedido();
+  QDialog* d = dialogo("dialogoSelecionarVenda");
+  ASSERT_NE(d, nullptr);
+  auto* lista = d->findChild<QListWidget*>("listaVendasNfe");
+  ASSERT_NE(lista, nullptr);
+  ASSERT_GE(lista->count(), 2);
+  QTRY_VERIFY(lista->hasFocus());
+  QTest::keyClick(lista, Qt::Key_Down);
+  const QString escolhida = lista->currentItem()->text();
+  const bool eB = escolhida.startsWith("Venda nº " + b.numeroVenda + " ");
+  ASSERT_TRUE(eB || escolhida.startsWith("Venda nº " + a.numeroVenda + " ")) << escolhida.toStdString();
+  QTest::keyClick(lista, Qt::Key_Return);
+  QTRY_VERIFY(dialogo("dialogoSelecionarVenda") == nullptr);
+  EXPECT_EQ(p->estado().itens.size(), (eB ? b : a).itens.size());
+  EXPECT_EQ(p->estado().descontoVendaCentavos, eB ? 150 : 0);
+
+  p->adicionarItemManualmente();
+  QDialog* form = dialogo("formularioItemNfe");
+  ASSERT_NE(form, nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "itemCodigo");
+  QTest::keyClicks(QApplication::focusWidget(), "COD-77");
+  EXPECT_EQ(form->findChild<QLineEdit*>("itemCodigo")->text(), "COD-77");
 }
 
 // A recent sale fills the lines; the XML copy needs lines and carries a key of this company.

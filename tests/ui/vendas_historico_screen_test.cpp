@@ -20,6 +20,7 @@
 #include "screenshot.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/fiscal/fiscal_document_service.h"
+#include "services/fiscal/fiscal_queue_service.h"
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
@@ -353,8 +354,54 @@ TEST_F(VendasHistoricoScreenTest, ASaleBeingCancelledOffersNoFiscalEmission) {
       for (const QString& rotulo : esperados)
         EXPECT_EQ(todos.count(rotulo), oferece ? int(c.topo.count(rotulo) + c.cartao.count(rotulo)) : 0)
             << rotulo.toStdString();
+      // a cancellation begun is finished by its reconciliation, never begun a second time
+      EXPECT_EQ(topo.contains(QStringLiteral("Cancelar Venda")), oferece);
     }
   }
+}
+
+// An open sale's page follows its fiscal documents: when the queue authorises the NFC-e that
+// waited in contingency, the page reads it again without being reopened; nothing changed, nothing
+// is redrawn.
+TEST_F(VendasHistoricoScreenTest, AnOpenSaleFollowsTheQueueAuthorisingItsNfce) {
+  inserirVendas(2);
+  FiscalDocumentoModel nfce;
+  nfce.id = QStringLiteral("doc-1");
+  nfce.vendaId = QStringLiteral("v-1");
+  nfce.modelo = QStringLiteral("65");
+  nfce.numero = 44;
+  nfce.tipoEmissao = QStringLiteral("9");
+  nfce.statusFiscal = StatusDocumentoFiscal::contingencia;
+  int leituras = 0;
+  VendasHistoricoDeps d = deps();
+  d.resumoFiscal = [&](const VendaModel&) {
+    ++leituras;
+    VendaFiscalSummary r;
+    r.possuiDocumentos = true;
+    r.documentos = {nfce};
+    r.documentoPrincipal = nfce;
+    r.emContingencia = nfce.statusFiscal == StatusDocumentoFiscal::contingencia;
+    r.autorizado = nfce.statusFiscal == StatusDocumentoFiscal::autorizado;
+    r.temNfceAutorizada = r.autorizado;
+    return r;
+  };
+  VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+  page.resize(1366, 768);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  ASSERT_TRUE(page.resumo().has_value());
+  EXPECT_TRUE(page.resumo()->emContingencia);
+  const int aoAbrir = leituras;
+  emit FiscalQueueService::instance().changed();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(leituras, aoAbrir + 1);  // the same documents: looked at, not loaded and drawn again
+  nfce.statusFiscal = StatusDocumentoFiscal::autorizado;
+  nfce.tipoEmissao = QStringLiteral("1");
+  const int antes = leituras;
+  emit FiscalQueueService::instance().changed();
+  QTRY_VERIFY(page.resumo() && page.resumo()->autorizado);
+  EXPECT_GT(leituras, antes);
+  EXPECT_FALSE(page.resumo()->emContingencia);
 }
 
 // The page was drawn before another terminal began the sale's cancellation: its NFC-e button
@@ -395,6 +442,56 @@ TEST_F(VendasHistoricoScreenTest, AnEmissionFromAPageDrawnBeforeTheCancellationB
     QTRY_VERIFY(page.venda().status == StatusVendaTexto::deTexto(QString::fromLatin1(status)));
     EXPECT_FALSE(botoes(&page).contains(QStringLiteral("Emitir NFC-e 65")));
   }
+}
+
+// A sale with goods returned, its NFC-e asked from its page: the emission refuses it naming the
+// return, the page says so as this computer's refusal (not the SEFAZ's), nothing is numbered.
+TEST_F(VendasHistoricoScreenTest, AnEmissionAfterAReturnIsRefusedNamingIt) {
+  inserirVendas(2);
+  const VendaModel v = *repo_->getById(QStringLiteral("v-1"));
+  guarda_.semVigiar([&] {
+    db()->rawQuery(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                  "forma_reembolso, valor_total_centavos, valor_reembolsado_centavos) VALUES ('dev-1', "
+                                  "'v-1', ?, '2026-03-01T09:00:00.000Z', 'Arrependimento', 'DINHEIRO', 2990, 2990)"),
+                   {v.numeroVenda});
+  });
+  VendasHistoricoDeps d = deps();
+  d.resumoFiscal = {};
+  QStringList codigos;
+  d.emitirNfce = [&codigos](const VendaModel& venda) {
+    const ResultadoEmissaoDocumentoFiscal r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda);
+    codigos << r.codigo;
+    return r;
+  };
+  VendaDetailPage page(d, *repo_->getById(QStringLiteral("v-1")), [] {});
+  page.resize(1366, 768);
+  page.show();
+  AppButton* emitir = nullptr;
+  for (auto* b : page.findChild<AdminTopBar*>()->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Emitir NFC-e 65")) emitir = b;
+  ASSERT_NE(emitir, nullptr);
+  emitir->click();
+  QTRY_COMPARE(codigos.size(), 1);
+  EXPECT_EQ(codigos.first(), QStringLiteral("VENDA_COM_DEVOLUCAO"));
+  QString dito;
+  // an error opens as an alert
+  QTRY_VERIFY([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == QLatin1String("appAlert") && top->isVisible())
+        if (auto* m = top->findChild<QLabel*>(QStringLiteral("alertMessage"))) {
+          dito = m->text();
+          static_cast<QDialog*>(top)->accept();
+        }
+    for (QLabel* l : page.window()->findChildren<QLabel*>(QStringLiteral("toastMessage")))
+      if (dito.isEmpty()) dito = l->text();
+    return !dito.isEmpty();
+  }());
+  EXPECT_TRUE(dito.startsWith(QStringLiteral("Não é possível emitir NFC-e para a venda nº %1: ela tem devolução "
+                                             "registrada (R$ 29,90")
+                                  .arg(v.numeroVenda)))
+      << dito.toStdString();
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = 'v-1'")).size(), 0);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT id FROM fiscal_reserva_numero WHERE venda_id = 'v-1'")).size(), 0);
 }
 
 // Another till cancels the sale while this page shows it: the next cancel or return reads the

@@ -12,6 +12,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/cliente_provider.h"
+#include "repositories/cliente_repository.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -337,6 +338,14 @@ void ClienteFormPage::salvar() {
     return;
   }
   const ClienteModel c = montarCliente();
+  // said on the field before the save, as the store would refuse it
+  const bool parMudou = !cliente_ || cliente_->indicadorIe != c.indicadorIe || cliente_->rgIe != c.rgIe;
+  const QString erroIe = parMudou ? ClienteRepository::erroInscricaoEstadual(c.indicadorIe, c.rgIe) : QString();
+  if (AppTextField* f = campo(QStringLiteral("rgIe"))) f->setErrorText(erroIe);
+  if (!erroIe.isEmpty()) {
+    showBlurredPopup(this, erroIe, QStringLiteral("Inscrição Estadual"), PopupType::warning);
+    return;
+  }
   const bool novo = !cliente_;
   const bool ok = gravando([this, &c] { return deps_.clientes && deps_.clientes->salvarCliente(c); });
   const QString aspas = QLatin1Char('"') + c.nome + QLatin1Char('"');
@@ -359,14 +368,14 @@ void ClienteFormPage::salvar() {
 void ClienteFormPage::buscarCnpj(const QString& digitos) {
   if (digitos.size() != 14) return;
   QPointer<ClienteFormPage> self(this);
-  consultarCnpj(
-      digitos, QStringLiteral("Não foi possível consultar os dados do CNPJ: "),
-      QStringLiteral("Os dados da empresa foram preenchidos via ReceitaWS!"), [self](const ReceitaWsEmpresa& r) {
-        if (!self) return;
-        self->e_.tipoPessoa = QStringLiteral("PJ");
-        self->preencherDaConsulta(QStringLiteral("nome"), self->e_.nome,
-                                  !r.nomeFantasia.trimmed().isEmpty() ? r.nomeFantasia : r.razaoSocial);
-      });
+  consultarCnpj(digitos, QStringLiteral("Não foi possível consultar os dados do CNPJ: "),
+                QStringLiteral("Os dados da empresa foram preenchidos via ReceitaWS!"),
+                [self](const ReceitaWsEmpresa& r) {
+                  if (!self) return;
+                  self->e_.tipoPessoa = QStringLiteral("PJ");
+                  self->preencherDaConsulta(QStringLiteral("nome"), self->e_.nome,
+                                            !r.nomeFantasia.trimmed().isEmpty() ? r.nomeFantasia : r.razaoSocial);
+                });
 }
 
 void ClienteFormPage::excluir() {

@@ -57,6 +57,7 @@ CancelamentoDocumentoFiscalDialog::CancelamentoDocumentoFiscalDialog(QWidget* co
   v->addWidget(
       textoDialogoFiscal(QStringLiteral("Justificativa do Cancelamento *"), "font-weight:600;color:#334155;", card()));
   justificativa_ = new QPlainTextEdit(card());
+  justificativa_->setTabChangesFocus(true);
   justificativa_->setObjectName(QStringLiteral("justificativaCancelamento"));
   justificativa_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres exigido pela SEFAZ..."));
   justificativa_->setFixedHeight(justificativa_->fontMetrics().lineSpacing() * 3 + 18);
@@ -121,6 +122,7 @@ CartaCorrecaoDialog::CartaCorrecaoDialog(QWidget* context, std::function<void(co
                                   "color:#B45309;font-weight:600;", card()));
   v->addWidget(textoDialogoFiscal(QStringLiteral("Texto da Correção *"), "font-weight:600;color:#334155;", card()));
   correcao_ = new QPlainTextEdit(card());
+  correcao_->setTabChangesFocus(true);
   correcao_->setObjectName(QStringLiteral("textoCartaCorrecao"));
   correcao_->setPlaceholderText(QStringLiteral("Mínimo de 15 caracteres..."));
   correcao_->setFixedHeight(correcao_->fontMetrics().lineSpacing() * 4 + 18);

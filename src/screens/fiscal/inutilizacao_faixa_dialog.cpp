@@ -187,6 +187,7 @@ InutilizacaoFaixaDialog::InutilizacaoFaixaDialog(QWidget* context, Entrada entra
                           QStringLiteral("Informe o motivo da inutilização desta faixa de numeração."), corpo);
   auto* jv = static_cast<QVBoxLayout*>(just->layout());
   justificativa_ = new QPlainTextEdit(just);
+  justificativa_->setTabChangesFocus(true);
   justificativa_->setObjectName(QStringLiteral("justificativaInutilizacao"));
   justificativa_->setPlaceholderText(
       QStringLiteral("Ex: Faixa reservada por erro de configuração, troca de equipamento, contingência, etc."));

@@ -20,12 +20,16 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/operation/operation_progress_controller.h"
 #include "core/theme/app_style.h"
@@ -113,10 +117,31 @@ QDateEdit* nfeData(QString* alvo, const char* nome) {
   return d;
 }
 
+// A pick list takes its row by a click or by Enter on the highlighted one, once; it opens on
+// its first row.
+void nfeAoEscolher(QListWidget* lista, QDialog* d, const std::function<void(QListWidgetItem*)>& escolher) {
+  const auto uma = [d, escolher](QListWidgetItem* it) {
+    if (!it || d->result() == QDialog::Accepted) return;
+    escolher(it);
+  };
+  QObject::connect(lista, &QListWidget::itemClicked, d, uma);
+  QObject::connect(lista, &QListWidget::itemActivated, d, uma);
+  if (lista->count() > 0) lista->setCurrentRow(0);
+  lista->setFocus();
+}
+
+// A box of the page's grid gives way to the grid's column: its longest option (shown whole in its
+// list) would otherwise set the page's least width beyond a 1366-pixel screen.
+void nfeCedeLargura(QComboBox* c) {
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(6);
+}
+
 QComboBox* nfeOpcoes(const QStringList& itens, const QString& atual, const QString& nome,
                      std::function<void(const QString&)> aoMudar) {
   auto* c = new QComboBox;
   c->setObjectName(nome);
+  nfeCedeLargura(c);
   c->setFixedHeight(38);
   AppStyle::semFolgaVertical(c);
   c->addItems(itens);
@@ -253,8 +278,9 @@ void NfeEmissaoDialog::redesenhar() {
   QBoxLayout* colunas = lado ? static_cast<QBoxLayout*>(new QHBoxLayout(form)) : new QVBoxLayout(form);
   colunas->setContentsMargins(20, 16, 20, 16);
   colunas->setSpacing(16);
-  colunas->addLayout(esquerda, 68);
-  colunas->addLayout(direita, 32);
+  // the items' grid takes most of a 1366-pixel screen; the recipient's column still shows its CEP
+  colunas->addLayout(esquerda, 72);
+  colunas->addLayout(direita, 28);
   rolagem->setWidget(form);
   v->addWidget(rolagem, 1);
 }
@@ -392,6 +418,7 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
                0, 2);
   auto* nat = new QComboBox;
   nat->setObjectName(QStringLiteral("nfeNatureza"));
+  nfeCedeLargura(nat);
   nat->setFixedHeight(38);
   AppStyle::semFolgaVertical(nat);
   nat->setPlaceholderText(QStringLiteral("Selecione a natureza..."));
@@ -424,8 +451,10 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
                                      "nfeConsumidorFinal", guardar(&e.consumidorFinal))),
                2, 2);
   g->addWidget(nfeRotulado(QStringLiteral("Indicador de intermediador"),
-                           nfeOpcoes({QStringLiteral("0 - Sem intermediador"), QStringLiteral("1 - Com intermediador")},
-                                     e.indicadorIntermediador, "nfeIntermediador", guardar(&e.indicadorIntermediador))),
+                           // a marketplace sale also needs the marketplace's CNPJ and the buyer's id there,
+                           // which this page does not collect: the page offers none
+                           nfeOpcoes({QStringLiteral("0 - Sem intermediador")}, e.indicadorIntermediador,
+                                     "nfeIntermediador", guardar(&e.indicadorIntermediador))),
                2, 3);
   for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   v->addLayout(g);
@@ -585,7 +614,7 @@ QWidget* NfeEmissaoDialog::montarTabela() {
       cab->setSectionResizeMode(c, QHeaderView::Stretch);
     } else if (c >= 6 && c <= 9) {
       cab->setSectionResizeMode(c, QHeaderView::Fixed);
-      tabela_->setColumnWidth(c, 92);
+      tabela_->setColumnWidth(c, 86);
     } else {
       cab->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     }
@@ -607,6 +636,8 @@ QWidget* NfeEmissaoDialog::montarInfoComplementares() {
     auto* t = new QPlainTextEdit(*alvo);
     t->setObjectName(nome);
     t->setPlaceholderText(dica);
+    // Tab walks on to the next field; the note's text takes no tab characters
+    t->setTabChangesFocus(true);
     t->setFixedHeight(88);
     auto* conta = new QLabel(QString::number(alvo->size()) + QStringLiteral("/500"));
     conta->setObjectName(nome + QStringLiteral("Contador"));
@@ -710,7 +741,18 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
                                                               if (self) self->estado_.setUf(t);
                                                             })),
                1);
-  h->addWidget(nfeRotulado(QStringLiteral("CEP"), nfeEntrada(e.cep, "nfeCep", guardar(&e.cep))), 2);
+  auto* cep = nfeEntrada(e.cep, "nfeCep", guardar(&e.cep));
+  // a CEP is read whole or not at all: the field is never narrower than one, under its own style
+  cep->ensurePolished();
+  QStyleOptionFrame opcao;
+  opcao.initFrom(cep);
+  opcao.lineWidth = cep->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, cep);
+  cep->setMinimumWidth(
+      cep->style()
+          ->sizeFromContents(QStyle::CT_LineEdit, &opcao,
+                             QSize(cep->fontMetrics().horizontalAdvance(QStringLiteral("00000-0000")), 20), cep)
+          .width());
+  h->addWidget(nfeRotulado(QStringLiteral("CEP"), cep), 2);
   v->addLayout(h);
   return nfeCartao(w, QStringLiteral("cartaoDestinatario"));
 }
@@ -876,7 +918,7 @@ void NfeEmissaoDialog::abrirBuscaCliente() {
       it->setData(Qt::UserRole, c.id);
       lista->addItem(it);
     }
-    connect(lista, &QListWidget::itemClicked, d, [self, d](QListWidgetItem* it) {
+    nfeAoEscolher(lista, d, [self, d](QListWidgetItem* it) {
       if (!self) return;
       for (const auto& c : self->estado_.clientes)
         if (c.id == it->data(Qt::UserRole).toString()) {
@@ -889,6 +931,8 @@ void NfeEmissaoDialog::abrirBuscaCliente() {
     v->addWidget(lista, 1);
   }
   auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
+  // Enter belongs to the list's highlighted row, never to this button
+  cancelar->setAutoDefault(false);
   connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
   v->addWidget(cancelar, 0, Qt::AlignRight);
   d->open();
@@ -1156,6 +1200,9 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   });
   v->addWidget(bb);
   d->open();
+  // the form opens on its first field, so what is typed at once lands there
+  codigo->setFocus(Qt::OtherFocusReason);
+  codigo->selectAll();
 }
 
 // ---- emission
@@ -1212,7 +1259,7 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
         } else if (r.autorizado) {
           self->exibirSucessoAutorizacao(r);
         } else if (r.codigo == QLatin1String("PROCESSAMENTO_INDETERMINADO")) {
-          self->exibirAvisoProcessamento();
+          self->exibirAvisoProcessamento(r);
         } else {
           self->exibirFalhaEmissao(r);
         }
@@ -1280,26 +1327,53 @@ void NfeEmissaoDialog::exibirSucessoAutorizacao(const ResultadoEmissaoDocumentoF
   h->addWidget(imprimir);
   h->addWidget(fechar);
   v->addLayout(h);
+  devolverTeclasAoFechar(d);
   d->open();
 }
 
-void NfeEmissaoDialog::exibirAvisoProcessamento() {
+void NfeEmissaoDialog::exibirAvisoProcessamento(const ResultadoEmissaoDocumentoFiscal& r) {
   auto* d = new QDialog(this);
   d->setObjectName(QStringLiteral("dialogoLoteProcessamento"));
   d->setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(d);
-  v->addWidget(nfeTitulo(QStringLiteral("Lote em Processamento")));
-  auto* t =
-      new QLabel(QStringLiteral("A SEFAZ recebeu a NF-e e está processando o lote assincronamente (cStat 103/105)."));
+  // what is known: the authority took the batch, or nothing came back within the limit
+  v->addWidget(
+      nfeTitulo(r.semResposta ? QStringLiteral("SEFAZ sem Resposta") : QStringLiteral("Lote em Processamento")));
+  auto* t = new QLabel(
+      r.semResposta
+          ? QStringLiteral("Nenhuma resposta da SEFAZ chegou dentro do tempo limite: ainda não se sabe se a NF-e foi "
+                           "recebida.")
+          : QStringLiteral("A SEFAZ recebeu a NF-e e está processando o lote assincronamente (cStat 103/105)."));
+  t->setObjectName(QStringLiteral("nfeProcessamentoTexto"));
   t->setWordWrap(true);
   v->addWidget(t);
-  auto* s = new QLabel(QStringLiteral("A consulta de autorização será concluída em segundo plano."));
+  auto* s = new QLabel(r.semResposta ? QStringLiteral("A NF-e será consultada na SEFAZ automaticamente, antes de "
+                                                      "qualquer novo envio; o resultado aparece em Documentos Fiscais.")
+                                     : QStringLiteral("A consulta de autorização será concluída em segundo plano."));
+  s->setObjectName(QStringLiteral("nfeProcessamentoDetalhe"));
+  s->setWordWrap(true);
   s->setStyleSheet(QStringLiteral("color:#64748B;font-size:11px;"));
   v->addWidget(s);
   auto* ok = new QPushButton(QStringLiteral("OK"));
   connect(ok, &QPushButton::clicked, d, &QDialog::accept);
   v->addWidget(ok, 0, Qt::AlignRight);
+  devolverTeclasAoFechar(d);
   d->open();
+}
+
+void NfeEmissaoDialog::devolverTeclasAoFechar(QDialog* popup) {
+  QPointer<NfeEmissaoDialog> self(this);
+  connect(popup, &QDialog::finished, this, [self] {
+    // the focused part of the page may have been rebuilt while the popup was up: without a
+    // focused part here, Escape and the page's keys would need a click first
+    QTimer::singleShot(0, self, [self] {
+      if (!self || !self->isVisible()) return;
+      QWidget* foco = QApplication::focusWidget();
+      if (foco && self->isAncestorOf(foco) && foco->isVisible()) return;
+      self->window()->activateWindow();
+      if (!AppKeyboardNavigation::focusOpeningField(self)) self->setFocus(Qt::OtherFocusReason);
+    });
+  });
 }
 
 void NfeEmissaoDialog::exibirFalhaEmissao(const ResultadoEmissaoDocumentoFiscal& r) {
@@ -1429,7 +1503,7 @@ void NfeEmissaoDialog::importarDoPedido() {
           QStringLiteral("   →"));
       lista->addItem(it);
     }
-    connect(lista, &QListWidget::itemClicked, d, [self, d, lista, vendas](QListWidgetItem* it) {
+    nfeAoEscolher(lista, d, [self, d, lista, vendas](QListWidgetItem* it) {
       const VendaModel escolhida = vendas[lista->row(it)];
       d->accept();
       if (!self) return;
@@ -1445,6 +1519,8 @@ void NfeEmissaoDialog::importarDoPedido() {
     v->addWidget(lista, 1);
   }
   auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
+  // Enter belongs to the list's highlighted row, never to this button
+  cancelar->setAutoDefault(false);
   connect(cancelar, &QPushButton::clicked, d, &QDialog::reject);
   v->addWidget(cancelar, 0, Qt::AlignRight);
   d->open();

@@ -80,7 +80,9 @@ class NfeEmissaoDialog : public QWidget {
   void carregarDadosIniciais();
   void executarEmissao(NfeEmissaoPedido pedido);
   void exibirSucessoAutorizacao(const ResultadoEmissaoDocumentoFiscal& r);
-  void exibirAvisoProcessamento();
+  void exibirAvisoProcessamento(const ResultadoEmissaoDocumentoFiscal& r);
+  // A popup of the page gives the keys back to the page when it closes.
+  void devolverTeclasAoFechar(QDialog* popup);
   void exibirFalhaEmissao(const ResultadoEmissaoDocumentoFiscal& r);
   void atualizarTotais();
 

@@ -47,6 +47,8 @@ QString nfeReais(double v) {
   return QStringLiteral("R$ ") + t;
 }
 
+QString nfeCodigoDaOpcao(const QString& opcao) { return opcao.section(QLatin1Char('-'), 0, 0).trimmed(); }
+
 namespace {
 
 std::optional<QString> nfeNaoVazio(const QString& t) {
@@ -375,6 +377,10 @@ void NfeEmissaoEstado::selecionarCliente(const ClienteModel& c, const NfeEmissao
   nome = c.nome;
   ie = c.rgIe.value_or(QString()).isEmpty() ? QStringLiteral("Isento") : *c.rgIe;
   indicadorIe = c.indicadorIe;
+  // a contributor buys to resell or produce; the screen may still say otherwise
+  consumidorFinal = indicadorIe.trimmed() == QLatin1String("1") || indicadorIe.trimmed() == QLatin1String("2")
+                        ? QStringLiteral("2 - Não")
+                        : QStringLiteral("1 - Sim");
   cep = c.cep.value_or(QString());
   QString e = c.logradouro.value_or(QString());
   if (!c.numero.value_or(QString()).trimmed().isEmpty()) e += QStringLiteral(", ") + c.numero->trimmed();
@@ -477,6 +483,11 @@ std::optional<QString> NfeEmissaoEstado::recusaDoTipoDeNota() const {
                "O tipo de operação \"%1\" não pode ser emitido por esta tela, que emite apenas NF-e de "
                "\"1 - Saída\".")
         .arg(tipoOperacao.trimmed());
+  // a buyer with no state registration can only be a final consumer; the authority refuses the pair
+  if (indicadorIe.trimmed() == QLatin1String("9") && nfeCodigoDaOpcao(consumidorFinal) != QLatin1String("1"))
+    return QStringLiteral(
+        "O destinatário não é contribuinte do ICMS (indicador de IE 9) e por isso é consumidor final: escolha "
+        "\"1 - Sim\" em \"Consumidor final\".");
   return std::nullopt;
 }
 
@@ -595,6 +606,11 @@ std::variant<QString, NfeEmissaoPedido> NfeEmissaoEstado::montarEmissao(
   OpcoesEmissaoNfe& o = pedido.opcoes;
   o.documentoEmCorrecaoId = documentoEmCorrecaoId;
   o.informacoesFisco = nfeNaoVazio(infFisco);
+  o.informacoesContribuinte = nfeNaoVazio(infComplementares);
+  o.indicadorPresenca = nfeCodigoDaOpcao(presencaComprador);
+  o.consumidorFinal =
+      nfeCodigoDaOpcao(consumidorFinal) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+  o.indicadorIntermediador = nfeCodigoDaOpcao(indicadorIntermediador);
   o.clienteId = clienteSelecionado ? std::optional<QString>(clienteSelecionado->id) : std::nullopt;
   o.destinatarioCpfCnpj = *documento;
   o.destinatarioNome = nome.trimmed().isEmpty() ? QStringLiteral("Consumidor Final") : nome.trimmed();
@@ -694,6 +710,11 @@ void NfeEmissaoEstado::preencherDestinatarioDoc(FiscalDocumentoModel& d) const {
   d.valorTotalCentavos = totalNfeCentavos();
   d.modFrete = QStringLiteral("9");
   d.informacoesFisco = nfeNaoVazio(infFisco);
+  d.informacoesContribuinte = nfeNaoVazio(infComplementares);
+  d.indicadorPresenca = nfeCodigoDaOpcao(presencaComprador);
+  d.consumidorFinal =
+      nfeCodigoDaOpcao(consumidorFinal) == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+  d.indicadorIntermediador = nfeCodigoDaOpcao(indicadorIntermediador);
   d.itens = itensDocumento();
 }
 

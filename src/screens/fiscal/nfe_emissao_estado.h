@@ -33,6 +33,8 @@ std::optional<double> nfeLerNumero(const QString& texto);
 // Two decimals with a point (inputs) or a comma (amounts shown).
 QString nfeDuasCasas(double v);
 QString nfeReais(double v);
+// The code of an option list's text: "2" of "2 - Operação não presencial, Internet".
+QString nfeCodigoDaOpcao(const QString& opcao);
 
 struct NfeItemUi {
   QString id;
@@ -144,7 +146,8 @@ class NfeEmissaoEstado {
   QString dataSaida;
   QString indicadorPagamento = QStringLiteral("À vista");
   QString presencaComprador = QStringLiteral("1 - Operação presencial");
-  QString consumidorFinal = QStringLiteral("2 - Não");
+  // the default recipient has no IE (indicator 9), so it is a final consumer
+  QString consumidorFinal = QStringLiteral("1 - Sim");
   QString indicadorIntermediador = QStringLiteral("0 - Sem intermediador");
   QString cfopPadrao = QStringLiteral("5.102");
   QList<NfeItemUi> itens;

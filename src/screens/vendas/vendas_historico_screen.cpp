@@ -35,6 +35,7 @@
 #include "screens/vendas/devolucao_venda_acoes.h"
 #include "screens/vendas/documento_fiscal_xml_dialog.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/fiscal/fiscal_queue_service.h"
 #include "services/printing/export_service.h"
 #include "services/vendas/vendas_historico_regras.h"
 #include "widgets/blurred_popup.h"
@@ -465,8 +466,37 @@ VendaDetailPage::VendaDetailPage(VendasHistoricoDeps deps, const VendaModel& ven
     connect(deps_.vendas.data(), &AppStateHolder::changed, this, [this] {
       if (!carregando_ && deps_.vendas && !deps_.vendas->carregando()) recarregarSeMudou(false);
     });
+  // the fiscal queue sends and consults on its own: the page shows what it ended with
+  connect(&FiscalQueueService::instance(), &FiscalQueueService::changed, this, [self] {
+    if (self) self->seguirDocumentosFiscais();
+  });
   redesenhar();
   carregarDetalhes();
+}
+
+void VendaDetailPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (resumo_) seguirDocumentosFiscais();
+}
+
+void VendaDetailPage::seguirDocumentosFiscais() {
+  if (carregando_ || !isVisible()) return;
+  const auto assinatura = [](const QList<FiscalDocumentoModel>& docs) {
+    QStringList partes;
+    for (const FiscalDocumentoModel& d : docs)
+      partes << d.id + QLatin1Char(':') + StatusDocumentoFiscalTexto::nome(d.statusFiscal);
+    partes.sort();
+    return partes;
+  };
+  QList<FiscalDocumentoModel> lidos;
+  try {
+    lidos = (deps_.resumoFiscal ? deps_.resumoFiscal(venda_) : VendaFiscalService::instance().obterResumoFiscal(venda_))
+                .documentos;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[VendaDetail] Documentos fiscais não relidos: ") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (assinatura(lidos) != assinatura(documentos_)) carregarDetalhes();
 }
 
 void VendaDetailPage::cancelar() {
@@ -567,6 +597,8 @@ void VendaDetailPage::emitirNfce65() {
       else if (res.emContingencia)
         AppToast::warning(this,
                           QStringLiteral("NFC-e emitida em contingência offline (Nº ") + numero + QStringLiteral(")."));
+      else if (res.codigo == QLatin1String("VENDA_CANCELADA") || res.codigo == QLatin1String("VENDA_COM_DEVOLUCAO"))
+        AppToast::error(this, res.mensagem);  // refused here, by the sale's own state: nothing reached the SEFAZ
       else
         AppToast::error(this, QStringLiteral("SEFAZ: ") + res.mensagem);
       carregarDetalhes();
@@ -686,10 +718,14 @@ QWidget* VendaDetailPage::barraTopo() {
                                     if (p->recarregarSeMudou()) return;
                                     DevolucaoVendaAcoes::iniciarDevolucao(p, p->venda_, p->voltar_);
                                   }));
-    botoes << AppButton::danger(QStringLiteral("Cancelar Venda"), acao([](VendaDetailPage* p) {
-                                  if (p->recarregarSeMudou()) return;
-                                  p->cancelar();
-                                }));
+    // a cancellation already begun is finished by its reconciliation, never begun a second time
+    const bool cancelamentoIniciado =
+        venda_.status == StatusVenda::CANCELAMENTO_PENDENTE || venda_.status == StatusVenda::RECONCILIACAO_NECESSARIA;
+    if (!cancelamentoIniciado)
+      botoes << AppButton::danger(QStringLiteral("Cancelar Venda"), acao([](VendaDetailPage* p) {
+                                    if (p->recarregarSeMudou()) return;
+                                    p->cancelar();
+                                  }));
     const bool temNfc = VH::temNfcAutorizada(resumo_, documentos_);
     const bool temNfe = VH::temNfeAutorizada(resumo_, documentos_);
     auto primeiroModelo = [this](const QString& m) -> std::optional<FiscalDocumentoModel> {

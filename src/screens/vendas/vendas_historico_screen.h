@@ -108,6 +108,12 @@ class VendaDetailPage : public QWidget {
   const VendaModel& venda() const { return venda_; }
   const std::optional<VendaFiscalSummary>& resumo() const { return resumo_; }
   bool emitindoNfce() const { return emitindoNfce_; }
+  // Reads the sale's fiscal documents again and redraws when one changed (the queue authorised
+  // its NFC-e, another terminal cancelled it).
+  void seguirDocumentosFiscais();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void redesenhar();

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "models/computador_model.h"
@@ -29,6 +30,13 @@
 #include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_service.h"
+
+QString textoSemRespostaSefaz(const QString& rotulo) {
+  return QStringLiteral(
+             "A SEFAZ ainda não respondeu sobre a %1 dentro do tempo limite: não se sabe ainda se ela foi recebida. "
+             "A %1 será consultada na SEFAZ automaticamente, antes de qualquer novo envio.")
+      .arg(rotulo);
+}
 
 namespace {
 
@@ -207,10 +215,43 @@ std::optional<ResultadoEmissaoDocumentoFiscal> FiscalDocumentService::recusaPela
     if (recusaPelaSituacaoDaVenda(guardado, rotulo)) status = guardado;
   }
   const std::optional<QString> recusa = recusaPelaSituacaoDaVenda(status, rotulo);
-  if (!recusa) return std::nullopt;
-  Log::warn(QStringLiteral("[FISCAL][%1] Emissão recusada para a venda %2 (%3).")
-                .arg(rotulo, venda.id, StatusVendaTexto::nome(status)));
-  return fdsResultado(QStringLiteral("VENDA_CANCELADA"), *recusa);
+  if (recusa) {
+    Log::warn(QStringLiteral("[FISCAL][%1] Emissão recusada para a venda %2 (%3).")
+                  .arg(rotulo, venda.id, StatusVendaTexto::nome(status)));
+    return fdsResultado(QStringLiteral("VENDA_CANCELADA"), *recusa);
+  }
+  // A document made now would declare as sold what came back and was refunded: the sale's note
+  // is issued before its returns, never after one. A note issued before the return (authorised,
+  // in contingency, awaiting its answer) goes on as it is; one the authority refused is made
+  // again from the sale, so it is refused here.
+  const DbRows devolucoes =
+      db && !venda.id.isEmpty()
+          ? db->rawQuery(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(valor_total_centavos), 0) AS total, "
+                                        "MAX(data_hora) AS ultima FROM devolucoes_venda WHERE venda_id = ?"),
+                         {venda.id})
+          : DbRows{};
+  if (devolucoes.isEmpty() || devolucoes.first().value(QStringLiteral("n")).toLongLong() == 0) return std::nullopt;
+  const QString modelo = rotulo == QLatin1String("NFC-e") ? QStringLiteral("65") : QStringLiteral("55");
+  if (!db->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE venda_id = ? AND modelo = ? AND "
+                                   "status_fiscal <> 'REJEITADO' LIMIT 1"),
+                    {venda.id, modelo})
+           .isEmpty())
+    return std::nullopt;
+  const DbRow& d = devolucoes.first();
+  const QDateTime ultima = QDateTime::fromString(d.value(QStringLiteral("ultima")).toString(), Qt::ISODateWithMs);
+  Log::warn(
+      QStringLiteral("[FISCAL][%1] Emissão recusada para a venda %2: venda com devolução.").arg(rotulo, venda.id));
+  return fdsResultado(
+      QStringLiteral("VENDA_COM_DEVOLUCAO"),
+      QStringLiteral("Não é possível emitir %1 para a venda nº %2: ela tem devolução registrada (%3%4). A nota "
+                     "declararia como vendida a mercadoria que voltou à loja e o valor reembolsado ao cliente; os "
+                     "documentos fiscais de uma venda são emitidos antes das devoluções dela. Consulte o contador "
+                     "sobre como documentar o que ficou com o cliente.")
+          .arg(rotulo, venda.numeroVenda.isEmpty() ? venda.id : venda.numeroVenda,
+               CurrencyFormatter::formatCentavos(d.value(QStringLiteral("total")).toLongLong()),
+               ultima.isValid()
+                   ? QStringLiteral(" em ") + ultima.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                   : QString()));
 }
 
 // ---- NFC-e ------------------------------------------------------------------------------
@@ -497,11 +538,16 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
       return r;
     }
     if (t.status == StatusDocumentoFiscal::processamentoIndeterminado) {
+      // only 103/105 (or 204) come from the authority; anything else is no answer within the limit
+      const bool respondeu =
+          t.cStat == QLatin1String("103") || t.cStat == QLatin1String("105") || t.cStat == QLatin1String("204");
       auto r = comOrigem(fdsComDocumento(
           fdsResultado(QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
-                       QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará o resultado "
-                                      "automaticamente.")),
+                       respondeu ? QStringLiteral("Lote recebido pela SEFAZ e em processamento. O sistema sincronizará "
+                                                  "o resultado automaticamente.")
+                                 : textoSemRespostaSefaz(m.rotulo)),
           documentoDoRetorno(StatusDocumentoFiscal::processamentoIndeterminado)));
+      r.semResposta = !respondeu;
       r.sucesso = true;
       FiscalQueueService::instance().recarregarPendencias();
       return r;

@@ -28,6 +28,9 @@ struct ResultadoEmissaoDocumentoFiscal {
   // "PROCESSAMENTO", "EM_PROCESSAMENTO", "BLOQUEADO", "CANCELADA" (the authority holds the key cancelled)
   QString codigo;
   QString mensagem;
+  // "PROCESSAMENTO_INDETERMINADO" because no answer came within the limit (the batch may have
+  // arrived, the note is consulted), not because the authority said it is processing it
+  bool semResposta = false;
   std::optional<FiscalDocumentoModel> documento;
   std::optional<QString> protocolo;
   std::optional<QString> chaveAcesso;
@@ -35,6 +38,9 @@ struct ResultadoEmissaoDocumentoFiscal {
   std::optional<QString> autorizador;
   std::optional<QString> endpointUsado;
 };
+
+// What an emission says when no answer came within the limit: nothing known yet, the note is consulted.
+QString textoSemRespostaSefaz(const QString& rotulo);
 
 using ProgressoEmissaoFiscalCallback = std::function<void(int passo, const QString& texto)>;
 
@@ -83,6 +89,11 @@ struct OpcoesPreparacaoDocumento {
   std::optional<QString> chaveReferenciada;
   std::optional<QString> idempotencyKey;
   std::optional<QString> informacoesFisco;  // infAdFisco
+  // the NF-e screen's own choices (see FiscalDocumentoModel)
+  std::optional<QString> informacoesContribuinte;
+  std::optional<QString> indicadorPresenca;
+  std::optional<QString> consumidorFinal;
+  std::optional<QString> indicadorIntermediador;
 };
 
 // The arguments of an NF-e emission: the recipient (CPF or CNPJ required) and carrier.
@@ -125,6 +136,12 @@ struct OpcoesEmissaoNfe {
   bool isDerivado = false;
   // the issuer's note to the tax authority (infAdFisco)
   std::optional<QString> informacoesFisco;
+  // the text the note prints (infCpl) and the screen's presence, final-consumer and
+  // intermediary codes ("1", "0"...); none keeps the settings' and the recipient's
+  std::optional<QString> informacoesContribuinte;
+  std::optional<QString> indicadorPresenca;
+  std::optional<QString> consumidorFinal;
+  std::optional<QString> indicadorIntermediador;
 };
 
 struct DocumentoAssinado {

@@ -162,6 +162,10 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
     p.transpPesoLiquido = opcoes.transpPesoLiquido;
     p.transpPesoBruto = opcoes.transpPesoBruto;
     p.informacoesFisco = opcoes.informacoesFisco;
+    p.informacoesContribuinte = opcoes.informacoesContribuinte;
+    p.indicadorPresenca = opcoes.indicadorPresenca;
+    p.consumidorFinal = opcoes.consumidorFinal;
+    p.indicadorIntermediador = opcoes.indicadorIntermediador;
     if (derivado) {
       p.isDerivado = true;
       if (opcoes.documentoOrigem) {
@@ -202,6 +206,10 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarNfe(const VendaMo
       base.destinatarioEmail = dadas.destinatarioEmail;
       base.destinatarioIe = dadas.destinatarioIe;
       base.informacoesFisco = dadas.informacoesFisco;
+      base.informacoesContribuinte = dadas.informacoesContribuinte;
+      base.indicadorPresenca = dadas.indicadorPresenca;
+      base.consumidorFinal = dadas.consumidorFinal;
+      base.indicadorIntermediador = dadas.indicadorIntermediador;
       if (dadas.clienteId) base.clienteId = dadas.clienteId;
     }
     FiscalDocumentoModel doc =
@@ -286,7 +294,8 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::_transmitirViaSvcNfe55(
     if (t.status == StatusDocumentoFiscal::processamentoIndeterminado || t.cStat == QLatin1String("103") ||
         t.cStat == QLatin1String("105")) {
       r.codigo = QStringLiteral("PROCESSAMENTO_INDETERMINADO");
-      r.mensagem = kProcessando;
+      r.semResposta = t.cStat != QLatin1String("103") && t.cStat != QLatin1String("105");
+      r.mensagem = r.semResposta ? textoSemRespostaSefaz(QStringLiteral("NF-e")) : kProcessando;
       r.sucesso = true;
       FiscalQueueService::instance().recarregarPendencias();
       return r;

@@ -415,6 +415,10 @@ FiscalDocumentService::Preparo FiscalDocumentService::montarPreparo(
   d.chaveReferenciada = o.chaveReferenciada;
   d.idempotencyKey = o.idempotencyKey;
   d.informacoesFisco = o.informacoesFisco;
+  d.informacoesContribuinte = o.informacoesContribuinte;
+  d.indicadorPresenca = o.indicadorPresenca;
+  d.consumidorFinal = o.consumidorFinal;
+  d.indicadorIntermediador = o.indicadorIntermediador;
   d.terminalId = p.terminal ? std::optional<QString>(p.terminal->id) : std::nullopt;
   d.terminalNome = fpNomeTerminal(p.terminal);
   const AuditContext contexto = AuditContext::current();
@@ -586,6 +590,10 @@ FiscalDocumentoModel FiscalDocumentService::_reconstruirDocumentoDaVenda(
   r.chaveReferenciada = documento.chaveReferenciada;
   r.idempotencyKey = documento.idempotencyKey;
   r.informacoesFisco = documento.informacoesFisco;
+  r.informacoesContribuinte = documento.informacoesContribuinte;
+  r.indicadorPresenca = documento.indicadorPresenca;
+  r.consumidorFinal = documento.consumidorFinal;
+  r.indicadorIntermediador = documento.indicadorIntermediador;
   r.terminalId = documento.terminalId ? documento.terminalId : r.terminalId;
   r.terminalNome = documento.terminalNome ? documento.terminalNome : r.terminalNome;
   for (FiscalDocumentoItemModel& i : r.itens) i.documentoFiscalId = r.id;

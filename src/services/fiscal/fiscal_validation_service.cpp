@@ -168,6 +168,13 @@ FiscalValidationResult FiscalValidationService::validarDocumento(
       if (digitosValidacao(doc.destinatarioCep).size() != 8)
         e << QStringLiteral("O CEP do destinatário é obrigatório e deve possuir 8 dígitos.");
     }
+    // a contributor is named by its registration: "ISENTO" or nothing is no registration
+    if (doc.destinatarioIndicadorIe.value_or(QString()).trimmed() == QLatin1String("1") &&
+        digitosValidacao(doc.destinatarioIe).isEmpty())
+      e << QStringLiteral(
+          "O destinatário está cadastrado como \"1 — Contribuinte ICMS\", mas sem Inscrição Estadual em números "
+          "(\"ISENTO\" não é uma inscrição). Corrija o cadastro do cliente: informe a Inscrição Estadual, ou escolha "
+          "\"2 — Contribuinte isento\" se ele é isento de inscrição.");
   }
 
   const QString cadastroEmpresa = QStringLiteral("em Configurações › Empresa");

@@ -52,9 +52,28 @@ void escreverIde(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const Empre
   texto(ide, "cDV", chave.right(1));
   texto(ide, "tpAmb", ambiente == AmbienteFiscal::producao ? QStringLiteral("1") : QStringLiteral("2"));
   texto(ide, "finNFe", QStringLiteral("1"));
-  const bool consumidorFinal = !doc.destinatarioIndicadorIe || *doc.destinatarioIndicadorIe == QLatin1String("9");
+  // the NF-e's own choices when its screen made them; else the recipient's IE indicator and the settings
+  const QString finalEscolhido = aparado(doc.consumidorFinal);
+  const bool consumidorFinal = finalEscolhido == QLatin1String("1") || finalEscolhido == QLatin1String("0")
+                                   ? finalEscolhido == QLatin1String("1")
+                                   : !doc.destinatarioIndicadorIe || *doc.destinatarioIndicadorIe == QLatin1String("9");
   texto(ide, "indFinal", nfce || consumidorFinal ? QStringLiteral("1") : QStringLiteral("0"));
-  texto(ide, "indPres", nfce ? QStringLiteral("1") : config.indicadorPresencaPadraoNfe);
+  const QString presencaEscolhida = aparado(doc.indicadorPresenca);
+  const QString indPres = nfce                          ? QStringLiteral("1")
+                          : presencaEscolhida.isEmpty() ? config.indicadorPresencaPadraoNfe
+                                                        : presencaEscolhida;
+  texto(ide, "indPres", indPres);
+  // the layout asks whether a sale not made in the shop went through a marketplace; a marketplace
+  // also needs its CNPJ and the buyer's id there, which no document here carries
+  if (!nfce && QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("9")}.contains(
+                   indPres)) {
+    const QString intermediador = aparado(doc.indicadorIntermediador);
+    if (intermediador == QLatin1String("1"))
+      throw AppException(kPrefixoDestinatario +
+                         QStringLiteral("a venda por intermediador (marketplace) exige o CNPJ do intermediador e o "
+                                        "identificador do comprador nele, que esta nota não informa."));
+    texto(ide, "indIntermed", QStringLiteral("0"));
+  }
   texto(ide, "procEmi", QStringLiteral("0"));
   texto(ide, "verProc", QStringLiteral("BALCORA_1.0"));
   if (doc.tipoEmissao != QLatin1String("1")) {
@@ -173,7 +192,12 @@ void escreverDest(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const Empr
   }
   const QString indIe = doc.destinatarioIndicadorIe ? *doc.destinatarioIndicadorIe : QStringLiteral("9");
   texto(dest, "indIEDest", indIe);
-  if (indIe == QLatin1String("1") && !aparado(doc.destinatarioIe).isEmpty())
+  if (!nfce && indIe == QLatin1String("1") && soDigitos(doc.destinatarioIe).isEmpty())
+    throw AppException(kPrefixoDestinatario +
+                       QStringLiteral("o destinatário é \"1 — Contribuinte ICMS\" e não tem Inscrição Estadual em "
+                                      "números. Informe a inscrição no cadastro do cliente, ou escolha "
+                                      "\"2 — Contribuinte isento\"."));
+  if (indIe == QLatin1String("1") && !soDigitos(doc.destinatarioIe).isEmpty())
     texto(dest, "IE", soDigitos(doc.destinatarioIe));
   if (!aparado(doc.destinatarioEmail).isEmpty()) texto(dest, "email", aparado(doc.destinatarioEmail));
 }
@@ -315,6 +339,7 @@ void escreverInfAdic(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const E
     return true;
   };
   acrescentar(config.informacoesComplementares);
+  acrescentar(doc.informacoesContribuinte);
   if (!acrescentar(doc.informacoesComplementares) && (doc.valorIbsCentavos > 0 || doc.valorCbsCentavos > 0)) {
     frases << QStringLiteral("Reforma Tributaria (EC 132/2023 - Transicao 2026): Total IBS: ") +
                   CurrencyFormatter::formatCentavos(doc.valorIbsCentavos) + QStringLiteral(" | Total CBS: ") +

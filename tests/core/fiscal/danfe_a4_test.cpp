@@ -230,12 +230,15 @@ TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   e.regimeTributario = QStringLiteral("1");
   EmpresaFiscalConfigModel cfg = configFiscal();
   cfg.informacoesComplementares = QStringLiteral("Texto fixo da empresa");
+  // the text typed on the NF-e screen prints as typed
+  d.informacoesContribuinte = QStringLiteral("Observação: entrega às 14h <portão B> & \"doca 2\"");
   const QString t = textoPagina(gravar(gerar(d, e, cfg)), 1);
   const QString junto = QString(t).replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
   for (const char* s :
        {"R$ 9,50", "1,5", "18%", "0%", "CONSUMIDOR FINAL", "BELÉM - PA", "SEM OCORRÊNCIA DE TRANSPORTE", "9-SEM FRETE",
         "12,500 kg", "OPTANTE PELO SIMPLES NACIONAL", "Total IBS: R$ 0,00 | Total CBS: R$ 0,90",
-        "Texto fixo da empresa", "Operador: Ana | Terminal: Caixa 02", "palavra final"}) {
+        "Texto fixo da empresa", "Operador: Ana | Terminal: Caixa 02", "palavra final",
+        "Observação: entrega às 14h <portão B> & \"doca 2\""}) {
     EXPECT_TRUE(junto.contains(QString::fromUtf8(s))) << s << "\n" << t.toStdString();
   }
   // a non-contributor (indIEDest 9) has no state registration to print; "ISENTO" is an exempt

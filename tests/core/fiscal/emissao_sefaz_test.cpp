@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "core/app_exception.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/nfe_entrada_xml.h"
@@ -539,6 +540,142 @@ TEST_F(EmissaoSefazPrazoTest, VendaComCancelamentoIniciadoNaoRecebeDocumento) {
       EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 0);
       EXPECT_EQ(texto("SELECT status FROM vendas WHERE id = ?", {v.id}), QString::fromLatin1(c.status));
     }
+  }
+}
+
+// A sale with goods returned gets no fiscal document afterwards: the note would declare sold what
+// came back and was refunded. The refusal names the return; nothing is numbered or sent.
+TEST_F(EmissaoSefazPrazoTest, VendaComDevolucaoNaoRecebeDocumentoDepois) {
+  autorizarTudo();
+  OpcoesEmissaoNfe nfe;
+  nfe.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  nfe.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  nfe.destinatarioUf = QStringLiteral("SP");
+  nfe.destinatarioIndicadorIe = QStringLiteral("9");
+  nfe.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  nfe.destinatarioNumero = QStringLiteral("120");
+  nfe.destinatarioBairro = QStringLiteral("Moema");
+  nfe.destinatarioMunicipio = QStringLiteral("São Paulo");
+  nfe.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  nfe.destinatarioCep = QStringLiteral("04077000");
+  for (const QString via : {QStringLiteral("NFC-e"), QStringLiteral("NF-e"), QStringLiteral("NF-e vinculada")}) {
+    SCOPED_TRACE(via.toStdString());
+    const VendaModel v = registrarVenda(db_);
+    db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                  "forma_reembolso, valor_total_centavos, valor_reembolsado_centavos) VALUES (?, ?, ?, "
+                                  "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2990, 2990)"),
+                   {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+    const qsizetype enviados = servidor_->pedidos().size();
+    auto& servico = FiscalDocumentService::instance();
+    const auto r = via == QLatin1String("NFC-e")  ? servico.processarEmissaoNfceCompleta(v)
+                   : via == QLatin1String("NF-e") ? servico.processarEmissaoNfe55Completa(v, nfe)
+                                                  : servico.emitirNfeDerivadaDeVenda(v, nfe);
+    EXPECT_EQ(r.codigo, "VENDA_COM_DEVOLUCAO") << emTexto(r.mensagem);
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.mensagem.startsWith(QStringLiteral("Não é possível emitir %1 para a venda nº %2: ela tem devolução "
+                                                     "registrada (R$ 29,90 em ")
+                                          .arg(via.section(QLatin1Char(' '), 0, 0), v.numeroVenda)))
+        << emTexto(r.mensagem);
+    EXPECT_EQ(servidor_->pedidos().size(), enviados);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE venda_id = ?", {v.id}), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 0);
+  }
+  // a sale without a return is issued as before
+  const VendaModel limpa = registrarVenda(db_);
+  EXPECT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(limpa).codigo, "AUTORIZADA");
+  const auto devolver = [&](const VendaModel& v) {
+    db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                  "forma_reembolso, valor_total_centavos) VALUES (?, ?, ?, "
+                                  "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2790)"),
+                   {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+  };
+  // its note, issued before a return, stays what it is: asked again, the authorised one answers
+  devolver(limpa);
+  const qsizetype antes = servidor_->pedidos().size();
+  const auto deNovo = FiscalDocumentService::instance().processarEmissaoNfceCompleta(limpa);
+  EXPECT_EQ(deNovo.codigo, "AUTORIZADA") << emTexto(deNovo.mensagem);
+  EXPECT_EQ(servidor_->pedidos().size(), antes);
+  // the authority refused the note, then goods came back: mending it would make it again from
+  // the sale as sold, so it is refused and the refused note keeps its number, unsent
+  servidor_->responder(caminho(ServicoSefaz::autorizacao), [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, QStringLiteral("225"), QStringLiteral("Rejeição: Falha no Schema XML"));
+  });
+  const VendaModel recusada = registrarVenda(db_);
+  EXPECT_NE(FiscalDocumentService::instance().processarEmissaoNfceCompleta(recusada).codigo, "AUTORIZADA");
+  ASSERT_EQ(texto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {recusada.id}), "REJEITADO");
+  devolver(recusada);
+  autorizarTudo();
+  const qsizetype enviados = servidor_->pedidos().size();
+  const auto corrigida = FiscalDocumentService::instance().processarEmissaoNfceCompleta(recusada);
+  EXPECT_EQ(corrigida.codigo, "VENDA_COM_DEVOLUCAO") << emTexto(corrigida.mensagem);
+  EXPECT_EQ(servidor_->pedidos().size(), enviados);
+  EXPECT_EQ(texto("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?", {recusada.id}), "REJEITADO");
+}
+
+// A contributor recipient without its registration's digits is named in Portuguese before a
+// number is taken.
+TEST_F(EmissaoSefazPrazoTest, ContribuinteSemInscricaoRecusadoAntesDoNumero) {
+  autorizarTudo();
+  OpcoesEmissaoNfe nfe;
+  nfe.destinatarioCpfCnpj = QStringLiteral("11.444.777/0001-61");
+  nfe.destinatarioNome = QStringLiteral("MERCADINHO ISENTO LTDA");
+  nfe.destinatarioUf = QStringLiteral("SP");
+  nfe.destinatarioIndicadorIe = QStringLiteral("1");
+  nfe.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  nfe.destinatarioNumero = QStringLiteral("120");
+  nfe.destinatarioBairro = QStringLiteral("Moema");
+  nfe.destinatarioMunicipio = QStringLiteral("São Paulo");
+  nfe.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  nfe.destinatarioCep = QStringLiteral("04077000");
+  for (const std::optional<QString>& ie :
+       {std::optional<QString>(), std::optional<QString>(QStringLiteral("ISENTO"))}) {
+    SCOPED_TRACE(ie.value_or(QStringLiteral("(nenhuma)")).toStdString());
+    nfe.destinatarioIe = ie;
+    const VendaModel v = registrarVenda(db_);
+    const qsizetype enviados = servidor_->pedidos().size();
+    QString mensagem;
+    try {
+      mensagem = FiscalDocumentService::instance().processarEmissaoNfe55Completa(v, nfe).mensagem;
+    } catch (const AppException& e) {
+      mensagem = e.mensagem();
+    }
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("\"1 — Contribuinte ICMS\", mas sem Inscrição Estadual em números")))
+        << emTexto(mensagem);
+    EXPECT_FALSE(mensagem.contains(QStringLiteral("Element"))) << emTexto(mensagem);
+    EXPECT_EQ(servidor_->pedidos().size(), enviados);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 0);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE venda_id = ? AND numero > 0", {v.id}), 0);
+  }
+}
+
+// No answer within the limit is said as such (nothing known yet, the note is consulted); the
+// authority's own "received, processing" keeps its words.
+TEST_F(EmissaoSefazPrazoTest, SemRespostaNoPrazoDitoComoTalE103ComoRecebido) {
+  const QString autorizacao = caminho(ServicoSefaz::autorizacao);
+  const struct {
+    const char* caso;
+    int atrasoMs;
+    bool semResposta;
+    const char* inicio;
+  } casos[] = {
+      {"resposta tardia", 4000, true, "A SEFAZ ainda não respondeu sobre a NFC-e dentro do tempo limite"},
+      {"lote recebido", 0, false, "Lote recebido pela SEFAZ e em processamento."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    SefazTestServer::Resposta resposta =
+        SR::retEnviNFe("103", "Lote recebido com sucesso", QStringLiteral("351000012345678"));
+    resposta.delayMs = c.atrasoMs;
+    servidor_->script(autorizacao, resposta);
+    servidor_->script(caminho(ServicoSefaz::retAutorizacao),
+                      SR::retConsReciNFe(QStringLiteral("105"), QStringLiteral("Lote em processamento"),
+                                         QStringLiteral("351000012345678")));
+    const VendaModel v = registrarVenda(db_);
+    const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+    ASSERT_EQ(r.codigo, "PROCESSAMENTO_INDETERMINADO") << emTexto(r.mensagem);
+    EXPECT_EQ(r.semResposta, c.semResposta);
+    EXPECT_TRUE(r.mensagem.startsWith(QString::fromUtf8(c.inicio))) << emTexto(r.mensagem);
+    EXPECT_EQ(documentoDa(v).statusFiscal, StatusDocumentoFiscal::processamentoIndeterminado);
   }
 }
 

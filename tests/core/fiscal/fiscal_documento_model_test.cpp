@@ -134,8 +134,12 @@ TEST(FiscalDocumentoModelTest, LinhaCompletaVoltaIgual) {
   d.isDerivado = true;
   d.afetaEstoque = false;
   d.idempotencyKey = QStringLiteral("idem");
+  d.informacoesContribuinte = QStringLiteral("Entrega às 14h <portão B>");
+  d.indicadorPresenca = QStringLiteral("2");
+  d.consumidorFinal = QStringLiteral("1");
+  d.indicadorIntermediador = QStringLiteral("0");
   const QVariantMap m = d.toMap();
-  EXPECT_EQ(m.size(), 96);
+  EXPECT_EQ(m.size(), 100);
   EXPECT_EQ(m.value(QStringLiteral("is_derivado")), QVariant(qint64(1)));
   EXPECT_EQ(m.value(QStringLiteral("afeta_estoque")), QVariant(qint64(0)));
   EXPECT_TRUE(m.value(QStringLiteral("cstat")).isNull());

@@ -506,6 +506,77 @@ TEST(FiscalXml, InformacoesParaOFiscoNoInfAdFisco) {
   }
 }
 
+// What the NF-e screen chose for the note is what the note says: the buyer's presence, the final
+// consumer, the intermediary (asked by the layout for a sale not made in the shop) and the text
+// it prints, beside the standing phrases; nothing chosen keeps the settings and the recipient's.
+TEST(FiscalXml, EscolhasDaTelaDaNfeNoIdeENoInfCpl) {
+  const EmpresaModel e = empresaSimples();
+  EmpresaFiscalConfigModel c = configuracao();
+  c.indicadorPresencaPadraoNfe = QStringLiteral("1");
+  c.informacoesComplementares = QStringLiteral("Texto fixo da loja");
+  const QString texto = QStringLiteral("Observação: entrega às 14h <portão B> & \"doca 2\"");
+  const struct {
+    const char* caso;
+    const char* indIe;  // of the recipient
+    const char* presenca;
+    const char* final_;
+    const char* esperadoPres;
+    const char* esperadoFinal;
+    const char* esperadoIntermed;  // none: no element
+  } casos[] = {
+      {"internet, consumidor", "9", "2", "1", "2", "1", "0"},
+      {"outros não presencial, revenda", "1", "9", "0", "9", "0", "0"},
+      {"não se aplica, consumidor", "9", "0", "1", "0", "1", nullptr},
+      {"presencial, contribuinte consumidor", "1", "1", "1", "1", "1", nullptr},
+      {"nada escolhido: configuração e indicador", "1", nullptr, nullptr, "1", "0", nullptr},
+  };
+  for (const auto& k : casos) {
+    SCOPED_TRACE(k.caso);
+    FiscalDocumentoModel d = documento(e, QStringLiteral("55"));
+    destinatarioEmpresaRj(d);
+    d.destinatarioIndicadorIe = QString::fromLatin1(k.indIe);
+    if (k.indIe == std::string("9")) d.destinatarioIe.reset();
+    if (k.presenca) d.indicadorPresenca = QString::fromLatin1(k.presenca);
+    if (k.final_) d.consumidorFinal = QString::fromLatin1(k.final_);
+    d.indicadorIntermediador = QStringLiteral("0");
+    d.informacoesContribuinte = texto;
+    const QString xml = construir(d, e, c);
+    EXPECT_EQ(valor(xml, QStringLiteral("indPres")), QString::fromLatin1(k.esperadoPres));
+    EXPECT_EQ(valor(xml, QStringLiteral("indFinal")), QString::fromLatin1(k.esperadoFinal));
+    if (k.esperadoIntermed)
+      EXPECT_EQ(valor(xml, QStringLiteral("indIntermed")), QString::fromLatin1(k.esperadoIntermed));
+    else
+      EXPECT_EQ(contar(xml, QStringLiteral("indIntermed")), 0);
+    const QString infCpl = valor(xml, QStringLiteral("infCpl")).value_or(QString());
+    EXPECT_TRUE(infCpl.contains(texto)) << infCpl.toStdString();
+    EXPECT_TRUE(infCpl.contains(QStringLiteral("Texto fixo da loja"))) << infCpl.toStdString();
+    EXPECT_TRUE(infCpl.startsWith(QStringLiteral("DOCUMENTO EMITIDO POR ME OU EPP"))) << infCpl.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("&lt;portão B&gt; &amp;"))) << xml.toStdString();
+    esperaValido(xml, kPl010);
+  }
+  // a marketplace sale needs data no document here carries: refused by name, nothing built
+  FiscalDocumentoModel d = documento(e, QStringLiteral("55"));
+  destinatarioEmpresaRj(d);
+  d.indicadorPresenca = QStringLiteral("2");
+  d.indicadorIntermediador = QStringLiteral("1");
+  EXPECT_TRUE(mensagemDe([&] { construir(d, e, c); }).contains(QStringLiteral("intermediador (marketplace)")));
+}
+
+// A contributor without its registration's digits ("ISENTO") is refused in words, never written
+// as an empty IE the schema refuses in its own terms; the NFC-e is not judged by it.
+TEST(FiscalXml, ContribuinteComIeIsentoRecusadoComACausa) {
+  const EmpresaModel e = empresaSimples();
+  for (const char* ie : {"ISENTO", "", "  "}) {
+    SCOPED_TRACE(ie);
+    FiscalDocumentoModel d = documento(e, QStringLiteral("55"));
+    destinatarioEmpresaRj(d);
+    d.destinatarioIe = QString::fromLatin1(ie);
+    const QString m = mensagemDe([&] { construir(d, e); });
+    EXPECT_TRUE(m.contains(QStringLiteral("\"1 — Contribuinte ICMS\" e não tem Inscrição Estadual")))
+        << m.toStdString();
+  }
+}
+
 TEST(FiscalXml, FormatosPagamentosTransporteEContingencia) {
   const EmpresaModel e = empresaSimples();
   FiscalDocumentoModel d = documento(e, QStringLiteral("55"));

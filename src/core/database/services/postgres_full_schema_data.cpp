@@ -314,6 +314,10 @@ table fiscal_documento 99
   valor_cbs_centavos BIGINT NOT NULL DEFAULT 0
   informacoes_complementares TEXT
   informacoes_fisco TEXT
+  informacoes_contribuinte TEXT
+  indicador_presenca TEXT
+  consumidor_final TEXT
+  indicador_intermediador TEXT
   is_derivado BIGINT NOT NULL DEFAULT 0
   documento_origem_id TEXT
   tipo_origem TEXT

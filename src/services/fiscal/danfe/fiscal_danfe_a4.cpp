@@ -455,8 +455,8 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
                                                   static_cast<double>(x.baseTributos)
                                             : 0.0;
       info.push_back(texto(QStringLiteral("Valor aprox. dos tributos: ") + a4Moeda(x.tributos->totalCentavos) +
-                               QStringLiteral(" (") + MaskUtils::formatarPercentual(pct) + QStringLiteral("%) Fonte: ") +
-                               x.tributos->fonte + QLatin1Char('.'),
+                               QStringLiteral(" (") + MaskUtils::formatarPercentual(pct) +
+                               QStringLiteral("%) Fonte: ") + x.tributos->fonte + QLatin1Char('.'),
                            f6));
     }
     if (d.valorIbsCentavos > 0 || d.valorCbsCentavos > 0)
@@ -466,6 +466,8 @@ std::vector<Bloco> blocosA4(const DadosDanfeA4& x, const FiscalDocumentoModel& d
                            Fonte{6, true, Qt::black}));
     if (cfgFiscal && cfgFiscal->informacoesComplementares && !cfgFiscal->informacoesComplementares->isEmpty())
       info.push_back(texto(*cfgFiscal->informacoesComplementares, f6));
+    if (d.informacoesContribuinte && !d.informacoesContribuinte->trimmed().isEmpty())
+      info.push_back(texto(d.informacoesContribuinte->trimmed(), f6));
     // the note's registered correction letter: the latest replaces the earlier ones
     const FiscalDocumentoEventoModel* carta = nullptr;
     for (const FiscalDocumentoEventoModel& ev : d.eventos)
