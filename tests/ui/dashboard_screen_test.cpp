@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "providers/financeiro_provider.h"
@@ -339,10 +340,13 @@ TEST_F(DashboardScreenTest, TheCardsAreTheRecordsEachTimeTheDashboardIsShown) {
 
   // behind another screen: a sale cancelled, a title settled, stock sold
   tela_->hide();
-  db_->execute(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v2'"));
-  db_->execute(
-      QStringLiteral("UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = 5000 WHERE id = 't1'"));
-  db_->execute(QStringLiteral("UPDATE produtos SET estoque = 4 WHERE id = 'p9'"));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db_->execute(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v2'"));
+    db_->execute(QStringLiteral(
+        "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = 5000 WHERE id = 't1'"));
+    db_->execute(QStringLiteral("UPDATE produtos SET estoque = 4 WHERE id = 'p9'"));
+  }
   tela_->show();
   QTRY_VERIFY_WITH_TIMEOUT(cartao(1) == QStringLiteral("2"), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);

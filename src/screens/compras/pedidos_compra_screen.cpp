@@ -582,10 +582,9 @@ QWidget* PedidosCompraScreen::confirmarEncerramentoSaldo(const PedidoCompraModel
   });
   encerrar->setOnPressed([ref, m, self, id, lido] {
     const QString razao = m ? m->text().trimmed() : QString();
+    // the dialog stays open with the field's error until a reason is typed
     if (razao.isEmpty()) {
-      if (self)
-        showBlurredPopup(self, QStringLiteral("Informe o motivo do encerramento."),
-                         QStringLiteral("Motivo obrigatório"), PopupType::warning);
+      if (m) m->setErrorText(QStringLiteral("Informe o motivo do encerramento."));
       return;
     }
     if (ref) ref->accept();
