@@ -263,7 +263,6 @@ TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes
   abrir(deps());
   QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
   // the cards are read from the records, not from the holders another screen fills
-  EXPECT_TRUE(financeiro_->contasReceber().isEmpty());
   const qint64 estoque =
       db_->firstIntValue(
              QStringLiteral("SELECT SUM(estoque * preco_custo_centavos) FROM produtos WHERE deletado_em IS NULL"))

@@ -282,6 +282,11 @@ void DashboardScreen::showEvent(QShowEvent* event) {
       });
     if (deps_.produtos && !deps_.produtos->isLoading() && deps_.produtos->produtos().isEmpty())
       deps_.produtos->carregarProdutos();
+    // the first screen after login loads the finance holder the back office's dialogs read (a
+    // settlement's money accounts); the cards do not read it
+    if (deps_.financeiro && !deps_.financeiro->isCarregando() && deps_.financeiro->contasReceber().isEmpty() &&
+        deps_.financeiro->contasPagar().isEmpty())
+      deps_.financeiro->carregarTudo();
   }
   // every time it is shown: sales, cancellations and settlements made elsewhere since count
   QPointer<DashboardScreen> self(this);
