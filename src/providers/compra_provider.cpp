@@ -140,6 +140,28 @@ bool CompraProvider::atualizarStatus(const QString& id, const QString& statusLid
   return true;
 }
 
+bool CompraProvider::encerrarSaldo(const QString& id, const QString& statusLido, const QString& motivo) {
+  const QString prefixo = QStringLiteral("Erro ao encerrar o saldo do pedido ") + id + QStringLiteral(": ");
+  recusaStatus_.reset();
+  try {
+    // what the order still awaits is given up as a cancellation is
+    const GuardaDeAcesso::Resultado ato =
+        GuardaDeAcesso::exigir({.codigo = QStringLiteral("PURCHASE_ORDER_CANCEL"),
+                                .descricao = QStringLiteral("encerrar o saldo pendente de pedidos de compra")});
+    if (!deps_.pedidos->encerrarSaldo(id, statusLido, motivo)) return false;
+  } catch (const AppException& e) {
+    recusaStatus_ = e.mensagem();
+    logCompra(prefixo + e.mensagem());
+    return false;
+  } catch (const std::exception& e) {
+    recusaStatus_ = QStringLiteral("Não foi possível encerrar o saldo pendente do pedido. Tente novamente.");
+    logCompra(prefixo + falhaDeCompra(e));
+    return false;
+  }
+  carregarPedidos();
+  return true;
+}
+
 std::optional<PedidoCompraModel> CompraProvider::getPedidoDetalhe(const QString& id) {
   try {
     return deps_.pedidos->getPedidoPorId(id);

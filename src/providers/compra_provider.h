@@ -89,6 +89,9 @@ class CompraProvider : public AppStateHolder {
   bool cancelarPedido(const QString& id, const QString& statusLido, const std::optional<QString>& motivo);
   bool atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                        const std::optional<QString>& motivoCancelamento = std::nullopt);
+  // Closes the rest of a partly received order that will not come (PedidoCompraRepository::
+  // encerrarSaldo), with the cancellation's right; the refusal in recusaStatus().
+  bool encerrarSaldo(const QString& id, const QString& statusLido, const QString& motivo);
   std::optional<PedidoCompraModel> getPedidoDetalhe(const QString& id);
   QList<PedidoCompraRecebimentoModel> getRecebimentos(const QString& pedidoId);
   bool registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens, const PedidoCompraModel& pedido,

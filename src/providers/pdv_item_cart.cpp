@@ -45,6 +45,13 @@ qint64 PDVItemCart::totalCentavos() const {
   return std::max<qint64>(0, DinheiroExato::totalLinha(quantidade, precoUnitarioCentavos) - descontoCentavos);
 }
 
+qint64 PDVItemCart::precoDaEmbalagemCentavos(const ProdutoModel& produto, const ProdutoEmbalagemModel& embalagem,
+                                             const QList<PromocaoModel>& promocoes) {
+  // the factor as a line applies it: one that is not above zero counts as one unit
+  const double unidades = embalagem.fatorConversao > 0 ? embalagem.fatorConversao : 1.0;
+  return DinheiroExato::totalLinha(unidades, PriceResolver::resolve(produto, promocoes, unidades).precoFinalCentavos);
+}
+
 qint64 PDVItemCart::economiaPromocaoUnitarioCentavos() const {
   if (!isPromocao()) return 0;
   return std::max<qint64>(0, resolucaoPreco->precoBaseCentavos - resolucaoPreco->precoFinalCentavos);

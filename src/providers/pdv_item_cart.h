@@ -38,6 +38,10 @@ struct PDVItemCart {
   bool isAtacadoAplicado() const { return resolucaoPreco && resolucaoPreco->isAtacado; }
 
   qint64 totalCentavos() const;
+  // What one packaging of the product costs at the counter: its units priced as the cart prices
+  // that quantity (the packaging's own stored price is not what a line charges), to the centavo.
+  static qint64 precoDaEmbalagemCentavos(const ProdutoModel& produto, const ProdutoEmbalagemModel& embalagem,
+                                         const QList<PromocaoModel>& promocoes = {});
   qint64 economiaPromocaoUnitarioCentavos() const;
   qint64 economiaAtacadoUnitarioCentavos() const;
   qint64 economiaTotalItemCentavos() const;

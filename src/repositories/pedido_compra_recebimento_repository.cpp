@@ -60,12 +60,16 @@ void recusarAlemDoPendente(DatabaseExecutor& tx, const QList<PedidoCompraRecebim
   QStringList alem;
   for (const PedidoCompraRecebimentoItemModel& item : itens) {
     if (!(item.quantidadeRecebida > 0)) continue;
-    const DbRows l = tx.rawQuery(QStringLiteral("SELECT descricao_produto, quantidade_pedida, quantidade_recebida FROM "
-                                                "pedido_compra_itens WHERE id = ?"),
+    const DbRows l = tx.rawQuery(QStringLiteral("SELECT descricao_produto, quantidade_pedida, quantidade_recebida, "
+                                                "status_item FROM pedido_compra_itens WHERE id = ?"),
                                  {item.pedidoItemId});
     if (l.isEmpty()) throw AppException(QStringLiteral("Um item recebido não pertence mais ao pedido de compra."));
-    const double pendente = std::max(
-        0.0, realRecebimento(l.first(), "quantidade_pedida") - realRecebimento(l.first(), "quantidade_recebida"));
+    // a line whose rest was closed awaits nothing
+    const double pendente =
+        l.first().value(QStringLiteral("status_item")).toString() == StatusItemPedidoCompra::kCancelado
+            ? 0.0
+            : std::max(0.0, realRecebimento(l.first(), "quantidade_pedida") -
+                                realRecebimento(l.first(), "quantidade_recebida"));
     if (item.quantidadeRecebida > pendente + 1e-9)
       alem << QStringLiteral("%1: recebidos %2, pendentes %3")
                   .arg(l.first().value(QStringLiteral("descricao_produto")).toString(),
@@ -145,13 +149,15 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
       // the receipt added to the line where it is stored, never a figure read and written back: of
       // two receipts at once the second adds to what the first left. The status comes first: one
       // engine reads the columns already set by the assignments before it.
-      if (tx.rawUpdate(QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN "
-                                      "COALESCE(quantidade_recebida, 0) + ? >= COALESCE(quantidade_pedida, 0) THEN ? "
-                                      "WHEN COALESCE(quantidade_recebida, 0) + ? > 0 THEN ? ELSE ? END, "
-                                      "quantidade_recebida = COALESCE(quantidade_recebida, 0) + ? WHERE id = ?"),
-                       {item.quantidadeRecebida, StatusItemPedidoCompra::kRecebido, item.quantidadeRecebida,
-                        StatusItemPedidoCompra::kRecebidoParcial, StatusItemPedidoCompra::kPendente,
-                        item.quantidadeRecebida, item.pedidoItemId}) > 0)
+      // A line whose rest was closed stays closed.
+      if (tx.rawUpdate(QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN status_item = ? THEN "
+                                      "status_item WHEN COALESCE(quantidade_recebida, 0) + ? >= "
+                                      "COALESCE(quantidade_pedida, 0) THEN ? WHEN COALESCE(quantidade_recebida, 0) + ? "
+                                      "> 0 THEN ? ELSE ? END, quantidade_recebida = COALESCE(quantidade_recebida, 0) + "
+                                      "? WHERE id = ?"),
+                       {StatusItemPedidoCompra::kCancelado, item.quantidadeRecebida, StatusItemPedidoCompra::kRecebido,
+                        item.quantidadeRecebida, StatusItemPedidoCompra::kRecebidoParcial,
+                        StatusItemPedidoCompra::kPendente, item.quantidadeRecebida, item.pedidoItemId}) > 0)
         ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), item.pedidoItemId,
                                   QStringLiteral("UPDATE"));
 
@@ -192,12 +198,15 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
     }
 
     bool todos = true, algum = false;
-    const DbRows linhas = tx.rawQuery(
-        QStringLiteral("SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
-        {pedido.id});
+    const DbRows linhas = tx.rawQuery(QStringLiteral("SELECT quantidade_pedida, quantidade_recebida, status_item FROM "
+                                                     "pedido_compra_itens WHERE pedido_id = ?"),
+                                      {pedido.id});
     for (const DbRow& l : linhas) {
       const double recebida = realRecebimento(l, "quantidade_recebida");
-      if (recebida < realRecebimento(l, "quantidade_pedida")) todos = false;
+      // a line whose rest was closed awaits nothing more
+      if (recebida < realRecebimento(l, "quantidade_pedida") &&
+          l.value(QStringLiteral("status_item")).toString() != StatusItemPedidoCompra::kCancelado)
+        todos = false;
       if (recebida > 0) algum = true;
     }
     const QString status = todos && !linhas.isEmpty() ? StatusPedidoCompra::kRecebido

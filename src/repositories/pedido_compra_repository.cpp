@@ -310,6 +310,52 @@ bool PedidoCompraRepository::atualizarStatus(const QString& id, const QString& s
   });
 }
 
+bool PedidoCompraRepository::encerrarSaldo(const QString& id, const QString& statusLido, const QString& motivo) const {
+  const QString razao = motivo.trimmed();
+  if (razao.isEmpty())
+    throw AppException(QStringLiteral("Informe o motivo do encerramento do saldo pendente do pedido."));
+  LimitesRetaguarda::validarTextos(*db(), kTabelaPedidos,
+                                   {{QStringLiteral("motivo_cancelamento"), razao, QStringLiteral("O motivo")}});
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    const QString agora = agoraPedidoIso();
+    // held as a receipt holds it: a receipt committing meanwhile is counted, or waits and then
+    // meets the order closed
+    tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {id});
+    const DbRows guardado =
+        tx.rawQuery(QStringLiteral("SELECT numero_pedido, status FROM pedidos_compra WHERE id = ? LIMIT 1"), {id});
+    if (guardado.isEmpty()) return false;
+    const QString numero = guardado.first().value(QStringLiteral("numero_pedido")).toString();
+    const QString atual = guardado.first().value(QStringLiteral("status")).toString();
+    if (atual != statusLido)
+      throw AppException(QStringLiteral("O pedido de compra %1 está %2 agora (mudou em outro terminal). Atualize a "
+                                        "lista e confira antes de alterá-lo.")
+                             .arg(numero, atual));
+    if (atual != StatusPedidoCompra::kParcialmenteRecebido)
+      throw AppException(QStringLiteral("Só um pedido parcialmente recebido tem saldo pendente a encerrar (o pedido "
+                                        "%1 está %2).")
+                             .arg(numero, atual));
+    for (const DbRow& l :
+         tx.rawQuery(QStringLiteral("SELECT id, status_item FROM pedido_compra_itens WHERE pedido_id = ? AND "
+                                    "COALESCE(quantidade_recebida, 0) < COALESCE(quantidade_pedida, 0) AND "
+                                    "COALESCE(status_item, ?) <> ?"),
+                     {id, StatusItemPedidoCompra::kPendente, StatusItemPedidoCompra::kCancelado})) {
+      const QString linha = l.value(QStringLiteral("id")).toString();
+      const QVariant lido = l.value(QStringLiteral("status_item"));
+      MovimentosStatus::mover(
+          tx, kTabelaItensPedido, QStringLiteral("status_item"), linha,
+          lido.isNull() ? StatusItemPedidoCompra::kPendente : lido.toString(), StatusItemPedidoCompra::kCancelado, {},
+          QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo.").arg(numero));
+      ComprasOutbox::enfileirar(tx, outbox_, kTabelaItensPedido, linha, QStringLiteral("UPDATE"));
+    }
+    MovimentosStatus::mover(
+        tx, kTabelaPedidos, QStringLiteral("status"), id, atual, StatusPedidoCompra::kRecebido,
+        {{QStringLiteral("atualizado_em"), agora}, {QStringLiteral("motivo_cancelamento"), razao}},
+        QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo.").arg(numero));
+    ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, id, QStringLiteral("UPDATE"));
+    return true;
+  });
+}
+
 QHash<QString, double> PedidoCompraRepository::getMapaQtdEmTransito() const {
   QHash<QString, double> out;
   for (const DbRow& r : db()->rawQuery(

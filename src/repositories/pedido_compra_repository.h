@@ -48,6 +48,11 @@ class PedidoCompraRepository {
   // cancellation of an order with receipts throws OperationPolicyViolationException.
   bool atualizarStatus(const QString& id, const QString& statusLido, const QString& status,
                        const std::optional<QString>& motivo = std::nullopt) const;
+  // Closes what a partly received order still awaits, which will not come: from `statusLido`
+  // (it must be "PARCIALMENTE_RECEBIDO" as stored) the order ends "RECEBIDO" with the reason,
+  // and each line not received in full ends "CANCELADO", counted as on its way no more. A
+  // reason is required; anything else is refused with an AppException and nothing written.
+  bool encerrarSaldo(const QString& id, const QString& statusLido, const QString& motivo) const;
   // The placeholder supplier "SEM_FORNECEDOR", written (and queued) only when missing.
   void garantirFornecedorPadrao(DatabaseExecutor& tx) const;
   // Product -> quantity still to arrive on sent and partly received orders (> 0 only).

@@ -393,10 +393,18 @@ void conferirLucroDoDia() {
       DreService(dlrBanco()).calcularDre(dlrInicioDoDia(), dlrFimDoDia(), QStringLiteral("COMPETENCIA"));
   EXPECT_EQ(CurrencyFormatter::formatCentavos(dre.lucroBrutoCentavos), esperado);
 
-  // the dashboard of today: its revenue, units and profit
+  // the dashboard of today: its revenue, the items sold as the sales history counts them (the
+  // lines of the finished sales) and profit
   const DashboardDados painel = DashboardDadosService(dlrBanco()).carregar(DashboardPeriodo::hoje, QColor(), {});
   EXPECT_EQ(painel.faturamentoCentavos, receita);
-  EXPECT_DOUBLE_EQ(painel.qtdItens, vendidas - devolvidas);
+  EXPECT_DOUBLE_EQ(
+      painel.qtdItens,
+      double(dlrBanco()
+                 ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens vi INNER JOIN vendas v ON "
+                                                "v.id = vi.venda_id WHERE v.status = 'FINALIZADA' AND "
+                                                "v.deletado_em IS NULL AND v.data_hora >= ?"),
+                                 {DateFormatter::toIsoString(dlrInicioDoDia())})
+                 .value_or(-1)));
   EXPECT_EQ(CurrencyFormatter::formatCentavos(painel.lucroBrutoCentavos), esperado);
 
   // "Vendas por produto" as the screen loads it: the header's revenue is its lines' sum

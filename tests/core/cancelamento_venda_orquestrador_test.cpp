@@ -9,6 +9,8 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/devolucoes/reversao_financeira_service.h"
+#include "services/financeiro/fluxo_caixa_service.h"
 
 #include <gtest/gtest.h>
 
@@ -561,3 +563,101 @@ TEST_F(CancelamentoOrquestradorTest, TheRefundCeilingBoundsTheCancellationsMoney
   EXPECT_EQ(l.first().value("consumida").toInt(), 1);
   EXPECT_EQ(l.first().value("documento_id").toString(), v.id);
 }
+
+namespace {
+
+// What the cash book holds of one sale: its counter entry, what the drawer and the cancellation
+// gave back of it, and its returns' cash refunds.
+qint64 livroDaVenda(DatabaseExecutor& db, const QString& vendaId) {
+  return db
+      .firstIntValue(
+          QStringLiteral(
+              "SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos ELSE -valor_centavos END), 0) FROM "
+              "livro_caixa WHERE deletado_em IS NULL AND (origem_id = ? OR origem_id IN (SELECT id FROM "
+              "movimentacoes_caixa WHERE referencia_id = ?) OR origem_id IN (SELECT id FROM devolucoes_venda WHERE "
+              "venda_id = ?))"),
+          {vendaId, vendaId, vendaId})
+      .value_or(-1);
+}
+
+// Every kind of sale, returned in part and then cancelled: the cash book keeps of it only what
+// was taken at the counter and not given back (a refund still owed books itself when it is
+// paid), whichever way the money goes back; the cash flow of the day is the book's.
+TEST_F(CancelamentoOrquestradorTest, TheCashBookGivesBackEverySaleAsItsMoneyGoesBack) {
+  produto(QStringLiteral("p1"), 100);
+  produto(QStringLiteral("p2"), 100);
+  caixa = abrirCaixa();
+  db()->insert("clientes", {{"id", "cli-1"},
+                            {"nome", "Cliente Fiel"},
+                            {"limite_credito_centavos", 1000000},
+                            {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  struct Caso {
+    const char* nome;
+    QList<std::pair<QString, qint64>> pagamentos;
+    qint64 vendido, devolvido, cancelado;  // the book for the sale after each step
+  };
+  const QList<Caso> casos{
+      {"dinheiro", {{"Dinheiro", 2500}}, 2500, 2000, 0},
+      {"PIX", {{"PIX", 2500}}, 2500, 2500, 500},
+      {"débito", {{"Cartão de Débito", 2500}}, 0, 0, 0},
+      {"crédito", {{"Cartão de Crédito", 2500}}, 0, 0, 0},
+      {"fiado", {{"Fiado / Crédito Loja", 2500}}, 0, 0, 0},
+      {"outros", {{"Outros", 2500}}, 2500, 2500, 500},
+      {"dinheiro e PIX", {{"Dinheiro", 1000}, {"PIX", 1500}}, 2500, 2000, 0},
+      {"PIX e crédito", {{"PIX", 1000}, {"Cartão de Crédito", 1500}}, 1000, 1000, 500},
+  };
+  ReversaoFinanceiraService devolucoes(db(), &outbox);
+  CancellationOrchestrator o(deps());
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    VendaModel v = venda({item(QStringLiteral("p1"), 2, 1000), item(QStringLiteral("p2"), 1, 500)}, caixa);
+    v.clienteId = QStringLiteral("cli-1");
+    v.clienteNome = QStringLiteral("Cliente Fiel");
+    for (const auto& [nome, valor] : c.pagamentos) v.pagamentos << pagamento(nome, valor);
+    // an on-account sale is told by its method's kind, or by the sale's method
+    if (c.pagamentos.first().first.startsWith(QStringLiteral("Fiado"))) v.formaPagamento = c.pagamentos.first().first;
+    v = repo().finalizarVenda(v, false);
+    EXPECT_EQ(livroDaVenda(*db(), v.id), c.vendido);
+
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.numeroVenda = v.numeroVenda;
+    d.usuarioNome = QStringLiteral("Olga Operadora");
+    d.motivo = QStringLiteral("Produto com defeito");
+    ItemDevolucaoModel l;
+    l.vendaItemId = v.itens.at(1).id;
+    l.produtoId = QStringLiteral("p2");
+    l.codigoProduto = QStringLiteral("p2");
+    l.descricaoProduto = QStringLiteral("Produto p2");
+    l.quantidadeDevolver = l.quantidadeRecebida = 1;
+    l.totalCentavos = 500;
+    d.itens = {l};
+    d.valorTotalCentavos = 500;
+    devolucoes.processarDevolucao(std::nullopt, caixa, d, true);
+    EXPECT_EQ(livroDaVenda(*db(), v.id), c.devolvido);
+
+    const CancelamentoVendaModel r = executar(o, v.id);
+    ASSERT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(livroDaVenda(*db(), v.id), c.cancelado);
+    // what the book keeps is what the return still owes the customer, paid later by its title
+    const qint64 devido = contar(
+        QStringLiteral("SELECT COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda WHERE venda_id = ?"),
+        {v.id});
+    EXPECT_EQ(c.cancelado, c.vendido > 0 ? devido : 0);
+    // at most one reversal of the sale's own entry
+    EXPECT_LE(
+        contar(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE origem = 'ESTORNO_VENDA' AND origem_id = ?"),
+               {v.id}),
+        1);
+  }
+  // the day's cash flow is the book's
+  const qint64 livro =
+      contar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos WHEN tipo = 'SAIDA' "
+                            "THEN -valor_centavos ELSE 0 END), 0) FROM livro_caixa WHERE deletado_em IS NULL"));
+  const FluxoCaixaPeriodoModel fluxo =
+      FluxoCaixaService(db()).calcularFluxoCaixa(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1));
+  EXPECT_EQ(fluxo.totalEntradasRealizadasCentavos() - fluxo.totalSaidasRealizadasCentavos(), livro);
+  EXPECT_EQ(livro, 500 + 500 + 500);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "services/auth/autorizacao_service.h"
 #include "support/direitos_do_teste.h"
 
 namespace {
@@ -383,6 +384,127 @@ TEST_F(ComprasTest, InTransitCountsOnlySentAndPartlyReceivedOrdersStillOpen) {
   EXPECT_EQ(transito.value(QStringLiteral("pa")), 7.0);
   EXPECT_FALSE(transito.contains(QStringLiteral("pb")));
   EXPECT_EQ(excedido.quantidadePendente(), 0.0);
+}
+
+// The rest of a partly received order that will not come is closed with a reason: the order
+// ends received, each line not received in full ends "CANCELADO" and stops counting as on its
+// way; what was received stays. Only a partly received order, as read, with a reason, by who
+// may cancel orders; a late delivery of the closed rest is asked, and stays on the closed line.
+TEST_F(ComprasTest, ClosingTheRestOfAPartlyReceivedOrderTakesItOffTheWayForGood) {
+  produto(QStringLiteral("pa"), 0);
+  produto(QStringLiteral("pb"), 0);
+  produto(QStringLiteral("pc"), 0);
+  PedidoCompraModel p = pedido(QStringLiteral("PC-2026-0040"));
+  const PedidoCompraItemModel la = linha(QStringLiteral("pa"), 10, 100);
+  const PedidoCompraItemModel lb = linha(QStringLiteral("pb"), 5, 100);
+  const PedidoCompraItemModel lc = linha(QStringLiteral("pc"), 3, 100);
+  p = pedidos().salvarPedido(p, {la, lb, lc});
+  PedidoCompraModel enviado = pedido(QStringLiteral("PC-2026-0041"));
+  enviado = pedidos().salvarPedido(enviado, {linha(QStringLiteral("pb"), 2, 100)});
+  auto receber = [&](const QList<std::pair<QString, double>>& linhas, bool aceito = false) {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = p.id;
+    QList<PedidoCompraRecebimentoItemModel> itens;
+    for (const auto& [linhaId, q] : linhas) {
+      PedidoCompraRecebimentoItemModel i;
+      i.recebimentoId = r.id;
+      i.pedidoItemId = linhaId;
+      i.produtoId = linhaId == la.id ? QStringLiteral("pa") : linhaId == lb.id ? QStringLiteral("pb") : "pc";
+      i.quantidadeRecebida = q;
+      itens << i;
+    }
+    return recebimentos().registrarRecebimento(itens, *pedidos().getPedidoPorId(p.id), r, std::nullopt, aceito);
+  };
+  ASSERT_TRUE(receber({{la.id, 6}, {lc.id, 3}}));
+  ASSERT_EQ(pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kParcialmenteRecebido);
+  EXPECT_EQ(pedidos().getMapaQtdEmTransito().value(QStringLiteral("pa")), 4.0);
+  EXPECT_EQ(pedidos().getMapaQtdEmTransito().value(QStringLiteral("pb")), 5.0 + 2.0);
+
+  const auto status = [&](const QString& linhaId) {
+    return linhaDe(QStringLiteral("pedido_compra_itens"), linhaId).value(QStringLiteral("status_item")).toString();
+  };
+  const auto recusa = [&](const QString& id, const QString& lido, const QString& motivo) {
+    try {
+      pedidos().encerrarSaldo(id, lido, motivo);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+  // refused, nothing written: no reason, a stale status, an order that is not partly received
+  EXPECT_TRUE(recusa(p.id, StatusPedidoCompra::kParcialmenteRecebido, QStringLiteral("   ")).contains("motivo"));
+  EXPECT_TRUE(recusa(p.id, StatusPedidoCompra::kEnviado, QStringLiteral("Sem estoque")).contains("outro terminal"));
+  EXPECT_TRUE(recusa(enviado.id, StatusPedidoCompra::kEnviado, QStringLiteral("Sem estoque"))
+                  .contains("parcialmente recebido"));
+  EXPECT_EQ(pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kParcialmenteRecebido);
+  EXPECT_EQ(status(la.id), StatusItemPedidoCompra::kRecebidoParcial);
+  EXPECT_EQ(status(lb.id), StatusItemPedidoCompra::kPendente);
+
+  fila.clear();
+  ASSERT_TRUE(pedidos().encerrarSaldo(p.id, StatusPedidoCompra::kParcialmenteRecebido,
+                                      QStringLiteral(" Fornecedor sem saldo ")));
+  const DbRow guardado = linhaDe(QStringLiteral("pedidos_compra"), p.id);
+  EXPECT_EQ(guardado.value(QStringLiteral("status")).toString(), StatusPedidoCompra::kRecebido);
+  EXPECT_EQ(guardado.value(QStringLiteral("motivo_cancelamento")).toString(), QStringLiteral("Fornecedor sem saldo"));
+  EXPECT_TRUE(guardado.value(QStringLiteral("cancelado_em")).isNull());
+  EXPECT_EQ(status(la.id), StatusItemPedidoCompra::kCancelado);
+  EXPECT_EQ(status(lb.id), StatusItemPedidoCompra::kCancelado);
+  EXPECT_EQ(status(lc.id), StatusItemPedidoCompra::kRecebido);  // received in full: as it was
+  EXPECT_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {la.id}), 6.0);
+  EXPECT_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'pa'")), 6.0);
+  // only the other order's rest is still on its way
+  const QHash<QString, double> transito = pedidos().getMapaQtdEmTransito();
+  EXPECT_FALSE(transito.contains(QStringLiteral("pa")));
+  EXPECT_EQ(transito.value(QStringLiteral("pb")), 2.0);
+  EXPECT_EQ(operacoes(QStringLiteral("pedido_compra_itens")).size(), 2);
+  EXPECT_EQ(operacoes(QStringLiteral("pedidos_compra")), QStringList{QStringLiteral("UPDATE")});
+  EXPECT_TRUE(recusa(p.id, StatusPedidoCompra::kRecebido, QStringLiteral("De novo")).contains("parcialmente"));
+
+  // the closed rest arrives after all: asked as beyond what the order awaits; accepted, it enters
+  // stock and the line stays closed, the order received
+  try {
+    receber({{la.id, 4}});
+    ADD_FAILURE() << "o saldo encerrado foi recebido sem perguntar";
+  } catch (const AppException& e) {
+    EXPECT_EQ(e.codigo(), PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
+  }
+  EXPECT_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'pa'")), 6.0);
+  ASSERT_TRUE(receber({{la.id, 4}}, true));
+  EXPECT_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'pa'")), 10.0);
+  EXPECT_EQ(status(la.id), StatusItemPedidoCompra::kCancelado);
+  EXPECT_EQ(pedidos().getPedidoPorId(p.id)->status, StatusPedidoCompra::kRecebido);
+  EXPECT_FALSE(pedidos().getMapaQtdEmTransito().contains(QStringLiteral("pa")));
+}
+
+// Closing an order's rest gives up what it awaits as a cancellation does: only who may cancel
+// orders, the refusal named to the screen.
+TEST_F(ComprasTest, ClosingTheRestNeedsTheRightToCancelOrders) {
+  CompraProvider::Dependencias d;
+  d.pedidos = std::make_shared<PedidoCompraRepository>(db(), outbox);
+  d.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(db(), outbox);
+  d.configuracao = std::make_shared<CompraConfiguracaoRepository>(db(), outbox);
+  d.vinculos = std::make_shared<ProdutoFornecedorRepository>(db(), outbox);
+  CompraProvider compras(d);
+  produto(QStringLiteral("pa"), 0);
+  PedidoCompraModel p = pedido(QStringLiteral("PC-2026-0050"));
+  const PedidoCompraItemModel la = linha(QStringLiteral("pa"), 10, 100);
+  p = pedidos().salvarPedido(p, {la});
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET status = 'PARCIALMENTE_RECEBIDO' WHERE id = ?"), {p.id});
+  }
+  AutorizacaoService::instance().setDatabase(nullptr);
+  const SaidaDoUsuario saida;
+  for (const auto& [direitos, encerra] : {std::pair{QStringList{QStringLiteral("PURCHASE_ORDER_CREATE")}, false},
+                                          std::pair{QStringList{QStringLiteral("PURCHASE_ORDER_CANCEL")}, true}}) {
+    AuditContext::clear();
+    entrarComo(db(), usuarioComDireitos(db(), encerra ? QStringLiteral("cancela") : QStringLiteral("cria"), direitos));
+    const bool ok = compras.encerrarSaldo(p.id, StatusPedidoCompra::kParcialmenteRecebido, QStringLiteral("Sem saldo"));
+    EXPECT_EQ(ok, encerra) << compras.recusaStatus().value_or(QString()).toStdString();
+    EXPECT_EQ(pedidos().getPedidoPorId(p.id)->status,
+              encerra ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido);
+    if (!encerra) EXPECT_TRUE(compras.recusaStatus().value_or(QString()).contains(QStringLiteral("Cancelar")));
+  }
 }
 
 TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAgain) {

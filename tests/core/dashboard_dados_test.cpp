@@ -166,7 +166,8 @@ TEST_F(DashboardDadosTest, CustoLucroMargemEMaisVendidos) {
   vendas(1, local(2026, 3, 10, 11), 900);
   item(ultimoId(), 1, 900, QStringLiteral("Feijão 1kg"));
   DashboardDados d = carregar(DashboardPeriodo::hoje);
-  EXPECT_EQ(d.qtdItens, 3.0);
+  // the items sold are the sales' lines, as the sales history counts them (three units)
+  EXPECT_EQ(d.qtdItens, 2.0);
   EXPECT_EQ(d.custoTotalCentavos, 4500);  // the product's current cost
   EXPECT_EQ(d.lucroBrutoCentavos, 1400);
   EXPECT_NEAR(d.margemPercentual, 1400.0 / 5900 * 100, 1e-9);

@@ -368,6 +368,35 @@ TEST_F(PdvProviderTest, ScansMergeIntoOneLineAndPackagingsMultiply) {
   pdv->aguardarGravacoes();
 }
 
+// A packaging offered in the counter's list shows what picking it charges: its units at the
+// cart's price for that quantity (wholesale included), never the packaging's own stored price.
+TEST_F(PdvProviderTest, APackagingShowsWhatPickingItCharges) {
+  produto(QStringLiteral("p1"), 100);
+  const ProdutoModel unidade = lido(QStringLiteral("p1"));
+  const ProdutoModel atacado = produtoAtacado();
+  struct Caso {
+    const char* nome;
+    ProdutoModel produto;
+    double fator;
+    qint64 cobrado;
+  };
+  const QList<Caso> casos{
+      {"caixa de 12 a preço de unidade", unidade, 12, 12 * unidade.precoVendaCentavos},
+      {"caixa de 6 no atacado", atacado, 6, 6 * 800},
+      {"fator zero vale uma unidade", unidade, 0, unidade.precoVendaCentavos},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ProdutoEmbalagemModel emb("17890000000001", "Caixa", c.produto.id, "CX", c.fator, QStringLiteral("emb-x"));
+    emb.precoVendaCentavos = 10000;  // stored with the packaging, not what a line charges
+    EXPECT_EQ(PDVItemCart::precoDaEmbalagemCentavos(c.produto, emb), c.cobrado);
+    auto pdv = novo();
+    ASSERT_TRUE(pdv->adicionarProduto(c.produto, emb, 1));
+    EXPECT_EQ(pdv->subtotalCentavos(), c.cobrado);
+    pdv->aguardarGravacoes();
+  }
+}
+
 TEST_F(PdvProviderTest, WholesaleSwitchesOnTheSixthUnit) {
   auto pdv = novo();
   const ProdutoModel p = produtoAtacado();

@@ -60,6 +60,7 @@ class PreEntradaTest : public VendaFixture {
   }
   PreEntradaService servico() { return PreEntradaService(db(), outbox); }
   PreEntradaRepository repositorio() { return PreEntradaRepository(db(), outbox); }
+  ProdutoFornecedorRepository vinculosDoFornecedor() { return ProdutoFornecedorRepository(db(), outbox); }
   // A state put in place by the test, over whatever is stored.
   void forcar(const QString& sql, const QVariantList& args) {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
@@ -1635,6 +1636,169 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
                 .value(0)
                 .value(QStringLiteral("status")),
             QStringLiteral("CANCELADO"));
+}
+
+// One delivery of an order, received at the order's screen (by the note's number) and by the
+// note that names the order, enters stock once whichever comes first, however the note's items
+// were linked to the products: known at the import by the internal code or by the supplier's
+// code, or linked at the classification. The order's lines say what arrived; the rest of the
+// order is what is still on its way.
+TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheverComesFirst) {
+  const QString fornecedor = fornecedorNoBanco(QStringLiteral("12345678000195"));
+  enum class Vinculo { codigoInterno, codigoDoFornecedor, classificacao };
+  struct Caso {
+    const char* nome;
+    Vinculo vinculo;
+    bool telaPrimeiro;
+  };
+  const QList<Caso> casos{
+      {"código interno, na tela e depois pela nota", Vinculo::codigoInterno, true},
+      {"código interno, pela nota e depois na tela", Vinculo::codigoInterno, false},
+      {"código do fornecedor, na tela e depois pela nota", Vinculo::codigoDoFornecedor, true},
+      {"código do fornecedor, pela nota e depois na tela", Vinculo::codigoDoFornecedor, false},
+      {"vinculado na classificação, na tela e depois pela nota", Vinculo::classificacao, true},
+      {"vinculado na classificação, pela nota e depois na tela", Vinculo::classificacao, false},
+  };
+  int k = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++k;
+    // ordered 10 biscuits and 4 beans; one delivery brings 6 and 4
+    const QString biscoito = QStringLiteral("biscoito-%1").arg(k);
+    const QString feijao = QStringLiteral("feijao-%1").arg(k);
+    const QString pedidoId = QStringLiteral("ped-v%1").arg(k);
+    const QString numeroPedido = QStringLiteral("PC-V%1").arg(k);
+    produtoCom(biscoito, QString(), QStringLiteral("UN"));
+    produtoCom(feijao, QString(), QStringLiteral("UN"));
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
+                                                    {"numero_pedido", numeroPedido},
+                                                    {"fornecedor_id", fornecedor},
+                                                    {"status", "ENVIADO"},
+                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    const QHash<QString, QString> linhaDe{{biscoito, pedidoId + QStringLiteral("-a")},
+                                          {feijao, pedidoId + QStringLiteral("-b")}};
+    for (const auto& [produtoId, descricao, pedida] :
+         {std::tuple{biscoito, "Biscoito Recheado", 10.0}, std::tuple{feijao, "Feijão Carioca 1kg", 4.0}})
+      db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linhaDe.value(produtoId)},
+                                                           {"pedido_id", pedidoId},
+                                                           {"produto_id", produtoId},
+                                                           {"codigo_produto", produtoId},
+                                                           {"descricao_produto", descricao},
+                                                           {"quantidade_pedida", pedida},
+                                                           {"quantidade_recebida", 0.0}});
+    Nota n;
+    n.numero = QString::number(8300 + k);
+    Item a, b;
+    a.codigo = c.vinculo == Vinculo::codigoInterno ? biscoito : QStringLiteral("FB-%1").arg(k);
+    b.codigo = c.vinculo == Vinculo::codigoInterno ? feijao : QStringLiteral("FF-%1").arg(k);
+    a.descricao = QStringLiteral("BISCOITO RECHEADO 130G");
+    b.descricao = QStringLiteral("FEIJAO CARIOCA 1KG");
+    a.quantidade = QStringLiteral("6.0000");
+    a.valorTotal = QStringLiteral("150.00");
+    b.quantidade = QStringLiteral("4.0000");
+    b.valorTotal = QStringLiteral("100.00");
+    a.xPed = b.xPed = numeroPedido;
+    n.itens = {a, b};
+    if (c.vinculo == Vinculo::codigoDoFornecedor) {
+      vinculosDoFornecedor().salvarOuAtualizarVinculo(a.codigo, fornecedor, 2500, biscoito, 1.0);
+      vinculosDoFornecedor().salvarOuAtualizarVinculo(b.codigo, fornecedor, 2500, feijao, 1.0);
+    }
+
+    // at the order's screen, the invoice number typed: both lines as delivered
+    const auto naTela = [&]() -> std::optional<QString> {
+      const auto pedido = PedidoCompraRepository(db(), outbox).getPedidoPorId(pedidoId);
+      PedidoCompraRecebimentoModel r;
+      r.id = UuidUtil::v7();
+      r.pedidoId = pedidoId;
+      r.numeroNotaFiscal = n.numero;
+      r.dataRecebimento = QDateTime::currentDateTime();
+      QList<PedidoCompraRecebimentoItemModel> itens;
+      for (const auto& [produtoId, q] : {std::pair{biscoito, 6.0}, std::pair{feijao, 4.0}}) {
+        PedidoCompraRecebimentoItemModel ri;
+        ri.recebimentoId = r.id;
+        ri.pedidoItemId = linhaDe.value(produtoId);
+        ri.produtoId = produtoId;
+        ri.quantidadeRecebida = q;
+        itens << ri;
+      }
+      try {
+        PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento(itens, *pedido, r);
+      } catch (const AppException& e) {
+        return e.codigo();
+      }
+      return std::nullopt;
+    };
+    // by the note: imported, linked, entered; the question answered as the same delivery
+    const auto pelaNota = [&](bool perguntaEsperada) {
+      PreEntradaModel pre = importar(n);
+      ASSERT_EQ(pre.pedidoCompraId, pedidoId);
+      ASSERT_EQ(pre.itens.size(), 2);
+      forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', status_fiscal_nfe = "
+                            "'AUTORIZADA' WHERE id = ?"),
+             {pre.id});
+      pre = *repositorio().obterPorIdComItens(pre.id);
+      if (c.vinculo == Vinculo::classificacao) {
+        for (const PreEntradaItemModel& i : pre.itens) {
+          ASSERT_FALSE(i.temProdutoVinculado());
+          ProdutoModel p;
+          p.id = i.codigoProdutoFornecedor == a.codigo ? biscoito : feijao;
+          p.codigoInterno = p.id;
+          p.descricao = QStringLiteral("Produto ") + p.id;
+          servico().vincularProdutoExistente(i, pre, p, 1.0);
+        }
+      }
+      const PreEntradaModel vinculada = *repositorio().obterPorIdComItens(pre.id);
+      for (const PreEntradaItemModel& i : vinculada.itens) ASSERT_TRUE(i.temProdutoVinculado());
+      OpcoesEntradaDefinitiva o;
+      try {
+        servico().finalizarEntradaDireta(pre.id, o);
+        EXPECT_FALSE(perguntaEsperada) << "a nota entrou de novo sem perguntar";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(perguntaEsperada) << e.mensagem().toStdString();
+        EXPECT_EQ(e.codigo(), PreEntradaService::kCodigoEntradaAlemDoPedido) << e.mensagem().toStdString();
+        o.alemDoPedido = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
+        ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id, o));
+      }
+      EXPECT_EQ(repositorio().obterPorIdComItens(pre.id)->status, StatusPreEntrada::entradaConcluida);
+    };
+    if (c.telaPrimeiro) {
+      EXPECT_EQ(naTela(), std::nullopt);
+      pelaNota(true);
+    } else {
+      pelaNota(false);
+      // the same delivery at the screen is beyond what the order still awaits: asked, not entered
+      EXPECT_EQ(naTela(), std::optional<QString>(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente));
+    }
+
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {biscoito}), 6);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {feijao}), 4);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
+                          {linhaDe.value(biscoito)}),
+                     6);
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"),
+                          {linhaDe.value(feijao)}),
+                     4);
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status_item FROM pedido_compra_itens WHERE id = ?"),
+                             {linhaDe.value(feijao)})
+                  .value(0)
+                  .value(QStringLiteral("status_item")),
+              QStringLiteral("RECEBIDO"));
+    EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ?"), {pedidoId})
+                  .value(0)
+                  .value(QStringLiteral("status")),
+              QStringLiteral("PARCIALMENTE_RECEBIDO"));
+    // what the receipts of the order brought adds up to the one delivery
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT SUM(ri.quantidade_recebida) FROM pedido_compra_recebimento_itens ri "
+                                         "INNER JOIN pedido_compra_recebimentos r ON r.id = ri.recebimento_id WHERE "
+                                         "r.pedido_id = ?"),
+                          {pedidoId}),
+                     10);
+    const QHash<QString, double> transito = PedidoCompraRepository(db(), outbox).getMapaQtdEmTransito();
+    EXPECT_DOUBLE_EQ(transito.value(biscoito), 4);
+    EXPECT_FALSE(transito.contains(feijao));
+  }
 }
 
 // ---- discarding a forged import

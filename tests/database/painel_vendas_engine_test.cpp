@@ -156,7 +156,7 @@ TEST_P(PainelVendasEngineTest, PainelEAnaliseLeemOsMesmosNumeros) {
   EXPECT_EQ(d.qtdVendas, 2);
   EXPECT_EQ(d.faturamentoHojeCentavos, 12000);
   EXPECT_EQ(d.ticketMedioCentavos, 6000);
-  EXPECT_EQ(d.qtdItens, 4.0);
+  EXPECT_EQ(d.qtdItens, 2.0);  // the finished sales' lines, as the sales history counts them (four units)
   EXPECT_EQ(d.custoTotalCentavos, 1600);
   ASSERT_EQ(d.mixPagamentos.size(), 3);
   EXPECT_EQ(d.mixPagamentos.at(0).nomeForma, QStringLiteral("PIX"));

@@ -820,6 +820,82 @@ TEST_F(ComprasScreensTest, AStaleOrderFormSaysWhyItsSaveIsRefused) {
   }
 }
 
+// A partly received order offers to close its rest: the reason is asked, the order then reads
+// received, its rest no longer on its way, and the screen says so only after it reads it back.
+TEST_F(ComprasScreensTest, APartlyReceivedOrderClosesItsRestFromTheList) {
+  const QString f = fornecedor(QStringLiteral("Grãos Oeste"), QStringLiteral("f-oeste"));
+  produto(QStringLiteral("arroz"), QStringLiteral("Arroz 5kg"), 2000, 0, 0);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2026-0061");
+  p.fornecedorId = f;
+  p.fornecedorNome = QStringLiteral("Grãos Oeste");
+  p.status = StatusPedidoCompra::kEnviado;
+  PedidoCompraItemModel a;
+  a.produtoId = QStringLiteral("arroz");
+  a.codigoProduto = QStringLiteral("ARROZ");
+  a.descricaoProduto = QStringLiteral("Arroz 5kg");
+  a.quantidadePedida = 10;
+  a.precoCustoUnitarioCentavos = 2000;
+  ASSERT_TRUE(compras_->salvarPedido(p, {a}));
+  PedidoCompraModel lido = *compras_->getPedidoDetalhe(p.id);
+  EXPECT_FALSE(PedidosCompraScreen::entradasMenu(lido).contains(
+      {QStringLiteral("encerrar"), QStringLiteral("Encerrar Saldo Pendente")}));
+  PedidoCompraRecebimentoModel r;
+  r.pedidoId = p.id;
+  PedidoCompraRecebimentoItemModel ri;
+  ri.recebimentoId = r.id;
+  ri.pedidoItemId = lido.itens.first().id;
+  ri.produtoId = QStringLiteral("arroz");
+  ri.quantidadeRecebida = 4;
+  ASSERT_TRUE(compras_->registrarRecebimento({ri}, lido, r));
+  lido = *compras_->getPedidoDetalhe(p.id);
+  ASSERT_EQ(lido.status, StatusPedidoCompra::kParcialmenteRecebido);
+  EXPECT_TRUE(PedidosCompraScreen::entradasMenu(lido).contains(
+      {QStringLiteral("encerrar"), QStringLiteral("Encerrar Saldo Pendente")}));
+
+  PedidosCompraScreen lista(deps());
+  lista.resize(1366, 768);
+  lista.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+  const QString status = QStringLiteral("SELECT status FROM pedidos_compra WHERE id = '%1'").arg(p.id);
+  // without a reason nothing is closed
+  QWidget* dlg = lista.confirmarEncerramentoSaldo(lido);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(csEsperar([&] { return csBotao(dlg, QStringLiteral("Encerrar Saldo")) != nullptr; }, 2000));
+  const auto encerrar = [&] {
+    AppButton* b = csBotao(dlg, QStringLiteral("Encerrar Saldo"));
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key_Return);
+  };
+  encerrar();
+  QTest::qWait(50);
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kParcialmenteRecebido);
+  auto* motivo = dlg->findChild<AppTextField*>(QStringLiteral("motivoEncerramento"));
+  ASSERT_NE(motivo, nullptr);
+  digitar(motivo, QStringLiteral("Fornecedor sem saldo"));
+  ASSERT_EQ(motivo->text(), QStringLiteral("Fornecedor sem saldo"));
+  ASSERT_NE(csBotao(dlg, QStringLiteral("Encerrar Saldo")), nullptr);
+  QTest::qWait(AppButton::kGuardMs + 50);  // a second press at once counts as the same one
+  encerrar();
+  // told in a notice, no error
+  const auto avisado = [] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* l = qobject_cast<QLabel*>(w);
+          l && l->text().contains(QStringLiteral("Saldo pendente do pedido encerrado")))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(csEsperar(avisado, 2000)) << compras_->recusaStatus().value_or(QStringLiteral("-")).toStdString();
+  EXPECT_EQ(csPopup(), nullptr) << csTitulo().toStdString();
+  EXPECT_EQ(db->rawQuery(status).first().value("status").toString(), StatusPedidoCompra::kRecebido);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = '%1' AND status_item = "
+                                  "'CANCELADO'")
+                       .arg(p.id)),
+            1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT CAST(estoque AS INTEGER) FROM produtos WHERE id = 'arroz'")), 4);
+}
+
 TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   const QString f = fornecedor(QStringLiteral("Frios Leste"), QStringLiteral("f-leste"));
   produto(QStringLiteral("presunto"), QStringLiteral("Presunto"), 1500);

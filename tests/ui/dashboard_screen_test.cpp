@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "providers/financeiro_provider.h"
@@ -261,12 +262,98 @@ TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes
   ASSERT_TRUE(financeiro_->contasReceber().isEmpty());
   abrir(deps());
   QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
-  EXPECT_EQ(financeiro_->totalReceberPendenteCentavos(), 12000);
-  QTRY_VERIFY(!produtos_->produtos().isEmpty());
-  const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(produtos_->produtos());
+  // the cards are read from the records, not from the holders another screen fills
+  const qint64 estoque =
+      db_->firstIntValue(
+             QStringLiteral("SELECT SUM(estoque * preco_custo_centavos) FROM produtos WHERE deletado_em IS NULL"))
+          .value_or(-1);
   EXPECT_GE(estoque, 4000);  // the fixture's own products and this one
   QTRY_VERIFY(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(estoque)));
   EXPECT_TRUE(dsTextos(tela_->conteudo()).contains(CurrencyFormatter::formatCentavos(12000)));
+}
+
+// The dashboard's cards are the records' sums each time it is shown: a sale cancelled and a
+// title settled elsewhere while it stood behind another screen, and the stock the day moved,
+// count when it is shown again, with no other screen opened and no refresh asked; the items
+// sold are the sales' lines, as the sales history counts them.
+TEST_F(DashboardScreenTest, TheCardsAreTheRecordsEachTimeTheDashboardIsShown) {
+  vendas(3, local(2026, 3, 10, 9, 0), 2000);
+  db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
+                                              {"venda_id", "v1"},
+                                              {"produto_id", "p1"},
+                                              {"codigo_produto", "100"},
+                                              {"descricao_produto", "Arroz 5kg"},
+                                              {"quantidade", 5},
+                                              {"preco_unitario_centavos", 200},
+                                              {"total_centavos", 1000}});
+  db_->insert(QStringLiteral("venda_itens"), {{"id", "i2"},
+                                              {"venda_id", "v1"},
+                                              {"produto_id", "p1"},
+                                              {"codigo_produto", "100"},
+                                              {"descricao_produto", "Arroz 5kg"},
+                                              {"quantidade", 3},
+                                              {"preco_unitario_centavos", 333},
+                                              {"total_centavos", 1000}});
+  produto(QStringLiteral("p9"), QStringLiteral("Feijão 1kg"), 10, 0);
+  for (const auto& [id, valor] : {std::pair{"t1", 5000}, std::pair{"t2", 3000}})
+    db_->insert(QStringLiteral("contas_receber"), {{"id", id},
+                                                   {"descricao", "Venda a prazo"},
+                                                   {"valor_centavos", valor},
+                                                   {"status", "PENDENTE"},
+                                                   {"data_emissao", "2026-03-01"},
+                                                   {"data_vencimento", "2026-03-30"},
+                                                   {"criado_em", "2026-03-01"}});
+  const auto doBanco = [&](const QString& sql) { return db_->firstIntValue(sql).value_or(-1); };
+  const auto cartao = [&](int i) {
+    QLabel* l = tela_->conteudo() ? tela_->conteudo()->findChild<QLabel*>(QStringLiteral("dashboardKpiValor%1").arg(i))
+                                  : nullptr;
+    return l ? l->text() : QString();
+  };
+  const auto conferir = [&] {
+    const qint64 vendidas =
+        doBanco(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND deletado_em IS NULL"));
+    const qint64 linhas = doBanco(QStringLiteral(
+        "SELECT COUNT(*) FROM venda_itens vi INNER JOIN vendas v ON v.id = vi.venda_id WHERE v.status = 'FINALIZADA'"));
+    const qint64 aReceber = doBanco(QStringLiteral(
+        "SELECT SUM(valor_centavos - COALESCE(valor_recebido_centavos, 0)) FROM contas_receber WHERE status NOT IN "
+        "('RECEBIDO', 'CANCELADO') AND deletado_em IS NULL"));
+    const qint64 estoque =
+        doBanco(QStringLiteral("SELECT SUM(estoque * preco_custo_centavos) FROM produtos WHERE deletado_em IS NULL"));
+    EXPECT_EQ(cartao(1), QString::number(vendidas));
+    EXPECT_TRUE(
+        dsTextos(tela_->conteudo())
+            .contains(CurrencyFormatter::formatQuantity(double(linhas)) + QStringLiteral(" itens comercializados")));
+    EXPECT_EQ(cartao(4), CurrencyFormatter::formatCentavos(estoque));
+    EXPECT_EQ(cartao(5), CurrencyFormatter::formatCentavos(aReceber));
+    return std::tuple{vendidas, linhas, aReceber, estoque};
+  };
+  abrir(deps());
+  QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
+  {
+    const auto [vendidas, linhas, aReceber, estoque] = conferir();
+    EXPECT_EQ(vendidas, 3);
+    EXPECT_EQ(linhas, 2);  // two lines of eight units
+    EXPECT_EQ(aReceber, 8000);
+    EXPECT_GE(estoque, 4000);
+  }
+
+  // behind another screen: a sale cancelled, a title settled, stock sold
+  tela_->hide();
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db_->execute(QStringLiteral("UPDATE vendas SET status = 'CANCELADA' WHERE id = 'v2'"));
+    db_->execute(QStringLiteral(
+        "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = 5000 WHERE id = 't1'"));
+    db_->execute(QStringLiteral("UPDATE produtos SET estoque = 4 WHERE id = 'p9'"));
+  }
+  tela_->show();
+  QTRY_VERIFY_WITH_TIMEOUT(cartao(1) == QStringLiteral("2"), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
+  const auto [vendidas, linhas, aReceber, estoque] = conferir();
+  EXPECT_EQ(vendidas, 2);
+  EXPECT_EQ(linhas, 2);
+  EXPECT_EQ(aReceber, 3000);
+  (void)estoque;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <algorithm>
+
 #include "core/database/caixa_somas.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -73,6 +75,33 @@ QVariantMap entradaDoMovimento(const QVariantMap& m) {
           {QStringLiteral("origem"), origem},
           {QStringLiteral("origem_id"), m.value(QStringLiteral("id"))},
           {QStringLiteral("forma_pagamento_nome"), QStringLiteral("Dinheiro")}};
+}
+
+QVariantMap estornoDaVenda(DatabaseExecutor& tx, const QString& vendaId, const QString& numero, const QString& forma,
+                           qint64 devidoPorDevolucoes, qint64 teto, const QString& agora,
+                           const std::optional<QString>& motivo) {
+  if (teto <= 0) return {};
+  const DbRows r = tx.rawQuery(
+      QStringLiteral(
+          "SELECT COALESCE(SUM(CASE WHEN lc.tipo = 'ENTRADA' THEN lc.valor_centavos ELSE -lc.valor_centavos END), 0) "
+          "AS saldo FROM livro_caixa lc WHERE lc.deletado_em IS NULL AND ((lc.origem = 'VENDA_PDV' AND lc.origem_id "
+          "= ?) OR (lc.origem = 'ESTORNO_VENDA' AND (lc.origem_id = ? OR lc.origem_id IN (SELECT m.id FROM "
+          "movimentacoes_caixa m WHERE m.referencia_tipo = 'VENDA' AND m.referencia_id = ?))) OR (lc.origem = "
+          "'DEVOLUCAO_VENDA' AND lc.origem_id IN (SELECT d.id FROM devolucoes_venda d WHERE d.venda_id = ?)))"),
+      {vendaId, vendaId, vendaId, vendaId});
+  const qint64 saldo = r.isEmpty() ? 0 : lchInteiro(r.first().value(QStringLiteral("saldo")));
+  const qint64 valor = std::min(saldo - std::max<qint64>(devidoPorDevolucoes, 0), teto);
+  if (valor <= 0) return {};
+  return {{QStringLiteral("data_movimento"), agora},
+          {QStringLiteral("tipo"), QStringLiteral("SAIDA")},
+          {QStringLiteral("descricao"), QStringLiteral("Estorno Venda #") + numero},
+          {QStringLiteral("documento_numero"), numero},
+          {QStringLiteral("valor_centavos"), valor},
+          {QStringLiteral("origem"), QStringLiteral("ESTORNO_VENDA")},
+          {QStringLiteral("origem_id"), vendaId},
+          {QStringLiteral("forma_pagamento_nome"), forma},
+          {QStringLiteral("observacao"), motivo ? QVariant(*motivo) : QVariant()},
+          {QStringLiteral("criado_em"), agora}};
 }
 
 int preencher(DatabaseExecutor& tx) {

@@ -24,6 +24,15 @@ QVariantMap entradaDaVenda(const QString& vendaId, const QString& numero, const 
 // sale's cancellation gave back); empty for the others, which their title or return books.
 QVariantMap entradaDoMovimento(const QVariantMap& movimento);
 
+// The entry that gives back what a cancelled sale's counter entries still hold in the book:
+// its sale entries less what was given back already (the drawer's refunds of the sale, its
+// returns' cash refunds, an earlier run of this reversal) and less `devidoPorDevolucoes`, the
+// refunds its returns still owe, which book themselves when paid; at most `teto`, the money the
+// cancellation gives back outside the drawer. Empty when nothing is left.
+QVariantMap estornoDaVenda(DatabaseExecutor& tx, const QString& vendaId, const QString& numero, const QString& forma,
+                           qint64 devidoPorDevolucoes, qint64 teto, const QString& agora,
+                           const std::optional<QString>& motivo);
+
 // Books each movement of the file's history that the book does not hold yet (a sale, a
 // drawer's supply, withdrawal or cancellation refund, a paid payable or received receivable
 // without its settlement's entry), in the caller's transaction. A movement already booked,

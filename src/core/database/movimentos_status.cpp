@@ -81,7 +81,8 @@ QList<Coluna> montar() {
       {QStringLiteral("sugestao_compra"),
        QStringLiteral("status"),
        {{QStringLiteral("GERADA"), QStringLiteral("PROCESSADA")}}},
-      // an order is received only once sent; received goods are never undone by a status
+      // an order is received only once sent; received goods are never undone by a status (a
+      // partly received order whose rest is closed ends received)
       {QStringLiteral("pedidos_compra"),
        QStringLiteral("status"),
        {{rascunho, enviado},
@@ -91,11 +92,15 @@ QList<Coluna> montar() {
         {enviado, parcial},
         {enviado, recebido},
         {parcial, recebido}}},
+      // a line's rest that will not come is closed (the order's rest closed after a partial
+      // receipt); a closed line awaits nothing more
       {QStringLiteral("pedido_compra_itens"),
        QStringLiteral("status_item"),
        {{QStringLiteral("PENDENTE"), QStringLiteral("RECEBIDO_PARCIAL")},
         {QStringLiteral("PENDENTE"), QStringLiteral("RECEBIDO")},
-        {QStringLiteral("RECEBIDO_PARCIAL"), QStringLiteral("RECEBIDO")}}},
+        {QStringLiteral("RECEBIDO_PARCIAL"), QStringLiteral("RECEBIDO")},
+        {QStringLiteral("PENDENTE"), QStringLiteral("CANCELADO")},
+        {QStringLiteral("RECEBIDO_PARCIAL"), QStringLiteral("CANCELADO")}}},
       // the form moves an order freely until it is invoiced (a cancelled one reopened too); the
       // NFS-e invoices it, and its cancellation gives it back as concluded
       {QStringLiteral("ordens_servico"), QStringLiteral("status"),

@@ -110,6 +110,7 @@ QList<QPair<QString, QString>> PedidosCompraScreen::entradasMenu(const PedidoCom
   }
   if (p.podeReceber()) m.append({QStringLiteral("receber"), QStringLiteral("Registrar Recebimento")});
   if (p.podeCancelar()) m.append({QStringLiteral("cancelar"), QStringLiteral("Cancelar Pedido")});
+  if (p.isParcialmenteRecebido()) m.append({QStringLiteral("encerrar"), QStringLiteral("Encerrar Saldo Pendente")});
   return m;
 }
 
@@ -387,6 +388,7 @@ void PedidosCompraScreen::executarMenu(int i, const QString& valor) {
   if (valor == QLatin1String("enviar") && p.isRascunho()) confirmarAlterarStatus(p);
   if (valor == QLatin1String("receber") && p.podeReceber()) abrirRecebimento(p);
   if (valor == QLatin1String("cancelar") && p.podeCancelar()) confirmarCancelamento(p);
+  if (valor == QLatin1String("encerrar") && p.isParcialmenteRecebido()) confirmarEncerramentoSaldo(p);
 }
 
 void PedidosCompraScreen::empilhar(QWidget* pagina) {
@@ -537,6 +539,69 @@ QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) 
       msg.remove(QStringLiteral("Exception: "));
       showBlurredPopup(self, msg, QStringLiteral("Cancelamento Bloqueado"), PopupType::error);
     }
+  });
+  d->openOver();
+  return d;
+}
+
+QWidget* PedidosCompraScreen::confirmarEncerramentoSaldo(const PedidoCompraModel& p) {
+  auto* conteudo = new QWidget;
+  auto* v = new QVBoxLayout(conteudo);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* t = new QLabel(QStringLiteral("O pedido %1 foi recebido em parte. Encerrar o saldo pendente dá o pedido por "
+                                      "concluído: o que falta deixa de ser aguardado e de contar como em trânsito "
+                                      "na sugestão de compra. O que já foi recebido não muda.")
+                           .arg(p.numeroPedido));
+  t->setTextFormat(Qt::PlainText);
+  t->setWordWrap(true);
+  v->addWidget(t);
+  AppTextField::Options mo;
+  mo.label = QStringLiteral("Motivo do encerramento");
+  mo.hint = QStringLiteral("Ex: Fornecedor não tem o restante, entrega desistida...");
+  mo.autofocus = true;
+  auto* motivo = new AppTextField(mo);
+  motivo->setObjectName(QStringLiteral("motivoEncerramento"));
+  v->addWidget(motivo);
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [] {});
+  voltar->setShortcutLabel(QStringLiteral("ESC"));
+  auto* encerrar = AppButton::danger(QStringLiteral("Encerrar Saldo"), [] {});
+  encerrar->setObjectName(QStringLiteral("botaoEncerrarSaldo"));
+  AppDialog::Options o;
+  o.actions = {voltar, encerrar};
+  o.maxWidth = 480;
+  auto* d = new AppDialog(window(), QStringLiteral("Encerrar Saldo Pendente"), conteudo, o);
+  d->setObjectName(QStringLiteral("dialogoEncerrarSaldo"));
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<AppDialog> ref(d);
+  QPointer<AppTextField> m(motivo);
+  QPointer<PedidosCompraScreen> self(this);
+  const QString id = p.id;
+  const QString lido = p.status;
+  voltar->setOnPressed([ref] {
+    if (ref) ref->reject();
+  });
+  encerrar->setOnPressed([ref, m, self, id, lido] {
+    const QString razao = m ? m->text().trimmed() : QString();
+    // the dialog stays open with the field's error until a reason is typed
+    if (razao.isEmpty()) {
+      if (m) m->setErrorText(QStringLiteral("Informe o motivo do encerramento."));
+      return;
+    }
+    if (ref) ref->accept();
+    if (!self || !self->deps_.compras) return;
+    // told only once the order reads closed where it is stored
+    const bool encerrado = self->deps_.compras->encerrarSaldo(id, lido, razao);
+    const std::optional<PedidoCompraModel> relido =
+        encerrado ? self->deps_.compras->getPedidoDetalhe(id) : std::nullopt;
+    if (relido && relido->isRecebido()) {
+      showBlurredPopup(self, QStringLiteral("Saldo pendente do pedido encerrado."), QStringLiteral("Pedido concluído"),
+                       PopupType::success);
+      return;
+    }
+    showBlurredPopup(self,
+                     self->deps_.compras->recusaStatus().value_or(
+                         QStringLiteral("Não foi possível encerrar o saldo pendente do pedido.")),
+                     QStringLiteral("Não foi possível encerrar"), PopupType::error);
   });
   d->openOver();
   return d;

@@ -29,7 +29,7 @@ class PedidosCompraScreen : public QWidget {
 
   // Start and end of a period choice at `agora`; none for "TODAS" or any other value.
   static std::pair<std::optional<QDateTime>, std::optional<QDateTime>> periodo(const QString& escolha,
-                                                                              const QDateTime& agora);
+                                                                               const QDateTime& agora);
   static QString rotuloAcao(const PedidoCompraModel& p);
   // The "more" menu's entries (value, label) for an order.
   static QList<QPair<QString, QString>> entradasMenu(const PedidoCompraModel& p);
@@ -45,6 +45,8 @@ class PedidosCompraScreen : public QWidget {
   QWidget* abrirDetalhePedido(const QString& id);
   QWidget* confirmarAlterarStatus(const PedidoCompraModel& p);
   QWidget* confirmarCancelamento(const PedidoCompraModel& p);
+  // The rest of a partly received order that will not come, closed with a reason.
+  QWidget* confirmarEncerramentoSaldo(const PedidoCompraModel& p);
 
   AppDataTable* tabela() const { return table_; }
   QWidget* paginaAberta() const { return pagina_.data(); }

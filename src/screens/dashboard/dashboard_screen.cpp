@@ -272,25 +272,23 @@ void DashboardScreen::resolverDependencias() {
 
 void DashboardScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (agendado_) return;
-  agendado_ = true;
-  resolverDependencias();
-  // the stock and finance figures follow their holders at once; the sales only on a reload
-  if (deps_.produtos)
-    connect(deps_.produtos.data(), &AppStateHolder::changed, this, [this] {
-      if (!carregando_) reconstruir();
-    });
-  if (deps_.financeiro)
-    connect(deps_.financeiro.data(), &AppStateHolder::changed, this, [this] {
-      if (!carregando_) reconstruir();
-    });
-  // the products and the titles are loaded by their own screens: right after login nothing has
-  // asked yet, and the stock and the receivables would read R$ 0,00
-  if (deps_.produtos && !deps_.produtos->isLoading() && deps_.produtos->produtos().isEmpty())
-    deps_.produtos->carregarProdutos();
-  if (deps_.financeiro && !deps_.financeiro->isCarregando() && deps_.financeiro->contasReceber().isEmpty() &&
-      deps_.financeiro->contasPagar().isEmpty())
-    deps_.financeiro->carregarTudo();
+  if (!agendado_) {
+    agendado_ = true;
+    resolverDependencias();
+    // the low-stock and expiry tables list the products' holder; the cards are the load's own
+    if (deps_.produtos)
+      connect(deps_.produtos.data(), &AppStateHolder::changed, this, [this] {
+        if (!carregando_) reconstruir();
+      });
+    if (deps_.produtos && !deps_.produtos->isLoading() && deps_.produtos->produtos().isEmpty())
+      deps_.produtos->carregarProdutos();
+    // the first screen after login loads the finance holder the back office's dialogs read (a
+    // settlement's money accounts); the cards do not read it
+    if (deps_.financeiro && !deps_.financeiro->isCarregando() && deps_.financeiro->contasReceber().isEmpty() &&
+        deps_.financeiro->contasPagar().isEmpty())
+      deps_.financeiro->carregarTudo();
+  }
+  // every time it is shown: sales, cancellations and settlements made elsewhere since count
   QPointer<DashboardScreen> self(this);
   QTimer::singleShot(0, this, [self] {
     if (self) self->carregar();
@@ -383,10 +381,9 @@ void DashboardScreen::reconstruir() {
 
 QWidget* DashboardScreen::construirKpis(int largura) {
   colunasKpi_ = largura >= 1200 ? 6 : largura >= 750 ? 3 : 2;
-  const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(deps_.produtos ? deps_.produtos->produtos()
-                                                                                         : QList<ProdutoModel>{});
-  const qint64 receber = deps_.financeiro ? deps_.financeiro->totalReceberPendenteCentavos() : 0;
-  const qint64 vencidos = deps_.financeiro ? deps_.financeiro->totalReceberVencidoCentavos() : 0;
+  const qint64 estoque = dados_.valorEstoqueCentavos;
+  const qint64 receber = dados_.receberPendenteCentavos;
+  const qint64 vencidos = dados_.receberVencidoCentavos;
   const QString rotulo = rotuloPeriodoDashboard(periodo_);
   const GuardaDeAcesso::Visao& v = dados_.visao;
   struct Kpi {
@@ -549,11 +546,9 @@ QWidget* DashboardScreen::construirGraficoEMix(int largura) {
 
 QWidget* DashboardScreen::construirFinanceiro(int largura) {
   financeiroEmColunas_ = largura - 32 >= 900;
-  const FinanceiroProvider* fin = deps_.financeiro;
-  const QList<ProdutoModel> produtos = deps_.produtos ? deps_.produtos->produtos() : QList<ProdutoModel>{};
-  const qint64 estoque = DashboardDadosService::valorEstoqueCustoCentavos(produtos);
-  const int ativos = deps_.produtos ? int(deps_.produtos->produtosAtivos().size()) : 0;
-  const int baixos = deps_.produtos ? int(deps_.produtos->produtosEstoqueBaixo().size()) : 0;
+  const qint64 estoque = dados_.valorEstoqueCentavos;
+  const int ativos = dados_.produtosAtivos;
+  const int baixos = dados_.produtosEstoqueBaixo;
   const GuardaDeAcesso::Visao& v = dados_.visao;
   struct Linha {
     QString rotulo, valor;
@@ -574,16 +569,14 @@ QWidget* DashboardScreen::construirFinanceiro(int largura) {
         {QStringLiteral("Margem Operacional"), dsSe(v.lucroDaVenda, dsPercentual(dados_.margemPercentual)), kDsVerde,
          true}}},
       {QStringLiteral("Previsão de Caixa & Títulos"),
-       {{QStringLiteral("Total a Receber"), dsDinheiro(fin ? fin->totalReceberPendenteCentavos() : 0), kDsVerde, true},
-        {QStringLiteral("  • Vencendo hoje"), dsDinheiro(fin ? fin->totalReceberVencendoHojeCentavos() : 0), kDsAmbar,
-         false},
-        {QStringLiteral("Total a Pagar"), dsDinheiro(fin ? fin->totalPagarPendenteCentavos() : 0), kDsVermelho, true},
-        {QStringLiteral("  • Vencendo hoje"), dsDinheiro(fin ? fin->totalPagarVencendoHojeCentavos() : 0), kDsAmbar,
-         false}}},
+       {{QStringLiteral("Total a Receber"), dsDinheiro(dados_.receberPendenteCentavos), kDsVerde, true},
+        {QStringLiteral("  • Vencendo hoje"), dsDinheiro(dados_.receberVencendoHojeCentavos), kDsAmbar, false},
+        {QStringLiteral("Total a Pagar"), dsDinheiro(dados_.pagarPendenteCentavos), kDsVermelho, true},
+        {QStringLiteral("  • Vencendo hoje"), dsDinheiro(dados_.pagarVencendoHojeCentavos), kDsAmbar, false}}},
       {QStringLiteral("Estoque & Catálogo"),
        {{QStringLiteral("Estoque Total (Custo)"), dsSe(v.custoDoEstoque, dsDinheiro(estoque)), kDsEscuro, true},
         {QStringLiteral("Produtos Ativos"),
-         QString::number(ativos) + QStringLiteral(" de ") + QString::number(produtos.size()), kDsArdosia, false},
+         QString::number(ativos) + QStringLiteral(" de ") + QString::number(dados_.produtosTotal), kDsArdosia, false},
         {QStringLiteral("Itens com Estoque Baixo"), QString::number(baixos), kDsVermelho, false},
         {QStringLiteral("Giro Mensal Estimado"),
          dsSe(v.custoDaVenda && v.custoDoEstoque,

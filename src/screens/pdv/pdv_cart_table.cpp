@@ -17,7 +17,9 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/dinheiro_exato.h"
 #include "core/utils/plural.h"
+#include "providers/pdv_item_cart.h"
 #include "services/pdv/pdv_entrada.h"
 
 namespace {
@@ -194,8 +196,13 @@ class PdvSugestaoDelegate : public QStyledItemDelegate {
     // price block at the right
     const bool promo = hit.produto.isPromocaoAtiva() && hit.produto.precoPromocionalCentavos.has_value();
     qint64 preco = hit.produto.precoEfetivoCentavos();
-    if (hit.embalagem && hit.embalagem->precoVendaCentavos && *hit.embalagem->precoVendaCentavos >= 1)
-      preco = *hit.embalagem->precoVendaCentavos;
+    qint64 riscado = hit.produto.precoVendaCentavos;
+    // a packaging shows what picking it charges: its units at the cart's price
+    if (hit.embalagem) {
+      preco = PDVItemCart::precoDaEmbalagemCentavos(hit.produto, *hit.embalagem);
+      riscado = DinheiroExato::totalLinha(hit.embalagem->fatorConversao > 0 ? hit.embalagem->fatorConversao : 1.0,
+                                          hit.produto.precoVendaCentavos);
+    }
     QFont fp = option.font;
     fp.setBold(true);
     const int larguraPreco = 110;
@@ -207,7 +214,7 @@ class PdvSugestaoDelegate : public QStyledItemDelegate {
       p->setFont(fr);
       p->setPen(QColor(AppColors::kTextFaint));
       p->drawText(precoR.adjusted(0, 0, 0, -precoR.height() / 2), Qt::AlignRight | Qt::AlignBottom,
-                  CurrencyFormatter::formatCentavos(hit.produto.precoVendaCentavos));
+                  CurrencyFormatter::formatCentavos(riscado));
     }
     p->setFont(fp);
     p->setPen(QColor(AppColors::kSuccess));

@@ -8,6 +8,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/livro_caixa_historico.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -24,6 +25,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
@@ -864,6 +866,17 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
       throw AppException(QStringLiteral("A Venda #%1 mudou em outro terminal durante o cancelamento (cancelada ou "
                                         "devolvida): a situação dela não foi alterada. Consulte a venda.")
                              .arg(v.numeroVenda));
+    // the sale's counter money given back outside the drawer (PIX, "Outros", a provider's
+    // refund) leaves the cash book too, as the drawer's part did with its movement
+    if (status == StatusVenda::CANCELADA)
+      LivroCaixaRepository::lancarVenda(
+          tx, outbox(),
+          LivroCaixaHistorico::estornoDaVenda(
+              tx, v.id, v.numeroVenda, v.formaPagamento,
+              plano.devolucoes.pendenteCentavos - plano.pendenteQuitadoPeloEstornoCentavos,
+              (plano.outrasFormasEmDinheiro ? 0 : plano.valorOutrasFormasCentavos) +
+                  plano.valorEstornoIntegradoCentavos,
+              agoraTexto, reasonDescription));
     const DbRows r = tx.rawQuery(QStringLiteral("SELECT caixa_id FROM vendas WHERE id = ? LIMIT 1"), {v.id});
     if (!r.isEmpty() && !r.first().value(QStringLiteral("caixa_id")).toString().isEmpty())
       caixaDaVenda = r.first().value(QStringLiteral("caixa_id")).toString();

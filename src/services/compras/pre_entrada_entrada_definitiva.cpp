@@ -327,12 +327,52 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         QHash<QString, double> daNotaNoPedido;  // item id -> what enters the order line (and stock)
         QStringList alem;
         if (recebePedido) {
-          for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT id, descricao_produto, quantidade_pedida, "
-                                                           "quantidade_recebida FROM pedido_compra_itens WHERE "
-                                                           "pedido_id = ?"),
-                                            {pedidoId}))
-            aguardado.insert(peTextoDe(l, "id"),
-                             std::max(0.0, peRealDe(l, "quantidade_pedida") - peRealDe(l, "quantidade_recebida")));
+          // in the order the order's screen lists them: the note's nItemPed is a position there
+          QList<std::pair<QString, QString>> linhas;  // line id, its product
+          for (const DbRow& l :
+               tx.rawQuery(QStringLiteral("SELECT id, produto_id, quantidade_pedida, "
+                                          "quantidade_recebida, status_item FROM pedido_compra_itens "
+                                          "WHERE pedido_id = ? ORDER BY descricao_produto ASC, id ASC"),
+                           {pedidoId})) {
+            linhas.append({peTextoDe(l, "id"), peTextoDe(l, "produto_id")});
+            // a line whose rest was closed awaits nothing
+            const bool fechada = peTextoDe(l, "status_item") == StatusItemPedidoCompra::kCancelado;
+            aguardado.insert(
+                peTextoDe(l, "id"),
+                fechada ? 0.0 : std::max(0.0, peRealDe(l, "quantidade_pedida") - peRealDe(l, "quantidade_recebida")));
+          }
+          // Each item's line is decided here, with the product as linked now (at the import, at
+          // the classification or by the supplier's code): the line the note names, else the
+          // order's line of that product that still awaits something, else its first one.
+          for (PreEntradaItemModel& i : itens) {
+            if (!i.temProdutoVinculado()) continue;
+            QString linha;
+            bool nomeada = false;
+            const int n = i.nItemPed.value_or(QString()).trimmed().toInt(&nomeada);
+            if (nomeada && n >= 1 && n <= linhas.size()) linha = linhas.at(n - 1).first;
+            for (qsizetype k = 0; linha.isEmpty() && k < linhas.size(); ++k)
+              if (linhas.at(k).second == *i.produtoId && aguardado.value(linhas.at(k).first) > 1e-9)
+                linha = linhas.at(k).first;
+            for (qsizetype k = 0; linha.isEmpty() && k < linhas.size(); ++k)
+              if (linhas.at(k).second == *i.produtoId) linha = linhas.at(k).first;
+            if (linha.isEmpty() || linha == i.pedidoCompraItemId.value_or(QString())) continue;
+            i.pedidoCompraItemId = linha;
+            tx.rawUpdate(QStringLiteral(
+                             "UPDATE pre_entrada_itens SET pedido_compra_item_id = ?, atualizado_em = ? WHERE id = ?"),
+                         {linha, agora, i.id});
+            PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), i.id);
+          }
+          // what receipts of this order under the note's number (typed at the order's screen, without
+          // the key) brought of each line: goods of this same note, in stock already
+          QHash<QString, double> peloNumero;
+          for (const DbRow& l : tx.rawQuery(
+                   QStringLiteral("SELECT ri.pedido_item_id, SUM(ri.quantidade_recebida) AS recebida FROM "
+                                  "pedido_compra_recebimento_itens ri INNER JOIN pedido_compra_recebimentos r ON r.id "
+                                  "= ri.recebimento_id WHERE r.pedido_id = ? AND TRIM(r.numero_nota_fiscal) = ? AND "
+                                  "COALESCE(r.chave_acesso_nfe, '') = '' GROUP BY ri.pedido_item_id"),
+                   {pedidoId, pre.numeroNfe.trimmed()}))
+            peloNumero.insert(peTextoDe(l, "pedido_item_id"), peRealDe(l, "recebida"));
+          const bool mesma = o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
           for (const PreEntradaItemModel& i : itens) {
             const QString linha = i.pedidoCompraItemId.value_or(QString());
             if (!i.temProdutoVinculado() || !aguardado.contains(linha)) continue;
@@ -340,14 +380,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                                  ? i.quantidadeFisica * (i.fatorConversao > 0 ? i.fatorConversao : 1.0)
                                  : i.quantidadeEstoque;
             const double resta = aguardado.value(linha);
-            const double cabe = std::min(q, resta);
+            const double ja = std::min(q, peloNumero.value(linha));
+            peloNumero[linha] = peloNumero.value(linha) - ja;
+            // of the same delivery only what neither the screen took in nor the order stopped awaiting
+            const double cabe = std::min(mesma ? q - ja : q, resta);
             aguardado[linha] = resta - cabe;
-            if (q > cabe + 1e-9)
+            if (q > std::min(q, resta) + 1e-9 || ja > 1e-9)
               alem << QStringLiteral("%1: na nota %2, o pedido aguardava %3")
-                          .arg(i.produtoDescricao.value_or(i.descricaoXml), MaskUtils::formatarQuantidade(q, 3, true),
-                               MaskUtils::formatarQuantidade(resta, 3, true));
-            daNotaNoPedido.insert(i.id,
-                                  o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega ? cabe : q);
+                              .arg(i.produtoDescricao.value_or(i.descricaoXml),
+                                   MaskUtils::formatarQuantidade(q, 3, true),
+                                   MaskUtils::formatarQuantidade(resta, 3, true)) +
+                          (ja > 1e-9 ? QStringLiteral(" (%1 já recebidos no pedido com o número desta nota)")
+                                           .arg(MaskUtils::formatarQuantidade(ja, 3, true))
+                                     : QString());
+            daNotaNoPedido.insert(i.id, mesma ? cabe : q);
           }
           if (!alem.isEmpty() && o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::perguntar)
             throw AppException(
@@ -443,12 +489,14 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           if (linhaExiste && q > 0) {
             // added where it is stored (the status first: one engine reads what the assignments
             // before it set)
+            // a line whose rest was closed stays closed
             tx.rawUpdate(
-                QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN "
-                               "COALESCE(quantidade_recebida, 0) + ? >= COALESCE(quantidade_pedida, 0) THEN ? "
-                               "ELSE ? END, quantidade_recebida = COALESCE(quantidade_recebida, 0) + ? WHERE "
+                QStringLiteral("UPDATE pedido_compra_itens SET status_item = CASE WHEN status_item = ? THEN "
+                               "status_item WHEN COALESCE(quantidade_recebida, 0) + ? >= COALESCE(quantidade_pedida, "
+                               "0) THEN ? ELSE ? END, quantidade_recebida = COALESCE(quantidade_recebida, 0) + ? WHERE "
                                "id = ?"),
-                {q, StatusItemPedidoCompra::kRecebido, StatusItemPedidoCompra::kRecebidoParcial, q, pedidoItem});
+                {StatusItemPedidoCompra::kCancelado, q, StatusItemPedidoCompra::kRecebido,
+                 StatusItemPedidoCompra::kRecebidoParcial, q, pedidoItem});
             ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_itens"), pedidoItem,
                                       QStringLiteral("UPDATE"));
           }
@@ -460,11 +508,12 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
 
         if (recebePedido) {
           bool todos = true;
-          for (const DbRow& l : tx.rawQuery(
-                   QStringLiteral(
-                       "SELECT quantidade_pedida, quantidade_recebida FROM pedido_compra_itens WHERE pedido_id = ?"),
-                   {pedidoId}))
-            if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida")) todos = false;
+          for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT quantidade_pedida, quantidade_recebida, status_item "
+                                                           "FROM pedido_compra_itens WHERE pedido_id = ?"),
+                                            {pedidoId}))
+            if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida") &&
+                peTextoDe(l, "status_item") != StatusItemPedidoCompra::kCancelado)
+              todos = false;
           const QString status = todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido;
           // from the state read under the hold, through the moves table
           if (status != statusPedido)

@@ -17,6 +17,10 @@
 #include "models/analise_vendas_horarios_model.h"
 #include "models/forma_pagamento_model.h"
 #include "models/venda_model.h"
+#include "repositories/conta_pagar_repository.h"
+#include "repositories/conta_receber_repository.h"
+#include "repositories/outbox_port.h"
+#include "repositories/titulo_comum.h"
 #include "repositories/venda_liquida_sql.h"
 
 namespace {
@@ -239,6 +243,31 @@ void dshCarregarUltimas(Database& db, const QDateTime& agora, DashboardDados& d)
   }
 }
 
+// The stock at cost, the products and the open titles as stored now, over every row (the
+// titles' cards are the lists' own sums).
+void dshCarregarPosicao(const std::shared_ptr<Database>& banco, const QDate& hoje, DashboardDados& d) {
+  const DbRow p =
+      banco
+          ->rawQuery(QStringLiteral(
+              "SELECT COALESCE(SUM(COALESCE(preco_custo_centavos, 0) * COALESCE(estoque, 0)), 0) AS valor, COUNT(*) "
+              "AS total, COALESCE(SUM(CASE WHEN ativo = 1 THEN 1 ELSE 0 END), 0) AS ativos, COALESCE(SUM(CASE WHEN "
+              "ativo = 1 AND COALESCE(estoque, 0) <= COALESCE(estoque_minimo, 0) THEN 1 ELSE 0 END), 0) AS baixos "
+              "FROM produtos WHERE deletado_em IS NULL"))
+          .value(0);
+  d.valorEstoqueCentavos = std::llround(p.value(QStringLiteral("valor")).toDouble());
+  d.produtosTotal = p.value(QStringLiteral("total")).toInt();
+  d.produtosAtivos = p.value(QStringLiteral("ativos")).toInt();
+  d.produtosEstoqueBaixo = p.value(QStringLiteral("baixos")).toInt();
+  OutboxNulo semFila;  // reads only
+  const TituloComum::Totais receber = ContaReceberRepository(banco, semFila).totais(hoje);
+  d.receberPendenteCentavos = receber.pendente;
+  d.receberVencendoHojeCentavos = receber.vencendoHoje;
+  d.receberVencidoCentavos = receber.vencido;
+  const TituloComum::Totais pagar = ContaPagarRepository(banco, semFila).totais(hoje);
+  d.pagarPendenteCentavos = pagar.pendente;
+  d.pagarVencendoHojeCentavos = pagar.vencendoHoje;
+}
+
 }  // namespace
 
 QString rotuloPeriodoDashboard(DashboardPeriodo periodo) {
@@ -345,8 +374,14 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   try {
     // the units and their cost net of the returns, at the cost the sale lines stored
     const VendaLiquida::Totais itens = VendaLiquida::totais(*banco, dshKF1, {}, inicioIso, std::nullopt);
-    d.qtdItens = itens.quantidade;
     d.custoTotalCentavos = itens.custoCentavos;
+    // the items sold as the sales history counts them: the lines of the sales counted
+    d.qtdItens = double(banco
+                            ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens vi INNER JOIN vendas v ON "
+                                                           "v.id = vi.venda_id WHERE ") +
+                                                dshKF1 + filtro,
+                                            args)
+                            .value_or(0));
   } catch (const std::exception& e) {
     Log::warn(dshKTag + QStringLiteral("Erro ao calcular custos de itens: ") + dshTextoErro(e));
     d.qtdItens = 0;
@@ -367,6 +402,12 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
     d.margemPercentual = 0;
   }
 
+  try {
+    dshCarregarPosicao(banco, agora.date(), d);
+  } catch (const std::exception& e) {
+    Log::warn(dshKTag + QStringLiteral("Erro na posição de estoque e títulos: ") + dshTextoErro(e));
+  }
+  if (!d.visao.custoDoEstoque) d.valorEstoqueCentavos = 0;
   try {
     dshCarregarSerie(*banco, periodo, inicioHoje, inicioPeriodo, d);
   } catch (const std::exception& e) {

@@ -69,6 +69,17 @@ struct DashboardDados {
   QList<DashboardFatiaPagamento> mixPagamentos;
   QList<DashboardTopProduto> topProdutos;
   QList<DashboardVendaResumo> ultimasVendas;
+  // The position now, read from the records at each load (never from a list another screen
+  // loaded): the stock at cost (0 when the user may not see it), the products, the titles.
+  qint64 valorEstoqueCentavos = 0;
+  int produtosTotal = 0;
+  int produtosAtivos = 0;
+  int produtosEstoqueBaixo = 0;
+  qint64 receberPendenteCentavos = 0;
+  qint64 receberVencendoHojeCentavos = 0;
+  qint64 receberVencidoCentavos = 0;
+  qint64 pagarPendenteCentavos = 0;
+  qint64 pagarVencendoHojeCentavos = 0;
 };
 
 // Reads the dashboard's figures with read-only queries; safe on a worker thread. Every
