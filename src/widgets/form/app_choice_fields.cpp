@@ -145,11 +145,6 @@ void AppDropdown::rebuild() {
     combo_->addItem(item.label, item.value);
     if (selected < 0 && options_.value.isValid() && item.value.isValid() && item.value == options_.value) selected = i;
   }
-  // no value yet and a row that stands for none ("Selecione..."): that row is the current one, so
-  // Down from it reaches the first real choice instead of landing on it again after every rebuild
-  if (selected < 0 && !options_.value.isValid())
-    for (int i = 0; i < options_.items.size() && selected < 0; ++i)
-      if (!options_.items[i].value.isValid()) selected = i;
   combo_->setPlaceholderText(options_.items.isEmpty() ? QStringLiteral("Nenhuma opção disponível") : options_.hint);
   combo_->setCurrentIndex(selected);
   combo_->setEnabled(options_.enabled && static_cast<bool>(options_.onChanged));
