@@ -12,6 +12,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "repositories/cidade_repository.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
@@ -270,6 +271,7 @@ CidadeSelectField::CidadeSelectField(const QString& nome, const QString& uf, Bus
   v->addWidget(new FieldLabel(QStringLiteral("Cidade / Município")));
   // reached by Tab like the fields around it; Enter, Space or Down opens the search
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   auto* caixa = new QFrame;
   caixa_ = caixa;
   caixa->setObjectName(QStringLiteral("caixaCidade"));

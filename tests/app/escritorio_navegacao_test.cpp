@@ -1445,6 +1445,71 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     return Abertura::falhou;
   }
   telas_da_navegacao::esperarTrabalhos();
+
+  // Enter through the form, opened again: from field to field, never onto a field's own button
+  // (a search, a look-up), the form kept and nothing stored until its last field
+  aberto = abrir();
+  dono = aberto.dono;
+  if (!dono) {
+    falhas << onde + QStringLiteral(": aberto pela terceira vez, não abre");
+    return Abertura::falhou;
+  }
+  assentar(dono);
+  {
+    const QHash<QString, qint64> linhas = linhasPorTabela();
+    QWidget* janelaDoForm = QApplication::activeModalWidget();
+    QPointer<QWidget> anterior;
+    QStringList caminho;
+    const auto campoDoKit = [](QWidget* w) -> QWidget* {
+      for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(AppKeyboardNavigation::kCampoCompostoProperty).toBool()) return p;
+      return nullptr;
+    };
+    for (int passo = 0; passo < 60; ++passo) {
+      QPointer<QWidget> campo = QApplication::focusWidget();
+      if (!dono || !dono->isVisible()) {
+        if (!caminho.isEmpty())
+          falhas << onde + QStringLiteral(": Enter em ") + caminho.last() +
+                        QStringLiteral(" fecha o formulário antes do último campo (") +
+                        caminho.join(QStringLiteral(" > ")) + QLatin1Char(')');
+        break;
+      }
+      // what an Enter opened (a picker, a look-up's message) is the field's own business
+      if (QApplication::activeModalWidget() != janelaDoForm || !campo || !dono->isAncestorOf(campo)) break;
+      if (!AppKeyboardNavigation::isField(campo)) {
+        if (QWidget* doAnterior = anterior ? campoDoKit(anterior) : nullptr;
+            doAnterior && doAnterior->isAncestorOf(campo))
+          falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
+                        QStringLiteral(" vai para o botão do próprio campo ") + descreverFoco(campo);
+        break;
+      }
+      // the last field's Enter saves: the other walks and the forms' own tests press it
+      if (AppKeyboardNavigation::isLastField(campo)) break;
+      caminho << descreverFoco(campo);
+      anterior = campo;
+      QTest::keyClick(campo, Qt::Key_Return);
+      QTest::qWait(10);
+      // the field's own Enter acted (a search, a list of its own): the walk ends there
+      if (QApplication::focusWidget() == anterior.data()) break;
+    }
+    telas_da_navegacao::esperarTrabalhos();
+    if (const QStringList gravou = tabelasQueGanharam(linhas); !gravou.isEmpty())
+      falhas << onde + QStringLiteral(": Enter pelos campos (") + caminho.join(QStringLiteral(" > ")) +
+                    QStringLiteral(") grava ") + gravou.join(QStringLiteral(", "));
+  }
+  for (int i = 0; i < 4; ++i) {
+    if ((!dono || !dono->isVisible()) && !QApplication::activeModalWidget()) break;
+    dlTeclar(Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
+    telas_da_navegacao::esperarTrabalhos(1);
+  }
+  fecharJanelasAbertas();
+  if (!deVolta()) {
+    falhas << onde + QStringLiteral(": depois do Enter pelos campos e do Escape o foco fica em ") +
+                  descreverFoco(QApplication::focusWidget());
+    return Abertura::falhou;
+  }
+  telas_da_navegacao::esperarTrabalhos();
   return Abertura::aberto;
 }
 

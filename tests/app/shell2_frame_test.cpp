@@ -1,4 +1,5 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/main_layout/main_header.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/module_search_modal.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidgetAction>
 
 namespace {
@@ -68,6 +70,49 @@ TEST(Shell2Search, TrimmedCaseInsensitiveWithoutDuplicates) {
   EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QStringLiteral("entrada de mercadorias > div")))
                   .contains(QStringLiteral("entrada_divergencias")));
   EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QStringLiteral("promocoes"))).contains(QStringLiteral("prod_promocoes")));
+  // by what the screen does, and the screens of the top bar
+  const std::pair<const char*, const char*> ditos[] = {{"emitir nf-e", "fiscal_nfe_55_gestao"},
+                                                       {"Emitir NFS-e", "fiscal_nfse_gestao"},
+                                                       {"notificacoes", "notificacoes"},
+                                                       {"Notificações", "notificacoes"},
+                                                       {"mesas", "rest_atendimento"}};
+  for (const auto& [texto, id] : ditos)
+    EXPECT_TRUE(ids(ModuleSearchModal::filtrar(QString::fromUtf8(texto))).contains(QLatin1String(id))) << texto;
+}
+
+// Ctrl+K over a page laid over the window: the page is closed on the way (its own way back) and
+// the screen chosen is the one shown, never one changed unseen beneath the page.
+TEST(Shell2Search, CtrlKOverAPageOverTheWindowClosesThePageBeforeItNavigates) {
+  Shell2Fixture f;
+  f.liberarTudo();
+  bool fechada = false;
+  abrirPaginaSobreposta(
+      f.layout,
+      [](std::function<void()> fechar) -> QWidget* {
+        auto* pagina = new QWidget;
+        pagina->setObjectName(QStringLiteral("paginaDeTeste"));
+        auto* v = new QVBoxLayout(pagina);
+        v->addWidget(new QLineEdit(pagina));
+        (void)fechar;
+        return pagina;
+      },
+      [&fechada] { fechada = true; });
+  QWidget* pagina = f.layout->window()->findChild<QWidget*>(QStringLiteral("paginaDeTeste"));
+  ASSERT_NE(pagina, nullptr);
+  QTRY_VERIFY(pagina->isVisible());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+  auto* modal = qobject_cast<ModuleSearchModal*>(f.dialogo(QStringLiteral("ModuleSearchModal")));
+  ASSERT_NE(modal, nullptr);
+  QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(modal->campo()->input()), 2000);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("fornecedores"));
+  QTest::qWait(10);
+  ASSERT_FALSE(modal->lista().isEmpty());
+  const QString alvo = modal->lista().at(modal->destacado()).id;
+  tecla(modal->campo()->input(), Qt::Key_Return);
+  QTRY_VERIFY(fechada);
+  EXPECT_EQ(f.layout->itemSelecionado(), ModuleRegistry::resolverItemId(alvo));
+  for (QWidget* w : f.layout->window()->findChildren<QWidget*>(QStringLiteral("paginaSobreposta")))
+    EXPECT_FALSE(w->isVisible());
 }
 
 TEST(Shell2Search, CtrlKArrowsAndEnterOpenTheEntry) {

@@ -2,6 +2,7 @@
 // flag and the refund value of each line.
 #include <gtest/gtest.h>
 
+#include "core/utils/mask_utils.h"
 #include "services/devolucoes/devolucao_selecao.h"
 
 namespace {
@@ -92,6 +93,38 @@ TEST(DevolucaoSelecaoTest, TheRefundValueTakesTheDiscountShareOfTheQuantity) {
   EXPECT_EQ(itens.first().descontoCentavos, 150);
   EXPECT_EQ(itens.first().totalCentavos, 850);
   EXPECT_DOUBLE_EQ(itens.first().quantidadeRecebida, 1);
+}
+
+// The sale's own discount is shared among its lines by their totals, as the sale's figures share
+// it: the whole sale returned is worth what was paid, a part is worth its lines less their share.
+TEST(DevolucaoSelecaoTest, TheDiscountOnTheWholeSaleIsSharedAmongTheLinesReturned) {
+  const QList<VendaItemModel> venda{selLinha("a", 3, 1000), selLinha("b", 1, 1350)};  // R$ 43,50
+  const auto partes = DevolucaoSelecao::rateioDoDesconto(venda, 235);
+  EXPECT_EQ(partes.value("a") + partes.value("b"), 235);
+  EXPECT_EQ(partes.value("a"), 162);  // 235 x 3000 / 4350
+  const struct {
+    const char* caso;
+    double qa, qb;
+    qint64 esperado;
+  } casos[] = {{"a venda inteira", 3, 1, 4115},
+               {"só a primeira linha", 3, 0, 3000 - 162},
+               {"uma unidade da primeira", 1, 0, 1000 - 54},
+               {"só a segunda linha", 0, 1, 1350 - 73}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    DevolucaoSelecao s;
+    s.carregar(venda, {}, {}, QStringLiteral("DINHEIRO"), {}, 235);
+    s.digitarQuantidade(0, MaskUtils::formatarQuantidade(c.qa, 3, true));
+    s.digitarQuantidade(1, MaskUtils::formatarQuantidade(c.qb, 3, true));
+    EXPECT_EQ(s.valorTotalEstornoCentavos(), c.esperado);
+    qint64 soma = 0;
+    for (const ItemDevolucaoModel& i : s.itensParaDevolucao(QStringLiteral("Troca"))) soma += i.totalCentavos;
+    EXPECT_EQ(soma, c.esperado);
+  }
+  // no discount on the sale: the lines as they are
+  DevolucaoSelecao sem;
+  sem.carregar(venda, {}, {}, QStringLiteral("DINHEIRO"));
+  EXPECT_EQ(sem.valorTotalEstornoCentavos(), 4350);
 }
 
 TEST(DevolucaoSelecaoTest, ASaleWhollyReturnedOffersNothing) {

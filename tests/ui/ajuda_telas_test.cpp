@@ -2,6 +2,7 @@
 // module's local filter, an article's view count, feedback and way to its screen.
 #include "screens/ajuda/ajuda_telas.h"
 #include "applied_theme.h"
+#include "enter_pelos_campos.h"
 #include "screens/ajuda/admin_ajuda_screen.h"
 #include "support/banco_modelo.h"
 
@@ -372,6 +373,49 @@ TEST_F(AjudaTelasTest, AdministratorsEditArticlesAndTheFileKeepsTheirCounters) {
   provider_->pesquisar(QStringLiteral("zyxw"), [&] { achou = true; });
   QTRY_VERIFY(achou);
   ASSERT_EQ(provider_->resultadosBusca().size(), 1);
+}
+
+// A new article typed by keys, each text typed at once after the Enter that reached its field:
+// Enter in a one-line field and in a note moves on (the note's Shift+Enter breaks its line),
+// nothing is saved before the last field, and every field is stored as typed.
+TEST_F(AjudaTelasTest, EnterThroughTheArticleFormStoresEveryFieldAsTyped) {
+  auto* editor = new AdminAjudaScreen(
+      deps(), [] {}, janela_.get());
+  editor->resize(1280, 800);
+  editor->show();
+  janela_->activateWindow();
+  QTRY_VERIFY(visiveis<QWidget>("editarArtigoAjuda").size() > 0);
+  editor->abrirFormArtigo();
+  QTRY_VERIFY(editor->formulario());
+  QPointer<QWidget> form = editor->formulario();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  const QStringList chaves{QStringLiteral("campoTitulo"),        QStringLiteral("campoDescricao"),
+                           QStringLiteral("campoOndeEncontrar"), QStringLiteral("campoRota"),
+                           QStringLiteral("campoResultado"),     QStringLiteral("campoPalavrasChave")};
+  const QHash<QString, QString> textos{
+      {chaves[0], QStringLiteral("Fechar o caixa qwzt")},      {chaves[1], QStringLiteral("Como conferir a gaveta")},
+      {chaves[2], QStringLiteral("Menu Lateral > Caixa")},     {chaves[3], QStringLiteral("fin_caixa")},
+      {chaves[4], QStringLiteral("Caixa fechado e impresso")}, {chaves[5], QStringLiteral("caixa, gaveta")}};
+  const auto chaveDe = [&](QWidget* w) -> QString {
+    for (const QString& k : chaves)
+      if (QWidget* c = form ? form->findChild<QWidget*>(k) : nullptr; c && (c == w || c->isAncestorOf(w))) return k;
+    return {};
+  };
+  QTRY_COMPARE(chaveDe(QApplication::focusWidget()), chaves[0]);
+  const enter_pelos_campos::Passeio p =
+      enter_pelos_campos::percorrer(chaveDe, textos, [&] { return !form || !editor->formulario(); });
+  ASSERT_TRUE(p.feito) << p.visitados.join(QStringLiteral(" > ")).toStdString();
+  EXPECT_EQ(p.visitados, chaves);
+  const DbRows r = DatabaseHelper::instance().database()->rawQuery(
+      QStringLiteral("SELECT id FROM ajuda_artigos WHERE titulo = 'Fechar o caixa qwzt'"));
+  ASSERT_EQ(r.size(), 1);
+  const auto lido = repo_.obterArtigoPorId(r.first().value(QStringLiteral("id")).toString());
+  ASSERT_TRUE(lido);
+  EXPECT_EQ(lido->descricao, textos.value(chaves[1]));
+  EXPECT_EQ(lido->ondeEncontrar, textos.value(chaves[2]));
+  EXPECT_EQ(lido->rotaRelacionada.value_or(QString()), textos.value(chaves[3]));
+  EXPECT_EQ(lido->resultadoEsperado, textos.value(chaves[4]));
+  EXPECT_EQ(lido->palavrasChave, (QStringList{QStringLiteral("caixa"), QStringLiteral("gaveta")}));
 }
 
 // A save the file refuses keeps the form open with what was typed, and says so.

@@ -121,6 +121,23 @@ class BaixaTituloDialogsTest : public ::testing::Test {
   QList<bool> concluidos_;
 };
 
+// The amount opens on the balance, selected: what is typed at once replaces it ("2,00" on a
+// R$ 100,00 title reads R$ 2,00, never R$ 100,002,00) and is what is stored.
+TEST_F(BaixaTituloDialogsTest, TheAmountOpensSelectedAndWhatIsTypedReplacesIt) {
+  host_.activateWindow();
+  QPointer<BaixaTituloDialog> d = BaixaTituloDialog::abrir(&host_, TituloEmBaixa::de(titulo()), deps());
+  QTRY_VERIFY(d->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QLineEdit* valor = d->campoValor()->input();
+  QTRY_VERIFY(QApplication::focusWidget() == valor);
+  EXPECT_EQ(valor->selectedText(), valor->text());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2,00"));
+  EXPECT_EQ(d->campoValor()->centavos(), 200);
+  QTest::mouseClick(d->botaoConfirmar(), Qt::LeftButton);
+  QTRY_VERIFY(!d);
+  EXPECT_EQ(numero("SELECT COALESCE(valor_pago_centavos, 0) FROM contas_pagar WHERE id = 'cp-aluguel'"), 200);
+}
+
 TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistory) {
   QPointer<BaixaTituloDialog> d = BaixaTituloDialog::abrir(&host_, TituloEmBaixa::de(titulo()), deps());
   QTRY_VERIFY(d->isVisible());

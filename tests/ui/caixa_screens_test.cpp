@@ -184,6 +184,39 @@ TEST_F(CaixaTelasTest, PreencherEsperadoCountsNotesAndCoinsDownToFiveCentavos) {
   EXPECT_EQ(PdvFechamentoCaixaDialog::rotuloDenominacao(11), "R$ 0,05");
 }
 
+// The drawer counted by keys, each count typed at once after the Enter that reached its box:
+// Enter goes from one note or coin to the next ("1", Enter, "9" is one R$ 200 and nine R$ 100),
+// and Tab does too, past the +/- buttons a click uses.
+TEST_F(CaixaTelasTest, TheClosingsCountsGoOnByEnterAndByTab) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  caixa_->carregarCaixaAberto();
+  for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Tab}) {
+    SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Enter");
+    auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
+    QPointer<PdvFechamentoCaixaDialog> vivo(d);
+    d->openOver();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    auto* primeira = d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade0"));
+    ASSERT_NE(primeira, nullptr);
+    primeira->setFocus(Qt::TabFocusReason);
+    const QStringList contagens{QStringLiteral("1"), QStringLiteral("9"), QStringLiteral("2"), QStringLiteral("3")};
+    for (const QString& c : contagens) {
+      QWidget* w = d->focusWidget();
+      ASSERT_NE(w, nullptr);
+      QTest::keyClicks(w, c);
+      QTest::keyClick(w, tecla);
+    }
+    EXPECT_EQ(d->contagem(0), 1);
+    EXPECT_EQ(d->contagem(1), 9);
+    EXPECT_EQ(d->contagem(2), 2);
+    EXPECT_EQ(d->contagem(3), 3);
+    EXPECT_EQ(d->contadoCentavos(), 20000 + 9 * 10000 + 2 * 5000 + 3 * 2000);
+    EXPECT_EQ(d->focusWidget(), d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade4")));
+    d->reject();
+    QTRY_VERIFY(!vivo);
+  }
+}
+
 TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpening) {
   ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
   venda(QStringLiteral("v1"), QStringLiteral("fp-ui-pix"), 4000);

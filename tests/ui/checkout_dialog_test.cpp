@@ -290,6 +290,11 @@ TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRele
   auto* d = abrir(contexto(), maria);
   QTest::keyClick(d, Qt::Key_F7);
   ASSERT_TRUE(d->estado().formaSelecionada->nome.startsWith("Fiado"));
+  // the store's credit is told as such, never as a credit card
+  auto* descricao = d->findChild<QLabel*>(QStringLiteral("formaSelecionadaDescricao"));
+  ASSERT_NE(descricao, nullptr);
+  EXPECT_EQ(descricao->text(), QStringLiteral("Crédito em conta do cliente."))
+      << d->estado().formaSelecionada->nome.toStdString();
   digitar(d, QStringLiteral("200,00"));
   ASSERT_EQ(d->estado().pagamentos.size(), 1);
   EXPECT_TRUE(confirmacoes_.isEmpty());

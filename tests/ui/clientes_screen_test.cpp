@@ -9,8 +9,10 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "doubles/cep_test_server.h"
+#include "enter_pelos_campos.h"
 #include "providers/cliente_provider.h"
 #include "screens/clientes/cliente_form_page.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
@@ -770,6 +772,78 @@ TEST_F(ClientesScreenTest, EnterInTheQuickFormsLastFieldSavesIt) {
             1);
   fecharPopupsClientes();
   if (aberto) aberto->reject();
+}
+
+// The quick form walked by Enter, each text typed at once after the Enter that reached its field:
+// the keys go from field to field past the document's and the postcode's look-up buttons (an
+// empty postcode too), nothing is saved before the last field, and the customer stored holds
+// every field as typed.
+TEST_F(ClientesScreenTest, EnterThroughTheQuickFormStoresEveryFieldAsTyped) {
+  lojaEmBelem();
+  // the postcode left empty, as it was when Enter on it saved the half-typed form (the look-up's
+  // own filling has tests of its own)
+  {
+    QWidget janela;
+    janela.resize(1366, 768);
+    janela.show();
+    std::optional<ClienteModel> feito;
+    CadastroRapidoDependencias deps;
+    const QString base = cep_.baseUrl();
+    deps.cepBaseUrl = [base] { return base; };
+    auto* q = new CadastroRapidoClienteDialog(&janela, provider_.get(), QString(), deps,
+                                              [&](const ClienteModel& c) { feito = c; });
+    q->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> aberto = q;
+    q->openOver();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(q));
+    const QString nome = QStringLiteral("Maria Enter");
+    QHash<QString, QString> textos{{QStringLiteral("doc"), QStringLiteral("52998224725")},
+                                   {QStringLiteral("rgIe"), QStringLiteral("1234567")},
+                                   {QStringLiteral("nome"), nome},
+                                   {QStringLiteral("cel"), QStringLiteral("91987654321")},
+                                   {QStringLiteral("email"), QStringLiteral("maria@loja.com.br")},
+                                   {QStringLiteral("rua"), QStringLiteral("Rua das Flores")},
+                                   {QStringLiteral("num"), QStringLiteral("45")},
+                                   {QStringLiteral("bairro"), QStringLiteral("Umarizal")},
+                                   {QStringLiteral("comp"), QStringLiteral("Casa 2")},
+                                   {QStringLiteral("limite"), QStringLiteral("15000")}};
+    const QStringList chaves{QStringLiteral("doc"),  QStringLiteral("rgIe"),  QStringLiteral("nome"),
+                             QStringLiteral("cel"),  QStringLiteral("email"), QStringLiteral("cep"),
+                             QStringLiteral("rua"),  QStringLiteral("num"),   QStringLiteral("bairro"),
+                             QStringLiteral("comp"), QStringLiteral("limite")};
+    const auto chaveDe = [&](QWidget* w) -> QString {
+      if (!aberto) return {};
+      for (const QString& k : chaves)
+        if (AppTextField* f = q->campo(k); f && f->isAncestorOf(w)) return k;
+      return {};
+    };
+    // the form opens on its first field
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chaveDe(QApplication::focusWidget()) == QLatin1String("doc"); }, 1000));
+    const enter_pelos_campos::Passeio p =
+        enter_pelos_campos::percorrer(chaveDe, textos, [&] { return feito.has_value(); });
+    ASSERT_TRUE(p.feito) << p.visitados.join(QStringLiteral(" > ")).toStdString() << " | "
+                         << p.janelas.join(QStringLiteral(", ")).toStdString() << " | " << textoPopup().toStdString();
+    // every field once, in order, and the save on the last
+    QStringList campos;
+    for (const QString& v : p.visitados)
+      if (chaves.contains(v)) campos << v;
+    EXPECT_EQ(campos, chaves) << p.visitados.join(QStringLiteral(" > ")).toStdString();
+    EXPECT_EQ(p.visitados.last(), QStringLiteral("limite"));
+    const DbRow r = db->rawQuery(QStringLiteral("SELECT * FROM clientes WHERE nome = ?"), {nome}).value(0);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("52998224725"));
+    EXPECT_EQ(r.value("rg_ie").toString(), QStringLiteral("1234567"));
+    EXPECT_EQ(DocumentNormalizer::normalizeDigits(r.value("celular").toString()), QStringLiteral("91987654321"));
+    EXPECT_EQ(r.value("email").toString(), QStringLiteral("maria@loja.com.br"));
+    EXPECT_EQ(DocumentNormalizer::normalizeDigits(r.value("cep").toString()), QString());
+    EXPECT_EQ(r.value("logradouro").toString(), QStringLiteral("Rua das Flores"));
+    EXPECT_EQ(r.value("numero").toString(), QStringLiteral("45"));
+    EXPECT_EQ(r.value("bairro").toString(), QStringLiteral("Umarizal"));
+    EXPECT_EQ(r.value("complemento").toString(), QStringLiteral("Casa 2"));
+    EXPECT_EQ(r.value("limite_credito_centavos").toLongLong(), 15000);
+    fecharPopupsClientes();
+    if (aberto) aberto->reject();
+  }
 }
 
 // A CNPJ with letters has 8 digits: the quick form counts its canonical characters, turns to

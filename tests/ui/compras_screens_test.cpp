@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -578,6 +579,23 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
   EXPECT_EQ(porProduto.value("prato").quantidadeSugerida, 1.0);
   form.carregarTodasSugestoes();
   EXPECT_EQ(form.itens().size(), 2);
+}
+
+// Down on the order's supplier drop-down, still on "Selecione o fornecedor...", chooses the first
+// supplier listed, as a click in its list does (with a single one, the only way by keys).
+TEST_F(ComprasScreensTest, DownOnTheSupplierDropDownChoosesTheFirstSupplier) {
+  fornecedor(QStringLiteral("Unico Fornecedor"), QStringLiteral("f-unico"));
+  PedidoCompraFormScreen form(std::nullopt, std::nullopt, deps());
+  form.resize(1366, 900);
+  form.show();
+  auto* combo = form.findChild<QWidget*>(QStringLiteral("dropFornecedor"))->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  ASSERT_GE(combo->count(), 2);
+  const QString primeiro = combo->itemData(1).toString();
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);
+  ASSERT_TRUE(csEsperar([&form] { return form.fornecedor().has_value(); }));
+  EXPECT_EQ(form.fornecedor()->id, primeiro);
 }
 
 TEST_F(ComprasScreensTest, GoodsReceiptPrefillsAtFullPrecisionAndReceives) {

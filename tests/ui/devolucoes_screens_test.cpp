@@ -234,6 +234,52 @@ TEST_F(DevolucoesScreensTest, TheDialogOffersTheBalanceAndRecordsAReturnPaidFrom
   EXPECT_EQ(repo_->getById(QStringLiteral("v1"))->devolucoes.size(), 2);
 }
 
+// A sale with a discount on the whole sale returned in full: the dialog offers what was paid
+// (R$ 43,50 of items less R$ 2,35 off the sale: R$ 41,15), the service takes it, and the sale has
+// nothing left to return.
+TEST_F(DevolucoesScreensTest, ASaleWithADiscountOnTheWholeSaleIsReturnedInFullForWhatWasPaid) {
+  abrirCaixa();
+  guarda_.semVigiar([&] {
+    db()->insert("vendas", {{"id", "v2"},
+                            {"numero_venda", "000043"},
+                            {"data_hora", "2026-12-01T14:00:00.000Z"},
+                            {"subtotal_centavos", 4350},
+                            {"desconto_centavos", 235},
+                            {"total_centavos", 4115},
+                            {"status", "FINALIZADA"},
+                            {"cliente_nome", "Maria Souza"},
+                            {"forma_pagamento", "DINHEIRO"},
+                            {"caixa_id", "caixa-venda"}});
+    for (const auto& [id, qtd, preco] : {std::tuple{"v2-a", 3, 1000}, std::tuple{"v2-b", 1, 1350}})
+      db()->insert("venda_itens", {{"id", id},
+                                   {"venda_id", "v2"},
+                                   {"produto_id", "p1"},
+                                   {"codigo_produto", "789100"},
+                                   {"descricao_produto", "Café Torrado 500g"},
+                                   {"quantidade", qtd},
+                                   {"preco_unitario_centavos", preco},
+                                   {"total_centavos", qtd * preco}});
+  });
+  std::optional<bool> resultado;
+  auto* d = ModalDevolucaoVenda::abrir(
+      &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
+      *repo_->getById(QStringLiteral("v2")), [&resultado](bool r) { resultado = r; }, deps());
+  ASSERT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
+  ASSERT_EQ(d->selecao().linhas().size(), 2);
+  EXPECT_TRUE(d->selecao().isTotal());
+  EXPECT_EQ(d->selecao().valorTotalEstornoCentavos(), 4115);
+  EXPECT_EQ(filho<QLabel>(d, QStringLiteral("devolucaoTotal"))->text(), QStringLiteral("Total a Estornar: R$ 41,15"));
+  d->escolherMotivo(QStringLiteral("Produto com Defeito"));
+  QTest::mouseClick(filho<AppButton>(d, QStringLiteral("devolucaoConfirmar")), Qt::LeftButton);
+  QTRY_VERIFY(d->sucesso() || !d->erro().isEmpty());
+  ASSERT_TRUE(d->sucesso()) << d->erro().toStdString();
+  EXPECT_EQ(contar("SELECT valor_total_centavos FROM devolucoes_venda WHERE venda_id = 'v2'"), 4115);
+  const ResumoElegibilidadeReversao depois = db()->transaction([&](DatabaseTransaction& tx) {
+    return ReversaoFinanceiraService(db(), &outbox_).verificarElegibilidade(QStringLiteral("v2"), tx);
+  });
+  EXPECT_EQ(depois.saldoElegivelCentavos, 0);
+}
+
 // A code scanned into a line's quantity (the whole code and Enter at once) is no quantity:
 // the field and the selection keep what the cashier had; typed by hand, it is taken.
 TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {

@@ -353,6 +353,13 @@ TEST_F(EtiquetasScreenTest, ChangedPricesDialogMergesFirstOldAndLastNewPriceAndR
   EXPECT_EQ(d->produtos().first().precoAnteriorCentavos, 1000);
   EXPECT_EQ(d->produtos().first().precoCentavos, 1250);
   EXPECT_EQ(d->textoContador(), QStringLiteral("1 de 1 produtos selecionados"));
+  // the old price struck through by its font, its text plain: no markup shows as typed
+  auto* anterior = d->findChild<QLabel*>(QStringLiteral("precoAnteriorRiscado"));
+  ASSERT_NE(anterior, nullptr);
+  EXPECT_EQ(anterior->text(), CurrencyFormatter::formatCentavos(1000));
+  EXPECT_TRUE(anterior->font().strikeOut());
+  for (QLabel* l : d->findChildren<QLabel*>())
+    EXPECT_FALSE(l->text().contains(QStringLiteral("<s>"))) << l->text().toStdString();
   for (const char* t : {"0", "-2", "abc"}) d->setTextoCopias(QString::fromLatin1(t));
   EXPECT_EQ(d->copias(), 1);
   d->setTextoCopias(QStringLiteral("3"));

@@ -353,6 +353,35 @@ TEST_F(CategoriasScreenTest, ANewCategoryIsStoredTrimmedWithTheDefaults) {
   QTRY_COMPARE(s.mostradas().size(), 1);
 }
 
+// Out of the form, by Escape or by its save, the keys are back on the list (its rows, or its
+// search while it has none), never on the header's first button.
+TEST_F(CategoriasScreenTest, LeavingTheFormGivesTheKeysBackToTheList) {
+  inserir("c1", "Bebidas", true);
+  CategoriasScreen& s = abrir();
+  s.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  QTRY_COMPARE(s.mostradas().size(), 1);
+  const auto naLista = [&s] {
+    QWidget* foco = QApplication::focusWidget();
+    return foco && (foco == filho<QWidget>(&s, "tabelaCategorias") || foco == filho<QWidget>(&s, "buscaCategoria"));
+  };
+  for (const bool salvando : {false, true}) {
+    SCOPED_TRACE(salvando ? "salvo" : "Escape");
+    filho<QLineEdit>(&s, "buscaCategoria")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(s.mostrandoFormulario());
+    if (salvando) {
+      s.setNome(QStringLiteral("Frios"));
+      s.salvar();
+    } else {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QTRY_VERIFY(!s.mostrandoFormulario());
+    QTRY_VERIFY2(naLista(),
+                 QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toUtf8().constData() : "nada");
+  }
+}
+
 TEST_F(CategoriasScreenTest, SearchIgnoresCaseAndLeavesTheTotals) {
   inserir("c1", "bebidas", true);
   inserir("c2", "LIMPEZA", false);

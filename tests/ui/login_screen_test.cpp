@@ -300,6 +300,12 @@ TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {
   EXPECT_TRUE(erro->text().contains("Usuário ou senha incorretos."));
   EXPECT_EQ(eventos(), QStringList{"USER_LOGIN_FAILED"});
   EXPECT_FALSE(telaPdv_.has_value());
+  // the refused password is selected: the retype replaces it, never follows it
+  auto* senha = w<QLineEdit>(s, "loginSenha");
+  EXPECT_TRUE(senha->hasFocus());
+  EXPECT_EQ(senha->selectedText(), QStringLiteral("errada"));
+  QTest::keyClicks(senha, QStringLiteral("outra"));
+  EXPECT_EQ(senha->text(), QStringLiteral("outra"));
 }
 
 TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {
@@ -435,6 +441,8 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
   w<QPushButton>(s, "semEmpresaSincronizar")->click();
   ASSERT_EQ(s->viewMode(), LoginViewMode::sincronizarWizard);
+  // the page opens on its first field, never on its way back
+  EXPECT_EQ(s->window()->focusWidget(), w<QLineEdit>(s, "wizardCnpj"));
 
   digitar(w<QLineEdit>(s, "wizardCnpj"), "1234567800019");  // 13 digits
   QTest::keyClick(w<QLineEdit>(s, "wizardCnpj"), Qt::Key_Return);

@@ -38,6 +38,7 @@
 #include "screens/servicos/servicos_screen.h"
 #include "screenshot.h"
 #include "services/clientes/cep_service.h"
+#include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
@@ -483,6 +484,60 @@ TEST_F(NfseTelasTest, OCatalogoLc116SeEscolhePeloTeclado) {
   EXPECT_TRUE(segundo.startsWith(QStringLiteral("[") + escolhido + QStringLiteral("]")))
       << s(segundo) << " / " << s(escolhido);
   EXPECT_FALSE(lido(p, "descricao").isEmpty());
+}
+
+// The taker picked by keys is the one the list shows: with the second customer preselected, a
+// search that shows only the first moves the choice there, and Enter (or Down, then Enter) takes
+// it, never the row the search hid.
+TEST_F(NfseTelasTest, OSeletorDoTomadorLevaALinhaMostrada) {
+  janela_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela_));
+  for (const char* nome : {"ALFA PRIMEIRO", "BETA SEGUNDO"}) {
+    ClienteModel c{QString::fromLatin1(nome)};
+    c.ativo = true;
+    guarda_.semVigiar([&] { cadastrarClienteComDireito(c, db_); });
+  }
+  NfseEmissaoDialog* p = abrirPagina();
+  ASSERT_NE(p, nullptr);
+  for (const bool comSeta : {false, true}) {
+    SCOPED_TRACE(comSeta ? "Down, Enter" : "Enter");
+    p->limparTomador();
+    p->abrirBuscaCliente();
+    auto* picker = aberto<SelecionarTomadorDialog>("selecionarTomadorDialog");
+    ASSERT_NE(picker, nullptr);
+    auto* busca = filho<AppTextField>(picker, "buscaTomadorPicker");
+    ASSERT_NE(busca, nullptr);
+    QTRY_VERIFY(QApplication::focusWidget() == busca->input());
+    // the second one chosen first, as a click would
+    int beta = -1;
+    for (int i = 0; i < picker->clientes().size(); ++i)
+      if (picker->clientes().at(i).nome == QLatin1String("BETA SEGUNDO")) beta = i;
+    ASSERT_GE(beta, 0);
+    picker->selecionar(beta);
+    busca->input()->setFocus();
+    QTest::keyClicks(busca->input(), QStringLiteral("alfa"));
+    ASSERT_EQ(picker->clientes().size(), 1);
+    ASSERT_TRUE(picker->selecionado());
+    EXPECT_EQ(s(picker->selecionado()->nome), "ALFA PRIMEIRO");
+    if (comSeta) QTest::keyClick(busca->input(), Qt::Key_Down);
+    QTest::keyClick(busca->input(), Qt::Key_Return);
+    QTRY_VERIFY(!aberto<SelecionarTomadorDialog>("selecionarTomadorDialog"));
+    EXPECT_EQ(s(p->tomador().nome), "ALFA PRIMEIRO");
+  }
+  // typed on the page's taker field, the name opens the picker as its search: nothing is dropped
+  p->limparTomador();
+  auto* campoTomador = filho<AppTextField>(p, "buscaTomador");
+  ASSERT_NE(campoTomador, nullptr);
+  campoTomador->input()->setFocus();
+  QTest::keyClick(campoTomador->input(), Qt::Key_B);
+  auto* picker = aberto<SelecionarTomadorDialog>("selecionarTomadorDialog");
+  ASSERT_NE(picker, nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("eta"));
+  EXPECT_EQ(s(filho<AppTextField>(picker, "buscaTomadorPicker")->text()), "beta");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(!aberto<SelecionarTomadorDialog>("selecionarTomadorDialog"));
+  EXPECT_EQ(s(p->tomador().nome), "BETA SEGUNDO");
 }
 
 // By keys from the opening on: the page, filled in after it opens, starts on the taker's field

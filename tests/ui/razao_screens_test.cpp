@@ -587,6 +587,29 @@ TEST_F(RazaoScreensTest, MoneyAccountFormClosesWithEscFromTheMenu) {
   QTRY_VERIFY(!tela->formularioAberto());
 }
 
+// The new account's form opens on its name, so a name typed at once is the name (never a type
+// picked by its letters), and Ctrl+S stores it as its button does.
+TEST_F(RazaoScreensTest, MoneyAccountFormOpensOnTheNameAndCtrlSSavesIt) {
+  LocaisContaScreenDeps deps;
+  deps.financeiro = financeiro_.get();
+  auto* tela = new LocaisContaScreen(deps, &host_);
+  tela->resize(host_.size());
+  tela->show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  tela->abrirFormulario();
+  ASSERT_TRUE(tela->formularioAberto());
+  auto* nome = tela->findChild<AppTextField*>(QStringLiteral("localContaNome"));
+  QTRY_VERIFY(QApplication::focusWidget() == nome->input());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Cofre dos Fundos"));
+  EXPECT_EQ(nome->text(), QStringLiteral("Cofre dos Fundos"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  QTRY_VERIFY(!tela->formularioAberto());
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE nome = 'Cofre dos Fundos' AND tipo = "
+                                  "'CONTA_CORRENTE'")),
+            1);
+}
+
 TEST_F(RazaoScreensTest, PaymentTermsScreenAndManager) {
   auto* tela = new CondicoesPagamentoScreen(&host_);
   tela->resize(host_.size());

@@ -63,6 +63,15 @@ bool AppFocusTrap::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    // a field the key left unused moves on while fields follow it; the last one confirms
+    QWidget* foco = QApplication::focusWidget();
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && foco && dialog_->isAncestorOf(foco) &&
+        AppKeyboardNavigation::isField(foco) && !AppKeyboardNavigation::isLastField(foco)) {
+      AppKeyboardNavigation::nextFocus(foco);
+      return true;
+    }
+  }
   if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && onEnter_) {
     onEnter_();
     return true;

@@ -187,8 +187,31 @@ QWidget* findFocusable(QWidget* from, bool forward) {
   return nullptr;
 }
 
+namespace {
+
+QWidget* campoComposto(QWidget* w) {
+  for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+    if (p->property(kCampoCompostoProperty).toBool()) return p;
+  return nullptr;
+}
+
+}  // namespace
+
+QWidget* findNextPastField(QWidget* from) {
+  if (!from) return nullptr;
+  QWidget* dono = campoComposto(from);
+  QWidget* w = from;
+  // the field's own buttons (a search, a look-up) are a click away, never Enter's next stop
+  for (int guard = 0; guard < 256; ++guard) {
+    w = findFocusable(w, true);
+    if (!w || w == from) return nullptr;
+    if (!dono || !dono->isAncestorOf(w)) return w;
+  }
+  return nullptr;
+}
+
 QWidget* nextFocus(QWidget* from) {
-  QWidget* target = findFocusable(from, true);
+  QWidget* target = findNextPastField(from);
   if (target) target->setFocus(Qt::TabFocusReason);
   return target;
 }
@@ -209,9 +232,10 @@ bool enterConfirmsDialog(QWidget* field) {
 bool isLastField(QWidget* field) {
   if (!field) return false;
   QWidget* janela = field->window();
-  QWidget* proximo = findFocusable(field, true);
-  // a field further on still wants its value; a button (or the way back to the top) does not
-  if (!proximo || !isField(proximo)) return true;
+  QWidget* proximo = findNextPastField(field);
+  // a field further on still wants its value, a picker's too; a button (or the way back to the
+  // top) does not
+  if (!proximo || (!isField(proximo) && !proximo->property(kAbreSeletorProperty).toBool())) return true;
   for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
     if (w == proximo) return false;
   return true;

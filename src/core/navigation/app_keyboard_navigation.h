@@ -9,13 +9,21 @@ namespace AppKeyboardNavigation {
 // holds it so the widget is visible, placing it at 30 % of the visible height.
 void ensureVisible(QWidget* widget);
 
-// Moves the keyboard focus to the next / previous focusable control of the widget's window.
+// A field made of parts (its line and the buttons inside its box, a search, an eye) carries this
+// dynamic property (true): Enter leaves it for the next control past its own buttons.
+inline constexpr const char* kCampoCompostoProperty = "appCampoComposto";
+
+// Moves the keyboard focus to the next / previous focusable control of the widget's window
+// (the next one past the buttons of the field `from` belongs to: what Enter moves to).
 // Answers the widget that received the focus, or nullptr.
 QWidget* nextFocus(QWidget* from);
 QWidget* previousFocus(QWidget* from);
 
 // The next focusable control after `from` in its window's order, without moving focus.
 QWidget* findFocusable(QWidget* from, bool forward);
+// The control Enter moves to from `from`: the next focusable one that is not a part of the same
+// field (kCampoCompostoProperty), without moving focus.
+QWidget* findNextPastField(QWidget* from);
 
 // A form or dialog whose Tab follows its layout carries this dynamic property (true).
 inline constexpr const char* kTabPeloLayoutProperty = "appTabPeloLayout";

@@ -138,6 +138,12 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
     const auto* k = static_cast<QKeyEvent*>(event);
     if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
       if (AppButton* b = AppButton::nomeadoPor(this, QStringLiteral("ENTER"))) {
+        // a note with fields after it hands Enter on to them; only the last one saves
+        auto* nota = static_cast<QWidget*>(watched);
+        if (!AppKeyboardNavigation::isLastField(nota)) {
+          AppKeyboardNavigation::nextFocus(nota);
+          return true;
+        }
         b->click();
         return true;
       }

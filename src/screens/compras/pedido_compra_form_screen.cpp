@@ -640,6 +640,9 @@ void PedidoCompraFormScreen::atualizarFornecedorSecao() {
                     {}});
   fornecedorDrop_->setItems(itens);
   fornecedorDrop_->setValue(fornecedor_ ? QVariant(fornecedor_->id) : QVariant());
+  // no supplier yet: "Selecione o fornecedor..." is the current row, so Down from it reaches the
+  // first supplier instead of choosing that row again (and the list being rebuilt on it)
+  if (!fornecedor_) fornecedorDrop_->combo()->setCurrentIndex(0);
 
   if (auto* e = qobject_cast<CustomDateField*>(emissaoCampo_)) e->setValue(emissao_);
   if (auto* p = qobject_cast<CustomDateField*>(previsaoCampo_)) p->setValue(previsao_);

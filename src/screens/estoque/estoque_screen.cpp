@@ -95,7 +95,9 @@ QLabel* esRotulo(const QString& t) {
 QString esEstiloCampos() {
   return QStringLiteral(
       "QLineEdit, QComboBox{border:1px solid #CBD5E1; border-radius:8px; padding:6px 8px; background:white;"
-      " font-size:13px; min-height:22px;}");
+      " font-size:13px; min-height:22px;}"
+      // the control with the keys shows it, as the kit's fields do
+      "QLineEdit:focus, QComboBox:focus{border:2px solid #2563EB; padding:5px 7px;}");
 }
 
 QString esRotuloProduto(const ProdutoModel& p, bool comEstoque) {

@@ -270,6 +270,8 @@ RegistrarPerdaDialog::RegistrarPerdaDialog(bool modoPerda, EstoqueDependencias d
   auto* concluir = AppButton::primary(QStringLiteral("Concluir e Fechar"), [self] {
     if (self) emit self->fechar();
   });
+  concluir->setObjectName(QStringLiteral("ajusteConcluir"));
+  concluir_ = concluir;
   bs->addWidget(imprimir);
   bs->addWidget(outra);
   bs->addStretch();
@@ -548,6 +550,8 @@ void RegistrarPerdaDialog::mostrarSucesso() {
   if (a.status == StatusAjusteEstoque::PENDING_APPROVAL) l << QStringLiteral("Situação: Aguardando aprovação");
   comprovante_->setText(l.join(QLatin1Char('\n')));
   pilha_->setCurrentWidget(sucesso_);
+  // the success page's own action has the keys: Enter closes, and printing is a choice
+  if (concluir_) concluir_->setFocus(Qt::OtherFocusReason);
 }
 
 void RegistrarPerdaDialog::registrarOutra() {

@@ -100,6 +100,7 @@ class RegistrarPerdaDialog : public QWidget {
   QLabel* resumoCustoTotal_ = nullptr;
   QLabel* alerta_ = nullptr;
   AppButton* confirmar_ = nullptr;
+  QPointer<AppButton> concluir_;
   QWidget* sucesso_ = nullptr;
   QLabel* sucessoTitulo_ = nullptr;
   QLabel* sucessoDocumento_ = nullptr;

@@ -340,6 +340,11 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   // Esc through the screen's keys: it closes the form with the focus anywhere in the window (the menu too)
   AppScreenShortcutActions teclas;
   teclas.onBack = AppAction(h.onBack);
+  // Ctrl+S saves as the form's button does; the button is made below
+  auto salvarPorTecla = std::make_shared<QPointer<AppButton>>();
+  teclas.onSave = AppAction([salvarPorTecla] {
+    if (*salvarPorTecla && (*salvarPorTecla)->isActive()) (*salvarPorTecla)->click();
+  });
   new AppScreenShortcuts(w, std::move(teclas));
   QVBoxLayout* v = nullptr;
   col->addWidget(caixa(QStringLiteral("localContaDados"), &v));
@@ -378,6 +383,8 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   on.isRequired = true;
   on.hint = QStringLiteral("Ex: Caixa Loja, Banco Inter PJ");
   on.initialValue = conta ? conta->nome : QString();
+  // the form opens on the name: a name typed at once never picks a type by its letters
+  on.autofocus = true;
   auto* nome = new AppTextField(on);
   nome->setObjectName(QStringLiteral("localContaNome"));
   l1->addWidget(nome, 2);
@@ -431,6 +438,7 @@ QWidget* LocaisContaScreen::construirFormulario(const std::optional<LocalContaMo
   auto* salvar =
       AppButton::primary(conta ? QStringLiteral("Salvar Alterações") : QStringLiteral("Cadastrar Conta"), {});
   salvar->setObjectName(QStringLiteral("localContaSalvar"));
+  *salvarPorTecla = salvar;
   rodape->addWidget(cancelar);
   rodape->addStretch(1);
   if (conta) {

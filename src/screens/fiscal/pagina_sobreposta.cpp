@@ -130,3 +130,20 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   // the keys belong to the page now, not to the screen it covers
   capa->seguirPagina(tela);
 }
+
+bool fecharPaginasSobrepostas(QWidget* contexto) {
+  if (!contexto) return true;
+  QWidget* janela = contexto->window();
+  for (int guarda = 0; guarda < 32; ++guarda) {
+    CapaPagina* topo = nullptr;
+    const QObjectList filhos = janela->children();
+    for (qsizetype i = filhos.size() - 1; i >= 0 && !topo; --i)
+      if (auto* c = dynamic_cast<CapaPagina*>(filhos.at(i)); c && c->isVisible()) topo = c;
+    if (!topo) return true;
+    if (!topo->voltar) return false;
+    QPointer<QWidget> t(topo);
+    topo->voltar();
+    if (t && t->isVisible()) return false;
+  }
+  return false;
+}

@@ -18,3 +18,8 @@ class PaginaComVolta {
 // page's own way when it is a PaginaComVolta), and the focus returns where it was.
 void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::function<void()> fechar)>& criar,
                            std::function<void()> aoFechar = {});
+
+// Takes the way back of every page laid over the window of `contexto`, the last laid first, as
+// Escape would (a page that asks first shows its question and stays). Answers whether no page is
+// left over the window: only then may the screen beneath change.
+bool fecharPaginasSobrepostas(QWidget* contexto);

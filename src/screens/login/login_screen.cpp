@@ -1,4 +1,5 @@
 #include "screens/login/login_screen.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/audit/audit_context.h"
@@ -513,6 +514,14 @@ void LoginScreen::aplicarViewMode(LoginViewMode mode) {
     if (auto* primeira = findChild<QPushButton*>(QStringLiteral("semEmpresaDemo"))) primeira->setFocus();
   // the button that led here is hidden with its page, taking the focus with it
   if (mode == LoginViewMode::login) focarCampoDoLogin();
+  // any other page opens on its first field, never on its way back: what is typed at once is
+  // the field's, and Enter does not leave the page
+  if (mode != LoginViewMode::login && mode != LoginViewMode::semEmpresa) {
+    QWidget* pagina = views_->currentWidget();
+    QWidget* foco = window() ? window()->focusWidget() : nullptr;
+    if (pagina && !(foco && pagina->isAncestorOf(foco) && AppKeyboardNavigation::isField(foco)))
+      if (QWidget* campo = AppKeyboardNavigation::openingField(pagina)) campo->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 // ---------------------------------------------------------------- login panel
@@ -891,8 +900,15 @@ void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
     return;
   }
   setErro(r.mensagem);
-  if (r.focarLogin) login_->setFocus();
-  if (r.focarSenha) senha_->setFocus();
+  if (r.focarLogin) {
+    login_->setFocus();
+    return;
+  }
+  // a refusal keeps the keys on the password, selected: the retype replaces it, never follows it
+  if (r.focarSenha || !senha_->text().isEmpty()) {
+    senha_->setFocus();
+    senha_->selectAll();
+  }
 }
 
 void LoginScreen::concluirLogin(const UsuarioModel& u) {

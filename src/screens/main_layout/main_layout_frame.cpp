@@ -21,6 +21,7 @@
 #include "providers/usuario_provider.h"
 #include "screens/admin_shared_widgets/operator_switch_dialog.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/login/login_screen.h"
 #include "screens/main_layout/main_header.h"
 #include "screens/main_layout/main_sidebar.h"
@@ -615,7 +616,8 @@ void MainLayout::abrirModalBuscaRapida() {
   if (modoPdvAtivo_) return;
   QPointer<MainLayout> self(this);
   ModuleSearchModal::open(this, [self](const QString& id) {
-    if (self) self->navegarPara(id);
+    // the screen chosen is shown, never changed beneath a page laid over the window
+    if (self && fecharPaginasSobrepostas(self)) self->navegarPara(id);
   });
 }
 

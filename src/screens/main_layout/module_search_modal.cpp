@@ -159,6 +159,9 @@ QList<ModuleSearchModal::Entrada> ModuleSearchModal::filtrar(const QString& text
     candidatos.append(e);
   };
   const QString sep = QStringLiteral(" > ");
+  // screens opened from the top bar rather than the menu
+  add({QStringLiteral("notificacoes"), QStringLiteral("Notificações"), QStringLiteral("Central de notificações"),
+       QStringLiteral("notifications")});
   for (const NavGroup& g : ModuleRegistry::navGroups()) {
     if (!g.hasSubItems()) add({g.id, g.title, g.title, g.icon});
     for (const NavSubItem& it : g.subItems) {
@@ -167,6 +170,16 @@ QList<ModuleSearchModal::Entrada> ModuleSearchModal::filtrar(const QString& text
         add({ch.id, ch.title, g.title + sep + it.title + sep + ch.title, ch.icon});
     }
   }
+  // the words users say for what a screen does, which its title does not
+  static const std::pair<const char*, const char*> kDitoAssim[] = {
+      {"fiscal_nfe_55_gestao", "emitir emissão nota fiscal eletrônica"},
+      {"fiscal_nfce_65_gestao", "emitir emissão cupom fiscal"},
+      {"fiscal_nfse_gestao", "emitir emissão nota de serviço"},
+      {"rest_atendimento", "mesas mapa de mesas comandas"},
+  };
+  for (const auto& [id, palavrasDitas] : kDitoAssim)
+    if (textos.contains(QLatin1String(id)))
+      textos[QLatin1String(id)] += QLatin1Char(' ') + QString::fromUtf8(palavrasDitas);
   // the entry titled as typed first, then one titled by a synonym, then the rest as listed
   QList<std::pair<int, Entrada>> achadas;
   for (const Entrada& e : candidatos) {

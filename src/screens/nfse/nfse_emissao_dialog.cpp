@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -528,6 +530,21 @@ void NfseEmissaoDialog::construir() {
     };
     buscaTomador_ = new AppTextField(o);
     buscaTomador_->setObjectName(QStringLiteral("buscaTomador"));
+    // the field asks for a name: what is typed on it opens the picker with it as the search
+    struct DigitadoAbreBusca : QObject {
+      QPointer<NfseEmissaoDialog> pagina;
+      explicit DigitadoAbreBusca(NfseEmissaoDialog* p) : QObject(p), pagina(p) {}
+      bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !pagina) return false;
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+        const QString t = k->text();
+        if (t.isEmpty() || !t.at(0).isPrint() || t.trimmed().isEmpty()) return false;
+        pagina->abrirBuscaCliente(t);
+        return true;
+      }
+    };
+    buscaTomador_->input()->installEventFilter(new DigitadoAbreBusca(self));
     linha->addWidget(buscaTomador_, 1);
     auto* selecionar = AppButton::primary(QStringLiteral("Selecionar tomador"), [self] {
       if (self) self->abrirBuscaCliente();
@@ -970,11 +987,14 @@ void NfseEmissaoDialog::atualizarTomador() {
   tomadorResumo_->addWidget(linha);
 }
 
-void NfseEmissaoDialog::abrirBuscaCliente() {
+void NfseEmissaoDialog::abrirBuscaCliente(const QString& termo) {
   QPointer<NfseEmissaoDialog> self(this);
-  SelecionarTomadorDialog::abrir(this, [self](std::optional<ClienteModel> c) {
-    if (self && c) self->selecionarCliente(*c);
-  });
+  SelecionarTomadorDialog::abrir(
+      this,
+      [self](std::optional<ClienteModel> c) {
+        if (self && c) self->selecionarCliente(*c);
+      },
+      termo);
 }
 
 void NfseEmissaoDialog::abrirEdicaoTomador() {

@@ -125,7 +125,8 @@ class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   void limparTomador();
   void limparFormulario();
   void recalcularImpostos();
-  void abrirBuscaCliente();
+  // `termo`: what was typed on the taker field, the picker's search to start with.
+  void abrirBuscaCliente(const QString& termo = {});
   void abrirEdicaoTomador();
   void abrirBuscaLc116();
   void emitirNfse();

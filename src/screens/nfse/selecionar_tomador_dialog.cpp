@@ -2,6 +2,7 @@
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,7 +52,8 @@ bool SelecionarTomadorDialog::linhaConsumidor(const ClienteModel& c) {
 }
 
 SelecionarTomadorDialog* SelecionarTomadorDialog::abrir(QWidget* contexto,
-                                                        std::function<void(std::optional<ClienteModel>)> aoEscolher) {
+                                                        std::function<void(std::optional<ClienteModel>)> aoEscolher,
+                                                        const QString& termo) {
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
   v->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +118,19 @@ SelecionarTomadorDialog* SelecionarTomadorDialog::abrir(QWidget* contexto,
   connect(busca->input(), &QLineEdit::textChanged, d, [self](const QString& t) {
     if (self) self->carregarClientes(t);
   });
+  // the arrows in the search walk the rows shown, as in the list itself
+  struct SetasDaBusca : QObject {
+    QPointer<SelecionarTomadorDialog> dialogo;
+    explicit SetasDaBusca(SelecionarTomadorDialog* d) : QObject(d), dialogo(d) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress || !dialogo) return false;
+      const auto* k = static_cast<QKeyEvent*>(e);
+      if (k->modifiers() != Qt::NoModifier || (k->key() != Qt::Key_Down && k->key() != Qt::Key_Up)) return false;
+      dialogo->moverSelecao(k->key() == Qt::Key_Down ? 1 : -1);
+      return true;
+    }
+  };
+  busca->input()->installEventFilter(new SetasDaBusca(d));
   connect(lista, &QListWidget::currentRowChanged, d, [self](int linha) {
     if (self && linha >= 0) self->selecionar(linha);
   });
@@ -124,8 +139,17 @@ SelecionarTomadorDialog* SelecionarTomadorDialog::abrir(QWidget* contexto,
     self->selecionar(self->lista_->row(item));
     self->confirmar();
   });
-  d->carregarClientes();
+  if (termo.isEmpty()) {
+    d->carregarClientes();
+  } else {
+    busca->input()->setText(termo);  // the search runs on its change
+  }
   d->openOver();
+  // what was typed goes on after the text it started with, never over it
+  if (!termo.isEmpty()) {
+    busca->input()->deselect();
+    busca->input()->end(false);
+  }
   return d;
 }
 
@@ -138,6 +162,11 @@ void SelecionarTomadorDialog::carregarClientes(const QString& query) {
       return a.nome < b.nome;
     });
     clientes_ = l;
+    // a search that hides the chosen row moves the choice to the first row shown: Enter takes
+    // only what the user sees
+    if (selecionado_ && std::none_of(clientes_.cbegin(), clientes_.cend(),
+                                     [this](const ClienteModel& c) { return c.id == selecionado_->id; }))
+      selecionado_ = clientes_.isEmpty() ? std::nullopt : std::optional<ClienteModel>(clientes_.first());
     if (!selecionado_ && !clientes_.isEmpty()) {
       selecionado_ = clientes_.first();
       for (const ClienteModel& c : clientes_)
@@ -222,6 +251,14 @@ void SelecionarTomadorDialog::selecionar(int linha) {
   if (linha < 0 || linha >= clientes_.size()) return;
   selecionado_ = clientes_.at(linha);
   atualizarLista();
+}
+
+void SelecionarTomadorDialog::moverSelecao(int passo) {
+  if (clientes_.isEmpty()) return;
+  int atual = -1;
+  for (int i = 0; i < clientes_.size(); ++i)
+    if (selecionado_ && clientes_.at(i).id == selecionado_->id) atual = i;
+  selecionar(std::clamp(atual < 0 ? 0 : atual + passo, 0, static_cast<int>(clientes_.size()) - 1));
 }
 
 void SelecionarTomadorDialog::confirmar() {

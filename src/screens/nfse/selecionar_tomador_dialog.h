@@ -24,8 +24,9 @@ class SelecionarTomadorDialog : public AppDialog {
 
  public:
   // Opens over the window of `contexto`; `aoEscolher` gets the customer, or none when closed.
-  static SelecionarTomadorDialog* abrir(QWidget* contexto,
-                                        std::function<void(std::optional<ClienteModel>)> aoEscolher);
+  // `termo`: what the search starts with (typed on the page's taker field before it opened).
+  static SelecionarTomadorDialog* abrir(QWidget* contexto, std::function<void(std::optional<ClienteModel>)> aoEscolher,
+                                        const QString& termo = {});
 
   static QString gerarIniciais(const QString& nome);
   // Background and text colour of a row's avatar.
@@ -36,6 +37,8 @@ class SelecionarTomadorDialog : public AppDialog {
   const QList<ClienteModel>& clientes() const { return clientes_; }
   const std::optional<ClienteModel>& selecionado() const { return selecionado_; }
   void selecionar(int linha);
+  // The row `passo` rows below (above, when negative) the chosen one among those shown.
+  void moverSelecao(int passo);
   void confirmar();
   // The quick registration; the stored customer becomes the selection.
   void abrirCadastroRapido();

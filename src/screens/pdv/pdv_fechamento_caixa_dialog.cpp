@@ -1,3 +1,4 @@
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "providers/caixa_provider.h"
@@ -76,6 +77,8 @@ QPushButton* botaoContagem(const QString& icone, const QString& dica) {
   b->setFixedSize(28, 28);
   b->setToolTip(dica);
   b->setAutoDefault(false);  // Enter never changes a count
+  // a click away; Tab and Enter go from one count to the next
+  b->setFocusPolicy(Qt::NoFocus);
   b->setCursor(Qt::PointingHandCursor);
   b->setStyleSheet(
       QStringLiteral("QPushButton{border:1px solid #CBD5E1;border-radius:14px;background:white;"
@@ -228,6 +231,8 @@ QWidget* PdvFechamentoCaixaDialog::construirContagem() {
         contagens_[static_cast<std::size_t>(i)] = t.toInt();
         redesenhar();
       });
+      // Enter goes on to the next note or coin: "1", Enter, "9" is one of this and nine of the next
+      connect(qtd, &QLineEdit::returnPressed, qtd, [qtd] { AppKeyboardNavigation::nextFocus(qtd); });
       quantidades_[static_cast<std::size_t>(i)] = qtd;
       linha->addWidget(qtd);
       auto* mais = botaoContagem(QStringLiteral("add"), QStringLiteral("Aumentar quantidade"));

@@ -340,8 +340,20 @@ void CategoriasScreen::abrirEdicao(const CategoriaModel& categoria) {
 }
 
 void CategoriasScreen::fecharFormulario() {
+  const std::optional<QString> deQual = editada_ ? std::optional<QString>(editada_->id) : std::nullopt;
   editada_.reset();
   mostrar(construirLista());
+  // the keys go back to the list (the row the form was about), never to the header's first button
+  if (!tabela_) return;
+  if (tabela_->rowCount() == 0) {
+    if (busca_) busca_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  int linha = 0;
+  for (int i = 0; deQual && i < mostradas_.size(); ++i)
+    if (mostradas_.at(i).id == *deQual) linha = i;
+  if (linha < tabela_->rowCount()) tabela_->selectRow(linha);
+  tabela_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* CategoriasScreen::construirFormulario() {

@@ -124,7 +124,7 @@ ModalDevolucaoVenda::ModalDevolucaoVenda(QWidget* contexto, const std::optional<
   }
   raiz_ = new QVBoxLayout(card());
   raiz_->setContentsMargins(0, 0, 0, 0);
-  selecao_.carregar(venda_.itens, {}, {}, venda_.formaPagamento);
+  selecao_.carregar(venda_.itens, {}, {}, venda_.formaPagamento, {}, venda_.descontoCentavos);
   construirPrincipal();
   QTimer::singleShot(0, this, [this] { carregar(); });
 }
@@ -167,7 +167,7 @@ void ModalDevolucaoVenda::carregar() {
     Log::warn(QStringLiteral("Erro ao carregar dados e saldo da venda para devolução: ") + QString::fromUtf8(e.what()));
   }
   venda_.itens = itens;
-  selecao_.carregar(itens, saldos, devolvidos, venda_.formaPagamento, produtos);
+  selecao_.carregar(itens, saldos, devolvidos, venda_.formaPagamento, produtos, venda_.descontoCentavos);
   carregando_ = false;
   construirPrincipal();
 }

@@ -10,7 +10,8 @@ const QString DevolucaoSelecao::kDinheiro = QStringLiteral("DINHEIRO");
 
 void DevolucaoSelecao::carregar(const QList<VendaItemModel>& itens, const QHash<QString, double>& saldos,
                                 const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda,
-                                const QHash<QString, ProdutoModel>& produtos) {
+                                const QHash<QString, ProdutoModel>& produtos, qint64 descontoVendaCentavos) {
+  rateio_ = rateioDoDesconto(itens, descontoVendaCentavos);
   const QString forma = formaPagamentoVenda.toUpper();
   if (forma.contains(QStringLiteral("CREDIARIO")) || forma.contains(QStringLiteral("FIADO"))) {
     forma_ = QStringLiteral("ESTORNO_CREDIARIO");
@@ -54,17 +55,49 @@ qint64 DevolucaoSelecao::valorEstorno(const VendaItemModel& item, double q) {
   return std::llround(static_cast<double>(item.precoUnitarioCentavos) * q) - descontoProporcional(item, q);
 }
 
+QHash<QString, qint64> DevolucaoSelecao::rateioDoDesconto(const QList<VendaItemModel>& itens, qint64 descontoCentavos) {
+  QHash<QString, qint64> out;
+  if (descontoCentavos == 0) return out;
+  QList<VendaItemModel> ordem = itens;
+  std::sort(ordem.begin(), ordem.end(), [](const VendaItemModel& a, const VendaItemModel& b) { return a.id < b.id; });
+  qint64 todos = 0;
+  for (const VendaItemModel& l : ordem) todos += l.totalCentavos;
+  if (todos == 0) return out;
+  const auto parte = [&](qint64 ate) {
+    return std::llround(static_cast<double>(descontoCentavos) * static_cast<double>(ate) / static_cast<double>(todos));
+  };
+  qint64 ate = 0;
+  for (const VendaItemModel& l : ordem) {
+    const qint64 antes = ate;
+    ate += l.totalCentavos;
+    out[l.id] += parte(ate) - parte(antes);
+  }
+  return out;
+}
+
+qint64 DevolucaoSelecao::rateioProporcional(int i, double q) const {
+  const VendaItemModel& item = linhas_.at(i).item;
+  const qint64 parte = rateio_.value(item.id, 0);
+  if (parte == 0 || !(item.quantidade > 0)) return 0;
+  // the whole line returned takes the whole share, never a centavo off by the division
+  if (std::abs(q - item.quantidade) < 1e-9) return parte;
+  return std::llround(static_cast<double>(parte) / item.quantidade * q);
+}
+
+qint64 DevolucaoSelecao::valorPago(int i, double q) const {
+  return valorEstorno(linhas_.at(i).item, q) - rateioProporcional(i, q);
+}
+
 qint64 DevolucaoSelecao::valorLinha(int i) const {
   if (!linhas_.at(i).selecionada) return 0;
-  const qint64 v = valorEstorno(linhas_.at(i).item, quantidadeEfetiva(i));
+  const qint64 v = valorPago(i, quantidadeEfetiva(i));
   return v > 0 ? v : 0;
 }
 
 qint64 DevolucaoSelecao::valorTotalEstornoCentavos() const {
   qint64 t = 0;
   for (int i = 0; i < linhas_.size(); ++i)
-    if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0)
-      t += valorEstorno(linhas_.at(i).item, quantidadeEfetiva(i));
+    if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0) t += valorPago(i, quantidadeEfetiva(i));
   return t;
 }
 
@@ -235,8 +268,8 @@ QList<ItemDevolucaoModel> DevolucaoSelecao::itensParaDevolucao(const QString& mo
     d.quantidadeVendida = l.item.quantidade;
     d.quantidadeDevolver = q;
     d.quantidadeRecebida = q;
-    d.descontoCentavos = descontoProporcional(l.item, q);
-    d.totalCentavos = valorEstorno(l.item, q);
+    d.descontoCentavos = descontoProporcional(l.item, q) + rateioProporcional(i, q);
+    d.totalCentavos = valorPago(i, q);
     d.motivo = motivo;
     d.destinoEstoque = QStringLiteral("RETORNO_DISPONIVEL");
     out << d;

@@ -33,9 +33,14 @@ class DevolucaoSelecao {
   // quantity) and returned quantities (by line id, else "prod_" + product id), and
   // preselects every line with a balance and the refund mode from the sale's payment text.
   // `produtos` (by product id) gives each line its unit and whether it takes fractions.
+  // `descontoVendaCentavos`, the discount on the whole sale, is shared among the lines by their
+  // totals as the sale's figures share it (`itens` are all the sale's lines).
   void carregar(const QList<VendaItemModel>& itens, const QHash<QString, double>& saldos,
                 const QHash<QString, double>& jaDevolvidos, const QString& formaPagamentoVenda,
-                const QHash<QString, ProdutoModel>& produtos = {});
+                const QHash<QString, ProdutoModel>& produtos = {}, qint64 descontoVendaCentavos = 0);
+  // Each line's share of a sale's discount: the running share of the lines by id rounded, less
+  // the running share before it, so that the shares add up to the discount.
+  static QHash<QString, qint64> rateioDoDesconto(const QList<VendaItemModel>& itens, qint64 descontoCentavos);
 
   // The counter's rule on fractions, for a return: empty when the quantity is fine.
   static QString recusaFracao(const ProdutoModel& produto, const QString& descricao, double quantidade);
@@ -49,6 +54,9 @@ class DevolucaoSelecao {
   // round(price x q) - round(discount / sold x q), each to the centavo, halves away from zero.
   static qint64 valorEstorno(const VendaItemModel& item, double q);
   static qint64 descontoProporcional(const VendaItemModel& item, double q);
+  // What was paid for quantity q of line i: valorEstorno less the line's share of the sale's
+  // discount in proportion to q.
+  qint64 valorPago(int i, double q) const;
   qint64 valorLinha(int i) const;  // 0 when unselected
   qint64 valorTotalEstornoCentavos() const;
   int totalItensDevolvidosCount() const;
@@ -76,7 +84,10 @@ class DevolucaoSelecao {
   void selecionarCheio(Linha& l);
   void zerar(Linha& l);
 
+  qint64 rateioProporcional(int i, double q) const;
+
   QList<Linha> linhas_;
+  QHash<QString, qint64> rateio_;  // by line id
   bool total_ = true;
   QString forma_ = kDinheiro;
   bool devolverAoCaixa_ = true;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -50,6 +51,7 @@ QLabel* cell(const QString& text, const char* objectName, QWidget* parent) {
 }  // namespace
 
 AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+  setProperty(AppKeyboardNavigation::kCampoCompostoProperty, true);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(6);
@@ -142,6 +144,7 @@ AppTextField::AppTextField(Options options, QWidget* parent) : QWidget(parent), 
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   input_->installEventFilter(this);
   lastText_ = input_->text();
+  connect(input_, &QLineEdit::textEdited, this, [this] { digitado_ = true; });
   connect(input_, &QLineEdit::textEdited, this, &AppTextField::applyFormatters);
   connect(input_, &QLineEdit::cursorPositionChanged, this, [this](int, int now) { lastCursor_ = now; });
   setFieldEnabled(options_.enabled);
@@ -222,6 +225,8 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == input_) {
     switch (event->type()) {
       case QEvent::FocusIn:
+        if (selecionaAoEntrar_ && !digitado_ && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+          input_->selectAll();
         refreshBox();
         AppKeyboardNavigation::ensureVisible(this);
         break;
@@ -327,6 +332,7 @@ AppCurrencyField::AppCurrencyField(Options options, QWidget* parent)
           parent) {
   input()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   LeitorCodigoGuarda::instalar(input(), [this](const QString& t) { setText(t); });
+  selecionaAoEntrar_ = true;
 }
 
 qint64 AppCurrencyField::centavos() const { return CurrencyFormatter::parseToCentavos(text()); }

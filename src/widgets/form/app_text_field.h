@@ -74,6 +74,13 @@ class AppTextField : public QWidget {
   void applyFormatters(const QString& newText);
   void refreshBox();
 
+ protected:
+  // A value it opens with is selected when the keys reach it, until the user types in it: what is
+  // typed then replaces the value (an amount that opens filled).
+  bool selecionaAoEntrar_ = false;
+
+ private:
+  bool digitado_ = false;
   Options options_;
   QLineEdit* input_ = nullptr;
   AppFieldBox* box_ = nullptr;

@@ -53,7 +53,9 @@ QLabel* rotuloPa(const QString& t, const QString& estilo) {
 
 class LinhaClicavelPa : public QFrame {
  public:
-  explicit LinhaClicavelPa(std::function<void()> onTap) : onTap_(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+  explicit LinhaClicavelPa(std::function<void()> onTap) : onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+  }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -116,9 +118,10 @@ ModalPrecosAlteradosPeriodoDialog::ModalPrecosAlteradosPeriodoDialog(
   sub->setWordWrap(true);
   tit->addWidget(sub);
   header->addLayout(tit, 1);
-  header->addWidget(new AppIconButton(QStringLiteral("close_rounded"), QStringLiteral("Fechar (Esc)"), [self] {
-                      if (self) self->fechar();
-                    }),
+  header->addWidget(new AppIconButton(QStringLiteral("close_rounded"), QStringLiteral("Fechar (Esc)"),
+                                      [self] {
+                                        if (self) self->fechar();
+                                      }),
                     0, Qt::AlignTop);
   col->addLayout(header);
 
@@ -398,13 +401,19 @@ QWidget* ModalPrecosAlteradosPeriodoDialog::linha(const EtiquetaSelecaoProdutoIt
   h->addLayout(textos, 1);
   const bool subiu = item.precoAnteriorCentavos && item.precoCentavos > *item.precoAnteriorCentavos;
   if (item.precoAnteriorCentavos) {
-    h->addWidget(rotuloPa(QStringLiteral("<s>") + CurrencyFormatter::formatCentavos(*item.precoAnteriorCentavos) +
-                              QStringLiteral("</s> →"),
-                          QStringLiteral("color:#94A3B8;")));
+    // the old price struck through by the label's own font: the text stays plain
+    auto* anterior =
+        rotuloPa(CurrencyFormatter::formatCentavos(*item.precoAnteriorCentavos), QStringLiteral("color:#94A3B8;"));
+    anterior->setObjectName(QStringLiteral("precoAnteriorRiscado"));
+    QFont riscada = anterior->font();
+    riscada.setStrikeOut(true);
+    anterior->setFont(riscada);
+    h->addWidget(anterior);
+    h->addWidget(rotuloPa(QStringLiteral("→"), QStringLiteral("color:#94A3B8;")));
   }
-  h->addWidget(rotuloPa(CurrencyFormatter::formatCentavos(item.precoCentavos),
-                        subiu ? QStringLiteral("font-weight:700;color:#DC2626;")
-                              : QStringLiteral("font-weight:700;color:#16A34A;")));
+  h->addWidget(rotuloPa(
+      CurrencyFormatter::formatCentavos(item.precoCentavos),
+      subiu ? QStringLiteral("font-weight:700;color:#DC2626;") : QStringLiteral("font-weight:700;color:#16A34A;")));
   h->addWidget(rotuloPa(item.formattedChange(), subiu ? QStringLiteral("background:#FEE2E2;color:#B91C1C;"
                                                                        "border-radius:6px;padding:1px 6px;")
                                                       : QStringLiteral("background:#DCFCE7;color:#15803D;"

@@ -66,12 +66,13 @@ QString descricaoFormaCheckout(const FormaPagamentoModel& f) {
   if (tem({"DINHEIRO"}) || t == QStringLiteral("DINHEIRO")) return QStringLiteral("Pagamento em espécie.");
   if (tem({"PIX"}) || t == QStringLiteral("PIX")) return QStringLiteral("Pagamento instantâneo via QR Code.");
   if (tem({"DÉBITO", "DEBITO"}) || t == QStringLiteral("DEBITO")) return QStringLiteral("Cartão de débito à vista.");
-  if (tem({"CRÉDITO", "CREDITO"}) || t == QStringLiteral("CREDITO")) return QStringLiteral("Cartão de crédito.");
-  if (tem({"VALE", "ALIMENTA", "REFEI"}) || t == QStringLiteral("VOUCHER"))
-    return QStringLiteral("Vale refeição / alimentação.");
+  // the store's own credit ("Fiado / Crédito Loja") is no card, whatever word its name shares with one
   if (n.contains(QStringLiteral("FIADO")) && n.contains(QStringLiteral("PRAZO")))
     return QStringLiteral("Venda a prazo agendada.");
   if (CheckoutEstado::isFormaCreditoLoja(f)) return QStringLiteral("Crédito em conta do cliente.");
+  if (tem({"CRÉDITO", "CREDITO"}) || t == QStringLiteral("CREDITO")) return QStringLiteral("Cartão de crédito.");
+  if (tem({"VALE", "ALIMENTA", "REFEI"}) || t == QStringLiteral("VOUCHER"))
+    return QStringLiteral("Vale refeição / alimentação.");
   return QStringLiteral("Outras formas de pagamento.");
 }
 
@@ -322,6 +323,7 @@ QWidget* FinalizarVendaDialog::montarColuna2() {
   formaNome_ = texto(QString(), 14, true);
   formaNome_->setObjectName(QStringLiteral("formaSelecionada"));
   formaDesc_ = texto(QString(), 11, false, kCxCinza);
+  formaDesc_->setObjectName(QStringLiteral("formaSelecionadaDescricao"));
   fc->addWidget(formaNome_);
   fc->addWidget(formaDesc_);
   fb->addLayout(fc, 1);
