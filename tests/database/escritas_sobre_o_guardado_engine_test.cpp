@@ -302,6 +302,8 @@ TEST_P(EscritasSobreOGuardadoTest, ALateWriterLeavesAStateMovedSinceAlone) {
   job.totalItems = 1;
   job.totalLabels = 2;
   EtiquetaTrabalhoRepository trabalhos(db_);
+  // the labels' act, as the print service opens it
+  const EscopoDeOperacao impressao = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
   trabalhos.registrarTentativaJob(job, std::nullopt);
   trabalhos.finalizarJob(job.id, std::nullopt, true);
   trabalhos.finalizarJob(job.id, std::nullopt, false, QStringLiteral("sem papel"));
