@@ -321,6 +321,55 @@ TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   EXPECT_EQ(count(QStringLiteral("itens")), 40);
 }
 
+// Another connection on the file (another terminal) holds its write for longer than one wait: a
+// write that is waiting still starts once the file is free, and one that waits past every try is
+// refused in Portuguese with nothing of it written.
+TEST_F(SqliteDatabaseTest, AWriteWaitingForAnotherConnectionStartsWhenItIsDoneOrIsRefusedInPortuguese) {
+  const std::shared_ptr<SqliteDatabase> outro = SqliteDatabase::open(db->path());
+  const struct {
+    const char* caso;
+    int esperaMs;  // one wait of the waiting connection
+    int seguraMs;  // how long the other holds the file
+    bool grava;
+  } casos[] = {{"segura mais que uma espera", 400, 600, true}, {"segura mais que todas as esperas", 150, 1500, false}};
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    outro->setBusyTimeout(c.esperaMs);
+    const QString deOutro = QStringLiteral("outro-%1").arg(n), esperou = QStringLiteral("esperou-%1").arg(n);
+    ++n;
+    std::atomic<bool> segurando{false};
+    std::thread dono([&] {
+      db->transaction([&](DatabaseTransaction& tx) {
+        tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), deOutro}, {QStringLiteral("nome"), deOutro}});
+        segurando = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.seguraMs));
+      });
+    });
+    while (!segurando) std::this_thread::yield();
+    QString recusa;
+    try {
+      outro->transaction([&](DatabaseTransaction& tx) {
+        tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), esperou}, {QStringLiteral("nome"), esperou}});
+      });
+    } catch (const DatabaseException& e) {
+      recusa = e.mensagem();
+      EXPECT_EQ(e.codigo(), QStringLiteral("SQLITE_5"));
+    }
+    dono.join();
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM itens WHERE id = ?"), {deOutro}).value_or(-1), 1);
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM itens WHERE id = ?"), {esperou}).value_or(-1),
+              c.grava ? 1 : 0);
+    if (c.grava) {
+      EXPECT_TRUE(recusa.isEmpty()) << recusa.toStdString();
+    } else {
+      EXPECT_TRUE(recusa.startsWith(QStringLiteral("O banco de dados está ocupado"))) << recusa.toStdString();
+      EXPECT_FALSE(recusa.contains(QStringLiteral("locked"))) << recusa.toStdString();
+    }
+  }
+  outro->close();
+}
+
 TEST(SqliteOpen, CreationFailureLeavesVersionZeroAndIsRetried) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("pdv.db"));

@@ -374,6 +374,55 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ATerminalJoiningByItsFirstLoadTakesT
   EXPECT_LE(noServidor, 1);
 }
 
+// A terminal on a server database joining a shop whose first terminal already sent the seeded
+// rows (the same fixed ids on every database): its own copies of them are the same rows, not
+// edits of both sides, so neither terminal records a field conflict or sets a change aside.
+TEST_P(SyncConvergenciaTerminaisEngineTest, AServerDatabaseJoiningAShopTakesTheSeededRowsWithoutConflicts) {
+  if (GetParam().tipo == DatabaseType::sqlite) GTEST_SKIP() << "a local file joining is the test above";
+  const QStringList tabelasSemente{"formas_pagamento", "plano_contas", "categorias",
+                                   "locais_conta",     "clientes",     "motivos_ajuste_estoque"};
+  // a server database serves every test of the run: to this shop it is a terminal that sent nothing
+  for (const QString& t : tabelasSemente)
+    for (const char* registro : {"sync_outbox", "sync_processed_events"})
+      a_.db->execute(QStringLiteral("DELETE FROM %1 WHERE entity_id IN (SELECT id FROM %2)").arg(registro, t));
+  // by row id: what an earlier test of the run left on the server database is not this one's
+  auto conflitos = [](TerminalNaCentral& t) {
+    QHash<QString, QString> r;
+    if (t.db->hasTable("sync_conflitos_campos"))
+      for (const DbRow& c : t.db->rawQuery(
+               "SELECT id, tabela, registro_id, campo, valor_local, valor_servidor FROM sync_conflitos_campos"))
+        r.insert(c.value("id").toString(), c.value("tabela").toString() + "." + c.value("registro_id").toString() +
+                                               "." + c.value("campo").toString() + ": " +
+                                               c.value("valor_local").toString() + " / " +
+                                               c.value("valor_servidor").toString());
+    for (const DbRow& c : t.db->rawQuery("SELECT id, entity, entity_id FROM sync_outbox WHERE status = 'CONFLICT'"))
+      r.insert(c.value("id").toString(),
+               "fila " + c.value("entity").toString() + "." + c.value("entity_id").toString());
+    return r;
+  };
+  const QHash<QString, QString> antesA = conflitos(a_);
+
+  // b, a local file, is the shop's first terminal; a joins by its first load, then its cycles
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, a_.db))
+      << a_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  for (int vez = 0; vez < 2; ++vez) {
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  }
+  QStringList novosA;
+  const QHash<QString, QString> depoisA = conflitos(a_);
+  for (auto it = depoisA.cbegin(); it != depoisA.cend(); ++it)
+    if (!antesA.contains(it.key())) novosA << *it;
+  novosA.sort();
+  EXPECT_EQ(novosA.join('\n').toStdString(), "");
+  QStringList emB = conflitos(b_).values();
+  emB.sort();
+  EXPECT_EQ(emB.join('\n').toStdString(), "");
+}
+
 // A new company's first terminal, loaded from a server that holds nothing of it yet, keeps its own
 // seeded rows (the counter sells with its payment methods) and they reach the server.
 TEST_P(SyncConvergenciaTerminaisEngineTest, ANewCompanysFirstTerminalKeepsItsSeededRowsAndSendsThem) {

@@ -643,7 +643,28 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   const QString savepoint = QStringLiteral("sp_%1").arg(transactionDepth_);
   // these few texts repeat on every write: kept prepared, not parsed again each time
   const auto fixo = [this](const QString& sql) { rawUpdate(sql, {}); };
-  fixo(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QString::fromLatin1(begin));
+  if (nested) {
+    fixo(QStringLiteral("SAVEPOINT ") + savepoint);
+  } else {
+    // Another connection is writing the file (another terminal on it, under load for longer than
+    // one wait): nothing of this transaction has run yet, so the wait is taken again a few times,
+    // then refused in Portuguese. The code stays, for callers that try the whole write again.
+    for (int tentativa = 1;; ++tentativa) {
+      try {
+        fixo(QString::fromLatin1(begin));
+        break;
+      } catch (const DatabaseException& e) {
+        const QString codigo = e.codigo();
+        const bool ocupado =
+            codigo.startsWith(QLatin1String("SQLITE_")) && (codigo.mid(7).toInt() & 0xff) == SQLITE_BUSY;
+        if (!ocupado) throw;
+        if (tentativa >= kTentativasDeInicio)
+          throw DatabaseException(QStringLiteral("O banco de dados está ocupado com a gravação de outro terminal. "
+                                                 "Nada foi gravado; tente novamente em instantes."),
+                                  codigo);
+      }
+    }
+  }
   ++transactionDepth_;
   SqliteTransaction tx(*this);
   try {

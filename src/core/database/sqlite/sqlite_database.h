@@ -38,6 +38,8 @@ class SqliteDatabase : public Database {
 
   // How long a statement waits for another connection's lock, unless changed.
   static constexpr int kBusyTimeoutMs = 5000;
+  // How many such waits a write transaction's start takes before it is refused.
+  static constexpr int kTentativasDeInicio = 3;
 
   // Opens (creating the file when missing) and runs the open callbacks. Throws
   // DatabaseException with SQLite's message; on failure nothing stays open.
