@@ -197,6 +197,8 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
   {
     UsuarioModel u(usuarioId, "Olga Operadora", "olga-" + pre, QString(), "Operador", false);
     u.email = "olga-" + pre + "@exemplo.com.br";
+    // as the users' screen stores every user: with the company it belongs to
+    u.empresaId = QStringLiteral("empresa-principal");
     UsuarioRepository(a_.db, a_.fila.get()).insert(u);
   }
   // the other terminal has them all before the day starts
