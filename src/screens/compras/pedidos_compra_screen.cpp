@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include "core/constants/app_colors.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/run_in_background.h"
@@ -489,120 +491,122 @@ QWidget* PedidosCompraScreen::confirmarAlterarStatus(const PedidoCompraModel& p)
   return d;
 }
 
-QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) {
+namespace {
+
+// What a dialog that asks a reason before it acts on an order shows and names.
+struct DialogoDeMotivo {
+  QString titulo, nomeDialogo, texto, rotulo, dica, nomeCampo, acao, nomeBotao;
+  bool textoSimples = false;
+};
+
+// The order's reason dialog; its action button runs `agir` with the dialog and its reason field.
+AppDialog* abrirDialogoDeMotivo(QWidget* janela, const DialogoDeMotivo& o,
+                                std::function<void(const QPointer<AppDialog>&, const QPointer<AppTextField>&)> agir) {
   auto* conteudo = new QWidget;
   auto* v = new QVBoxLayout(conteudo);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* t = new QLabel(QStringLiteral("Deseja realmente cancelar o pedido %1?").arg(p.numeroPedido));
+  auto* t = new QLabel(o.texto);
+  if (o.textoSimples) t->setTextFormat(Qt::PlainText);
   t->setWordWrap(true);
   v->addWidget(t);
   AppTextField::Options mo;
-  mo.label = QStringLiteral("Motivo do cancelamento");
-  mo.hint = QStringLiteral("Ex: Preços divergentes, fornecedor sem estoque...");
+  mo.label = o.rotulo;
+  mo.hint = o.dica;
   mo.autofocus = true;
   auto* motivo = new AppTextField(mo);
-  motivo->setObjectName(QStringLiteral("motivoCancelamento"));
+  motivo->setObjectName(o.nomeCampo);
   v->addWidget(motivo);
   auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [] {});
   voltar->setShortcutLabel(QStringLiteral("ESC"));
-  auto* cancelar = AppButton::danger(QStringLiteral("Cancelar Pedido"), [] {});
-  cancelar->setObjectName(QStringLiteral("botaoCancelarPedido"));
-  AppDialog::Options o;
-  o.actions = {voltar, cancelar};
-  o.maxWidth = 480;
-  auto* d = new AppDialog(window(), QStringLiteral("Cancelar Pedido de Compra"), conteudo, o);
-  d->setObjectName(QStringLiteral("dialogoCancelarPedido"));
+  auto* botao = AppButton::danger(o.acao, [] {});
+  botao->setObjectName(o.nomeBotao);
+  AppDialog::Options opcoes;
+  opcoes.actions = {voltar, botao};
+  opcoes.maxWidth = 480;
+  auto* d = new AppDialog(janela, o.titulo, conteudo, opcoes);
+  d->setObjectName(o.nomeDialogo);
   d->setAttribute(Qt::WA_DeleteOnClose);
   QPointer<AppDialog> ref(d);
   QPointer<AppTextField> m(motivo);
-  QPointer<PedidosCompraScreen> self(this);
-  const QString id = p.id;
-  const QString lido = p.status;
   voltar->setOnPressed([ref] {
     if (ref) ref->reject();
   });
-  cancelar->setOnPressed([ref, m, self, id, lido] {
-    const QString razao = m ? m->text().trimmed() : QString();
-    if (ref) ref->accept();
-    if (!self || !self->deps_.compras) return;
-    try {
-      if (!self->deps_.compras->cancelarPedido(id, lido, razao) && self)
-        showBlurredPopup(self,
-                         self->deps_.compras->recusaStatus().value_or(
-                             QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos de "
-                                            "mercadorias associados.")),
-                         QStringLiteral("Não foi possível cancelar"), PopupType::error);
-    } catch (const std::exception&) {
-      if (!self) return;
-      QString msg = describeException(std::current_exception());
-      msg.remove(QStringLiteral("OperationPolicyViolationException: "));
-      msg.remove(QStringLiteral("Exception: "));
-      showBlurredPopup(self, msg, QStringLiteral("Cancelamento Bloqueado"), PopupType::error);
-    }
-  });
+  botao->setOnPressed([ref, m, agir = std::move(agir)] { agir(ref, m); });
   d->openOver();
   return d;
 }
 
-QWidget* PedidosCompraScreen::confirmarEncerramentoSaldo(const PedidoCompraModel& p) {
-  auto* conteudo = new QWidget;
-  auto* v = new QVBoxLayout(conteudo);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* t = new QLabel(QStringLiteral("O pedido %1 foi recebido em parte. Encerrar o saldo pendente dá o pedido por "
-                                      "concluído: o que falta deixa de ser aguardado e de contar como em trânsito "
-                                      "na sugestão de compra. O que já foi recebido não muda.")
-                           .arg(p.numeroPedido));
-  t->setTextFormat(Qt::PlainText);
-  t->setWordWrap(true);
-  v->addWidget(t);
-  AppTextField::Options mo;
-  mo.label = QStringLiteral("Motivo do encerramento");
-  mo.hint = QStringLiteral("Ex: Fornecedor não tem o restante, entrega desistida...");
-  mo.autofocus = true;
-  auto* motivo = new AppTextField(mo);
-  motivo->setObjectName(QStringLiteral("motivoEncerramento"));
-  v->addWidget(motivo);
-  auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [] {});
-  voltar->setShortcutLabel(QStringLiteral("ESC"));
-  auto* encerrar = AppButton::danger(QStringLiteral("Encerrar Saldo"), [] {});
-  encerrar->setObjectName(QStringLiteral("botaoEncerrarSaldo"));
-  AppDialog::Options o;
-  o.actions = {voltar, encerrar};
-  o.maxWidth = 480;
-  auto* d = new AppDialog(window(), QStringLiteral("Encerrar Saldo Pendente"), conteudo, o);
-  d->setObjectName(QStringLiteral("dialogoEncerrarSaldo"));
-  d->setAttribute(Qt::WA_DeleteOnClose);
-  QPointer<AppDialog> ref(d);
-  QPointer<AppTextField> m(motivo);
+}  // namespace
+
+QWidget* PedidosCompraScreen::confirmarCancelamento(const PedidoCompraModel& p) {
   QPointer<PedidosCompraScreen> self(this);
   const QString id = p.id;
   const QString lido = p.status;
-  voltar->setOnPressed([ref] {
-    if (ref) ref->reject();
-  });
-  encerrar->setOnPressed([ref, m, self, id, lido] {
-    const QString razao = m ? m->text().trimmed() : QString();
-    // the dialog stays open with the field's error until a reason is typed
-    if (razao.isEmpty()) {
-      if (m) m->setErrorText(QStringLiteral("Informe o motivo do encerramento."));
-      return;
-    }
-    if (ref) ref->accept();
-    if (!self || !self->deps_.compras) return;
-    // told only once the order reads closed where it is stored
-    const bool encerrado = self->deps_.compras->encerrarSaldo(id, lido, razao);
-    const std::optional<PedidoCompraModel> relido =
-        encerrado ? self->deps_.compras->getPedidoDetalhe(id) : std::nullopt;
-    if (relido && relido->isRecebido()) {
-      showBlurredPopup(self, QStringLiteral("Saldo pendente do pedido encerrado."), QStringLiteral("Pedido concluído"),
-                       PopupType::success);
-      return;
-    }
-    showBlurredPopup(self,
-                     self->deps_.compras->recusaStatus().value_or(
-                         QStringLiteral("Não foi possível encerrar o saldo pendente do pedido.")),
-                     QStringLiteral("Não foi possível encerrar"), PopupType::error);
-  });
-  d->openOver();
-  return d;
+  return abrirDialogoDeMotivo(
+      window(),
+      {QStringLiteral("Cancelar Pedido de Compra"), QStringLiteral("dialogoCancelarPedido"),
+       QStringLiteral("Deseja realmente cancelar o pedido %1?").arg(p.numeroPedido),
+       QStringLiteral("Motivo do cancelamento"), QStringLiteral("Ex: Preços divergentes, fornecedor sem estoque..."),
+       QStringLiteral("motivoCancelamento"), QStringLiteral("Cancelar Pedido"), QStringLiteral("botaoCancelarPedido")},
+      [self, id, lido](const QPointer<AppDialog>& ref, const QPointer<AppTextField>& m) {
+        const QString razao = m ? m->text().trimmed() : QString();
+        if (ref) ref->accept();
+        if (!self || !self->deps_.compras) return;
+        try {
+          if (!self->deps_.compras->cancelarPedido(id, lido, razao) && self)
+            showBlurredPopup(self,
+                             self->deps_.compras->recusaStatus().value_or(
+                                 QStringLiteral("O pedido não pôde ser cancelado. Verifique se existem recebimentos "
+                                                "de mercadorias associados.")),
+                             QStringLiteral("Não foi possível cancelar"), PopupType::error);
+        } catch (const std::exception&) {
+          if (!self) return;
+          QString msg = describeException(std::current_exception());
+          msg.remove(QStringLiteral("OperationPolicyViolationException: "));
+          msg.remove(QStringLiteral("Exception: "));
+          showBlurredPopup(self, msg, QStringLiteral("Cancelamento Bloqueado"), PopupType::error);
+        }
+      });
+}
+
+QWidget* PedidosCompraScreen::confirmarEncerramentoSaldo(const PedidoCompraModel& p) {
+  QPointer<PedidosCompraScreen> self(this);
+  const QString id = p.id;
+  const QString lido = p.status;
+  DialogoDeMotivo o{QStringLiteral("Encerrar Saldo Pendente"),
+                    QStringLiteral("dialogoEncerrarSaldo"),
+                    QStringLiteral("O pedido %1 foi recebido em parte. Encerrar o saldo pendente dá o pedido por "
+                                   "concluído: o que falta deixa de ser aguardado e de contar como em trânsito "
+                                   "na sugestão de compra. O que já foi recebido não muda.")
+                        .arg(p.numeroPedido),
+                    QStringLiteral("Motivo do encerramento"),
+                    QStringLiteral("Ex: Fornecedor não tem o restante, entrega desistida..."),
+                    QStringLiteral("motivoEncerramento"),
+                    QStringLiteral("Encerrar Saldo"),
+                    QStringLiteral("botaoEncerrarSaldo")};
+  o.textoSimples = true;
+  return abrirDialogoDeMotivo(
+      window(), o, [self, id, lido](const QPointer<AppDialog>& ref, const QPointer<AppTextField>& m) {
+        const QString razao = m ? m->text().trimmed() : QString();
+        // the dialog stays open with the field's error until a reason is typed
+        if (razao.isEmpty()) {
+          if (m) m->setErrorText(QStringLiteral("Informe o motivo do encerramento."));
+          return;
+        }
+        if (ref) ref->accept();
+        if (!self || !self->deps_.compras) return;
+        // told only once the order reads closed where it is stored
+        const bool encerrado = self->deps_.compras->encerrarSaldo(id, lido, razao);
+        const std::optional<PedidoCompraModel> relido =
+            encerrado ? self->deps_.compras->getPedidoDetalhe(id) : std::nullopt;
+        if (relido && relido->isRecebido()) {
+          showBlurredPopup(self, QStringLiteral("Saldo pendente do pedido encerrado."),
+                           QStringLiteral("Pedido concluído"), PopupType::success);
+          return;
+        }
+        showBlurredPopup(self,
+                         self->deps_.compras->recusaStatus().value_or(
+                             QStringLiteral("Não foi possível encerrar o saldo pendente do pedido.")),
+                         QStringLiteral("Não foi possível encerrar"), PopupType::error);
+      });
 }
