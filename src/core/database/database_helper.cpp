@@ -1,5 +1,7 @@
 #include "core/database/database_helper.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/database/arquivo_novo.h"
 #include "core/database/catalogos/catalogo_importador_service.h"
 #include "core/database/database_seeder.h"
@@ -188,6 +190,8 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
   }
   if (created) *created = madeNow;
   const auto guardas = [&] {
+    // what the opening repairs and seeds is the program's own work, whoever is logged in when a file is opened
+    const EscopoDeOperacao abertura = EscopoDeOperacao::sistema(QStringLiteral("guardas da abertura do arquivo"));
     if (estruturaAtual) {
       runLogged(QStringLiteral("garantirDadosFiscaisDeArquivoAtual"),
                 [&] { DatabaseMigrations::garantirDadosFiscaisDeArquivoAtual(*db); });
