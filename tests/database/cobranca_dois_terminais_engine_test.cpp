@@ -24,6 +24,7 @@
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
+#include "titulo_a_receber_do_teste.h"
 
 namespace {
 
@@ -104,25 +105,7 @@ class CobrancaDoisTerminaisTest : public ::testing::TestWithParam<MotorCobrancaD
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
 
-  ContaReceberModel conta() {
-    ContaReceberModel c;
-    c.id = pre_ + UuidUtil::v4().left(8);
-    c.empresaId = emp_;
-    c.descricao = QStringLiteral("Mensalidade");
-    c.valorCentavos = 10000;
-    c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
-    c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
-    guarda_.semVigiar([&] {
-      db_->insert("contas_receber", {{"id", c.id},
-                                     {"descricao", c.descricao},
-                                     {"valor_centavos", c.valorCentavos},
-                                     {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                     {"data_vencimento", "2026-12-20T12:00:00.000Z"},
-                                     {"status", "PENDENTE"},
-                                     {"criado_em", "2026-12-01T12:00:00.000Z"}});
-    });
-    return c;
-  }
+  ContaReceberModel conta() { return tituloAReceberDoTeste(db_, guarda_, pre_, emp_, 10000); }
   DbRow titulo(const QString& id) {
     return db_->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}).value(0);
   }

@@ -18,6 +18,7 @@
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
+#include "titulo_a_receber_do_teste.h"
 
 namespace {
 
@@ -61,25 +62,7 @@ class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
     CobrancaIntegracaoRepository(db_).save(c);
     return c;
   }
-  ContaReceberModel conta() {
-    ContaReceberModel c;
-    c.id = pre_ + UuidUtil::v4().left(8);
-    c.empresaId = emp_;
-    c.descricao = QStringLiteral("Mensalidade");
-    c.valorCentavos = 15029;
-    c.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
-    c.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
-    guarda_.semVigiar([&] {
-      db_->insert("contas_receber", {{"id", c.id},
-                                     {"descricao", c.descricao},
-                                     {"valor_centavos", c.valorCentavos},
-                                     {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                     {"data_vencimento", "2026-12-20T12:00:00.000Z"},
-                                     {"status", "PENDENTE"},
-                                     {"criado_em", "2026-12-01T12:00:00.000Z"}});
-    });
-    return c;
-  }
+  ContaReceberModel conta() { return tituloAReceberDoTeste(db_, guarda_, pre_, emp_, 15029); }
   DbRow titulo(const QString& id) {
     return db_->rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {id}).value(0);
   }
