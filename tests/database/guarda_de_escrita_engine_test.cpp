@@ -10,6 +10,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_service.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/utils/uuid_util.h"
@@ -244,6 +245,101 @@ TEST_P(GuardaDeEscritaEngineTest, AWriteOfAGuardedTableNeedsItsRightInEverySpell
     }
     EXPECT_NE(nome(id), QStringLiteral("Original")) << g.nome;
   }
+}
+
+// Each user's act that writes leaves its audit row in the transaction that holds the write, on every
+// engine: one row naming the user, what the act does, its right and the tables, written beside a
+// lone statement too; none when the transaction wrote its own, nor for what was undone (the whole
+// transaction, or the savepoint that held the act's write), nor for the program's own work.
+TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTransaction) {
+  const auto cliente = [](const QString& id) -> QVariantMap {
+    return {{"id", id}, {"nome", "Cliente " + id}, {"criado_em", "2026-12-01"}};
+  };
+  const auto ato = [](const char* oQue) {
+    return EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")}, QString::fromUtf8(oQue));
+  };
+  const auto trilhas = [this](const char* oQue) {
+    return db_
+        ->rawQuery(
+            QStringLiteral("SELECT usuario_id, descricao, detalhes_json FROM audit_logs WHERE evento = 'ato.gravado' "
+                           "AND descricao LIKE ?"),
+            {QStringLiteral("%") + QString::fromUtf8(oQue) + QStringLiteral("%")})
+        .size();
+  };
+  const auto existe = [this](const QString& id) {
+    return !db_->rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ?"), {id}).isEmpty();
+  };
+  AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+  const QString a = QStringLiteral("cli-a-") + UuidUtil::v4().left(8);
+  const QString b = QStringLiteral("cli-b-") + UuidUtil::v4().left(8);
+  const QString c = QStringLiteral("cli-c-") + UuidUtil::v4().left(8);
+  const QString d = QStringLiteral("cli-d-") + UuidUtil::v4().left(8);
+  const QString e = QStringLiteral("cli-e-") + UuidUtil::v4().left(8);
+
+  {  // a lone statement
+    const EscopoDeOperacao x = ato("cadastrar sozinho");
+    db_->insert(QStringLiteral("clientes"), cliente(a));
+  }
+  {  // a transaction with its own audit row
+    const EscopoDeOperacao x = ato("cadastrar com trilha");
+    db_->transaction([&](DatabaseTransaction& tx) {
+      tx.insert(QStringLiteral("clientes"), cliente(b));
+      AuditEventOptions o;
+      o.executor = &tx;
+      AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("cliente"),
+                                           QStringLiteral("cliente.criado.teste"), o);
+    });
+  }
+  {  // undone
+    const EscopoDeOperacao x = ato("cadastrar desfeito");
+    EXPECT_ANY_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+      tx.insert(QStringLiteral("clientes"), cliente(c));
+      throw std::runtime_error("desiste");
+    }));
+  }
+  {  // one act's write kept, another's undone with its savepoint
+    const EscopoDeOperacao x = ato("cadastrar por fora");
+    db_->transaction([&](DatabaseTransaction& tx) {
+      tx.insert(QStringLiteral("clientes"), cliente(d));
+      const EscopoDeOperacao y = ato("cadastrar por dentro");
+      try {
+        tx.nested([&](DatabaseTransaction& inner) {
+          inner.insert(QStringLiteral("clientes"), cliente(e));
+          throw std::runtime_error("desiste");
+        });
+      } catch (const std::runtime_error&) {
+      }
+    });
+  }
+  {  // the program's own work
+    const EscopoDeOperacao x = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+    db_->rawUpdate(QStringLiteral("UPDATE clientes SET nome = 'Carga' WHERE id = ?"), {a});
+  }
+  {  // a write the engine refuses (the id taken) leaves nothing
+    const EscopoDeOperacao x = ato("cadastrar repetido");
+    EXPECT_ANY_THROW(db_->insert(QStringLiteral("clientes"), cliente(a)));
+  }
+
+  EXPECT_TRUE(existe(a) && existe(b) && existe(d));
+  EXPECT_FALSE(existe(c) || existe(e));
+  const DbRows sozinho = db_->rawQuery(
+      QStringLiteral("SELECT usuario_id, descricao, detalhes_json FROM audit_logs WHERE evento = 'ato.gravado' AND "
+                     "descricao LIKE '%sozinho%'"));
+  ASSERT_EQ(sozinho.size(), 1);
+  EXPECT_EQ(sozinho.first().value(QStringLiteral("usuario_id")).toString(), QStringLiteral("u-guarda"));
+  const QString texto = sozinho.first().value(QStringLiteral("descricao")).toString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("Cadastrar sozinho")) &&
+              texto.contains(QStringLiteral("Gerenciar Clientes")) && texto.contains(QStringLiteral("clientes")))
+      << texto.toStdString();
+  EXPECT_TRUE(
+      sozinho.first().value(QStringLiteral("detalhes_json")).toString().contains(QStringLiteral("CUSTOMER_MANAGE")));
+  EXPECT_EQ(trilhas("com trilha"), 0);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'cliente.criado.teste'")).size(), 1);
+  EXPECT_EQ(trilhas("desfeito"), 0);
+  EXPECT_EQ(trilhas("por fora"), 1);
+  EXPECT_EQ(trilhas("por dentro"), 0);
+  EXPECT_EQ(trilhas("repetido"), 0);
+  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'ato.gravado'")).size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,

@@ -10,6 +10,7 @@ struct Aberto {
   bool sistema;
   QString nome;
   QStringList codigos;
+  QString descricao;
 };
 
 // a handful at most: a vector beats a hash here
@@ -18,15 +19,15 @@ thread_local std::uint64_t t_proximo = 0;
 
 }  // namespace
 
-EscopoDeOperacao EscopoDeOperacao::concedido(QStringList codigos) {
+EscopoDeOperacao EscopoDeOperacao::concedido(QStringList codigos, QString descricao) {
   const std::uint64_t id = ++t_proximo;
-  t_abertos.push_back(Aberto{id, false, {}, std::move(codigos)});
+  t_abertos.push_back(Aberto{id, false, {}, std::move(codigos), std::move(descricao)});
   return EscopoDeOperacao(id);
 }
 
 EscopoDeOperacao EscopoDeOperacao::sistema(QString nome) {
   const std::uint64_t id = ++t_proximo;
-  t_abertos.push_back(Aberto{id, true, std::move(nome), {}});
+  t_abertos.push_back(Aberto{id, true, std::move(nome), {}, {}});
   return EscopoDeOperacao(id);
 }
 
@@ -49,3 +50,9 @@ bool EscopoDeOperacao::concede(const QString& codigo) {
 }
 
 bool EscopoDeOperacao::algumAberto() { return !t_abertos.empty(); }
+
+EscopoDeOperacao::Concessao EscopoDeOperacao::concessaoDe(const QString& codigo) {
+  for (auto it = t_abertos.crbegin(); it != t_abertos.crend(); ++it)
+    if (!it->sistema && it->codigos.contains(codigo)) return Concessao{it->id, it->descricao};
+  return {};
+}

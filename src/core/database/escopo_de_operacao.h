@@ -13,7 +13,8 @@
 // opened it: work handed to another thread opens its own.
 class EscopoDeOperacao {
  public:
-  static EscopoDeOperacao concedido(QStringList codigos);
+  // `descricao` says what the act does, in words ("realizar sangria"): its audit row names it.
+  static EscopoDeOperacao concedido(QStringList codigos, QString descricao = {});
   static EscopoDeOperacao sistema(QString nome);
 
   EscopoDeOperacao(EscopoDeOperacao&& outro) noexcept;
@@ -28,6 +29,13 @@ class EscopoDeOperacao {
   static bool concede(const QString& codigo);
   // Whether any act or operation is open on this thread.
   static bool algumAberto();
+
+  // The innermost open act holding `codigo` (id 0: none), for the trail of what it wrote.
+  struct Concessao {
+    std::uint64_t ato = 0;
+    QString descricao;
+  };
+  static Concessao concessaoDe(const QString& codigo);
 
  private:
   explicit EscopoDeOperacao(std::uint64_t id) : id_(id) {}

@@ -30,6 +30,24 @@ Regra livre(const std::vector<const char*>& tabelas, const char* motivo) {
 
 std::atomic<Ouvinte> g_ouvinte{nullptr};
 
+// one entry per table an act wrote (repeats of the last one skipped), or an audit row of the
+// transaction's own (ato 0)
+struct Nota {
+  std::uint64_t ato;
+  QString codigo;
+  QString descricao;
+  QString tabela;
+};
+thread_local std::vector<Nota> t_notas;
+
+void anotar(Nota nota) {
+  if (!t_notas.empty()) {
+    const Nota& ultima = t_notas.back();
+    if (ultima.ato == nota.ato && ultima.tabela == nota.tabela) return;
+  }
+  t_notas.push_back(std::move(nota));
+}
+
 const QHash<QString, const Regra*>& porTabela() {
   static const QHash<QString, const Regra*> h = [] {
     QHash<QString, const Regra*> m;
@@ -312,7 +330,10 @@ void conferirDireito(const QString& tabela, bool deGatilho) {
   if (regra && regra->tipo == Tipo::Sistema && deGatilho) return;
   if (regra && regra->tipo == Tipo::Direito)
     for (const QString& d : regra->direitos)
-      if (EscopoDeOperacao::concede(d)) return;
+      if (const EscopoDeOperacao::Concessao c = EscopoDeOperacao::concessaoDe(d); c.ato != 0) {
+        anotar(Nota{c.ato, d, c.descricao, tabela});
+        return;
+      }
 
   QString mensagem;
   if (!regra) {
@@ -345,8 +366,44 @@ void conferir(const Juizo& juizo, QStringView sql) {
     for (qsizetype j = 0; j < i && !visto; ++j)
       visto = juizo.escritas.at(j).tabela == e.tabela && juizo.escritas.at(j).deGatilho <= e.deGatilho;
     if (!visto) conferirDireito(e.tabela, e.deGatilho);
+    if (!e.deGatilho && e.tabela == QLatin1String("audit_logs")) anotar(Nota{0, {}, {}, e.tabela});
   }
 }
+
+namespace Trilha {
+std::size_t marca() { return t_notas.size(); }
+
+void voltar(std::size_t marca) {
+  if (marca < t_notas.size()) t_notas.resize(marca);
+}
+
+bool atoEscreveuDesde(std::size_t marca) {
+  for (std::size_t i = marca; i < t_notas.size(); ++i)
+    if (t_notas[i].ato != 0) return true;
+  return false;
+}
+
+Pendente tomar() {
+  Pendente p;
+  for (Nota& n : t_notas) {
+    if (n.ato == 0) {
+      p.propria = true;
+      continue;
+    }
+    Ato* ato = nullptr;
+    for (Ato& a : p.atos)
+      if (a.id == n.ato) ato = &a;
+    if (!ato) {
+      const QString nome = nomeDoDireito(n.codigo);
+      p.atos.append(Ato{n.ato, std::move(n.codigo), nome, std::move(n.descricao), {}});
+      ato = &p.atos.last();
+    }
+    if (!ato->tabelas.contains(n.tabela)) ato->tabelas << std::move(n.tabela);
+  }
+  t_notas.clear();
+  return p;
+}
+}  // namespace Trilha
 
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte) { return g_ouvinte.exchange(ouvinte); }
 

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstddef>
+#include <cstdint>
+
 // Every write of the program passes here, below the repositories (the database object of each
 // engine calls `conferir` with what the engine names of each statement before it runs it). With a user logged
 // in, a write to a table whose entry names rights is refused unless an act open on this thread
@@ -64,6 +67,31 @@ struct Juizo {
 // written over whatever is stored ("SITUACAO_SEM_CONDICAO") or a call that cannot be judged
 // ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener only.
 void conferir(const Juizo& juizo, QStringView sql);
+
+// What the users' acts of this thread wrote and where the transaction holding it stands: the
+// database object of each engine writes, in that transaction and before it commits, one audit row
+// for each act that wrote, unless the transaction wrote an audit row of its own. A savepoint undone
+// takes back what was noted inside it.
+namespace Trilha {
+struct Ato {
+  std::uint64_t id = 0;
+  QString codigo;     // the right that let it write
+  QString direito;    // its name, as the catalogue gives it
+  QString descricao;  // what the act does, when it said
+  QStringList tabelas;
+};
+struct Pendente {
+  QList<Ato> atos;
+  bool propria = false;  // the transaction wrote its own audit row
+};
+std::size_t marca();
+void voltar(std::size_t marca);
+// Whether an act wrote since `marca`.
+bool atoEscreveuDesde(std::size_t marca);
+// What is noted, cleared.
+Pendente tomar();
+inline void descartar() { (void)tomar(); }
+}  // namespace Trilha
 
 // Told of every refused write made outside any act or operation (a writer that asked no right):
 // the test build fails the test that made it. None by default. Returns the one it replaces.

@@ -149,7 +149,7 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   Avaliacao a = avaliar(p, db);
   Resultado r{a.usuario, std::nullopt, {}};
   if (!a.recusa) {
-    r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}));
+    r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
     return r;
   }
   const bool inativo = a.usuario && !a.usuario->ativo;
@@ -233,6 +233,6 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;
-  r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}));
+  r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
   return r;
 }

@@ -4,6 +4,7 @@
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/sqlite/juiz_sqlite.h"
+#include "core/database/trilha_do_ato.h"
 
 #include <QRegularExpression>
 
@@ -129,7 +130,16 @@ DbRows DatabaseConnection::colunasNoServidor(const QString& tabela) {
 DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVariantList& args, Kind kind) {
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
+  const std::size_t marca = GuardaDeEscrita::Trilha::marca();
   julgar(sql, kind);
+  if (!inTransaction() && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca)) {
+    // a user's act writing outside a transaction: judged again inside one, so the write and the
+    // act's audit row commit together
+    GuardaDeEscrita::Trilha::voltar(marca);
+    Result r;
+    transaction([&](DatabaseTransaction&) { r = run(sql, args, kind); });
+    return r;
+  }
   sendScope();
   const DatabaseDialect& d = dialect();
   if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
@@ -292,14 +302,17 @@ void DatabaseConnection::transaction(const std::function<void(DatabaseTransactio
     nested(work);
     return;
   }
+  GuardaDeEscrita::Trilha::descartar();
   runControl(beginSql());
   ++txDepth_;
   try {
     work(*direct_);
+    TrilhaDoAto::escrever(*direct_);
     --txDepth_;
     runControl(commitSql());
   } catch (...) {
     txDepth_ = 0;
+    GuardaDeEscrita::Trilha::descartar();
     forgetSession();
     try {
       runControl(rollbackSql());
@@ -316,6 +329,7 @@ void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>&
     return;
   }
   const QString sp = QStringLiteral("balcora_sp_%1").arg(++savepointSeq_);
+  const std::size_t marca = GuardaDeEscrita::Trilha::marca();
   runControl(savepointSql(sp));
   ++txDepth_;
   try {
@@ -325,6 +339,7 @@ void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>&
     if (!rel.isEmpty()) runControl(rel);
   } catch (...) {
     --txDepth_;
+    GuardaDeEscrita::Trilha::voltar(marca);
     forgetSession();
     try {
       runControl(rollbackToSql(sp));

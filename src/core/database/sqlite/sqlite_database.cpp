@@ -2,6 +2,7 @@
 
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
+#include "core/database/trilha_do_ato.h"
 
 #include "core/database/interfaces/row_layout.h"
 #include "core/database/sqlite/juiz_sqlite.h"
@@ -337,14 +338,22 @@ void SqliteDatabase::close() {
 }
 
 template <typename Linha>
-void SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha) {
+SqliteDatabase::Efeito SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha) {
   // a statement SQLite prepared again meanwhile (its schema changed) and found writing what its
   // judgement did not name is judged once more
   for (int vez = 0;; ++vez) {
     int rc;
     {
       const Impl::Preparado p = impl_->statement(sql);
+      const std::size_t marca = GuardaDeEscrita::Trilha::marca();
       GuardaDeEscrita::conferir(*p.juizo, sql);
+      if (transactionDepth_ == 0 && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca) && sqlite3_get_autocommit(db_)) {
+        // judged again inside: the write and its act's audit row commit together
+        GuardaDeEscrita::Trilha::voltar(marca);
+        Efeito efeito;
+        runTransaction("BEGIN IMMEDIATE", [&](DatabaseTransaction&) { efeito = run(sql, args, aCadaLinha); });
+        return efeito;
+      }
       Vinculos vinculos(p.st);
       vinculos.ligar(db_, args, sql);
       JuizSqlite::Vigencia vigencia(impl_->juiz(), *p.juizo);
@@ -356,7 +365,7 @@ void SqliteDatabase::run(const QString& sql, const QVariantList& args, const Lin
       }
       sqlite3_reset(p.st);
     }
-    if (rc == SQLITE_DONE) return;
+    if (rc == SQLITE_DONE) return Efeito{sqlite3_changes(db_), sqlite3_last_insert_rowid(db_)};
     if (vez == 0 && impl_->juiz().desatualizado()) {
       impl_->forget(sql);
       continue;
@@ -403,16 +412,15 @@ void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
 qint64 SqliteDatabase::rawInsert(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  run(sql, args, [](sqlite3_stmt*) {});
+  const Efeito efeito = run(sql, args, [](sqlite3_stmt*) {});
   // an ignored conflict writes nothing: no id
-  return sqlite3_changes(db_) > 0 ? sqlite3_last_insert_rowid(db_) : 0;
+  return efeito.mudancas > 0 ? efeito.ultimoId : 0;
 }
 
 int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
-  run(sql, args, [](sqlite3_stmt*) {});
-  return sqlite3_changes(db_);
+  return run(sql, args, [](sqlite3_stmt*) {}).mudancas;
 }
 
 void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
@@ -455,6 +463,8 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
       if (passo != SQLITE_DONE) fail(db_, passo, comando);
       inicio = resto;
     }
+    // a script run by an act outside a transaction: its audit row right after it
+    if (transactionDepth_ == 0 && sqlite3_get_autocommit(db_)) TrilhaDoAto::escrever(*this);
     return;
   }
   char* err = nullptr;
@@ -643,9 +653,11 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   const QString savepoint = QStringLiteral("sp_%1").arg(transactionDepth_);
   // these few texts repeat on every write: kept prepared, not parsed again each time
   const auto fixo = [this](const QString& sql) { rawUpdate(sql, {}); };
+  const std::size_t marca = GuardaDeEscrita::Trilha::marca();
   if (nested) {
     fixo(QStringLiteral("SAVEPOINT ") + savepoint);
   } else {
+    GuardaDeEscrita::Trilha::descartar();
     // Another connection is writing the file (another terminal on it, under load for longer than
     // one wait): nothing of this transaction has run yet, so the wait is taken again a few times,
     // then refused in Portuguese. The code stays, for callers that try the whole write again.
@@ -669,9 +681,11 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   SqliteTransaction tx(*this);
   try {
     work(tx);
+    if (!nested) TrilhaDoAto::escrever(tx);
   } catch (...) {
     tx.end();
     --transactionDepth_;
+    GuardaDeEscrita::Trilha::voltar(nested ? marca : 0);
     try {
       if (nested) {
         fixo(QStringLiteral("ROLLBACK TO ") + savepoint);

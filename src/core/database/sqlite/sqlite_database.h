@@ -119,9 +119,15 @@ class SqliteDatabase : public Database {
   class Impl;
   SqliteDatabase(sqlite3* db, QString path);
 
-  // One statement of the cache, judged by the write guard, stepped to its end under the lock.
+  // What one statement changed, read as soon as it ran (the act's audit row may follow it).
+  struct Efeito {
+    int mudancas = 0;
+    qint64 ultimoId = 0;
+  };
+  // One statement of the cache, judged by the write guard, stepped to its end under the lock; a
+  // user's act writing outside a transaction runs it in one, beside its audit row.
   template <typename Linha>
-  void run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha);
+  Efeito run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha);
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
   // ALTER TABLE ... ADD COLUMN, one or several in a row, done by recreating the table once (see
   // SqliteColumnAdd), its rows copied back when it holds up to kMaxRowsCopied; false, with
