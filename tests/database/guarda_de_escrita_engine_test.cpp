@@ -255,20 +255,27 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
   const auto cliente = [](const QString& id) -> QVariantMap {
     return {{"id", id}, {"nome", "Cliente " + id}, {"criado_em", "2026-12-01"}};
   };
-  const auto ato = [](const char* oQue) {
-    return EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")}, QString::fromUtf8(oQue));
+  // this run's acts, told from those of an earlier run on the same server
+  const QString marca = UuidUtil::v4().left(8);
+  const auto ato = [&marca](const char* oQue) {
+    return EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")}, QString::fromUtf8(oQue) + u' ' + marca);
   };
-  const auto trilhas = [this](const char* oQue) {
+  const auto trilhas = [this, &marca](const char* oQue) {
     return db_
         ->rawQuery(
             QStringLiteral("SELECT usuario_id, descricao, detalhes_json FROM audit_logs WHERE evento = 'ato.gravado' "
                            "AND descricao LIKE ?"),
-            {QStringLiteral("%") + QString::fromUtf8(oQue) + QStringLiteral("%")})
+            {QStringLiteral("%") + QString::fromUtf8(oQue) + u' ' + marca + QStringLiteral("%")})
         .size();
   };
   const auto existe = [this](const QString& id) {
     return !db_->rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ?"), {id}).isEmpty();
   };
+  // a server's database carries the rows of the suite's earlier tests
+  const auto todas = [this] {
+    return db_->rawQuery(QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'ato.gravado'")).size();
+  };
+  const qsizetype antes = todas();
   AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
   const QString a = QStringLiteral("cli-a-") + UuidUtil::v4().left(8);
   const QString b = QStringLiteral("cli-b-") + UuidUtil::v4().left(8);
@@ -286,6 +293,7 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
       tx.insert(QStringLiteral("clientes"), cliente(b));
       AuditEventOptions o;
       o.executor = &tx;
+      o.entidadeId = b;
       AuditService::instance().recordEvent(AuditAction::create, QStringLiteral("cliente"),
                                            QStringLiteral("cliente.criado.teste"), o);
     });
@@ -324,7 +332,8 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
   EXPECT_FALSE(existe(c) || existe(e));
   const DbRows sozinho = db_->rawQuery(
       QStringLiteral("SELECT usuario_id, descricao, detalhes_json FROM audit_logs WHERE evento = 'ato.gravado' AND "
-                     "descricao LIKE '%sozinho%'"));
+                     "descricao LIKE ?"),
+      {QStringLiteral("%sozinho ") + marca + QStringLiteral("%")});
   ASSERT_EQ(sozinho.size(), 1);
   EXPECT_EQ(sozinho.first().value(QStringLiteral("usuario_id")).toString(), QStringLiteral("u-guarda"));
   const QString texto = sozinho.first().value(QStringLiteral("descricao")).toString();
@@ -334,12 +343,16 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
   EXPECT_TRUE(
       sozinho.first().value(QStringLiteral("detalhes_json")).toString().contains(QStringLiteral("CUSTOMER_MANAGE")));
   EXPECT_EQ(trilhas("com trilha"), 0);
-  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'cliente.criado.teste'")).size(), 1);
+  EXPECT_EQ(
+      db_->rawQuery(
+             QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'cliente.criado.teste' AND entidade_id = ?"), {b})
+          .size(),
+      1);
   EXPECT_EQ(trilhas("desfeito"), 0);
   EXPECT_EQ(trilhas("por fora"), 1);
   EXPECT_EQ(trilhas("por dentro"), 0);
   EXPECT_EQ(trilhas("repetido"), 0);
-  EXPECT_EQ(db_->rawQuery(QStringLiteral("SELECT id FROM audit_logs WHERE evento = 'ato.gravado'")).size(), 2);
+  EXPECT_EQ(todas() - antes, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,
