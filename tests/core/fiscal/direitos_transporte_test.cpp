@@ -12,11 +12,22 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
+#include "core/fiscal/cte_apoio.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/outbox_teste.h"
+#include "doubles/sefaz_test_server.h"
+#include "doubles/test_certificates.h"
+#include "models/empresa_certificado_digital_model.h"
 #include "models/viagem_model.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/cte_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/viagem_repository.h"
+#include "services/fiscal/criptografia_fiscal_service.h"
+#include "services/fiscal/cte_transmission_service.h"
 #include "services/fiscal/mdfe_service.h"
+#include "services/fiscal/sefaz_endpoint_resolver.h"
+#include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
@@ -183,6 +194,76 @@ TEST_F(DireitosTransporteTest, ATripIsWrittenOnlyInTheManifestsAct) {
     viagens.salvar(v);
   }
   EXPECT_EQ(contar(viagensGravadas), 1);
+  EXPECT_TRUE(foraDeAto.isEmpty()) << ts(foraDeAto.join(','));
+}
+
+// The freight bill's sending and cancellation ask their rights before anything is signed or stored:
+// refused with the right's name, the draft as it was; with the emission's right the draft goes on to
+// be sent (here to an authority that does not answer).
+TEST_F(DireitosTransporteTest, AFreightBillIsSentAndCancelledOnlyByItsRights) {
+  XsdValidator::definirPastaSchemasCte(QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/cte/4.00"));
+  const EmpresaModel empresa = cte_teste::transportadora();
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    EmpresaRepository(db_).salvar(empresa);
+    db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, uf = ?, codigo_uf_ibge = ? WHERE id = ?"),
+                   {empresa.cnpj, empresa.uf, empresa.codigoUfIbge, empresa.id});
+    CteRepository({db_, &fila_}).salvar(cte_teste::rascunho(empresa));
+  }
+  const CteModel rascunho = CteRepository({db_, &fila_}).listar(std::nullopt, std::nullopt).value(0);
+  ASSERT_FALSE(rascunho.id.isEmpty());
+  EmpresaCertificadoDigitalModel certificado;
+  certificado.empresaId = empresa.id;
+  certificado.nomeArquivo = QStringLiteral("empresa.pfx");
+  certificado.certificadoBlob = TestCertificates::instance().clientPkcs12;
+  std::tie(certificado.senhaCriptografada, certificado.senhaNonce) =
+      CriptografiaFiscalService::instance().cifrarSenha(TestCertificates::instance().clientPkcs12Senha);
+  // the authority is a stand-in here that knows no freight bill
+  SefazTestServer sefaz;
+  sefaz.start();
+  QVariantMap config{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};
+  for (const QString& chave : SefazHosts::chavesConfiguracao()) config.insert(chave, sefaz.host());
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ConfiguracaoRepository(db_).setAll(config);
+  }
+  CteTransmissionService::Dependencias d;
+  d.database = db_;
+  d.outbox = &fila_;
+  d.hosts = SefazHosts::carregar(db_);
+  d.timeoutSegundos = 2;
+  const CteTransmissionService servico(d);
+  const auto situacao = [&] {
+    return db_->rawQuery(QStringLiteral("SELECT status FROM cte WHERE id = ?"), {rascunho.id})
+        .value(0)
+        .value(QStringLiteral("status"))
+        .toString();
+  };
+  const QString antes = situacao();
+
+  entrarCom({QStringLiteral("FISCAL_MDFE_EMIT"), QStringLiteral("FISCAL_CANCEL")});
+  const CteResultadoTransmissao sem = servico.transmitirCte(certificado, rascunho);
+  EXPECT_FALSE(sem.sucesso);
+  EXPECT_TRUE(sem.mensagem.value_or(QString()).contains(QStringLiteral("Emitir CT-e")))
+      << ts(sem.mensagem.value_or(""));
+  EXPECT_EQ(ts(situacao()), ts(antes));
+  entrarCom({QStringLiteral("FISCAL_CTE_EMIT")});
+  CteModel autorizado = rascunho;
+  autorizado.status = QStringLiteral("AUTORIZADO");
+  autorizado.protocolo = QStringLiteral("135260000000123");
+  const CteResultadoTransmissao cancelamento =
+      servico.cancelarCte(certificado, autorizado, QStringLiteral("Erro na identificação do tomador"));
+  EXPECT_TRUE(cancelamento.mensagem.value_or(QString()).contains(QStringLiteral("Cancelar Documento Fiscal")))
+      << ts(cancelamento.mensagem.value_or(""));
+  EXPECT_EQ(ts(situacao()), ts(antes));
+
+  const CteResultadoTransmissao com = servico.transmitirCte(certificado, rascunho);
+  EXPECT_FALSE(com.mensagem.value_or(QString()).contains(QStringLiteral("Emitir CT-e")))
+      << ts(com.mensagem.value_or(""));
+  EXPECT_NE(ts(situacao()), ts(antes));
+  EXPECT_EQ(sefaz.pedidos().size(), 1);
+  sefaz.stop();
+  XsdValidator::definirPastaSchemasCte({});
   EXPECT_TRUE(foraDeAto.isEmpty()) << ts(foraDeAto.join(','));
 }
 
