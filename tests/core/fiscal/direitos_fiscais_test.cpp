@@ -14,6 +14,7 @@
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/fiscal_sequencia_repository.h"
 #include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
@@ -252,6 +253,49 @@ TEST_F(DireitosFiscaisTest, TheQueueRecordsTheAuthoritysAnswerWhoeverIsLoggedIn)
   EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
   EXPECT_EQ(texto(QStringLiteral("SELECT status_fiscal FROM fiscal_documento WHERE venda_id = ?"), {v.id}),
             QStringLiteral("AUTORIZADO"));
+  EXPECT_TRUE(foraDeAto.isEmpty()) << ts(foraDeAto.join(','));
+}
+
+// The NF-e numbering set to 500 by a user who only reads the reports: refused whether the repository
+// is called bare or in another act than the company's management, the number as it was; the
+// numbering screen's act (whoever manages the company) sets it.
+TEST_F(DireitosFiscaisTest, TheNumberingIsSetOnlyByWhoeverManagesTheCompany) {
+  FiscalSequenciaRepository series(db_);
+  const auto ultimo = [&] {
+    return contar(
+        QStringLiteral("SELECT COALESCE(MAX(ultimo_numero), 0) FROM fiscal_sequencia WHERE modelo = '55' "
+                       "AND serie = '1' AND ambiente = 'HOMOLOGACAO'"));
+  };
+  const auto ajustar = [&] { series.ajustarNumeroInicial("HOMOLOGACAO", contexto_.empresa->id, {}, "55", 500, "1"); };
+  const qint64 antes = ultimo();
+  ASSERT_LT(antes, 500);
+
+  entrarCom({QStringLiteral("REPORT_FISCAL"), QStringLiteral("REPORT_SALES")});
+  const std::optional<QString> direta = recusaDoGuarda(ajustar);
+  ASSERT_TRUE(direta);
+  EXPECT_TRUE(direta->contains(QStringLiteral("Gerenciar Empresa"))) << ts(*direta);
+  EXPECT_FALSE(foraDeAto.isEmpty());
+  foraDeAto.clear();
+  const std::optional<QString> pelaTela = recusaDoGuarda([&] {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), db_);
+    ajustar();
+  });
+  ASSERT_TRUE(pelaTela);
+  EXPECT_TRUE(pelaTela->contains(QStringLiteral("Gerenciar Empresa"))) << ts(*pelaTela);
+  const std::optional<QString> outroAto = recusaDoGuarda([&] {
+    const auto ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("REPORT_FISCAL"), .descricao = QStringLiteral("ver relatórios fiscais")}, db_);
+    ajustar();
+  });
+  ASSERT_TRUE(outroAto);
+  EXPECT_EQ(ultimo(), antes);
+
+  entrarCom({QStringLiteral("COMPANY_MANAGE")});
+  {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a numeração fiscal"), db_);
+    ajustar();
+  }
+  EXPECT_EQ(ultimo(), 500);
   EXPECT_TRUE(foraDeAto.isEmpty()) << ts(foraDeAto.join(','));
 }
 
