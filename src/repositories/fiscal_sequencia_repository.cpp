@@ -455,6 +455,8 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
   };
   DbRows rows = consultar();
   if (rows.isEmpty()) {
+    // the company's default series exist whoever lists them: the program's own
+    const EscopoDeOperacao padroes = EscopoDeOperacao::sistema(QStringLiteral("séries padrão da empresa"));
     const qint64 total = d->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_sequencia")).value_or(0);
     const qint64 daEmpresa =
         d->firstIntValue(QStringLiteral("SELECT COUNT(*) as total FROM fiscal_sequencia WHERE empresa_id = ?"),
@@ -473,7 +475,6 @@ QList<FiscalSequenciaModel> FiscalSequenciaRepository::listarSequenciasPorEmpres
           d->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = ?"), {outra}).value_or(0) > 0;
       if (outras.size() == 1 && !outra.isEmpty() && !outraExiste) {
         // series left under a company that no longer exists are this one's, whoever lists them
-        const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("séries sem empresa"));
         const int movidas = d->rawUpdate(
             QStringLiteral("UPDATE fiscal_sequencia SET empresa_id = ? WHERE empresa_id = ?"), {empresaId, outra});
         Log::info(QStringLiteral("[FiscalSequenciaRepository] %1 série(s) de \"%2\" atribuída(s) à empresa %3.")

@@ -1,4 +1,6 @@
 #include "screens/fiscal/documentos_fiscais_screen.h"
+
+#include "core/app_exception.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
@@ -1264,16 +1266,21 @@ void DocumentosFiscaisScreen::abrirInutilizacaoFaixa(const std::optional<QString
 }
 
 void DocumentosFiscaisScreen::dispararEnvioFila() {
-  AppToast::info(this, QStringLiteral("Disparando transmissão da fila fiscal..."));
   QPointer<DocumentosFiscaisScreen> self(this);
-  FiscalQueueService::instance().enviarPendenciasAgora([self](int n) {
-    if (!self) return;
-    if (n == 0)
-      AppToast::info(self, QStringLiteral("Processamento da fila concluído."));
-    else
-      AppToast::success(self, QString::number(n) + QStringLiteral(" documento(s) autorizado(s) com sucesso!"));
-    self->carregarDados();
-  });
+  try {
+    FiscalQueueService::instance().enviarPendenciasAgora([self](int n) {
+      if (!self) return;
+      if (n == 0)
+        AppToast::info(self, QStringLiteral("Processamento da fila concluído."));
+      else
+        AppToast::success(self, QString::number(n) + QStringLiteral(" documento(s) autorizado(s) com sucesso!"));
+      self->carregarDados();
+    });
+  } catch (const AppException& e) {
+    AppToast::error(this, e.mensagem());
+    return;
+  }
+  AppToast::info(this, QStringLiteral("Disparando transmissão da fila fiscal..."));
   atualizarBotaoFila();
 }
 

@@ -44,6 +44,7 @@
 #include "repositories/produto_repository.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/fiscal/telas_fiscais.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/fiscal_icms_grupo.h"
@@ -1411,6 +1412,9 @@ void NfeEmissaoDialog::salvarRascunho() {
   runInBackground<bool>(
       this,
       [doc, outbox] {
+        // a draft of an NF-e is the start of its emission
+        const auto ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("salvar rascunho de NF-e")});
         FiscalDocumentoRepository::Dependencias dep;
         dep.outbox = outbox;
         FiscalDocumentoRepository(dep).salvarRascunho(doc);

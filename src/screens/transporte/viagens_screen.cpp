@@ -13,6 +13,7 @@
 #include "repositories/veiculo_repository.h"
 #include "repositories/viagem_repository.h"
 #include "screens/transporte/cadastro_transporte_kit.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -29,6 +30,12 @@
 namespace ct = CadastroTransporte;
 
 namespace {
+
+// A trip is the transport operation its manifest covers: started, concluded and removed by the
+// manifest's right, held while the trip is written.
+GuardaDeAcesso::Resultado exigirViagem(const QString& oQue, const std::shared_ptr<Database>& db) {
+  return GuardaDeAcesso::exigir({.codigo = QStringLiteral("FISCAL_MDFE_EMIT"), .descricao = oQue}, db);
+}
 
 QString vgBadge(ViagemStatus s) {
   switch (s) {
@@ -320,6 +327,7 @@ void ViagensScreen::iniciarViagem() {
   v.observacao = observacao_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(observacao_.trimmed());
   v.ciot = ciot_.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(ciot_.trimmed());
   try {
+    const auto ato = exigirViagem(QStringLiteral("iniciar viagens"), db());
     ViagemRepository(ct::repositorio(db(), deps_.outbox, deps_.politica)).salvar(v, {motoristas_.at(motorista_).id});
   } catch (const std::exception& e) {
     showBlurredPopup(dialogo_ ? static_cast<QWidget*>(dialogo_.data()) : this,
@@ -346,6 +354,7 @@ void ViagensScreen::concluir(const ViagemModel& v) {
 
 void ViagensScreen::confirmarConclusao(const QString& id) {
   try {
+    const auto ato = exigirViagem(QStringLiteral("concluir viagens"), db());
     ViagemRepository(ct::repositorio(db(), deps_.outbox, deps_.politica)).atualizarStatus(id);
   } catch (const std::exception& e) {
     showBlurredPopup(this, QStringLiteral("Não foi possível concluir a viagem: ") + QString::fromUtf8(e.what()),
@@ -375,6 +384,7 @@ void ViagensScreen::excluir(const ViagemModel& v) {
 void ViagensScreen::confirmarExclusao(const QString& id) {
   PoliticaExclusaoTransporte* politica = deps_.politica ? deps_.politica : &PoliticaExclusaoOperacional::padrao();
   try {
+    const auto ato = exigirViagem(QStringLiteral("excluir viagens"), db());
     ViagemRepository(ct::repositorio(db(), deps_.outbox, politica)).excluir(id);
   } catch (const OperationPolicyViolationException& e) {
     showBlurredPopup(this, e.mensagem(), QStringLiteral("Erro ao Excluir"), PopupType::error);

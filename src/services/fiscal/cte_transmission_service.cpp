@@ -1,5 +1,7 @@
 #include "services/fiscal/cte_transmission_service.h"
 
+#include "services/fiscal/ato_fiscal.h"
+
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
@@ -63,7 +65,9 @@ std::shared_ptr<Database> CteTransmissionService::database() const {
   return deps_.database ? deps_.database : DatabaseHelper::instance().database();
 }
 
-SefazHosts CteTransmissionService::hosts() const { return deps_.hosts ? *deps_.hosts : SefazHosts::carregar(database()); }
+SefazHosts CteTransmissionService::hosts() const {
+  return deps_.hosts ? *deps_.hosts : SefazHosts::carregar(database());
+}
 
 std::optional<QString> CteTransmissionService::preValidar(const CteModel& c) {
   if (c.chaveAcesso.size() != 44) return QStringLiteral("Chave de acesso inválida (deve possuir 44 dígitos).");
@@ -104,6 +108,13 @@ QString CteTransmissionService::compactarMensagem(const QString& xml) {
 CteResultadoTransmissao CteTransmissionService::transmitirCte(const EmpresaCertificadoDigitalModel& certificado,
                                                               const CteModel& cte) const {
   CteResultadoTransmissao r;
+  // sending the freight bill and recording the authority's answer: the CT-e's right
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto recusa = AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_CTE_EMIT"),
+                                                    QStringLiteral("emitir CT-e"), database())) {
+    r.mensagem = *recusa;
+    return r;
+  }
   std::optional<EmpresaModel> empresa;
   try {
     empresa = EmpresaRepository(database()).getEmpresaPrincipal();
@@ -126,7 +137,8 @@ CteResultadoTransmissao CteTransmissionService::transmitirCte(const EmpresaCerti
     // a document the schema refuses is not sent
     const XsdValidationResult validacao = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::cte57);
     if (!validacao.valido) {
-      r.mensagem = QStringLiteral("O XML do CT-e não passou na validação do schema oficial: ") + validacao.erros.first();
+      r.mensagem =
+          QStringLiteral("O XML do CT-e não passou na validação do schema oficial: ") + validacao.erros.first();
       ctAuditar(cte, QStringLiteral("TRANSMISSAO"), QStringLiteral("FALHA"), *r.mensagem);
       return r;
     }
@@ -159,8 +171,8 @@ CteResultadoTransmissao CteTransmissionService::transmitirCte(const EmpresaCerti
 }
 
 CteResultadoTransmissao CteTransmissionService::processarRespostaAutorizacao(const CteModel& enviado,
-                                                                            const QString& resposta,
-                                                                            const QString& assinado) const {
+                                                                             const QString& resposta,
+                                                                             const QString& assinado) const {
   CteResultadoTransmissao r;
   r.xmlRetorno = resposta;
   try {
@@ -201,7 +213,8 @@ CteResultadoTransmissao CteTransmissionService::processarRespostaAutorizacao(con
         Log::warn(QStringLiteral("[CT-e] Reserva do número não marcada: ") + QString::fromUtf8(e.what()));
       }
     }
-    ctAuditar(guardado, QStringLiteral("TRANSMISSAO"), autorizado ? QStringLiteral("SUCESSO") : QStringLiteral("REJEITADO"),
+    ctAuditar(guardado, QStringLiteral("TRANSMISSAO"),
+              autorizado ? QStringLiteral("SUCESSO") : QStringLiteral("REJEITADO"),
               QStringLiteral("cStat %1: %2").arg(cStat, xMotivo));
     r.sucesso = autorizado;
     r.cstat = cStat;
@@ -211,8 +224,8 @@ CteResultadoTransmissao CteTransmissionService::processarRespostaAutorizacao(con
   } catch (const std::exception& e) {
     const FiscalException* f = dynamic_cast<const FiscalException*>(&e);
     r.sucesso = false;
-    r.mensagem = QStringLiteral("Erro ao interpretar resposta da SEFAZ: ") +
-                 (f ? f->toString() : QString::fromUtf8(e.what()));
+    r.mensagem =
+        QStringLiteral("Erro ao interpretar resposta da SEFAZ: ") + (f ? f->toString() : QString::fromUtf8(e.what()));
   }
   return r;
 }
@@ -220,6 +233,12 @@ CteResultadoTransmissao CteTransmissionService::processarRespostaAutorizacao(con
 CteResultadoTransmissao CteTransmissionService::cancelarCte(const EmpresaCertificadoDigitalModel& certificado,
                                                             const CteModel& cte, const QString& justificativa) const {
   CteResultadoTransmissao r;
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto recusa = AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_CANCEL"),
+                                                    QStringLiteral("cancelar documentos fiscais"), database())) {
+    r.mensagem = *recusa;
+    return r;
+  }
   if (cte.status != QLatin1String("AUTORIZADO")) {
     r.mensagem = QStringLiteral("Apenas CT-e no status AUTORIZADO pode ser cancelado.");
     return r;

@@ -1,6 +1,7 @@
 #include "services/fiscal/documento_fiscal_acoes.h"
 
 #include "services/auth/guarda_de_acesso.h"
+#include "services/fiscal/ato_fiscal.h"
 
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
@@ -21,10 +22,10 @@
 
 namespace {
 // The logged user's right as stored now, judged where the document is written, whatever the
-// screen showed: the refusal's words, or none.
-std::optional<QString> recusaDoUsuario(const QString& codigo, const QString& descricao,
-                                       const std::shared_ptr<Database>& database) {
-  return GuardaDeAcesso::recusa({.codigo = codigo, .descricao = descricao}, database);
+// screen showed, and held in `ato` while the action writes: the refusal's words, or none.
+std::optional<QString> recusaDoUsuario(std::optional<GuardaDeAcesso::Resultado>& ato, const QString& codigo,
+                                       const QString& descricao, const std::shared_ptr<Database>& database) {
+  return AtoFiscal::exigirOuRecusa(ato, codigo, descricao, database);
 }
 }  // namespace
 
@@ -85,6 +86,11 @@ FiscalDocumentoRepository repositorioAcoes(const DocumentoFiscalAcoes::Dependenc
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& contexto,
                                                     const FiscalDocumentoModel& documento) const {
+  // what the authority answers settles the emission: the emission's right records it
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto semDireito = recusaDoUsuario(ato, AtoFiscal::direitoDeEmissao(documento.modelo),
+                                              QStringLiteral("consultar documentos fiscais na SEFAZ"), d_.database))
+    return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (documento.chaveAcesso.trimmed().isEmpty()) return recusaAcao(QStringLiteral("Documento sem chave de acesso."));
   const FiscalDocumentoEmCurso emCurso(documento.id);
@@ -136,7 +142,8 @@ std::optional<QString> DocumentoFiscalAcoes::erroJustificativaCancelamento(const
 ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& contexto,
                                                    const FiscalDocumentoModel& documento,
                                                    const QString& justificativa) const {
-  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_CANCEL"),
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto semDireito = recusaDoUsuario(ato, QStringLiteral("FISCAL_CANCEL"),
                                               QStringLiteral("cancelar documentos fiscais"), d_.database))
     return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
@@ -197,7 +204,8 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::emitirCartaCorrecao(const ContextoAcao
                                                               const FiscalDocumentoModel& documento,
                                                               const QString& correcao) const {
   // correcting a note is issuing on it: the right to issue NF-e
-  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_NFE_EMIT"),
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto semDireito = recusaDoUsuario(ato, QStringLiteral("FISCAL_NFE_EMIT"),
                                               QStringLiteral("emitir carta de correção"), d_.database))
     return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
@@ -311,6 +319,11 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::emitirCartaCorrecao(const ContextoAcao
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& contexto,
                                                      const FiscalDocumentoModel& documento) const {
+  // sending a stored document again is issuing it
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto semDireito = recusaDoUsuario(ato, AtoFiscal::direitoDeEmissao(documento.modelo),
+                                              QStringLiteral("transmitir documentos fiscais"), d_.database))
+    return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (!modeloDaAcao(documento.modelo))
     return recusaAcao(QStringLiteral("Modelo do documento inválido: ") + documento.modelo);
@@ -346,6 +359,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
 }
 
 DocumentoAssinado DocumentoFiscalAcoes::refatorar(const FiscalDocumentoModel& documento) const {
+  // signing the document again writes it: the emission's right
+  const auto ato = AtoFiscal::exigir(AtoFiscal::direitoDeEmissao(documento.modelo),
+                                     QStringLiteral("gerar novamente o XML de documentos fiscais"), d_.database);
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) throw AppException(FiscalDocumentoEmCurso::mensagemRecusa());
   FiscalDocumentService& emissao = d_.emissao ? *d_.emissao : FiscalDocumentService::instance();
@@ -394,7 +410,8 @@ QMap<QString, QString> DocumentoFiscalAcoes::errosInutilizacao(const PedidoInuti
 
 ResultadoAcaoFiscal DocumentoFiscalAcoes::inutilizar(const ContextoAcaoFiscal& contexto,
                                                      const PedidoInutilizacaoFaixa& pedido) const {
-  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_INUTILIZE"),
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  if (const auto semDireito = recusaDoUsuario(ato, QStringLiteral("FISCAL_INUTILIZE"),
                                               QStringLiteral("inutilizar numeração fiscal"), d_.database))
     return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);

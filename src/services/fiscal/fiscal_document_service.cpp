@@ -1,4 +1,6 @@
 #include "services/fiscal/fiscal_document_service.h"
+
+#include "services/fiscal/ato_fiscal.h"
 #include "services/fiscal/fiscal_emissao_memoria.h"
 #include "services/fiscal/fiscal_emissao_modelo.h"
 
@@ -333,6 +335,9 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::executarEmissao(const Mod
   const int numeroModelo = m.modelo.toInt();
   progresso(1, QStringLiteral("Validando dados da venda..."));
   auto db = DatabaseHelper::instance().database();
+  // the emission's right over every write of it: its number, the document, its contingency and the
+  // authority's answer (the counter's sale holds the NFC-e's)
+  const auto ato = AtoFiscal::exigir(AtoFiscal::direitoDeEmissao(m.modelo), QStringLiteral("emitir ") + m.rotulo, db);
   // the company, its settings and certificate read once for the preparation, signature and send
   const EscopoEmissaoFiscal escopo;
   const auto empresa = _obterEmpresaParaEmissao(venda.filialId);

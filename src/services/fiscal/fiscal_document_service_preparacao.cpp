@@ -31,6 +31,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/fiscal/ato_fiscal.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_emissao_memoria.h"
@@ -462,14 +463,9 @@ FiscalDocumentoModel FiscalDocumentService::prepararDocumentoFiscalDaVenda(
   }
 
   FiscalSequenciaRepository sequencias(db);
-  // the number is spent by whoever emits: the sale's act, or the emission's own right
-  std::optional<GuardaDeAcesso::Resultado> emissao;
-  if (!EscopoDeOperacao::concede(QStringLiteral("PDV_FINALIZE_SALE")) &&
-      !EscopoDeOperacao::concede(QStringLiteral("SALE_CREATE")))
-    emissao.emplace(GuardaDeAcesso::exigir({.codigo = modelo == QLatin1String("65") ? QStringLiteral("FISCAL_NFCE_EMIT")
-                                                                                    : QStringLiteral("FISCAL_NFE_EMIT"),
-                                            .descricao = QStringLiteral("emitir notas fiscais")},
-                                           db));
+  // the number is spent by whoever emits: the emission's own right (the counter's sale holds the NFC-e's)
+  const auto emissao =
+      AtoFiscal::exigir(AtoFiscal::direitoDeEmissao(modelo), QStringLiteral("emitir notas fiscais"), db);
   const QString filialReserva =
       p.terminal && !p.terminal->filialId.isEmpty() ? p.terminal->filialId : venda.filialId.value_or(QString());
   FiscalDocumentoRepository documentos({db, &SyncOutboxPort::padrao(), nullptr});

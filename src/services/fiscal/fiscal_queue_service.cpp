@@ -9,6 +9,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -17,6 +18,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
@@ -142,6 +144,13 @@ void FiscalQueueService::tick() {
 }
 
 void FiscalQueueService::enviarPendenciasAgora(std::function<void(int)> done) {
+  // asked by a user: whoever may issue the notes in the queue hurries its pass, which stays the
+  // queue's own
+  if (const auto nfce = GuardaDeAcesso::recusa(
+          {.codigo = QStringLiteral("FISCAL_NFCE_EMIT"), .descricao = QStringLiteral("transmitir a fila fiscal")}))
+    if (GuardaDeAcesso::recusa(
+            {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("transmitir a fila fiscal")}))
+      throw AppException(*nfce, GuardaDeAcesso::kCodigoRecusa);
   runInBackground<int>(
       this, [this] { return processarPendencias(); },
       [done](int n, std::exception_ptr erro) {
@@ -166,6 +175,9 @@ int FiscalQueueService::processarPendencias() {
 }
 
 int FiscalQueueService::executarPassagem() {
+  // sending what was issued and recording the authority's answers: the queue's own work, whoever is
+  // logged in
+  const EscopoDeOperacao fila = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal"));
   int autorizados = 0;
   auto db = DatabaseHelper::instance().database();
   const auto empresa = EmpresaRepository(db).getEmpresaPrincipal();

@@ -218,6 +218,9 @@ MdfeModel MdfeService::parseXml(const QString& xml) {
 
 MdfeModel MdfeService::importarXml(const QString& xml) {
   MdfeModel lido = parseXml(xml);
+  // a manifest of the company kept from its file is one of its emissions
+  const auto ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_MDFE_EMIT"), .descricao = QStringLiteral("importar MDF-e")}, database());
   const MdfeRepository repo({database(), outbox()});
   if (!lido.chaveAcesso.isEmpty()) {
     if (const auto guardado = repo.obterPorChave(lido.chaveAcesso)) {
@@ -303,6 +306,8 @@ MdfeModel MdfeService::criarMdfeProprio(const MdfeProprioDados& d) {
 }
 
 bool MdfeService::remover(const QString& idOuChave) {
+  const auto ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_MDFE_EMIT"), .descricao = QStringLiteral("excluir MDF-e")}, database());
   try {
     MdfeRepository({database(), outbox()}).excluir(idOuChave);
   } catch (const AppException&) {
@@ -320,6 +325,9 @@ bool MdfeService::remover(const QString& idOuChave) {
 
 MdfeService::Resultado MdfeService::encerrarMdfe(const QString& chave, const QString& municipioNome,
                                                  const QString& uf) {
+  // closing the trip's manifest is an event of its emitter
+  const auto ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_MDFE_EMIT"), .descricao = QStringLiteral("encerrar MDF-e")}, database());
   const auto mdfe = MdfeRepository({database(), outbox()}).obterPorChave(chave);
   if (!mdfe) return {false, QStringLiteral("MDF-e não encontrado no banco de dados.")};
   const auto empresa = EmpresaRepository(database()).getEmpresaPrincipal();
@@ -332,6 +340,9 @@ MdfeService::Resultado MdfeService::encerrarMdfe(const QString& chave, const QSt
 }
 
 MdfeService::Resultado MdfeService::cancelarMdfe(const QString& chave) {
+  const auto ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FISCAL_CANCEL"), .descricao = QStringLiteral("cancelar documentos fiscais")},
+      database());
   const auto mdfe = MdfeRepository({database(), outbox()}).obterPorChave(chave);
   if (!mdfe) return {false, QStringLiteral("MDF-e não encontrado no banco de dados.")};
   const auto empresa = EmpresaRepository(database()).getEmpresaPrincipal();

@@ -1,5 +1,7 @@
 #include "services/nfse/nfse_service.h"
 
+#include "services/fiscal/ato_fiscal.h"
+
 #include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
@@ -180,8 +182,10 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
   std::optional<QString> empresaId;
   try {
     auto db = database();
-    if (const auto recusa = GuardaDeAcesso::recusa(
-            {.codigo = QStringLiteral("FISCAL_NFSE_EMIT"), .descricao = QStringLiteral("emitir NFS-e")}, db))
+    // the emission's right over its writes: an earlier DPS resolved, the number, the DPS and the note
+    std::optional<GuardaDeAcesso::Resultado> ato;
+    if (const auto recusa =
+            AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_NFSE_EMIT"), QStringLiteral("emitir NFS-e"), db))
       return NFSeEmissaoResultadoGeral::erro(*recusa);
     const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
     if (!empresa) {
@@ -283,8 +287,6 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
         return NFSeEmissaoResultadoGeral::erro(*motivo, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
       }
     }
-    const auto emissao = GuardaDeAcesso::exigir(
-        {.codigo = QStringLiteral("FISCAL_NFSE_EMIT"), .descricao = QStringLiteral("emitir NFS-e")}, db);
     const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao,
                                                                               kModeloNfse, serie, recebida.filialId);
     Log::info(kTagServicoNfse + QStringLiteral(" Número fiscal da DPS reservado: %1 (Série: %2, Ambiente: %3)")
@@ -530,6 +532,11 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
 NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId) {
   try {
     auto db = database();
+    // what the authority says of a DPS sent settles its emission
+    std::optional<GuardaDeAcesso::Resultado> ato;
+    if (const auto recusa =
+            AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_NFSE_EMIT"), QStringLiteral("consultar NFS-e"), db))
+      return NFSeEmissaoResultadoGeral::erro(*recusa);
     NfseDpsRepository dpsRepo({db, &outbox()});
     std::optional<NfseDpsModel> dps = dpsRepo.obterPorId(dpsId);
     if (!dps) return NFSeEmissaoResultadoGeral::erro(QStringLiteral("DPS não encontrada."));
@@ -619,6 +626,10 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
   const auto erro = [](const QString& m) { return NFSeEventoResultadoGeral{false, m}; };
   try {
     auto db = database();
+    std::optional<GuardaDeAcesso::Resultado> ato;
+    if (const auto recusa = AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_CANCEL"),
+                                                      QStringLiteral("cancelar documentos fiscais"), db))
+      return erro(*recusa);
     NfseRepository nfseRepo({db, &outbox()});
     const std::optional<NfseModel> nfse = nfseRepo.obterPorId(nfseId);
     if (!nfse) return erro(QStringLiteral("NFS-e não encontrada."));
@@ -688,6 +699,13 @@ NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
   NFSeConsultaResultado falha;
   try {
     auto db = database();
+    // the authority's state of the note is recorded by the emission's right
+    std::optional<GuardaDeAcesso::Resultado> ato;
+    if (const auto recusa =
+            AtoFiscal::exigirOuRecusa(ato, QStringLiteral("FISCAL_NFSE_EMIT"), QStringLiteral("consultar NFS-e"), db)) {
+      falha.mensagem = *recusa;
+      return falha;
+    }
     NfseRepository nfseRepo({db, &outbox()});
     std::optional<NfseModel> nfse = nfseRepo.obterPorId(nfseId);
     if (!nfse) {
