@@ -124,6 +124,13 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // an Enter a field left unused (a drop-down, a plain line) moves on while fields follow it, as
+  // in the kit's other dialogs; never onto the dialog's buttons
+  if (enter && mods == Qt::NoModifier && !event->isAutoRepeat() && isVisible() && foco && foco->isVisible() &&
+      isAncestorOf(foco) && AppKeyboardNavigation::isField(foco) && !AppKeyboardNavigation::isLastField(foco)) {
+    AppKeyboardNavigation::nextFocus(foco);
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 
