@@ -310,13 +310,29 @@ void CidadeSelectField::setValores(const QString& nome, const QString& uf) {
 
 QString CidadeSelectField::textoMostrado() const { return texto_->text(); }
 
-BuscaCidadeDialog* CidadeSelectField::abrirBusca() {
+BuscaCidadeDialog* CidadeSelectField::abrirBusca(const QString& termo) {
+  // keys typed faster than the search took the focus belong to the search already open
+  if (aberta_ && aberta_->isVisible()) {
+    if (!termo.isEmpty()) aberta_->campoBusca()->input()->insert(termo);
+    return aberta_;
+  }
   QPointer<CidadeSelectField> self(this);
   auto* d = new BuscaCidadeDialog(window(), uf_, nome_, busca_, [self](const CidadeModel& c) {
-    if (self && self->onEscolha_) self->onEscolha_(c);
+    if (!self) return;
+    if (self->onEscolha_) self->onEscolha_(c);
+    // chosen: the keys go on to the next field, as after a drop-down's choice (an Enter here
+    // would only open the search again)
+    if (self && self->isVisible()) AppKeyboardNavigation::nextFocus(self);
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  aberta_ = d;
+  if (!termo.isEmpty()) d->campoBusca()->setText(termo);
   d->openOver();
+  // what is typed next goes on after the text it started with, never over it
+  if (!termo.isEmpty()) {
+    d->campoBusca()->input()->deselect();
+    d->campoBusca()->input()->end(false);
+  }
   return d;
 }
 
@@ -334,6 +350,12 @@ void CidadeSelectField::keyPressEvent(QKeyEvent* event) {
       abrirBusca();
       return;
     default:
+      // a name typed on the box is what the search looks for, not keys lost
+      if (!(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) && !event->text().isEmpty() &&
+          event->text().at(0).isPrint()) {
+        abrirBusca(event->text());
+        return;
+      }
       QWidget::keyPressEvent(event);
   }
 }

@@ -89,8 +89,8 @@ class CidadeSelectField : public QWidget {
                     std::function<void(const CidadeModel&)> onEscolha, QWidget* parent = nullptr);
   void setValores(const QString& nome, const QString& uf);
   QString textoMostrado() const;
-  // Opens the search dialog (a click does the same).
-  BuscaCidadeDialog* abrirBusca();
+  // Opens the search dialog (a click does the same), its search started with `termo`.
+  BuscaCidadeDialog* abrirBusca(const QString& termo = QString());
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -102,6 +102,7 @@ class CidadeSelectField : public QWidget {
   void pintarCaixa(bool focada);
   QFrame* caixa_ = nullptr;
   QLabel* texto_;
+  QPointer<BuscaCidadeDialog> aberta_;
   QString nome_;
   QString uf_;
   BuscaCidades busca_;

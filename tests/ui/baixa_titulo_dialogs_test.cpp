@@ -13,6 +13,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "doubles/outbox_teste.h"
+#include "enter_pelos_campos.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
@@ -136,6 +137,43 @@ TEST_F(BaixaTituloDialogsTest, TheAmountOpensSelectedAndWhatIsTypedReplacesIt) {
   QTest::mouseClick(d->botaoConfirmar(), Qt::LeftButton);
   QTRY_VERIFY(!d);
   EXPECT_EQ(numero("SELECT COALESCE(valor_pago_centavos, 0) FROM contas_pagar WHERE id = 'cp-aluguel'"), 200);
+}
+
+// The settlement walked by Enter, each text typed at once after the key that reached its field:
+// from the amount past the date, the discount, the interest, the account and the form to the
+// note, whose Enter confirms; what was typed in the note is what is stored with the settlement.
+TEST_F(BaixaTituloDialogsTest, EnterThroughTheSettlementStoresTheNoteAsTyped) {
+  host_.activateWindow();
+  QPointer<BaixaTituloDialog> d = BaixaTituloDialog::abrir(&host_, TituloEmBaixa::de(titulo()), deps());
+  QTRY_VERIFY(d->isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTRY_VERIFY(QApplication::focusWidget() == d->campoValor()->input());
+  const QHash<QString, QString> nomes{{QStringLiteral("campoValorBaixa"), QStringLiteral("valor")},
+                                      {QStringLiteral("customDateField"), QStringLiteral("data")},
+                                      {QStringLiteral("campoDescontoBaixa"), QStringLiteral("desconto")},
+                                      {QStringLiteral("campoJurosBaixa"), QStringLiteral("juros")},
+                                      {QStringLiteral("campoObservacaoBaixa"), QStringLiteral("obs")}};
+  const auto chaveDe = [&](QWidget* w) -> QString {
+    for (QWidget* p = w; p && d && p != d.data(); p = p->parentWidget())
+      if (nomes.contains(p->objectName())) return nomes.value(p->objectName());
+    return {};
+  };
+  const QHash<QString, QString> textos{{QStringLiteral("obs"), QStringLiteral("Pago ao fornecedor em especie")}};
+  const enter_pelos_campos::Passeio p = enter_pelos_campos::percorrer(
+      chaveDe, textos, [&] { return !d || !d->isVisible(); }, 20);
+  ASSERT_TRUE(p.feito) << p.visitados.join(QStringLiteral(" > ")).toStdString();
+  QStringList campos;
+  for (const QString& v : p.visitados)
+    if (nomes.values().contains(v)) campos << v;
+  EXPECT_EQ(campos, (QStringList{QStringLiteral("valor"), QStringLiteral("data"), QStringLiteral("desconto"),
+                                 QStringLiteral("juros"), QStringLiteral("obs")}))
+      << p.visitados.join(QStringLiteral(" > ")).toStdString();
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT observacao FROM titulo_baixas"))
+                .value(0)
+                .value(QStringLiteral("observacao"))
+                .toString(),
+            QStringLiteral("Pago ao fornecedor em especie"));
+  EXPECT_EQ(numero("SELECT COALESCE(valor_pago_centavos, 0) FROM contas_pagar WHERE id = 'cp-aluguel'"), 10000);
 }
 
 TEST_F(BaixaTituloDialogsTest, PartialSettlementTypedInThenReversedFromTheHistory) {

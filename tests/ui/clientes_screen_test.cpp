@@ -602,6 +602,47 @@ TEST_F(ClientesScreenTest, MunicipalityChosenByKeyboard) {
   EXPECT_EQ(row->cidade()->textoMostrado(), QStringLiteral("São Paulo"));
 }
 
+// A name typed on the municipality's box at once, as a user types on a form: every letter reaches
+// the search (none lost, a space neither), Enter takes the row shown and the keys go on to the
+// next field, so the next Enter or text is the street's, not the search opened again.
+TEST_F(ClientesScreenTest, MunicipalityTypedOnItsBoxIsSearchedAndTheKeysGoOn) {
+  std::optional<QString> cidade;
+  CidadeEstadoRow::Options o;
+  o.uf = QStringLiteral("SP");
+  o.onChanged = [&](const std::optional<QString>&, const std::optional<QString>& c) { cidade = c; };
+  QWidget janela;
+  janela.resize(900, 700);
+  auto* v = new QVBoxLayout(&janela);
+  auto* row = new CidadeEstadoRow(o, &janela);
+  v->addWidget(row);
+  auto* rua = new QLineEdit(&janela);
+  v->addWidget(rua);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  row->cidade()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), row->cidade());
+  const QString nome = QStringLiteral("Rio Claro");
+  for (const QChar c : nome) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  auto* d = janela.findChild<BuscaCidadeDialog*>();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(janela.findChildren<BuscaCidadeDialog*>().size(), 1);  // one search, not one per letter
+  // the letters typed before the search held the focus reach it in order
+  EXPECT_TRUE(QTest::qWaitFor([&] { return d->campoBusca()->text() == nome; }, 2000))
+      << d->campoBusca()->text().toStdString();
+  ASSERT_FALSE(d->resultados().isEmpty());
+  EXPECT_EQ(d->resultados().first().nome, QStringLiteral("Rio Claro"));
+  QTest::keyClick(d->campoBusca()->input(), Qt::Key_Return);
+  EXPECT_EQ(cidade.value_or(QString()), QStringLiteral("Rio Claro"));
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == rua; }, 1000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rua Um"));
+  EXPECT_EQ(rua->text(), QStringLiteral("Rua Um"));
+  EXPECT_EQ(janela.findChildren<BuscaCidadeDialog*>().size(), 0);
+}
+
 }  // namespace
 
 // What the counter's "CPF na Nota" refuses is refused by the register too: the form, the

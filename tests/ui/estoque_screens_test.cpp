@@ -431,6 +431,52 @@ TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
   saveScreenshot(tela.get(), QStringLiteral("estoque_posicao"));
 }
 
+// The count's product list by keys, typed at once as the dialog opens: the name typed (without
+// its accents, in any case) picks that product, though every label begins with its code; a
+// pause starts a new name; a name of no product keeps the one chosen.
+TEST_F(EstoqueScreensTest, TheCountsProductIsPickedByTheNameTyped) {
+  entrarComoAdministrador();
+  produto(QStringLiteral("p1"), 6);
+  produto(QStringLiteral("p2"), 9);
+  produto(QStringLiteral("p3"), 4);
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    guarda_.semVigiar([&] {
+      db->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = 'Arroz Branco 5kg' WHERE id = 'p1'"));
+      db->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = 'Café Torrado 250g' WHERE id = 'p2'"));
+      db->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = 'Feijão Carioca 1kg' WHERE id = 'p3'"));
+    });
+  }
+  EstoqueConfig c;
+  c.modo = EstoqueModo::posicaoEstoque;
+  c.abaInicial = 1;
+  abrirTela(c);
+  QDialog* d = tela->abrirAcertoInventario();
+  ASSERT_NE(d, nullptr);
+  auto* combo = d->findChild<QComboBox*>(QStringLiteral("invProduto"));
+  ASSERT_NE(combo, nullptr);
+  combo->setFocus();
+  const struct {
+    const char* digitado;
+    const char* produto;
+    const char* sistema;
+  } casos[] = {
+      {"cafe", "p2", "9 UN"},     // no accent typed
+      {"FEIJ", "p3", "4 UN"},     // upper case, the start of the name
+      {"xyz", "p3", "4 UN"},      // no product: the choice stays
+      {"carioca", "p3", "4 UN"},  // a word inside the name
+      {"arroz", "p1", "6 UN"},
+  };
+  for (const auto& caso : casos) {
+    QTest::qWait(QApplication::keyboardInputInterval() > 1000 ? QApplication::keyboardInputInterval() + 50 : 1050);
+    QTest::keyClicks(combo, QString::fromLatin1(caso.digitado));
+    EXPECT_EQ(combo->currentData().toString(), QString::fromLatin1(caso.produto)) << caso.digitado;
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("invSistema"))->text(), QString::fromLatin1(caso.sistema))
+        << caso.digitado;
+  }
+  fecharDialogosEstoque();
+}
+
 // A count saved while another till sold since the dialog opened: the divergence shown after
 // saving, and stored with the count, is against the balance when it was saved.
 TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved) {

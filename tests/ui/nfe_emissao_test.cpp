@@ -1121,6 +1121,63 @@ TEST_F(NfeEmissaoPaginaTest, ImportacaoPorEnterEFormularioDoItemNoPrimeiroCampo)
   EXPECT_EQ(form->findChild<QLineEdit*>("itemCodigo")->text(), "COD-77");
 }
 
+// The recipient's and the product's searches by keyboard: the arrows walk the suggestions shown
+// under what was typed and Enter takes the one marked, never a row of a list the search did not
+// narrow (the whole customer list opened on its first row, the default consumer).
+TEST_F(NfeEmissaoPaginaTest, BuscasDoDestinatarioEDoProdutoTomamASugestaoMarcada) {
+  auto* p = abrir();
+  ClienteModel a;
+  a.id = QStringLiteral("cli-ana");
+  a.nome = QStringLiteral("ANA BEATRIZ SOUZA");
+  a.cpfCnpj = QStringLiteral("52998224725");
+  ClienteModel b = a;
+  b.id = QStringLiteral("cli-bruna");
+  b.nome = QStringLiteral("BRUNA CARVALHO");
+  b.cpfCnpj = QStringLiteral("11144477735");
+  ClienteModel c = a;
+  c.id = QStringLiteral("cli-bruno");
+  c.nome = QStringLiteral("BRUNO CARVALHO");
+  c.cpfCnpj = QStringLiteral("39053344705");
+  p->estado().clientes = {a, b, c};
+  const struct {
+    const char* digitado;
+    int descidas;
+    const char* esperado;
+  } casos[] = {
+      {"carvalho", 0, "cli-bruna"},  // Enter at once takes the first shown
+      {"carvalho", 1, "cli-bruno"},  // Down marks the next
+      {"carvalho", 3, "cli-bruno"},  // and stops on the last
+      {"ana", 0, "cli-ana"},
+  };
+  for (const auto& caso : casos) {
+    auto* busca = p->findChild<QLineEdit*>("nfeBuscaCliente");
+    ASSERT_NE(busca, nullptr);
+    busca->setFocus();
+    busca->clear();
+    QTest::keyClicks(busca, QString::fromLatin1(caso.digitado));
+    for (int i = 0; i < caso.descidas; ++i) QTest::keyClick(busca, Qt::Key_Down);
+    QTest::keyClick(busca, Qt::Key_Return);
+    EXPECT_EQ(dialogo("dialogoSelecionarCliente"), nullptr) << caso.digitado << " " << caso.descidas;
+    ASSERT_TRUE(p->estado().clienteSelecionado.has_value()) << caso.digitado << " " << caso.descidas;
+    EXPECT_EQ(p->estado().clienteSelecionado->id, QString::fromLatin1(caso.esperado))
+        << caso.digitado << " " << caso.descidas;
+  }
+
+  // the product's search: Down marks the second suggestion, Enter adds that one
+  auto* buscaProduto = p->findChild<QLineEdit*>("nfeBuscaProduto");
+  ASSERT_NE(buscaProduto, nullptr);
+  auto* sugestoes = p->findChild<QListWidget*>("nfeSugestoesProduto");
+  ASSERT_NE(sugestoes, nullptr);
+  buscaProduto->setFocus();
+  QTest::keyClicks(buscaProduto, QStringLiteral("a"));
+  ASSERT_GE(sugestoes->count(), 2);
+  const QString segundo = sugestoes->item(1)->data(Qt::UserRole).toString();
+  QTest::keyClick(buscaProduto, Qt::Key_Down);
+  QTest::keyClick(buscaProduto, Qt::Key_Return);
+  ASSERT_EQ(p->estado().itens.size(), 1);
+  EXPECT_EQ(p->estado().itens.first().produtoId.value_or(QString()), segundo);
+}
+
 // A recent sale fills the lines; the XML copy needs lines and carries a key of this company.
 TEST_F(NfeEmissaoPaginaTest, ImportaDaVendaECopiaOXml) {
   const VendaModel v = registrarVenda(db_);

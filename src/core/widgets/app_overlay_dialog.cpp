@@ -6,6 +6,7 @@
 #include "widgets/button/app_button.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QLayout>
@@ -123,6 +124,14 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
       confirma->click();
       return;
     }
+  }
+  // an Enter a drop-down leaves unused moves on while fields follow it, as in the kit's other
+  // dialogs; never onto the dialog's buttons (a line's Enter reaches here also after its own
+  // handler moved on)
+  if (enter && mods == Qt::NoModifier && !event->isAutoRepeat() && isVisible() && foco && foco->isVisible() &&
+      isAncestorOf(foco) && qobject_cast<QComboBox*>(foco) && !AppKeyboardNavigation::isLastField(foco)) {
+    AppKeyboardNavigation::nextFocus(foco);
+    return;
   }
   QDialog::keyPressEvent(event);
 }

@@ -1,8 +1,11 @@
 #include "screens/estoque/estoque_screen.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -98,6 +101,52 @@ QString esEstiloCampos() {
       " font-size:13px; min-height:22px;}"
       // the control with the keys shows it, as the kit's fields do
       "QLineEdit:focus, QComboBox:focus{border:2px solid #2563EB; padding:5px 7px;}");
+}
+
+// Lower case without accents: "cafe" finds "Café".
+QString esDobrado(const QString& t) {
+  QString out;
+  for (const QChar c : t.normalized(QString::NormalizationForm_D))
+    if (c.category() != QChar::Mark_NonSpacing) out += c.toLower();
+  return out;
+}
+
+// A product list opened by keys: what is typed at once picks the first product whose name (or
+// code) begins with it, else holds it, rather than the list's own search by the label's first
+// letters, which all begin with the code's bracket.
+void esBuscaAoDigitar(QComboBox* combo, const QList<ProdutoModel>& produtos) {
+  struct Busca : QObject {
+    QComboBox* combo;
+    QList<ProdutoModel> produtos;
+    QString digitado;
+    QElapsedTimer desde;
+    Busca(QComboBox* c, QList<ProdutoModel> p) : QObject(c), combo(c), produtos(std::move(p)) {}
+    int achar(const QString& texto) const {
+      const QString t = esDobrado(texto);
+      for (int i = 0; i < produtos.size(); ++i)
+        if (esDobrado(produtos.at(i).descricao).startsWith(t)) return i;
+      for (int i = 0; i < produtos.size(); ++i) {
+        const ProdutoModel& p = produtos.at(i);
+        if (esDobrado(p.descricao).contains(t) || esDobrado(p.codigoInterno).startsWith(t) ||
+            esDobrado(p.codigoBarras.value_or(QString())).startsWith(t))
+          return i;
+      }
+      return -1;
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress) return false;
+      const auto* k = static_cast<QKeyEvent*>(e);
+      if (k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) return false;
+      const QString t = k->text();
+      if (t.isEmpty() || !t.at(0).isPrint() || (digitado.isEmpty() && t.at(0).isSpace())) return false;
+      if (!desde.isValid() || desde.elapsed() > std::max(QApplication::keyboardInputInterval(), 1000)) digitado.clear();
+      desde.restart();
+      digitado += t;
+      if (const int i = achar(digitado); i >= 0) combo->setCurrentIndex(combo->findData(produtos.at(i).id));
+      return true;
+    }
+  };
+  combo->installEventFilter(new Busca(combo, produtos));
 }
 
 QString esRotuloProduto(const ProdutoModel& p, bool comEstoque) {
@@ -787,6 +836,7 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
   combo->setObjectName(QStringLiteral("movProduto"));
   for (const ProdutoModel& p : produtos) combo->addItem(esRotuloProduto(p, true), p.id);
   combo->setCurrentIndex(std::max(0, combo->findData(estado->produto.id)));
+  esBuscaAoDigitar(combo, produtos);
   v->addWidget(combo);
   auto* rotuloQtd = esRotulo(QStringLiteral("Quantidade a Movimentar"));
   v->addWidget(rotuloQtd);
@@ -961,6 +1011,7 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   combo->setObjectName(QStringLiteral("invProduto"));
   for (const ProdutoModel& p : produtos) combo->addItem(esRotuloProduto(p, false), p.id);
   combo->setCurrentIndex(std::max(0, combo->findData(estado->produto.id)));
+  esBuscaAoDigitar(combo, produtos);
   v->addWidget(combo);
   auto* grade = new QGridLayout;
   grade->addWidget(esRotulo(armazem ? QStringLiteral("Estoque no Sistema (") + armazem->nome + QLatin1Char(')')

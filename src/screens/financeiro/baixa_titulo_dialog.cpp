@@ -283,6 +283,7 @@ BaixaTituloDialog::BaixaTituloDialog(QWidget* contexto, const TituloEmBaixa& tit
   oo.label = btU(tx.campoObs);
   oo.hint = btU(tx.dicaObs);
   observacao_ = new AppTextField(oo);
+  observacao_->setObjectName(QStringLiteral("campoObservacaoBaixa"));
   col->addWidget(observacao_);
 
   caixaRestante_ = new QFrame;

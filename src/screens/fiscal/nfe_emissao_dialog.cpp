@@ -12,11 +12,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/app_exception.h"
 #include "core/navigation/app_keyboard_navigation.h"
@@ -116,6 +120,25 @@ QDateEdit* nfeData(QString* alvo, const char* nome) {
   QObject::connect(d, &QDateEdit::dateChanged, d,
                    [alvo](const QDate& data) { *alvo = data.toString(QStringLiteral("dd/MM/yyyy")); });
   return d;
+}
+
+// The arrows typed in a search box walk the suggestions shown under it, whose highlighted row
+// Enter takes: what is taken is what the user sees marked.
+void nfeSetasNasSugestoes(QLineEdit* busca, QListWidget* sugestoes) {
+  struct Setas : QObject {
+    QPointer<QListWidget> lista;
+    Setas(QObject* dono, QListWidget* l) : QObject(dono), lista(l) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress || !lista || lista->isHidden() || lista->count() == 0) return false;
+      const auto* k = static_cast<QKeyEvent*>(e);
+      if (k->modifiers() != Qt::NoModifier || (k->key() != Qt::Key_Down && k->key() != Qt::Key_Up)) return false;
+      const int linha = std::clamp(lista->currentRow() + (k->key() == Qt::Key_Down ? 1 : -1), 0, lista->count() - 1);
+      lista->setCurrentRow(linha);
+      lista->scrollToItem(lista->currentItem());
+      return true;
+    }
+  };
+  busca->installEventFilter(new Setas(busca, sugestoes));
 }
 
 // A pick list takes its row by a click or by Enter on the highlighted one, once; it opens on
@@ -503,8 +526,9 @@ QWidget* NfeEmissaoDialog::montarItens() {
     (void)sugestoes;
   };
   connect(sugestoes, &QListWidget::itemClicked, this, escolher);
+  nfeSetasNasSugestoes(busca, sugestoes);
   connect(busca, &QLineEdit::returnPressed, this, [sugestoes, escolher] {
-    if (sugestoes->isVisible()) escolher(sugestoes->currentItem());
+    if (!sugestoes->isHidden()) escolher(sugestoes->currentItem());
   });
   linha->addWidget(busca, 1);
   auto* add = AppButton::secondary(QStringLiteral("Adicionar item (F4)"), [self] {
@@ -705,8 +729,9 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
       lista->addItem(it);
     }
     lista->setVisible(lista->count() > 0);
+    if (lista->count() > 0) lista->setCurrentRow(0);
   });
-  connect(lista, &QListWidget::itemClicked, this, [self, busca](QListWidgetItem* it) {
+  auto escolherCliente = [self, busca](QListWidgetItem* it) {
     if (!self || !it) return;
     for (const auto& c : self->estado_.clientes)
       if (c.id == it->data(Qt::UserRole).toString()) {
@@ -714,9 +739,17 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
         self->selecionarCliente(c);
         return;
       }
-  });
-  connect(busca, &QLineEdit::returnPressed, this, [self] {
-    if (self) self->abrirBuscaCliente();
+  };
+  connect(lista, &QListWidget::itemClicked, this, escolherCliente);
+  nfeSetasNasSugestoes(busca, lista);
+  // Enter takes the suggestion marked under what was typed; with none shown, the whole list
+  connect(busca, &QLineEdit::returnPressed, this, [self, lista, escolherCliente] {
+    if (!self) return;
+    if (!lista->isHidden() && lista->currentItem()) {
+      escolherCliente(lista->currentItem());
+      return;
+    }
+    self->abrirBuscaCliente();
   });
   buscaLinha->addWidget(busca, 1);
   auto* lupa = new QToolButton;

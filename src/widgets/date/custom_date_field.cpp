@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStyle>
@@ -12,9 +14,11 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/input_formatters.h"
 #include "widgets/blurred_popup.h"
+#include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 
 namespace {
@@ -120,6 +124,24 @@ bool CustomDateField::recusarTextoSemData(QWidget* raiz) {
 bool CustomDateField::eventFilter(QObject* watched, QEvent* event) {
   // a date left half typed shows as wrong once the field is left
   if (watched == input_ && (event->type() == QEvent::FocusOut || event->type() == QEvent::FocusIn)) refresh();
+  if (watched == input_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      // Enter goes on to the next field, as the kit's text fields do, past the calendar's buttons;
+      // the last field of a dialog confirms it
+      if (AppKeyboardNavigation::enterConfirmsDialog(input_)) return false;
+      if (qobject_cast<QDialog*>(input_->window()) && AppKeyboardNavigation::isLastField(input_)) {
+        if (AppButton* confirma = AppButton::confirmadorDe(input_->window())) {
+          confirma->click();
+          return true;
+        }
+        return false;
+      }
+      AppKeyboardNavigation::nextFocus(input_);
+      return true;
+    }
+  }
   return QFrame::eventFilter(watched, event);
 }
 
