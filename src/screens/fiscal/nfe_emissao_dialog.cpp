@@ -44,6 +44,7 @@
 #include "repositories/produto_repository.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/fiscal/telas_fiscais.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/fiscal/fiscal_ibpt_service.h"
 #include "services/fiscal/fiscal_icms_grupo.h"
@@ -1237,6 +1238,10 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
   runInBackground<ResultadoEmissaoDocumentoFiscal>(
       this,
       [pedido, outbox]() {
+        // issuing is the NF-e's own right, asked before anything is written and held on this thread
+        // while the outcome is written on the note and on its sale
+        const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("emitir NF-e")});
         const ProdutoRepository produtos(*outbox);
         for (const ProdutoModel& p : pedido.produtosAusentes) {
           produtos.insert(p);

@@ -87,6 +87,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& co
                                                     const FiscalDocumentoModel& documento) const {
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (documento.chaveAcesso.trimmed().isEmpty()) return recusaAcao(QStringLiteral("Documento sem chave de acesso."));
+  // what the authority answers on a document already issued is recorded as it is, on the document
+  // and on its sale: the program's own work, whoever asked
+  const EscopoDeOperacao resposta = EscopoDeOperacao::sistema(QStringLiteral("consulta à autoridade fiscal"));
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
@@ -136,9 +139,15 @@ std::optional<QString> DocumentoFiscalAcoes::erroJustificativaCancelamento(const
 ResultadoAcaoFiscal DocumentoFiscalAcoes::cancelar(const ContextoAcaoFiscal& contexto,
                                                    const FiscalDocumentoModel& documento,
                                                    const QString& justificativa) const {
-  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_CANCEL"),
-                                              QStringLiteral("cancelar documentos fiscais"), d_.database))
-    return recusaAcao(*semDireito);
+  // held while the cancellation is written on the document and on its sale
+  GuardaDeAcesso::Resultado ato;
+  try {
+    ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("FISCAL_CANCEL"), .descricao = QStringLiteral("cancelar documentos fiscais")},
+        d_.database);
+  } catch (const AppException& e) {
+    return recusaAcao(e.mensagem());
+  }
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (const auto erro = erroJustificativaCancelamento(justificativa)) return recusaAcao(*erro);
   if (documento.protocoloAutorizacao.value_or(QString()).trimmed().isEmpty())
@@ -197,8 +206,8 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::emitirCartaCorrecao(const ContextoAcao
                                                               const FiscalDocumentoModel& documento,
                                                               const QString& correcao) const {
   // correcting a note is issuing on it: the right to issue NF-e
-  if (const auto semDireito = recusaDoUsuario(QStringLiteral("FISCAL_NFE_EMIT"),
-                                              QStringLiteral("emitir carta de correção"), d_.database))
+  if (const auto semDireito =
+          recusaDoUsuario(QStringLiteral("FISCAL_NFE_EMIT"), QStringLiteral("emitir carta de correção"), d_.database))
     return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (documento.modelo.trimmed() != QLatin1String("55"))
@@ -314,6 +323,19 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::transmitir(const ContextoAcaoFiscal& c
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (!modeloDaAcao(documento.modelo))
     return recusaAcao(QStringLiteral("Modelo do documento inválido: ") + documento.modelo);
+  // sending a stored document is issuing it: the model's right, held while its outcome is written
+  GuardaDeAcesso::Resultado ato;
+  try {
+    ato = documento.modelo.trimmed() == QLatin1String("55")
+              ? GuardaDeAcesso::exigir(
+                    {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("emitir NF-e")},
+                    d_.database)
+              : GuardaDeAcesso::exigir(
+                    {.codigo = QStringLiteral("FISCAL_NFCE_EMIT"), .descricao = QStringLiteral("emitir NFC-e")},
+                    d_.database);
+  } catch (const AppException& e) {
+    return recusaAcao(e.mensagem());
+  }
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
   // the row carries no XML: the stored document is what goes

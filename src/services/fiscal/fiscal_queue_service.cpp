@@ -9,6 +9,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -162,6 +163,9 @@ int FiscalQueueService::processarPendencias() {
     processando_.store(false);
     notificar();
   }};
+  // the queue sends documents already issued and records the authority's answers on them and on
+  // their sales: the program's own work, on this worker's thread
+  const EscopoDeOperacao fila = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal: resposta da autoridade"));
   return executarPassagem();
 }
 
