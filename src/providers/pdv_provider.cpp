@@ -67,6 +67,8 @@ struct PdvFilaGravacao {
   LinhasVendaPdv itensPendentes;
   bool salvarAgendado = false;
   int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
+  // the sale (the provider's generation) whose draft its operator was granted to store (UI thread only)
+  std::optional<quint64> rascunhoConcedido;
 };
 
 namespace {
@@ -593,9 +595,32 @@ VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status, const
   return v;
 }
 
+namespace {
+// The open sale's draft holds the lines its operator put on it: it is stored and discarded under the
+// act that adds them.
+const QString kDireitoDoRascunho = QStringLiteral("PDV_ADD_PRODUCT");
+GuardaDeAcesso::Pedido pedidoDoRascunho() {
+  return {.codigo = kDireitoDoRascunho, .descricao = QStringLiteral("adicionar produtos à venda")};
+}
+}  // namespace
+
+bool PDVProvider::podeGuardarRascunho() {
+  // asked once per sale, not per scan: the scan itself asks its right each time
+  if (fila_->rascunhoConcedido == geracao_) return true;
+  try {
+    GuardaDeAcesso::exigir(pedidoDoRascunho(), db());
+  } catch (const AppException& e) {
+    Log::warn(QStringLiteral("[PDV] Venda em aberto não guardada: ") + e.mensagem());
+    return false;
+  }
+  fila_->rascunhoConcedido = geracao_;
+  return true;
+}
+
 void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId) {
   if (caixaId) caixaId_ = caixaId;
   if (!cart_.isEmpty()) {
+    if (!podeGuardarRascunho()) return;
     // the lines go as they are kept (shared, not copied): the worker makes the sale of them
     agendarSalvarRascunho(
         montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_, false), itensVenda_);
@@ -622,6 +647,8 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
   naFila<IdENumero>(
       this, fila_,
       [fila, database]() -> IdENumero {
+        // the operator's act, granted on the screen's thread for this sale
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({kDireitoDoRascunho});
         std::optional<VendaModel> venda;
         LinhasVendaPdv itens;
         std::optional<QSet<QString>> guardadas;
@@ -665,9 +692,16 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
 void PDVProvider::agendarDescarte() {
   auto fila = fila_;
   auto database = db();
+  // the draft goes under the act that stores it, for the operator as stored now: one who may not
+  // add lines leaves it stored
+  if (const auto recusa = GuardaDeAcesso::recusa(pedidoDoRascunho(), database)) {
+    Log::warn(QStringLiteral("[PDV] Venda em aberto não descartada: ") + *recusa);
+    return;
+  }
   naFila<bool>(
       this, fila_,
       [fila, database]() -> bool {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({kDireitoDoRascunho});
         std::optional<QString> id;
         {
           std::lock_guard lock(fila->mutex);

@@ -209,6 +209,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void linhasMudaram();
   void linhaMudou(int indice);
   void agendarDescarte();
+  // Whether this sale's open draft may be stored: asked once per sale, not per line.
+  bool podeGuardarRascunho();
   void preencherUsuarioETerminal(VendaModel& venda) const;
   std::optional<QString> recusaDeCliente(const std::optional<ClienteModel>& novo) const;
   void voltarAoClientePadrao();

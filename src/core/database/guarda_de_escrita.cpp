@@ -204,6 +204,16 @@ const QList<Regra>& mapa() {
       // a trip is the transport operation a manifest covers: its vehicle, drivers, documents and CIOT
       direito({"viagens", "viagens_numeracao", "viagem_documentos", "viagem_motoristas", "ciot_operacoes"},
               {"FISCAL_MDFE_EMIT"}),
+      // the sale: the counter's open draft and its held sales, its closing at the counter or at a table,
+      // its NFC-e or NF-e and their cancellation, and what undoes it later (its cancellation, its returns)
+      direito({"vendas", "venda_itens", "venda_pagamentos", "vendas_numeracao", "vendas_numeracao_faixas"},
+              {"PDV_FINALIZE_SALE", "PDV_ADD_PRODUCT", "PDV_SALE_SUSPEND", "PDV_SALE_RESUME",
+               "PDV_DELETE_SUSPENDED_SALE", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN",
+               "FISCAL_NFCE_EMIT", "FISCAL_NFE_EMIT", "FISCAL_CANCEL"}),
+      // a completed sale's cancellation and its steps
+      direito({"sale_cancellations", "sale_cancellation_steps"}, {"SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE"}),
+      // which payment terminal a drawer prefers: the company's set-up of its counters
+      direito({"cashier_payment_preferences"}, {"COMPANY_MANAGE"}),
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
@@ -213,7 +223,6 @@ const QList<Regra>& mapa() {
              "pedido_compra_recebimentos",
              "pedidos_compra",
              "campanhas_propaganda",
-             "cashier_payment_preferences",
              "configuracoes",
              "contas_receber",
              "dfe_documento",
@@ -261,20 +270,13 @@ const QList<Regra>& mapa() {
              "restaurante_pedidos",
              "restaurante_produto_complementos",
              "restaurante_reservas",
-             "sale_cancellation_steps",
-             "sale_cancellations",
              "sistema_versoes_historico",
              "sugestao_compra",
              "sugestao_compra_itens",
              "tributacao_icms",
              "tributacao_pis_cofins",
              "user_scopes",
-             "usuarios_multiempresa_temp",
-             "venda_itens",
-             "venda_pagamentos",
-             "vendas",
-             "vendas_numeracao",
-             "vendas_numeracao_faixas"},
+             "usuarios_multiempresa_temp"},
             "o gravador pede o seu direito antes de escrever (venda, caixa, fiscal, compras, estoque, financeiro, "
             "restaurante, transporte); ainda sem direito próprio nesta lista"),
   };

@@ -1271,6 +1271,10 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
   runInBackground<ResultadoEmissaoDocumentoFiscal>(
       this,
       [pedido, outbox]() {
+        // issuing is the NF-e's own right, asked before anything is written and held on this thread
+        // while the outcome is written on the note and on its sale
+        const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+            {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("emitir NF-e")});
         const ProdutoRepository produtos(*outbox);
         for (const ProdutoModel& p : pedido.produtosAusentes) {
           produtos.insert(p);

@@ -93,6 +93,9 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::consultar(const ContextoAcaoFiscal& co
     return recusaAcao(*semDireito);
   if (!contextoCompleto(contexto)) return recusaAcao(kAcaoSemConfiguracao);
   if (documento.chaveAcesso.trimmed().isEmpty()) return recusaAcao(QStringLiteral("Documento sem chave de acesso."));
+  // what the authority answers on a document already issued is recorded as it is, on the document
+  // and on its sale: the program's own work, whoever asked
+  const EscopoDeOperacao resposta = EscopoDeOperacao::sistema(QStringLiteral("consulta à autoridade fiscal"));
   const FiscalDocumentoEmCurso emCurso(documento.id);
   if (!emCurso.obtido()) return recusaAcao(FiscalDocumentoEmCurso::mensagemRecusa());
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);

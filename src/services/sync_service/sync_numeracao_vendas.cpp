@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "repositories/numeracao_vendas.h"
 #include "services/sync_service/sync_http.h"
@@ -23,6 +24,9 @@ QString erroNumeracao(const std::exception& e) {
 }  // namespace
 
 bool SyncService::garantirNumeracaoVendas() {
+  // the blocks of sale numbers the central hands this terminal: the program's own bookkeeping,
+  // whoever is logged in when the pairing or the cycle asks for them
+  const EscopoDeOperacao numeracao = EscopoDeOperacao::sistema(QStringLiteral("faixa de números de venda"));
   try {
     const QString tenant = tenantId().trimmed();
     if (tenant.isEmpty()) return false;

@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sync_pendencias.h"
 #include "core/utils/app_info.h"
 #include "core/utils/clock.h"
@@ -433,7 +434,10 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
           n.remove(QStringLiteral("sync_outbox"));
           if (n.hasTable(QStringLiteral("sync_dead_letter"))) n.remove(QStringLiteral("sync_dead_letter"));
           // the previous company's blocks of sale numbers are not this one's
-          if (n.hasTable(QString::fromLatin1(NumeracaoVendas::kTabelaFaixas))) NumeracaoVendas::descartarFaixas(n);
+          if (n.hasTable(QString::fromLatin1(NumeracaoVendas::kTabelaFaixas))) {
+            const EscopoDeOperacao troca = EscopoDeOperacao::sistema(QStringLiteral("troca de empresa do terminal"));
+            NumeracaoVendas::descartarFaixas(n);
+          }
         });
         if (descartadas > 0) {
           linhas << QStringLiteral("[TENANT] %1 alteração(ões) não enviada(s) de \"%2\" descartada(s).")

@@ -36,6 +36,7 @@
 #include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/main_layout/main_layout.h"
 #include "screens/pdv/dialogs/identificacao_nfce_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_message_resolver.h"
 #include "services/fiscal/venda_fiscal_service.h"
 #include "services/payments/pagamento_hub_service.h"
@@ -848,6 +849,13 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
   auto emitir = portas_.emitirDocumento;
   const bool tentar = emitirNfce_;
   auto database = db();
+  // issuing the NFC-e is a right of its own, asked of the operator as stored now: without it the
+  // sale stands, closed under the counter's right, and its NFC-e is owed
+  const std::optional<QString> semEmissao =
+      tentar
+          ? GuardaDeAcesso::recusa(
+                {.codigo = QStringLiteral("FISCAL_NFCE_EMIT"), .descricao = QStringLiteral("emitir NFC-e")}, database)
+          : std::nullopt;
   QPointer<FechamentoMesaDialog> self(this);
   // progress comes from the worker: handed to the UI thread, dropped once the dialog is gone
   auto progresso = [self](int etapa, const QString& msg) {
@@ -879,6 +887,20 @@ void FechamentoMesaDialog::aposVenda(const VendaModel& v) {
           const auto empresa = EmpresaRepository(database).getEmpresaPrincipal();
           if (!empresa) return std::nullopt;
           if (!FiscalConfigRepository(database).obterOuCriarPadrao(empresa->id).emitirNfce) return std::nullopt;
+          if (semEmissao) {
+            const EscopoDeOperacao fechamento = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
+            ResultadoEmissaoDocumentoFiscal r;
+            r.codigo = QStringLiteral("ERRO_VALIDACAO");
+            r.mensagem = QStringLiteral(
+                             "A venda foi registrada, mas a NFC-e não foi emitida (%1). Peça a quem tem o "
+                             "direito que a emita pelo histórico de vendas.")
+                             .arg(GuardaDeAcesso::comoOracao(*semEmissao));
+            VendaRepository vendas = novoVendaRepository(database);
+            registrarDesfechoFiscalNaVenda(vendas, v, r);
+            return r;
+          }
+          // the act granted on the screen's thread, for the NFC-e's writes here
+          const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_NFCE_EMIT")});
           Log::info(QStringLiteral("[Restaurante FISCAL] Transmitindo NFC-e venda #%1...").arg(v.numeroVenda));
           OpcoesEmissaoNfce o;
           o.destinatarioCpfCnpj = v.clienteCpfCnpj;
