@@ -25,6 +25,7 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/security/protecao_segredos.h"
@@ -51,6 +52,7 @@
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/payments/stone_payment_service.h"
 #include "services/printing/impressao_service.h"
+#include "services/restaurante/restaurante_producao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -94,6 +96,8 @@ class FechamentoMesaTela : public ::testing::Test {
                      .toString();
     mesa_.id = QStringLiteral("mesa-7");
     mesa_.numero = 7;
+    // the room, the table and its order as the service left them, whoever is logged in
+    std::optional<EscopoDeOperacao> preparo(EscopoDeOperacao::sistema(QStringLiteral("preparo do teste")));
     db()->insert(QStringLiteral("restaurante_ambientes"), {{"id", "amb-salao"},
                                                            {"empresa_id", kEmpresa},
                                                            {"nome", "Salão"},
@@ -123,6 +127,7 @@ class FechamentoMesaTela : public ::testing::Test {
     item.descricaoProduto = QStringLiteral("Picanha na Chapa");
     item.precoUnitarioCentavos = item.totalCentavos = 7500;
     repo.lancarPedido({item}, pedido);
+    preparo.reset();
     pedidoId_ = pedido.id;
     itemId_ = item.id;
     // what the test does from here on reaches the other terminals
@@ -919,8 +924,9 @@ TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithI
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
 
   // the party leaves: its only item cancelled, the table is freed and the next party orders
-  RestauranteRepository repo(db(), outbox_, kEmpresa);
-  ASSERT_TRUE(repo.atualizarStatusItemProducao(itemId_, StatusProducaoItem::CANCELADO, QStringLiteral("Desistência")));
+  // through the service the screens call, in the acts they hold
+  const RestauranteProducaoService producao(RestauranteRepository(db(), outbox_, kEmpresa));
+  producao.cancelarItem(itemId_, QStringLiteral("Desistência"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")),
             1);
   RestaurantePedidoModel pedido;
@@ -934,7 +940,7 @@ TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithI
   item.codigoProduto = QStringLiteral("7001");
   item.descricaoProduto = QStringLiteral("Picanha na Chapa");
   item.precoUnitarioCentavos = item.totalCentavos = 7500;
-  repo.lancarPedido({item}, pedido);
+  producao.despacharPedidoParaProducao({item}, pedido);
 
   d = abrir(p);
   EXPECT_TRUE(d->parcelas().isEmpty()) << "the first party's card payment handed to the next";

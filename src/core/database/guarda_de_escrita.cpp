@@ -214,6 +214,31 @@ const QList<Regra>& mapa() {
       direito({"sale_cancellations", "sale_cancellation_steps"}, {"SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE"}),
       // which payment terminal a drawer prefers: the company's set-up of its counters
       direito({"cashier_payment_preferences"}, {"COMPANY_MANAGE"}),
+      // the restaurant's orders: sent to the kitchen (the counter's right to add a line, which also moves a
+      // dish through the kitchen's steps), dishes taken out (the right to remove one), the account received
+      // and closed as a sale; a card charge on a table or comanda holds its row while it is counted
+      direito({"restaurante_pedidos", "restaurante_pedido_itens", "restaurante_pedido_item_adicionais",
+               "restaurante_delivery_detalhes"},
+              {"PDV_ADD_PRODUCT", "PDV_REMOVE_ITEM", "PDV_FINALIZE_SALE"}),
+      // tables and comandas: the room's register is the company's; the service occupies, frees and closes them
+      // and a card charge holds them
+      direito({"restaurante_mesas", "restaurante_comandas"},
+              {"COMPANY_MANAGE", "PDV_ADD_PRODUCT", "PDV_REMOVE_ITEM", "PDV_FINALIZE_SALE", "PAYMENT_STONE_USE",
+               "PAYMENT_MERCADO_PAGO_USE"}),
+      // the restaurant's registers: its rooms, delivery areas and couriers are the company's
+      direito({"restaurante_ambientes", "restaurante_areas_entrega", "restaurante_entregadores"}, {"COMPANY_MANAGE"}),
+      // the menu's combos, complements and recipes belong to the product register
+      direito({"restaurante_combos", "restaurante_combo_itens", "restaurante_grupos_complementos",
+               "restaurante_complemento_itens", "restaurante_produto_complementos", "restaurante_fichas_tecnicas",
+               "restaurante_ficha_tecnica_itens"},
+              {"PRODUCT_MANAGE"}),
+      // the waiting list and the reservations seat guests: the service's right to open an account
+      direito({"restaurante_fila_espera", "restaurante_reservas"}, {"PDV_SALE_OPEN"}),
+      // food thrown away is a loss of stock
+      direito({"restaurante_desperdicios"}, {"STOCK_LOSS_CREATE"}),
+      // work orders: registered as sales made outside the counter; invoiced by the NFS-e's emission and
+      // back to concluded when it is cancelled
+      direito({"ordens_servico", "ordem_servico_itens"}, {"SALE_CREATE", "FISCAL_NFSE_EMIT", "FISCAL_CANCEL"}),
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
@@ -238,8 +263,6 @@ const QList<Regra>& mapa() {
              "notificacao_destinatarios",
              "notificacoes",
              "numeracao_documentos",
-             "ordem_servico_itens",
-             "ordens_servico",
              "payment_integrations",
              "payment_terminals",
              "payment_transactions",
@@ -251,25 +274,6 @@ const QList<Regra>& mapa() {
              "produto_embalagens",
              "produto_fornecedor",
              "produtos",
-             "restaurante_ambientes",
-             "restaurante_areas_entrega",
-             "restaurante_comandas",
-             "restaurante_combo_itens",
-             "restaurante_combos",
-             "restaurante_complemento_itens",
-             "restaurante_delivery_detalhes",
-             "restaurante_desperdicios",
-             "restaurante_entregadores",
-             "restaurante_ficha_tecnica_itens",
-             "restaurante_fichas_tecnicas",
-             "restaurante_fila_espera",
-             "restaurante_grupos_complementos",
-             "restaurante_mesas",
-             "restaurante_pedido_item_adicionais",
-             "restaurante_pedido_itens",
-             "restaurante_pedidos",
-             "restaurante_produto_complementos",
-             "restaurante_reservas",
              "sistema_versoes_historico",
              "sugestao_compra",
              "sugestao_compra_itens",

@@ -23,6 +23,7 @@
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/servico_repository.h"
 #include "services/nfse/nfse_tax_service.h"
+#include "services/ordem_servico/ordem_servico_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -1091,7 +1092,7 @@ void OrdemServicoFormPage::salvar(bool emitir) {
     const qint64 numero = os_ ? os_->numero : repo.obterProximoNumero(empresa_.id);
     gravada = montarOrdem(emitir ? OrdemServicoModel::kConcluida : status_, numero);
     // the number stored: another terminal may have taken the one proposed meanwhile
-    const qint64 guardado = repo.salvar(gravada);
+    const qint64 guardado = OrdemServicoService({deps_.banco(), &deps_.fila()}).salvar(gravada);
     // shown as saved only once it reads back
     const auto lida = repo.obterPorId(gravada.id);
     if (!lida || lida->numero != guardado || lida->itens.size() != gravada.itens.size())
@@ -1324,7 +1325,7 @@ void OrdemServicoFormPage::excluir() {
         self->definirOcupado(true);
         try {
           OrdemServicoRepository repo({self->deps_.banco(), &self->deps_.fila()});
-          repo.excluir(o.id);
+          OrdemServicoService({self->deps_.banco(), &self->deps_.fila()}).excluir(o.id);
           const auto lida = repo.obterPorId(o.id);
           if (lida && lida->status != OrdemServicoModel::kCancelada)
             throw AppException(QStringLiteral("a OS continua ativa após a exclusão."));

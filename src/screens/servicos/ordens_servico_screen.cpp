@@ -22,6 +22,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/servicos/ordem_servico_form_page.h"
 #include "services/fiscal/danfe/nfse_danfse_service.h"
+#include "services/ordem_servico/ordem_servico_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
@@ -337,7 +338,7 @@ void OrdensServicoScreen::confirmarExcluir(const OrdemServicoModel& os) {
         if (!self) return;
         try {
           OrdemServicoRepository repo({self->deps_.banco(), &self->deps_.fila()});
-          repo.excluir(os.id);
+          OrdemServicoService({self->deps_.banco(), &self->deps_.fila()}).excluir(os.id);
           const auto lida = repo.obterPorId(os.id);
           if (lida && lida->status != OrdemServicoModel::kCancelada)
             throw AppException(QStringLiteral("a OS continua ativa após a exclusão."));

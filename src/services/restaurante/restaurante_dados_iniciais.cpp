@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_estoque_model.h"
@@ -94,6 +95,8 @@ void RestauranteDadosIniciais::garantirMesasPadrao(const RestauranteConfigModel&
   const RestauranteRepository restaurante(d, *deps_.outbox, deps_.empresaId);
   const int alvo = config.quantidadeMesas < 1 ? 10 : config.quantidadeMesas;
   const bool demo = demonstracao(*d);
+  // the tables the settings ask for, made by the program as the map opens, whoever opens it
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("mesas do restaurante"));
   d->transaction([&](DatabaseTransaction& tx) {
     const qint64 ativas =
         tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE empresa_id = ? AND ativo = 1"),
@@ -188,6 +191,7 @@ bool RestauranteDadosIniciais::semearProdutosDemonstracao() const {
   auto d = db();
   if (!demonstracao(*d)) return false;
   const RestauranteRepository restaurante(d, *deps_.outbox, deps_.empresaId);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("pratos de demonstração"));
   d->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const auto armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, deps_.filialId);

@@ -58,6 +58,15 @@ bool RestauranteProducaoService::liberarMesaSemCobranca(const QString& mesaId, c
   return repositorio_.encerrarMesaSemItens(mesaId, motivo);
 }
 
+RestauranteComandaModel RestauranteProducaoService::abrirComandaParaReceber(
+    const RestauranteRepository::ComandaAvulsa& dados) const {
+  // the first step of receiving the account: asked as the closing that follows asks it
+  const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("receber contas")},
+      repositorio_.database());
+  return repositorio_.abrirComandaAvulsa(dados);
+}
+
 void RestauranteProducaoService::recusarMudado(const QString& itemId) const {
   const auto atual = repositorio_.statusItemProducao(itemId);
   if (!atual) throw AppException(QStringLiteral("Este item não existe mais. O painel foi atualizado."));
@@ -82,6 +91,10 @@ void RestauranteProducaoService::avancarStatusItem(const QString& itemId, Status
     case StatusProducaoItem::CANCELADO:
       return;
   }
+  // a kitchen step moves on the dish the order sent: the right that sends it
+  const GuardaDeAcesso::Resultado direito = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_ADD_PRODUCT"), .descricao = QStringLiteral("avançar os pedidos na cozinha")},
+      repositorio_.database());
   if (!repositorio_.atualizarStatusItemProducao(itemId, *proximo, std::nullopt, atual)) recusarMudado(itemId);
 }
 

@@ -5,7 +5,8 @@
 
 #include "repositories/restaurante/restaurante_repository.h"
 
-// How the service screen sends orders to production and the kitchen moves items on.
+// How the service screen sends orders to production and the kitchen moves items on: each act asks
+// the right of the user as stored now and holds it while it writes.
 class RestauranteProducaoService {
  public:
   explicit RestauranteProducaoService(RestauranteRepository repositorio);
@@ -27,6 +28,8 @@ class RestauranteProducaoService {
                           double quantidadeMostrada) const;
   // A table whose every item was cancelled is freed with nothing to charge; false when something is owed.
   bool liberarMesaSemCobranca(const QString& mesaId, const QString& motivo) const;
+  // The comanda an account without a table is received under, asked of whoever may finalise a sale.
+  RestauranteComandaModel abrirComandaParaReceber(const RestauranteRepository::ComandaAvulsa& dados) const;
 
  private:
   [[noreturn]] void recusarMudado(const QString& itemId) const;

@@ -1442,7 +1442,10 @@ void MapaMesasScreen::prosseguirRecebimento() {
   auto repo = repo_;
   const auto nome = clienteNome_;
   runInBackground<std::optional<RestauranteComandaModel>>(
-      this, [repo, c] { return std::optional<RestauranteComandaModel>(repo->abrirComandaAvulsa(c)); },
+      this,
+      [repo, c] {
+        return std::optional<RestauranteComandaModel>(RestauranteProducaoService(*repo).abrirComandaParaReceber(c));
+      },
       [self, abrir, nome](std::optional<RestauranteComandaModel> comanda, std::exception_ptr erro) {
         if (!self) return;
         if (erro || !comanda) {
