@@ -157,14 +157,28 @@ const QList<Regra>& mapa() {
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
+      // purchase orders: made and changed by the create right (a suggestion becomes orders by it), sent by
+      // the approval, cancelled or their rest closed by the cancel; received against by the receipt and by
+      // the goods entry that names them
+      direito({"pedidos_compra", "pedido_compra_itens"},
+              {"PURCHASE_ORDER_CREATE", "PURCHASE_ORDER_APPROVE", "PURCHASE_ORDER_CANCEL", "PURCHASE_RECEIVE",
+               "ENTRY_CONFIRM"}),
+      // what came in against an order: the receipt, and the goods entry under the note's number
+      direito({"pedido_compra_recebimentos", "pedido_compra_recebimento_itens"}, {"PURCHASE_RECEIVE", "ENTRY_CONFIRM"}),
+      // the NF-e entry: imported, classified, counted and discarded by the entry's right (its products by
+      // the product register's as well); its divergences approved and the note entered by the confirmation
+      direito({"pre_entradas", "pre_entrada_itens", "entrada_processo_divergencias", "notas_entrada_estoque"},
+              {"ENTRY_CREATE", "ENTRY_CONFIRM"}),
+      // the purchase suggestion is the first step of the orders it becomes
+      direito({"sugestao_compra", "sugestao_compra_itens"}, {"PURCHASE_ORDER_CREATE"}),
+      // the notes issued against the company, downloaded from the authority and answered by the recipient:
+      // a user's query or manifestation is the entry's act; the background download is the program's own
+      direito({"dfe_documento", "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento"},
+              {"ENTRY_CREATE"}),
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
              "cobranca_transacoes",
-             "pedido_compra_itens",
-             "pedido_compra_recebimento_itens",
-             "pedido_compra_recebimentos",
-             "pedidos_compra",
              "campanhas_propaganda",
              "cashier_payment_preferences",
              "ciot_operacoes",
@@ -176,11 +190,7 @@ const QList<Regra>& mapa() {
              "cte_documentos",
              "cte_eventos",
              "cte_participantes",
-             "dfe_documento",
-             "dfe_sincronizacao",
-             "dfe_sincronizacao_estado",
              "empresa",
-             "entrada_processo_divergencias",
              "filiais",
              "fiscal_documento",
              "fiscal_documento_evento",
@@ -191,7 +201,6 @@ const QList<Regra>& mapa() {
              "fiscal_sequencia",
              "fiscal_series_outros_terminais",
              "loja_computadores",
-             "manifestacao_destinatario_evento",
              "mdfe",
              "mdfe_condutores",
              "mdfe_descarregamentos",
@@ -201,7 +210,6 @@ const QList<Regra>& mapa() {
              "nfse",
              "nfse_dps",
              "nfse_eventos",
-             "notas_entrada_estoque",
              "notificacao_destinatarios",
              "notificacoes",
              "numeracao_documentos",
@@ -210,8 +218,6 @@ const QList<Regra>& mapa() {
              "payment_integrations",
              "payment_terminals",
              "payment_transactions",
-             "pre_entrada_itens",
-             "pre_entradas",
              "price_change_label_status",
              "product_images",
              "product_price_history",
@@ -240,8 +246,6 @@ const QList<Regra>& mapa() {
              "sale_cancellation_steps",
              "sale_cancellations",
              "sistema_versoes_historico",
-             "sugestao_compra",
-             "sugestao_compra_itens",
              "tributacao_icms",
              "tributacao_pis_cofins",
              "user_scopes",

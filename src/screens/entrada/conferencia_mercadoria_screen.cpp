@@ -104,7 +104,7 @@ void ConferenciaMercadoriaScreen::inicializarItens() {
         pre_ = p;
         if (p->status == StatusPreEntrada::importada || p->status == StatusPreEntrada::aguardandoMercadoria ||
             p->status == StatusPreEntrada::aguardandoConferencia)
-          repo.iniciarConferencia(p->id, deps_.usuarioId(), deps_.usuarioNome());
+          PreEntradaService::instance().iniciarConferencia(p->id, deps_.usuarioId(), deps_.usuarioNome());
         itens_.clear();
         for (const PreEntradaItemModel& i : p->itens) {
           ItemConferenciaEntrada c;
@@ -358,7 +358,8 @@ bool ConferenciaMercadoriaScreen::salvarProgressoNoBanco() {
     PreEntradaRepository repo(SyncOutboxPort::padrao());
     const auto lido = repo.obterPorIdComItens(id);
     if (!lido) return false;
-    repo.salvarProgressoConferencia(id, mesclar(*lido), deps_.usuarioId(), deps_.usuarioNome());
+    PreEntradaService::instance().salvarProgressoConferencia(id, mesclar(*lido), deps_.usuarioId(),
+                                                             deps_.usuarioNome());
     return true;
   } catch (const std::exception& e) {
     qWarning().noquote() << "Aviso ao auto-salvar progresso da conferência: " + cfTexto(e);
