@@ -167,8 +167,11 @@ const QList<Regra>& mapa() {
       direito({"pedido_compra_recebimentos", "pedido_compra_recebimento_itens"}, {"PURCHASE_RECEIVE", "ENTRY_CONFIRM"}),
       // the NF-e entry: imported, classified, counted and discarded by the entry's right (its products by
       // the product register's as well); its divergences approved and the note entered by the confirmation
-      direito({"pre_entradas", "pre_entrada_itens", "entrada_processo_divergencias", "notas_entrada_estoque"},
+      direito({"pre_entradas", "pre_entrada_itens", "entrada_processo_divergencias"},
               {"ENTRY_CREATE", "ENTRY_CONFIRM"}),
+      // a supplier's note enters stock once: its key is taken by whichever enters it first, the receipt
+      // against the order or the note's entry
+      direito({"notas_entrada_estoque"}, {"PURCHASE_RECEIVE", "ENTRY_CONFIRM"}),
       // the purchase suggestion is the first step of the orders it becomes
       direito({"sugestao_compra", "sugestao_compra_itens"}, {"PURCHASE_ORDER_CREATE"}),
       // the notes issued against the company, downloaded from the authority and answered by the recipient:
