@@ -25,6 +25,15 @@ DfeSincronizacaoEstadoModel DfeSyncStateRepository::getOuCriarEstado(const QStri
   return DfeSincronizacaoEstadoModel::fromMap(rows.first());
 }
 
+std::optional<DfeSincronizacaoEstadoModel> DfeSyncStateRepository::getEstado(const QString& ambiente,
+                                                                             const QString& empresaId) const {
+  const DbRows rows = database_->rawQuery(
+      QStringLiteral("SELECT * FROM dfe_sincronizacao_estado WHERE empresa_id = ? AND ambiente = ? LIMIT 1"),
+      {empresaId, ambiente});
+  if (rows.isEmpty()) return std::nullopt;
+  return DfeSincronizacaoEstadoModel::fromMap(rows.first());
+}
+
 bool DfeSyncStateRepository::tentarAdquirirLock(const QString& ambiente, const QString& empresaId,
                                                 const QString& lockOwner) const {
   getOuCriarEstado(ambiente, empresaId);
@@ -35,8 +44,8 @@ bool DfeSyncStateRepository::tentarAdquirirLock(const QString& ambiente, const Q
                      "lock_expira_em = ?, versao = versao + 1, atualizado_em = ? WHERE empresa_id = ? AND "
                      "ambiente = ? AND (lock_owner IS NULL OR lock_owner = '' OR lock_owner = ? OR "
                      "lock_expira_em IS NULL OR lock_expira_em <= ?)"),
-      {DfeSyncTextos::status(StatusDfeSync::sincronizando), lockOwner, t,
-       isoUtc(agora.addSecs(kLockSegundos)), t, empresaId, ambiente, lockOwner, t});
+      {DfeSyncTextos::status(StatusDfeSync::sincronizando), lockOwner, t, isoUtc(agora.addSecs(kLockSegundos)), t,
+       empresaId, ambiente, lockOwner, t});
   return n == 1;
 }
 

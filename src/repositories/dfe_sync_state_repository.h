@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "models/dfe_sincronizacao_model.h"
 
@@ -20,6 +21,7 @@ class DfeSyncStateRepository {
   DfeSyncStateRepository(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock& clock);
 
   DfeSincronizacaoEstadoModel getOuCriarEstado(const QString& ambiente, const QString& empresaId) const;
+  std::optional<DfeSincronizacaoEstadoModel> getEstado(const QString& ambiente, const QString& empresaId) const;
   // One conditional update: taken when free, expired, or already held by this owner.
   bool tentarAdquirirLock(const QString& ambiente, const QString& empresaId, const QString& lockOwner) const;
   // Released unless another owner holds a live lock.

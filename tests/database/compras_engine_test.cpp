@@ -68,11 +68,16 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
                              {"ativo", 1},
                              {"criado_em", "2026-12-01T08:00:00.000Z"}});
     AuditContext::setUsuario(std::nullopt, loja_, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
+    // the acts the purchase screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("PURCHASE_ORDER_CREATE"), QStringLiteral("PURCHASE_ORDER_APPROVE"),
+                              QStringLiteral("PURCHASE_ORDER_CANCEL"), QStringLiteral("PURCHASE_RECEIVE")});
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
+  std::optional<AtoDosTerminais> atos_;
   void TearDown() override {
     guarda_.verificar();
+    atos_.reset();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();

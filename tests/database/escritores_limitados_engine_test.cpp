@@ -272,7 +272,7 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
     atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
                               QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("FINANCIAL_SETTLEMENT"),
                               QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PDV_FINALIZE_SALE"),
-                              QStringLiteral("WAREHOUSE_TRANSFER")});
+                              QStringLiteral("WAREHOUSE_TRANSFER"), QStringLiteral("PURCHASE_ORDER_CREATE")});
   }
   void TearDown() override {
     atos_.reset();

@@ -79,11 +79,16 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
     gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
                                       pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
                          {QStringLiteral("ENTRY_CONFIRM"), QStringLiteral("ENTRY_CREATE")}, db_);
+    // the acts the screens open around the order's, the receipt's and the count's writers
+    atos_.emplace(QStringList{QStringLiteral("PURCHASE_ORDER_CREATE"), QStringLiteral("PURCHASE_RECEIVE"),
+                              QStringLiteral("ENTRY_CREATE")});
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
+  std::optional<AtoDosTerminais> atos_;
   void TearDown() override {
     guarda_.verificar();
+    atos_.reset();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -324,14 +329,18 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
     DbRow linha = db_->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id = ?"), {primeira.id}).first();
     linha.insert(QStringLiteral("id"), segunda);
     if (linha.contains(QStringLiteral("sync_id"))) linha.insert(QStringLiteral("sync_id"), segunda);
-    db_->insert(QStringLiteral("pre_entradas"), linha);
-    for (DbRow item :
-         db_->rawQuery(QStringLiteral("SELECT * FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {primeira.id})) {
-      item.insert(QStringLiteral("id"), item.value(QStringLiteral("id")).toString() + QStringLiteral("-b"));
-      if (item.contains(QStringLiteral("sync_id")))
-        item.insert(QStringLiteral("sync_id"), item.value(QStringLiteral("id")));
-      item.insert(QStringLiteral("pre_entrada_id"), segunda);
-      db_->insert(QStringLiteral("pre_entrada_itens"), item);
+    {
+      // as the synchronisation brings it
+      const EscopoDeOperacao sincronia = EscopoDeOperacao::sistema(QStringLiteral("pré-entrada do outro terminal"));
+      db_->insert(QStringLiteral("pre_entradas"), linha);
+      for (DbRow item :
+           db_->rawQuery(QStringLiteral("SELECT * FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {primeira.id})) {
+        item.insert(QStringLiteral("id"), item.value(QStringLiteral("id")).toString() + QStringLiteral("-b"));
+        if (item.contains(QStringLiteral("sync_id")))
+          item.insert(QStringLiteral("sync_id"), item.value(QStringLiteral("id")));
+        item.insert(QStringLiteral("pre_entrada_id"), segunda);
+        db_->insert(QStringLiteral("pre_entrada_itens"), item);
+      }
     }
     const QString ids[] = {primeira.id, segunda};
     std::mutex m;

@@ -540,7 +540,11 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   }
 
   const PreEntradaModel longa = preparar(++numero, "2.80");
-  a_.db->execute("UPDATE pre_entrada_itens SET lote = ? WHERE pre_entrada_id = ?", {QString(100, 'L'), longa.id});
+  {
+    // the older release's stored batch code, put in place by the test
+    const EscopoDeOperacao antiga = EscopoDeOperacao::sistema(QStringLiteral("lote gravado pela versão anterior"));
+    a_.db->execute("UPDATE pre_entrada_itens SET lote = ? WHERE pre_entrada_id = ?", {QString(100, 'L'), longa.id});
+  }
   try {
     servico.finalizarEntradaDireta(longa.id, o);
     ADD_FAILURE() << "a entrada com lote de 100 caracteres passou";

@@ -239,35 +239,44 @@ const QList<Regra>& mapa() {
       // work orders: registered as sales made outside the counter; invoiced by the NFS-e's emission and
       // back to concluded when it is cancelled
       direito({"ordens_servico", "ordem_servico_itens"}, {"SALE_CREATE", "FISCAL_NFSE_EMIT", "FISCAL_CANCEL"}),
+      // purchase orders: made and changed by the create right (a suggestion becomes orders by it), sent by
+      // the approval, cancelled or their rest closed by the cancel; received against by the receipt and by
+      // the goods entry that names them
+      direito({"pedidos_compra", "pedido_compra_itens"},
+              {"PURCHASE_ORDER_CREATE", "PURCHASE_ORDER_APPROVE", "PURCHASE_ORDER_CANCEL", "PURCHASE_RECEIVE",
+               "ENTRY_CONFIRM"}),
+      // what came in against an order: the receipt, and the goods entry under the note's number
+      direito({"pedido_compra_recebimentos", "pedido_compra_recebimento_itens"}, {"PURCHASE_RECEIVE", "ENTRY_CONFIRM"}),
+      // the NF-e entry: imported, classified, counted and discarded by the entry's right (its products by
+      // the product register's as well); its divergences approved and the note entered by the confirmation
+      direito({"pre_entradas", "pre_entrada_itens", "entrada_processo_divergencias"},
+              {"ENTRY_CREATE", "ENTRY_CONFIRM"}),
+      // a supplier's note enters stock once: its key is taken by whichever enters it first, the receipt
+      // against the order or the note's entry
+      direito({"notas_entrada_estoque"}, {"PURCHASE_RECEIVE", "ENTRY_CONFIRM"}),
+      // the purchase suggestion is the first step of the orders it becomes
+      direito({"sugestao_compra", "sugestao_compra_itens"}, {"PURCHASE_ORDER_CREATE"}),
+      // the notes issued against the company, downloaded from the authority and answered by the recipient:
+      // a user's query or manifestation is the entry's act; the background download is the program's own
+      direito({"dfe_documento", "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento"},
+              {"ENTRY_CREATE"}),
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
              "cobranca_transacoes",
-             "pedido_compra_itens",
-             "pedido_compra_recebimento_itens",
-             "pedido_compra_recebimentos",
-             "pedidos_compra",
              "campanhas_propaganda",
              "configuracoes",
              "contas_receber",
-             "dfe_documento",
-             "dfe_sincronizacao",
-             "dfe_sincronizacao_estado",
              "empresa",
-             "entrada_processo_divergencias",
              "filiais",
              "loja_computadores",
-             "manifestacao_destinatario_evento",
              "movimentacoes_estoque",
-             "notas_entrada_estoque",
              "notificacao_destinatarios",
              "notificacoes",
              "numeracao_documentos",
              "payment_integrations",
              "payment_terminals",
              "payment_transactions",
-             "pre_entrada_itens",
-             "pre_entradas",
              "price_change_label_status",
              "product_images",
              "product_price_history",
@@ -275,8 +284,6 @@ const QList<Regra>& mapa() {
              "produto_fornecedor",
              "produtos",
              "sistema_versoes_historico",
-             "sugestao_compra",
-             "sugestao_compra_itens",
              "tributacao_icms",
              "tributacao_pis_cofins",
              "user_scopes",

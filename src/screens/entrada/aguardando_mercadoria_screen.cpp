@@ -133,8 +133,8 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalPrevisao(const PreEntrad
     if (pd) pd->accept();
     if (!self) return;
     try {
-      PreEntradaRepository(SyncOutboxPort::padrao())
-          .atualizarPrevisaoChegada(quando, notas.isEmpty() ? std::nullopt : std::optional<QString>(notas), id);
+      PreEntradaService::instance().atualizarPrevisaoChegada(
+          quando, notas.isEmpty() ? std::nullopt : std::optional<QString>(notas), id);
       showBlurredPopup(self, QStringLiteral("Previsão de entrega registrada para ") + EntradaUi::dataCurta(quando) + QLatin1Char('.'),
                        QStringLiteral("Previsão Atualizada"), PopupType::success);
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include "repositories/pre_entrada_repository.h"
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/entrada_ui.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -103,8 +104,15 @@ void ConferenciaMercadoriaScreen::inicializarItens() {
       if (p) {
         pre_ = p;
         if (p->status == StatusPreEntrada::importada || p->status == StatusPreEntrada::aguardandoMercadoria ||
-            p->status == StatusPreEntrada::aguardandoConferencia)
-          repo.iniciarConferencia(p->id, deps_.usuarioId(), deps_.usuarioNome());
+            p->status == StatusPreEntrada::aguardandoConferencia) {
+          try {
+            PreEntradaService::instance().iniciarConferencia(p->id, deps_.usuarioId(), deps_.usuarioNome());
+          } catch (const AppException& e) {
+            // whoever may only look sees the note's items; the count stays for whoever may make it
+            if (e.codigo() != GuardaDeAcesso::kCodigoRecusa) throw;
+            qWarning().noquote() << "Conferência não iniciada: " + e.mensagem();
+          }
+        }
         itens_.clear();
         for (const PreEntradaItemModel& i : p->itens) {
           ItemConferenciaEntrada c;
@@ -358,7 +366,8 @@ bool ConferenciaMercadoriaScreen::salvarProgressoNoBanco() {
     PreEntradaRepository repo(SyncOutboxPort::padrao());
     const auto lido = repo.obterPorIdComItens(id);
     if (!lido) return false;
-    repo.salvarProgressoConferencia(id, mesclar(*lido), deps_.usuarioId(), deps_.usuarioNome());
+    PreEntradaService::instance().salvarProgressoConferencia(id, mesclar(*lido), deps_.usuarioId(),
+                                                             deps_.usuarioNome());
     return true;
   } catch (const std::exception& e) {
     qWarning().noquote() << "Aviso ao auto-salvar progresso da conferência: " + cfTexto(e);

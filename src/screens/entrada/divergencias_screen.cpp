@@ -6,6 +6,7 @@
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/entrada_ui.h"
 #include "services/compras/entrada_mercadoria_service.h"
+#include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -86,9 +87,7 @@ void DivergenciasScreen::selecionar(const QString& id) {
 bool DivergenciasScreen::aprovar(const QStringList& ids, const QString& justificativa) {
   const QString j = justificativa.trimmed();
   if (j.isEmpty()) return false;
-  PreEntradaRepository repo(SyncOutboxPort::padrao());
-  const QString quem = responsavel();
-  repo.aprovarDivergencias(ids, quem, j);
+  PreEntradaService::instance().aprovarDivergencias(ids, responsavel(), j);
   return true;
 }
 

@@ -1007,6 +1007,7 @@ void ImportarNfeScreen::vincularFornecedorAoPreEntrada(const FornecedorModel& f)
     recarregarPreEntradaAtual();
   } catch (const std::exception& e) {
     qWarning().noquote() << "[PRE-ENTRADA] vínculo de fornecedor:" << inItTexto(e);
+    erro(QStringLiteral("Erro ao Vincular Fornecedor"), inItTexto(e));
   }
   reconstruir();
 }

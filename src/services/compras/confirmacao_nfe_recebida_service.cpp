@@ -9,6 +9,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
@@ -44,6 +45,11 @@ ConfirmacaoNfeRecebida ConfirmacaoNfeRecebidaService::confirmar(const QString& p
   ConfirmacaoNfeRecebida r;
   try {
     const auto banco = db();
+    // the authority's answer about a note the user imported is recorded in that import's act, asked
+    // on this worker's thread and held over the consultation and its write
+    const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = QStringLiteral("confirmar a autorização da nota")},
+        banco);
     PreEntradaRepository repo(banco, outbox_);
     const auto pre = repo.obterPorIdComItens(preEntradaId);
     if (!pre) {

@@ -861,6 +861,7 @@ int PreEntradaService::cadastrarTodosProdutosNaoVinculados(const QString& preEnt
 }
 
 void PreEntradaService::vincularFornecedorExistente(const FornecedorModel& f, const QString& preEntradaId) const {
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("vincular o fornecedor da nota"), db());
   PreEntradaRepository(db(), outbox_)
       .atualizarFornecedor(
           preEntradaId, f.id, f.razaoSocial, f.nomeFantasia,
@@ -944,6 +945,38 @@ void PreEntradaService::registrarChegada(const QString& condicaoCarga, const QDa
                   .arg(volumes)
                   .arg(condicaoCarga, responsavel));
   });
+}
+
+void PreEntradaService::atualizarPrevisaoChegada(const std::optional<QDateTime>& data,
+                                                 const std::optional<QString>& observacoes,
+                                                 const QString& preEntradaId) const {
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("registrar a previsão de chegada"), d);
+  PreEntradaRepository(d, outbox_).atualizarPrevisaoChegada(data, observacoes, preEntradaId);
+}
+
+void PreEntradaService::iniciarConferencia(const QString& preEntradaId, const std::optional<QString>& usuarioId,
+                                           const std::optional<QString>& usuarioNome) const {
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("conferir a mercadoria"), d);
+  PreEntradaRepository(d, outbox_).iniciarConferencia(preEntradaId, usuarioId, usuarioNome);
+}
+
+void PreEntradaService::salvarProgressoConferencia(const QString& preEntradaId, const QList<PreEntradaItemModel>& itens,
+                                                   const std::optional<QString>& usuarioId,
+                                                   const std::optional<QString>& usuarioNome) const {
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("conferir a mercadoria"), d);
+  PreEntradaRepository(d, outbox_).salvarProgressoConferencia(preEntradaId, itens, usuarioId, usuarioNome);
+}
+
+void PreEntradaService::aprovarDivergencias(const QStringList& ids, const QString& aprovador,
+                                            const QString& justificativa) const {
+  auto d = db();
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CONFIRM"), .descricao = QStringLiteral("aprovar divergências da conferência")},
+      d);
+  PreEntradaRepository(d, outbox_).aprovarDivergencias(ids, aprovador, justificativa);
 }
 
 void PreEntradaService::concluirConferencia(const std::optional<QString>& usuarioId,

@@ -194,6 +194,18 @@ class PreEntradaService {
   void registrarChegada(const QString& condicaoCarga, const QDateTime& dataChegada,
                         const std::optional<QString>& observacoes, const QString& preEntradaId,
                         const QString& responsavel, int volumes) const;
+  // The expected arrival of the goods and its notes.
+  void atualizarPrevisaoChegada(const std::optional<QDateTime>& data, const std::optional<QString>& observacoes,
+                                const QString& preEntradaId) const;
+  // The physical count: opened, and its counts kept as they are typed.
+  void iniciarConferencia(const QString& preEntradaId, const std::optional<QString>& usuarioId,
+                          const std::optional<QString>& usuarioNome) const;
+  void salvarProgressoConferencia(const QString& preEntradaId, const QList<PreEntradaItemModel>& itens,
+                                  const std::optional<QString>& usuarioId,
+                                  const std::optional<QString>& usuarioNome) const;
+  // Accepting what the count found differs from the note decides what the confirmation stocks: the
+  // confirmation's right.
+  void aprovarDivergencias(const QStringList& ids, const QString& aprovador, const QString& justificativa) const;
   // Shortage, surplus and damage rows and the closed count, in one transaction, from the note's
   // state as `vista` (the caller's copy) or, without it, as read here.
   void concluirConferencia(const std::optional<QString>& usuarioId, const std::optional<QString>& usuarioNome,

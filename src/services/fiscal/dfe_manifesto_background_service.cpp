@@ -112,8 +112,8 @@ DfeManifestoBackgroundService& DfeManifestoBackgroundService::instance() {
   static DfeManifestoBackgroundService* service = [] {
     auto* s = new DfeManifestoBackgroundService();
     s->definirDistribuicao([](const DfeElegibilidade& alvo) {
-      return DfeSyncService::instance().executarSincronizacao(alvo.empresaId, false,
-                                                              QStringLiteral("Sincronizador Automático SEFAZ"));
+      return DfeSyncService::instance().sincronizarEmSegundoPlano(alvo.empresaId,
+                                                                  QStringLiteral("Sincronizador Automático SEFAZ"));
     });
     return s;
   }();

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/app_exception.h"
 #include "core/audit/fiscal_audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "models/dfe_sincronizacao_model.h"
@@ -12,6 +14,7 @@
 #include "repositories/dfe_sync_state_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -41,7 +44,9 @@ std::shared_ptr<Database> DfeSyncService::db() const {
 
 DfeCooldown DfeSyncService::verificarCooldownConsumoIndevido(const QString& ambiente, const QString& empresaId) const {
   const DfeSincronizacaoEstadoModel e =
-      DfeSyncStateRepository(db(), *outbox_, *clock_).getOuCriarEstado(ambiente, empresaId);
+      DfeSyncStateRepository(db(), *outbox_, *clock_)
+          .getEstado(ambiente, empresaId)
+          .value_or(DfeSincronizacaoEstadoModel::criar(empresaId, ambiente, clock_->now()));
   const QString cstat = e.ultimoCstat.value_or(QString());
   const bool aplica = cstat == QLatin1String("137") || cstat == QLatin1String("656") ||
                       (e.ultimoNsu == e.maiorNsu && e.maiorNsu != kZeros);
@@ -71,7 +76,22 @@ void DfeSyncService::liberarLockComErro(const QString& empresaId, const QString&
 
 DfeSyncResultado DfeSyncService::executarSincronizacao(const QString& empresaId, bool ignorarCooldown,
                                                        const QString& usuarioNome) {
+  std::optional<GuardaDeAcesso::Resultado> ato;
+  try {
+    // the documents downloaded become the notes the entry imports
+    ato = GuardaDeAcesso::exigir({.codigo = QStringLiteral("ENTRY_CREATE"),
+                                  .descricao = QStringLiteral("consultar na SEFAZ as notas emitidas contra a empresa")},
+                                 db());
+  } catch (const AppException& e) {
+    return recusa(e.mensagem());
+  }
   return executar(empresaId, ignorarCooldown, usuarioNome);
+}
+
+DfeSyncResultado DfeSyncService::sincronizarEmSegundoPlano(const QString& empresaId, const QString& usuarioNome) {
+  const EscopoDeOperacao proprio =
+      EscopoDeOperacao::sistema(QStringLiteral("documentos da SEFAZ baixados em segundo plano"));
+  return executar(empresaId, false, usuarioNome);
 }
 
 DfeSyncResultado DfeSyncService::executar(const QString& empresaId, bool ignorarCooldown, const QString& usuarioNome) {

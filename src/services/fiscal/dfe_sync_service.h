@@ -39,8 +39,12 @@ class DfeSyncService {
   // Tests make their own over their database, outbox and clock.
   DfeSyncService(std::shared_ptr<Database> database, OutboxPort& outbox, const Clock& clock);
 
+  // A user's query from the screen: asks the entry's right of the user logged in, held while it writes.
   DfeSyncResultado executarSincronizacao(const QString& empresaId, bool ignorarCooldown = false,
                                          const QString& usuarioNome = QStringLiteral("Sistema"));
+  // The background worker's query: the program's own, whoever is logged in.
+  DfeSyncResultado sincronizarEmSegundoPlano(const QString& empresaId, const QString& usuarioNome);
+  // Reads the stored state only: the protection interval is judged without writing.
   DfeCooldown verificarCooldownConsumoIndevido(const QString& ambiente, const QString& empresaId) const;
 
  private:

@@ -14,6 +14,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/manifestacao_evento_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 #include "services/fiscal/fiscal_xml_proc.h"
@@ -150,6 +151,10 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
                                                                                    TipoEventoManifestacao tipoEvento,
                                                                                    const QString& usuarioNome) {
   const std::shared_ptr<Database> banco = db();
+  // the recipient's answer to the authority about a note received: the entry's act, held over the event's rows
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = QStringLiteral("manifestar notas recebidas na SEFAZ")},
+      banco);
   const std::optional<EmpresaModel> empresa = EmpresaRepository(banco).getPorId(empresaId);
   if (!empresa) throw AppException(QStringLiteral("Empresa não encontrada no cadastro."));
   EmpresaFiscalConfigModel fiscal;
@@ -347,6 +352,10 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
 ManifestacaoLoteResultado ManifestacaoDestinatarioService::transmitirLoteManifestacao(
     const QStringList& chavesAcesso, const QString& empresaId, const QString& justificativa,
     const std::function<void(int, int)>& onProgresso, TipoEventoManifestacao tipoEvento) {
+  // refused once for the whole batch, before any key is sent
+  (void)GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("ENTRY_CREATE"), .descricao = QStringLiteral("manifestar notas recebidas na SEFAZ")},
+      db());
   ManifestacaoLoteResultado lote;
   lote.total = static_cast<int>(chavesAcesso.size());
   int i = 0;
