@@ -25,6 +25,7 @@
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/security/protecao_segredos.h"
@@ -87,7 +88,10 @@ class FechamentoMesaTela : public ::testing::Test {
     p.csosnCst = QStringLiteral("102");
     p.cstPis = QStringLiteral("49");
     p.cstCofins = QStringLiteral("49");
-    ProdutoRepository(db(), SyncOutboxPort::padrao()).insert(p);
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ProdutoRepository(db(), SyncOutboxPort::padrao()).insert(p);
+    }
     produtoId_ = db()->rawQuery(QStringLiteral("SELECT id FROM produtos WHERE codigo_interno = '7001'"))
                      .value(0)
                      .value(QStringLiteral("id"))

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_estoque_model.h"
@@ -188,6 +189,8 @@ bool RestauranteDadosIniciais::semearProdutosDemonstracao() const {
   auto d = db();
   if (!demonstracao(*d)) return false;
   const RestauranteRepository restaurante(d, *deps_.outbox, deps_.empresaId);
+  // the demonstration's dishes and their stock are seeded by the program, whoever opened the room
+  const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("pratos da demonstração do restaurante"));
   d->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     const auto armazem = MovimentacaoEstoqueRepository::armazemDaFilial(tx, deps_.filialId);
