@@ -4,6 +4,7 @@
 // refunded once, the owed refund settled by it, the drawer untouched.
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "dia_da_loja_apoio.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "main.h"
@@ -110,7 +111,11 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   VendaRepository::Dependencias vd;
   vd.database = db;
   vd.outbox = &SyncOutboxPort::padrao();
-  venda = VendaRepository(vd).finalizarVenda(venda, false);
+  {
+    // the act the counter's provider holds for a sale
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
+    venda = VendaRepository(vd).finalizarVenda(venda, false);
+  }
   ASSERT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda.id}), QStringLiteral("FINALIZADA"));
   const qint64 devolucoesDoCaixa = dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'");
 
