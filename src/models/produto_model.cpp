@@ -29,7 +29,9 @@ ProdutoModel::ProdutoModel(const QString& codigoInterno_, const QString& descric
       atualizadoEm(criadoEm) {}
 
 ProdutoModel ProdutoModel::fromMap(const QVariantMap& row, const QList<ProdutoEmbalagemModel>& embalagens_) {
-  return fromRow(ResultRow(row), embalagens_);
+  ProdutoModel p = fromRow(ResultRow(row), embalagens_);
+  p.linhaLida = row;
+  return p;
 }
 
 ProdutoModel ProdutoModel::fromRow(const ResultRow& row, const QList<ProdutoEmbalagemModel>& embalagens_) {

@@ -77,6 +77,9 @@ struct ProdutoModel {
   std::optional<QString> categoriaNome;
   std::optional<QString> fornecedorNome;
   QList<ProdutoEmbalagemModel> embalagens;
+  // The stored row this record was read from (fromMap), empty when built otherwise: a save over
+  // it names what changed since that read.
+  QVariantMap linhaLida;
 
   // A local row (column keys win) or a central-server payload. Throws AppException naming
   // the column when a number is not numeric or a date is not ISO-8601.

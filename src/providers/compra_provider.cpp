@@ -249,8 +249,16 @@ void CompraProvider::carregarVinculos(const std::optional<QString>& query) {
 }
 
 bool CompraProvider::salvarVinculo(const ProdutoFornecedorModel& vinculo) {
+  erroVinculo_.reset();
   try {
+    // what a supplier calls a product is part of the product register
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("vincular produtos a fornecedores"));
     if (!deps_.vinculos->salvar(vinculo)) return false;
+  } catch (const AppException& e) {
+    // the program's own words reach the screen; an engine's stay in the log
+    erroVinculo_ = e.mensagem();
+    logCompra(QStringLiteral("Erro ao salvar vínculo produto-fornecedor: ") + e.mensagem());
+    return false;
   } catch (const std::exception& e) {
     logCompra(QStringLiteral("Erro ao salvar vínculo produto-fornecedor: ") + falhaDeCompra(e));
     return false;
@@ -260,8 +268,15 @@ bool CompraProvider::salvarVinculo(const ProdutoFornecedorModel& vinculo) {
 }
 
 bool CompraProvider::removerVinculo(const QString& id) {
+  erroVinculo_.reset();
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("vincular produtos a fornecedores"));
     if (!deps_.vinculos->remover(id)) return false;
+  } catch (const AppException& e) {
+    // the program's own words reach the screen; an engine's stay in the log
+    erroVinculo_ = e.mensagem();
+    logCompra(QStringLiteral("Erro ao remover vínculo produto-fornecedor: ") + e.mensagem());
+    return false;
   } catch (const std::exception& e) {
     logCompra(QStringLiteral("Erro ao remover vínculo produto-fornecedor: ") + falhaDeCompra(e));
     return false;

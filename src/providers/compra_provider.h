@@ -47,6 +47,8 @@ class CompraProvider : public AppStateHolder {
   const std::optional<QString>& erro() const { return erro_; }
   // Why the last receipt was refused (none after one that went through).
   const std::optional<QString>& recusaRecebimento() const { return recusaRecebimento_; }
+  // Why the last save or removal of a product-supplier link failed (none after one that went through).
+  const std::optional<QString>& erroVinculo() const { return erroVinculo_; }
   // The last receipt was refused for lines beyond what the order still awaits: the screen asks
   // whether the supplier really sent more, and sends it again with that accepted.
   bool recebimentoAlemDoPendente() const { return alemDoPendente_; }
@@ -112,6 +114,7 @@ class CompraProvider : public AppStateHolder {
   bool isLoading_ = false;
   std::optional<QString> erro_;
   std::optional<QString> recusaRecebimento_;
+  std::optional<QString> erroVinculo_;
   bool alemDoPendente_ = false;
   std::optional<QString> recusaStatus_;
   std::optional<QString> recusaPedido_;

@@ -503,8 +503,9 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     QVariantMap semPreco = row;
     semPreco.remove(QStringLiteral("preco_venda_centavos"));
     // over the version the form read; a product deleted since stays deleted
-    const int n = VersaoLida::gravar(tx, kTabelaProdutos, produto.id, semPreco, produto.version,
-                                     VersaoLida::Ausente::recusar, &row);
+    const int n =
+        VersaoLida::gravar(tx, kTabelaProdutos, produto.id, semPreco, produto.version, VersaoLida::Ausente::recusar,
+                           &row, produto.linhaLida.isEmpty() ? nullptr : &produto.linhaLida);
     if (anterior) {
       AuditService::instance().logUpdate(row, *anterior, produto.id, kEntidadeAudit, &tx, versaoDe(row));
     }

@@ -1494,6 +1494,8 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
 
   // ---- products with their fiscal data, through the program's repository (no product screen yet)
   {
+    // the act the product register's provider holds
+    const EscopoDeOperacao cadastro = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
     ProdutoRepository produtos(db, SyncOutboxPort::padrao());
     produtos.insert(emissao_teste::produtoFiscal(QStringLiteral("prod-cafe"), QStringLiteral("CAFE TORRADO 500G"), 1890,
                                                  QStringLiteral("7891000315507")));

@@ -414,9 +414,13 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"PDV_SELL_BELOW_COST",
        {"PDV_FINALIZE_SALE"},
        [&] {
-         db()->execute("UPDATE produtos SET preco_custo_centavos = 1500 WHERE id = 'p1'");
+         const auto custo = [&](const char* sql) {
+           const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+           db()->execute(QString::fromLatin1(sql));
+         };
+         custo("UPDATE produtos SET preco_custo_centavos = 1500 WHERE id = 'p1'");
          const Recusa r = vender("Dinheiro");
-         db()->execute("UPDATE produtos SET preco_custo_centavos = 0 WHERE id = 'p1'");
+         custo("UPDATE produtos SET preco_custo_centavos = 0 WHERE id = 'p1'");
          return r;
        }},
       {"PDV_SALE_SUSPEND",

@@ -351,10 +351,18 @@ TEST_F(EstoqueMovimentacaoTest, EachWriterRecordsItsUserAndTheHistoryShowsTheNam
                                                          {"data_hora", "2025-01-01T00:00:00.000Z"}});
   AuditContext::setUsuario(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
                            QStringLiteral("u-ana"), QStringLiteral("Ana Lima"));
-  ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
-                                                    QStringLiteral("Achado"), QStringLiteral("filial-matriz")));
+  {
+    // the acts the stock screen's provider asks for
+    const EscopoDeOperacao manuais =
+        EscopoDeOperacao::concedido({QStringLiteral("STOCK_MANUAL_ADJUST"), QStringLiteral("STOCK_MANUAL_REVERSE")});
+    ASSERT_TRUE(estoque().registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
+                                                      QStringLiteral("Achado"), QStringLiteral("filial-matriz")));
+  }
   const QString manual = ultimaMovimentacao(QStringLiteral("p1"));
-  ASSERT_TRUE(estoque().estornarMovimentacaoManual(manual));
+  {
+    const EscopoDeOperacao estorno = EscopoDeOperacao::concedido({QStringLiteral("STOCK_MANUAL_REVERSE")});
+    ASSERT_TRUE(estoque().estornarMovimentacaoManual(manual));
+  }
   TransferenciaArmazemItemModel t;
   t.produtoId = QStringLiteral("p1");
   t.quantidade = 1;

@@ -1076,7 +1076,10 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
   EXPECT_FALSE(pdv->recusaAbaixoDoCusto());
   EXPECT_TRUE(vender()) << pdv->mensagemErro().value_or("").toStdString();
-  db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id = 'p1'");
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id = 'p1'");
+  }
   entrar(chefe);
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
   EXPECT_FALSE(pdv->recusaAbaixoDoCusto());

@@ -23,6 +23,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/produto_imagem_repository.h"
 #include "support/banco_modelo.h"
+#include "support/direitos_do_teste.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ class ProdutoMidiaSyncTest : public ::testing::Test {
                                     {"relative_path", caminho},
                                     {"thumb_relative_path", ProdutoMidiaSyncService::nomeMiniatura(caminho)},
                                     {"criado_em", "2026-01-01T00:00:00Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00Z"}});
+                                    {"atualizado_em", "2026-01-01T00:00:00Z"}});
     if (comArquivo) midiaEscrever(QDir(l.imagens()).filePath(caminho), "img-" + id.toUtf8());
   }
   qint64 contar(LadoMidia& l, const QString& sql) { return l.db->firstIntValue(sql).value_or(-1); }
@@ -262,4 +263,20 @@ TEST_F(ProdutoMidiaSyncTest, APictureMissingOnTheServerIsAskedForAgainOnlyAfterA
   EXPECT_TRUE(b.midia->baixarImagem("https://cdn.exemplo/x.jpg"));
   EXPECT_TRUE(b.midia->baixarImagem("data:image/png;base64,AAAA"));
   EXPECT_FALSE(b.midia->baixarImagem("   "));
+}
+
+// The upload runs after a save, on whatever terminal a cashier is logged in: what the server says
+// it stored is recorded as the program's own work, whatever that user may do.
+TEST_F(ProdutoMidiaSyncTest, WhatTheServerStoredIsRecordedWhoeverIsLoggedIn) {
+  LadoMidia& a = lado("a");
+  produto(a, "p-img", QVariant());
+  imagemPendente(a, "img-caixa", "products/caixa.jpg");
+  produto(a, "f1", "products/foto-caixa.jpg");
+  midiaEscrever(QDir(a.imagens()).filePath("products/foto-caixa.jpg"), "foto-caixa");
+  const SaidaDoUsuario saida;
+  entrarComo(a.db, usuarioComDireitos(a.db, QStringLiteral("caixa-midia"), {QStringLiteral("PDV_FINALIZE_SALE")}));
+
+  EXPECT_EQ(a.midia->uploadPendingImages(), 2);
+  EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM product_images WHERE id = 'img-caixa' AND sync_status = 'SYNCED'"), 1);
+  EXPECT_EQ(a.midia->_caminhosJaEnviados(*a.db), (QSet<QString>{"products/foto-caixa.jpg"}));
 }

@@ -503,6 +503,7 @@ TEST_P(ComprasEngineTest, ReceiptsOfOneOrderAtOnceAddUpOnItsLinesAndItsStatus) {
       if (terminal == 0) itens << recebido(lb.id, pb, 12);
       for (PedidoCompraRecebimentoItemModel& i : itens) i.recebimentoId = r.id;
       try {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
         PedidoCompraRecebimentoRepository(d, o).registrarRecebimento(itens, pedido, r);
       } catch (const AppException& e) {
         std::lock_guard lock(m);
@@ -586,6 +587,8 @@ TEST_P(ComprasEngineTest, OrdersSavedAtOnceOnFourTerminalsTakeNumbersOfTheirOwn)
 // before another receipt, a form's stale copy, a list's stale status. Over-receipt stays
 // possible, only when the caller says the supplier really sent more.
 TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
+  // the receipts below run in the act the purchases' provider holds
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
   const QString arroz = pre_ + QStringLiteral("arroz"), cafe = pre_ + QStringLiteral("cafe");
   inserirProduto(arroz);
   inserirProduto(cafe);

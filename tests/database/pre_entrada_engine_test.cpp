@@ -427,6 +427,8 @@ TEST_P(PreEntradaEngineTest, OneInvoiceKeyEntersStockOnceWhateverTwoPathsTakeItA
     i.produtoId = produto_;
     i.quantidadeRecebida = 24;
     i.precoCustoAplicadoCentavos = 42;
+    // the act the purchases' provider holds on the thread that receives
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
     return PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pc.first, r);
   };
   const QString jaEntrou = QStringLiteral("Esta nota fiscal já deu entrada no estoque.");
@@ -546,6 +548,7 @@ TEST_P(PreEntradaEngineTest, ADeliveryReceivedByNumberAndEnteredFromItsFileAtOnc
           i.pedidoItemId = linha.id;
           i.produtoId = produto_;
           i.quantidadeRecebida = 24;
+          const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
           ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
         } else {
           OpcoesEntradaDefinitiva op;

@@ -2,6 +2,7 @@
 // and combos, and the digital menu's QR code read back by a barcode reader.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QSettings>
@@ -19,6 +20,7 @@
 #include "screens/restaurante/cardapio/cardapio_screen.h"
 #include "screenshot.h"
 #include "support/banco_modelo.h"
+#include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
 #include "widgets/form/app_choice_fields.h"
 
@@ -44,8 +46,9 @@ class CardapioTela : public ::testing::Test {
     db_->insert("restaurante_grupos_complementos",
                 {{"id", "g1"}, {"empresa_id", "emp-menu"}, {"nome", "Molhos"}, {"obrigatorio", 1}, {"max_qtd", 2}});
     db_->insert("restaurante_complemento_itens", {{"id", "c1"}, {"grupo_id", "g1"}, {"nome", "Rosé"}, {"ordem", 1}});
-    db_->insert("restaurante_complemento_itens",
-                {{"id", "c2"}, {"grupo_id", "g1"}, {"nome", "Tártaro"}, {"ordem", 2}, {"preco_adicional_centavos", 250}});
+    db_->insert(
+        "restaurante_complemento_itens",
+        {{"id", "c2"}, {"grupo_id", "g1"}, {"nome", "Tártaro"}, {"ordem", 2}, {"preco_adicional_centavos", 250}});
     db_->insert("restaurante_combos", {{"id", "k1"}, {"produto_id", "prato-1"}, {"nome", "Combo Família"}});
     for (int i = 1; i <= 3; ++i)
       db_->insert("restaurante_combo_itens",
@@ -126,6 +129,45 @@ TEST_F(CardapioTela, TheDigitalMenuQrCodeReadsAsTheConfiguredAddress) {
   p.start(zbar, {QStringLiteral("-q"), QStringLiteral("--nodbus"), QStringLiteral("--raw"), png});
   ASSERT_TRUE(p.waitForFinished(20000));
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), endereco);
+}
+
+// A dish is a product: only whoever may change products takes it off the menu; anyone else is told
+// so on the screen and the dish stays as it was.
+TEST_F(CardapioTela, TakingADishOffTheMenuAsksTheProductRegistersRight) {
+  const SaidaDoUsuario saida;
+  const auto popup = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("BlurredPopup") && w->isVisible()) {
+        auto* l = w->findChild<QLabel*>(QStringLiteral("popupMensagem"));
+        return l ? l->text() : QString();
+      }
+    return QString();
+  };
+  const auto disponivel = [&] {
+    const QString sql = QStringLiteral("SELECT COALESCE(disponivel_cardapio, 1) FROM produtos WHERE id = 'prato-1'");
+    return db_->firstIntValue(sql);
+  };
+  // both made before any window opens, as the users a store already has
+  const QString garcom = usuarioComDireitos(db_, QStringLiteral("garcom"), {QStringLiteral("PDV_FINALIZE_SALE")});
+  const QString chefe = usuarioComDireitos(db_, QStringLiteral("garcom-chefe"), {QStringLiteral("PRODUCT_MANAGE")});
+  for (const bool pode : {false, true}) {
+    SCOPED_TRACE(pode ? "com o direito" : "sem o direito");
+    AuditContext::clear();
+    entrarComo(db_, pode ? chefe : garcom);
+    auto tela = abrir();
+    auto* chave = tela->findChild<AppSwitch*>(QStringLiteral("disponivel_prato-1"));
+    ASSERT_NE(chave, nullptr);
+    QSignalSpy spy(tela.get(), &CardapioScreen::recarregado);
+    QTest::mouseClick(chave, Qt::LeftButton, {}, chave->rect().center());
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(20000));
+    EXPECT_EQ(disponivel(), pode ? 0 : 1);
+    if (!pode) {
+      EXPECT_TRUE(popup().contains(QStringLiteral("Gerenciar Produtos"))) << popup().toStdString();
+      EXPECT_TRUE(tela->findChild<AppSwitch*>(QStringLiteral("disponivel_prato-1"))->value());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("BlurredPopup")) w->close();
+  }
 }
 
 }  // namespace

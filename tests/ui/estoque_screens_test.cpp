@@ -374,11 +374,17 @@ TEST_F(EstoqueScreensTest, WithoutTheRightTheLossDialogDoesNotOpenAndTwoWarehous
 TEST_F(EstoqueScreensTest, HistoryOffersTheReversalOnlyOnRowsTheWriterAccepts) {
   produto(QStringLiteral("p1"), 10);
   EstoqueRepository repo(db, outbox);
-  ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::AJUSTE, 8,
-                                               QStringLiteral("contagem"), QStringLiteral("filial-matriz")));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::AJUSTE, 8,
+                                                 QStringLiteral("contagem"), QStringLiteral("filial-matriz")));
+  }
   QTest::qWait(5);
-  ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
-                                               QStringLiteral("compra"), QStringLiteral("filial-matriz")));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
+                                                 QStringLiteral("compra"), QStringLiteral("filial-matriz")));
+  }
   abrirTela();
   ASSERT_EQ(tela->tabela()->items().size(), 2);
   QHash<QString, QString> porTipo;
@@ -398,13 +404,16 @@ TEST_F(EstoqueScreensTest, InventoryCountComparesWithTheWarehouseItSets) {
   entrarComoAdministrador();
   produto(QStringLiteral("p1"), 6);
   const QString b = segundoArmazem();
-  db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
-                                                        {"empresa_id", "empresa-principal"},
-                                                        {"filial_id", "filial-matriz"},
-                                                        {"armazem_id", b},
-                                                        {"produto_id", "p1"},
-                                                        {"quantidade", 4},
-                                                        {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
+                                                          {"empresa_id", "empresa-principal"},
+                                                          {"filial_id", "filial-matriz"},
+                                                          {"armazem_id", b},
+                                                          {"produto_id", "p1"},
+                                                          {"quantidade", 4},
+                                                          {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db->rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 10 WHERE id = 'p1'"));
@@ -492,9 +501,12 @@ TEST_F(EstoqueScreensTest, InventoryCountDivergenceIsAgainstTheBalanceWhenSaved)
   auto* contado = d->findChild<QLineEdit*>(QStringLiteral("invContagem"));
   contado->setText(QStringLiteral("30"));
   // another till sells 2 meanwhile
-  ASSERT_TRUE(EstoqueRepository(db, outbox)
-                  .registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 2,
-                                               QStringLiteral("venda no caixa 2"), QStringLiteral("filial-matriz")));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ASSERT_TRUE(EstoqueRepository(db, outbox)
+                    .registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::SAIDA, 2,
+                                                 QStringLiteral("venda no caixa 2"), QStringLiteral("filial-matriz")));
+  }
   // Enter in the filled count records it
   contado->setFocus();
   QTest::keyClick(contado, Qt::Key_Return);
@@ -552,13 +564,16 @@ TEST_F(EstoqueScreensTest, WarehousesScreenMenusRefusalsAndFilters) {
 
   // a second warehouse holding stock: its refusal offers the transfer, with it as origin
   segundoArmazem();
-  db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
-                                                        {"empresa_id", "empresa-principal"},
-                                                        {"filial_id", "filial-matriz"},
-                                                        {"armazem_id", "arm-b"},
-                                                        {"produto_id", "p1"},
-                                                        {"quantidade", 3},
-                                                        {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
+                                                          {"empresa_id", "empresa-principal"},
+                                                          {"filial_id", "filial-matriz"},
+                                                          {"armazem_id", "arm-b"},
+                                                          {"produto_id", "p1"},
+                                                          {"quantidade", 3},
+                                                          {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   armazensTela->carregar();
   ASSERT_EQ(armazensTela->mostrados().size(), 2);
   EXPECT_TRUE(armazensTela->botaoTransferir()->isVisible());
@@ -762,24 +777,33 @@ TEST_F(EstoqueScreensTest, TheManualMovementsCardsAndReasonChipsKeepTheirTexts) 
 // A sale's movement names the sale by its number and shows its operator; the id stays inside.
 TEST_F(EstoqueScreensTest, TheMovementsNameTheSaleByItsNumberAndShowItsOperator) {
   produto(QStringLiteral("p1"), 10);
-  db->insert(QStringLiteral("vendas"), {{"id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
-                                        {"numero_venda", "000123"},
-                                        {"usuario_nome", "Maria Caixa"},
-                                        {"data_hora", "2026-03-01T10:00:00.000Z"},
-                                        {"subtotal_centavos", 1000},
-                                        {"total_centavos", 1000},
-                                        {"status", "FINALIZADA"}});
-  db->insert(QStringLiteral("movimentacoes_estoque"), {{"id", "mov-venda"},
-                                                       {"produto_id", "p1"},
-                                                       {"venda_id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
-                                                       {"tipo", "VENDA"},
-                                                       {"quantidade", -1},
-                                                       {"motivo", "Venda #000123"},
-                                                       {"filial_id", "filial-matriz"},
-                                                       {"data_hora", "2026-03-01T10:00:00.000Z"}});
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->insert(QStringLiteral("vendas"), {{"id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
+                                          {"numero_venda", "000123"},
+                                          {"usuario_nome", "Maria Caixa"},
+                                          {"data_hora", "2026-03-01T10:00:00.000Z"},
+                                          {"subtotal_centavos", 1000},
+                                          {"total_centavos", 1000},
+                                          {"status", "FINALIZADA"}});
+  }
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->insert(QStringLiteral("movimentacoes_estoque"), {{"id", "mov-venda"},
+                                                         {"produto_id", "p1"},
+                                                         {"venda_id", "0192aaaa-bbbb-7ccc-8ddd-eeeeffff0001"},
+                                                         {"tipo", "VENDA"},
+                                                         {"quantidade", -1},
+                                                         {"motivo", "Venda #000123"},
+                                                         {"filial_id", "filial-matriz"},
+                                                         {"data_hora", "2026-03-01T10:00:00.000Z"}});
+  }
   EstoqueRepository repo(db, outbox);
-  ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
-                                               QStringLiteral("compra"), QStringLiteral("filial-matriz")));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ASSERT_TRUE(repo.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::ENTRADA, 2,
+                                                 QStringLiteral("compra"), QStringLiteral("filial-matriz")));
+  }
   abrirTela();
   ASSERT_TRUE(QTest::qWaitFor([&] { return tela->tabela()->items().size() == 2; }));
   for (const QVariantMap& l : tela->tabela()->items()) {

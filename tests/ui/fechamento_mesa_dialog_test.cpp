@@ -89,7 +89,10 @@ class FechamentoMesaTela : public ::testing::Test {
     p.csosnCst = QStringLiteral("102");
     p.cstPis = QStringLiteral("49");
     p.cstCofins = QStringLiteral("49");
-    ProdutoRepository(db(), SyncOutboxPort::padrao()).insert(p);
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ProdutoRepository(db(), SyncOutboxPort::padrao()).insert(p);
+    }
     produtoId_ = db()->rawQuery(QStringLiteral("SELECT id FROM produtos WHERE codigo_interno = '7001'"))
                      .value(0)
                      .value(QStringLiteral("id"))

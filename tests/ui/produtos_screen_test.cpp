@@ -400,6 +400,46 @@ TEST_F(ProdutosScreenTest, AFormOpenedBeforeARepriceKeepsTheNewPriceAndSaysWhatC
   EXPECT_EQ(depois.value("descricao").toString(), QStringLiteral("Cafe 500 g extraforte"));
 }
 
+// A product stored with no unit, origin, CFOP or tax situation (an import, an older file): the
+// form fills its defaults in, and a refusal after a reprice elsewhere names the price alone, the
+// one field that changed since the form read the row.
+TEST_F(ProdutosScreenTest, ARefusalNamesOnlyWhatChangedSinceTheFormReadTheRow) {
+  categorias_->salvarCategoria(CategoriaModel(QStringLiteral("Mercearia")), false);
+  ProdutoModel p(QStringLiteral("78"), QStringLiteral("Feijão 1 kg"), 500, 900);
+  p.categoriaId = categorias_->categoriasAtivas().value(0).id;
+  ASSERT_TRUE(produtos_->salvarProduto(p, false));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = '', unidade_id = NULL, origem = '', "
+                                  "origem_mercadoria_id = NULL, cfop_padrao = '', cfop_id = NULL, csosn_cst = '', "
+                                  "tributacao_icms_id = NULL WHERE id = ?"),
+                   {p.id});
+  });
+  abrir();
+  screen_->abrirEdicao(*produtos_->repository().getById(p.id));
+  QTRY_VERIFY(form() && form()->carregado());
+
+  // another terminal's reprice, which writes the price alone
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 990, version = version + 1 WHERE id = ?"),
+                   {p.id});
+  });
+
+  digitar("descricao", QStringLiteral("Feijao carioca 1 kg"));
+  salvarPorTeclado();
+  QTRY_VERIFY(popupProdutos());
+  const QString msg = textoPopupProdutos();
+  const QString marca = QStringLiteral("Mudou desde que o cadastro foi aberto: ");
+  ASSERT_TRUE(msg.contains(marca)) << msg.toStdString();
+  EXPECT_EQ(msg.section(marca, 1).section(QLatin1Char('.'), 0, 0), QStringLiteral("preço de venda"))
+      << msg.toStdString();
+  EXPECT_TRUE(msg.contains(QStringLiteral("Nada foi gravado"))) << msg.toStdString();
+  const QVariantMap guardado =
+      linha(QStringLiteral("SELECT preco_venda_centavos, descricao, unidade FROM produtos WHERE id = ?"), {p.id});
+  EXPECT_EQ(guardado.value("preco_venda_centavos").toLongLong(), 990);
+  EXPECT_EQ(guardado.value("descricao").toString(), QStringLiteral("Feijão 1 kg"));
+  EXPECT_EQ(guardado.value("unidade").toString(), QString());
+}
+
 TEST_F(ProdutosScreenTest, WeighingRulesRefuseOrAskBeforeSaving) {
   abrir();
   screen_->abrirNovo();

@@ -206,10 +206,12 @@ QString autoria(const DbRow& r, const QString& quem, const QString& quando) {
                      QStringLiteral("REGISTRO_EXCLUIDO"));
 }
 
-// `conflitos`: the fields changed on both sides, when the row as read is known; otherwise every
-// field where what is stored now differs from the screen.
+// `conflitos`: the fields changed on both sides, when the row as read is known; else, with the
+// row as the form read it (`lida`), the fields of the form that changed since that read;
+// otherwise every field where what is stored now differs from the screen.
 [[noreturn]] void recusarAlterado(const QString& tabela, const DbRow& guardado, const QVariantMap& valores,
-                                  const std::optional<QStringList>& conflitos = std::nullopt) {
+                                  const std::optional<QStringList>& conflitos = std::nullopt,
+                                  const QVariantMap* lida = nullptr) {
   const Nome n = nomeDe(tabela);
   QStringList diferentes;
   if (conflitos) {
@@ -217,14 +219,16 @@ QString autoria(const DbRow& r, const QString& quem, const QString& quando) {
   } else {
     for (auto it = valores.constBegin(); it != valores.constEnd(); ++it) {
       if (foraDaComparacao(it.key()) || !guardado.contains(it.key())) continue;
-      if (!iguais(guardado.value(it.key()), it.value())) diferentes << rotuloDaColuna(it.key());
+      const QVariant& antes = lida ? lida->value(it.key()) : it.value();
+      if (!iguais(guardado.value(it.key()), antes)) diferentes << rotuloDaColuna(it.key());
     }
   }
-  const QString oQue =
-      diferentes.isEmpty() ? QString()
-      : conflitos ? QStringLiteral(" Foram alterados nos dois lugares: %1.").arg(diferentes.join(QStringLiteral(", ")))
-                  : QStringLiteral(" O que está gravado agora difere do que está na tela em: %1.")
-                        .arg(diferentes.join(QStringLiteral(", ")));
+  const QString lista = diferentes.join(QStringLiteral(", "));
+  const QString oQue = diferentes.isEmpty() ? QString()
+                       : conflitos          ? QStringLiteral(" Foram alterados nos dois lugares: %1.").arg(lista)
+                       : lida
+                           ? QStringLiteral(" Mudou desde que o cadastro foi aberto: %1.").arg(lista)
+                           : QStringLiteral(" O que está gravado agora difere do que está na tela em: %1.").arg(lista);
   throw AppException(
       QStringLiteral("%1 foi %2 em outro terminal%3 depois que o cadastro foi aberto.%4 Nada foi "
                      "gravado: reabra o cadastro para ver os dados atuais e refaça a alteração.")
@@ -313,8 +317,13 @@ namespace VersaoLida {
 void recusarExcluido(const QString& tabela) { recusarExcluidoLinha(tabela, {}); }
 
 int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVariantMap& valores, int versaoLida,
-           Ausente ausente, QVariantMap* naTela) {
+           Ausente ausente, QVariantMap* naTela, const QVariantMap* doFormulario) {
   QVariantMap& tela = naTela ? *naTela : valores;
+  // the form's copy counts only for the version it was read at
+  const QVariantMap* lidaPeloForm = doFormulario && doFormulario->contains(QStringLiteral("version")) &&
+                                            versaoDe(doFormulario->value(QStringLiteral("version"))) == versaoLida
+                                        ? doFormulario
+                                        : nullptr;
   const QString sel = QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela);
   const DbRows antes = tx.rawQuery(sel, {id});
   if (antes.isEmpty()) {
@@ -329,7 +338,7 @@ int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVari
   const bool peloServidor = versionada && trazidaPeloServidor(tx, tabela, id, versaoGuardada, versaoLida);
   if (versaoGuardada != versaoLida && !peloServidor) {
     const std::optional<QVariantMap> lida = comoLida(tx, tabela, id, versaoLida);
-    if (!lida) recusarAlterado(tabela, guardado, tela);
+    if (!lida) recusarAlterado(tabela, guardado, tela, std::nullopt, lidaPeloForm);
     if (const std::optional<QStringList> conflitos = mesclar(*lida, guardado, tela))
       recusarAlterado(tabela, guardado, tela, *conflitos);
     if (naTela) {
@@ -358,7 +367,7 @@ int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVari
   if (n > 0) return n;
   const DbRows agora = tx.rawQuery(sel, {id});
   if (agora.isEmpty() || excluida(agora.first())) recusarExcluidoLinha(tabela, agora.value(0));
-  recusarAlterado(tabela, agora.first(), tela);
+  recusarAlterado(tabela, agora.first(), tela, std::nullopt, lidaPeloForm);
 }
 
 int gravarSobreCarimbo(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QVariantMap& valores,

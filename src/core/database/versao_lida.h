@@ -28,9 +28,12 @@ enum class Ausente {
 // When what changed since is the central server's version brought by a pull, the edit is left to
 // the synchronisation's merge at the queue, over the version the form read.
 // `naTela` is the whole record as the form shows it, when the save writes part of it by other
-// steps: it is judged (and resolved) whole. Returns the rows written (1, or 0 as `ausente` says).
+// steps: it is judged (and resolved) whole. `doFormulario` is the stored row as the form read it, when
+// the form keeps it: a refusal then names what changed since that read, not what the form fills
+// in itself where the row is empty. Returns the rows written (1, or 0 as `ausente` says).
 int gravar(DatabaseExecutor& tx, const QString& tabela, const QString& id, QVariantMap& valores, int versaoLida,
-           Ausente ausente = Ausente::recusar, QVariantMap* naTela = nullptr);
+           Ausente ausente = Ausente::recusar, QVariantMap* naTela = nullptr,
+           const QVariantMap* doFormulario = nullptr);
 
 // The same for a layout that keeps no version: the row's last-change stamp (`colunaCarimbo`) as
 // the form read it stands for the version. The row is held first, so a save of another terminal

@@ -342,7 +342,10 @@ AppDialog* ProdutoFornecedorScreen::abrirModalVinculo(const std::optional<Produt
     }
     // a failed save keeps what was typed and says so
     if (er) {
-      er->setText(QStringLiteral("Não foi possível salvar o vínculo. Verifique os dados e tente novamente."));
+      const std::optional<QString> motivo = self->deps_.compras ? self->deps_.compras->erroVinculo() : std::nullopt;
+      er->setText(motivo && !motivo->isEmpty()
+                      ? *motivo
+                      : QStringLiteral("Não foi possível salvar o vínculo. Verifique os dados e tente novamente."));
       er->show();
     }
   });

@@ -12,6 +12,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/clock.h"
@@ -261,6 +262,8 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
     }
     const QString quando = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
     int n = 0;
+    // what the server says it stored is recorded by the program, whoever is logged in
+    const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("envio das imagens dos produtos"));
     db->transaction([&](DatabaseTransaction& tx) {
       for (const QString& g : guardados) {
         if (auto it = linhaPorCaminho.constFind(g); it != linhaPorCaminho.cend()) {

@@ -8,15 +8,19 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "models/categoria_model.h"
 #include "repositories/restaurante/restaurante_cardapio_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "screens/pdv/checkout/pix_mercado_pago_dialog.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/restaurante/restaurante_contexto.h"
+#include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 
@@ -275,14 +279,31 @@ QWidget* CardapioScreen::abaCombos() {
 void CardapioScreen::alternar(const QString& produtoId, bool disponivel) {
   QPointer<CardapioScreen> self(this);
   auto repo = repo_;
+  const std::shared_ptr<Database> db = deps_.database;
   runInBackground<bool>(
       this,
-      [repo, produtoId, disponivel] {
+      [repo, db, produtoId, disponivel] {
+        // a dish is a product: taking it off the menu is an edit of the product register
+        const GuardaDeAcesso::Resultado ato =
+            GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("alterar os pratos do cardápio"), db);
         repo->alternarDisponibilidadePrato(produtoId, disponivel);
         return true;
       },
       [self](bool, std::exception_ptr erro) {
-        if (self && !erro) self->recarregar();
+        if (!self) return;
+        if (erro) {
+          // the program's own words reach the screen; an engine's stay in the log
+          QString texto = QStringLiteral("Não foi possível alterar o prato no cardápio.");
+          try {
+            std::rethrow_exception(erro);
+          } catch (const AppException& e) {
+            texto = e.mensagem();
+          } catch (const std::exception& e) {
+            Log::warn(QStringLiteral("[Cardapio] ") + QString::fromUtf8(e.what()));
+          }
+          showBlurredPopup(self, texto, QStringLiteral("Cardápio"), PopupType::error);
+        }
+        self->recarregar();
       });
 }
 
