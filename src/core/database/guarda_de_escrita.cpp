@@ -277,6 +277,11 @@ const QList<Regra>& mapa() {
       // a user's query or manifestation is the entry's act; the background download is the program's own
       direito({"dfe_documento", "dfe_sincronizacao", "dfe_sincronizacao_estado", "manifestacao_destinatario_evento"},
               {"ENTRY_CREATE"}),
+      // the running numbers of the documents that take them: product codes (the register, its import, a
+      // product registered from a note), purchase orders, the restaurant's orders (sent, or received with
+      // no table) and work orders
+      direito({"numeracao_documentos"},
+              {"PRODUCT_MANAGE", "PURCHASE_ORDER_CREATE", "PDV_ADD_PRODUCT", "PDV_FINALIZE_SALE", "SALE_CREATE"}),
       // goods in and out: the ledger and the product's total move with every act that moves goods (the
       // opening stock of the register and its import, the sale and the restaurant's closing, their
       // cancellation and return, the goods entry, the purchase receipt, the manual moves and their reversal,
@@ -310,7 +315,6 @@ const QList<Regra>& mapa() {
              "loja_computadores",
              "notificacao_destinatarios",
              "notificacoes",
-             "numeracao_documentos",
              "payment_integrations",
              "payment_terminals",
              "payment_transactions",

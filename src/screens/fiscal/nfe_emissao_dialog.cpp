@@ -1275,6 +1275,10 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
         // while the outcome is written on the note and on its sale
         const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
             {.codigo = QStringLiteral("FISCAL_NFE_EMIT"), .descricao = QStringLiteral("emitir NF-e")});
+        // a product the page names and the register lacks is registered: the product register's right
+        std::optional<GuardaDeAcesso::Resultado> cadastro;
+        if (!pedido.produtosAusentes.isEmpty())
+          cadastro = GuardaDeAcesso::exigirGestaoDeProdutos(QStringLiteral("cadastrar os produtos da NF-e"));
         const ProdutoRepository produtos(*outbox);
         for (const ProdutoModel& p : pedido.produtosAusentes) {
           produtos.insert(p);
