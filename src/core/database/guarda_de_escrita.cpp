@@ -79,10 +79,6 @@ const QList<Regra>& mapa() {
       // the transport registers: the company's fleet; carriers and insurers are suppliers of it
       direito({"veiculos", "motoristas", "rotas", "rota_percurso"}, {"COMPANY_MANAGE"}),
       direito({"transportadoras", "seguradoras", "seguradora_apolices"}, {"COMPANY_MANAGE", "SUPPLIER_MANAGE"}),
-      // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
-      // user from granting what they do not hold; the tests still set stored rights directly
-      livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
-            "perfis e concessões: o serviço de perfis e o de usuários pedem o direito e conferem o que é concedido"),
 
       Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence", "sqlite_stat1", "sqlite_stat4"}),
             Tipo::Sistema,
@@ -100,8 +96,6 @@ const QList<Regra>& mapa() {
       livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
              "produtos_busca_docsize", "produtos_busca_idx"},
             "índice de busca, refeito a partir dos produtos"),
-      livre({"usuarios", "login_tentativas"},
-            "o login grava tentativas e último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
       livre({"supervisor_authorizations"},
             "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
       livre({"cest", "cfop", "ncm", "nbs", "lista_servicos_lc116", "municipios", "estados", "cidades",
@@ -157,6 +151,29 @@ const QList<Regra>& mapa() {
       // the back office's documents whose every writer holds its act: each table lists every act that writes it
       direito({"caixa_turnos"}, {"CASH_TURNO_MANAGE"}),
       direito({"caixa_autorizacoes_extensao"}, {"CASH_TURNO_EXTEND", "CASH_TURNO_MANAGE"}),
+      // the people and their profiles: the users' register writes a user with its scopes, profiles and
+      // exceptions (asking ROLE_ASSIGN / PERMISSION_OVERRIDE when those change); the profiles' register
+      // writes a profile with its codes. The login, the supervisor's password check and one's own picture
+      // are the program's operations.
+      direito({"usuarios"}, {"USER_CREATE", "USER_EDIT", "USER_DISABLE"}),
+      direito({"user_scopes"}, {"USER_CREATE", "USER_EDIT"}),
+      direito({"user_roles"}, {"ROLE_ASSIGN", "USER_CREATE", "USER_EDIT"}),
+      direito({"user_permission_overrides"}, {"PERMISSION_OVERRIDE", "USER_CREATE", "USER_EDIT"}),
+      direito({"roles", "role_permissions"}, {"ROLE_CREATE", "ROLE_EDIT", "ROLE_DISABLE"}),
+      // the company, its stores and their computers; a store's default warehouse is set with its warehouses
+      direito({"empresa"}, {"COMPANY_MANAGE"}),
+      direito({"filiais"}, {"BRANCH_MANAGE", "COMPANY_MANAGE", "WAREHOUSE_CREATE", "WAREHOUSE_EDIT",
+                            "WAREHOUSE_DISABLE", "WAREHOUSE_SET_DEFAULT"}),
+      direito({"loja_computadores"}, {"BRANCH_MANAGE", "COMPANY_MANAGE"}),
+      // the settings and the screensaver's campaigns: whoever manages the company
+      direito({"configuracoes", "campanhas_propaganda"}, {"COMPANY_MANAGE"}),
+      Regra{lista({"login_tentativas", "notificacoes", "notificacao_destinatarios", "sistema_versoes_historico",
+                   "usuarios_multiempresa_temp"}),
+            Tipo::Sistema,
+            {},
+            QStringLiteral("contagem de senhas erradas, avisos do próprio sistema (e a marca de lido de quem os vê), "
+                           "histórico de versões do atualizador e a cópia da passagem de colunas")},
+
       livre({"armazem_estoque_saldos",
              "cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
@@ -165,10 +182,8 @@ const QList<Regra>& mapa() {
              "pedido_compra_recebimento_itens",
              "pedido_compra_recebimentos",
              "pedidos_compra",
-             "campanhas_propaganda",
              "cashier_payment_preferences",
              "ciot_operacoes",
-             "configuracoes",
              "contas_receber",
              "cte",
              "cte_carga_quantidades",
@@ -179,9 +194,7 @@ const QList<Regra>& mapa() {
              "dfe_documento",
              "dfe_sincronizacao",
              "dfe_sincronizacao_estado",
-             "empresa",
              "entrada_processo_divergencias",
-             "filiais",
              "fiscal_documento",
              "fiscal_documento_evento",
              "fiscal_documento_item",
@@ -190,7 +203,6 @@ const QList<Regra>& mapa() {
              "fiscal_reserva_numero",
              "fiscal_sequencia",
              "fiscal_series_outros_terminais",
-             "loja_computadores",
              "manifestacao_destinatario_evento",
              "mdfe",
              "mdfe_condutores",
@@ -202,8 +214,6 @@ const QList<Regra>& mapa() {
              "nfse_dps",
              "nfse_eventos",
              "notas_entrada_estoque",
-             "notificacao_destinatarios",
-             "notificacoes",
              "numeracao_documentos",
              "ordem_servico_itens",
              "ordens_servico",
@@ -239,13 +249,10 @@ const QList<Regra>& mapa() {
              "restaurante_reservas",
              "sale_cancellation_steps",
              "sale_cancellations",
-             "sistema_versoes_historico",
              "sugestao_compra",
              "sugestao_compra_itens",
              "tributacao_icms",
              "tributacao_pis_cofins",
-             "user_scopes",
-             "usuarios_multiempresa_temp",
              "venda_itens",
              "venda_pagamentos",
              "vendas",
