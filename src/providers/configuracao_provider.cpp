@@ -106,11 +106,9 @@ QVariantMap ConfiguracaoProvider::comCnpjProtegido(const QVariantMap& valores) c
 
 void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   emit changed();
-  // held until the company's own row is brought in line with the settings below
-  std::optional<GuardaDeAcesso::Resultado> ato;
   try {
     const QVariantMap copia = comCnpjProtegido(valores);
-    ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações"));
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações"));
     // one transaction: a failure leaves the table and the memory as they were
     repository_->setAll(copia);
     for (auto it = copia.constBegin(); it != copia.constEnd(); ++it) map_.insert(it.key(), it.value().toString());

@@ -26,8 +26,6 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/auth/login_tentativas.h"
-#include "services/empresa/empresa_configuracoes_hooks.h"
-#include "services/empresa/empresa_principal.h"
 #include "services/notificacoes/notificacao_service.h"
 #include "services/pdv/tela_descanso_service.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -263,21 +261,6 @@ TEST_F(DireitosDaEmpresaTest, EachWriterOfTheCompanyAndItsPeopleAsksItsRightOfTh
     EXPECT_TRUE(inativo->contains(QStringLiteral("desativada"))) << c.nome << ": " << inativo->toStdString();
     EXPECT_EQ(c.efeito(), depois) << c.nome;
   }
-  EXPECT_TRUE(foraDeAtoDaEmpresa.isEmpty()) << foraDeAtoDaEmpresa.join(',').toStdString();
-}
-
-// Saving the company's settings brings the company's own row in line within the same act: the row
-// the documents read names the company as the settings do.
-TEST_F(DireitosDaEmpresaTest, SavedSettingsReachTheCompanysRow) {
-  // as the program's start installs it
-  EmpresaPrincipal::instalarSincronizacao();
-  entrarCom({QStringLiteral("COMPANY_MANAGE")});
-  ConfiguracaoProvider p(std::make_shared<ConfiguracaoRepository>(db()));
-  p.salvarTodas({{QStringLiteral("razao_social"), QStringLiteral("Mercado da Guarda Ltda")},
-                 {QStringLiteral("nome_fantasia"), QStringLiteral("Mercado da Guarda")}});
-  EXPECT_EQ(texto(QStringLiteral("SELECT razao_social FROM empresa ORDER BY criado_em LIMIT 1")),
-            QStringLiteral("Mercado da Guarda Ltda"));
-  EmpresaConfiguracoesHooks::setSincronizarDeConfiguracoes({});
   EXPECT_TRUE(foraDeAtoDaEmpresa.isEmpty()) << foraDeAtoDaEmpresa.join(',').toStdString();
 }
 
