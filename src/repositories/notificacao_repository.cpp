@@ -196,6 +196,8 @@ void NotificacaoRepository::marcarTodasComoLidas(const QString& empresaId, const
 
 bool NotificacaoRepository::marcarComoResolvida(const QString& id, const QString& resolvidoPor) const {
   const QString t = agora();
+  // a notice is the program's; who sees it may close it, as they mark it read
+  const EscopoDeOperacao resolucao = EscopoDeOperacao::sistema(QStringLiteral("resolução de aviso"));
   db()->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'resolvida', resolvido_em = ?, "
                                  "resolvido_por = ?, atualizado_em = ? WHERE id = ? AND status_resolucao = 'pendente'"),
                   {t, resolvidoPor, t, id});

@@ -4,6 +4,7 @@
 // refunded once, the owed refund settled by it, the drawer untouched.
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "dia_da_loja_apoio.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "main.h"
@@ -58,7 +59,11 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   ASSERT_FALSE(empresaId.isEmpty());
 
   // ---- the store's Stone account, its machine answered by the stand-in
-  ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+  {
+    // the stand-ins' addresses, as another terminal stored them
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+  }
   PagamentoIntegracaoModel integracao(empresaId, PaymentProviderType::STONE);
   integracao.ativo = true;
   integracao.stoneApiKey = QStringLiteral("sk_loja_estorno");

@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sync_pendencias.h"
 #include "core/utils/app_info.h"
 #include "core/utils/clock.h"
@@ -335,6 +336,8 @@ QString SyncService::tenantDasConfiguracoes(const QVariantMap& configs) {
 }
 
 void SyncService::carregarContextoLocal() {
+  // the context is the program's own: what it mends of it is written whoever is logged in
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("contexto da sincronização"));
   auto db = database();
   ConfiguracaoRepository repo(db);
   const QVariantMap cfg = repo.getAll();  // secrets come back in clear
