@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/texto_dobrado_sql.h"
@@ -174,6 +175,7 @@ int NotificacaoRepository::contarNaoLidas(const QString& empresaId, const std::o
 void NotificacaoRepository::marcarComoLida(const QString& empresaId, const QString& notificacaoId,
                                            const QString& usuarioId) const {
   const QString t = agora();
+  const EscopoDeOperacao marca = EscopoDeOperacao::sistema(QStringLiteral("marca de lido"));
   db()->rawInsert(QLatin1String(kUpsertLida), {UuidUtil::v7(), notificacaoId, empresaId, usuarioId, t, t, t});
 }
 
@@ -183,6 +185,7 @@ void NotificacaoRepository::marcarTodasComoLidas(const QString& empresaId, const
   const QList<NotificacaoModel> naoLidas = listarParaUsuario(empresaId, filialId, terminalId, usuario, 500, true);
   if (naoLidas.isEmpty()) return;
   const QString t = agora();
+  const EscopoDeOperacao marca = EscopoDeOperacao::sistema(QStringLiteral("marca de lido"));
   auto d = db();
   auto lote = d->batch();
   for (const NotificacaoModel& n : naoLidas) {
@@ -193,6 +196,8 @@ void NotificacaoRepository::marcarTodasComoLidas(const QString& empresaId, const
 
 bool NotificacaoRepository::marcarComoResolvida(const QString& id, const QString& resolvidoPor) const {
   const QString t = agora();
+  // a notice is the program's; who sees it may close it, as they mark it read
+  const EscopoDeOperacao resolucao = EscopoDeOperacao::sistema(QStringLiteral("resolução de aviso"));
   db()->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'resolvida', resolvido_em = ?, "
                                  "resolvido_por = ?, atualizado_em = ? WHERE id = ? AND status_resolucao = 'pendente'"),
                   {t, resolvidoPor, t, id});

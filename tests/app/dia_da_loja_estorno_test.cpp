@@ -59,7 +59,11 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   ASSERT_FALSE(empresaId.isEmpty());
 
   // ---- the store's Stone account, its machine answered by the stand-in
-  ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+  {
+    // the stand-ins' addresses, as another terminal stored them
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+  }
   PagamentoIntegracaoModel integracao(empresaId, PaymentProviderType::STONE);
   integracao.ativo = true;
   integracao.stoneApiKey = QStringLiteral("sk_loja_estorno");

@@ -54,6 +54,7 @@
 #include "services/nfse/nfse_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "shell_test_support.h"
+#include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
@@ -191,13 +192,21 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
                                                 QString::number(valoresDuplicatas.at(i) / 100.0, 'f', 2)};
   {
     // the note is addressed to this store
-    ConfiguracaoRepository(db).set(QStringLiteral("cnpj_cpf"), kCnpjLoja);
-    db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = ?"), {kCnpjLoja, empresaId});
+    {
+      // the stand-ins' addresses, as another terminal stored them
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ConfiguracaoRepository(db).set(QStringLiteral("cnpj_cpf"), kCnpjLoja);
+      db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = ?"), {kCnpjLoja, empresaId});
+    }
     // the authority's stand-in, which the import asks about the note's key with the store's
     // certificate
     QVariantMap hosts{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};
     for (const QString& chave : SefazHosts::chavesConfiguracao()) hosts.insert(chave, sefaz.host());
-    ConfiguracaoRepository(db).setAll(hosts);
+    {
+      // the stand-ins' addresses, as another terminal stored them
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ConfiguracaoRepository(db).setAll(hosts);
+    }
     const auto& ca = TestCertificates::instance();
     TestPfx daLoja;
     daLoja.commonName = QStringLiteral("LOJA DO DIA LTDA:") + kCnpjLoja;
@@ -672,10 +681,16 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   // settings screens are walked by the second part); the order itself through its screen: F2,
   // the customer found by name, the service from the catalogue, the NFS-e switch, save and issue
   {
-    ConfiguracaoRepository(db).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
-                                       {NationalNFSeApiClient::kChaveUrlHomologacao, nfseApi.baseUrl()}});
-    db->rawUpdate(QStringLiteral("UPDATE empresa SET inscricao_municipal = '5678', crt = '3' WHERE id = ?"),
-                  {empresaId});
+    {
+      // the stand-ins' addresses, as another terminal stored them
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ConfiguracaoRepository(db).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
+                                         {NationalNFSeApiClient::kChaveUrlHomologacao, nfseApi.baseUrl()}});
+    }
+    comoOutroTerminal([&] {
+      db->rawUpdate(QStringLiteral("UPDATE empresa SET inscricao_municipal = '5678', crt = '3' WHERE id = ?"),
+                    {empresaId});
+    });
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     {
@@ -915,9 +930,13 @@ TEST(DiaDaLojaParteTres, ARetaguardaDaLojaDaNotaDoFornecedorAoManifesto) {
   // the supplier's note on its truck, recorded as a draft not yet sent
   CnpjPublicServices registro;
   registro.start();
-  ConfiguracaoRepository(db).setAll(
-      {{ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
-       {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+  {
+    // the stand-ins' addresses, as another terminal stored them
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ConfiguracaoRepository(db).setAll(
+        {{ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
+         {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+  }
   registro.responder(CnpjPublicServices::Servico::primario, QStringLiteral("33444555000181"),
                      {200, R"({"status":"OK","cnpj":"33.444.555/0001-81","nome":"RODOVIARIO BOA ESTRADA LTDA",
   "fantasia":"Boa Estrada","email":"","telefone":"(11) 4444-5555","cep":"01.310-100","logradouro":"Rua do Porto",

@@ -1408,7 +1408,11 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
     QVariantMap hosts;
     for (const QString& chave : SefazHosts::chavesConfiguracao()) hosts.insert(chave, sefaz.host());
     hosts.insert(SefazSoapService::kChaveCaBundle, TestCertificates::caFile());
-    ConfiguracaoRepository(db).setAll(hosts);
+    {
+      // the stand-ins' addresses, as another terminal stored them
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      ConfiguracaoRepository(db).setAll(hosts);
+    }
     XsdValidator::definirPastasSchemas(emissao_teste::pastaSchemasPl010(), {});
     const QString autorizacao =
         QUrl(SefazEndpointResolver::resolver(true, 65, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db)).url())

@@ -6,6 +6,7 @@
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/date_formatter.h"
 #include "models/usuario_model.h"
@@ -124,6 +125,8 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
   void entrar(const QStringList& sem) {
     auto db = DatabaseHelper::instance().database();
     const QString role = QStringLiteral("role-visao-%1").arg(++perfis_);
+    // the test's own preparation, whoever it logged in before
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db->insert("roles", {{"id", role},
                          {"nome", role},
                          {"ativo", 1},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audit_db_fixture.h"
+#include "support/direitos_do_teste.h"
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
@@ -256,7 +257,9 @@ TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
   EXPECT_TRUE(exportRows().isEmpty()) << "nothing recorded";
 
   for (const char* c : {"AUDIT_TECHNICAL_VIEW", "AUDIT_EXPORT"})
-    db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", c}, {"allowed", 1}});
+    comoOutroTerminal([&] {
+      db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", c}, {"allowed", 1}});
+    });
   r = registro();
   ASSERT_TRUE(r);
   ASSERT_TRUE(r->afterMap());
@@ -265,7 +268,7 @@ TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
   for (bool pdf : {false, true}) EXPECT_EQ(recusaDaExportacao(pdf), QString()) << pdf;
   EXPECT_EQ(exportRows().size(), 2);
 
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {u.id});
+  comoOutroTerminal([&] { db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {u.id}); });
   EXPECT_FALSE(recusaDaExportacao(false).isEmpty());
   EXPECT_FALSE(registro()->afterMap());
   EXPECT_EQ(exportRows().size(), 2);

@@ -175,7 +175,8 @@ class CatalogoDeDireitosTest : public VendaFixture {
     n.categoria = categoria;
     n.titulo = QStringLiteral("Aviso");
     n.mensagem = QStringLiteral("Aviso de teste");
-    const QString id = NotificacaoRepository(db()).inserirOuAtualizar(n);
+    QString id;
+    comoOutroTerminal([&] { id = NotificacaoRepository(db()).inserirOuAtualizar(n); });
     UsuarioModel doLogin = atual();
     doLogin.isAdmin = true;
     NotificacaoProvider sino(std::make_shared<NotificacaoRepository>(db()));
@@ -186,7 +187,7 @@ class CatalogoDeDireitosTest : public VendaFixture {
       QThread::msleep(5);
     }
     EXPECT_TRUE(feito);
-    db()->execute("DELETE FROM notificacoes WHERE id = ?", {id});
+    comoOutroTerminal([&] { db()->execute("DELETE FROM notificacoes WHERE id = ?", {id}); });
     const bool viu = sino.notificacoes().size() == 1 && sino.naoLidas() == 1;
     return viu ? std::nullopt : Recusa(codigo + ": não listada");
   }
@@ -844,6 +845,7 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
 // (its due date is that term, as the counter writes it).
 TEST_F(CatalogoDeDireitosTest, AnOnAccountSaleNeedsTheRightAndATermThatCoversIt) {
   const auto perfil = [&](const QString& id, const QStringList& codigos, const QString& parametros) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert("roles",
                  {{"id", id},
                   {"nome", id},

@@ -30,7 +30,7 @@ class GuardaTest : public AuthDbTest {
  protected:
   void SetUp() override {
     AuthDbTest::SetUp();
-    db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
     role("role-caixa", "Operador de Caixa", {"CASH_OPEN", "CASH_SANGRIA", "CASH_SUPRIMENTO"},
          R"({"max_withdrawal_amount": 500, "max_supply_amount": 1000})");
     role("role-chefe", "Gerência",
@@ -207,7 +207,7 @@ TEST_F(GuardaTest, TheRecordAsStoredNowDecidesNotTheOneOfTheLogin) {
 
   role("role-caixa", "Operador de Caixa", {"CASH_OPEN", "CASH_SANGRIA"});
   ASSERT_TRUE(caixa.realizarSangria(1000, "Cofre", caixaId));
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {caixaId});
+  forcar("UPDATE usuarios SET ativo = 0 WHERE id = ?", {caixaId});
   EXPECT_FALSE(caixa.realizarSangria(1000, "Cofre", caixaId));
   EXPECT_TRUE(caixa.erro().value_or("").contains("desativada"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 2);

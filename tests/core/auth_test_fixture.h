@@ -1,12 +1,13 @@
 #pragma once
 
-#include "support/banco_modelo.h"
 #include <gtest/gtest.h>
+#include "support/banco_modelo.h"
 
 #include <QTemporaryDir>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "services/auth/autorizacao_service.h"
 
@@ -50,8 +51,15 @@ class AuthDbTest : public ::testing::Test {
     return db()->firstIntValue(sql, args).value_or(-1);
   }
 
+  // A state the test forces, as another terminal or the program would store it, whoever is logged in here.
+  void forcar(const QString& sql, const QVariantList& args = {}) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute(sql, args);
+  }
+
   void role(const QString& id, const QString& nome, const QStringList& codes, const QString& params = "{}",
             int ativo = 1) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert("roles",
                  {{"id", id},
                   {"nome", nome},

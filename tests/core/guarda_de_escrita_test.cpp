@@ -206,7 +206,9 @@ TEST_F(GuardaDeEscritaTest, AStatusWrittenWithoutTheStateReadIsRefusedAsTheEngin
 // statement in the same text.
 TEST_F(GuardaDeEscritaTest, WhatTheEngineWritesIsJudgedTriggersAndEveryStatementIncluded) {
   db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
-  entrarCom({QStringLiteral("PDV_VIEW")});
+  entrarCom({QStringLiteral("PDV_VIEW"), QStringLiteral("COMPANY_MANAGE")});
+  // the statement's own table is the act's; what its trigger writes is not
+  std::optional<EscopoDeOperacao> configuracoes = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
   const QString inofensivo = QStringLiteral("UPDATE configuracoes SET valor = valor WHERE chave = 'nenhuma'");
   EXPECT_FALSE(recusaDoGuarda([&] { db()->rawUpdate(inofensivo); }));
   {
@@ -232,6 +234,7 @@ TEST_F(GuardaDeEscritaTest, WhatTheEngineWritesIsJudgedTriggersAndEveryStatement
     EXPECT_THROW(db()->execute(QString::fromUtf8(dois)), AppException) << dois;
   }
   EXPECT_EQ(clientes(), 1);
+  configuracoes.reset();
   // a script of the program's own operations runs whole
   AuditContext::clear();
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("script do teste"));
@@ -268,10 +271,18 @@ TEST_F(GuardaDeEscritaTest, EveryStatusColumnWithItsMovesRefusesAStateWrittenOve
       EXPECT_EQ(foraDeAto, QStringList{c.tabela}) << nome.toStdString();
       foraDeAto.clear();
       const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
-      EXPECT_NO_THROW(
+      // a table only the program writes is refused to every user's act, whatever it holds
+      const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
+      if (logado && regra && regra->tipo == GuardaDeEscrita::Tipo::Sistema)
+        EXPECT_TRUE(recusaDoGuarda([&] {
           db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
-                          {para, "x", c.movimentos.first().de}))
-          << nome.toStdString();
+                          {para, "x", c.movimentos.first().de});
+        })) << nome.toStdString();
+      else
+        EXPECT_NO_THROW(
+            db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
+                            {para, "x", c.movimentos.first().de}))
+            << nome.toStdString();
       {
         const EscopoDeOperacao pull = EscopoDeOperacao::sistema(QStringLiteral("recebimento da central"));
         EXPECT_NO_THROW(

@@ -131,7 +131,7 @@ TEST_F(PortasTest, FailuresAtADoorLockThatDoorOnly) {
       {"fiado acima do limite", &PortasTest::peloFiado},
   };
   for (const auto& falha : portas) {
-    db()->execute("DROP TABLE IF EXISTS login_tentativas");  // a fresh count, as the door creates it
+    forcar("DROP TABLE IF EXISTS login_tentativas");  // a fresh count, as the door creates it
     const qint64 antes = count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'");
     for (int i = 0; i < kLimite; ++i) EXPECT_FALSE(falha.porta(this, "chefe", "errada").isEmpty()) << falha.nome;
     EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'") - antes, kLimite)
@@ -144,7 +144,7 @@ TEST_F(PortasTest, FailuresAtADoorLockThatDoorOnly) {
     const QString r = falha.porta(this, "chefe", "chefe-senha1");
     EXPECT_TRUE(r.startsWith("Muitas tentativas")) << falha.nome << ": " << r.toStdString();
   }
-  db()->execute("DROP TABLE IF EXISTS login_tentativas");
+  forcar("DROP TABLE IF EXISTS login_tentativas");
   for (const auto& p : portas) EXPECT_EQ(p.porta(this, "chefe", "chefe-senha1"), QString()) << p.nome;
 }
 
@@ -154,12 +154,12 @@ TEST_F(PortasTest, AnUnknownLoginReadsAsAWrongPassword) {
     QString (PortasTest::*porta)(const QString&, const QString&);
   } portas[] = {{"supervisor", &PortasTest::peloSupervisor}, {"troca de usuário", &PortasTest::pelaTroca}};
   for (const auto& p : portas) {
-    db()->execute("DROP TABLE IF EXISTS login_tentativas");
+    forcar("DROP TABLE IF EXISTS login_tentativas");
     EXPECT_EQ((this->*p.porta)("ninguem", "errada"), (this->*p.porta)("chefe", "errada")) << p.nome;
     EXPECT_EQ((this->*p.porta)("chefe", "errada"), PortaDeSenha::kMsgIncorretos) << p.nome;
   }
   // the on-account release keeps its own words, the same for both
-  db()->execute("DROP TABLE IF EXISTS login_tentativas");
+  forcar("DROP TABLE IF EXISTS login_tentativas");
   EXPECT_EQ(peloFiado("ninguem", "errada"), QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao));
   EXPECT_EQ(peloFiado("chefe", "errada"), QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao));
 }

@@ -24,6 +24,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/empresa/empresa_teste_service.h"
 #include "services/notificacoes/notificacao_service.h"
+#include "support/direitos_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -565,13 +566,15 @@ TEST_F(NotificacaoProviderTest, TheCategoriesFollowTheLoggedInUserAsStoredNow) {
   ASSERT_TRUE(doLogin.temPermissaoAcao(QStringLiteral("NOTIF_VIEW_FISCAL")));
   AuditContext::setUsuario(kEmp, std::nullopt, ana.id, ana.nome);
 
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  comoOutroTerminal([&] {
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  });
   sincronizar(doLogin);
   EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"fiscal", "sistema"}));
 
   // the grant goes: the bell's count drops and the list reloads without it
-  db->execute("DELETE FROM role_permissions WHERE role_id = 'r-fiscal'");
+  comoOutroTerminal([&] { db->execute("DELETE FROM role_permissions WHERE role_id = 'r-fiscal'"); });
   aguardar([&](auto f) { provider->atualizarSilencioso(f); });
   EXPECT_EQ(provider->naoLidas(), 1);
   EXPECT_EQ(titulos(provider->notificacoes()), QStringList{"sistema"});
@@ -584,13 +587,14 @@ TEST_F(NotificacaoProviderTest, TheCategoriesFollowTheLoggedInUserAsStoredNow) {
 
   // deactivated, or another user logged in than the one the bell was handed: nothing at all
   for (const auto& [nome, prepara] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
-           {"desativada", [&] { db->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {ana.id}); }},
+           {"desativada",
+            [&] { comoOutroTerminal([&] { db->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {ana.id}); }); }},
            {"outro usuário", [&] {
-              db->execute("UPDATE usuarios SET ativo = 1 WHERE id = ?", {ana.id});
+              comoOutroTerminal([&] { db->execute("UPDATE usuarios SET ativo = 1 WHERE id = ?", {ana.id}); });
               UsuarioModel bia({}, QStringLiteral("Bia"), QStringLiteral("bia"), {}, QStringLiteral("Operador"), true);
               bia.empresaId = kEmp;
               bia.passwordHash = QStringLiteral("sem-uso");
-              UsuarioRepository(db).insert(bia);
+              comoOutroTerminal([&] { UsuarioRepository(db).insert(bia); });
               AuditContext::setUsuario(kEmp, std::nullopt, bia.id, bia.nome);
             }}}) {
     SCOPED_TRACE(nome);

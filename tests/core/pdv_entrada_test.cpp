@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "providers/produto_provider.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
@@ -217,6 +218,8 @@ TEST_F(PdvLeituraCodigoTest, ACodeNamingOneActiveProductInSeveralColumnsIsThatPr
 // A user whose one profile holds `codigos`, logged in on this terminal.
 void entrarCom(Database& db, const QString& login, const QStringList& codigos) {
   const QString roleId = QStringLiteral("r-") + login;
+  // the test's own preparation, whoever it logged in before
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   db.insert("roles",
             {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
   for (const QString& c : codigos)

@@ -2,6 +2,7 @@
 // survives a restart, held sales and the finalisation with its fiscal step.
 #include "providers/pdv_provider.h"
 #include "core/database/escopo_de_operacao.h"
+#include "support/direitos_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -978,7 +979,7 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
 
   // deactivated while logged in: the next sale is refused, and so is the next line
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id});
+  comoOutroTerminal([&] { db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id}); });
   EXPECT_FALSE(vender(0));
   EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
@@ -995,6 +996,7 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id IN ('p1', 'p2')");
   produto(QStringLiteral("p3"), 100);  // no cost recorded
   const auto perfil = [&](const QString& id, const QStringList& codigos) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert(
         "roles",
         {{"id", id}, {"nome", id}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01T00:00:00.000Z"}});
@@ -1004,6 +1006,7 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   perfil("r-caixa", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE"});
   perfil("r-custo", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SELL_BELOW_COST"});
   const auto usuario = [&](const QString& login, const QString& perfilId) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
     u.empresaId = QStringLiteral("empresa-principal");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
@@ -1103,11 +1106,12 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", codigo}, {"allowed", 1}});
   const auto usuario = [&](const QString& login, const QString& cargo) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     UsuarioModel u({}, login, login, {}, cargo, false);
     u.empresaId = QStringLiteral("empresa-principal");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     u.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
-    UsuarioRepository(db()).insert(u);
+    comoOutroTerminal([&] { UsuarioRepository(db()).insert(u); });
     return *UsuarioRepository(db()).getById(u.id);
   };
   const UsuarioModel cida = usuario("cida", QStringLiteral("Caixa"));
@@ -1188,7 +1192,7 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   EXPECT_FALSE(vender(outra));
   // and a supervisor deactivated since the release releases nothing any more
   entrar(cida);
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  comoOutroTerminal([&] { db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id}); });
   EXPECT_FALSE(vender(outra));
   EXPECT_EQ(finalizadas(), 1);
 
@@ -1262,6 +1266,7 @@ TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtT
       "INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
       "('cli-bia', 'Bia', '2024-01-01')");
   const auto entrarCom = [&](const QString& login, const QStringList& codigos) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     const QString roleId = QStringLiteral("r-") + login;
     db()->insert(
         "roles",

@@ -67,7 +67,10 @@ class VisaoDeCustosTest : public AuthDbTest {
     UsuarioModel u({}, "Rita Teste", "rita", "", "Operador", false);
     u.empresaId = "emp-1";
     u.roles = {CargoModel::fromMap({{"id", "role-teste"}})};
-    UsuarioRepository().insert(u);
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      UsuarioRepository().insert(u);
+    }
     AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
   }
 
@@ -110,14 +113,14 @@ TEST_F(VisaoDeCustosTest, EachCodeOpensItsOwnFigures) {
     esperado[i] = false;
     EXPECT_EQ(comoLista(GuardaDeAcesso::visao()), esperado);
     for (int j = 0; j < kQuatro.size(); ++j) EXPECT_EQ(GuardaDeAcesso::podeVer(kQuatro.at(j)), i != j);
-    db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
   }
   entrarSem("*");
   EXPECT_EQ(comoLista(GuardaDeAcesso::visao()), QList<bool>({false, false, false, false}));
   const QString id = *AuditContext::current().usuarioId();
-  db()->execute("UPDATE usuarios SET is_admin = 1 WHERE id = ?", {id});
+  forcar("UPDATE usuarios SET is_admin = 1 WHERE id = ?", {id});
   EXPECT_EQ(comoLista(GuardaDeAcesso::visao()), QList<bool>({true, true, true, true}));
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {id});
+  forcar("UPDATE usuarios SET ativo = 0 WHERE id = ?", {id});
   EXPECT_EQ(comoLista(GuardaDeAcesso::visao()), QList<bool>({false, false, false, false}));
 }
 
@@ -128,14 +131,14 @@ TEST_F(VisaoDeCustosTest, TheDashboardLeavesOutTheSalesCostAndProfitEachWithItsC
   EXPECT_EQ(d.lucroBrutoCentavos, 6000);
   EXPECT_NEAR(d.margemPercentual, 60.0, 1e-9);
   EXPECT_TRUE(d.visao.custoDoEstoque);
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
 
   entrarSem("SALE_COST_VIEW");
   d = painel();
   EXPECT_EQ(d.custoTotalCentavos, 0);
   EXPECT_FALSE(d.visao.custoDaVenda);
   EXPECT_EQ(d.lucroBrutoCentavos, 6000);  // profit is its own code
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
 
   entrarSem("SALE_PROFIT_VIEW");
   d = painel();
@@ -158,7 +161,7 @@ TEST_F(VisaoDeCustosTest, StockAtCostLeavesTheProductListAndTheStockReport) {
   EXPECT_EQ(r.produtos().first().precoCustoCentavos, 0);
   EXPECT_EQ(r.produtos().first().totalCustoCentavos, 0);
   // the same holder asks again for the next user
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
   entrarSem("-");
   EXPECT_TRUE(produtos.mostraCusto());
   RelatorioProvider& r2 = relatorio(TipoRelatorio::estoque);
@@ -203,7 +206,7 @@ TEST_F(VisaoDeCustosTest, TheProfitReportsNeedTheirCode) {
   EXPECT_TRUE(r.margemLucro().isEmpty());
   EXPECT_FALSE(r.ultimoErro().isEmpty());
 
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
   entrarSem("-");
   EXPECT_EQ(MargemLiquidaService(db()).calcularMargemLiquida({}, std::nullopt, ini, fim, {}).lucroBrutoCentavos, 6000);
   EXPECT_EQ(CurvaAbcService(db()).calcularCurvaAbcProdutos(std::nullopt, "LUCRO", ini, fim).lucroTotalCentavos, 6000);

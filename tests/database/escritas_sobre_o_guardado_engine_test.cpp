@@ -281,7 +281,9 @@ TEST_P(EscritasSobreOGuardadoTest, ALateWriterLeavesAStateMovedSinceAlone) {
   n.titulo = QStringLiteral("Certificado perto do vencimento");
   n.mensagem = QStringLiteral("Renove o certificado digital.");
   NotificacaoRepository avisos(db_);
-  ASSERT_EQ(avisos.inserirOuAtualizar(n), n.id);
+  QString gravado;
+  guarda_.semVigiar([&] { gravado = avisos.inserirOuAtualizar(n); });  // the program's notice
+  ASSERT_EQ(gravado, n.id);
   guarda_.semVigiar([&] {
     db_->rawUpdate(QStringLiteral("UPDATE notificacoes SET status_resolucao = 'arquivada' WHERE id = ?"), {n.id});
   });

@@ -360,6 +360,7 @@ class EscritoresLimitadosTest : public ::testing::TestWithParam<Motor> {
     const QString id = novoId("emp");
     const QString cnpj = QString::number(QRandomGenerator::global()->bounded(Q_INT64_C(10000000000000)))
                              .rightJustified(14, QLatin1Char('1'));
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db_->execute(QStringLiteral("INSERT INTO empresa (id, cnpj, razao_social, uf, codigo_uf_ibge, criado_em, "
                                 "atualizado_em) VALUES (?, ?, 'Mercado Limites', 'PA', '15', ?, ?)"),
                  {id, cnpj, kDia.toString(Qt::ISODate), kDia.toString(Qt::ISODate)});

@@ -69,3 +69,10 @@ struct SaidaDoUsuario {
   SaidaDoUsuario& operator=(const SaidaDoUsuario&) = delete;
   ~SaidaDoUsuario() { AuditContext::clear(); }
 };
+
+// A state the test forces as another terminal (or the program's own work) would store it, whoever is
+// logged in here.
+inline void comoOutroTerminal(const std::function<void()>& escrita) {
+  const EscopoDeOperacao outro = EscopoDeOperacao::sistema(QStringLiteral("outro terminal do teste"));
+  escrita();
+}

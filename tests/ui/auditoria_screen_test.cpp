@@ -9,6 +9,7 @@
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "models/usuario_model.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
@@ -69,6 +70,7 @@ class AuditoriaScreenTest : public ::testing::Test {
     u.passwordHash = QStringLiteral("sem-uso");
     // stored, as the reader and the exports judge the user as stored now
     UsuarioRepository usuarios(db(), &SyncOutboxPort::padrao());
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     if (const auto antes = usuarios.getById(u.id)) {
       u.version = antes->version;
       usuarios.update(u);

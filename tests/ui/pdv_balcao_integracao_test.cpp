@@ -467,9 +467,11 @@ TEST_F(PdvBalcaoIntegracaoTest, TheFiscalChipFollowsTheDiagnosisWhenTheSettingsA
                             {"numero", "12"},
                             {"bairro", "Centro"},
                             {"cep", "66010000"}};
+  std::optional<EscopoDeOperacao> preparoEmpresa(EscopoDeOperacao::sistema(QStringLiteral("preparo do teste")));
   for (auto it = empresa.begin(); it != empresa.end(); ++it)
     db->rawUpdate("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)", {it.key(), it.value()});
   const EmpresaModel e = EmpresaRepository(db).sincronizarDeConfiguracoes();
+  preparoEmpresa.reset();
   EmpresaFiscalConfigModel c = FiscalConfigService::instance().getConfiguracaoFiscal(e.id);
   c.emitirNfce = true;
   c.ambiente = AmbienteFiscal::homologacao;

@@ -25,6 +25,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -288,7 +289,12 @@ TEST_F(UsuariosTelasTest, F2FromTheTabsOpensTheFormAndTheNameTakesWhatIsTyped) {
 TEST_F(UsuariosTelasTest, LastAccessShowsWhatTheLoginStored) {
   const UsuarioModel admin = entrarComoAdmin();
   const QDateTime quando = QDateTime::currentDateTime().addSecs(-90);
-  db()->rawUpdate("UPDATE usuarios SET ultimo_acesso = ? WHERE id = ?", {quando.toString(Qt::ISODateWithMs), admin.id});
+  {
+    // as the login stored it
+    const EscopoDeOperacao login = EscopoDeOperacao::sistema(QStringLiteral("login"));
+    db()->rawUpdate("UPDATE usuarios SET ultimo_acesso = ? WHERE id = ?",
+                    {quando.toString(Qt::ISODateWithMs), admin.id});
+  }
   usuarios_->salvarUsuario(UsuarioModel({}, "Nunca Entrou", "nunca", "", "Caixa", false), QStringLiteral("nunca-1"));
   UsuariosScreen s({usuarios_.get(), config_.get()});
   s.resize(1280, 800);

@@ -97,10 +97,6 @@ const QList<Regra>& mapa() {
       // the transport registers: the company's fleet; carriers and insurers are suppliers of it
       direito({"veiculos", "motoristas", "rotas", "rota_percurso"}, {"COMPANY_MANAGE"}),
       direito({"transportadoras", "seguradoras", "seguradora_apolices"}, {"COMPANY_MANAGE", "SUPPLIER_MANAGE"}),
-      // the profiles' writers ask ROLE_* / USER_* / PERMISSION_OVERRIDE in their services, which also keep a
-      // user from granting what they do not hold; the tests still set stored rights directly
-      livre({"roles", "role_permissions", "user_roles", "user_permission_overrides"},
-            "perfis e concessões: o serviço de perfis e o de usuários pedem o direito e conferem o que é concedido"),
 
       Regra{lista({"_estrutura_revisao", "_schema_migrations", "sqlite_sequence", "sqlite_stat1", "sqlite_stat4"}),
             Tipo::Sistema,
@@ -118,8 +114,6 @@ const QList<Regra>& mapa() {
       livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
              "produtos_busca_docsize", "produtos_busca_idx"},
             "índice de busca, refeito a partir dos produtos"),
-      livre({"usuarios", "login_tentativas"},
-            "o login grava tentativas e último acesso de quem ainda não entrou; o cadastro pede USER_* no serviço"),
       livre({"supervisor_authorizations"},
             "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
       livre({"cest",
@@ -304,23 +298,36 @@ const QList<Regra>& mapa() {
       direito({"product_images", "produto_embalagens"}, {"PRODUCT_MANAGE"}),
       // what a supplier calls a product: the register's links, and the NF-e entry that learns them
       direito({"produto_fornecedor"}, {"PRODUCT_MANAGE", "ENTRY_CREATE", "ENTRY_CONFIRM"}),
+      // the people and their profiles: the users' register writes a user with its scopes, profiles and
+      // exceptions (asking ROLE_ASSIGN / PERMISSION_OVERRIDE when those change); the profiles' register
+      // writes a profile with its codes. The login, the supervisor's password check and one's own picture
+      // are the program's operations.
+      direito({"usuarios"}, {"USER_CREATE", "USER_EDIT", "USER_DISABLE"}),
+      direito({"user_scopes"}, {"USER_CREATE", "USER_EDIT"}),
+      direito({"user_roles"}, {"ROLE_ASSIGN", "USER_CREATE", "USER_EDIT"}),
+      direito({"user_permission_overrides"}, {"PERMISSION_OVERRIDE", "USER_CREATE", "USER_EDIT"}),
+      direito({"roles", "role_permissions"}, {"ROLE_CREATE", "ROLE_EDIT", "ROLE_DISABLE"}),
+      // the company, its stores and their computers; a store's default warehouse is set with its warehouses
+      direito({"empresa"}, {"COMPANY_MANAGE"}),
+      direito({"filiais"}, {"BRANCH_MANAGE", "COMPANY_MANAGE", "WAREHOUSE_CREATE", "WAREHOUSE_EDIT",
+                            "WAREHOUSE_DISABLE", "WAREHOUSE_SET_DEFAULT"}),
+      direito({"loja_computadores"}, {"BRANCH_MANAGE", "COMPANY_MANAGE"}),
+      // the settings and the screensaver's campaigns: whoever manages the company
+      direito({"configuracoes", "campanhas_propaganda"}, {"COMPANY_MANAGE"}),
+      Regra{lista({"login_tentativas", "notificacoes", "notificacao_destinatarios", "sistema_versoes_historico",
+                   "usuarios_multiempresa_temp"}),
+            Tipo::Sistema,
+            {},
+            QStringLiteral("contagem de senhas erradas, avisos do próprio sistema (e a marca de lido de quem os vê), "
+                           "histórico de versões do atualizador e a cópia da passagem de colunas")},
+
       livre({"cliente_gateway_vinculos",
              "cobranca_contratos_recorrentes",
              "cobranca_transacoes",
-             "campanhas_propaganda",
-             "configuracoes",
              "contas_receber",
-             "empresa",
-             "filiais",
-             "loja_computadores",
-             "notificacao_destinatarios",
-             "notificacoes",
              "payment_integrations",
              "payment_terminals",
-             "payment_transactions",
-             "sistema_versoes_historico",
-             "user_scopes",
-             "usuarios_multiempresa_temp"},
+             "payment_transactions"},
             "o gravador pede o seu direito antes de escrever (venda, caixa, fiscal, compras, estoque, financeiro, "
             "restaurante, transporte); ainda sem direito próprio nesta lista"),
   };

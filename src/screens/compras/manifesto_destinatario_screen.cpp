@@ -36,6 +36,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/manifestacao_evento_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/compras/dfe_importacao_entrada.h"
 #include "services/dfe/dfe_manifesto_restart.h"
 #include "services/fiscal/dfe_document_service.h"
@@ -1352,8 +1353,13 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogConfiguracaoAutoSync() {
     const int minutos = std::max(60, intervalo->currentData().toInt());
     try {
       ConfiguracaoRepository cfg;
-      cfg.set(QStringLiteral("dfe_manifesto_sync_ativo"), liga ? QStringLiteral("true") : QStringLiteral("false"));
-      cfg.set(QStringLiteral("dfe_manifesto_sync_intervalo"), QString::number(minutos));
+      {
+        // the automatic search is a setting of the company's
+        const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a busca automática de notas"));
+        cfg.setAll(
+            {{QStringLiteral("dfe_manifesto_sync_ativo"), liga ? QStringLiteral("true") : QStringLiteral("false")},
+             {QStringLiteral("dfe_manifesto_sync_intervalo"), QString::number(minutos)}});
+      }
       const bool lidoAtivo = DfeManifestoBackgroundService::ativo(cfg.get(QStringLiteral("dfe_manifesto_sync_ativo")));
       const int lidoIntervalo =
           DfeManifestoBackgroundService::intervaloMinutos(cfg.get(QStringLiteral("dfe_manifesto_sync_intervalo")));

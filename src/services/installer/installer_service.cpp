@@ -2,6 +2,7 @@
 
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -402,6 +403,7 @@ void InstallerService::validar() {
   detalhes["is_atualizacao"] = isAtualizacao();
   detalhes["versao_anterior"] = versaoInstalada_ ? Json(versaoInstalada_->toStdString()) : Json(nullptr);
   const QString f = QDir(pastaDados_).filePath(AppStorageService::databaseFileName());
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("instalação"));
   db->insert(
       QStringLiteral("sistema_versoes_historico"),
       {{QStringLiteral("id"),

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
@@ -182,6 +183,8 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
                                                          const std::optional<QString>& filialId,
                                                          const std::optional<QString>& terminalId) const {
   if (empresaId.trimmed().isEmpty()) return;
+  // the notices are the program's own word on what it finds, whoever is logged in
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("avisos do sistema"));
   std::shared_ptr<Database> d;
   try {
     d = db();

@@ -20,6 +20,7 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "services/auth/guarda_de_acesso.h"
 
 namespace {
 
@@ -65,8 +66,7 @@ namespace {
 const char* const kTabelaCampanhas = "campanhas_propaganda";
 
 // one company's rows: emptied with the company's data, never sent to the server
-const CompanyTables::Registro kTabelasDaTelaDescanso{CompanyTables::Papel::daEmpresa,
-                                                     {{"campanhas_propaganda", 2}}};
+const CompanyTables::Registro kTabelasDaTelaDescanso{CompanyTables::Papel::daEmpresa, {{"campanhas_propaganda", 2}}};
 
 QString tdTexto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 std::optional<QString> tdTextoOuNada(const QVariant& v) {
@@ -102,7 +102,8 @@ bool tdNoEscopo(const QString& escopo, const QString& todos, const std::optional
 }
 
 QString tdCondicaoEmpresa() {
-  return QStringLiteral("(empresa_id = ? OR empresa_id = 'empresa-principal' OR empresa_id = '' OR empresa_id IS NULL)");
+  return QStringLiteral(
+      "(empresa_id = ? OR empresa_id = 'empresa-principal' OR empresa_id = '' OR empresa_id IS NULL)");
 }
 
 }  // namespace
@@ -158,11 +159,10 @@ QVariantMap CampanhaPropagandaModel::toMap() const {
           {QStringLiteral("filiais_escopo"), filiaisEscopo},
           {QStringLiteral("terminais_escopo"), terminaisEscopo},
           {QStringLiteral("modo_ajuste"), modoAjuste},
-          {QStringLiteral("deletado_em"),
-           deletadoEm ? QVariant(DateFormatter::toIsoString(*deletadoEm)) : QVariant()},
+          {QStringLiteral("deletado_em"), deletadoEm ? QVariant(DateFormatter::toIsoString(*deletadoEm)) : QVariant()},
           {QStringLiteral("versao"), versao},
-          {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm.isValid() ? criadoEm
-                                                                                      : QDateTime::currentDateTimeUtc())},
+          {QStringLiteral("criado_em"),
+           DateFormatter::toIsoString(criadoEm.isValid() ? criadoEm : QDateTime::currentDateTimeUtc())},
           {QStringLiteral("atualizado_em"),
            DateFormatter::toIsoString(atualizadoEm.isValid() ? atualizadoEm : QDateTime::currentDateTimeUtc())}};
 }
@@ -239,6 +239,7 @@ void TelaDescansoService::inicializarEstrutura(Database& db) {
     if (!chave.isEmpty() && prontos.contains(chave)) return;
   }
   try {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura das propagandas"));
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS campanhas_propaganda (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, "
         "nome_campanha TEXT NOT NULL, descricao TEXT, imagem_url TEXT, imagem_path_local TEXT, imagem_hash TEXT, "
@@ -247,10 +248,12 @@ void TelaDescansoService::inicializarEstrutura(Database& db) {
         "DEFAULT 1, filiais_escopo TEXT NOT NULL DEFAULT 'TODAS', terminais_escopo TEXT NOT NULL DEFAULT 'TODOS', "
         "modo_ajuste TEXT NOT NULL DEFAULT 'PREENCHER', deletado_em TEXT, versao INTEGER NOT NULL DEFAULT 1, "
         "criado_em TEXT NOT NULL, atualizado_em TEXT NOT NULL)"));
-    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL)"));
+    db.execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL)"));
     // files made before these columns
-    for (const char* sql : {"ALTER TABLE campanhas_propaganda ADD COLUMN descricao TEXT",
-                            "ALTER TABLE campanhas_propaganda ADD COLUMN modo_ajuste TEXT NOT NULL DEFAULT 'PREENCHER'"}) {
+    for (const char* sql :
+         {"ALTER TABLE campanhas_propaganda ADD COLUMN descricao TEXT",
+          "ALTER TABLE campanhas_propaganda ADD COLUMN modo_ajuste TEXT NOT NULL DEFAULT 'PREENCHER'"}) {
       const QString coluna = QString::fromLatin1(sql).section(' ', 5, 5);
       bool existe = true;
       try {
@@ -260,12 +263,14 @@ void TelaDescansoService::inicializarEstrutura(Database& db) {
       }
       if (!existe) db.execute(QString::fromLatin1(sql));
     }
-    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_campanhas_empresa_ativo ON campanhas_propaganda "
-                              "(empresa_id, ativo, deletado_em)"));
+    db.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_campanhas_empresa_ativo ON campanhas_propaganda "
+                       "(empresa_id, ativo, deletado_em)"));
     QMutexLocker lock(&mutex);
     if (!chave.isEmpty()) prontos.insert(chave);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[TelaDescansoService] Erro ao criar estrutura da tabela: ") + QString::fromUtf8(e.what()));
+    Log::warn(QStringLiteral("[TelaDescansoService] Erro ao criar estrutura da tabela: ") +
+              QString::fromUtf8(e.what()));
   }
 }
 
@@ -346,6 +351,7 @@ QList<CampanhaPropagandaModel> TelaDescansoService::obterCampanhasParaExibicao(
 
 void TelaDescansoService::salvarCampanha(Database& db, const CampanhaPropagandaModel& c) const {
   inicializarEstrutura(db);
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("cadastrar propagandas"));
   if (c.dataTermino < c.dataInicio)
     throw AppException(QStringLiteral("A data/hora de término deve ser posterior ao início."));
   db.insert(QString::fromLatin1(kTabelaCampanhas), c.toMap(), ConflictAlgorithm::Replace);
@@ -369,11 +375,13 @@ std::optional<CampanhaPropagandaModel> TelaDescansoService::duplicarCampanha(Dat
 }
 
 void TelaDescansoService::alternarAtivo(Database& db, const QString& id, bool ativo) const {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("ativar ou desativar propagandas"));
   db.rawUpdate(QStringLiteral("UPDATE campanhas_propaganda SET ativo = ?, atualizado_em = ? WHERE id = ?"),
                {ativo ? 1 : 0, DateFormatter::toIsoString(agora()), id});
 }
 
 void TelaDescansoService::excluirCampanha(Database& db, const QString& id) const {
+  const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("excluir propagandas"));
   const QString t = DateFormatter::toIsoString(agora());
   db.rawUpdate(QStringLiteral("UPDATE campanhas_propaganda SET deletado_em = ?, atualizado_em = ? WHERE id = ?"),
                {t, t, id});
@@ -382,6 +390,8 @@ void TelaDescansoService::excluirCampanha(Database& db, const QString& id) const
 int TelaDescansoService::limparCampanhasSemImagem(Database& db, const QString& empresaId) const {
   inicializarEstrutura(db);
   const QString t = DateFormatter::toIsoString(agora());
+  // the list's own tidying when it opens, whoever looks at it
+  const EscopoDeOperacao arrumacao = EscopoDeOperacao::sistema(QStringLiteral("propagandas sem imagem"));
   // one company's, never removed for good; a campaign with an address still shows
   return db.rawUpdate(
       QStringLiteral("UPDATE campanhas_propaganda SET deletado_em = ?, atualizado_em = ? WHERE deletado_em IS NULL "

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
 #include "core/utils/trava.h"
@@ -59,6 +60,8 @@ QString obterOuCriar(const std::shared_ptr<Database>& db, const QVariantMap& con
   id = id.toLower();
   // an upper-case copy of the same id stays as it is
   if (local && configs().value(kSaasDeviceId).toString().trimmed().toLower() != id) {
+    // the computer keeps its own id in its file, whoever is at it
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("identificação do dispositivo"));
     repo.set(kSaasDeviceId, id);
     repo.set(kLocalDeviceId, id);
   }

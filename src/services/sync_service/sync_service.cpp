@@ -336,6 +336,8 @@ QString SyncService::tenantDasConfiguracoes(const QVariantMap& configs) {
 }
 
 void SyncService::carregarContextoLocal() {
+  // the context is the program's own: what it mends of it is written whoever is logged in
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("contexto da sincronização"));
   auto db = database();
   ConfiguracaoRepository repo(db);
   const QVariantMap cfg = repo.getAll();  // secrets come back in clear

@@ -257,6 +257,8 @@ void TerminalService::sincronizarTerminaisRemotos() {
 void TerminalService::aplicarTerminaisRemotos(const QList<QVariantMap>& remotos) {
   try {
     if (remotos.isEmpty()) return;
+    // the server's list of this company's computers, kept as it answered
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("terminais do servidor"));
     FilialRepository repo(db());
     QList<ComputadorModel> locais = repo.listarTodosComputadores();
     const auto atual = computadorAtual();

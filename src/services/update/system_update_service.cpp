@@ -375,6 +375,7 @@ void limparPacotesAntigos() {
 void registrarHistorico(const QString& versao, int build) {
   Json detalhes;
   detalhes["origem"] = "Atualizador automático";
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("histórico de versões"));
   banco()->insert(
       kTabelaHistorico,
       {{QStringLiteral("id"), QStringLiteral("v") + QString(versao).remove(u'.')},
@@ -398,6 +399,7 @@ void registrarInicializacaoVersaoAtual() {
     if (!r.isEmpty() && r.first().value(QStringLiteral("n")).toLongLong() > 0) return;
     Json detalhes;
     detalhes["origem"] = "Instalação inicial";
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("histórico de versões"));
     banco()->insert(kTabelaHistorico,
                     {{QStringLiteral("id"), QStringLiteral("v") + AppVersion::version().remove(u'.')},
                      {QStringLiteral("versao"), AppVersion::version()},

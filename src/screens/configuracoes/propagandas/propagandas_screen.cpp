@@ -31,6 +31,7 @@
 #include "screens/configuracoes/propagandas/cadastro_propaganda_dialog.h"
 #include "screens/configuracoes/propagandas/tela_descanso_preview_dialog.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/page/app_page_header.h"
@@ -566,6 +567,7 @@ void PropagandasScreen::salvar() {
     if (deps_.configuracoes) {
       deps_.configuracoes->salvarTodas(chaves);
     } else {
+      const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar a tela de descanso"));
       deps_.database->transaction([&](DatabaseTransaction& tx) {
         for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
           tx.insert(QStringLiteral("configuracoes"),
