@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
@@ -509,4 +510,20 @@ QVariantMap ClienteGatewayVinculoModel::toMap() const {
           {QStringLiteral("ambiente"), ambiente},
           {QStringLiteral("criado_em"), cobIso(criadoEm)},
           {QStringLiteral("atualizado_em"), cobIso(QDateTime::currentDateTime())}};
+}
+
+namespace {
+const QString kCobPagaComTituloBaixado = QStringLiteral("A conta já estava baixada quando o ");
+}  // namespace
+
+QString CobrancaTransacaoModel::mensagemPagaComTituloBaixado() const {
+  return (kCobPagaComTituloBaixado +
+          QStringLiteral("%1 recebeu %2 nesta cobrança (%3): o cliente pagou duas vezes. Não dê outra baixa; "
+                         "devolva esse valor ao cliente pelo %1."))
+      .arg(CobrancaNomes::nome(provedor), CurrencyFormatter::formatCentavos(valorPagoCentavos.value_or(valorCentavos)),
+           gatewayPaymentId.value_or(id));
+}
+
+bool CobrancaTransacaoModel::pagaComTituloBaixado() const {
+  return status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaComTituloBaixado);
 }

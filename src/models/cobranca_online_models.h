@@ -154,6 +154,11 @@ struct CobrancaTransacaoModel {
   };
   // Same id, creation time, version and sync id; updated now.
   CobrancaTransacaoModel copyWith(CobrancaStatus status, const Alteracoes& a = {}) const;
+
+  // What a charge paid at the gateway on a title already settled says (amount, charge id, that it
+  // goes back to the customer), recorded on the charge when its payment is; and whether it says so.
+  QString mensagemPagaComTituloBaixado() const;
+  bool pagaComTituloBaixado() const;
 };
 
 // One recurring subscription of a customer at a gateway (`cobranca_contratos_recorrentes`).

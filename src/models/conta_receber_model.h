@@ -26,6 +26,14 @@ struct ContaReceberModel : TituloFinanceiroModel {
   std::optional<QString> pixQrcode;
   std::optional<QString> linkPagamento;
   std::optional<QString> cobrancaStatus;
+  // A charge the gateway was paid on after the title was settled already: the customer paid twice.
+  // Read from the title's charges by the list, never written with the title.
+  struct PagaEmDobro {
+    QString provedor;
+    qint64 valorCentavos = 0;
+    QString cobrancaId;
+  };
+  std::optional<PagaEmDobro> cobrancaPagaEmDobro;
 
   static ContaReceberModel fromMap(const QVariantMap& row, std::optional<PlanoContaModel> planoConta = std::nullopt);
   QVariantMap toMap() const;

@@ -11,6 +11,7 @@
 #include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "models/cobranca_online_models.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/titulo_comum.h"
 
@@ -182,7 +183,38 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
     }
     out << ContaReceberModel::fromMap(r, plano);
   }
+  marcarPagasEmDobro(*db(), out);
   return out;
+}
+
+void ContaReceberRepository::marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {
+  if (titulos.isEmpty()) return;
+  QStringList marcas;
+  QVariantList ids;
+  for (const ContaReceberModel& c : titulos) {
+    marcas << QStringLiteral("?");
+    ids << c.id;
+  }
+  // the charge's own verdict, recorded when its payment was: the title was settled already
+  const DbRows pagas = db.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE status = 'PAGO' AND "
+                                                  "mensagem_erro IS NOT NULL AND conta_receber_id IN (%1) ORDER BY "
+                                                  "criado_em, id")
+                                       .arg(marcas.join(QStringLiteral(", "))),
+                                   ids);
+  for (const DbRow& r : pagas) {
+    CobrancaTransacaoModel t;
+    try {
+      t = CobrancaTransacaoModel::fromMap(r);
+    } catch (const std::exception&) {
+      continue;  // a row the list cannot read marks nothing; the charge's own dialog says why
+    }
+    if (!t.pagaComTituloBaixado()) continue;
+    for (ContaReceberModel& c : titulos)
+      if (c.id == t.contaReceberId.value_or(QString()))
+        c.cobrancaPagaEmDobro = ContaReceberModel::PagaEmDobro{CobrancaNomes::nome(t.provedor),
+                                                               t.valorPagoCentavos.value_or(t.valorCentavos),
+                                                               t.gatewayPaymentId.value_or(t.id)};
+  }
 }
 
 TituloComum::Totais ContaReceberRepository::totais(const QDate& hoje) const {

@@ -91,6 +91,8 @@ class ContaReceberRepository {
                              const QString& observacao, const QString& agoraIso);
 
  private:
+  // Marks the titles one of whose charges was paid at the gateway after the title was settled.
+  static void marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

@@ -17,6 +17,7 @@
 #include "screens/main_layout/main_layout.h"
 #include "screens/vendas/cancelamento_venda_dialog.h"
 #include "screens/vendas/modal_devolucao_venda.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/payments/stone_payment_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -67,7 +68,11 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   PagamentoIntegracaoModel integracao(empresaId, PaymentProviderType::STONE);
   integracao.ativo = true;
   integracao.stoneApiKey = QStringLiteral("sk_loja_estorno");
-  PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  {
+    // as the payment settings save it
+    const auto ajustes = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
+    PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  }
 
   // ---- the card sale as the counter finishes it: two products, R$ paid by an approved charge
   const DbRows produtos = db->rawQuery(QStringLiteral(
@@ -99,6 +104,10 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   cobranca.status = PaymentTransactionStatus::APPROVED;
   cobranca.providerOrderId = QStringLiteral("ord-loja");
   cobranca.providerTransactionId = QStringLiteral("stx-loja");
+  // the charge and the sale in the counter's act
+  std::optional<GuardaDeAcesso::Resultado> balcao;
+  balcao.emplace(GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db));
   PagamentoTransacaoRepository(db, &SyncOutboxPort::padrao()).save(cobranca);
   VendaModel venda;
   venda.itens = itens;
@@ -115,11 +124,8 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
   VendaRepository::Dependencias vd;
   vd.database = db;
   vd.outbox = &SyncOutboxPort::padrao();
-  {
-    // in the act the counter's closing holds
-    const EscopoDeOperacao fechamento = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
-    venda = VendaRepository(vd).finalizarVenda(venda, false);
-  }
+  venda = VendaRepository(vd).finalizarVenda(venda, false);
+  balcao.reset();
   ASSERT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda.id}), QStringLiteral("FINALIZADA"));
   const qint64 devolucoesDoCaixa = dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'");
 

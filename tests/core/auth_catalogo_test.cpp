@@ -750,7 +750,7 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          return recusaDe([&] { acompanhamento.conciliarManualmenteComAuditoria(true, {}, "Conferido", "Cida", t); });
        }},
       {"PAYMENT_TERMINAL_CHANGE",
-       {},
+       {"PDV_FINALIZE_SALE"},
        [&] {
          // this counter's own machine is "m-caixa"; the charge goes to another one
          PagamentoHubService::Dependencias d;

@@ -346,6 +346,8 @@ TEST_F(PagamentoHubTest, AReversalOutsideTheSaleBeingMadeOrItsCancellationNeedsI
         c.venda ? std::optional<QString>(QString::fromLatin1(c.venda)) : std::nullopt;
     SCOPED_TRACE(vendaId.value_or("(sem venda)").toStdString() + " " + std::to_string(static_cast<int>(c.origem)));
     const QString k = QString::number(++n);
+    // the attempts are the test's own rows, stored with nobody logged in
+    AuditContext::clear();
     const auto paga = tentativa("t-paga-" + k, P::STONE, EstadoTeste::APPROVED, vendaId);
     const auto pendente = tentativa("t-pend-" + k, P::STONE, EstadoTeste::WAITING_TERMINAL, vendaId);
     const auto tef = tentativa("t-tef-" + k, P::TEF, EstadoTeste::APPROVED, vendaId, std::nullopt, true);

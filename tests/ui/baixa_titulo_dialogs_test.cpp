@@ -304,7 +304,11 @@ TEST_F(BaixaTituloDialogsTest, ReceivableSettledInFullAsOpened) {
   r.localContaId = QStringLiteral("banco");
   r.dataEmissao = QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC);
   r.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
-  ContaReceberRepository(db(), outbox_).insert(r);
+  {
+    // the test's own receivable, whoever it logged in before
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ContaReceberRepository(db(), outbox_).insert(r);
+  }
   QPointer<BaixaTituloDialog> d = BaixaTituloDialog::abrir(&host_, TituloEmBaixa::de(r), deps());
   QTRY_VERIFY(d->isVisible());
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Cliente: Consumidor Final")));

@@ -321,15 +321,26 @@ const QList<Regra>& mapa() {
             QStringLiteral("contagem de senhas erradas, avisos do próprio sistema (e a marca de lido de quem os vê), "
                            "histórico de versões do atualizador e a cópia da passagem de colunas")},
 
-      livre({"cliente_gateway_vinculos",
-             "cobranca_contratos_recorrentes",
-             "cobranca_transacoes",
-             "contas_receber",
-             "payment_integrations",
-             "payment_terminals",
-             "payment_transactions"},
-            "o gravador pede o seu direito antes de escrever (venda, caixa, fiscal, compras, estoque, financeiro, "
-            "restaurante, transporte); ainda sem direito próprio nesta lista"),
+      // the receivables: the register's rights, a settlement and its reversal, a charge emitted on the title, the
+      // sale on account, its cancellation and return, the NFS-e that bills a service and its cancellation
+      direito({"contas_receber"},
+              {"FINANCIAL_CREATE", "FINANCIAL_EDIT_MANUAL", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_SETTLEMENT",
+               "FINANCIAL_SETTLEMENT_REVERSE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT", "SALE_CANCEL",
+               "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN", "FISCAL_NFSE_EMIT", "FISCAL_CANCEL"}),
+      // a title's online charges: emitted and cancelled by whoever settles titles; the gateway's later answers are
+      // recorded as the program's own. The customer's id at the gateway is kept by a charge's emission or a
+      // recurring contract's creation; the contracts are created and cancelled by the titles' own rights
+      direito({"cobranca_transacoes"}, {"FINANCIAL_SETTLEMENT"}),
+      direito({"cliente_gateway_vinculos"}, {"FINANCIAL_SETTLEMENT", "FINANCIAL_CREATE"}),
+      direito({"cobranca_contratos_recorrentes"}, {"FINANCIAL_CREATE", "FINANCIAL_MANUAL_CANCEL"}),
+      // the card machines' charges: sent by the machine's right (the sale's for a machine with none), taken by the
+      // sale that receives them, cancelled, refunded or reconciled by their rights, refunded by a sale's
+      // cancellation; the providers' answers are recorded as the program's own
+      direito({"payment_transactions"},
+              {"PDV_FINALIZE_SALE", "PAYMENT_STONE_USE", "PAYMENT_MERCADO_PAGO_USE", "PAYMENT_CANCEL_PENDING",
+               "PAYMENT_REFUND", "PAYMENT_RECONCILE", "SALE_CANCEL"}),
+      // the payment providers' settings and their machines: whoever manages the company
+      direito({"payment_integrations", "payment_terminals"}, {"COMPANY_MANAGE"}),
   };
   return m;
 }

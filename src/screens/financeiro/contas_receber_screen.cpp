@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_exception.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_dialog.h"
 #include "providers/configuracao_provider.h"
@@ -101,6 +102,13 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
     // the gateway was paid but nobody settled the title yet: it still shows what was owed
     if (crsAberto(c) && crsCobrancaPaga(c)) desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
   }
+  // settled before the gateway was paid too (and settled still): the money goes back, no settlement is
+  // asked for
+  if (const auto& dobro = c.cobrancaPagaEmDobro; dobro && c.isRecebido())
+    desc += QStringLiteral(
+                "  ⚠ Já estava baixado quando o %1 também recebeu %2 na cobrança %3: o cliente pagou "
+                "duas vezes; devolva o valor pelo %1.")
+                .arg(dobro->provedor, CurrencyFormatter::formatCentavos(dobro->valorCentavos), dobro->cobrancaId);
   return desc;
 }
 

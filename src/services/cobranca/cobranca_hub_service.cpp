@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/currency_formatter.h"
@@ -9,6 +10,7 @@
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "services/cobranca/cobranca_provedor_interface.h"
@@ -137,6 +139,9 @@ void CobrancaHubService::gravarNoTitulo(DatabaseExecutor& tx, const CobrancaTran
 
 CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta, CobrancaMetodo metodo,
                                                   std::optional<CobrancaProvedor> preferido) {
+  // a charge is how the title is received: whoever settles titles emits it, held over its writes
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_SETTLEMENT"), .descricao = QStringLiteral("emitir cobranças online")}, db());
   const QString empresa = conta.empresaId && !conta.empresaId->isEmpty() ? *conta.empresaId : kEmpresaSemId;
   OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
   const ContaReceberRepository contas(db(), fila);
@@ -220,12 +225,7 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::emitirCobrancaAutomati
 }
 
 QString CobrancaHubService::mensagemPagaComTituloBaixado(const CobrancaTransacaoModel& t) {
-  return QStringLiteral(
-             "A conta já estava baixada quando o %1 recebeu %2 nesta cobrança (%3): o cliente pagou duas vezes. "
-             "Não dê outra baixa; devolva esse valor ao cliente pelo %1.")
-      .arg(CobrancaNomes::nome(t.provedor),
-           CurrencyFormatter::formatCentavos(t.valorPagoCentavos.value_or(t.valorCentavos)),
-           t.gatewayPaymentId.value_or(t.id));
+  return t.mensagemPagaComTituloBaixado();
 }
 
 CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransacaoModel& resposta,
@@ -236,13 +236,22 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
     if (!soASituacao && resposta.status == CobrancaStatus::PAGO) {
       // paid at the gateway on a title settled already (in cash, by another charge): the customer
       // paid twice, and the charge says so instead of asking for a settlement the title has
-      const DbRows r =
-          tx.rawQuery(QStringLiteral("SELECT c.status AS cobranca, t.status AS titulo FROM cobranca_transacoes c JOIN "
-                                     "contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
-                      {resposta.id});
-      if (!r.isEmpty() && r.first().value(QStringLiteral("cobranca")).toString() != QLatin1String("PAGO") &&
-          r.first().value(QStringLiteral("titulo")).toString() == QLatin1String("RECEBIDO"))
+      const DbRows r = tx.rawQuery(
+          QStringLiteral("SELECT c.status AS cobranca, c.mensagem_erro AS mensagem, t.status AS titulo FROM "
+                         "cobranca_transacoes c JOIN contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
+          {resposta.id});
+      const bool jaPaga =
+          !r.isEmpty() && r.first().value(QStringLiteral("cobranca")).toString() == QLatin1String("PAGO");
+      if (!r.isEmpty() && !jaPaga && r.first().value(QStringLiteral("titulo")).toString() == QLatin1String("RECEBIDO"))
         lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
+      // a later read of a charge paid twice keeps saying so, whatever copy it was asked from
+      if (jaPaga) {
+        CobrancaTransacaoModel guardada = resposta;
+        guardada.mensagemErro = r.first().value(QStringLiteral("mensagem")).isNull()
+                                    ? std::nullopt
+                                    : std::optional<QString>(r.first().value(QStringLiteral("mensagem")).toString());
+        if (guardada.pagaComTituloBaixado()) lida.mensagemErro = guardada.mensagemErro;
+      }
     }
     const auto g =
         soASituacao ? cobrancas.moverStatus(tx, resposta.id, resposta.status) : cobrancas.gravarResposta(tx, lida);
@@ -267,10 +276,16 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
 CobrancaTransacaoModel CobrancaHubService::consultarStatus(const CobrancaTransacaoModel& cobranca) {
   const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
   if (!config) return cobranca;
-  return gravarResposta(adaptador(config->provedor).consultarCobranca(*config, cobranca));
+  const CobrancaTransacaoModel lida = adaptador(config->provedor).consultarCobranca(*config, cobranca);
+  // what the gateway says of its charge is recorded whoever asked: the program's own record
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação da cobrança no gateway"));
+  return gravarResposta(lida);
 }
 
 bool CobrancaHubService::cancelarCobranca(const CobrancaTransacaoModel& cobranca) {
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_SETTLEMENT"), .descricao = QStringLiteral("cancelar cobranças online")},
+      db());
   const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(cobranca.empresaId, cobranca.provedor);
   if (!config) return false;
   if (!adaptador(config->provedor).cancelarCobranca(*config, cobranca)) return false;
@@ -285,6 +300,8 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const Q
 
 CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                                     std::optional<CobrancaProvedor> gateway) {
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_CREATE"), .descricao = QStringLiteral("criar cobranças recorrentes")}, db());
   const CobrancaIntegracaoModel config = resolverConfig(contrato.empresaId, CobrancaMetodo::CARTAO_CREDITO, gateway);
   CobrancaProvedorInterface& gw = adaptador(config.provedor);
   const ClienteModel cliente = obterCliente(contrato.clienteId);
@@ -297,6 +314,10 @@ CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const Cobran
 }
 
 bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) {
+  const GuardaDeAcesso::Resultado ato =
+      GuardaDeAcesso::exigir({.codigo = QStringLiteral("FINANCIAL_MANUAL_CANCEL"),
+                              .descricao = QStringLiteral("cancelar cobranças recorrentes")},
+                             db());
   const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(contrato.empresaId, contrato.provedor);
   if (!config) return false;
   const bool ok = adaptador(config->provedor).cancelarAssinaturaRecorrente(*config, contrato);

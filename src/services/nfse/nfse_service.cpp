@@ -552,7 +552,11 @@ NFSeEmissaoResultadoGeral NFSeService::resolverTransmissao(const QString& dpsId)
     const NFSeConsultaDpsResultado r = provider().consultarDps(c.producao, *certificado, dps->dpsIdTag);
     Log::info(kTagServicoNfse + QStringLiteral(" Consulta da DPS ") + dps->dpsIdTag + QStringLiteral(": ") +
               r.mensagem);
-    if (r.situacao == NFSeConsultaDpsResultado::Situacao::autorizada) return registrarAutorizacao(c, *dps, r.emissao);
+    if (r.situacao == NFSeConsultaDpsResultado::Situacao::autorizada) {
+      // the authority's late answer: the note and its title are recorded whoever asked
+      const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("NFS-e autorizada pelo Sistema Nacional"));
+      return registrarAutorizacao(c, *dps, r.emissao);
+    }
     if (r.situacao == NFSeConsultaDpsResultado::Situacao::indeterminada)
       return NFSeEmissaoResultadoGeral::erro(r.mensagem, dps);
 
@@ -728,6 +732,8 @@ NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
     const QString status = r.status.value_or(QString());
     const QString numero = QString::number(nfse->numeroNfse);
     if (status == QLatin1String("CANCELADA") && !nfse->isCancelada()) {
+      // the authority's word: the note and its titles follow it, whoever asked
+      const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("NFS-e cancelada na SEFIN"));
       aplicarCancelamento(
           *nfse, QStringLiteral("Sincronização ADN"), QStringLiteral("SINCRONIZAÇÃO ADN"),
           QStringLiteral("STATUS ATUALIZADO"),

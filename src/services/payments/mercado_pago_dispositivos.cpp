@@ -10,6 +10,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/payments/compatibilidade_point_helper.h"
 #include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_erro_helper.h"
@@ -321,6 +322,11 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::executarAlteracaoModoOperacao(
   auto avisar = [&](E e, const QString& texto) {
     if (progresso) progresso(e, texto);
   };
+  // a machine's mode is the company's payment settings: asked on the thread that writes, held while it does
+  const GuardaDeAcesso::Pedido pedido{.codigo = QStringLiteral("COMPANY_MANAGE"),
+                                      .descricao = QStringLiteral("alterar o modo da maquininha")};
+  if (const auto recusa = GuardaDeAcesso::recusa(pedido, ctx_.banco())) return {false, *recusa};
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(pedido, ctx_.banco());
   const QString nomeAlvo = ModoOperacaoTerminalTexto::nome(alvo);
   const QString device = terminal.terminalIdExterno;
   avisar(E::VERIFICANDO, QStringLiteral("Verificando compatibilidade e credenciais da maquininha..."));

@@ -162,6 +162,8 @@ void PagamentoAcompanhamentoService::esgotar(const QString& id, quint64, int tic
   runInBackground<bool>(
       this,
       [h, id, mensagem, segundos] {
+        // the follow-up's time ran out after the act that sent the charge: the program's own record
+        const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("acompanhamento da cobrança esgotado"));
         PagamentoTransacaoRepository repo = h->transacoes();
         // from the row as stored: one settled meanwhile (cancelled at the counter, approved on
         // another terminal) is left as it is

@@ -135,6 +135,11 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
     ato = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PAYMENT_MERCADO_PAGO_USE"), .descricao = QStringLiteral("cobrar pelo Mercado Pago")},
         deps_.contexto.database);
+  else
+    // a machine with no right of its own charges as the sale it receives
+    ato = GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_FINALIZE_SALE"),
+                                  .descricao = QStringLiteral("receber pagamentos na maquininha")},
+                                 deps_.contexto.database);
   if (!daEmpresa(terminal, empresaId))
     throw AppException(QStringLiteral("A maquininha \"") + terminal.apelido +
                        QStringLiteral("\" não pertence à empresa desta venda. Escolha uma maquininha da empresa."));
@@ -388,6 +393,8 @@ bool PagamentoHubService::confirmarTransacao(const PagamentoTransacaoModel& t) {
   if (!cfg) return false;
   const bool ok =
       deps_.confirmarTef ? deps_.confirmarTef(*cfg, t) : TefPagamentoService::instance().confirmarTransacao(*cfg, t);
+  // the client's word that it keeps the payment, recorded after the sale's act ended: the program's own
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("confirmação do TEF após a venda"));
   if (ok)
     transacoes().atualizarConfirmacaoTef(
         t.id, QStringLiteral("CONFIRMADO"),
@@ -806,6 +813,8 @@ PagamentoTransacaoModel PagamentoHubService::consultarPixMercadoPago(const Pagam
   const auto cfg = integracao(t.empresaId, PaymentProviderType::MERCADO_PAGO);
   if (!cfg) return t;
   const PagamentoTransacaoModel r = mercadoPago_->consultarPixStatus(*cfg, t);
+  // the provider's word on its PIX, recorded whoever asked: the program's own record
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação do PIX na adquirente"));
   const PagamentoTransacaoRepository::DadosStatus dados{.authorizationCode = r.authorizationCode,
                                                         .nsu = r.nsu,
                                                         .rawResponseJson = r.rawResponseJson,
@@ -936,6 +945,8 @@ void PagamentoHubService::reconciliarPendentesDesteComputador(const QString& dev
                 QStringLiteral(": ") + QString::fromUtf8(e2.what()));
     }
   };
+  // the start-up's settling of what this computer left, whoever logs in meanwhile
+  const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("reconciliação dos pagamentos ao iniciar"));
   try {
     const QStringList maquinas = maquinasDoComputador(deviceId);
     if (maquinas.isEmpty()) return;

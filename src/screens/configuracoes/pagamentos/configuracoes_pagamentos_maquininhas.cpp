@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -295,6 +296,7 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
   // every store's computers: one of another store may hold the machine
   QList<ComputadorModel> todos;
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     todos = FilialRepository(db()).listarTodosComputadores();
     db()->transaction([&](DatabaseTransaction& tx) {
       for (const ComputadorModel& c : todos) {
@@ -347,9 +349,14 @@ void ConfiguracoesPagamentosScreen::vincularTerminalAoPdv(const PagamentoTermina
 
 void ConfiguracoesPagamentosScreen::removerTerminal(const QString& id) {
   try {
+    const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("alterar as configurações de pagamento"));
     PagamentoTerminalRepository(db(), deps_.outbox ? deps_.outbox : &SyncOutboxPort::padrao()).remove(id);
+  } catch (const AppException& ex) {
+    AppToast::error(this, QStringLiteral("A maquininha não foi removida: ") + ex.mensagem());
+    return;
   } catch (const std::exception& ex) {
     Log::warn(QStringLiteral("[ConfigPagamentos] Erro ao remover maquininha: %1").arg(QString::fromUtf8(ex.what())));
+    AppToast::error(this, QStringLiteral("A maquininha não foi removida."));
     return;
   }
   carregarDados();
