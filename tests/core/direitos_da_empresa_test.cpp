@@ -76,16 +76,9 @@ class DireitosDaEmpresaTest : public VendaFixture {
     VendaFixture::TearDown();
   }
   UsuarioModel entrarCom(const QStringList& codigos) {
-    AuditContext::clear();
-    const QString id = usuarioComDireitos(db(), QStringLiteral("e%1").arg(++usuarios_), codigos);
-    entrarComo(db(), id);
-    return *UsuarioRepository(db()).getById(id);
+    return entrarComDireitos(db(), QStringLiteral("e%1").arg(++usuarios_), codigos);
   }
-  void desativar(const UsuarioModel& u) {
-    const EscopoDeOperacao outro = EscopoDeOperacao::sistema(QStringLiteral("outro terminal"));
-    db()->rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id = ?"), {u.id});
-    AutorizacaoService::instance().invalidateCache();
-  }
+  void desativar(const UsuarioModel& u) { desativarNoutroTerminal(db(), u); }
   // the first column of the first row, as text; empty when there is none
   QString texto(const QString& sql) {
     const DbRows r = db()->rawQuery(sql);

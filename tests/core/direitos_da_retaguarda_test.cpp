@@ -66,16 +66,9 @@ class DireitosDaRetaguardaTest : public VendaFixture {
     VendaFixture::TearDown();
   }
   UsuarioModel entrarCom(const QStringList& codigos) {
-    AuditContext::clear();
-    const QString id = usuarioComDireitos(db(), QStringLiteral("r%1").arg(++usuarios_), codigos);
-    entrarComo(db(), id);
-    return *UsuarioRepository(db()).getById(id);
+    return entrarComDireitos(db(), QStringLiteral("r%1").arg(++usuarios_), codigos);
   }
-  void desativar(const UsuarioModel& u) {
-    const EscopoDeOperacao outro = EscopoDeOperacao::sistema(QStringLiteral("outro terminal"));
-    db()->rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id = ?"), {u.id});
-    AutorizacaoService::instance().invalidateCache();
-  }
+  void desativar(const UsuarioModel& u) { desativarNoutroTerminal(db(), u); }
   double valor(const QString& sql) { return db()->firstIntValue(sql).value_or(-1); }
   qint64 trilha(const QString& usuarioId) {
     return contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE usuario_id = '%1'").arg(usuarioId));

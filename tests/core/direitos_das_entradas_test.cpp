@@ -76,10 +76,7 @@ class DireitosDasEntradasTest : public VendaFixture {
     return db()->rawQuery(sql, args).value(0).values().value(0).toString();
   }
   UsuarioModel entrarCom(const QStringList& codigos) {
-    AuditContext::clear();
-    const QString id = usuarioComDireitos(db(), QStringLiteral("ent%1").arg(++usuarios_), codigos);
-    entrarComo(db(), id);
-    return *UsuarioRepository(db()).getById(id);
+    return entrarComDireitos(db(), QStringLiteral("ent%1").arg(++usuarios_), codigos);
   }
 
   GuardaDeEscrita::Ouvinte anterior_ = nullptr;

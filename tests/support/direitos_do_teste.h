@@ -62,6 +62,22 @@ inline void entrarComo(const std::shared_ptr<Database>& db, const QString& id) {
   AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
 }
 
+// A new stored user holding only `codigos`, logged in on this terminal in place of whoever was.
+inline UsuarioModel entrarComDireitos(const std::shared_ptr<Database>& db, const QString& login,
+                                      const QStringList& codigos) {
+  AuditContext::clear();
+  const QString id = usuarioComDireitos(db, login, codigos);
+  entrarComo(db, id);
+  return *UsuarioRepository(db).getById(id);
+}
+
+// `u` deactivated by another terminal while logged in here.
+inline void desativarNoutroTerminal(const std::shared_ptr<Database>& db, const UsuarioModel& u) {
+  const EscopoDeOperacao outro = EscopoDeOperacao::sistema(QStringLiteral("outro terminal"));
+  db->rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id = ?"), {u.id});
+  AutorizacaoService::instance().invalidateCache();
+}
+
 // Nobody logged in again when the test ends, however it ends.
 struct SaidaDoUsuario {
   SaidaDoUsuario() = default;
