@@ -648,7 +648,7 @@ void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const Linha
       this, fila_,
       [fila, database]() -> IdENumero {
         // the operator's act, granted on the screen's thread for this sale
-        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({kDireitoDoRascunho});
+        const EscopoDeOperacao ato = EscopoDeOperacao::rascunho({kDireitoDoRascunho});
         std::optional<VendaModel> venda;
         LinhasVendaPdv itens;
         std::optional<QSet<QString>> guardadas;
@@ -701,7 +701,8 @@ void PDVProvider::agendarDescarte() {
   naFila<bool>(
       this, fila_,
       [fila, database]() -> bool {
-        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({kDireitoDoRascunho});
+        const EscopoDeOperacao ato =
+            EscopoDeOperacao::concedido({kDireitoDoRascunho}, QStringLiteral("descartar a venda em aberto"));
         std::optional<QString> id;
         {
           std::lock_guard lock(fila->mutex);

@@ -319,6 +319,10 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
       }
     });
   }
+  {  // a draft that a later act records
+    const EscopoDeOperacao x = EscopoDeOperacao::rascunho({QStringLiteral("CUSTOMER_MANAGE")});
+    db_->rawUpdate(QStringLiteral("UPDATE clientes SET nome = 'Rascunho' WHERE id = ?"), {b});
+  }
   {  // the program's own work
     const EscopoDeOperacao x = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
     db_->rawUpdate(QStringLiteral("UPDATE clientes SET nome = 'Carga' WHERE id = ?"), {a});

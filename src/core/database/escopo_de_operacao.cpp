@@ -11,6 +11,7 @@ struct Aberto {
   QString nome;
   QStringList codigos;
   QString descricao;
+  bool rascunho = false;
 };
 
 // a handful at most: a vector beats a hash here
@@ -22,6 +23,12 @@ thread_local std::uint64_t t_proximo = 0;
 EscopoDeOperacao EscopoDeOperacao::concedido(QStringList codigos, QString descricao) {
   const std::uint64_t id = ++t_proximo;
   t_abertos.push_back(Aberto{id, false, {}, std::move(codigos), std::move(descricao)});
+  return EscopoDeOperacao(id);
+}
+
+EscopoDeOperacao EscopoDeOperacao::rascunho(QStringList codigos) {
+  const std::uint64_t id = ++t_proximo;
+  t_abertos.push_back(Aberto{id, false, {}, std::move(codigos), {}, true});
   return EscopoDeOperacao(id);
 }
 
@@ -53,6 +60,6 @@ bool EscopoDeOperacao::algumAberto() { return !t_abertos.empty(); }
 
 EscopoDeOperacao::Concessao EscopoDeOperacao::concessaoDe(const QString& codigo) {
   for (auto it = t_abertos.crbegin(); it != t_abertos.crend(); ++it)
-    if (!it->sistema && it->codigos.contains(codigo)) return Concessao{it->id, it->descricao};
+    if (!it->sistema && it->codigos.contains(codigo)) return Concessao{it->id, it->descricao, it->rascunho};
   return {};
 }

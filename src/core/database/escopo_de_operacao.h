@@ -15,6 +15,9 @@ class EscopoDeOperacao {
  public:
   // `descricao` says what the act does, in words ("realizar sangria"): its audit row names it.
   static EscopoDeOperacao concedido(QStringList codigos, QString descricao = {});
+  // An act whose writes draft what a later act completes and records (the counter's cart saved as it
+  // grows, which the checkout records): the right holds, it leaves no audit row of its own.
+  static EscopoDeOperacao rascunho(QStringList codigos);
   static EscopoDeOperacao sistema(QString nome);
 
   EscopoDeOperacao(EscopoDeOperacao&& outro) noexcept;
@@ -34,6 +37,7 @@ class EscopoDeOperacao {
   struct Concessao {
     std::uint64_t ato = 0;
     QString descricao;
+    bool rascunho = false;
   };
   static Concessao concessaoDe(const QString& codigo);
 

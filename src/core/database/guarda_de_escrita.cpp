@@ -397,7 +397,7 @@ void conferirDireito(const QString& tabela, bool deGatilho) {
   if (regra && regra->tipo == Tipo::Direito)
     for (const QString& d : regra->direitos)
       if (const EscopoDeOperacao::Concessao c = EscopoDeOperacao::concessaoDe(d); c.ato != 0) {
-        anotar(Nota{c.ato, d, c.descricao, tabela});
+        if (!c.rascunho) anotar(Nota{c.ato, d, c.descricao, tabela});
         return;
       }
 
