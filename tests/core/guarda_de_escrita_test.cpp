@@ -147,8 +147,9 @@ TEST_F(GuardaDeEscritaTest, EveryTableWithRightsIsWrittenOnlyInAnActOfOneOfThem)
         const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("REPORT_SALES")});
         const std::optional<QString> recusa = recusaDoGuarda([&] { db()->rawUpdate(sql); });
         ASSERT_TRUE(recusa) << tabela.toStdString();
+        // every right named, each name once (two codes may share one)
         for (const QString& d : r.direitos)
-          EXPECT_TRUE(recusa->contains(nomeDe(d))) << tabela.toStdString() << ": " << recusa->toStdString();
+          EXPECT_EQ(recusa->count(nomeDe(d)), 1) << tabela.toStdString() << ": " << recusa->toStdString();
       }
       // a delete also writes what the keys cascade to, which may ask another table's rights
       for (const QString& d : r.direitos) {

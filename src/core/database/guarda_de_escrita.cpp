@@ -408,7 +408,9 @@ void conferirDireito(const QString& tabela, bool deGatilho) {
     mensagem = QStringLiteral("Gravação recusada: %1 é escrita apenas pelo próprio sistema.").arg(tabela);
   } else {
     QStringList nomes;
-    for (const QString& d : regra->direitos) nomes << QStringLiteral("\"%1\"").arg(nomeDoDireito(d));
+    // two codes may share one name: each name once
+    for (const QString& d : regra->direitos)
+      if (const QString nome = QStringLiteral("\"%1\"").arg(nomeDoDireito(d)); !nomes.contains(nome)) nomes << nome;
     mensagem = QStringLiteral("Você não tem permissão para esta operação: ela exige o direito %1.")
                    .arg(nomes.join(QStringLiteral(" ou ")));
   }
