@@ -159,6 +159,23 @@ TEST_F(SessionTest, RevocationWarnsOnceThenTheUiLogsOut) {
   EXPECT_EQ(status("auth_sessions", id), "REVOKED");
 }
 
+TEST_F(SessionTest, AUserDeactivatedSinceTheLoginHasItsSessionEnded) {
+  usuario.id = "u-maria";
+  db()->execute(
+      "INSERT INTO usuarios (id, nome, login, senha, cargo, ativo, permissoes_json, criado_em) "
+      "VALUES ('u-maria', 'Maria', 'maria', '', 'Caixa', 1, '{}', '2026-01-01')");
+  const AuthSessionModel s = mgr().iniciarSessao(usuario);
+  QTest::qWait(150);  // checks of an active user change nothing
+  EXPECT_TRUE(avisos.isEmpty());
+  EXPECT_EQ(status("auth_sessions", s.id), "ACTIVE");
+
+  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = 'u-maria'");
+  QTRY_VERIFY_WITH_TIMEOUT(!avisos.isEmpty(), 3000);
+  QTest::qWait(150);
+  EXPECT_EQ(avisos, QStringList{QString::fromUtf8("Sua conta de usuário foi desativada. A sessão foi encerrada.|F")});
+  EXPECT_EQ(status("auth_sessions", s.id), "REVOKED");
+}
+
 TEST_F(SessionTest, MessageThroughBothRoadsIsShownOnceAndAcknowledged) {
   mgr().iniciarSessao(usuario);
   comando("m1", "MESSAGE", R"({"mensagem":"Olá"})", "gerente");

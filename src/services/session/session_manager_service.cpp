@@ -332,6 +332,14 @@ void SessionManagerService::verificarComandosLocais() {
         return;
       }
     }
+    // a user deactivated since the login is refused at every act; its session ends too, as a revocation
+    const DbRows usuario =
+        db()->rawQuery(QStringLiteral("SELECT ativo FROM usuarios WHERE id = ? LIMIT 1"), {s.usuarioId});
+    if (!usuario.isEmpty() && !usuario.first().value(QStringLiteral("ativo")).toBool()) {
+      tratarSessaoRevogada(QStringLiteral("Sua conta de usuário foi desativada. A sessão foi encerrada."));
+      verificandoComandos_ = false;
+      return;
+    }
     const DbRows rows = db()->rawQuery(
         QStringLiteral("SELECT * FROM session_commands WHERE status IN ('PENDING', 'DELIVERED', 'AWAITING_SAFE_POINT') "
                        "AND (target_session_id = ? OR (target_user_id IS NOT NULL AND target_user_id = ?) OR "
