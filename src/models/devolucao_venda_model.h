@@ -55,6 +55,9 @@ struct DevolucaoVendaModel {
   std::optional<QDateTime> dataReembolso;
   bool isTotal = false;
   QList<ItemDevolucaoModel> itens;
+  // what left a drawer for this return (its drawer movements, read with the list; never stored):
+  // a refund paid at the payables or still owed left none
+  qint64 saidaDoCaixaCentavos = 0;
 
   static DevolucaoVendaModel fromMap(const QVariantMap& map, const QList<ItemDevolucaoModel>& itens = {});
   QVariantMap toMap() const;

@@ -1638,9 +1638,20 @@ QList<DevolucaoVendaModel> VendaRepository::listarTodasDevolucoes(const std::opt
     ItemDevolucaoModel i = ItemDevolucaoModel::fromMap(r);
     if (!i.devolucaoId.isEmpty()) itens[i.devolucaoId] << i;
   }
+  QHash<QString, qint64> doCaixa;
+  if (d->hasTable(QStringLiteral("movimentacoes_caixa")))
+    for (const DbRow& r : d->rawQuery(
+             QStringLiteral("SELECT referencia_id, SUM(valor_centavos) AS n FROM movimentacoes_caixa WHERE tipo = "
+                            "'DEVOLUCAO' AND referencia_tipo = 'DEVOLUCAO' AND status = 'ATIVA' AND referencia_id "
+                            "IN (%1) GROUP BY referencia_id")
+                 .arg(vrPlaceholders(static_cast<int>(ids.size()))),
+             ids))
+      doCaixa[r.value(QStringLiteral("referencia_id")).toString()] = r.value(QStringLiteral("n")).toLongLong();
   for (const DbRow& r : rows) {
     const QString id = r.value(QStringLiteral("id")).toString();
-    out << DevolucaoVendaModel::fromMap(r, itens.value(id));
+    DevolucaoVendaModel m = DevolucaoVendaModel::fromMap(r, itens.value(id));
+    m.saidaDoCaixaCentavos = doCaixa.value(id);
+    out << m;
   }
   return out;
 }

@@ -968,6 +968,11 @@ TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer
     const DbRow t = db_->rawQuery("SELECT status, saldo_centavos FROM contas_pagar WHERE id = ?", {titulo}).value(0);
     EXPECT_EQ(t.value("status").toString().toStdString(), "PAGO") << porque;
     EXPECT_EQ(t.value("saldo_centavos").toLongLong(), 0) << porque;
+    // the returns list's drawer figure is the drawer's exit, none when the payable paid it
+    qint64 listadoDaGaveta = -1;
+    for (const DevolucaoVendaModel& l : vendas().listarTodasDevolucoes())
+      if (l.id == devolucao.id) listadoDaGaveta = l.saidaDoCaixaCentavos;
+    EXPECT_EQ(listadoDaGaveta, saidaGaveta) << porque;
   }
 
   // a payable paid before the two were kept together (the return still says owed): the drawer

@@ -470,9 +470,13 @@ TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
   EXPECT_EQ(ids("TODOS", "TODOS", "CREDITO", ""), QStringLiteral("c,b"));
   EXPECT_EQ(ids("TODOS", "TODOS", "CARTAO", ""), QStringLiteral("c"));
   EXPECT_EQ(ids("TODOS", "TODOS", "TODOS", "  cod-D "), QStringLiteral("d"));
-  const TotaisDevolucoes t = DevolucoesScreen::totais({todas.at(0), todas.at(3)});
-  EXPECT_EQ(t.unidades, 7);  // 1.4 and 2.6 count as 1 and 3
-  EXPECT_EQ(t.dinheiroCentavos, 1000);
+  // the drawer's figure counts what left a drawer: "a" was given back there in part; "e", a cash
+  // refund paid at the payables (or still owed), left nothing in any drawer
+  DevolucaoVendaModel daGaveta = todas.at(0), naoPelaGaveta = todas.at(4);
+  daGaveta.saidaDoCaixaCentavos = 600;
+  const TotaisDevolucoes t = DevolucoesScreen::totais({daGaveta, todas.at(3), naoPelaGaveta});
+  EXPECT_EQ(t.unidades, 8);  // 1.4 and 2.6 count as 1 and 3
+  EXPECT_EQ(t.dinheiroCentavos, 600);
   EXPECT_EQ(t.pixCentavos, 1000);
   EXPECT_EQ(DevolucoesScreen::textoPeriodo("PERSONALIZADA", QDate(2026, 12, 17)), QStringLiteral("17/12/2026"));
   EXPECT_EQ(DevolucoesScreen::textoPeriodo("PERSONALIZADA", std::nullopt), QStringLiteral("Todo o Período"));

@@ -288,7 +288,8 @@ TotaisDevolucoes DevolucoesScreen::totais(const QList<DevolucaoVendaModel>& visi
   for (const DevolucaoVendaModel& d : visiveis) {
     t.totalCentavos += d.valorTotalCentavos;
     const QString f = d.formaReembolso.toUpper();
-    if (f.contains(QStringLiteral("DINHEIRO"))) t.dinheiroCentavos += d.valorTotalCentavos;
+    // the drawer's figure is what left a drawer, not what the return owed in cash
+    t.dinheiroCentavos += d.saidaDoCaixaCentavos;
     if (f.contains(QStringLiteral("PIX"))) t.pixCentavos += d.valorTotalCentavos;
     for (const ItemDevolucaoModel& i : d.itens) t.unidades += qRound64(i.quantidadeDevolver);
   }
