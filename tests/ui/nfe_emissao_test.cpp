@@ -967,6 +967,30 @@ TEST_F(NfeEmissaoPaginaTest, FormularioDoItemManual) {
   EXPECT_DOUBLE_EQ(i.aliquotaPis, 0);
   EXPECT_EQ(i.cstIpi, "50");
   EXPECT_NEAR(p->estado().totalIcms(), 3.51, 1e-9);
+
+  // a second line's form left by Escape, and a third's by Cancelar, leave no line behind; the saved
+  // one is kept as it was
+  for (const bool porEscape : {true, false}) {
+    SCOPED_TRACE(porEscape ? "Escape" : "Cancelar");
+    QTRY_VERIFY(dialogo("formularioItemNfe") == nullptr);
+    QTest::qWait(300);  // the page's keys let one press through per quarter second
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : p->window(), Qt::Key_F4);
+    ASSERT_EQ(p->estado().itens.size(), 2);
+    QDialog* outro = nullptr;
+    QTRY_VERIFY((outro = dialogo("formularioItemNfe")) != nullptr);
+    if (porEscape) {
+      QTRY_VERIFY(QApplication::focusWidget() && outro->isAncestorOf(QApplication::focusWidget()));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    } else {
+      QPushButton* cancelar = nullptr;
+      for (QPushButton* b : outro->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Cancelar")) cancelar = b;
+      ASSERT_NE(cancelar, nullptr);
+      QTest::mouseClick(cancelar, Qt::LeftButton);
+    }
+    QTRY_COMPARE(p->estado().itens.size(), 1);
+    EXPECT_EQ(p->estado().itens.first().ncm, "61091000");
+  }
 }
 
 // The page's choices reach the signed note and the text its DANFE prints: typed by keyboard (Tab

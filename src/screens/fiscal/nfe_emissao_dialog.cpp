@@ -896,7 +896,7 @@ void NfeEmissaoDialog::adicionarItemManualmente() {
   if (parametros_.isDerivada) return;
   const int n = estado_.adicionarItemManual();
   redesenhar();
-  abrirFormularioItem(n);
+  abrirFormularioItem(n, true);
 }
 
 void NfeEmissaoDialog::limparItens() {
@@ -1023,7 +1023,7 @@ void NfeEmissaoDialog::abrirNovoCliente() {
 
 // ---- item form
 
-void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
+void NfeEmissaoDialog::abrirFormularioItem(int posicao, bool novo) {
   if (posicao < 0 || posicao >= estado_.itens.size()) return;
   const NfeItemUi item = estado_.itens[posicao];
   auto* d = new QDialog(this);
@@ -1201,6 +1201,13 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao) {
   salvar->setObjectName(QStringLiteral("itemSalvar"));
   connect(bb, &QDialogButtonBox::rejected, d, &QDialog::reject);
   QPointer<NfeEmissaoDialog> self(this);
+  if (novo)
+    // a line added for the form and never saved is not the user's: Cancelar or Escape take it back
+    connect(d, &QDialog::rejected, this, [self, posicao, id = item.id] {
+      if (!self || posicao >= self->estado_.itens.size() || self->estado_.itens.at(posicao).id != id) return;
+      self->estado_.itens.removeAt(posicao);
+      self->redesenhar();
+    });
   connect(bb, &QDialogButtonBox::accepted, d, [=] {
     if (!self || posicao >= self->estado_.itens.size()) return d->reject();
     NfeItemUi& i = self->estado_.itens[posicao];

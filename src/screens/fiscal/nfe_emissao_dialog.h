@@ -54,7 +54,8 @@ class NfeEmissaoDialog : public QWidget {
   void abrirConfiguracoesFiscais();
   void limparItens();
   void adicionarItemManualmente();
-  void abrirFormularioItem(int posicao);
+  // `novo`: the line was added for this form, and goes again when the form is cancelled
+  void abrirFormularioItem(int posicao, bool novo = false);
   void abrirBuscaCliente();
   void abrirNovoCliente();
   void selecionarCliente(const ClienteModel& c);
