@@ -2,7 +2,6 @@
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QApplication>
-
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
 #include <algorithm>
 
 #include "core/navigation/app_screen_shortcuts.h"
