@@ -15,19 +15,24 @@
 #include "screens/pdv/pdv_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
+#include "screens/vendas/vendas_suspensas_screen.h"
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -477,6 +482,55 @@ TEST_F(BalcaoTeclado, TheDialogsOneKeyFurtherOpenOnAFieldAndEscapeGoesBackToTheD
   }
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
                                 << abertos.join(QLatin1Char('\n')).toStdString();
+}
+
+// F7 on an empty cart at 1366x768: the held sales' list over the counter reads every cell whole, a
+// company's long name broken onto the row's second line rather than cut to "CS Cliente …".
+TEST_F(BalcaoTeclado, TheHeldSalesListOverTheCounterReadsLongNamesWhole) {
+  const QStringList clientes{QStringLiteral("CS Cliente Comércio de Alimentos Ltda"),
+                             QStringLiteral("Padaria e Confeitaria Pão Dourado Ltda"), QStringLiteral("Maria")};
+  // each held as the cashier holds it: F7 on a sale, the name typed in its identification, Enter
+  for (qsizetype i = 0; i < clientes.size(); ++i) {
+    ASSERT_TRUE(levarA(Estado::UmItem)) << dlOndeEstaOFoco().toStdString() << "\n" << dlTextosVisiveis().toStdString();
+    ASSERT_NE(abrir(Qt::Key_F7), nullptr);
+    // the accents as a keyboard layout sends them: a key event carrying the letter
+    QWidget* campo = dlAlvoDoTeclado();
+    ASSERT_NE(campo, nullptr);
+    for (const QChar c : clientes.at(i)) QTest::sendKeyEvent(QTest::Click, campo, Qt::Key_unknown, QString(c), {}, 10);
+    dlTeclar(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'SUSPENSA'") == i + 1; }))
+        << dlOndeEstaOFoco().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return pdv_->cart().isEmpty(); }));
+    pdv_->aguardarGravacoes();
+    dlFecharAvisos();
+  }
+  ASSERT_TRUE(levarA(Estado::CarrinhoVazio));
+  QWidget* d = abrir(Qt::Key_F7);
+  ASSERT_NE(d, nullptr);
+  auto* lista = d->findChild<VendasSuspensasScreen*>();
+  ASSERT_NE(lista, nullptr) << descreverJanela(d).toStdString();
+  AppDataTable* tabela = lista->findChild<AppDataTable*>();
+  ASSERT_NE(tabela, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return tabela->view()->model()->rowCount() == clientes.size(); }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  if (const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366"); !pasta.isEmpty())
+    d->grab().save(QDir(pasta).filePath(QStringLiteral("balcao_vendas_em_espera.png")));
+  const QAbstractItemModel* m = tabela->view()->model();
+  QStringList cortadas, nomes;
+  for (int r = 0; r < m->rowCount(); ++r)
+    for (int c = 0; c < m->columnCount(); ++c) {
+      const QString texto = m->data(m->index(r, c)).toString();
+      if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("CLIENTE")) nomes << texto;
+      if (tabela->cellIsCut(r, c))
+        cortadas << m->headerData(c, Qt::Horizontal).toString() + QStringLiteral(" (") +
+                        QString::number(tabela->view()->horizontalHeader()->sectionSize(c)) + QStringLiteral(" px): ") +
+                        texto.simplified();
+    }
+  EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QLatin1Char('\n')).toStdString();
+  // the names the list shows are the ones held
+  for (const QString& cliente : clientes)
+    EXPECT_TRUE(nomes.filter(cliente).size() == 1)
+        << cliente.toStdString() << " em " << nomes.join(" | ").toStdString();
 }
 
 // The restaurant's Atendimento by its keys, on the demonstration's table 4 and its open bill: F9's

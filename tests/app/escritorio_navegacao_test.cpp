@@ -14,6 +14,7 @@
 #include "core/widgets/app_overlay_dialog.h"
 #include "core/widgets/rotulos_texto_simples.h"
 #include "core/widgets/teclas_da_abertura.h"
+#include "models/movimentacao_estoque_model.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/ajuda_repository.h"
 #include "repositories/lista_servico_repository.h"
@@ -23,6 +24,7 @@
 #include "screens/entrada/entrada_telas.h"
 #include "screens/entrada/importar_nfe_screen.h"
 #include "screens/estoque/estoque_screen.h"
+#include "screens/etiquetas/etiquetas_screen.h"
 #include "screens/financeiro/conta_receber_form_page.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
@@ -755,6 +757,130 @@ TEST_F(EscritorioNavegacao, TheDialogsOverTheScreensKeepTheirTextsAt1366) {
   EXPECT_EQ(reais, 1) << "o frete diz R$ uma vez";
   cortesEm(f.layout->telaAtual(), QStringLiteral("compras_pedido_novo"), aceitos, cortes);
 
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The stock movements and the labels screen at 1366 x 768 with what a shop's records hold: every
+// kind of movement reads whole (broken onto the row's second line, never "Correçã…"), and the
+// labels to print, long product names among them, fit the window: no sideways scroll, no text cut.
+TEST_F(EscritorioNavegacao, TheMovementsAndTheLabelsKeepTheirLongTextsWholeAt1366) {
+  AppliedTheme tema;
+  const QStringList produtos{QStringLiteral("Arroz Branco Tipo 1 Longo Fino Pacote 5kg"),
+                             QStringLiteral("Biscoito Recheado Sabor Chocolate com Morango 140g"),
+                             QStringLiteral("Detergente Líquido Neutro Concentrado 500ml"),
+                             QStringLiteral("Queijo Muçarela Fatiado Kg")};
+  const QList<TipoMovimentacaoEstoque> tipos = MovimentacaoEstoqueModel::tipos();
+  guarda_.semVigiar([&] {
+    auto db = DatabaseHelper::instance().database();
+    for (int i = 0; i < produtos.size(); ++i)
+      db->execute(QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, unidade, estoque, "
+                                 "estoque_minimo, preco_custo_centavos, preco_venda_centavos, ativo, criado_em, "
+                                 "atualizado_em) VALUES (?, ?, ?, 'UN', 40, 5, 1000, 1990, 1, '2026-01-01', "
+                                 "'2026-01-01')"),
+                  {QStringLiteral("pl%1").arg(i), produtos.at(i), QStringLiteral("L%1").arg(i + 1)});
+    // one of each kind, in the store's warehouse and by its administrator; a transfer's two sides
+    for (int i = 0; i < tipos.size() + 2; ++i) {
+      const bool transferencia = i >= tipos.size();
+      const TipoMovimentacaoEstoque tipo =
+          transferencia ? (i == tipos.size() ? TipoMovimentacaoEstoque::ENTRADA : TipoMovimentacaoEstoque::SAIDA)
+                        : tipos.at(i);
+      db->execute(
+          QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, saldo_anterior, motivo, "
+                         "armazem_id, usuario_id, origem_tipo, data_hora) VALUES (?, ?, ?, ?, 40, ?, (SELECT id FROM "
+                         "armazens WHERE is_padrao = 1 LIMIT 1), (SELECT id FROM usuarios WHERE login = 'admin'), ?, "
+                         "strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?))"),
+          {QStringLiteral("ml%1").arg(i), QStringLiteral("pl%1").arg(i % produtos.size()),
+           MovimentacaoEstoqueModel::nomeTipo(tipo), MovimentacaoEstoqueModel::isSaida(tipo) ? -3.0 : 3.0,
+           QStringLiteral("Contagem do inventário de dezembro"),
+           transferencia ? QVariant(OrigemMovimentacao::kTransferencia) : QVariant(),
+           QStringLiteral("-%1 minutes").arg(i)});
+    }
+  });
+  Shell2Fixture f(1366, false, false, true);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  const QString pasta = qEnvironmentVariable("BALCORA_TELAS_1366");
+  QStringList cortes;
+
+  QWidget* movimentos = telas_da_navegacao::abrirTelaDoMenu(*f.layout, QStringLiteral("estoque_movimentacoes"));
+  ASSERT_NE(movimentos, nullptr);
+  AppDataTable* tabela = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (AppDataTable* t : movimentos->findChildren<AppDataTable*>())
+      if (t->isVisible() && t->view()->model()->rowCount() == tipos.size() + 2) tabela = t;
+    return tabela != nullptr;
+  }));
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  if (!pasta.isEmpty()) f.window.grab().save(QDir(pasta).filePath(QStringLiteral("movimentacoes_longas.png")));
+  // the kind whole on every row; the other short texts by the walk's rule (a product's description
+  // longer than the row's two lines may end in "…", whole in its tooltip)
+  const QAbstractItemModel* m = tabela->view()->model();
+  ASSERT_EQ(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("TIPO"));
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (tabela->cellIsCut(r, 0))
+      cortes << QStringLiteral("movimentações: \"%1\" cortada à coluna \"TIPO\" (%2 px)")
+                    .arg(m->data(m->index(r, 0)).toString())
+                    .arg(tabela->view()->horizontalHeader()->sectionSize(0));
+  cortesEm(movimentos, QStringLiteral("estoque_movimentacoes"), {}, cortes);
+
+  auto* etiquetas =
+      qobject_cast<EtiquetasScreen*>(telas_da_navegacao::abrirTelaDoMenu(*f.layout, QStringLiteral("prod_etiquetas")));
+  ASSERT_NE(etiquetas, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !etiquetas->carregando(); }, 10000));
+  auto* busca = etiquetas->findChild<QLineEdit*>(QStringLiteral("buscaProdutoEtiqueta"));
+  ASSERT_NE(busca, nullptr);
+  for (int i = 0; i < produtos.size(); ++i) {
+    busca->setFocus();
+    busca->clear();
+    QTest::keyClicks(busca, QStringLiteral("L%1").arg(i + 1));
+    QTest::keyClick(busca, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return etiquetas->itensImpressao().size() == i + 1; }))
+        << etiquetas->itensImpressao().size() << " etiquetas depois de L" << i + 1;
+  }
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QTest::qWait(50);
+  // each tab of the screen, the list to print first
+  const auto conferirAba = [&](const QString& onde) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    QTest::qWait(50);
+    if (!pasta.isEmpty()) f.window.grab().save(QDir(pasta).filePath(onde + QStringLiteral(".png")));
+    cortesEm(etiquetas, onde, {}, cortes);
+    for (QScrollArea* area : etiquetas->findChildren<QScrollArea*>())
+      if (area->isVisible() && area->widget() && area->widget()->minimumSizeHint().width() > area->viewport()->width())
+        cortes << QStringLiteral("%1: %2 px de rolagem lateral (%3 px numa vista de %4)")
+                      .arg(onde)
+                      .arg(area->horizontalScrollBar()->maximum())
+                      .arg(area->widget()->minimumSizeHint().width())
+                      .arg(area->viewport()->width());
+  };
+  conferirAba(QStringLiteral("etiquetas_longas"));
+  // the product names of the list, each whole on its lines
+  for (const QString& nome : produtos) {
+    bool achado = false;
+    for (QLabel* l : etiquetas->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().contains(nome.toHtmlEscaped())) {
+        achado = true;
+        if (l->wordWrap() && l->heightForWidth(l->width()) > l->height() + 1)
+          cortes << QStringLiteral("etiquetas: \"%1\" quer %2 px de altura, tem %3")
+                        .arg(nome)
+                        .arg(l->heightForWidth(l->width()))
+                        .arg(l->height());
+      }
+    if (!achado) cortes << QStringLiteral("etiquetas: \"%1\" não está na lista").arg(nome);
+  }
+  if (!pasta.isEmpty())
+    for (QScrollArea* area : etiquetas->findChildren<QScrollArea*>())
+      if (area->isVisible() && area->isAncestorOf(busca)) {
+        if (QWidget* rodape = etiquetas->findChild<QWidget*>(QStringLiteral("rodapeTabela")))
+          area->ensureWidgetVisible(rodape, 0, 0);
+        QCoreApplication::processEvents();
+        f.window.grab().save(QDir(pasta).filePath(QStringLiteral("etiquetas_lista.png")));
+      }
+  etiquetas->selecionarAba(1);
+  conferirAba(QStringLiteral("etiquetas_modelos"));
+  etiquetas->selecionarAba(2);
+  conferirAba(QStringLiteral("etiquetas_historico"));
   EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
                                 << cortes.join(QLatin1Char('\n')).toStdString();
 }

@@ -338,6 +338,48 @@ TEST(AppDataTable, ColumnsMakeRoomForWhatTheirCellsSay) {
   QTRY_VERIFY(!table->cellIsCut(0, 0));
 }
 
+// Where the one-line texts of all columns do not fit, the room goes first to what each needs on the
+// row's two lines: a stock movement's kind and its reason break onto the second line, whole, and
+// the long product descriptions beside them take what is left ("⇅" over "Correçã…" otherwise).
+TEST(AppDataTable, ShortTextsGetTheirTwoLinesBeforeALongDescriptionGetsMore) {
+  QWidget window;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Tipo"), 2, {}, Qt::AlignLeft, {}, QStringLiteral("a")},
+               AppDataColumn{QStringLiteral("Produto / código"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("b")},
+               AppDataColumn{QStringLiteral("Motivo"), 3, {}, Qt::AlignLeft, {}, QStringLiteral("c")},
+               AppDataColumn{QStringLiteral("Local"), 1, 120.0, Qt::AlignLeft, {}, QStringLiteral("d")}};
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  const QStringList tipos{QStringLiteral("⇅ Correção de Saldo"), QStringLiteral("↑ Recebimento de Compra"),
+                          QStringLiteral("⇅ Diferença de Inventário"), QStringLiteral("↑ Transferência (Entrada)")};
+  QList<QVariantMap> linhas;
+  for (const QString& tipo : tipos)
+    linhas.append({{QStringLiteral("a"), tipo},
+                   {QStringLiteral("b"), QStringLiteral("Biscoito Recheado Sabor Chocolate com Morango Pacote "
+                                                        "Econômico 140g  ·  Cód: 7891000100103")},
+                   {QStringLiteral("c"), QStringLiteral("Contagem do inventário de dezembro")},
+                   {QStringLiteral("d"), QStringLiteral("Armazém Principal")}});
+  table->setItems(linhas);
+  window.resize(720, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTRY_VERIFY(table->view()->viewport()->width() > 650);
+  QHeaderView* header = table->view()->horizontalHeader();
+  for (int r = 0; r < tipos.size(); ++r) {
+    SCOPED_TRACE(tipos.at(r).toStdString());
+    EXPECT_FALSE(table->cellIsCut(r, 0)) << "kind in " << header->sectionSize(0) << " px";
+    EXPECT_FALSE(table->cellIsCut(r, 2)) << "reason in " << header->sectionSize(2) << " px";
+    EXPECT_FALSE(table->cellIsCut(r, 3)) << "warehouse in " << header->sectionSize(3) << " px";
+    EXPECT_TRUE(table->cellIsCut(r, 1)) << "the description takes what is left: " << header->sectionSize(1) << " px";
+  }
+  int soma = 0;
+  for (int i = 0; i < header->count(); ++i) soma += header->sectionSize(i);
+  EXPECT_LE(soma, table->view()->viewport()->width() + 1);
+  // wide enough for every line: the description reads whole as well
+  window.resize(1800, 400);
+  QTRY_VERIFY(!table->cellIsCut(0, 1));
+}
+
 // The payables' list at 1366: fixed columns wider than their captions and figures give up that
 // blank room before a caption is cut ("DESCRIÇÃO DA DESF", "FORNECEDOR" cut while "SALDO" kept 110 px).
 TEST(AppDataTable, AFixedColumnGivesUpItsBlankRoomBeforeACaptionIsCut) {

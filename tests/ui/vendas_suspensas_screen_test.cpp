@@ -174,17 +174,22 @@ TEST_F(VendasSuspensasScreenTest, EnterResumesTheSaleShownAndSaysSo) {
 
 }  // namespace
 
-// At 1366 x 768 a held sale's cells read whole: the customer's name with its initials, the number,
+// At 1366 x 768 a held sale's cells read whole: the customer's name with its initials (a company's
+// long name on two lines), the number,
 // the date, the drawer and the total; in the counter's overlay (the whole width) and in the menu's
 // screen (the width the menu leaves), with the panel beside the list.
 TEST_F(VendasSuspensasScreenTest, TheListsCellsReadWholeAt1366) {
   const ProdutoModel arroz = inserir("A1", "Arroz Tipo 1 5kg", 2890);
   const QString caixa = QStringLiteral("caixa-aberto");
   ASSERT_NO_FATAL_FAILURE(suspenderNoCaixa(caixa, arroz, 12, QStringLiteral("Cliente Joao da Silva")));
+  // a company's name as registered, longer than the column's line
+  pdv_->adicionarProduto(arroz, std::nullopt, 1);
+  ASSERT_TRUE(pdv_->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("CS Cliente Comércio de Alimentos Ltda"),
+                                        std::nullopt));
   const struct {
     const char* onde;
     int largura;
-  } casos[] = {{"no balcão", 1366}, {"no menu", 1366 - 240}};
+  } casos[] = {{"no balcão", 1366}, {"no cartão do balcão", 1280}, {"no menu", 1366 - 240}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.onde);
     QWidget janela;
@@ -205,13 +210,16 @@ TEST_F(VendasSuspensasScreenTest, TheListsCellsReadWholeAt1366) {
     AppDataTable* tabela = tela->findChild<AppDataTable*>();
     ASSERT_NE(tabela, nullptr);
     const QAbstractItemModel* m = tabela->view()->model();
-    ASSERT_EQ(m->rowCount(), 1);
-    QStringList cortadas;
-    for (int col = 0; col < m->columnCount(); ++col)
-      if (tabela->cellIsCut(0, col))
-        cortadas << m->headerData(col, Qt::Horizontal).toString() + QStringLiteral(": ") +
-                        m->data(m->index(0, col)).toString();
+    ASSERT_EQ(m->rowCount(), 2);
+    QStringList cortadas, itens;
+    for (int linha = 0; linha < m->rowCount(); ++linha) {
+      for (int col = 0; col < m->columnCount(); ++col)
+        if (tabela->cellIsCut(linha, col))
+          cortadas << m->headerData(col, Qt::Horizontal).toString() + QStringLiteral(": ") +
+                          m->data(m->index(linha, col)).toString();
+      itens << m->data(m->index(linha, 4)).toString();
+    }
     EXPECT_TRUE(cortadas.isEmpty()) << cortadas.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(m->data(m->index(0, 4)).toString(), QStringLiteral("1 item"));
+    EXPECT_EQ(itens, QStringList(2, QStringLiteral("1 item")));
   }
 }

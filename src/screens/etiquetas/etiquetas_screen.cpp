@@ -65,6 +65,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/aviso_falha_impressao.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/page/app_list_form_stack.h"
 
 namespace {
@@ -1404,8 +1405,8 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   h->setContentsMargins(0, 8, 0, 0);
   auto* esqScroll = new QScrollArea;
   esqScroll->setWidgetResizable(true);
-  // at 1366 the two columns' rows need a few pixels more than the window has: the left one
-  // scrolls sideways to them instead of cutting its buttons at the edge
+  // in a window narrower than the columns' rows the left one scrolls sideways to them instead of
+  // cutting its buttons at the edge
   esqScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   esqScroll->setFrameShape(QFrame::NoFrame);
   auto* esq = new QWidget;
@@ -1476,6 +1477,8 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   avisoCodigoSubstituto_->setVisible(false);
   el->addWidget(avisoCodigoSubstituto_);
 
+  // the print button on a row of its own under the pair: the three side by side are wider than
+  // this column at 1,366 px
   auto* acoes = new QHBoxLayout;
   botaoSalvarDepois_ = AppButton::secondary(QStringLiteral("Salvar para Depois"), [self] {
     if (self) self->salvarParaDepois();
@@ -1492,10 +1495,10 @@ QWidget* EtiquetasScreen::criarAbaImprimir() {
   botaoImprimir_->setIconName(QStringLiteral("print"));
   botaoImprimir_->setShortcutLabel(QStringLiteral("Ctrl+P"));
   botaoImprimir_->setLoadingLabel(QStringLiteral("Enviando ao Spooler..."));
-  acoes->addWidget(botaoSalvarDepois_, 2);
-  acoes->addWidget(botaoVisualizarTodas_, 2);
-  acoes->addWidget(botaoImprimir_, 3);
+  acoes->addWidget(botaoSalvarDepois_, 1);
+  acoes->addWidget(botaoVisualizarTodas_, 1);
   el->addLayout(acoes);
+  el->addWidget(botaoImprimir_);
   el->addStretch(1);
   esqScroll->setWidget(esq);
   h->addWidget(esqScroll, 7);
@@ -1681,18 +1684,6 @@ QWidget* cabecalhoSecaoEt(int n, const QString& titulo, const QString& linha, QW
   v->addLayout(h);
   if (direita) v->addWidget(direita, 0, Qt::AlignLeft);
   return w;
-}
-
-// A row that scrolls sideways instead of widening its column.
-QScrollArea* faixaEt(QWidget* conteudo) {
-  auto* s = new QScrollArea;
-  s->setWidget(conteudo);
-  s->setWidgetResizable(true);
-  s->setFrameShape(QFrame::NoFrame);
-  s->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  s->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  s->setFixedHeight(conteudo->sizeHint().height() + 14);
-  return s;
 }
 
 // A drawing of the kind of label (not of its elements).
@@ -1911,7 +1902,10 @@ void EtiquetasScreen::redesenharSugestoes() {
     chipsOrigem_->addWidget(rotuloEt(MaterialIcons::glyph(QStringLiteral("notifications")) + QStringLiteral(" ") +
                                          QString::number(totalPrecosPendentes_) + QStringLiteral(" com preço alterado"),
                                      QStringLiteral("color:#B45309;font-size:12px;font-weight:600;")));
-  auto* chips = new QHBoxLayout;
+  auto* cw = new QWidget;
+  // the origins wrap onto further lines instead of running past the column
+  auto* chips = new AppFlowLayout(cw, 6);
+  chips->setContentsMargins(0, 0, 0, 0);
   struct Chip {
     QString texto;
     std::function<void()> acao;
@@ -1957,10 +1951,7 @@ void EtiquetasScreen::redesenharSugestoes() {
     connect(b, &QPushButton::clicked, this, c.acao);
     chips->addWidget(b);
   }
-  chips->addStretch(1);
-  auto* cw = new QWidget;
-  cw->setLayout(chips);
-  chipsOrigem_->addWidget(faixaEt(cw));
+  chipsOrigem_->addWidget(cw);
 
   limparEt(sugestoes_);
   for (int i = 0; i < sugestoesBusca_.itens().size(); ++i) {
@@ -2190,7 +2181,9 @@ void EtiquetasScreen::redesenharConfiguracoes() {
     w2->setLayout(l2);
     configuracoes_->addWidget(w2);
   }
-  auto* l3 = new QHBoxLayout;
+  auto* w3 = new QWidget;
+  auto* l3 = new AppFlowLayout(w3, 12);
+  l3->setContentsMargins(0, 0, 0, 0);
   struct Op {
     QString t;
     bool EtiquetasScreen::*f;
@@ -2206,9 +2199,6 @@ void EtiquetasScreen::redesenharConfiguracoes() {
     });
     l3->addWidget(c);
   }
-  l3->addStretch(1);
-  auto* w3 = new QWidget;
-  w3->setLayout(l3);
   configuracoes_->addWidget(w3);
 }
 
@@ -2219,14 +2209,19 @@ void EtiquetasScreen::redesenharPreview() {
   const QList<QVariantMap> etiquetas = listaDeEtiquetasEt(itens_);
   auto* cab = new QHBoxLayout;
   auto* t = new QVBoxLayout;
-  t->addWidget(rotuloEt(
+  // the title and its line wrap beside the page buttons: the column is narrower than them at 1,366 px
+  auto* titulo = rotuloEt(
       n == 1 ? QStringLiteral("Pré-visualização da Etiqueta")
              : QStringLiteral("Pré-visualização da Bobina (") + QString::number(n) + QStringLiteral(" Colunas)"),
-      QStringLiteral("font-size:15px;font-weight:700;")));
-  t->addWidget(rotuloEt(n == 1 ? QStringLiteral("Visualização real com dados do produto selecionado.")
-                               : QStringLiteral("Visualização da carreira física com as ") + QString::number(n) +
-                                     QStringLiteral(" colunas lado a lado."),
-                        QStringLiteral("font-size:12px;color:#64748B;")));
+      QStringLiteral("font-size:15px;font-weight:700;"));
+  titulo->setWordWrap(true);
+  t->addWidget(titulo);
+  auto* linha = rotuloEt(n == 1 ? QStringLiteral("Visualização real com dados do produto selecionado.")
+                                : QStringLiteral("Visualização da carreira física com as ") + QString::number(n) +
+                                      QStringLiteral(" colunas lado a lado."),
+                         QStringLiteral("font-size:12px;color:#64748B;"));
+  linha->setWordWrap(true);
+  t->addWidget(linha);
   cab->addLayout(t, 1);
   const int p = paginaPreview();
   const int P = totalPaginasPreview();
@@ -2383,14 +2378,17 @@ void EtiquetasScreen::redesenharModelos() {
         rotuloEt(mm0Et(m.widthMm) + QStringLiteral("x") + mm0Et(m.heightMm), QStringLiteral("font-size:10px;")));
     h->addLayout(badge);
     auto* t = new QVBoxLayout;
+    // the name and its line wrap: a long description would widen the list past the window
     auto* nome = rotuloEt(m.name, QStringLiteral("font-weight:700;"));
     nome->setTextFormat(Qt::PlainText);
+    nome->setWordWrap(true);
     t->addWidget(nome);
     QString sub = LabelCodigos::label(m.paperType) + QStringLiteral(" • ") + QString::number(m.elements.size()) +
                   QStringLiteral(" elementos");
     if (m.description && !m.description->isEmpty()) sub += QStringLiteral(" • ") + *m.description;
     auto* subL = rotuloEt(sub, QStringLiteral("font-size:12px;color:#64748B;"));
     subL->setTextFormat(Qt::PlainText);
+    subL->setWordWrap(true);
     t->addWidget(subL);
     h->addLayout(t, 1);
     h->addWidget(new AppIconButton(QStringLiteral("edit"), QStringLiteral("Editar modelo"), [self, m] {

@@ -412,7 +412,8 @@ void PdvAcoes::abrirModalVendasEmEspera() {
     return;
   }
   auto* d = new AppOverlayDialog(tela_, 0.6, true);
-  d->setCardMaxWidth(1100);
+  // nearly the whole of a 1,366 px window: the list beside its details panel reads a company's name
+  d->setCardMaxWidth(1280);
   auto* v = new QVBoxLayout(d->card());
   v->setContentsMargins(0, 0, 0, 0);
   QPointer<AppOverlayDialog> dd(d);

@@ -9,11 +9,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
@@ -34,10 +37,15 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/list/app_data_table.h"
+#include "widgets/list/app_flow_layout.h"
 #include "widgets/list/app_list_page.h"
 #include "widgets/page/app_page_header.h"
 
 namespace {
+
+// the details panel's width: its buttons on two rows at the least, on one at the most
+constexpr int kPainelMinimo = 340;
+constexpr int kPainelMaximo = 460;
 
 bool vsConsumidorFinal(const std::optional<QString>& nome) {
   return !nome || nome->trimmed().isEmpty() ||
@@ -191,9 +199,9 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
   painelHost->setStyleSheet(QStringLiteral("#suspensasPainel{background:#FFFFFF;border-left:1px solid #E2E8F0;}"));
   painelBox_ = new QVBoxLayout(painelHost);
   painelBox_->setContentsMargins(18, 18, 18, 18);
-  // the panel keeps a bounded width, so the list's columns get the rest of a 1,366 px screen
-  painelHost->setMinimumWidth(400);
-  painelHost->setMaximumWidth(460);
+  // the panel's width follows the screen's (resizeEvent), so the list's columns get the rest
+  painelHost_ = painelHost;
+  painelHost->setFixedWidth(kPainelMinimo);
   raiz->addWidget(painelHost, 0);
 
   // the panel's key labels work: Enter resumes the sale shown (a first Enter on another row
@@ -259,6 +267,13 @@ void VendasSuspensasScreen::resolver() {
       return usuarios && usuarios->usuarioLogado() ? usuarios->usuarioLogado()->nome : QString();
     };
   }
+}
+
+void VendasSuspensasScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // a third of a wide screen; at 1,366 px (the counter's card, the menu's room) the list keeps what a
+  // customer's long name needs on its two lines, the panel's buttons going onto a second row
+  if (painelHost_) painelHost_->setFixedWidth(std::clamp(width() * 3 / 10, kPainelMinimo, kPainelMaximo));
 }
 
 void VendasSuspensasScreen::showEvent(QShowEvent* event) {
@@ -535,13 +550,15 @@ QWidget* VendasSuspensasScreen::painel() {
   });
   excluir->setShortcutLabel(QStringLiteral("Del"));
   v->addLayout(topo);
-  // the actions on a row of their own: the panel's width stays the list's
-  auto* acoes = new QHBoxLayout;
+  // the actions on a row of their own, wrapping onto a second one in a narrow panel: the panel's
+  // width stays the list's
+  auto* acoesHost = new QWidget;
+  auto* acoes = new AppFlowLayout(acoesHost, 6);
+  acoes->setContentsMargins(0, 0, 0, 0);
   acoes->addWidget(imprimir);
   acoes->addWidget(retomarB);
   acoes->addWidget(excluir);
-  acoes->addStretch();
-  v->addLayout(acoes);
+  v->addWidget(acoesHost);
 
   const QString operador =
       deps_.operador && !deps_.operador().isEmpty() ? deps_.operador() : QStringLiteral("Operador");

@@ -56,6 +56,7 @@ class VendasSuspensasScreen : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void resolver();
@@ -72,5 +73,6 @@ class VendasSuspensasScreen : public QWidget {
   QVBoxLayout* cartoesBox_ = nullptr;
   QWidget* cartoes_ = nullptr;
   QVBoxLayout* painelBox_ = nullptr;
+  QWidget* painelHost_ = nullptr;
   QWidget* painel_ = nullptr;
 };

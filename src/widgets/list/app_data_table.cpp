@@ -77,6 +77,30 @@ QStringList linhasDaCelula(const QFontMetrics& fm, const QString& text, int widt
   return linhas;
 }
 
+// The narrowest room in which the cell reads whole as linhasDaCelula lays it out: a one-line text
+// broken at a space onto the second line, a text of its own lines at its widest line.
+int larguraEmDuasLinhas(const QFontMetrics& fm, const QString& text) {
+  const int inteira = widestLine(fm, text);
+  if (text.contains(QLatin1Char('\n'))) return inteira;
+  const QString t = text.trimmed();
+  QList<qsizetype> espacos;
+  for (qsizetype i = t.indexOf(QLatin1Char(' ')); i > 0; i = t.indexOf(QLatin1Char(' '), i + 1)) espacos << i;
+  // the first line widens and the second narrows as the break moves on: the narrowest is where they meet
+  int melhor = inteira;
+  qsizetype de = 0, ate = espacos.size() - 1;
+  while (de <= ate) {
+    const qsizetype meio = (de + ate) / 2;
+    const int inicio = fm.horizontalAdvance(t.left(espacos.at(meio)).trimmed());
+    const int resto = fm.horizontalAdvance(t.mid(espacos.at(meio) + 1).trimmed());
+    melhor = std::min(melhor, std::max(inicio, resto));
+    if (inicio < resto)
+      de = meio + 1;
+    else
+      ate = meio - 1;
+  }
+  return melhor;
+}
+
 // Where each action button of an action cell lies inside the cell.
 QList<QRect> actionRects(const QRect& cell, const AppDataColumn& column, int n, bool first, bool last) {
   QList<QRect> out;
@@ -559,19 +583,35 @@ void AppDataTable::layoutColumns() {
     somaPisos += piso.at(i);
   }
   if (somaPisos <= available) {
-    // above the floors the room is shared out smallest need first: each gets what it asks for up to
-    // an even share of what is left, so short texts are whole and a long one takes the rest
-    QList<int> ordem;
-    for (int i = 0; i < columns.size(); ++i) {
-      widths[i] = piso.at(i);
-      if (teto.at(i) > piso.at(i)) ordem << i;
-    }
-    std::sort(ordem.begin(), ordem.end(),
-              [&](int a, int b) { return teto.at(a) - piso.at(a) < teto.at(b) - piso.at(b); });
     int resta = available - somaPisos;
+    for (int i = 0; i < columns.size(); ++i) widths[i] = piso.at(i);
+    // above the floors the room goes first to what the cells need to read whole on their two lines,
+    // the column that needs least first and in full: a kind, a name, a reason broken onto the second
+    // line rather than any of them cut for a long description's sake, which takes what is left
+    QList<int> duasLinhas = piso;
+    for (int i = 0; i < columns.size(); ++i)
+      if (teto.at(i) > piso.at(i) && larguraEmDuasLinhas_.at(i) > 0)
+        duasLinhas[i] = std::clamp(larguraEmDuasLinhas_.at(i) + margensDa(i) + 1, piso.at(i), teto.at(i));
+    QList<int> ordemDuas;
+    for (int i = 0; i < columns.size(); ++i)
+      if (duasLinhas.at(i) > piso.at(i)) ordemDuas << i;
+    std::sort(ordemDuas.begin(), ordemDuas.end(),
+              [&](int a, int b) { return duasLinhas.at(a) - piso.at(a) < duasLinhas.at(b) - piso.at(b); });
+    for (const int i : ordemDuas) {
+      const int parte = std::min(duasLinhas.at(i) - widths.at(i), resta);
+      widths[i] += parte;
+      resta -= parte;
+    }
+    // then to their whole lines, smallest need first: each gets what it asks for up to an even share
+    // of what is left, so short texts are whole on one line and a long one takes the rest
+    QList<int> ordem;
+    for (int i = 0; i < columns.size(); ++i)
+      if (teto.at(i) > widths.at(i)) ordem << i;
+    std::sort(ordem.begin(), ordem.end(),
+              [&](int a, int b) { return teto.at(a) - widths.at(a) < teto.at(b) - widths.at(b); });
     for (qsizetype k = 0; k < ordem.size(); ++k) {
       const int i = ordem.at(k);
-      const int parte = std::min(teto.at(i) - piso.at(i), resta / static_cast<int>(ordem.size() - k));
+      const int parte = std::min(teto.at(i) - widths.at(i), resta / static_cast<int>(ordem.size() - k));
       widths[i] += parte;
       resta -= parte;
     }
@@ -646,17 +686,25 @@ QRect AppDataTable::visualRect(int row, int column) const { return view_->visual
 void AppDataTable::medirCelulas() {
   const auto& columns = model_->columns();
   const QFont fonte = cellFont(view_->font());
-  if (fonte != fonteMedida_ || larguraCelulas_.size() != columns.size() || linhasMedidas_ > model_->items().size()) {
+  if (fonte != fonteMedida_ || larguraCelulas_.size() != columns.size() ||
+      larguraEmDuasLinhas_.size() != columns.size() || linhasMedidas_ > model_->items().size()) {
     fonteMedida_ = fonte;
     larguraCelulas_ = QList<int>(columns.size(), 0);
+    larguraEmDuasLinhas_ = QList<int>(columns.size(), 0);
     linhasMedidas_ = 0;
   }
   const QFontMetrics fm(fonte);
   const int n = static_cast<int>(model_->items().size());
   for (int c = 0; c < columns.size(); ++c) {
     if (columns.at(c).header || columns.at(c).isActionCell()) continue;
-    for (int r = linhasMedidas_; r < n; ++r)
-      larguraCelulas_[c] = std::max(larguraCelulas_.at(c), widestLine(fm, model_->cellText(r, c)));
+    for (int r = linhasMedidas_; r < n; ++r) {
+      const QString texto = model_->cellText(r, c);
+      const int linha = widestLine(fm, texto);
+      larguraCelulas_[c] = std::max(larguraCelulas_.at(c), linha);
+      // a cell no wider than the column's two-line need so far cannot widen it
+      if (linha > larguraEmDuasLinhas_.at(c))
+        larguraEmDuasLinhas_[c] = std::max(larguraEmDuasLinhas_.at(c), larguraEmDuasLinhas(fm, texto));
+    }
   }
   linhasMedidas_ = n;
 }

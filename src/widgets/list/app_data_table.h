@@ -197,6 +197,8 @@ class AppDataTable : public QFrame {
   int selected_ = -1;
   // the widest cell line of each column, over the first linhasMedidas_ rows, in fonteMedida_
   QList<int> larguraCelulas_;
+  // the room each column needs for every cell of those rows to read whole on the row's two lines
+  QList<int> larguraEmDuasLinhas_;
   int linhasMedidas_ = 0;
   QFont fonteMedida_;
   int hoverRow_ = -1;
