@@ -1112,6 +1112,147 @@ TEST_F(EntradaScreensTest, TheEntryOfANoteBeyondItsOrderAsksWhetherItIsTheSameDe
       2);
 }
 
+// A supplier's first note: its codes are unknown, so its items are linked to the products only at
+// the classification, by the keys. The order it names was received at the order's screen under the
+// note's number; the question that follows is answered with Enter, as a user answers every dialog
+// of this path, and Enter keeps the delivery in stock once.
+TEST_F(EntradaScreensTest, EnterOnTheQuestionOfANoteLinkedAtTheClassificationEntersTheDeliveryOnce) {
+  empresaDasEntradas();
+  auto db = DatabaseHelper::instance().database();
+  FornecedorModel fornecedor(QStringLiteral("Boa Safra"));
+  fornecedor.cnpjCpf = QStringLiteral("12345678000195");
+  const struct {
+    const char* id;
+    const char* codigo;
+    const char* descricao;
+    const char* unidade;
+    double estoque;
+    double pedido;
+  } produtos[] = {{"p-biscoito", "1003", "Biscoito Recheado Chocolate 130g", "UN", 40, 6},
+                  {"p-feijao", "1006", "Feijão Carioca 1kg", "PAC", 35, 4}};
+  guarda_.semVigiar([&] {
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(fornecedor);
+    db->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-88"},
+                                                  {"numero_pedido", "PC-0088"},
+                                                  {"fornecedor_id", fornecedor.id},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    for (const auto& p : produtos) {
+      db->insert(QStringLiteral("produtos"), {{"id", p.id},
+                                              {"codigo_interno", p.codigo},
+                                              {"descricao", QString::fromUtf8(p.descricao)},
+                                              {"unidade", p.unidade},
+                                              {"preco_venda_centavos", 900},
+                                              {"estoque", p.estoque},
+                                              {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+      db->insert(QStringLiteral("pedido_compra_itens"), {{"id", QStringLiteral("ped-88-") + p.codigo},
+                                                         {"pedido_id", "ped-88"},
+                                                         {"produto_id", p.id},
+                                                         {"codigo_produto", p.codigo},
+                                                         {"descricao_produto", QString::fromUtf8(p.descricao)},
+                                                         {"quantidade_pedida", p.pedido},
+                                                         {"quantidade_recebida", 0.0}});
+    }
+    // the delivery received at the order's screen, under the note's number and without its key
+    PedidoCompraRecebimentoModel r;
+    r.id = QStringLiteral("rec-88");
+    r.pedidoId = QStringLiteral("ped-88");
+    r.numeroNotaFiscal = QStringLiteral("5201");
+    r.dataRecebimento = QDateTime::currentDateTime();
+    QList<PedidoCompraRecebimentoItemModel> itens;
+    for (const auto& p : produtos) {
+      PedidoCompraRecebimentoItemModel ri;
+      ri.id = QStringLiteral("rec-88-") + p.codigo;
+      ri.recebimentoId = r.id;
+      ri.pedidoItemId = QStringLiteral("ped-88-") + p.codigo;
+      ri.produtoId = QString::fromUtf8(p.id);
+      ri.quantidadeRecebida = p.pedido;
+      itens << ri;
+    }
+    PedidoCompraRecebimentoRepository(db, SyncOutboxPort::padrao())
+        .registrarRecebimento(itens, *PedidoCompraRepository(db, SyncOutboxPort::padrao()).getPedidoPorId("ped-88"), r);
+  });
+  const auto ler = [&](const QString& sql) {
+    QStringList out;
+    for (const DbRow& l : db->rawQuery(sql)) out << l.value(QStringLiteral("v")).toString();
+    return out.join(QLatin1Char(' '));
+  };
+  const QString estoque = QStringLiteral("SELECT estoque AS v FROM produtos WHERE id LIKE 'p-%' ORDER BY id");
+  const QString recebido =
+      QStringLiteral("SELECT quantidade_recebida AS v FROM pedido_compra_itens WHERE pedido_id = 'ped-88' ORDER BY id");
+  const QString recebimentos = QStringLiteral(
+      "SELECT SUM(ri.quantidade_recebida) AS v FROM pedido_compra_recebimento_itens ri INNER JOIN "
+      "pedido_compra_recebimentos r ON r.id = ri.recebimento_id WHERE r.pedido_id = 'ped-88'");
+  ASSERT_EQ(ler(estoque), QStringLiteral("46 39"));
+
+  Nota n;
+  n.numero = QStringLiteral("5201");
+  n.total = QStringLiteral("37.00");
+  Item biscoito{QStringLiteral("BS-77"), QStringLiteral("SEM GTIN"), QStringLiteral("BISCOITO RECH CHOC 130G CX"),
+                QStringLiteral("UN"),    QStringLiteral("6.0000"),   QStringLiteral("2.50"),
+                QStringLiteral("15.00")};
+  Item feijao{QStringLiteral("FJ-12"), QStringLiteral("SEM GTIN"), QStringLiteral("FEIJAO CARIOCA T1 1KG"),
+              QStringLiteral("PAC"),   QStringLiteral("4.0000"),   QStringLiteral("5.50"),
+              QStringLiteral("22.00")};
+  biscoito.xPed = feijao.xPed = QStringLiteral("PC-0088");
+  n.itens = {biscoito, feijao};
+  const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(kEntradaEmpresaPadrao, std::nullopt,
+                                                                              std::nullopt, NfeEntradaXml::xml(n));
+  ASSERT_EQ(pre.pedidoCompraId, QStringLiteral("ped-88"));
+  for (const PreEntradaItemModel& i : pre.itens) ASSERT_FALSE(i.temProdutoVinculado()) << i.descricaoXml.toStdString();
+  situacaoFiscal(pre.id, PreEntradaService::kFiscalAutorizada);
+
+  ClassificacaoNfeScreen c;
+  c.resize(1366, 768);
+  c.show();
+  c.selecionarPreEntrada(pre.id);
+  ASSERT_TRUE(c.preEntrada());
+  // each item linked by the keys: the name typed, Enter takes the suggestion, Enter saves the link
+  for (const auto& [numero, nome] :
+       {std::pair{1, QStringLiteral("Biscoito")}, std::pair{2, QStringLiteral("Carioca")}}) {
+    PreEntradaItemModel item;
+    for (const PreEntradaItemModel& i : c.preEntrada()->itens)
+      if (i.numeroItem == numero) item = i;
+    ASSERT_TRUE(c.abrirModalVincularProduto(item));
+    auto* dialogo = emDialogo<AppDialog>("dialogoVincularClassificacao");
+    ASSERT_TRUE(dialogo);
+    auto* busca = dialogo->findChild<AppProductSearchAutocomplete*>(QStringLiteral("buscaProdutoClassificacao"));
+    QTest::keyClicks(busca->input(), nome);
+    QTRY_COMPARE(busca->sugestoes().size(), 1);
+    QTest::keyClick(busca->input(), Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == dialogo->findChild<QLineEdit*>(QStringLiteral("campoFatorVinculo")));
+    QTest::qWait(AppButton::kGuardMs + 30);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(emDialogo<AppDialog>("dialogoVincularClassificacao") == nullptr);
+    emFecharDialogos();
+  }
+  EXPECT_EQ(ler(QStringLiteral("SELECT COUNT(*) AS v FROM pre_entrada_itens WHERE pre_entrada_id = '") + pre.id +
+                QStringLiteral("' AND produto_id IS NOT NULL")),
+            QStringLiteral("2"));
+
+  c.efetivarEntrada();
+  QWidget* pergunta = emDialogo<QWidget>("dialogoAlemDoPedido");
+  ASSERT_TRUE(pergunta);
+  const QString texto = pergunta->findChild<QLabel*>(QStringLiteral("motivoAlemDoPedido"))->text();
+  EXPECT_TRUE(texto.contains(QStringLiteral("6 já recebidos")) && texto.contains(QStringLiteral("4 já recebidos")))
+      << texto.toStdString();
+  EXPECT_EQ(ler(estoque), QStringLiteral("46 39"));
+  QTest::qWait(AppButton::kGuardMs + 30);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(emDialogo<QWidget>("dialogoEntradaFinalizada") != nullptr);
+  EXPECT_EQ(ler(estoque), QStringLiteral("46 39"));
+  EXPECT_EQ(ler(recebido), QStringLiteral("6 4"));
+  EXPECT_EQ(ler(recebimentos), QStringLiteral("10"));
+  EXPECT_EQ(ler(QStringLiteral("SELECT status AS v FROM pedidos_compra WHERE id = 'ped-88'")),
+            QStringLiteral("RECEBIDO"));
+  EXPECT_EQ(ler(QStringLiteral("SELECT COUNT(*) AS v FROM contas_pagar WHERE origem_id = '") + pre.id +
+                QStringLiteral("' AND deletado_em IS NULL")),
+            QStringLiteral("1"));
+}
+
 TEST_F(EntradaScreensTest, ClassificationListsNotesInProcessAndRefusesTheEntryWithPendencies) {
   const PreEntradaModel pre = PreEntradaService::instance().importarXmlManual(
       kEntradaEmpresaPadrao, std::nullopt, std::nullopt, NfeEntradaXml::xml(tresItens()));

@@ -186,7 +186,9 @@ QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::functio
   auto* mais = AppButton::danger(QStringLiteral("O fornecedor enviou a mais"), {});
   mais->setObjectName(QStringLiteral("alemDoPedidoEnviouAMais"));
   AppDialog::Options opts;
-  opts.actions = {nao, mesma, mais};
+  // the same delivery last: it is the dialog's main action, the one Enter takes, so that a key
+  // pressed by habit never enters the goods a second time
+  opts.actions = {nao, mais, mesma};
   opts.maxWidth = 620;
   auto* d = new AppDialog(pai, QStringLiteral("Nota além do pedido de compra"), texto, opts);
   d->setObjectName(QStringLiteral("dialogoAlemDoPedido"));
