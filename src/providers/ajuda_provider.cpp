@@ -1,8 +1,10 @@
 #include "providers/ajuda_provider.h"
 
+#include "core/app_exception.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/ajuda_repository.h"
+#include "services/auth/guarda_de_acesso.h"
 
 AjudaProvider::AjudaProvider(AjudaRepository* repository, QObject* parent)
     : AppStateHolder(parent), repository_(repository) {}
@@ -153,6 +155,11 @@ void AjudaProvider::enviarFeedback(const QString& artigoId, bool ajudou, const s
   runInBackground<std::optional<AjudaArtigoModel>>(
       this,
       [r, artigoId, ajudou, observacao, atual] {
+        // open to every reader, but only to a user still active as stored now
+        const GuardaDeAcesso::Sessao quem = GuardaDeAcesso::sessao(r->database());
+        if (quem.logado && !quem.usuario)
+          throw AppException(QStringLiteral("Sua conta de usuário foi desativada. Contate o administrador."),
+                             GuardaDeAcesso::kCodigoRecusa);
         r->registrarFeedback(artigoId, ajudou, observacao);
         return atual ? r->obterArtigoPorId(artigoId) : std::nullopt;
       },
@@ -181,6 +188,9 @@ void AjudaProvider::salvarArtigo(const AjudaArtigoModel& artigo,
   runInBackground<Gravacao>(
       this,
       [r, artigo, categoriaId] {
+        // the help's articles are the company's to manage, held while they are written
+        const GuardaDeAcesso::Resultado direito =
+            GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("gerenciar os artigos de ajuda"), r->database());
         AjudaArtigoModel gravar = artigo;
         if (const std::optional<AjudaArtigoModel> atual = r->obterArtigoPorId(artigo.id)) {
           gravar.visualizacoes = atual->visualizacoes;

@@ -11,11 +11,13 @@
 
 #include <stdexcept>
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -510,7 +512,15 @@ void MonitorUsuariosProvider::postar(const QString& path, const QVariantMap& bod
   });
 }
 
-void MonitorUsuariosProvider::inserirComando(Database& d, const QString& empresa, const QString& sessao,
+namespace {
+// the guard's refusal, in the user's words, for the screen; other failures only to the log
+QString recusaDe(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app && app->codigo() == GuardaDeAcesso::kCodigoRecusa ? app->mensagem() : QString();
+}
+}  // namespace
+
+void MonitorUsuariosProvider::inserirComando(DatabaseExecutor& d, const QString& empresa, const QString& sessao,
                                              const QString& terminal, const QString& usuario, const QString& tipo,
                                              const QVariantMap& payload, const QString& por) {
   d.insert(QStringLiteral("session_commands"), {{QStringLiteral("id"), UuidUtil::v7()},
@@ -526,6 +536,7 @@ void MonitorUsuariosProvider::inserirComando(Database& d, const QString& empresa
 }
 
 bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forcado, const QString& motivo) {
+  recusa_.clear();
   try {
     auto d = db();
     // ending another user's session blocks their access: the right of whoever blocks users
@@ -609,6 +620,7 @@ bool MonitorUsuariosProvider::comandoLogout(const QString& sessionId, bool forca
     return true;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MonitorUsuarios] Falha no comando de logout: ") + QString::fromUtf8(e.what()));
+    recusa_ = recusaDe(e);
     emit changed();
     return false;
   }
@@ -624,19 +636,33 @@ bool MonitorUsuariosProvider::solicitarLogout(const QString& sessionId) {
 
 bool MonitorUsuariosProvider::forcarLogoutMultiplos(const QString& motivo, const QList<AuthSessionModel>& sessoes) {
   bool ok = true;
-  for (const AuthSessionModel& s : sessoes) ok = forcarLogout(motivo, s.id) && ok;
+  QString primeira;
+  for (const AuthSessionModel& s : sessoes) {
+    ok = forcarLogout(motivo, s.id) && ok;
+    if (primeira.isEmpty()) primeira = recusa_;
+  }
+  recusa_ = primeira;
   return ok;
 }
 
 bool MonitorUsuariosProvider::solicitarLogoutMultiplos(const QList<AuthSessionModel>& sessoes) {
   bool ok = true;
-  for (const AuthSessionModel& s : sessoes) ok = solicitarLogout(s.id) && ok;
+  QString primeira;
+  for (const AuthSessionModel& s : sessoes) {
+    ok = solicitarLogout(s.id) && ok;
+    if (primeira.isEmpty()) primeira = recusa_;
+  }
+  recusa_ = primeira;
   return ok;
 }
 
 bool MonitorUsuariosProvider::enviarMensagem(const QString& emissor, const QString& texto, const Destino& destino) {
+  recusa_.clear();
   try {
     auto d = db();
+    // a message shows on another user's terminal under the sender's name: whoever manages the users
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("USER_MANAGE"), .descricao = QStringLiteral("enviar mensagens a outras sessões")}, d);
     const QVariantMap payload{{QStringLiteral("texto"), texto}};
     auto proprio = [&emissor](const AuthSessionModel& s) {
       return s.usuarioLogin.trimmed().compare(emissor.trimmed(), Qt::CaseInsensitive) == 0;
@@ -651,34 +677,38 @@ bool MonitorUsuariosProvider::enviarMensagem(const QString& emissor, const QStri
                          {QStringLiteral("payload"), payload},
                          {QStringLiteral("issuedBy"), emissor}};
     };
-    if (!destino.targetSessions.isEmpty()) {
-      for (const AuthSessionModel& s : destino.targetSessions) {
-        if (proprio(s)) continue;
-        const QString empresa = s.empresaId.isEmpty() ? empresaId_ : s.empresaId;
-        inserirComando(*d, empresa, s.id, s.terminalId, s.usuarioId, QStringLiteral("MESSAGE"), payload, emissor);
-        postar(QStringLiteral("/sessions/command"), corpo(empresa, s.id, s.terminalId, s.usuarioId), 4000);
+    // every row of one message in one write; the server hears of it once it is stored
+    QList<QVariantMap> corpos;
+    d->transaction([&](DatabaseTransaction& tx) {
+      if (!destino.targetSessions.isEmpty()) {
+        for (const AuthSessionModel& s : destino.targetSessions) {
+          if (proprio(s)) continue;
+          const QString empresa = s.empresaId.isEmpty() ? empresaId_ : s.empresaId;
+          inserirComando(tx, empresa, s.id, s.terminalId, s.usuarioId, QStringLiteral("MESSAGE"), payload, emissor);
+          corpos << corpo(empresa, s.id, s.terminalId, s.usuarioId);
+        }
+      } else if (destino.paraTodos) {
+        for (const AuthSessionModel& s : sessions_) {
+          if (s.status == QLatin1String("ENDED") || s.status == QLatin1String("REVOKED") || proprio(s)) continue;
+          const QString empresa = s.empresaId.isEmpty() ? empresaId_ : s.empresaId;
+          inserirComando(tx, empresa, s.id, s.terminalId, s.usuarioId, QStringLiteral("MESSAGE"), payload, emissor);
+        }
+        corpos << corpo(empresaId_, QVariant(), QVariant(), QVariant());
+      } else {
+        const QString empresa = empresaDaAcao();
+        inserirComando(tx, empresa, destino.targetSessionId, destino.targetTerminalId, destino.targetUserId,
+                       QStringLiteral("MESSAGE"), payload, emissor);
+        corpos << corpo(empresa, vazioComoNulo(destino.targetSessionId), vazioComoNulo(destino.targetTerminalId),
+                        vazioComoNulo(destino.targetUserId));
       }
-    } else if (destino.paraTodos) {
-      for (const AuthSessionModel& s : sessions_) {
-        if (s.status == QLatin1String("ENDED") || s.status == QLatin1String("REVOKED") || proprio(s)) continue;
-        const QString empresa = s.empresaId.isEmpty() ? empresaId_ : s.empresaId;
-        inserirComando(*d, empresa, s.id, s.terminalId, s.usuarioId, QStringLiteral("MESSAGE"), payload, emissor);
-      }
-      postar(QStringLiteral("/sessions/command"), corpo(empresaId_, QVariant(), QVariant(), QVariant()), 4000);
-    } else {
-      const QString empresa = empresaDaAcao();
-      inserirComando(*d, empresa, destino.targetSessionId, destino.targetTerminalId, destino.targetUserId,
-                     QStringLiteral("MESSAGE"), payload, emissor);
-      postar(QStringLiteral("/sessions/command"),
-             corpo(empresa, vazioComoNulo(destino.targetSessionId), vazioComoNulo(destino.targetTerminalId),
-                   vazioComoNulo(destino.targetUserId)),
-             4000);
-    }
+    });
+    for (const QVariantMap& c : corpos) postar(QStringLiteral("/sessions/command"), c, 4000);
     verificarComandos();
     carregar({}, std::nullopt, true);
     return true;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MonitorUsuarios] Falha ao enviar mensagem: ") + QString::fromUtf8(e.what()));
+    recusa_ = recusaDe(e);
     emit changed();
     return false;
   }
@@ -686,7 +716,11 @@ bool MonitorUsuariosProvider::enviarMensagem(const QString& emissor, const QStri
 
 bool MonitorUsuariosProvider::bloquearNovosAcessos(const std::optional<QDateTime>& ate, const QString& scope,
                                                    const QString& motivo, const QString& alvoId) {
+  recusa_.clear();
   try {
+    // a block stops users' logins: the right of whoever blocks users
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("USER_DISABLE"), .descricao = QStringLiteral("bloquear novos acessos")}, db());
     const QString empresa = empresaDaAcao();
     const QString now = SessionTime::toText(agora());
     db()->insert(
@@ -719,13 +753,17 @@ bool MonitorUsuariosProvider::bloquearNovosAcessos(const std::optional<QDateTime
     return true;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MonitorUsuarios] Falha ao bloquear acessos: ") + QString::fromUtf8(e.what()));
+    recusa_ = recusaDe(e);
     emit changed();
     return false;
   }
 }
 
 bool MonitorUsuariosProvider::liberarAcessos() {
+  recusa_.clear();
   try {
+    const auto direito = GuardaDeAcesso::exigir(
+        {.codigo = QStringLiteral("USER_DISABLE"), .descricao = QStringLiteral("liberar os acessos bloqueados")}, db());
     const QString empresa = empresaDaAcao();
     // this company's blocks and those without a company (they stop this company's logins
     // too); other companies of a shared database keep theirs
@@ -752,6 +790,7 @@ bool MonitorUsuariosProvider::liberarAcessos() {
     return true;
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[MonitorUsuarios] Falha ao liberar acessos: ") + QString::fromUtf8(e.what()));
+    recusa_ = recusaDe(e);
     emit changed();
     return false;
   }

@@ -16,6 +16,7 @@
 #include "providers/app_state_holder.h"
 
 class Database;
+class DatabaseExecutor;
 
 // The connected-users monitor: the company's sessions from the local tables (and from the
 // central server when this terminal is paired), counters, filters, the selected session,
@@ -83,6 +84,9 @@ class MonitorUsuariosProvider : public AppStateHolder {
   int activeTerminalsCount() const { return terminals_; }
   int unreachableSessionsCount() const { return unreachable_; }
   bool isBloqueado() const { return bloqueado_; }
+  // Why the last command, message or block was refused for the user's rights; empty when it was
+  // not (or failed for another reason).
+  const QString& recusa() const { return recusa_; }
 
   // Tests and the shell: the sync engine's view (true while offline).
   std::function<bool()> sincronizacaoOffline;
@@ -110,7 +114,7 @@ class MonitorUsuariosProvider : public AppStateHolder {
   void atualizarKpis();
   void manterSelecao();
   void postar(const QString& path, const QVariantMap& body, int timeoutMs);
-  void inserirComando(Database& d, const QString& empresa, const QString& sessao, const QString& terminal,
+  void inserirComando(DatabaseExecutor& d, const QString& empresa, const QString& sessao, const QString& terminal,
                       const QString& usuario, const QString& tipo, const QVariantMap& payload, const QString& por);
   bool comandoLogout(const QString& sessionId, bool forcado, const QString& motivo);
   void iniciarAutoRefresh();
@@ -132,4 +136,5 @@ class MonitorUsuariosProvider : public AppStateHolder {
   QString moduloFilter_ = kTodosModulos;
   int connected_ = 0, inUse_ = 0, idle_ = 0, terminals_ = 0, unreachable_ = 0;
   bool bloqueado_ = false;
+  QString recusa_;
 };

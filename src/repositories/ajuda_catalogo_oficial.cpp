@@ -1,6 +1,7 @@
 // The help centre's official catalogue: ten categories and ten guided articles.
 #include <QDateTime>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "repositories/ajuda_repository.h"
@@ -36,8 +37,8 @@ QStringList textos(std::initializer_list<const char*> l) {
   return out;
 }
 
-AjudaArtigoModel artigo(const char* id, const char* categoria, const char* titulo, const char* modulo,
-                        const char* rota, int visualizacoes, int positivos) {
+AjudaArtigoModel artigo(const char* id, const char* categoria, const char* titulo, const char* modulo, const char* rota,
+                        int visualizacoes, int positivos) {
   AjudaArtigoModel a;
   a.id = QString::fromUtf8(id);
   a.categoriaId = QString::fromUtf8(categoria);
@@ -52,8 +53,10 @@ AjudaArtigoModel artigo(const char* id, const char* categoria, const char* titul
 QList<AjudaArtigoModel> artigosOficiais() {
   QList<AjudaArtigoModel> out;
 
-  auto a = artigo("como-cadastrar-produto", "produtos", "Como cadastrar um produto", "produtos", "cad_produtos", 45, 38);
-  a.descricao = QStringLiteral("Aprenda a cadastrar uma mercadoria com preço, custo e código de barras para vendê-la no PDV.");
+  auto a =
+      artigo("como-cadastrar-produto", "produtos", "Como cadastrar um produto", "produtos", "cad_produtos", 45, 38);
+  a.descricao =
+      QStringLiteral("Aprenda a cadastrar uma mercadoria com preço, custo e código de barras para vendê-la no PDV.");
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Produtos → Produtos");
   a.antesDeComecar = textos({"Tenha em mãos o código de barras (EAN) da embalagem, se houver.",
                              "Saiba o preço de custo e o preço de venda desejado.",
@@ -64,14 +67,15 @@ QList<AjudaArtigoModel> artigosOficiais() {
       etapa(2, "Informe a descrição e o código",
             "Digite a descrição como ela deve sair no cupom e leia o código de barras no campo \"Código de barras\".",
             nullptr, "Código de barras"),
-      etapa(3, "Defina custo e preço",
-            "Preencha o preço de custo e o preço de venda; a margem é calculada sozinha.",
+      etapa(3, "Defina custo e preço", "Preencha o preço de custo e o preço de venda; a margem é calculada sozinha.",
             "Se preferir, digite a margem desejada e o preço de venda é sugerido."),
       etapa(4, "Escolha a categoria e a unidade",
             "Selecione a categoria e a unidade de venda (UN, KG, CX...) do produto."),
-      etapa(5, "Salve", "Clique em \"Cadastrar Produto\" (Ctrl+S). A mensagem de sucesso confirma que o produto foi gravado.",
+      etapa(5, "Salve",
+            "Clique em \"Cadastrar Produto\" (Ctrl+S). A mensagem de sucesso confirma que o produto foi gravado.",
             nullptr, "Cadastrar Produto (Ctrl+S)")};
-  a.resultadoEsperado = QStringLiteral("O produto aparece na lista e já pode ser vendido no PDV pelo código de barras ou pela busca.");
+  a.resultadoEsperado =
+      QStringLiteral("O produto aparece na lista e já pode ser vendido no PDV pelo código de barras ou pela busca.");
   a.dicas = textos({"Use descrições curtas e padronizadas: facilitam a busca no caixa.",
                     "Revise os dados fiscais (NCM e CFOP) antes de emitir notas com o produto."});
   a.problemasComuns = {
@@ -79,8 +83,10 @@ QList<AjudaArtigoModel> artigosOficiais() {
                "Pesquise o código na lista de produtos e edite o cadastro existente."),
       problema("O produto não aparece no PDV", "O cadastro está inativo ou não foi salvo.",
                "Abra o produto, marque-o como ativo e salve novamente.")};
-  a.artigosRelacionadosIds = textos({"como-configurar-pesagem-pdv", "como-configurar-etiqueta-balanca", "como-fazer-venda-pdv"});
-  a.palavrasChave = textos({"cadastrar produto", "novo produto", "preco", "custo", "codigo de barras", "ean", "mercadoria"});
+  a.artigosRelacionadosIds =
+      textos({"como-configurar-pesagem-pdv", "como-configurar-etiqueta-balanca", "como-fazer-venda-pdv"});
+  a.palavrasChave =
+      textos({"cadastrar produto", "novo produto", "preco", "custo", "codigo de barras", "ean", "mercadoria"});
   out << a;
 
   a = artigo("como-configurar-pesagem-pdv", "produtos", "Como configurar produto para pesagem no PDV", "produtos",
@@ -89,7 +95,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Produtos → Produtos → Editar produto");
   a.antesDeComecar = textos({"O produto já deve estar cadastrado.", "A balança do terminal deve estar configurada."});
   a.passoAPasso = {
-      etapa(1, "Abra o produto", "Na lista de produtos, localize o item vendido a quilo e clique na sua linha para abrir o cadastro."),
+      etapa(1, "Abra o produto",
+            "Na lista de produtos, localize o item vendido a quilo e clique na sua linha para abrir o cadastro."),
       etapa(2, "Mude a unidade para KG", "No campo \"Unidade\", escolha KG.", nullptr, "Unidade: KG"),
       etapa(3, "Marque a pesagem", "Ative a opção de produto pesável para que o PDV peça o peso ao vender."),
       etapa(4, "Salve e teste", "Salve o cadastro e faça uma venda de teste no PDV com a mercadoria na balança.")};
@@ -103,14 +110,17 @@ QList<AjudaArtigoModel> artigosOficiais() {
 
   a = artigo("como-configurar-etiqueta-balanca", "produtos", "Como configurar produto com etiqueta de balança",
              "produtos", "cad_produtos", 33, 29);
-  a.descricao = QStringLiteral("Ligue o código da balança etiquetadora ao produto para ler as etiquetas de peso ou preço no caixa.");
+  a.descricao = QStringLiteral(
+      "Ligue o código da balança etiquetadora ao produto para ler as etiquetas de peso ou preço no caixa.");
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Produtos → Produtos → Editar produto");
   a.antesDeComecar = textos({"Saiba o código do produto programado na balança etiquetadora.",
                              "Confirme com o fornecedor da balança se a etiqueta traz peso ou preço."});
   a.passoAPasso = {
-      etapa(1, "Abra o produto", "Na lista de produtos, localize a mercadoria e clique na sua linha para abrir o cadastro."),
-      etapa(2, "Informe o código de balança", "Preencha o campo \"Código do Produto na Balança\" com o código programado na etiquetadora.",
-            nullptr, "Código do Produto na Balança"),
+      etapa(1, "Abra o produto",
+            "Na lista de produtos, localize a mercadoria e clique na sua linha para abrir o cadastro."),
+      etapa(2, "Informe o código de balança",
+            "Preencha o campo \"Código do Produto na Balança\" com o código programado na etiquetadora.", nullptr,
+            "Código do Produto na Balança"),
       etapa(3, "Confira a unidade", "Mantenha a unidade KG para etiquetas de peso.", nullptr, "Unidade: KG"),
       etapa(4, "Salve e leia uma etiqueta", "Salve e leia uma etiqueta no PDV para conferir produto, peso e valor.")};
   a.resultadoEsperado = QStringLiteral("A etiqueta lida no PDV lança o produto com o peso ou o valor impresso nela.");
@@ -123,7 +133,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
   out << a;
 
   a = artigo("como-fazer-venda-pdv", "vendas-pdv", "Como fazer uma venda rápida no PDV", "pdv", "vendas_pdv", 98, 91);
-  a.descricao = QStringLiteral("Passe os produtos, receba o pagamento e finalize uma venda no balcão em poucos segundos.");
+  a.descricao =
+      QStringLiteral("Passe os produtos, receba o pagamento e finalize uma venda no balcão em poucos segundos.");
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Vendas → PDV");
   a.antesDeComecar = textos({"O caixa do turno deve estar aberto.", "Os produtos devem estar cadastrados."});
   a.passoAPasso = {
@@ -133,13 +144,16 @@ QList<AjudaArtigoModel> artigosOficiais() {
             "Exemplo: 3*7891234567895 lança três unidades."),
       etapa(3, "Procure pelo nome", "Sem código à mão, tecle F2 e procure o produto pelo nome."),
       etapa(4, "Finalize", "Tecle F10 para ir ao pagamento.", nullptr, "F10"),
-      etapa(5, "Receba", "Escolha a forma de pagamento, informe o valor recebido e confirme; o troco aparece na tela.")};
-  a.resultadoEsperado = QStringLiteral("A venda é gravada, o cupom é emitido e o PDV fica pronto para o próximo cliente.");
+      etapa(5, "Receba",
+            "Escolha a forma de pagamento, informe o valor recebido e confirme; o troco aparece na tela.")};
+  a.resultadoEsperado =
+      QStringLiteral("A venda é gravada, o cupom é emitido e o PDV fica pronto para o próximo cliente.");
   a.dicas = textos({"F7 guarda a venda em espera para atender outro cliente.",
                     "Um item lançado errado sai da lista com a tecla Delete."});
   a.problemasComuns = {problema("\"Abra o caixa antes de vender\"", "O turno do caixa não foi aberto.",
                                 "Abra o caixa informando o fundo de troco e repita a leitura.")};
-  a.artigosRelacionadosIds = textos({"como-vender-produto-pesado", "como-receber-pagamentos-pdv", "como-cancelar-venda-pdv"});
+  a.artigosRelacionadosIds =
+      textos({"como-vender-produto-pesado", "como-receber-pagamentos-pdv", "como-cancelar-venda-pdv"});
   a.palavrasChave = textos({"venda", "pdv", "caixa", "atendimento", "passar compra", "finalizar", "f10"});
   out << a;
 
@@ -148,12 +162,11 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.descricao = QStringLiteral("Venda frutas, carnes e outros itens a quilo com o peso lido direto da balança.");
   a.ondeEncontrar = QStringLiteral("Frente de Caixa (PDV) → Selecionar mercadoria a quilo");
   a.antesDeComecar = textos({"A balança deve estar configurada no terminal.", "O produto deve ter a unidade KG."});
-  a.passoAPasso = {
-      etapa(1, "Coloque a mercadoria na balança", "Aguarde o peso estabilizar no visor."),
-      etapa(2, "Lance o produto", "Leia ou digite o código do produto vendido a quilo."),
-      etapa(3, "Confira o peso", "O PDV mostra o peso lido e o valor calculado.",
-            "Peso instável ou zero não é aceito: reposicione a mercadoria."),
-      etapa(4, "Confirme", "Tecle Enter para lançar o item com o peso.", nullptr, "Enter")};
+  a.passoAPasso = {etapa(1, "Coloque a mercadoria na balança", "Aguarde o peso estabilizar no visor."),
+                   etapa(2, "Lance o produto", "Leia ou digite o código do produto vendido a quilo."),
+                   etapa(3, "Confira o peso", "O PDV mostra o peso lido e o valor calculado.",
+                         "Peso instável ou zero não é aceito: reposicione a mercadoria."),
+                   etapa(4, "Confirme", "Tecle Enter para lançar o item com o peso.", nullptr, "Enter")};
   a.resultadoEsperado = QStringLiteral("O item entra na venda com o peso exato e o valor por quilo.");
   a.dicas = textos({"Tire a tara da embalagem na balança antes de pesar."});
   a.problemasComuns = {problema("\"Balança não respondeu\"", "Cabo solto ou porta serial errada na configuração.",
@@ -166,18 +179,20 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.descricao = QStringLiteral("Abra o turno com o fundo de troco e feche-o conferindo o dinheiro da gaveta.");
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Financeiro → Caixa");
   a.antesDeComecar = textos({"Separe e conte o fundo de troco antes de abrir o turno."});
-  a.passoAPasso = {
-      etapa(1, "Abra o caixa", "No PDV, informe o valor do fundo de troco e confirme a abertura.", nullptr,
-            "Abrir Caixa"),
-      etapa(2, "Registre suprimentos e sangrias", "Durante o turno, lance cada entrada ou retirada de dinheiro com o motivo."),
-      etapa(3, "Conte a gaveta", "No fechamento, conte as notas e moedas e informe os valores de cada forma de pagamento."),
-      etapa(4, "Feche o turno", "Confira a diferença, explique-a se houver e confirme o fechamento.")};
+  a.passoAPasso = {etapa(1, "Abra o caixa", "No PDV, informe o valor do fundo de troco e confirme a abertura.", nullptr,
+                         "Abrir Caixa"),
+                   etapa(2, "Registre suprimentos e sangrias",
+                         "Durante o turno, lance cada entrada ou retirada de dinheiro com o motivo."),
+                   etapa(3, "Conte a gaveta",
+                         "No fechamento, conte as notas e moedas e informe os valores de cada forma de pagamento."),
+                   etapa(4, "Feche o turno", "Confira a diferença, explique-a se houver e confirme o fechamento.")};
   a.resultadoEsperado = QStringLiteral("O turno fica fechado com o relatório de conferência e a diferença registrada.");
   a.dicas = textos({"Faça sangrias ao longo do dia para manter pouco dinheiro na gaveta."});
   a.problemasComuns = {problema("Diferença no fechamento", "Troco errado, venda sem registro ou sangria não lançada.",
                                 "Revise as movimentações do turno e registre a justificativa no fechamento.")};
   a.artigosRelacionadosIds = textos({"como-fazer-venda-pdv"});
-  a.palavrasChave = textos({"abrir caixa", "fechar caixa", "fundo de troco", "conferencia", "quebra de caixa", "suprimento", "sangria"});
+  a.palavrasChave = textos(
+      {"abrir caixa", "fechar caixa", "fundo de troco", "conferencia", "quebra de caixa", "suprimento", "sangria"});
   out << a;
 
   a = artigo("como-configurar-balanca-terminal", "equipamentos", "Como configurar a balança serial no terminal",
@@ -187,7 +202,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.antesDeComecar = textos({"A balança deve estar ligada ao computador pelo cabo serial ou USB-serial.",
                              "Saiba a marca e o modelo da balança."});
   a.passoAPasso = {
-      etapa(1, "Abra os equipamentos do terminal", "Em Configurações, abra Terminais e Equipamentos e escolha este terminal."),
+      etapa(1, "Abra os equipamentos do terminal",
+            "Em Configurações, abra Terminais e Equipamentos e escolha este terminal."),
       etapa(2, "Escolha o modelo", "Selecione a marca e o modelo da balança na lista.", nullptr, "Modelo da balança"),
       etapa(3, "Informe a porta", "Escolha a porta serial em que o cabo está ligado."),
       etapa(4, "Teste a comunicação", "Coloque um peso na balança e clique em \"Testar Pesagem\".", nullptr,
@@ -198,7 +214,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
   a.problemasComuns = {problema("O teste não lê peso", "Porta ou velocidade (baud rate) diferentes das da balança.",
                                 "Confira a porta e os parâmetros no manual da balança e teste de novo.")};
   a.artigosRelacionadosIds = textos({"como-vender-produto-pesado", "como-configurar-pesagem-pdv"});
-  a.palavrasChave = textos({"configurar balanca", "porta com", "toledo prix", "filizola platina", "baud rate", "serial", "win32"});
+  a.palavrasChave =
+      textos({"configurar balanca", "porta com", "toledo prix", "filizola platina", "baud rate", "serial", "win32"});
   out << a;
 
   a = artigo("como-emitir-nfce-contingencia", "fiscal", "Como emitir NFC-e e tratar contingência offline", "fiscal",
@@ -209,11 +226,14 @@ QList<AjudaArtigoModel> artigosOficiais() {
                              "A NFC-e deve estar ativada nas configurações fiscais."});
   a.passoAPasso = {
       etapa(1, "Venda normalmente", "Ao finalizar a venda, o PDV emite a NFC-e e imprime o DANFE."),
-      etapa(2, "Sem internet, siga vendendo", "Se a SEFAZ não responder, a nota sai em contingência offline e a venda continua."),
-      etapa(3, "Transmita as pendentes", "Em Documentos Fiscais, clique em \"Enviar Pendências Agora\" quando a internet voltar.",
-            nullptr, "Enviar Pendências Agora"),
+      etapa(2, "Sem internet, siga vendendo",
+            "Se a SEFAZ não responder, a nota sai em contingência offline e a venda continua."),
+      etapa(3, "Transmita as pendentes",
+            "Em Documentos Fiscais, clique em \"Enviar Pendências Agora\" quando a internet voltar.", nullptr,
+            "Enviar Pendências Agora"),
       etapa(4, "Confira o retorno", "Verifique se todas as notas ficaram autorizadas e trate as rejeitadas.")};
-  a.resultadoEsperado = QStringLiteral("Todas as NFC-e ficam autorizadas pela SEFAZ, inclusive as emitidas em contingência.");
+  a.resultadoEsperado =
+      QStringLiteral("Todas as NFC-e ficam autorizadas pela SEFAZ, inclusive as emitidas em contingência.");
   a.dicas = textos({"Notas em contingência devem ser transmitidas em até 24 horas."});
   a.problemasComuns = {problema("Nota rejeitada", "Dados fiscais do produto ou do cliente incorretos.",
                                 "Leia o motivo da rejeição, corrija o cadastro e transmita de novo.")};
@@ -243,7 +263,8 @@ QList<AjudaArtigoModel> artigosOficiais() {
 
   a = artigo("como-vender-fiado-clientes", "clientes", "Como cadastrar clientes e vender a prazo (Fiado)", "clientes",
              "cad_clientes", 59, 55);
-  a.descricao = QStringLiteral("Cadastre o cliente com limite de crédito e venda a prazo, recebendo depois no contas a receber.");
+  a.descricao =
+      QStringLiteral("Cadastre o cliente com limite de crédito e venda a prazo, recebendo depois no contas a receber.");
   a.ondeEncontrar = QStringLiteral("Menu Lateral → Cadastros → Clientes");
   a.antesDeComecar = textos({"Combine com o cliente o limite de crédito e o prazo de pagamento."});
   a.passoAPasso = {
@@ -266,17 +287,24 @@ QList<AjudaArtigoModel> artigosOficiais() {
 
 void AjudaRepository::semearCatalogoOficial(DatabaseExecutor& db) {
   static const CategoriaSemente categorias[] = {
-      {1, "primeiros-passos", "Primeiros Passos", "Aprenda a começar a utilizar o sistema Balcora com facilidade", "rocket"},
+      {1, "primeiros-passos", "Primeiros Passos", "Aprenda a começar a utilizar o sistema Balcora com facilidade",
+       "rocket"},
       {2, "produtos", "Produtos e Catálogo", "Cadastro, preços, margens, pesagem e códigos de barras", "inventory"},
-      {3, "vendas-pdv", "Vendas e PDV", "Operação de checkout, meios de pagamento e finalização de vendas", "point_of_sale"},
+      {3, "vendas-pdv", "Vendas e PDV", "Operação de checkout, meios de pagamento e finalização de vendas",
+       "point_of_sale"},
       {4, "caixa", "Turnos e Caixa", "Abertura de turno, suprimento, sangria e fechamento cego", "point_of_sale"},
       {5, "clientes", "Clientes e Fiado", "Cadastro de clientes, controle de crédito e liquidação de contas", "people"},
-      {6, "estoque-compras", "Estoque e Compras", "Entrada de mercadorias por XML de NF-e e controle de perdas", "warehouse"},
+      {6, "estoque-compras", "Estoque e Compras", "Entrada de mercadorias por XML de NF-e e controle de perdas",
+       "warehouse"},
       {7, "financeiro", "Financeiro", "Contas a pagar, contas a receber e livro caixa diário", "account_balance"},
       {8, "fiscal", "Fiscal e SEFAZ", "Emissão de NFC-e, NF-e, contingência offline e cancelamento", "receipt_long"},
-      {9, "equipamentos", "Balanças e Equipamentos", "Configuração de balanças seriais, impressoras térmicas e leitores", "scale"},
-      {10, "configuracoes", "Configurações e Empresa", "Dados da empresa, filiais, certificado digital A1 e permissões", "settings"},
+      {9, "equipamentos", "Balanças e Equipamentos",
+       "Configuração de balanças seriais, impressoras térmicas e leitores", "scale"},
+      {10, "configuracoes", "Configurações e Empresa", "Dados da empresa, filiais, certificado digital A1 e permissões",
+       "settings"},
   };
+  // the catalogue the program installs, whoever is logged in when the tables are first made
+  const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("catálogo oficial da ajuda"));
   auto lote = db.batch();
   for (const auto& c : categorias)
     lote->insert(QStringLiteral("ajuda_categorias"),

@@ -6,6 +6,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -41,6 +42,8 @@ std::shared_ptr<Database> AjudaRepository::db() const {
 void AjudaRepository::inicializarTabelas() const {
   auto d = db();
   DatabaseExecutor& ex = *d;
+  // the help's own tables, made on first use
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("tabelas da central de ajuda"));
   ex.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_categorias (id TEXT PRIMARY KEY, nome TEXT NOT NULL, "
                      "descricao TEXT, icone TEXT NOT NULL, ordem INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT "
@@ -100,23 +103,30 @@ std::optional<AjudaArtigoModel> AjudaRepository::obterArtigoPorId(const QString&
   return AjudaArtigoModel::fromMap(rows.first());
 }
 
+std::shared_ptr<Database> AjudaRepository::database() const { return db(); }
+
 void AjudaRepository::registrarVisualizacao(const QString& id) const {
+  // the centre is open to every user: the count of its readings is the program's note
+  const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("leitura de artigo de ajuda"));
   db()->rawUpdate(QStringLiteral("UPDATE ajuda_artigos SET visualizacoes = visualizacoes + 1 WHERE id = ?"), {id});
 }
 
 void AjudaRepository::registrarFeedback(const QString& artigoId, bool ajudou,
                                         const std::optional<QString>& observacao) const {
-  auto d = db();
-  d->insert(QStringLiteral("ajuda_feedbacks"),
-            {{QStringLiteral("id"), UuidUtil::v7()},
-             {QStringLiteral("artigo_id"), artigoId},
-             {QStringLiteral("ajudou"), ajudou ? 1 : 0},
-             {QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()},
-             {QStringLiteral("criado_em"), agoraLocal()}});
-  d->rawUpdate(ajudou
-                   ? QStringLiteral("UPDATE ajuda_artigos SET feedback_positivo = feedback_positivo + 1 WHERE id = ?")
-                   : QStringLiteral("UPDATE ajuda_artigos SET feedback_negativo = feedback_negativo + 1 WHERE id = ?"),
-               {artigoId});
+  const EscopoDeOperacao opiniao = EscopoDeOperacao::sistema(QStringLiteral("opinião sobre artigo de ajuda"));
+  // the opinion and the article's count move together
+  db()->transaction([&](DatabaseTransaction& tx) {
+    tx.insert(QStringLiteral("ajuda_feedbacks"),
+              {{QStringLiteral("id"), UuidUtil::v7()},
+               {QStringLiteral("artigo_id"), artigoId},
+               {QStringLiteral("ajudou"), ajudou ? 1 : 0},
+               {QStringLiteral("observacao"), observacao ? QVariant(*observacao) : QVariant()},
+               {QStringLiteral("criado_em"), agoraLocal()}});
+    tx.rawUpdate(
+        ajudou ? QStringLiteral("UPDATE ajuda_artigos SET feedback_positivo = feedback_positivo + 1 WHERE id = ?")
+               : QStringLiteral("UPDATE ajuda_artigos SET feedback_negativo = feedback_negativo + 1 WHERE id = ?"),
+        {artigoId});
+  });
 }
 
 void AjudaRepository::salvarArtigo(const AjudaArtigoModel& artigo) const {

@@ -13,7 +13,9 @@ class DatabaseExecutor;
 
 // The help centre's articles, categories and feedback. The tables are made on first use
 // (not by the schema) and, while there is no category at all, filled with the official
-// catalogue. Nothing here is synchronised or audited. Blocking; errors reach the caller.
+// catalogue. Nothing here is synchronised or audited. Blocking; errors reach the caller. The
+// views and the readers' opinions are the program's own notes; who may write an article is asked
+// by the caller, on the thread that writes.
 class AjudaRepository {
  public:
   explicit AjudaRepository(std::shared_ptr<Database> database = {});
@@ -31,6 +33,8 @@ class AjudaRepository {
   void registrarFeedback(const QString& artigoId, bool ajudou, const std::optional<QString>& observacao) const;
   // The whole row is replaced.
   void salvarArtigo(const AjudaArtigoModel& artigo) const;
+  // The database written, for the checks of the act that writes it.
+  std::shared_ptr<Database> database() const;
   // Scored search with synonyms, best first; a blank query: the ten most viewed.
   QList<AjudaArtigoModel> pesquisar(const QString& consulta) const;
 

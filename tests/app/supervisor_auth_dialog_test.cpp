@@ -8,6 +8,7 @@
 #include <QTextDocumentFragment>
 
 #include "core/auth_test_fixture.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "models/usuario_model.h"
 #include "providers/usuario_provider.h"
@@ -234,7 +235,11 @@ TEST_F(SupervisorAuthDialogTest, RefusalsKeepTheDialogOpenWithTheirText) {
 
 TEST_F(SupervisorAuthDialogTest, AFailureWhileStoringIsShownAndTheDialogStays) {
   usuarios.selecionarUsuarioDireto(operador);
-  db()->execute("DROP TABLE supervisor_authorizations");
+  {
+    // a file that lost the table: the structure is the program's own
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("arquivo sem a tabela"));
+    db()->execute("DROP TABLE supervisor_authorizations");
+  }
   auto aberto = abrir(QStringLiteral("Remover Item do Carrinho"), QStringLiteral("PDV_REMOVE_ITEM"));
   // named, not bound: the lambdas below refer to them
   auto& d = aberto.dialog;

@@ -128,9 +128,8 @@ TEST_F(GuardaDeEscritaTest, EveryTableWithRightsIsWrittenOnlyInAnActOfOneOfThem)
   for (const DbRow& t : db()->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
     existentes << t.value(QStringLiteral("name")).toString();
   const auto nomeDe = [](const QString& codigo) {
-    for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
-      if (QString::fromLatin1(p.code) == codigo) return QStringLiteral("\"%1\"").arg(QString::fromUtf8(p.nome));
-    return QStringLiteral("\"%1\"").arg(codigo);
+    const QString nome = SecurityCatalog::nomeDe(codigo);
+    return QStringLiteral("\"%1\"").arg(nome.isEmpty() ? codigo : nome);
   };
   entrarCom({QStringLiteral("PDV_VIEW")});
   int andadas = 0;

@@ -931,6 +931,8 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
   UsuarioRepository(db()).insert(cida);
   AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
   auto liberacao = [&](const QString& id, int consumida, const char* expira = "2099-01-01T00:00:00.000Z") {
+    // stored as the supervisor's dialog leaves it
+    const EscopoDeOperacao dialogo = EscopoDeOperacao::sistema(QStringLiteral("liberação do teste"));
     db()->insert("supervisor_authorizations", {{"id", id},
                                                {"solicitante_id", cida.id},
                                                {"solicitante_nome", "Cida"},

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "auth_test_fixture.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "providers/usuario_provider.h"
 #include "repositories/usuario_repository.h"
@@ -46,16 +47,20 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
 
   // a block on the user refuses the switch like a wrong password
   const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-  db()->insert("access_blocks", {{"id", "b"},
-                                 {"empresa_id", "empresa-principal"},
-                                 {"usuario_id", salvo.id},
-                                 {"scope", "USER"},
-                                 {"reason", "x"},
-                                 {"starts_at", agora},
-                                 {"enabled", 1},
-                                 {"created_by", "ADMIN"},
-                                 {"created_at", agora},
-                                 {"updated_at", agora}});
+  {
+    // blocked by the monitor of another terminal
+    const EscopoDeOperacao monitor = EscopoDeOperacao::sistema(QStringLiteral("monitor do teste"));
+    db()->insert("access_blocks", {{"id", "b"},
+                                   {"empresa_id", "empresa-principal"},
+                                   {"usuario_id", salvo.id},
+                                   {"scope", "USER"},
+                                   {"reason", "x"},
+                                   {"starts_at", agora},
+                                   {"enabled", 1},
+                                   {"created_by", "ADMIN"},
+                                   {"created_at", agora},
+                                   {"updated_at", agora}});
+  }
   r.reset();
   provider.trocarUsuarioLogado(salvo, "segredo-ana1", [&r](bool ok) { r = ok; });
   QTRY_VERIFY_WITH_TIMEOUT(r.has_value(), 10000);

@@ -59,13 +59,8 @@ const QHash<QString, const Regra*>& porTabela() {
 }
 
 QString nomeDoDireito(const QString& codigo) {
-  static const QHash<QString, QString> nomes = [] {
-    QHash<QString, QString> m;
-    for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
-      m.insert(QString::fromLatin1(p.code), QString::fromUtf8(p.nome));
-    return m;
-  }();
-  return nomes.value(codigo, codigo);
+  const QString nome = SecurityCatalog::nomeDe(codigo);
+  return nome.isEmpty() ? codigo : nome;
 }
 
 }  // namespace
@@ -103,41 +98,38 @@ const QList<Regra>& mapa() {
             {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
 
-      livre(
-          {"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "session_commands",
-           "auth_sessions", "access_blocks", "integration_logs", "payment_terminal_mode_logs", "payment_events"},
-          "trilha, sessões e registros técnicos: escritos pelo ato que registram, pelo login ou pelo monitor, "
-          "que pede o seu direito"),
+      livre({"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "auth_sessions",
+             "integration_logs", "payment_terminal_mode_logs", "payment_events"},
+            "trilha, sessões e registros técnicos: escritos pelo ato que registram ou pelo login"),
+      // the users' monitor: a message to another terminal's session, a request to log out or a forced
+      // logout, and the blocks of new logins; the terminal that runs a command marks it done as the
+      // program's own work
+      direito({"session_commands"}, {"USER_DISABLE", "USER_MANAGE"}),
+      direito({"access_blocks"}, {"USER_DISABLE"}),
       livre({"sync_outbox", "sync_dead_letter", "sync_state", "sync_processed_events", "sync_versoes_base",
              "sync_conflitos_campos", "sync_inconsistencias"},
             "fila e estado da sincronização: escritos na transação da gravação que acompanham"),
       livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
              "produtos_busca_docsize", "produtos_busca_idx"},
             "índice de busca, refeito a partir dos produtos"),
-      livre({"supervisor_authorizations"},
-            "a liberação é dada pelo supervisor com a sua senha e gasta pelo guarda de acesso no ato que a pede"),
-      livre({"cest",
-             "cfop",
-             "ncm",
-             "nbs",
-             "lista_servicos_lc116",
-             "municipios",
-             "estados",
-             "cidades",
-             "origens_mercadoria",
-             "regimes_tributarios",
-             "meios_pagamento_sefaz",
-             "catalogos_metadados",
-             "unidades_medida",
-             "tributacao_icms",
-             "tributacao_pis_cofins",
-             "balanca_fabricantes",
-             "balanca_modelos",
-             "permissions",
-             "ajuda_artigos",
-             "ajuda_categorias",
-             "ajuda_feedbacks"},
-            "tabelas oficiais, catálogos e ajuda que o programa carrega do que instala"),
+      // a supervisor's release: stored by the check of the supervisor's password (the program's own
+      // operation, as the login), spent by the act it releases, inside that act
+      direito({"supervisor_authorizations"},
+              {"CASH_SANGRIA", "CASH_SUPRIMENTO", "SALE_RETURN", "SALE_CANCEL", "PDV_SELL_BELOW_COST",
+               "PDV_DELETE_SUSPENDED_SALE", "PAYMENT_RECONCILE", "PDV_FINALIZE_SALE"}),
+      livre({"cest", "cfop", "ncm", "nbs", "lista_servicos_lc116", "municipios", "estados", "cidades",
+             "origens_mercadoria", "regimes_tributarios", "meios_pagamento_sefaz", "catalogos_metadados",
+             "unidades_medida", "tributacao_icms", "tributacao_pis_cofins", "balanca_fabricantes", "balanca_modelos",
+             "permissions"},
+            "tabelas oficiais e catálogos que o programa carrega do que instala"),
+      // the help centre: its articles and categories are written by whoever manages the company (the
+      // official catalogue is loaded by the program); a reader's opinion and the view count are the
+      // program's own notes of what the centre, open to every user, was asked
+      direito({"ajuda_artigos", "ajuda_categorias"}, {"COMPANY_MANAGE"}),
+      Regra{lista({"ajuda_feedbacks"}),
+            Tipo::Sistema,
+            {},
+            QStringLiteral("opiniões dos leitores sobre os artigos de ajuda: registradas pelo próprio sistema")},
       // the company's fiscal set-up and its certificate
       direito({"empresa_fiscal_config", "empresa_certificado_digital"}, {"COMPANY_MANAGE"}),
       // labels belong to the product register: templates, batches and the print jobs sent

@@ -68,9 +68,7 @@ AuthorizationDecision AutorizacaoService::can(const std::optional<SecurityContex
   for (const QString& a : u.acoesPermitidas)
     if (UsuarioModel::legacyAcaoToCode().value(a) == efetivo) return AuthorizationDecision::allow();
   // the right by the name the profiles screen shows, with its code for the one who sets profiles
-  QString nome;
-  for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions())
-    if (efetivo == QLatin1String(p.code)) nome = QString::fromUtf8(p.nome);
+  const QString nome = SecurityCatalog::nomeDe(efetivo);
   const QString qual =
       nome.isEmpty() ? QStringLiteral("\"%1\"").arg(efetivo) : QStringLiteral("\"%1\" (%2)").arg(nome, efetivo);
   return AuthorizationDecision::deny(QStringLiteral("Você não possui a permissão ") + qual +

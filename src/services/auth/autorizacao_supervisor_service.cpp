@@ -158,7 +158,10 @@ AutorizacaoSupervisorModel AutorizacaoSupervisorService::conceder(
   if (!documentoId.isEmpty()) a.documentoId = documentoId;
   a.criadoEm = QDateTime::currentDateTimeUtc();
   a.expiraEm = a.criadoEm.addSecs(AutorizacaoSupervisorModel::kValidadeSegundos);
-  // The grant and its audit row are one write: a grant nobody can trace is not stored.
+  // The grant and its audit row are one write: a grant nobody can trace is not stored. It is the
+  // record of the supervisor's password checked, the program's own work as the login is; the act
+  // it releases spends it.
+  const EscopoDeOperacao conferencia = EscopoDeOperacao::sistema(QStringLiteral("liberação do supervisor"));
   AutorizacaoSupervisorRepository concessoes;
   concessoes.database()->transaction([&](DatabaseTransaction& tx) {
     concessoes.insert(a, &tx);

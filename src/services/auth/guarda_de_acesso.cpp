@@ -225,6 +225,8 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   if (const auto motivo = recusaDoUsuario(*sup, p))
     recusar(QStringLiteral("O supervisor %1 não pode autorizar esta operação: %2").arg(sup->nome, *motivo));
 
+  // the act released begins here: spending the release is its first write
+  auto ato = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
   // spent once: a second writer with the same release finds it taken
   const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
                                              "WHERE id = ? AND consumida = 0"),
@@ -233,6 +235,6 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;
-  r.escopo = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
+  r.escopo = std::move(ato);
   return r;
 }

@@ -9,6 +9,7 @@
 #include "core/app_exception.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/session/session_command_model.h"
@@ -300,6 +301,8 @@ void SessionManagerService::tratarRespostaHeartbeat(const QVariantMap& json) {
     const SessionCommandModel cmd = SessionCommandModel::fromMap(v.toMap());
     if (emitidoPelaPropriaSessao(cmd)) continue;
     try {
+      // a command the server brought is kept as this terminal received it: the program's own work
+      const EscopoDeOperacao recebido = EscopoDeOperacao::sistema(QStringLiteral("comando remoto recebido"));
       db()->insert(QStringLiteral("session_commands"), cmd.toMap(), ConflictAlgorithm::Ignore);
     } catch (...) {
       // executed all the same
@@ -410,6 +413,8 @@ void SessionManagerService::processarComando(const SessionCommandModel& cmd) {
 
 void SessionManagerService::atualizarStatusComando(const QString& id, const QString& status,
                                                    const QVariantMap& result) {
+  // the terminal that runs a command marks it as it ran, whoever is logged in here
+  const EscopoDeOperacao execucao = EscopoDeOperacao::sistema(QStringLiteral("comando remoto executado"));
   db()->update(QStringLiteral("session_commands"),
                {{QStringLiteral("status"), status},
                 {QStringLiteral("executed_at"), agoraSessao()},
@@ -442,6 +447,7 @@ void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
 
 void SessionManagerService::encerrarComandosDaSessao(const QString& sessionId) {
   try {
+    const EscopoDeOperacao fim = EscopoDeOperacao::sistema(QStringLiteral("comandos da sessão encerrada"));
     db()->rawUpdate(
         QStringLiteral("UPDATE session_commands SET status = 'COMPLETED', executed_at = ? WHERE "
                        "target_session_id = ? AND status IN ('PENDING', 'DELIVERED', 'AWAITING_SAFE_POINT')"),

@@ -114,16 +114,6 @@ const Column kDevolucaoItemColumns[] = {
     {"foto_path", "TEXT"},
 };
 
-// The codes the audit screen and its export check.
-const SchemaSupport::PermissionSeed kPermissions[] = {
-    {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
-     "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
-    {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
-     "Ver payloads completos, diffs JSON e rastros de sistema", 1, 91},
-    {"AUDIT_EXPORT", "ADMINISTRACAO", "Exportar Relatórios de Auditoria",
-     "Exportar trilha de auditoria em formatos externos", 0, 92},
-};
-
 template <size_t N>
 void addMissing(DatabaseExecutor& db, const QString& table, const Column (&columns)[N]) {
   const QSet<QString> existing = _getTableColumns(db, table);
@@ -136,7 +126,7 @@ void addMissing(DatabaseExecutor& db, const QString& table, const Column (&colum
 
 void garantirPermissoes(DatabaseExecutor& db) {
   QString ultimoErro;
-  const int falhas = SchemaSupport::seedPermissions(db, kPermissions, &ultimoErro);
+  const int falhas = SchemaSupport::seedPermissions(db, SecurityCatalog::auditSeeds(), &ultimoErro);
   if (falhas > 0) {
     SchemaSupport::log(
         QStringLiteral("[Migration] Permissões de auditoria não gravadas (%1): %2").arg(falhas).arg(ultimoErro));

@@ -189,17 +189,6 @@ void addAll(DatabaseExecutor& db, const Col* begin, const Col* end) {
   }
 }
 
-const SchemaSupport::PermissionSeed kPermissoesCaixaEAuditoria[] = {
-    {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
-     "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
-    {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
-     "Ver payloads completos, diffs JSON e rastros de sistema", 1, 91},
-    {"AUDIT_EXPORT", "ADMINISTRACAO", "Exportar Relatórios de Auditoria",
-     "Exportar trilha de auditoria em formatos externos", 0, 92},
-    {"CASH_TURNO_VIEW", "CAIXA", "Visualizar Turnos e Escalas", "Visualizar escalas e status de turnos operacionais", 0,
-     95},
-};
-
 }  // namespace
 
 void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db) {
@@ -284,7 +273,8 @@ void garantirEstruturaAuditoriaGlobal(DatabaseExecutor& db) {
   addAll(db, std::begin(kLateColumns), std::end(kLateColumns));
 
   // inside a creation the permission tables are not there yet: nothing is granted then
-  SchemaSupport::seedPermissions(db, kPermissoesCaixaEAuditoria);
+  SchemaSupport::seedPermissions(db, SecurityCatalog::auditSeeds());
+  SchemaSupport::seedPermissions(db, SecurityCatalog::cashShiftSeeds());
 }
 
 }  // namespace DatabaseMigrations

@@ -41,12 +41,6 @@ QString companyOf(const DbRow& row) {
   return v.isNull() ? QStringLiteral("empresa-principal") : v.toString();
 }
 
-// Inserts each code when missing and grants it to the administrator role; a code that
-// cannot be written now is tried again at the next run.
-void seedGuardPermissions(DatabaseExecutor& db, std::initializer_list<SchemaSupport::PermissionSeed> seeds) {
-  SchemaSupport::seedPermissions(db, std::span<const SchemaSupport::PermissionSeed>(seeds.begin(), seeds.size()));
-}
-
 void seedHeadOffice(DatabaseExecutor& db, const QString& agora) {
   DbRow company;
   try {
@@ -349,18 +343,7 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
       db, QStringLiteral(
               "CREATE INDEX IF NOT EXISTS idx_transf_itens_transf ON transferencia_armazem_itens(transferencia_id)"));
 
-  seedGuardPermissions(
-      db, {{"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
-           {"WAREHOUSE_CREATE", "ESTOQUE", "Cadastrar Armazém", "Criar novo armazém ou depósito", 0, 57},
-           {"WAREHOUSE_EDIT", "ESTOQUE", "Editar Armazém", "Alterar dados cadastrais de armazéns", 0, 58},
-           {"WAREHOUSE_DISABLE", "ESTOQUE", "Inativar Armazém", "Desativar armazém sem saldo ativo", 1, 59},
-           {"WAREHOUSE_SET_DEFAULT", "ESTOQUE", "Definir Armazém Padrão", "Alterar o armazém padrão da filial", 1, 60},
-           {"WAREHOUSE_TRANSFER", "ESTOQUE", "Transferir entre Armazéns", "Efetuar transferência física de produtos", 0,
-            61},
-           {"WAREHOUSE_STOCK_VIEW", "ESTOQUE", "Ver Estoque por Armazém", "Consultar divisão de saldo entre depósitos",
-            0, 62},
-           {"STOCK_WAREHOUSE_CHANGE", "ESTOQUE", "Alterar Armazém na Operação",
-            "Mudar armazém de destino em entradas/vendas", 1, 63}});
+  SchemaSupport::seedPermissions(db, SecurityCatalog::warehouseSeeds());
 
   semearArmazensDasFiliais(db);
 
@@ -477,16 +460,7 @@ void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
     }
   }
 
-  seedGuardPermissions(db, {{"STOCK_ADJUSTMENT_VIEW", "ESTOQUE", "Visualizar Ajustes e Perdas",
-                             "Consultar histórico de perdas e ajustes", 0, 70},
-                            {"STOCK_ADJUSTMENT_CREATE", "ESTOQUE", "Criar Ajuste de Estoque",
-                             "Registrar novo documento de ajuste", 0, 71},
-                            {"STOCK_ADJUSTMENT_CONFIRM", "ESTOQUE", "Confirmar Ajuste de Estoque",
-                             "Efetivar ajuste no estoque físico", 1, 72},
-                            {"STOCK_LOSS_CREATE", "ESTOQUE", "Registrar Perda de Estoque",
-                             "Registrar saída por perda/avaria/vencimento", 0, 73},
-                            {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste",
-                             "Autorizar ajustes pendentes de aprovação", 1, 74}});
+  SchemaSupport::seedPermissions(db, SecurityCatalog::stockAdjustmentSeeds());
 }
 
 namespace GuardState {

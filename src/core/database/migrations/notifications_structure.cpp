@@ -15,15 +15,6 @@ namespace {
 const CompanyTables::Registro kTabelasDeNotificacoes{CompanyTables::Papel::daEmpresa,
                                                      {{"notificacao_destinatarios", 6}, {"notificacoes", 5}}};
 
-constexpr std::array<SchemaSupport::PermissionSeed, 3> kPermissoes{{
-    {"NOTIF_VIEW_FISCAL", "NOTIFICACOES", "Ver Notificações Fiscais",
-     "Receber avisos de documentos fiscais pendentes de transmissão", 0, 1},
-    {"NOTIF_VIEW_FINANCEIRO", "NOTIFICACOES", "Ver Notificações Financeiras",
-     "Receber avisos de contas a pagar vencidas", 0, 2},
-    {"NOTIF_VIEW_ESTOQUE", "NOTIFICACOES", "Ver Notificações de Estoque",
-     "Receber avisos de produtos com estoque abaixo do mínimo", 0, 3},
-}};
-
 }  // namespace
 
 void criarTabelasNotificacoes(DatabaseExecutor& db) {
@@ -84,7 +75,7 @@ void criarTabelasNotificacoes(DatabaseExecutor& db) {
 void garantirEstruturaNotificacoes(DatabaseExecutor& db) {
   criarTabelasNotificacoes(db);
   QString erro;
-  if (SchemaSupport::seedPermissions(db, kPermissoes, &erro) > 0) {
+  if (SchemaSupport::seedPermissions(db, SecurityCatalog::notificationSeeds(), &erro) > 0) {
     SchemaSupport::log(QStringLiteral("[Migration] Permissões de notificações incompletas: ") + erro);
   }
 }

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "core/database/migrations/security_catalog.h"
+
 class DatabaseExecutor;
 
 // Small helpers shared by the schema files; not part of the public interface.
@@ -18,15 +20,9 @@ QString novoUuidV7();
 // One console line; the caller gives the bracketed tag as part of the text.
 void log(const QString& linha);
 
-// A permission code a structure guard adds to the catalogue.
-struct PermissionSeed {
-  const char* code;
-  const char* modulo;
-  const char* nome;
-  const char* descricao;
-  int critical;
-  int ordem;
-};
+// A permission code a structure guard adds to the catalogue (the codes and their names are kept
+// with the catalogue's).
+using PermissionSeed = SecurityCatalog::PermissionSeed;
 
 // Inserts each code when missing and grants it to "role-admin", both insert-or-ignore.
 // Does nothing while the permission tables are not there (a creation in progress: a

@@ -1,5 +1,7 @@
 #include "core/database/migrations/security_catalog.h"
 
+#include <QHash>
+
 #include <cstring>
 
 namespace SecurityCatalog {
@@ -364,6 +366,81 @@ const std::vector<DefaultRole>& defaultRoles() {
        {"SALE_VIEW", "STOCK_VIEW", "CUSTOMER_MANAGE"}},
   };
   return roles;
+}
+
+const std::vector<PermissionSeed>& warehouseSeeds() {
+  static const std::vector<PermissionSeed> list = {
+      {"WAREHOUSE_VIEW", "ESTOQUE", "Visualizar Armazéns", "Consultar armazéns e depósitos da loja", 0, 56},
+      {"WAREHOUSE_CREATE", "ESTOQUE", "Cadastrar Armazém", "Criar novo armazém ou depósito", 0, 57},
+      {"WAREHOUSE_EDIT", "ESTOQUE", "Editar Armazém", "Alterar dados cadastrais de armazéns", 0, 58},
+      {"WAREHOUSE_DISABLE", "ESTOQUE", "Inativar Armazém", "Desativar armazém sem saldo ativo", 1, 59},
+      {"WAREHOUSE_SET_DEFAULT", "ESTOQUE", "Definir Armazém Padrão", "Alterar o armazém padrão da filial", 1, 60},
+      {"WAREHOUSE_TRANSFER", "ESTOQUE", "Transferir entre Armazéns", "Efetuar transferência física de produtos", 0, 61},
+      {"WAREHOUSE_STOCK_VIEW", "ESTOQUE", "Ver Estoque por Armazém", "Consultar divisão de saldo entre depósitos", 0,
+       62},
+      {"STOCK_WAREHOUSE_CHANGE", "ESTOQUE", "Alterar Armazém na Operação",
+       "Mudar armazém de destino em entradas/vendas", 1, 63},
+  };
+  return list;
+}
+
+const std::vector<PermissionSeed>& stockAdjustmentSeeds() {
+  static const std::vector<PermissionSeed> list = {
+      {"STOCK_ADJUSTMENT_VIEW", "ESTOQUE", "Visualizar Ajustes e Perdas", "Consultar histórico de perdas e ajustes", 0,
+       70},
+      {"STOCK_ADJUSTMENT_CREATE", "ESTOQUE", "Criar Ajuste de Estoque", "Registrar novo documento de ajuste", 0, 71},
+      {"STOCK_ADJUSTMENT_CONFIRM", "ESTOQUE", "Confirmar Ajuste de Estoque", "Efetivar ajuste no estoque físico", 1,
+       72},
+      {"STOCK_LOSS_CREATE", "ESTOQUE", "Registrar Perda de Estoque", "Registrar saída por perda/avaria/vencimento", 0,
+       73},
+      {"STOCK_LOSS_APPROVE", "ESTOQUE", "Aprovar Perda ou Ajuste", "Autorizar ajustes pendentes de aprovação", 1, 74},
+  };
+  return list;
+}
+
+const std::vector<PermissionSeed>& auditSeeds() {
+  static const std::vector<PermissionSeed> list = {
+      {"AUDIT_VIEW", "ADMINISTRACAO", "Visualizar Registros de Auditoria",
+       "Consultar logs de operações, alterações e eventos do sistema", 0, 90},
+      {"AUDIT_TECHNICAL_VIEW", "ADMINISTRACAO", "Visualizar Detalhes Técnicos de Auditoria",
+       "Ver payloads completos, diffs JSON e rastros de sistema", 1, 91},
+      {"AUDIT_EXPORT", "ADMINISTRACAO", "Exportar Relatórios de Auditoria",
+       "Exportar trilha de auditoria em formatos externos", 0, 92},
+  };
+  return list;
+}
+
+const std::vector<PermissionSeed>& cashShiftSeeds() {
+  static const std::vector<PermissionSeed> list = {
+      {"CASH_TURNO_VIEW", "CAIXA", "Visualizar Turnos e Escalas", "Visualizar escalas e status de turnos operacionais",
+       0, 95},
+  };
+  return list;
+}
+
+const std::vector<PermissionSeed>& notificationSeeds() {
+  static const std::vector<PermissionSeed> list = {
+      {"NOTIF_VIEW_FISCAL", "NOTIFICACOES", "Ver Notificações Fiscais",
+       "Receber avisos de documentos fiscais pendentes de transmissão", 0, 1},
+      {"NOTIF_VIEW_FINANCEIRO", "NOTIFICACOES", "Ver Notificações Financeiras",
+       "Receber avisos de contas a pagar vencidas", 0, 2},
+      {"NOTIF_VIEW_ESTOQUE", "NOTIFICACOES", "Ver Notificações de Estoque",
+       "Receber avisos de produtos com estoque abaixo do mínimo", 0, 3},
+  };
+  return list;
+}
+
+QString nomeDe(const QString& code) {
+  static const QHash<QString, QString> nomes = [] {
+    QHash<QString, QString> m;
+    for (const auto* seeds :
+         {&warehouseSeeds(), &stockAdjustmentSeeds(), &auditSeeds(), &cashShiftSeeds(), &notificationSeeds()})
+      for (const PermissionSeed& s : *seeds) m.insert(QString::fromLatin1(s.code), QString::fromUtf8(s.nome));
+    // the catalogue's own name wins where a pass seeds a code it also holds
+    for (const Permission& p : permissions()) m.insert(QString::fromLatin1(p.code), QString::fromUtf8(p.nome));
+    return m;
+  }();
+  return nomes.value(code);
 }
 
 }  // namespace SecurityCatalog

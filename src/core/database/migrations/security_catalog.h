@@ -35,4 +35,26 @@ struct DefaultRole {
 
 const std::vector<DefaultRole>& defaultRoles();
 
+// A code a structure pass adds beside the catalogue, with the display order it gives it.
+struct PermissionSeed {
+  const char* code;
+  const char* modulo;
+  const char* nome;
+  const char* descricao;
+  int critical;
+  int ordem;
+};
+
+// What each structure pass seeds: the warehouses' codes, the stock adjustments' and losses', the
+// audit screens', the cash shifts' view and the notices'.
+const std::vector<PermissionSeed>& warehouseSeeds();
+const std::vector<PermissionSeed>& stockAdjustmentSeeds();
+const std::vector<PermissionSeed>& auditSeeds();
+const std::vector<PermissionSeed>& cashShiftSeeds();
+const std::vector<PermissionSeed>& notificationSeeds();
+
+// The Portuguese name of a code of the catalogue or of a structure pass (the catalogue's own first);
+// empty for a code neither names.
+QString nomeDe(const QString& code);
+
 }  // namespace SecurityCatalog

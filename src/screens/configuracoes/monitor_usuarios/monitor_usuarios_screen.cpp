@@ -777,12 +777,14 @@ QDialog* MonitorUsuariosScreen::mostrarDetalhes(const AuthSessionModel& s) {
 namespace {
 
 // A result toast, only while the place the dialog was opened from is still there.
-void avisarResultado(QWidget* origem, bool ok, const QString& sucesso, const QString& falha) {
+// a refusal for the user's rights says which right it asks
+void avisarResultado(QWidget* origem, bool ok, const QString& sucesso, const QString& falha,
+                     const QString& recusa = {}) {
   if (!origem) return;
   if (ok)
     AppToast::success(origem, sucesso);
   else
-    AppToast::error(origem, falha);
+    AppToast::error(origem, recusa.isEmpty() ? falha : falha + u' ' + recusa);
 }
 
 }  // namespace
@@ -813,7 +815,8 @@ QDialog* MonitorUsuariosScreen::mostrarForcarLogout(const AuthSessionModel& s) {
     if (!self || !self->deps_.monitor) return;
     const bool ok = self->deps_.monitor->forcarLogout(m, id);
     avisarResultado(self, ok, QStringLiteral("Logout forçado executado com sucesso!"),
-                    QStringLiteral("Falha ao forçar logout."));
+                    QStringLiteral("Falha ao forçar logout."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
@@ -841,7 +844,8 @@ QDialog* MonitorUsuariosScreen::mostrarSolicitarLogout(const AuthSessionModel& s
     if (!self || !self->deps_.monitor) return;
     const bool ok = self->deps_.monitor->solicitarLogout(id);
     avisarResultado(self, ok, QStringLiteral("Solicitação de logout enviada ao terminal."),
-                    QStringLiteral("Falha ao solicitar logout."));
+                    QStringLiteral("Falha ao solicitar logout."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
@@ -874,7 +878,8 @@ QDialog* MonitorUsuariosScreen::mostrarForcarLogoutEmMassa(const QList<AuthSessi
     if (!self) return;
     if (ok) self->limparSelecao();
     avisarResultado(self, ok, QStringLiteral("Logout forçado executado para os terminais selecionados."),
-                    QStringLiteral("Erro ao forçar logout em massa."));
+                    QStringLiteral("Erro ao forçar logout em massa."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
@@ -902,7 +907,8 @@ QDialog* MonitorUsuariosScreen::mostrarSolicitarLogoutEmMassa(const QList<AuthSe
     if (!self) return;
     if (ok) self->limparSelecao();
     avisarResultado(self, ok, QStringLiteral("Solicitação enviada para os terminais selecionados."),
-                    QStringLiteral("Erro ao solicitar logout em massa."));
+                    QStringLiteral("Erro ao solicitar logout em massa."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
@@ -1066,7 +1072,8 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
     }
     const bool ok = self->deps_.monitor->enviarMensagem(estado->remetente, msg, destino);
     avisarResultado(self, ok, QStringLiteral("Mensagem transmitida com sucesso!"),
-                    QStringLiteral("Falha ao transmitir mensagem."));
+                    QStringLiteral("Falha ao transmitir mensagem."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   texto->setFocus();
@@ -1132,7 +1139,8 @@ QDialog* MonitorUsuariosScreen::mostrarBloquear(const QString& targetUsuarioId) 
     if (!self || !self->deps_.monitor) return;
     const bool ok = self->deps_.monitor->bloquearNovosAcessos(*limite, sc, mo, targetUsuarioId);
     avisarResultado(self, ok, QStringLiteral("Bloqueio de acessos ativado!"),
-                    QStringLiteral("Falha ao ativar bloqueio."));
+                    QStringLiteral("Falha ao ativar bloqueio."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
@@ -1156,7 +1164,8 @@ QDialog* MonitorUsuariosScreen::confirmarLiberacao() {
     if (!self || !self->deps_.monitor) return;
     const bool ok = self->deps_.monitor->liberarAcessos();
     avisarResultado(self, ok, QStringLiteral("Acessos liberados com sucesso!"),
-                    QStringLiteral("Falha ao liberar acessos."));
+                    QStringLiteral("Falha ao liberar acessos."),
+                    self && self->deps_.monitor ? self->deps_.monitor->recusa() : QString());
   }));
   col->addLayout(botoes);
   d->open();
