@@ -1206,6 +1206,37 @@ TEST_F(PagamentoHubTest, ATefApprovalPendingConfirmationIsUndoneNeverListedToRef
   EXPECT_EQ(ids(), (QStringList{"tef-confirmada", "stone"}));
 }
 
+// A TEF point the payment settings bound to a computer (the point's computer, which is how the
+// counter finds its machine; the computer's own record names none) is that computer's: its
+// start-up confirms a finished sale's pending payment and undoes an abandoned one, while another
+// computer's start-up and sales leave both to it.
+TEST_F(PagamentoHubTest, ATefPointBoundToAComputerInThePaymentSettingsIsSettledByThatComputer) {
+  integrar(P::TEF);
+  computadorDe("device-a", QString());
+  computadorDe("device-b", QString());
+  maquina("tef-a", P::TEF, "TEF A", "ONLINE", QStringLiteral("pc-device-a"));
+  venda("v-fin", "FINALIZADA");
+  venda("v-cancelada", "CANCELADA");
+  tentativa("a-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true, 900);
+  linha("v-fin", "a-fin");
+  tentativa("a-abandonada", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-cancelada"), QStringLiteral("tef-a"), true,
+            900);
+  deviceId = QStringLiteral("device-b");
+  {
+    PagamentoHubService deB(dependencias());
+    deB.reconciliarPendentesDesteComputador(QStringLiteral("device-b"));
+    EXPECT_FALSE(deB.confirmarTransacao(lida("a-fin")));
+    EXPECT_TRUE(confirmadas.isEmpty()) << confirmadas.join(", ").toStdString();
+    EXPECT_TRUE(desfeitas.isEmpty()) << desfeitas.join(", ").toStdString();
+  }
+  deviceId = QStringLiteral("device-a");
+  hub->reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
+  EXPECT_EQ(confirmadas, QStringList{"a-fin"});
+  EXPECT_EQ(desfeitas, QStringList{"a-abandonada"});
+  EXPECT_EQ(lida("a-fin").tefStatusConfirmacao.value_or(""), "CONFIRMADO");
+  EXPECT_EQ(lida("a-abandonada").status, EstadoTeste::CANCELED);
+}
+
 // A table's TEF approval made at computer A's point and received at computer B: B's sale does
 // not confirm it through its own client (A's holds it) and journals why; A's next start-up
 // confirms it. B's own approvals are confirmed by B as before.

@@ -6,6 +6,11 @@
 //   sefaz_local --pasta <dir> --cnpj <14 digits>
 // Commands on standard input, one a line:
 //   rejeitar [cStat [motivo]]  the next authorisation is rejected (209 unless told)
+//   atrasar [segundos]         the next authorisation is taken (and authorised) but answered only
+//                              after that long (40 s unless told): later than the client waits
+//   processar                  the next authorisation is answered "103 Lote recebido" with a
+//                              receipt whose queries say "105 em processamento"; the key's
+//                              query finds it authorised
 //   pedidos                    how many requests arrived, per service
 #include <QMap>
 #include <QString>
@@ -34,6 +39,8 @@ using ProgramaLocal::linha;
 struct Estado {
   std::mutex mutex;
   std::optional<std::pair<QString, QString>> rejeitarProxima;
+  int atrasarProximaMs = 0;
+  bool processarProxima = false;
   QMap<QString, QByteArray> protocolos;  // authorised NF-e: key -> protNFe
   QMap<QString, int> porServico;
 };
@@ -63,6 +70,22 @@ SefazTestServer::Resposta responder(Estado& estado, const SefazTestServer::Pedid
     resumo = n.chave + QLatin1Char(' ') + cStat + QLatin1Char(' ') + motivo + QStringLiteral(" vNF=") +
              SR::campoDoPedido(p, QStringLiteral("vNF")) + QStringLiteral(" vDesc=") +
              SR::campoDoPedido(p, QStringLiteral("vDesc"));
+    if (estado.processarProxima && cStat == QLatin1String("100")) {
+      // taken for asynchronous processing: the batch's answer carries a receipt, no protocol
+      estado.processarProxima = false;
+      r = SR::retEnviNFe(QStringLiteral("103"), QStringLiteral("Lote recebido com sucesso"),
+                         QStringLiteral("3510000%1").arg(estado.porServico[servico], 8, 10, QLatin1Char('0')));
+      resumo += QStringLiteral(" respondida 103");
+    }
+    if (estado.atrasarProximaMs > 0) {
+      r.delayMs = estado.atrasarProximaMs;
+      estado.atrasarProximaMs = 0;
+      resumo += QStringLiteral(" respondida após %1 s").arg(r.delayMs / 1000);
+    }
+  } else if (servico == QLatin1String("NFeRetAutorizacao4")) {
+    const QString nRec = SR::campoDoPedido(p, QStringLiteral("nRec"));
+    r = SR::retConsReciNFe(QStringLiteral("105"), QStringLiteral("Lote em processamento"), nRec);
+    resumo = nRec + QStringLiteral(" 105");
   } else if (servico == QLatin1String("NFeConsultaProtocolo4")) {
     const QString chave = SR::campoDoPedido(p, QStringLiteral("chNFe"));
     if (estado.protocolos.contains(chave)) {
@@ -129,6 +152,13 @@ int main(int argc, char** argv) {
                                                  : QStringLiteral("Rejeição: IE do emitente inválida");
         estado.rejeitarProxima = std::make_pair(cStat, motivo);
         linha(QStringLiteral("PRÓXIMA REJEITADA ") + cStat);
+      } else if (partes.first() == QLatin1String("atrasar")) {
+        const int segundos = partes.size() > 1 ? partes.at(1).toInt() : 40;
+        estado.atrasarProximaMs = (segundos > 0 ? segundos : 40) * 1000;
+        linha(QStringLiteral("PRÓXIMA ATRASADA %1 s").arg(estado.atrasarProximaMs / 1000));
+      } else if (partes.first() == QLatin1String("processar")) {
+        estado.processarProxima = true;
+        linha(QStringLiteral("PRÓXIMA EM PROCESSAMENTO (103/105)"));
       } else if (partes.first() == QLatin1String("pedidos")) {
         int total = 0;
         for (auto it = estado.porServico.cbegin(); it != estado.porServico.cend(); ++it) {

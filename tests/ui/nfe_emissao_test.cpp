@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -1143,6 +1144,33 @@ TEST_F(NfeEmissaoPaginaTest, ImportacaoPorEnterEFormularioDoItemNoPrimeiroCampo)
   QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "itemCodigo");
   QTest::keyClicks(QApplication::focusWidget(), "COD-77");
   EXPECT_EQ(form->findChild<QLineEdit*>("itemCodigo")->text(), "COD-77");
+}
+
+// The item grid by keyboard: Tab walks its number fields and leaves it for the next part of the
+// page, Shift+Tab leaves it backwards; neither wraps inside the grid for good.
+TEST_F(NfeEmissaoPaginaTest, TabSaiDaGradeDeItensNosDoisSentidos) {
+  host_.activateWindow();
+  auto* p = abrir();
+  for (const auto& prod : p->estado().produtos)
+    if (prod.id == QLatin1String("prod-cafe")) p->adicionarProduto(prod);
+  QTRY_VERIFY(p->findChild<QLineEdit*>(QStringLiteral("nfeQtd0")) &&
+              p->findChild<QLineEdit*>(QStringLiteral("nfeQtd0"))->isVisible());
+  auto* grade = p->findChild<QTableWidget*>(QStringLiteral("nfeTabelaItens"));
+  ASSERT_NE(grade, nullptr);
+  const auto naGrade = [grade](QWidget* w) { return w && (w == grade || grade->isAncestorOf(w)); };
+  for (const Qt::KeyboardModifier sentido : {Qt::NoModifier, Qt::ShiftModifier}) {
+    SCOPED_TRACE(sentido == Qt::NoModifier ? "Tab" : "Shift+Tab");
+    auto* qtd = p->findChild<QLineEdit*>(QStringLiteral("nfeQtd0"));
+    qtd->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(qtd->hasFocus());
+    QStringList caminho;
+    for (int i = 0; i < 12 && naGrade(QApplication::focusWidget()); ++i) {
+      QWidget* foco = QApplication::focusWidget();
+      caminho << foco->objectName();
+      QTest::keyClick(foco, Qt::Key_Tab, sentido);
+    }
+    EXPECT_FALSE(naGrade(QApplication::focusWidget())) << caminho.join(QLatin1String(" > ")).toStdString();
+  }
 }
 
 // The recipient's and the product's searches by keyboard: the arrows walk the suggestions shown

@@ -582,6 +582,8 @@ QWidget* NfeEmissaoDialog::montarTabela() {
        QStringLiteral("Ações")});
   tabela_->verticalHeader()->hide();
   tabela_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab walks the line's fields and leaves the grid: moving from cell to cell kept Shift+Tab inside
+  tabela_->setTabKeyNavigation(false);
   tabela_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   const bool bloqueado = estado_.valoresBloqueados();
   QPointer<NfeEmissaoDialog> self(this);

@@ -354,13 +354,15 @@ bool PagamentoHubService::pontoTefDeOutroComputador(const PagamentoTransacaoMode
     auto db = deps_.contexto.banco();
     if (!db->hasTable(QStringLiteral("loja_computadores")) || !db->hasTable(QStringLiteral("payment_terminals")))
       return false;
-    // the computers whose machine or TEF terminal number is this point, as maquinasDoComputador reads them
+    // the computers whose machine or TEF terminal number is this point, or that the point is bound to,
+    // as maquinasDoComputador reads them
     const DbRows donos = db->rawQuery(
         QStringLiteral("SELECT c.device_id FROM loja_computadores c WHERE c.deletado_em IS NULL AND "
                        "(c.maquininha_id = ? OR c.tef_equipamento = ? OR c.tef_terminal_id IN (SELECT "
                        "p.terminal_id_externo FROM payment_terminals p WHERE p.id = ? AND p.provider = 'TEF' AND "
-                       "p.deletado_em IS NULL))"),
-        {*t.terminalId, *t.terminalId, *t.terminalId});
+                       "p.deletado_em IS NULL) OR c.id IN (SELECT p.caixa_padrao_id FROM payment_terminals p WHERE "
+                       "p.id = ? AND p.deletado_em IS NULL))"),
+        {*t.terminalId, *t.terminalId, *t.terminalId, *t.terminalId});
     if (donos.isEmpty()) return false;  // a point no computer names: this one's, as before
     const QString deste =
         (deps_.deviceId ? deps_.deviceId() : DispositivoLocal::obterOuCriar(db, {}, DispositivoLocal::NovoId::v7))
@@ -872,13 +874,19 @@ QStringList PagamentoHubService::maquinasDoComputador(const QString& deviceId) c
   const auto computador = FilialRepository(db).obterComputadorPorDeviceId(deviceId.toLower());
   if (!computador) return ids;
   if (computador->maquininhaId && !computador->maquininhaId->isEmpty()) ids << *computador->maquininhaId;
+  if (!db->hasTable(QStringLiteral("payment_terminals"))) return ids;
   // the TEF point's record carries the computer's TEF terminal number
   const QString tefTerminal = computador->tefTerminalId.value_or(QString()).trimmed();
-  if (!tefTerminal.isEmpty() && db->hasTable(QStringLiteral("payment_terminals")))
+  if (!tefTerminal.isEmpty())
     for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE provider = 'TEF' AND "
                                                       "terminal_id_externo = ? AND deletado_em IS NULL"),
                                        {tefTerminal}))
       if (!ids.contains(r.value(QStringLiteral("id")).toString())) ids << r.value(QStringLiteral("id")).toString();
+  // a machine the payment settings bound to this computer: the counter charges through it
+  for (const DbRow& r : db->rawQuery(
+           QStringLiteral("SELECT id FROM payment_terminals WHERE caixa_padrao_id = ? AND deletado_em IS NULL"),
+           {computador->id}))
+    if (!ids.contains(r.value(QStringLiteral("id")).toString())) ids << r.value(QStringLiteral("id")).toString();
   return ids;
 }
 

@@ -10,9 +10,11 @@
 // the client write that first half and then kill itself (SIGKILL), the answer cut short.
 // A "<CMD>.segurar" file makes the client hold the request it took (the customer typing the PIN)
 // until "SOLTAR" appears in the script folder.
-// Stops when "PARAR" appears in the script folder, or after two minutes.
+// A "<CMD>.sair" file makes the client end right after it answered that command (the client
+// closed after an approval): what the program sends next is never taken.
+// Stops when "PARAR" appears in the script folder, or after two minutes (or the seconds given).
 //
-// Usage: tef_cliente_falso <request folder> <response folder> <script folder>
+// Usage: tef_cliente_falso <request folder> <response folder> <script folder> [seconds]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,7 +23,9 @@
 #include <QThread>
 
 #include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 
 namespace {
 QByteArray ler(const QString& caminho) {
@@ -63,12 +67,13 @@ int main(int argc, char** argv) {
   const QString req = QString::fromLocal8Bit(argv[1]);
   const QString resp = QString::fromLocal8Bit(argv[2]);
   const QString roteiro = QString::fromLocal8Bit(argv[3]);
+  const qint64 limiteMs = argc > 4 && std::atoi(argv[4]) > 0 ? std::atoi(argv[4]) * qint64(1000) : 120000;
   QElapsedTimer relogio;
   relogio.start();
   QFile pronto(roteiro + QStringLiteral("/PRONTO"));
   if (pronto.open(QIODevice::WriteOnly)) pronto.close();
   QByteArray retida;
-  while (relogio.elapsed() < 120000 && !QFileInfo::exists(roteiro + QStringLiteral("/PARAR"))) {
+  while (relogio.elapsed() < limiteMs && !QFileInfo::exists(roteiro + QStringLiteral("/PARAR"))) {
     const QString arquivo = req + QStringLiteral("/IntPos.001");
     if (!QFileInfo::exists(arquivo)) {
       QThread::msleep(20);
@@ -96,7 +101,8 @@ int main(int argc, char** argv) {
       while (QFileInfo::exists(resp + QStringLiteral("/IntPos.001")) && espera.elapsed() < 10000) QThread::msleep(10);
     }
     if (QFileInfo::exists(roteiro + QLatin1Char('/') + comando + QStringLiteral(".segurar")))
-      while (!QFileInfo::exists(roteiro + QStringLiteral("/SOLTAR")) && relogio.elapsed() < 120000) QThread::msleep(20);
+      while (!QFileInfo::exists(roteiro + QStringLiteral("/SOLTAR")) && relogio.elapsed() < limiteMs)
+        QThread::msleep(20);
     const QString resposta = roteiro + QLatin1Char('/') + comando + QStringLiteral(".resp");
     const QString reter = roteiro + QLatin1Char('/') + comando + QStringLiteral(".reter");
     if (QFileInfo::exists(resposta)) {
@@ -124,6 +130,7 @@ int main(int argc, char** argv) {
         gravarInteiro(resp, QStringLiteral("IntPos.001"), texto);
       }
     }
+    if (QFileInfo::exists(roteiro + QLatin1Char('/') + comando + QStringLiteral(".sair"))) break;
   }
   return 0;
 }
