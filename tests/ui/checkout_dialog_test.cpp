@@ -18,6 +18,7 @@
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_toast.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "providers/caixa_provider.h"
 #include "providers/cliente_provider.h"
@@ -982,6 +983,20 @@ TEST_F(CheckoutDialogTest, TheReceiptPopupAndTheProgressOfAReversal) {
   ASSERT_NE(r2->findChild<QLabel*>("viaCliente"), nullptr);
   EXPECT_EQ(r2->findChild<QLabel*>("viaCliente")->text(), "VIA DO CLIENTE\nAPROVADO");
   r2->reject();
+
+  // leaving with an approved payment: its receipt is a link, never its markup as text
+  TransacaoPagamentoResumo aprovada = t;
+  aprovada.status = QStringLiteral("APPROVED");
+  linha.paymentTransactionId = aprovada.id;
+  auto* sair = new SairCheckoutDialog(&host_, {linha}, [](const QString&) {}, {{aprovada.id, aprovada}});
+  sair->openOver();
+  const QList<QLabel*> links = sair->findChildren<QLabel*>(QStringLiteral("linkComprovante"));
+  ASSERT_FALSE(links.isEmpty());
+  for (QLabel* l : links) {
+    QTRY_VERIFY(l->isVisible());
+    EXPECT_TRUE(RotulosTextoSimples::mostraComoMarcacao(l)) << l->text().toStdString();
+  }
+  QTest::keyClick(sair, Qt::Key_Escape);
 
   auto* p = new ProgressoEstornoDialog(&host_, true);
   p->openOver();

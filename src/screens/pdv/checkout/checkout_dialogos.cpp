@@ -425,8 +425,10 @@ void CpfNotaDialog::responder(std::optional<QString> v) {
 namespace {
 
 QLabel* linkComprovante(const QString& rotulo, std::function<void()> abrir) {
-  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(rotulo));
+  auto* l = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(rotulo.toHtmlEscaped()));
   l->setObjectName(QStringLiteral("linkComprovante"));
+  // a link, said so: the program shows every other label as plain text
+  l->setTextFormat(Qt::RichText);
   l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   l->setStyleSheet(QStringLiteral("font-size:11px;"));
   QObject::connect(l, &QLabel::linkActivated, l, [abrir](const QString&) { abrir(); });
