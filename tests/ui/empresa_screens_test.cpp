@@ -314,6 +314,22 @@ TEST_F(EmpresaTelas, PostalCodeLookupFillsAddressAndIbgeOnlyForEightDigits) {
   EXPECT_TRUE(t->alterado());
 }
 
+// Loaded, the page is built again: the focus is on its first field, so what is typed at once lands
+// there, never on the footer's "Cancelar".
+TEST_F(EmpresaTelas, TheCompanyPageOpensOnItsFirstFieldOnceLoaded) {
+  provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
+            {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});
+  auto t = telaEmpresa(false);
+  t->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+  AppTextField* razao = t->campo("razao");
+  ASSERT_NE(razao, nullptr);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(razao->input()));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" Ltda"));
+  EXPECT_EQ(razao->text(), QStringLiteral("Mercado Teste Ltda"));
+}
+
 TEST_F(EmpresaTelas, SaveWithServerDownSavesLocallyAndSaysTheServerCopyIsPending) {
   provider({{QStringLiteral("cnpj_cpf"), QStringLiteral("11222333000181")},
             {QStringLiteral("razao_social"), QStringLiteral("Mercado Teste")}});

@@ -384,6 +384,7 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
     carregando_ = false;
     alterado_ = false;
     reconstruir();
+    focarPrimeiroCampo();
     emit carregado();
     return;
   }
@@ -393,9 +394,23 @@ void EmpresaFiliaisScreen::aplicarCarga(const Carga& c) {
     self->carregando_ = false;
     self->alterado_ = false;
     self->reconstruir();
+    self->focarPrimeiroCampo();
     self->testarEtiqueta();
     emit self->carregado();
   });
+}
+
+void EmpresaFiliaisScreen::focarPrimeiroCampo() {
+  if (focoInicial_) return;
+  focoInicial_ = true;
+  // the page is built again once loaded: the focus it had went with the old widgets, onto the
+  // footer's first button, where what is typed at once goes nowhere
+  if (auto* f = qobject_cast<QLineEdit*>(window()->focusWidget()); f && isAncestorOf(f) && !f->isReadOnly()) return;
+  for (const char* nome : {"razao", "fantasia"})
+    if (AppTextField* c = campo(QString::fromLatin1(nome)); c && c->input()->isEnabled() && !c->input()->isReadOnly()) {
+      c->input()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
 }
 
 void EmpresaFiliaisScreen::carregarLojas(std::function<void()> depois) {

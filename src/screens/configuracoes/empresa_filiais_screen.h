@@ -89,6 +89,8 @@ class EmpresaFiliaisScreen : public QWidget {
   bool alterado() const { return alterado_; }
   // Named text fields of cards 1 and 5.
   AppTextField* campo(const QString& nome) const;
+  // Once, after the first load: the focus on the first field the user may type in, unless it is on a field
+  void focarPrimeiroCampo();
   CidadeEstadoRow* cidadeEstado() const { return cidadeEstado_; }
   AppFormFooter* rodape() const { return rodape_; }
   QWidget* corpo() const;
@@ -157,6 +159,7 @@ class EmpresaFiliaisScreen : public QWidget {
   QString ultimoAviso_;
   Estado e_;
   bool iniciado_ = false;
+  bool focoInicial_ = false;  // the first load put the focus on the first field
   bool carregando_ = true;
   bool salvando_ = false;
   bool buscandoCep_ = false;
