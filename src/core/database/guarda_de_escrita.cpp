@@ -66,6 +66,11 @@ QString nomeDoDireito(const QString& codigo) {
 }  // namespace
 
 const QList<Regra>& mapa() {
+  // every act that moves goods, one list for the ledger, the products and the warehouse balances
+  static const QStringList atosQueMovemEstoque =
+      lista({"PRODUCT_MANAGE", "PDV_FINALIZE_SALE", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN",
+             "ENTRY_CONFIRM", "PURCHASE_RECEIVE", "STOCK_MANUAL_ADJUST", "STOCK_BALANCE_EDIT", "STOCK_MANUAL_REVERSE",
+             "STOCK_TRANSFER", "WAREHOUSE_TRANSFER", "STOCK_ADJUSTMENT_CONFIRM", "STOCK_LOSS_APPROVE"});
   static const QList<Regra> m = {
       // the shop's registers and its people: written only by the act that holds the right
       direito({"clientes"}, {"CUSTOMER_MANAGE"}),
@@ -272,17 +277,13 @@ const QList<Regra>& mapa() {
       // opening stock of the register and its import, the sale and the restaurant's closing, their
       // cancellation and return, the goods entry, the purchase receipt, the manual moves and their reversal,
       // the transfers, the adjustments made effective); the product register also writes its own row
-      direito({"movimentacoes_estoque", "produtos"},
-              {"PRODUCT_MANAGE", "PDV_FINALIZE_SALE", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN",
-               "ENTRY_CONFIRM", "PURCHASE_RECEIVE", "STOCK_MANUAL_ADJUST", "STOCK_BALANCE_EDIT", "STOCK_MANUAL_REVERSE",
-               "STOCK_TRANSFER", "WAREHOUSE_TRANSFER", "STOCK_ADJUSTMENT_CONFIRM", "STOCK_LOSS_APPROVE"}),
+      Regra{lista({"movimentacoes_estoque", "produtos"}), Tipo::Direito, atosQueMovemEstoque, {}},
       // the warehouse balances: the same acts, and an adjustment or loss recorded for approval, which holds
       // the balances it reads
-      direito({"armazem_estoque_saldos"},
-              {"PRODUCT_MANAGE", "PDV_FINALIZE_SALE", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE", "SALE_RETURN",
-               "ENTRY_CONFIRM", "PURCHASE_RECEIVE", "STOCK_MANUAL_ADJUST", "STOCK_BALANCE_EDIT", "STOCK_MANUAL_REVERSE",
-               "STOCK_TRANSFER", "WAREHOUSE_TRANSFER", "STOCK_ADJUSTMENT_CONFIRM", "STOCK_LOSS_APPROVE",
-               "STOCK_ADJUSTMENT_CREATE", "STOCK_LOSS_CREATE"}),
+      Regra{lista({"armazem_estoque_saldos"}),
+            Tipo::Direito,
+            atosQueMovemEstoque + lista({"STOCK_ADJUSTMENT_CREATE", "STOCK_LOSS_CREATE"}),
+            {}},
       // a sale price's history and the labels it leaves to print: the register's reprice and its import, the
       // labels printed, and the goods entry that reprices what it brings in
       direito({"product_price_history", "price_change_label_status"}, {"PRODUCT_MANAGE", "ENTRY_CONFIRM"}),
