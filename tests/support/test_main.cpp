@@ -6,6 +6,7 @@
 #include "core/database/guarda_de_escrita.h"
 #include "core/utils/log.h"
 #include "platform/http_fetch.h"
+#include "support/suites_que_preparam_sem_ato.h"
 #include "test_paths.h"
 
 #include <QApplication>
@@ -134,6 +135,17 @@ class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
   }
 };
 
+// Whether the suite about to run still prepares its rows outside any operation.
+class PreparoSemAto : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo& info) override {
+    QString suite = QString::fromLatin1(info.test_suite_name());
+    suite = suite.mid(suite.lastIndexOf(QLatin1Char('/')) + 1);
+    bool passa = false;
+    for (const char* s : kSuitesQuePreparamSemAto) passa = passa || suite == QLatin1String(s);
+    GuardaDeEscrita::deixarPassarSemUsuario(passa);
+  }
+};
+
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     QMutexLocker lock(&logMutex);
@@ -217,8 +229,8 @@ int main(int argc, char** argv) {
   // the HTTP program of this build: the test programs do not sit beside the module
   HttpFetch::definirProgramaAParteParaTestes(QStringLiteral(BALCORA_BINARY_DIR "/data/balcora-http"));
   ::testing::InitGoogleTest(&argc, argv);
-  // a write no act asked a right for, made while a user is logged in, fails the test that made it even
-  // where the caller swallowed the refusal: the suites find the writer nobody named
+  // a write no act asked a right for, whoever is logged in, fails the test that made it even where the
+  // caller swallowed the refusal: the suites find the writer nobody named
   GuardaDeEscrita::aoEscreverForaDeAto([](const QString& tabela, const QString& mensagem) {
     ADD_FAILURE() << "gravação em " << tabela.toStdString()
                   << " fora de um ato com direito: " << mensagem.toStdString();
@@ -226,6 +238,7 @@ int main(int argc, char** argv) {
   pastaPreferencias = preferencias;
   preferenciasDoProcesso();
   ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PreparoSemAto);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
     destinoInicial[1] = destinoAtual(1);
     destinoInicial[2] = destinoAtual(2);

@@ -29,6 +29,7 @@ Regra livre(const std::vector<const char*>& tabelas, const char* motivo) {
 }
 
 std::atomic<Ouvinte> g_ouvinte{nullptr};
+std::atomic<bool> g_semUsuarioPassa{false};
 
 // one entry per table an act wrote (repeats of the last one skipped), or an audit row of the
 // transaction's own (ato 0)
@@ -382,7 +383,7 @@ void conferirSituacoes(const Juizo& juizo, QStringView sql) {
   }
 }
 
-void conferirDireito(const QString& tabela, bool deGatilho) {
+void conferirDireito(const QString& tabela, bool deGatilho, QStringView sql) {
   const Regra* regra = porTabela().value(tabela, nullptr);
   if (regra && regra->tipo == Tipo::Livre) return;
   // what the schema's own triggers keep (the search index, the outbox) is the program's work
@@ -408,7 +409,7 @@ void conferirDireito(const QString& tabela, bool deGatilho) {
                    .arg(nomes.join(QStringLiteral(" ou ")));
   }
   if (!EscopoDeOperacao::algumAberto())
-    if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem);
+    if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem + QStringLiteral(" [") + sql.toString() + u']');
   throw AppException(mensagem, QStringLiteral("ACESSO_NEGADO"));
 }
 }  // namespace
@@ -420,13 +421,13 @@ void conferir(const Juizo& juizo, QStringView sql) {
     recusar(QString(), QStringLiteral("Gravação recusada: %1").arg(juizo.naoJulgavel),
             QStringLiteral("ESCRITA_NAO_JULGAVEL"), sql, !EscopoDeOperacao::algumAberto());
   conferirSituacoes(juizo, sql);
-  if (!AuditContext::haUsuarioLogado()) return;
+  if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) return;
   for (qsizetype i = 0; i < juizo.escritas.size(); ++i) {
     const Juizo::Escrita& e = juizo.escritas.at(i);
     bool visto = false;
     for (qsizetype j = 0; j < i && !visto; ++j)
       visto = juizo.escritas.at(j).tabela == e.tabela && juizo.escritas.at(j).deGatilho <= e.deGatilho;
-    if (!visto) conferirDireito(e.tabela, e.deGatilho);
+    if (!visto) conferirDireito(e.tabela, e.deGatilho, sql);
     if (!e.deGatilho && e.tabela == QLatin1String("audit_logs")) anotar(Nota{0, {}, {}, e.tabela});
   }
 }
@@ -467,5 +468,7 @@ Pendente tomar() {
 }  // namespace Trilha
 
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte) { return g_ouvinte.exchange(ouvinte); }
+
+void deixarPassarSemUsuario(bool passa) { g_semUsuarioPassa.store(passa, std::memory_order_relaxed); }
 
 }  // namespace GuardaDeEscrita

@@ -13,8 +13,9 @@
 // engine calls `conferir` with what the engine names of each statement before it runs it). With a user logged
 // in, a write to a table whose entry names rights is refused unless an act open on this thread
 // (EscopoDeOperacao) was granted one of them, or an operation of the program is open; a table with
-// no entry is refused too. With nobody logged in it is the program's own work and passes, as the
-// access guard judges it.
+// no entry is refused too. With nobody logged in the same holds: the program's own work (the start-up,
+// the login, sync, the sign-up) runs as a named operation, and an act is granted as the access guard
+// judges it.
 namespace GuardaDeEscrita {
 
 enum class Tipo {
@@ -97,5 +98,9 @@ inline void descartar() { (void)tomar(); }
 // the test build fails the test that made it. None by default. Returns the one it replaces.
 using Ouvinte = void (*)(const QString& tabela, const QString& mensagem);
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte);
+
+// For test suites whose own preparation writes with nobody logged in outside any operation: such a
+// write passes while this is on. Never on in the program.
+void deixarPassarSemUsuario(bool passa);
 
 }  // namespace GuardaDeEscrita
