@@ -275,6 +275,7 @@ inline constexpr const char* kSuitesQuePreparamSemAto[] = {
     "SincronizacaoConfiguracoesTabTest",
     "SincronizacaoScreenTest",
     "SqliteCheckpointer",
+    "SqliteDatabaseTest",
     "SqliteEstatisticasTest",
     "SqliteOpen",
     "StoneTest",
