@@ -39,6 +39,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 
 namespace {
@@ -205,7 +206,10 @@ TEST_F(GuardaDeEscritaTest, AStatusWrittenWithoutTheStateReadIsRefusedAsTheEngin
 // through one made after the statement was first judged (SQLite prepares it again), nor by a second
 // statement in the same text.
 TEST_F(GuardaDeEscritaTest, WhatTheEngineWritesIsJudgedTriggersAndEveryStatementIncluded) {
-  db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
+  }
   entrarCom({QStringLiteral("PDV_VIEW"), QStringLiteral("COMPANY_MANAGE")});
   // the statement's own table is the act's; what its trigger writes is not
   std::optional<EscopoDeOperacao> configuracoes = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
@@ -271,9 +275,9 @@ TEST_F(GuardaDeEscritaTest, EveryStatusColumnWithItsMovesRefusesAStateWrittenOve
       EXPECT_EQ(foraDeAto, QStringList{c.tabela}) << nome.toStdString();
       foraDeAto.clear();
       const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
-      // a table only the program writes is refused to every user's act, whatever it holds
+      // a table only the program writes is refused to every act, whatever it holds, logged in or not
       const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
-      if (logado && regra && regra->tipo == GuardaDeEscrita::Tipo::Sistema)
+      if (regra && regra->tipo == GuardaDeEscrita::Tipo::Sistema)
         EXPECT_TRUE(recusaDoGuarda([&] {
           db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
                           {para, "x", c.movimentos.first().de});
@@ -386,7 +390,10 @@ TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
 // The writers the customer, stock and finance screens call ask the right of what they write: the
 // refusal names it, nothing is written; with the right the row is there.
 TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
-  produto(QStringLiteral("p-guarda"), 10);
+  {
+    const auto preparo = preparoDoTeste();
+    produto(QStringLiteral("p-guarda"), 10);
+  }
   const auto saldo = [this] {
     return real(
         QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE produto_id = "
