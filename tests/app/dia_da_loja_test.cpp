@@ -71,6 +71,7 @@
 #include "services/empresa/receita_ws_service.h"
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -1334,10 +1335,13 @@ TEST(DiaDaLojaParteDois, UmaLojaQueEmiteDoCadastroAoDanfe) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
   auto db = DatabaseHelper::instance().database();
   // where this installation finds its peers: their settings
-  ConfiguracaoRepository(db).setAll(
-      {{QStringLiteral("saas_api_url"), central.baseUrl()},
-       {ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
-       {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).setAll(
+        {{QStringLiteral("saas_api_url"), central.baseUrl()},
+         {ReceitaWsService::kChavePrimario, registro.baseUrl(CnpjPublicServices::Servico::primario)},
+         {ReceitaWsService::kChaveFallback, registro.baseUrl(CnpjPublicServices::Servico::fallback)}});
+  }
 
   // ---- the sign-up: the CNPJ looked up, the rest typed
   QPushButton* cadastrar = nullptr;

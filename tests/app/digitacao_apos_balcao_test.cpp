@@ -10,6 +10,7 @@
 #include "shell2_fixture.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -62,9 +63,12 @@ TEST(DigitacaoAposBalcao, WhatIsTypedInABackOfficeFormNeverReachesTheCounterLeft
   BancoModelo::usarCopia(dir.filePath("pdv.db"));
   // the counter's idle screen after one second: the moment the keyboard used to move
   constexpr int kInatividadeSeg = 1;
-  ConfiguracaoRepository cfg;
-  cfg.set(QStringLiteral("tela_descanso_empresa_ativa"), QStringLiteral("1"));
-  cfg.set(QStringLiteral("tela_descanso_tempo_inatividade_seg"), QString::number(kInatividadeSeg));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository cfg;
+    cfg.set(QStringLiteral("tela_descanso_empresa_ativa"), QStringLiteral("1"));
+    cfg.set(QStringLiteral("tela_descanso_tempo_inatividade_seg"), QString::number(kInatividadeSeg));
+  }
   // the counter and the back office write nothing here that the other terminals would miss
   GuardaDoTeste guarda;
   guarda.armar(DatabaseHelper::instance().database());

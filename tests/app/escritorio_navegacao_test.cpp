@@ -37,6 +37,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/telas_da_navegacao.h"
 #include "ui/applied_theme.h"
@@ -435,6 +436,7 @@ class EscritorioNavegacao : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    const auto preparo = preparoDoTeste();
     DatabaseHelper::instance().database()->execute(
         "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
         "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
@@ -1114,9 +1116,12 @@ TEST_F(EscritorioNavegacao, OneClickOnAnEntryOfTheReportsOpensIt) {
 // and its own back button; the page takes the keys while it is open (a second F2 opens no
 // second page beneath), and once it is gone the screen it covered has the keys again.
 TEST_F(EscritorioNavegacao, EveryFullWindowPageHasAWayBack) {
-  DatabaseHelper::instance().database()->execute(
-      "INSERT INTO empresa_fiscal_config (id, empresa_id, emite_nfse, criado_em, atualizado_em) VALUES "
-      "('cfg-1', 'emp-1', 1, '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    DatabaseHelper::instance().database()->execute(
+        "INSERT INTO empresa_fiscal_config (id, empresa_id, emite_nfse, criado_em, atualizado_em) VALUES "
+        "('cfg-1', 'emp-1', 1, '2026-01-01', '2026-01-01')");
+  }
   Shell2Fixture f(1366);
   f.liberarTudo();
   f.window.activateWindow();

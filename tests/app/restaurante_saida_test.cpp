@@ -8,6 +8,7 @@
 #include "services/session/session_manager_service.h"
 #include "shell2_fixture.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ class RestauranteSaida : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    const auto preparo = preparoDoTeste();
     auto db = DatabaseHelper::instance().database();
     db->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
     db->insert(QStringLiteral("produtos"), {{"id", "p-pudim"},

@@ -15,6 +15,7 @@
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/module_access.h"
 #include "services/session/session_manager_service.h"
+#include "support/preparo_do_teste.h"
 
 // The frame's dialogs against the real users holder on a real database file: stored
 // Argon2id hashes and older SHA-256 / plain values, inactive users, the operator switch.
@@ -30,6 +31,7 @@ class Shell2UsersHolder : public ::testing::Test {
     registry_ = std::make_unique<AppStateRegistry>(f, nullptr);
     provider_ = registry_->as<UsuarioProvider>(HolderId::usuario);
     ASSERT_NE(provider_, nullptr);
+    const auto preparo = preparoDoTeste();
     auto db = DatabaseHelper::instance().database();
     db->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
 

@@ -9,6 +9,7 @@
 #include "screens/shell/banco_indisponivel_screen.h"
 #include "shell_test_support.h"
 #include "support/file_modes.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -136,6 +137,8 @@ TEST_F(ShellDatabaseRefusal, EveryUnusableFileShowsTheBlockingScreenAndStaysAsIt
        true},
       {"outro_programa_versao_4", LocalDatabaseProblem::foreign,
        [](const QString& file) {
+         // another program's file, written as that program would
+         const auto preparo = preparoDoTeste();
          auto raw = SqliteDatabase::open(file);
          raw->execute(QStringLiteral(
              "CREATE TABLE vendas (id INTEGER PRIMARY KEY, cliente TEXT, total REAL, vendedor TEXT, comissao REAL);"

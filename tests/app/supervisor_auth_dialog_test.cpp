@@ -15,6 +15,7 @@
 #include "repositories/usuario_repository.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "services/session/session_manager_service.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
@@ -27,6 +28,7 @@ class SupervisorAuthDialogTest : public AuthDbTest {
   void SetUp() override {
     AuthDbTest::SetUp();
     SessionManagerService::instance().setIntervalos(60000, 60000);
+    const auto preparo = preparoDoTeste();
     db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
     role("role-supervisor", "Supervisor", {"PDV_SALE_DISCOUNT", "PDV_REMOVE_ITEM"},
          R"({"max_sale_discount_percent": 15})");

@@ -15,6 +15,7 @@
 #include "screens/relatorios/relatorio_listagens.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/telas_da_navegacao.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_elided_label.h"
@@ -82,6 +83,7 @@ class VisaoDeCustosNavegacao : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
+    const auto preparo = preparoDoTeste();
     auto db = DatabaseHelper::instance().database();
     db->execute(
         "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "

@@ -1,4 +1,4 @@
-// The write guard under every repository: with a user logged in, a table whose entry names rights is
+// The write guard under every repository: whoever is logged in, a table whose entry names rights is
 // written only inside an act granted one of them (or by the program's own operations), and the
 // writers the screens call open that act through the access guard.
 #include "venda_fixture.h"
@@ -39,6 +39,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 
 namespace {
@@ -205,7 +206,10 @@ TEST_F(GuardaDeEscritaTest, AStatusWrittenWithoutTheStateReadIsRefusedAsTheEngin
 // through one made after the statement was first judged (SQLite prepares it again), nor by a second
 // statement in the same text.
 TEST_F(GuardaDeEscritaTest, WhatTheEngineWritesIsJudgedTriggersAndEveryStatementIncluded) {
-  db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("clientes"), ClienteModel(QStringLiteral("Guarda gatilho")).toMap());
+  }
   entrarCom({QStringLiteral("PDV_VIEW"), QStringLiteral("COMPANY_MANAGE")});
   // the statement's own table is the act's; what its trigger writes is not
   std::optional<EscopoDeOperacao> configuracoes = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
@@ -271,9 +275,9 @@ TEST_F(GuardaDeEscritaTest, EveryStatusColumnWithItsMovesRefusesAStateWrittenOve
       EXPECT_EQ(foraDeAto, QStringList{c.tabela}) << nome.toStdString();
       foraDeAto.clear();
       const EscopoDeOperacao ato = EscopoDeOperacao::concedido(todos);
-      // a table only the program writes is refused to every user's act, whatever it holds
+      // a table only the program writes is refused to every act, whatever it holds, logged in or not
       const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
-      if (logado && regra && regra->tipo == GuardaDeEscrita::Tipo::Sistema)
+      if (regra && regra->tipo == GuardaDeEscrita::Tipo::Sistema)
         EXPECT_TRUE(recusaDoGuarda([&] {
           db()->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
                           {para, "x", c.movimentos.first().de});
@@ -297,7 +301,13 @@ TEST_F(GuardaDeEscritaTest, EveryStatusColumnWithItsMovesRefusesAStateWrittenOve
 // Every way down to the engine passes the guard: refused with the right's name and nothing written
 // outside an act, written inside the act that holds the right or an operation of the program, and as
 // before with nobody logged in.
+// Whoever is logged in, nobody too: the program's own work runs as a named operation.
 TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
+  // this suite's own preparation may still be let through: the rule itself is what is checked here
+  struct Regra {
+    bool anterior = GuardaDeEscrita::deixarPassarSemUsuario(false);
+    ~Regra() { GuardaDeEscrita::deixarPassarSemUsuario(anterior); }
+  } regra;
   const struct Caminho {
     const char* nome;
     std::function<void(int)> grava;
@@ -319,50 +329,71 @@ TEST_F(GuardaDeEscritaTest, AWriteToAGuardedTableNeedsAnActHoldingItsRight) {
        }},
   };
   int n = 0;
-  for (const Caminho& c : caminhos) {
-    AuditContext::clear();
-    entrarCom({QStringLiteral("PDV_VIEW")});
-    const qint64 antes = clientes();
-    foraDeAto.clear();
-    const std::optional<QString> recusa = recusaDoGuarda([&] { c.grava(++n); });
-    ASSERT_TRUE(recusa) << c.nome;
-    EXPECT_TRUE(recusa->contains(QStringLiteral("Gerenciar Clientes"))) << recusa->toStdString();
-    EXPECT_EQ(clientes(), antes) << c.nome;
-    EXPECT_EQ(foraDeAto, QStringList{QStringLiteral("clientes")}) << c.nome;
+  for (const bool ninguem : {false, true})
+    for (const Caminho& c : caminhos) {
+      const std::string caso = std::string(c.nome) + (ninguem ? ", ninguém logado" : ", usuário sem o direito");
+      AuditContext::clear();
+      if (!ninguem) entrarCom({QStringLiteral("PDV_VIEW")});
+      const qint64 antes = clientes();
+      foraDeAto.clear();
+      const std::optional<QString> recusa = recusaDoGuarda([&] { c.grava(++n); });
+      ASSERT_TRUE(recusa) << caso;
+      EXPECT_TRUE(recusa->contains(QStringLiteral("Gerenciar Clientes"))) << recusa->toStdString();
+      EXPECT_EQ(clientes(), antes) << caso;
+      EXPECT_EQ(foraDeAto, QStringList{QStringLiteral("clientes")}) << caso;
 
-    {
-      // an act granted another right is refused too, but it asked: not a writer nobody named
-      const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("SUPPLIER_MANAGE")});
-      EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << c.nome;
-      EXPECT_EQ(foraDeAto.size(), 1) << c.nome;
+      {
+        // an act granted another right is refused too, but it asked: not a writer nobody named
+        const EscopoDeOperacao outro = EscopoDeOperacao::concedido({QStringLiteral("SUPPLIER_MANAGE")});
+        EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << caso;
+        EXPECT_EQ(foraDeAto.size(), 1) << caso;
+      }
+      {
+        const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")});
+        c.grava(++n);
+      }
+      EXPECT_EQ(clientes(), antes + 1) << caso;
+      {
+        const EscopoDeOperacao sync = EscopoDeOperacao::sistema(QStringLiteral("sincronização"));
+        c.grava(++n);
+      }
+      EXPECT_EQ(clientes(), antes + 2) << caso;
+      // the act ended with its scope
+      EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << caso;
+      EXPECT_EQ(clientes(), antes + 2) << caso;
     }
-    {
-      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")});
-      c.grava(++n);
-    }
-    EXPECT_EQ(clientes(), antes + 1) << c.nome;
-    {
-      const EscopoDeOperacao sync = EscopoDeOperacao::sistema(QStringLiteral("sincronização"));
-      c.grava(++n);
-    }
-    EXPECT_EQ(clientes(), antes + 2) << c.nome;
-    // the act ended with its scope
-    EXPECT_TRUE(recusaDoGuarda([&] { c.grava(++n); })) << c.nome;
-    AuditContext::clear();
-    c.grava(++n);
-    EXPECT_EQ(clientes(), antes + 3) << c.nome;
+  // with nobody logged in the access guard grants the act the writer asks, and only that act
+  AuditContext::clear();
+  {
+    GuardaDeAcesso::Resultado r = GuardaDeAcesso::exigir({.codigo = QStringLiteral("SUPPLIER_MANAGE")});
+    EXPECT_TRUE(recusaDoGuarda([&] { caminhos[0].grava(++n); }));
   }
-  // a table no user's act writes (the sync queue's state) is written by anyone logged in
-  entrarCom({});
-  EXPECT_FALSE(recusaDoGuarda([&] {
-    db()->rawUpdate(QStringLiteral("UPDATE sync_state SET empresa_id = empresa_id WHERE empresa_id = 'nenhuma'"));
-  }));
+  const qint64 antes = clientes();
+  {
+    GuardaDeAcesso::Resultado r = GuardaDeAcesso::exigir({.codigo = QStringLiteral("CUSTOMER_MANAGE")});
+    caminhos[0].grava(++n);
+  }
+  EXPECT_EQ(clientes(), antes + 1);
+  // what only the program writes is refused outside its operations, nobody logged in too
+  EXPECT_TRUE(
+      recusaDoGuarda([&] { db()->rawUpdate(QStringLiteral("UPDATE _estrutura_revisao SET revisao = revisao")); }));
+  // a table no user's act writes (the sync queue's state) is written by anyone, logged in or not
+  for (const bool ninguem : {true, false}) {
+    AuditContext::clear();
+    if (!ninguem) entrarCom({});
+    EXPECT_FALSE(recusaDoGuarda([&] {
+      db()->rawUpdate(QStringLiteral("UPDATE sync_state SET empresa_id = empresa_id WHERE empresa_id = 'nenhuma'"));
+    })) << ninguem;
+  }
 }
 
 // The writers the customer, stock and finance screens call ask the right of what they write: the
 // refusal names it, nothing is written; with the right the row is there.
 TEST_F(GuardaDeEscritaTest, TheScreensWritersAskTheirRight) {
-  produto(QStringLiteral("p-guarda"), 10);
+  {
+    const auto preparo = preparoDoTeste();
+    produto(QStringLiteral("p-guarda"), 10);
+  }
   const auto saldo = [this] {
     return real(
         QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE produto_id = "

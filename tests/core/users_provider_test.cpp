@@ -11,7 +11,7 @@
 #include "services/session/session_manager_service.h"
 
 TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
   SessionManagerService::instance().setIntervalos(60000, 60000);
   UsuarioProvider provider;
   EXPECT_FALSE(provider.podeAcessar("pdv"));
@@ -74,7 +74,7 @@ TEST_F(AuthDbTest, ProviderSwitchesOperatorOnlyWithTheRightPasswordAndNoBlock) {
 }
 
 TEST_F(AuthDbTest, ProviderTakesTheMainCompanyBeforeThePlaceholder) {
-  db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+  forcar("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
   struct Caso {
     std::optional<QString> principal;
     const char* esperada;

@@ -469,6 +469,6 @@ Pendente tomar() {
 
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte) { return g_ouvinte.exchange(ouvinte); }
 
-void deixarPassarSemUsuario(bool passa) { g_semUsuarioPassa.store(passa, std::memory_order_relaxed); }
+bool deixarPassarSemUsuario(bool passa) { return g_semUsuarioPassa.exchange(passa, std::memory_order_relaxed); }
 
 }  // namespace GuardaDeEscrita

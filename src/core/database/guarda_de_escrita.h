@@ -100,7 +100,7 @@ using Ouvinte = void (*)(const QString& tabela, const QString& mensagem);
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte);
 
 // For test suites whose own preparation writes with nobody logged in outside any operation: such a
-// write passes while this is on. Never on in the program.
-void deixarPassarSemUsuario(bool passa);
+// write passes while this is on. Never on in the program. Returns what it replaces.
+bool deixarPassarSemUsuario(bool passa);
 
 }  // namespace GuardaDeEscrita

@@ -3,6 +3,7 @@
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
@@ -888,6 +889,8 @@ void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
             return;
           }
           try {
+            // the terminal changes company before the login: the program's own work
+            const EscopoDeOperacao troca = EscopoDeOperacao::sistema(QStringLiteral("troca de empresa no login"));
             self->cfg_->limparERedefinirParaNovaEmpresa(nova);
             EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(nova);
           } catch (const std::exception& ex) {

@@ -2,6 +2,7 @@
 // terminal linking, company switch and the sign-up placeholder.
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/document_normalizer.h"
@@ -750,6 +751,8 @@ void LoginScreen::confirmarAdmin() {
 
 void LoginScreen::iniciarSincronizacaoFinal() {
   if (sincronizando_) return;
+  // the terminal taken over for the company found, before anyone logs in: the program's own work
+  const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
   sincronizando_ = true;
   falhaBox_->hide();
   wizardStep_ = 4;
@@ -794,6 +797,7 @@ void LoginScreen::iniciarSincronizacaoFinal() {
   runInBackground<PrimeiroAcessoService::Totais>(
       this,
       [sync, d, tenant, nomeFantasia, adminLogin, adminSenha, adminNome]() {
+        const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
         try {
           sync->definirContextoEmpresa(d);
         } catch (const std::exception& e) {

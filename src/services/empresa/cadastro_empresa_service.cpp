@@ -6,6 +6,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/document_normalizer.h"
@@ -186,6 +187,8 @@ QString mensagemAlteracoesNaoEnviadas(qint64 quantidade) {
 
 Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
                                SincronizacaoPrimeiroAcesso& sync) {
+  // the company's sign-up, before any user of it exists: the program's own work
+  const EscopoDeOperacao cadastro = EscopoDeOperacao::sistema(QStringLiteral("cadastro da empresa"));
   const QVariantMap cfg = configuracoes(f, r);
   const QString digitos = documentoCadastro(f.cnpj);
   Resultado out;

@@ -398,6 +398,8 @@ void SyncService::carregarContextoLocal() {
 }
 
 void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEnviados descarte) {
+  // the terminal's company, set by the sign-up and the first access, before anyone logs in
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("empresa do terminal"));
   cancelarTimers();
   const QString novo = formatarTenantId(documento);
   if (novo.isEmpty()) return;
