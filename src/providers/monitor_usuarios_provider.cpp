@@ -17,6 +17,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/constants/app_version.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/log.h"
@@ -157,6 +158,8 @@ void MonitorUsuariosProvider::toggleAutoRefresh(bool on) {
 }
 
 void MonitorUsuariosProvider::atualizarSessaoLocal(Database& d) {
+  // this terminal's own session and the demonstration's: the program's work
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessões do monitor"));
   const auto atual = sessaoLocal();
   if (!atual) return;
   const QString now = SessionTime::toText(agora());
@@ -193,6 +196,8 @@ bool MonitorUsuariosProvider::empresaDemonstracao(Database& d) const {
 }
 
 void MonitorUsuariosProvider::semearDemonstracao(Database& d) {
+  // this terminal's own session and the demonstration's: the program's work
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessões do monitor"));
   const qint64 abertas =
       d.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM auth_sessions WHERE status <> 'ENDED' AND empresa_id = ?"),
                       {empresaId_})
@@ -407,6 +412,7 @@ void MonitorUsuariosProvider::carregar(const QString& empresaId, const std::opti
                 const AuthSessionModel s = AuthSessionModel::fromMap(v.toMap());
                 // the server's copy never overwrites this terminal's own row
                 if (s.terminalId == local || s.id.isEmpty()) continue;
+                const EscopoDeOperacao copia = EscopoDeOperacao::sistema(QStringLiteral("sessões do servidor"));
                 d->insert(QStringLiteral("auth_sessions"), s.toMap(), ConflictAlgorithm::Replace);
               }
               lerSessoes(*d);

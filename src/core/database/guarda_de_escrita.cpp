@@ -104,9 +104,12 @@ const QList<Regra>& mapa() {
             {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
 
-      livre({"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit", "auth_sessions",
+      livre({"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit",
              "integration_logs", "payment_terminal_mode_logs", "payment_events"},
-            "trilha, sessões e registros técnicos: escritos pelo ato que registram ou pelo login"),
+            "trilha e registros técnicos: escritos pelo ato que registram ou pela sessão que acompanham"),
+      // the sessions: the login, the heartbeat and the logout keep the terminal's own as the program's work;
+      // a user's act ends another user's session
+      direito({"auth_sessions"}, {"USER_DISABLE"}),
       // the users' monitor: a message to another terminal's session, a request to log out or a forced
       // logout, and the blocks of new logins; the terminal that runs a command marks it done as the
       // program's own work

@@ -116,6 +116,8 @@ std::optional<QString> SessionManagerService::verificarBloqueioAcesso(const QStr
 
 AuthSessionModel SessionManagerService::iniciarSessao(const UsuarioModel& u, const QString& filialId,
                                                       const QString& filialNome) {
+  // the terminal's own session: the program's work, whoever is (or was) logged in
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   comandosProcessados_.clear();
   revogacaoEmAndamento_ = false;
   const QString empresa = u.empresaId.isEmpty() ? kEmpresaPadrao : u.empresaId;
@@ -171,6 +173,8 @@ void SessionManagerService::postarSemEsperar(const QString& path, const QVariant
 }
 
 void SessionManagerService::registrarAtividade(const QString& acao, const QString& detalhes) {
+  // the terminal's own session: the program's work, whoever is (or was) logged in
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_) return;
   AuthSessionModel& s = *sessaoAtual_;
   const QDateTime now = QDateTime::currentDateTime();
@@ -219,6 +223,8 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
 }
 
 void SessionManagerService::executarHeartbeat() {
+  // the terminal's own session: the program's work, whoever is (or was) logged in
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_ || heartbeatEmCurso_) return;
   const bool off = offline();
   try {
@@ -425,6 +431,8 @@ void SessionManagerService::atualizarStatusComando(const QString& id, const QStr
 }
 
 void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
+  // the terminal's own session: the program's work, whoever is (or was) logged in
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_) return;
   try {
     db()->update(QStringLiteral("auth_sessions"),
@@ -459,6 +467,8 @@ void SessionManagerService::encerrarComandosDaSessao(const QString& sessionId) {
 }
 
 void SessionManagerService::encerrarSessao(const QString& motivo) {
+  // the terminal's own session: the program's work, whoever is (or was) logged in
+  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   heartbeatTimer_.stop();
   comandosTimer_.stop();
   comandosProcessados_.clear();
