@@ -61,6 +61,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/operation_progress_dialog.h"
+#include "widgets/page/app_form_page.h"
 
 namespace {
 
@@ -222,6 +223,32 @@ NfeEmissaoDialog::NfeEmissaoDialog(Parametros parametros, std::function<void()> 
 
 NfeEmissaoDialog::~NfeEmissaoDialog() = default;
 
+bool NfeEmissaoDialog::wouldLoseWork() const {
+  return isVisible() && !carregando_ && estado_.retratoDaEdicao() != retratoGuardado_;
+}
+
+void NfeEmissaoDialog::askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) {
+  QPointer<NfeEmissaoDialog> self(this);
+  AppFormPage::askToDiscard(
+      this,
+      [self, leave] {
+        if (self) self->retratoGuardado_ = self->estado_.retratoDaEdicao();
+        if (leave) leave();
+      },
+      std::move(stay));
+}
+
+void NfeEmissaoDialog::voltarDaPagina() {
+  QPointer<NfeEmissaoDialog> self(this);
+  const auto sair = [self] {
+    if (self && self->fechar_) self->fechar_();
+  };
+  if (wouldLoseWork())
+    askBeforeLeaving(sair, {});
+  else
+    sair();
+}
+
 void NfeEmissaoDialog::carregarDadosIniciais() {
   carregando_ = true;
   redesenhar();
@@ -243,6 +270,8 @@ void NfeEmissaoDialog::carregarDadosIniciais() {
         if (!self) return;
         if (e) self->estado_ = *e;
         self->carregando_ = false;
+        // what the page opens with (a sale's lines, the company's defaults) is nobody's work yet
+        self->retratoGuardado_ = self->estado_.retratoDaEdicao();
         self->redesenhar();
         emit self->carregado();
       });
@@ -321,7 +350,7 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   voltar->setText(QStringLiteral("←"));
   voltar->setToolTip(QStringLiteral("Voltar"));
   connect(voltar, &QToolButton::clicked, this, [self] {
-    if (self && self->fechar_) self->fechar_();
+    if (self) self->voltarDaPagina();
   });
   h->addWidget(voltar);
   auto* tit = new QVBoxLayout;
@@ -1274,6 +1303,7 @@ void NfeEmissaoDialog::emitirNfe() {
 
 void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
   emitindo_ = true;
+  const QString retrato = estado_.retratoDaEdicao();
   redesenhar();
   QPointer<NfeEmissaoDialog> self(this);
   OutboxPort* outbox = leituras_.outbox ? leituras_.outbox : &SyncOutboxPort::padrao();
@@ -1298,10 +1328,13 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
         return pedido.derivada ? servico.emitirNfeDerivadaDeVenda(pedido.venda, pedido.opcoes)
                                : servico.processarEmissaoNfe55Completa(pedido.venda, pedido.opcoes);
       },
-      [self](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
+      [self, retrato](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
         if (!self) return;
         self->emitindo_ = false;
         if (!erro) self->estado_.registrarDesfecho(r);
+        // an authorised note, or one the authority holds and will be asked about, lives in its record
+        if (!erro && (r.autorizado || r.codigo == QLatin1String("PROCESSAMENTO_INDETERMINADO")))
+          self->retratoGuardado_ = retrato;
         self->redesenhar();
         if (erro) {
           const QString t = describeException(erro);
@@ -1457,6 +1490,7 @@ void NfeEmissaoDialog::salvarRascunho() {
     return;
   }
   const FiscalDocumentoModel doc = estado_.documentoRascunho();
+  const QString retrato = estado_.retratoDaEdicao();
   QPointer<NfeEmissaoDialog> self(this);
   OutboxPort* outbox = leituras_.outbox ? leituras_.outbox : &SyncOutboxPort::padrao();
   runInBackground<bool>(
@@ -1470,13 +1504,16 @@ void NfeEmissaoDialog::salvarRascunho() {
         FiscalDocumentoRepository(dep).salvarRascunho(doc);
         return true;
       },
-      [self](bool, std::exception_ptr erro) {
+      [self, retrato](bool, std::exception_ptr erro) {
         if (!self) return;
-        if (erro)
+        if (erro) {
           AppToast::error(self, QStringLiteral("Erro ao persistir rascunho: ") + describeException(erro));
-        else
+        } else {
+          // what the draft holds is kept; an edit made while it was written is not
+          self->retratoGuardado_ = retrato;
           AppToast::success(self,
                             QStringLiteral("Rascunho da NF-e Modelo 55 persistido com sucesso no banco de dados!"));
+        }
         emit self->rascunhoSalvo();
       });
 }
