@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -502,6 +505,91 @@ TEST_F(NfeEmissaoPaginaTest, APaginaCabeEm1366SemRolagemLateral) {
     const QRect r(w->mapTo(rolagem->viewport(), QPoint(0, 0)), w->size());
     EXPECT_LE(r.right(), rolagem->viewport()->width()) << w->objectName().toStdString();
   }
+}
+
+// At 1366x768 under the program's theme the page's texts read whole: every caption of the item grid
+// in its column (no "escrição do Produ"), the option each drop-down shows (the operation's nature
+// with its CFOP among them) inside its box; a product's description longer than its column ends
+// in "…" and reads whole in its tooltip.
+TEST_F(NfeEmissaoPaginaTest, OsTitulosDaGradeEAsEscolhasLeemInteirosEm1366) {
+  AppliedTheme tema;
+  host_.resize(1366, 768);
+  auto* p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos) p->adicionarProduto(prod);
+  ASSERT_GE(p->estado().itens.size(), 2);
+  // the widest figures a line holds
+  NfeItemUi& longa = p->estado().itens[1];
+  longa.descricao = QStringLiteral("BISCOITO RECHEADO SABOR CHOCOLATE COM MORANGO PACOTE FAMILIA 140G");
+  longa.quantidade = 1250;
+  longa.valorUnitario = 12345.67;
+  longa.desconto = 1234.5;
+  longa.acrescimo = 999.99;
+  p->redesenhar();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(p, QStringLiteral("nfe-emissao-1366-grade"));
+  QStringList cortes;
+  auto* grade = p->findChild<QTableWidget*>(QStringLiteral("nfeTabelaItens"));
+  ASSERT_NE(grade, nullptr);
+  QHeaderView* cab = grade->horizontalHeader();
+  for (int c = 0; c < grade->columnCount(); ++c) {
+    const QString texto = grade->horizontalHeaderItem(c) ? grade->horizontalHeaderItem(c)->text() : QString();
+    if (texto.isEmpty()) continue;
+    QStyleOptionHeader opt;
+    opt.initFrom(cab);
+    opt.rect = QRect(0, 0, cab->sectionSize(c), cab->height());
+    opt.section = c;
+    opt.text = texto;
+    const int espaco = cab->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, cab).width();
+    const int quer = cab->fontMetrics().horizontalAdvance(texto);
+    if (quer > espaco) cortes << QStringLiteral("coluna \"%1\" quer %2 px, tem %3").arg(texto).arg(quer).arg(espaco);
+  }
+  for (int r = 0; r < grade->rowCount(); ++r) {
+    const QTableWidgetItem* it = grade->item(r, 2);
+    ASSERT_NE(it, nullptr);
+    const int espaco = grade->columnWidth(2) - 8;
+    if (grade->fontMetrics().horizontalAdvance(it->text()) > espaco && it->toolTip() != it->text())
+      cortes << QStringLiteral("descrição \"%1\" cortada sem dica").arg(it->text());
+  }
+  // each figure of a line inside its box, with the box's own 2 px either side
+  for (QLineEdit* e : grade->findChildren<QLineEdit*>()) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const int largura = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() -
+                        e->textMargins().left() - e->textMargins().right() - 4;
+    if (e->fontMetrics().horizontalAdvance(e->text()) > largura)
+      cortes << QStringLiteral("campo %1 \"%2\" em %3 px").arg(e->objectName(), e->text()).arg(largura);
+  }
+  // every option of every drop-down, as the closed box would show it once chosen: the official
+  // natures (CFOP and name) among them
+  int naturezas = 0;
+  for (QComboBox* c : p->findChildren<QComboBox*>()) {
+    if (!c->isVisible()) continue;
+    if (c->objectName() == QLatin1String("nfeNatureza")) naturezas = c->count();
+    for (int i = 0; i < c->count(); ++i) {
+      QStyleOptionComboBox opt;
+      opt.initFrom(c);
+      opt.editable = c->isEditable();
+      opt.frame = c->hasFrame();
+      opt.currentText = c->itemText(i);
+      opt.subControls = QStyle::SC_All;
+      const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+      const int quer = c->fontMetrics().horizontalAdvance(c->itemText(i));
+      if (quer > campo.width() + 1)
+        cortes << QStringLiteral("lista %1 \"%2\" quer %3 px, tem %4")
+                      .arg(c->objectName(), c->itemText(i))
+                      .arg(quer)
+                      .arg(campo.width());
+    }
+  }
+  EXPECT_GT(naturezas, 10);
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
+  // and still no sideways scroll
+  auto* rolagem = p->findChild<QScrollArea*>(QStringLiteral("nfeRolagem"));
+  ASSERT_NE(rolagem, nullptr);
+  EXPECT_EQ(rolagem->horizontalScrollBar()->maximum(), 0);
 }
 
 // The item grid's number cells show their whole values under the program's field style (its

@@ -95,6 +95,8 @@ class NfeEmissaoDialog : public QWidget, public PaginaComVolta, public AppLeaveG
   void devolverTeclasAoFechar(QDialog* popup);
   void exibirFalhaEmissao(const ResultadoEmissaoDocumentoFiscal& r);
   void atualizarTotais();
+  // The number columns as wide as their caption and figures need, in the fonts they are drawn with.
+  void ajustarColunasDaTabela();
 
   QWidget* montarBarra();
   QWidget* montarAvisoDerivada();
