@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QHash>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,7 @@
 #include "repositories/fiscal_documento_repository.h"
 #include "screens/fiscal/nfe_emissao_dialog.h"
 #include "screens/fiscal/nfe_emissao_estado.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/vendas/vendas_historico_screen.h"
 #include "screenshot.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -503,6 +507,91 @@ TEST_F(NfeEmissaoPaginaTest, APaginaCabeEm1366SemRolagemLateral) {
   }
 }
 
+// At 1366x768 under the program's theme the page's texts read whole: every caption of the item grid
+// in its column (no "escrição do Produ"), the option each drop-down shows (the operation's nature
+// with its CFOP among them) inside its box; a product's description longer than its column ends
+// in "…" and reads whole in its tooltip.
+TEST_F(NfeEmissaoPaginaTest, OsTitulosDaGradeEAsEscolhasLeemInteirosEm1366) {
+  AppliedTheme tema;
+  host_.resize(1366, 768);
+  auto* p = abrir();
+  preencherDestinatario(p);
+  for (const auto& prod : p->estado().produtos) p->adicionarProduto(prod);
+  ASSERT_GE(p->estado().itens.size(), 2);
+  // the widest figures a line holds
+  NfeItemUi& longa = p->estado().itens[1];
+  longa.descricao = QStringLiteral("BISCOITO RECHEADO SABOR CHOCOLATE COM MORANGO PACOTE FAMILIA 140G");
+  longa.quantidade = 1250;
+  longa.valorUnitario = 12345.67;
+  longa.desconto = 1234.5;
+  longa.acrescimo = 999.99;
+  p->redesenhar();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(p, QStringLiteral("nfe-emissao-1366-grade"));
+  QStringList cortes;
+  auto* grade = p->findChild<QTableWidget*>(QStringLiteral("nfeTabelaItens"));
+  ASSERT_NE(grade, nullptr);
+  QHeaderView* cab = grade->horizontalHeader();
+  for (int c = 0; c < grade->columnCount(); ++c) {
+    const QString texto = grade->horizontalHeaderItem(c) ? grade->horizontalHeaderItem(c)->text() : QString();
+    if (texto.isEmpty()) continue;
+    QStyleOptionHeader opt;
+    opt.initFrom(cab);
+    opt.rect = QRect(0, 0, cab->sectionSize(c), cab->height());
+    opt.section = c;
+    opt.text = texto;
+    const int espaco = cab->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, cab).width();
+    const int quer = cab->fontMetrics().horizontalAdvance(texto);
+    if (quer > espaco) cortes << QStringLiteral("coluna \"%1\" quer %2 px, tem %3").arg(texto).arg(quer).arg(espaco);
+  }
+  for (int r = 0; r < grade->rowCount(); ++r) {
+    const QTableWidgetItem* it = grade->item(r, 2);
+    ASSERT_NE(it, nullptr);
+    const int espaco = grade->columnWidth(2) - 8;
+    if (grade->fontMetrics().horizontalAdvance(it->text()) > espaco && it->toolTip() != it->text())
+      cortes << QStringLiteral("descrição \"%1\" cortada sem dica").arg(it->text());
+  }
+  // each figure of a line inside its box, with the box's own 2 px either side
+  for (QLineEdit* e : grade->findChildren<QLineEdit*>()) {
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const int largura = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() -
+                        e->textMargins().left() - e->textMargins().right() - 4;
+    if (e->fontMetrics().horizontalAdvance(e->text()) > largura)
+      cortes << QStringLiteral("campo %1 \"%2\" em %3 px").arg(e->objectName(), e->text()).arg(largura);
+  }
+  // every option of every drop-down, as the closed box would show it once chosen: the official
+  // natures (CFOP and name) among them
+  int naturezas = 0;
+  for (QComboBox* c : p->findChildren<QComboBox*>()) {
+    if (!c->isVisible()) continue;
+    if (c->objectName() == QLatin1String("nfeNatureza")) naturezas = c->count();
+    for (int i = 0; i < c->count(); ++i) {
+      QStyleOptionComboBox opt;
+      opt.initFrom(c);
+      opt.editable = c->isEditable();
+      opt.frame = c->hasFrame();
+      opt.currentText = c->itemText(i);
+      opt.subControls = QStyle::SC_All;
+      const QRect campo = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+      const int quer = c->fontMetrics().horizontalAdvance(c->itemText(i));
+      if (quer > campo.width() + 1)
+        cortes << QStringLiteral("lista %1 \"%2\" quer %3 px, tem %4")
+                      .arg(c->objectName(), c->itemText(i))
+                      .arg(quer)
+                      .arg(campo.width());
+    }
+  }
+  EXPECT_GT(naturezas, 10);
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " textos cortados:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
+  // and still no sideways scroll
+  auto* rolagem = p->findChild<QScrollArea*>(QStringLiteral("nfeRolagem"));
+  ASSERT_NE(rolagem, nullptr);
+  EXPECT_EQ(rolagem->horizontalScrollBar()->maximum(), 0);
+}
+
 // The item grid's number cells show their whole values under the program's field style (its
 // padding is the theme's): each editor is as tall as its text needs inside its row.
 TEST_F(NfeEmissaoPaginaTest, AsCelulasDeNumeroDaGradeMostramOValorInteiro) {
@@ -627,6 +716,8 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   EXPECT_EQ(contar("SELECT preco_custo_centavos FROM produtos WHERE id = 'manual-9'"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = 'manual-9'"), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento WHERE modelo = '55' AND status_fiscal = 'AUTORIZADO'"), 1);
+  // the authorised note lives in its record: leaving the page loses nothing
+  EXPECT_FALSE(p->wouldLoseWork());
   ok->reject();
 
   // the next outcomes on a new page with the same note (the authorised page issues no other)
@@ -645,6 +736,8 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   EXPECT_TRUE(ctrl->finished());
   EXPECT_FALSE(ctrl->success());
   EXPECT_FALSE(p->emitindo());
+  // a refused note is still to be mended from the page
+  EXPECT_TRUE(p->wouldLoseWork());
 
   // the authority took the batch and has not answered yet
   servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido&) {
@@ -663,6 +756,7 @@ TEST_F(NfeEmissaoPaginaTest, DesfechosDaEmissao) {
   QDialog* lote = dialogo("dialogoLoteProcessamento");
   ASSERT_NE(lote, nullptr);
   EXPECT_TRUE(lote->findChild<QLabel*>("nfeProcessamentoTexto")->text().contains("cStat 103/105"));
+  EXPECT_FALSE(p->wouldLoseWork());  // the authority holds it; it is asked about later
   lote->reject();
 
   // no answer within the limit: said as such, the note to be consulted
@@ -1144,6 +1238,107 @@ TEST_F(NfeEmissaoPaginaTest, ImportacaoPorEnterEFormularioDoItemNoPrimeiroCampo)
   QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "itemCodigo");
   QTest::keyClicks(QApplication::focusWidget(), "COD-77");
   EXPECT_EQ(form->findChild<QLineEdit*>("itemCodigo")->text(), "COD-77");
+}
+
+// Left by Escape, the page asks first when it holds work nobody kept, whatever the work is (a
+// recipient, a line, a text); the question's Escape keeps the page with its keys, and so do the
+// back button and the navigation while the work stands. An untouched page, one whose typing was
+// undone, and one whose work went into a draft close at once.
+TEST_F(NfeEmissaoPaginaTest, EscapePerguntaAntesDePerderOQueFoiDigitado) {
+  const auto digitar = [](NfeEmissaoDialog* p, const char* campo, const QString& texto) {
+    auto* w = p->findChild<QWidget*>(QString::fromLatin1(campo));
+    ASSERT_NE(w, nullptr) << campo;
+    w->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w, texto);
+  };
+  const struct {
+    const char* caso;
+    std::function<void(NfeEmissaoDialog*)> editar;
+    bool pergunta;
+  } casos[] = {
+      {"intocada", [](NfeEmissaoDialog*) {}, false},
+      {"destinatário", [&](NfeEmissaoDialog* p) { digitar(p, "nfeNome", QStringLiteral("JOSE DA SILVA")); }, true},
+      {"linha pela busca",
+       [&](NfeEmissaoDialog* p) {
+         digitar(p, "nfeBuscaProduto", QStringLiteral("cafe"));
+         QTest::keyClick(p->findChild<QWidget*>(QStringLiteral("nfeBuscaProduto")), Qt::Key_Return);
+         ASSERT_EQ(p->estado().itens.size(), 1);
+       },
+       true},
+      {"informações complementares",
+       [&](NfeEmissaoDialog* p) { digitar(p, "nfeInfComplementares", QStringLiteral("Entrega as 14h")); }, true},
+      {"digitado e apagado",
+       [&](NfeEmissaoDialog* p) {
+         digitar(p, "nfeInfFisco", QStringLiteral("ab"));
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+       },
+       false},
+      {"guardado num rascunho",
+       [&](NfeEmissaoDialog* p) {
+         digitar(p, "nfeNome", QStringLiteral("JOSE DA SILVA"));
+         QSignalSpy salvo(p, &NfeEmissaoDialog::rascunhoSalvo);
+         p->salvarRascunho();
+         ASSERT_TRUE(salvo.wait(10000));
+       },
+       false},
+  };
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  const auto pagina = [this]() -> NfeEmissaoDialog* {
+    for (auto* p : host_.findChildren<NfeEmissaoDialog*>())
+      if (p->isVisible()) return p;
+    return nullptr;
+  };
+  const auto escape = [this] {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &host_, Qt::Key_Escape);
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    fechamentos_ = 0;
+    NfeEmissaoLeituras l = NfeEmissaoLeituras::doBanco();
+    l.outbox = &outbox_;
+    abrirPaginaSobreposta(
+        &host_, [l](std::function<void()> fechar) -> QWidget* { return new NfeEmissaoDialog({}, fechar, nullptr, l); },
+        [this] { ++fechamentos_; });
+    NfeEmissaoDialog* p = pagina();
+    ASSERT_NE(p, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!p->carregando(), 10000);
+    QTRY_VERIFY(p->findChild<QWidget*>(QStringLiteral("nfeNome")));
+    caso.editar(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    escape();
+    if (!caso.pergunta) {
+      QTRY_COMPARE(fechamentos_, 1);
+      EXPECT_EQ(dialogo(QStringLiteral("formDescartarAlteracoes")), nullptr);
+      QTRY_VERIFY(pagina() == nullptr);
+      continue;
+    }
+    QDialog* pergunta = nullptr;
+    QTRY_VERIFY((pergunta = dialogo(QStringLiteral("formDescartarAlteracoes"))) != nullptr);
+    EXPECT_EQ(fechamentos_, 0);
+    EXPECT_TRUE(p->isVisible());
+    // the question's Escape keeps the page, and the page has the keys again
+    QTRY_VERIFY(QApplication::focusWidget() && pergunta->isAncestorOf(QApplication::focusWidget()));
+    escape();
+    QTRY_VERIFY(dialogo(QStringLiteral("formDescartarAlteracoes")) == nullptr);
+    QTRY_VERIFY(QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(fechamentos_, 0);
+    // the navigation asks the same and stays while the question is up
+    EXPECT_FALSE(fecharPaginasSobrepostas(&host_));
+    QTRY_VERIFY((pergunta = dialogo(QStringLiteral("formDescartarAlteracoes"))) != nullptr);
+    escape();
+    QTRY_VERIFY(dialogo(QStringLiteral("formDescartarAlteracoes")) == nullptr);
+    // the back button asks too; "Descartar e Sair" leaves
+    QTest::mouseClick(p->findChild<QAbstractButton*>(QStringLiteral("nfeVoltar")), Qt::LeftButton);
+    QTRY_VERIFY((pergunta = dialogo(QStringLiteral("formDescartarAlteracoes"))) != nullptr);
+    EXPECT_EQ(fechamentos_, 0);
+    auto* descartar = pergunta->findChild<QAbstractButton*>(QStringLiteral("formDescartarESair"));
+    ASSERT_NE(descartar, nullptr);
+    QTest::mouseClick(descartar, Qt::LeftButton);
+    QTRY_COMPARE(fechamentos_, 1);
+    QTRY_VERIFY(pagina() == nullptr);
+  }
 }
 
 // The item grid by keyboard: Tab walks its number fields and leaves it for the next part of the

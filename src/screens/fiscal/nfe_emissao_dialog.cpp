@@ -61,6 +61,7 @@
 #include "widgets/button/app_button.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/operation_progress_dialog.h"
+#include "widgets/page/app_form_page.h"
 
 namespace {
 
@@ -222,6 +223,32 @@ NfeEmissaoDialog::NfeEmissaoDialog(Parametros parametros, std::function<void()> 
 
 NfeEmissaoDialog::~NfeEmissaoDialog() = default;
 
+bool NfeEmissaoDialog::wouldLoseWork() const {
+  return isVisible() && !carregando_ && estado_.retratoDaEdicao() != retratoGuardado_;
+}
+
+void NfeEmissaoDialog::askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) {
+  QPointer<NfeEmissaoDialog> self(this);
+  AppFormPage::askToDiscard(
+      this,
+      [self, leave] {
+        if (self) self->retratoGuardado_ = self->estado_.retratoDaEdicao();
+        if (leave) leave();
+      },
+      std::move(stay));
+}
+
+void NfeEmissaoDialog::voltarDaPagina() {
+  QPointer<NfeEmissaoDialog> self(this);
+  const auto sair = [self] {
+    if (self && self->fechar_) self->fechar_();
+  };
+  if (wouldLoseWork())
+    askBeforeLeaving(sair, {});
+  else
+    sair();
+}
+
 void NfeEmissaoDialog::carregarDadosIniciais() {
   carregando_ = true;
   redesenhar();
@@ -243,6 +270,8 @@ void NfeEmissaoDialog::carregarDadosIniciais() {
         if (!self) return;
         if (e) self->estado_ = *e;
         self->carregando_ = false;
+        // what the page opens with (a sale's lines, the company's defaults) is nobody's work yet
+        self->retratoGuardado_ = self->estado_.retratoDaEdicao();
         self->redesenhar();
         emit self->carregado();
       });
@@ -307,6 +336,32 @@ void NfeEmissaoDialog::redesenhar() {
   colunas->addLayout(direita, 28);
   rolagem->setWidget(form);
   v->addWidget(rolagem, 1);
+  ajustarColunasDaTabela();
+}
+
+void NfeEmissaoDialog::ajustarColunasDaTabela() {
+  if (!tabela_) return;
+  QHeaderView* cab = tabela_->horizontalHeader();
+  cab->ensurePolished();
+  for (int c = 6; c <= 9; ++c) {
+    // its caption, and the widest of its figures (or a four-digit one, so typing rarely scrolls)
+    int largura = cab->sectionSizeHint(c);
+    for (int r = 0; r < tabela_->rowCount(); ++r)
+      if (auto* e = qobject_cast<QLineEdit*>(tabela_->cellWidget(r, c))) {
+        e->ensurePolished();
+        QStyleOptionFrame opcao;
+        opcao.initFrom(e);
+        opcao.rect = QRect(0, 0, 400, e->height());
+        opcao.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, e) : 0;
+        const int texto = e->style()->subElementRect(QStyle::SE_LineEditContents, &opcao, e).width() -
+                          e->textMargins().left() - e->textMargins().right();
+        // the box keeps 2 px of its own either side of the text, and the cell a line of the grid
+        const int folga = 400 - texto + 4 + (tabela_->showGrid() ? 1 : 0);
+        for (const QString& t : {e->text(), QStringLiteral("9999,99")})
+          largura = std::max(largura, e->fontMetrics().horizontalAdvance(t) + folga);
+      }
+    tabela_->setColumnWidth(c, largura);
+  }
 }
 
 QWidget* NfeEmissaoDialog::montarBarra() {
@@ -321,7 +376,7 @@ QWidget* NfeEmissaoDialog::montarBarra() {
   voltar->setText(QStringLiteral("←"));
   voltar->setToolTip(QStringLiteral("Voltar"));
   connect(voltar, &QToolButton::clicked, this, [self] {
-    if (self && self->fechar_) self->fechar_();
+    if (self) self->voltarDaPagina();
   });
   h->addWidget(voltar);
   auto* tit = new QVBoxLayout;
@@ -428,6 +483,8 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   g->setVerticalSpacing(10);
   NfeEmissaoEstado& e = estado_;
   auto guardar = [](QString* campo) { return [campo](const QString& t) { *campo = t; }; };
+  // made in reading order, which is the order Tab walks; the nature (its CFOP and name) and the
+  // buyer's presence take two columns, so their longer options read whole on a 1366-pixel screen
   g->addWidget(nfeRotulado(QStringLiteral("Modelo"),
                            nfeOpcoes({QStringLiteral("55 - NF-e")}, e.modelo, "nfeModelo", guardar(&e.modelo))),
                0, 0);
@@ -440,6 +497,10 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
                            nfeOpcoes({QStringLiteral("1 - Saída"), QStringLiteral("0 - Entrada")}, e.tipoOperacao,
                                      "nfeTipoOperacao", guardar(&e.tipoOperacao))),
                0, 2);
+  g->addWidget(nfeRotulado(QStringLiteral("Forma de pagamento"),
+                           nfeOpcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
+                                     e.indicadorPagamento, "nfeIndicadorPagamento", guardar(&e.indicadorPagamento))),
+               0, 3);
   auto* nat = new QComboBox;
   nat->setObjectName(QStringLiteral("nfeNatureza"));
   nfeCedeLargura(nat);
@@ -448,38 +509,37 @@ QWidget* NfeEmissaoDialog::montarDadosDaNota() {
   nat->setPlaceholderText(QStringLiteral("Selecione a natureza..."));
   for (const auto& n : e.naturezas) nat->addItem(n.cfopPadraoEstadual + QStringLiteral(" - ") + n.descricao, n.id);
   nat->setCurrentIndex(e.naturezaSelecionada ? nat->findData(e.naturezaSelecionada->id) : -1);
+  // a nature named longer than the box still reads whole in its tooltip
+  nat->setToolTip(nat->currentText());
   QPointer<NfeEmissaoDialog> self(this);
-  connect(nat, qOverload<int>(&QComboBox::activated), this, [self](int i) {
+  connect(nat, qOverload<int>(&QComboBox::activated), this, [self, nat](int i) {
+    nat->setToolTip(nat->currentText());
     if (!self || i < 0 || i >= self->estado_.naturezas.size()) return;
     self->estado_.aoSelecionarNatureza(self->estado_.naturezas[i]);
   });
-  g->addWidget(nfeRotulado(QStringLiteral("Natureza da operação"), nat), 0, 3);
-  g->addWidget(nfeRotulado(QStringLiteral("Série"), nfeEntrada(e.serie, "nfeSerie", guardar(&e.serie))), 1, 0);
-  g->addWidget(
-      nfeRotulado(QStringLiteral("Número"), nfeEntrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))),
-      1, 1);
-  g->addWidget(nfeRotulado(QStringLiteral("Data de emissão"), nfeData(&e.dataEmissao, "nfeDataEmissao")), 1, 2);
-  g->addWidget(nfeRotulado(QStringLiteral("Data de saída/entrada"), nfeData(&e.dataSaida, "nfeDataSaida")), 1, 3);
-  g->addWidget(nfeRotulado(QStringLiteral("Forma de pagamento"),
-                           nfeOpcoes({QStringLiteral("À vista"), QStringLiteral("A prazo"), QStringLiteral("Outros")},
-                                     e.indicadorPagamento, "nfeIndicadorPagamento", guardar(&e.indicadorPagamento))),
-               2, 0);
+  g->addWidget(nfeRotulado(QStringLiteral("Natureza da operação"), nat), 1, 0, 1, 2);
   g->addWidget(nfeRotulado(QStringLiteral("Presença do comprador"),
                            nfeOpcoes({QStringLiteral("1 - Operação presencial"), QStringLiteral("0 - Não se aplica"),
                                       QStringLiteral("2 - Operação não presencial, Internet"),
                                       QStringLiteral("9 - Operação não presencial, outros")},
                                      e.presencaComprador, "nfePresenca", guardar(&e.presencaComprador))),
-               2, 1);
+               1, 2, 1, 2);
+  g->addWidget(nfeRotulado(QStringLiteral("Série"), nfeEntrada(e.serie, "nfeSerie", guardar(&e.serie))), 2, 0);
+  g->addWidget(
+      nfeRotulado(QStringLiteral("Número"), nfeEntrada(e.numero, "nfeNumero", {}, true, QStringLiteral("Automático"))),
+      2, 1);
+  g->addWidget(nfeRotulado(QStringLiteral("Data de emissão"), nfeData(&e.dataEmissao, "nfeDataEmissao")), 2, 2);
+  g->addWidget(nfeRotulado(QStringLiteral("Data de saída/entrada"), nfeData(&e.dataSaida, "nfeDataSaida")), 2, 3);
   g->addWidget(nfeRotulado(QStringLiteral("Consumidor final"),
                            nfeOpcoes({QStringLiteral("2 - Não"), QStringLiteral("1 - Sim")}, e.consumidorFinal,
                                      "nfeConsumidorFinal", guardar(&e.consumidorFinal))),
-               2, 2);
+               3, 0);
   g->addWidget(nfeRotulado(QStringLiteral("Indicador de intermediador"),
                            // a marketplace sale also needs the marketplace's CNPJ and the buyer's id there,
                            // which this page does not collect: the page offers none
                            nfeOpcoes({QStringLiteral("0 - Sem intermediador")}, e.indicadorIntermediador,
                                      "nfeIntermediador", guardar(&e.indicadorIntermediador))),
-               2, 3);
+               3, 1);
   for (int c = 0; c < 4; ++c) g->setColumnStretch(c, 1);
   v->addLayout(g);
   return nfeCartao(w, QStringLiteral("cartaoDadosNota"));
@@ -575,11 +635,26 @@ QWidget* NfeEmissaoDialog::montarTabela() {
   }
   tabela_ = new QTableWidget(static_cast<int>(itens.size()), 12);
   tabela_->setObjectName(QStringLiteral("nfeTabelaItens"));
-  tabela_->setHorizontalHeaderLabels(
-      {QStringLiteral("#"), QStringLiteral("Código"), QStringLiteral("Descrição do Produto"), QStringLiteral("NCM"),
-       QStringLiteral("CFOP"), QStringLiteral("Un."), QStringLiteral("Qtd."), QStringLiteral("Valor Unit. (R$)"),
-       QStringLiteral("Desc. (R$)"), QStringLiteral("Acrésc. (R$)"), QStringLiteral("Total (R$)"),
-       QStringLiteral("Ações")});
+  // short captions, so the description keeps its room on a 1366-pixel screen; each says itself
+  // whole in its tooltip, the amounts' currency among it
+  const QList<std::pair<QString, QString>> titulos{
+      {QStringLiteral("#"), QStringLiteral("Item")},
+      {QStringLiteral("Código"), QStringLiteral("Código de barras ou código do produto")},
+      {QStringLiteral("Descrição"), QStringLiteral("Descrição do produto")},
+      {QStringLiteral("NCM"), QStringLiteral("NCM")},
+      {QStringLiteral("CFOP"), QStringLiteral("CFOP")},
+      {QStringLiteral("Un."), QStringLiteral("Unidade")},
+      {QStringLiteral("Qtd."), QStringLiteral("Quantidade")},
+      {QStringLiteral("Valor Unit."), QStringLiteral("Valor unitário (R$)")},
+      {QStringLiteral("Desc."), QStringLiteral("Desconto (R$)")},
+      {QStringLiteral("Acrésc."), QStringLiteral("Acréscimo (R$)")},
+      {QStringLiteral("Total"), QStringLiteral("Total do item (R$)")},
+      {QStringLiteral("Ações"), QStringLiteral("Ações")}};
+  for (int c = 0; c < titulos.size(); ++c) {
+    auto* t = new QTableWidgetItem(titulos.at(c).first);
+    t->setToolTip(titulos.at(c).second);
+    tabela_->setHorizontalHeaderItem(c, t);
+  }
   tabela_->verticalHeader()->hide();
   tabela_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Tab walks the line's fields and leaves the grid: moving from cell to cell kept Shift+Tab inside
@@ -596,7 +671,7 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     };
     cel(0, QString::number(r + 1));
     cel(1, i.codigoBarras.value_or(QString()).isEmpty() ? i.codigo : *i.codigoBarras);
-    cel(2, i.descricao);
+    cel(2, i.descricao)->setToolTip(i.descricao);  // a long one is cut in its column
     cel(3, i.ncm.isEmpty() ? QStringLiteral("—") : i.ncm);
     cel(4, i.cfop);
     cel(5, i.unidade);
@@ -634,17 +709,16 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     });
     tabela_->setCellWidget(r, 11, remover);
   }
-  // the inputs get a fixed width so the description takes what is left
+  // the inputs get the width they need (set once the grid is on the page, in its fonts), so the
+  // description takes what is left
   auto* cab = tabela_->horizontalHeader();
   for (int c = 0; c < tabela_->columnCount(); ++c) {
-    if (c == 2) {
+    if (c == 2)
       cab->setSectionResizeMode(c, QHeaderView::Stretch);
-    } else if (c >= 6 && c <= 9) {
+    else if (c >= 6 && c <= 9)
       cab->setSectionResizeMode(c, QHeaderView::Fixed);
-      tabela_->setColumnWidth(c, 86);
-    } else {
+    else
       cab->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    }
   }
   tabela_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   tabela_->setFixedHeight(tabela_->horizontalHeader()->sizeHint().height() + 36 * static_cast<int>(itens.size()) + 4);
@@ -1274,6 +1348,7 @@ void NfeEmissaoDialog::emitirNfe() {
 
 void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
   emitindo_ = true;
+  const QString retrato = estado_.retratoDaEdicao();
   redesenhar();
   QPointer<NfeEmissaoDialog> self(this);
   OutboxPort* outbox = leituras_.outbox ? leituras_.outbox : &SyncOutboxPort::padrao();
@@ -1298,10 +1373,13 @@ void NfeEmissaoDialog::executarEmissao(NfeEmissaoPedido pedido) {
         return pedido.derivada ? servico.emitirNfeDerivadaDeVenda(pedido.venda, pedido.opcoes)
                                : servico.processarEmissaoNfe55Completa(pedido.venda, pedido.opcoes);
       },
-      [self](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
+      [self, retrato](ResultadoEmissaoDocumentoFiscal r, std::exception_ptr erro) {
         if (!self) return;
         self->emitindo_ = false;
         if (!erro) self->estado_.registrarDesfecho(r);
+        // an authorised note, or one the authority holds and will be asked about, lives in its record
+        if (!erro && (r.autorizado || r.codigo == QLatin1String("PROCESSAMENTO_INDETERMINADO")))
+          self->retratoGuardado_ = retrato;
         self->redesenhar();
         if (erro) {
           const QString t = describeException(erro);
@@ -1457,6 +1535,7 @@ void NfeEmissaoDialog::salvarRascunho() {
     return;
   }
   const FiscalDocumentoModel doc = estado_.documentoRascunho();
+  const QString retrato = estado_.retratoDaEdicao();
   QPointer<NfeEmissaoDialog> self(this);
   OutboxPort* outbox = leituras_.outbox ? leituras_.outbox : &SyncOutboxPort::padrao();
   runInBackground<bool>(
@@ -1470,13 +1549,16 @@ void NfeEmissaoDialog::salvarRascunho() {
         FiscalDocumentoRepository(dep).salvarRascunho(doc);
         return true;
       },
-      [self](bool, std::exception_ptr erro) {
+      [self, retrato](bool, std::exception_ptr erro) {
         if (!self) return;
-        if (erro)
+        if (erro) {
           AppToast::error(self, QStringLiteral("Erro ao persistir rascunho: ") + describeException(erro));
-        else
+        } else {
+          // what the draft holds is kept; an edit made while it was written is not
+          self->retratoGuardado_ = retrato;
           AppToast::success(self,
                             QStringLiteral("Rascunho da NF-e Modelo 55 persistido com sucesso no banco de dados!"));
+        }
         emit self->rascunhoSalvo();
       });
 }

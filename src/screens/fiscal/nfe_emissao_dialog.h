@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 
+#include "core/navigation/app_leave_guard.h"
 #include "screens/fiscal/nfe_emissao_estado.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 
 class AppButton;
 class QGridLayout;
@@ -24,7 +26,9 @@ struct NfeEmissaoParametros {
 };
 
 // The NF-e (model 55) emission page: standalone, for a sale, or linked to the sale's NFC-e.
-class NfeEmissaoDialog : public QWidget {
+// Left with work nobody kept (typed since it loaded, its last draft or its authorisation), it
+// asks first, whichever way it is left: Escape, its back button, the navigation.
+class NfeEmissaoDialog : public QWidget, public PaginaComVolta, public AppLeaveGuard {
   Q_OBJECT
 
  public:
@@ -64,6 +68,11 @@ class NfeEmissaoDialog : public QWidget {
   // Rebuilds the whole page from the state.
   void redesenhar();
 
+  bool wouldLoseWork() const override;
+  void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override;
+  // Escape and the back button: at once, or after the question when work would be lost.
+  void voltarDaPagina() override;
+
   // Suggestions of the recipient search and the product search, in list order.
   QList<ClienteModel> sugestoesClientes(const QString& texto) const;
   QList<ProdutoModel> sugestoesProdutos(const QString& texto) const;
@@ -86,6 +95,8 @@ class NfeEmissaoDialog : public QWidget {
   void devolverTeclasAoFechar(QDialog* popup);
   void exibirFalhaEmissao(const ResultadoEmissaoDocumentoFiscal& r);
   void atualizarTotais();
+  // The number columns as wide as their caption and figures need, in the fonts they are drawn with.
+  void ajustarColunasDaTabela();
 
   QWidget* montarBarra();
   QWidget* montarAvisoDerivada();
@@ -103,6 +114,8 @@ class NfeEmissaoDialog : public QWidget {
   bool carregando_ = true;
   bool emitindo_ = false;
   bool duasColunas_ = true;
+  // the page's edits as last kept (loaded, saved as a draft, authorised)
+  QString retratoGuardado_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* corpo_ = nullptr;
   QVBoxLayout* resumoHost_ = nullptr;

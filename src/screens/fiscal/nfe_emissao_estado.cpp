@@ -770,6 +770,62 @@ void NfeEmissaoEstado::registrarDesfecho(const ResultadoEmissaoDocumentoFiscal& 
   documentoEmCorrecaoId = d.id;
 }
 
+QString NfeEmissaoEstado::retratoDaEdicao() const {
+  QStringList r{modelo,
+                finalidade,
+                tipoOperacao,
+                serie,
+                dataEmissao,
+                dataSaida,
+                indicadorPagamento,
+                presencaComprador,
+                consumidorFinal,
+                indicadorIntermediador,
+                cfopPadrao,
+                naturezaSelecionada ? naturezaSelecionada->id : QString(),
+                formaPagamentoSelecionada ? formaPagamentoSelecionada->id : QString(),
+                clienteSelecionado ? clienteSelecionado->id : QString(),
+                infComplementares,
+                infFisco,
+                cpfCnpj,
+                nome,
+                ie,
+                indicadorIe,
+                endereco,
+                municipio,
+                ufDestinatario,
+                uf,
+                cep,
+                email,
+                telefone,
+                modalidadeFrete,
+                transpCnpjCpf,
+                transpRazaoSocial,
+                transpIe,
+                transpEndereco,
+                transpMunicipio,
+                transpUf,
+                transpPlaca,
+                transpRntrc,
+                transpQtdVolumes,
+                transpEspecie,
+                transpMarca,
+                transpNumeracao,
+                transpPesoLiquido,
+                transpPesoBruto,
+                frete,
+                seguro};
+  const auto numero = [](double v) { return QString::number(v, 'g', 17); };
+  for (const NfeItemUi& i : itens)
+    r << i.id << i.produtoId.value_or(QString()) << i.codigo << i.codigoBarras.value_or(QString()) << i.descricao
+      << i.ncm << i.cest.value_or(QString()) << i.cfop << i.unidade << numero(i.quantidade) << numero(i.valorUnitario)
+      << numero(i.desconto) << numero(i.acrescimo) << i.origem << i.csosnCstIcms << numero(i.aliquotaIcms) << i.cstPis
+      << numero(i.aliquotaPis) << i.cstCofins << numero(i.aliquotaCofins) << i.cstIpi.value_or(QString())
+      << numero(i.aliquotaIpi);
+  // a unit separator between the parts: no text typed on the page moves one part into the next
+  return r.join(QChar(0x1F));
+}
+
 FiscalDocumentoModel NfeEmissaoEstado::documentoRascunho() const {
   FiscalDocumentoModel d;
   preencherDestinatarioDoc(d);

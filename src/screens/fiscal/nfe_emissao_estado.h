@@ -216,6 +216,9 @@ class NfeEmissaoEstado {
   // What an emission left: a numbered note still open to correction is kept for the next press.
   void registrarDesfecho(const ResultadoEmissaoDocumentoFiscal& r);
   FiscalDocumentoModel documentoRascunho() const;
+  // What the user edits on the page (header, recipient, carrier, lines, texts) as one text: equal
+  // texts hold the same work, so the page knows whether leaving now loses something.
+  QString retratoDaEdicao() const;
   // The preview (number 1, provisional key, carrier data); the key is empty when it cannot be built.
   FiscalDocumentoModel documentoPreVisualizacao() const;
   // The document the XML copy is built from; throws when the key cannot be built.

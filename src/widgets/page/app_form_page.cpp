@@ -436,24 +436,33 @@ void AppFormPage::confirmLeaving(QWidget* widget, std::function<void()> leave, s
     if (leave) leave();
     return;
   }
+  QPointer<AppFormPage> p(page);
+  askToDiscard(
+      page,
+      [p, leave] {
+        if (p) p->markSaved();
+        if (leave) leave();
+      },
+      std::move(stay));
+}
+
+void AppFormPage::askToDiscard(QWidget* context, std::function<void()> discard, std::function<void()> stay) {
   auto* keep = AppButton::secondary(QStringLiteral("Continuar Editando"), {});
   keep->setObjectName(QStringLiteral("formContinuarEditando"));
-  auto* discard = AppButton::danger(QStringLiteral("Descartar e Sair"), {});
-  discard->setObjectName(QStringLiteral("formDescartarESair"));
-  auto* dialog = new AppConfirmDialog(page, kDiscardTitle,
+  auto* leave = AppButton::danger(QStringLiteral("Descartar e Sair"), {});
+  leave->setObjectName(QStringLiteral("formDescartarESair"));
+  auto* dialog = new AppConfirmDialog(context, kDiscardTitle,
                                       QStringLiteral("Existem informações alteradas que ainda não foram salvas. "
                                                      "Deseja sair e descartar as alterações?"),
-                                      {}, AppDialogVariant::warning, {keep, discard});
+                                      {}, AppDialogVariant::warning, {keep, leave});
   dialog->setObjectName(QStringLiteral("formDescartarAlteracoes"));
   QPointer<AppConfirmDialog> d(dialog);
-  QPointer<AppFormPage> p(page);
   keep->setOnPressed([d] {
     if (d) d->reject();
   });
-  discard->setOnPressed([d, p, leave] {
+  leave->setOnPressed([d, discard = std::move(discard)] {
     if (d) d->accept();
-    if (p) p->markSaved();
-    if (leave) leave();
+    if (discard) discard();
   });
   if (stay) connect(dialog, &QDialog::rejected, dialog, [stay] { stay(); });
   dialog->openOver();

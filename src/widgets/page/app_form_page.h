@@ -138,6 +138,9 @@ class AppFormPage : public QWidget, public AppLeaveGuard {
   // Runs `leave` at once, or after "Descartar e Sair" when such a form would be left; `stay`
   // when the user keeps editing.
   static void confirmLeaving(QWidget* widget, std::function<void()> leave, std::function<void()> stay = {});
+  // The same question over `context`, for a page that tells its unsaved work itself: `discard`
+  // runs after "Descartar e Sair", `stay` when the user keeps editing (Escape included).
+  static void askToDiscard(QWidget* context, std::function<void()> discard, std::function<void()> stay = {});
   bool wouldLoseWork() const override { return isVisible() && hasUnsavedChanges(); }
   void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override {
     confirmLeaving(this, std::move(leave), std::move(stay));
