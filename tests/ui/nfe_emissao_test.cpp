@@ -1324,13 +1324,21 @@ TEST_F(NfeEmissaoPaginaTest, EscapePerguntaAntesDePerderOQueFoiDigitado) {
     QTRY_VERIFY(dialogo(QStringLiteral("formDescartarAlteracoes")) == nullptr);
     QTRY_VERIFY(QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget()));
     EXPECT_EQ(fechamentos_, 0);
-    // the navigation asks the same and stays while the question is up
-    EXPECT_FALSE(fecharPaginasSobrepostas(&host_));
+    // the navigation asks the same: kept, the screen asked for is not opened beneath
+    int navegou = 0;
+    fecharPaginasSobrepostas(&host_, [&navegou] { ++navegou; });
     QTRY_VERIFY((pergunta = dialogo(QStringLiteral("formDescartarAlteracoes"))) != nullptr);
     escape();
     QTRY_VERIFY(dialogo(QStringLiteral("formDescartarAlteracoes")) == nullptr);
-    // the back button asks too; "Descartar e Sair" leaves
-    QTest::mouseClick(p->findChild<QAbstractButton*>(QStringLiteral("nfeVoltar")), Qt::LeftButton);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_EQ(navegou, 0);
+    // the back button asks too (the navigation, for the texts); "Descartar e Sair" leaves, and the
+    // navigation then goes where it was asked to
+    const bool pelaNavegacao = std::string(caso.caso) == "informações complementares";
+    if (pelaNavegacao)
+      fecharPaginasSobrepostas(&host_, [&navegou] { ++navegou; });
+    else
+      QTest::mouseClick(p->findChild<QAbstractButton*>(QStringLiteral("nfeVoltar")), Qt::LeftButton);
     QTRY_VERIFY((pergunta = dialogo(QStringLiteral("formDescartarAlteracoes"))) != nullptr);
     EXPECT_EQ(fechamentos_, 0);
     auto* descartar = pergunta->findChild<QAbstractButton*>(QStringLiteral("formDescartarESair"));
@@ -1338,6 +1346,7 @@ TEST_F(NfeEmissaoPaginaTest, EscapePerguntaAntesDePerderOQueFoiDigitado) {
     QTest::mouseClick(descartar, Qt::LeftButton);
     QTRY_COMPARE(fechamentos_, 1);
     QTRY_VERIFY(pagina() == nullptr);
+    EXPECT_EQ(navegou, pelaNavegacao ? 1 : 0) << caso.caso;
   }
 }
 

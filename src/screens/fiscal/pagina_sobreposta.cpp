@@ -1,6 +1,7 @@
 #include "screens/fiscal/pagina_sobreposta.h"
 
 #include "core/navigation/app_keyboard_navigation.h"
+#include "core/navigation/app_leave_guard.h"
 #include "core/navigation/app_screen_shortcuts.h"
 
 #include <QApplication>
@@ -131,19 +132,28 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   capa->seguirPagina(tela);
 }
 
-bool fecharPaginasSobrepostas(QWidget* contexto) {
-  if (!contexto) return true;
-  QWidget* janela = contexto->window();
-  for (int guarda = 0; guarda < 32; ++guarda) {
-    CapaPagina* topo = nullptr;
-    const QObjectList filhos = janela->children();
-    for (qsizetype i = filhos.size() - 1; i >= 0 && !topo; --i)
-      if (auto* c = dynamic_cast<CapaPagina*>(filhos.at(i)); c && c->isVisible()) topo = c;
-    if (!topo) return true;
-    if (!topo->voltar) return false;
-    QPointer<QWidget> t(topo);
-    topo->voltar();
-    if (t && t->isVisible()) return false;
+void fecharPaginasSobrepostas(QWidget* contexto, std::function<void()> depois) {
+  QPointer<QWidget> janela = contexto ? contexto->window() : nullptr;
+  if (!janela) {
+    if (depois) depois();
+    return;
   }
-  return false;
+  CapaPagina* topo = nullptr;
+  const QObjectList filhos = janela->children();
+  for (qsizetype i = filhos.size() - 1; i >= 0 && !topo; --i)
+    if (auto* c = dynamic_cast<CapaPagina*>(filhos.at(i)); c && c->isVisible()) topo = c;
+  if (!topo) {
+    if (depois) depois();
+    return;
+  }
+  if (!topo->voltar) return;
+  QPointer<CapaPagina> t(topo);
+  // a page that would lose work asks first; once it let go, its way back closes it and the next
+  // page (or the caller) goes on; a page that stays keeps the screen beneath as it is
+  AppLeaveGuard::confirmAll(topo, [t, janela, depois] {
+    if (!t || !janela) return;
+    t->voltar();
+    if (t && t->isVisible()) return;
+    fecharPaginasSobrepostas(janela, depois);
+  });
 }

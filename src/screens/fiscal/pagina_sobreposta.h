@@ -20,6 +20,6 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
                            std::function<void()> aoFechar = {});
 
 // Takes the way back of every page laid over the window of `contexto`, the last laid first, as
-// Escape would (a page that asks first shows its question and stays). Answers whether no page is
-// left over the window: only then may the screen beneath change.
-bool fecharPaginasSobrepostas(QWidget* contexto);
+// Escape would (a page that would lose work asks first). `depois` runs once no page is left over
+// the window, at once or after the user let the work go; never while a page stays.
+void fecharPaginasSobrepostas(QWidget* contexto, std::function<void()> depois);

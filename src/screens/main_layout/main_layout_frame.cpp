@@ -617,7 +617,10 @@ void MainLayout::abrirModalBuscaRapida() {
   QPointer<MainLayout> self(this);
   ModuleSearchModal::open(this, [self](const QString& id) {
     // the screen chosen is shown, never changed beneath a page laid over the window
-    if (self && fecharPaginasSobrepostas(self)) self->navegarPara(id);
+    if (!self) return;
+    fecharPaginasSobrepostas(self, [self, id] {
+      if (self) self->navegarPara(id);
+    });
   });
 }
 
