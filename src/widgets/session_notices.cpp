@@ -161,11 +161,18 @@ AppOverlayDialog* showSessaoDesconectadaModal(QWidget* context, const QString& m
   return dialog;
 }
 
-AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, const QString& motivo,
-                                               std::function<void()> onConfirm,
-                                               std::function<void(std::optional<bool>)> onResult) {
+namespace {
+
+enum class TipoAviso { solicitacao, revogacao, contaDesativada };
+
+AppOverlayDialog* avisoDeEncerramento(QWidget* context, TipoAviso tipo, const QString& motivo,
+                                      std::function<void()> onConfirm,
+                                      std::function<void(std::optional<bool>)> onResult) {
+  const bool forcado = tipo == TipoAviso::revogacao;
+  const bool desativada = tipo == TipoAviso::contaDesativada;
   auto* dialog = new AppOverlayDialog(context, 0.55, false);
-  dialog->setObjectName(QStringLiteral("SessaoRevogadaAvisoDialog"));
+  dialog->setObjectName(desativada ? QStringLiteral("ContaDesativadaAvisoDialog")
+                                   : QStringLiteral("SessaoRevogadaAvisoDialog"));
   dialog->setCardMaxWidth(620);
   QWidget* card = dialog->card();
   styleCard(card);
@@ -173,20 +180,30 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
   root->setContentsMargins(28, 24, 28, 24);
   root->setSpacing(16);
 
-  const QString titulo =
-      forcado ? QStringLiteral("Sessão revogada pelo administrador") : QStringLiteral("Solicitação de desconexão");
-  const QString subtitulo =
-      forcado ? QStringLiteral("A sua sessão de operador foi revogada remotamente pelo administrador.")
-              : QStringLiteral("O administrador solicitou o encerramento da sua sessão de trabalho.");
-  QString razao = motivo.trimmed();
-  if (razao.isEmpty())
-    razao = forcado ? QStringLiteral("Encerramento forçado por administrador.")
-                    : QStringLiteral("Solicitação administrativa de encerramento de sessão.");
-  const QString rodape =
-      forcado ? QStringLiteral(
-                    "Conclua a transação atual em curso. Assim que o atendimento for finalizado, o terminal "
-                    "será desconectado automaticamente.")
-              : QStringLiteral("Por favor, finalize seus atendimentos e encerre o caixa.");
+  QString titulo, subtitulo, rotuloMotivo = QStringLiteral("MOTIVO"), razao = motivo.trimmed(), rodape;
+  switch (tipo) {
+    case TipoAviso::revogacao:
+      titulo = QStringLiteral("Sessão revogada pelo administrador");
+      subtitulo = QStringLiteral("A sua sessão de operador foi revogada remotamente pelo administrador.");
+      if (razao.isEmpty()) razao = QStringLiteral("Encerramento forçado por administrador.");
+      rodape = QStringLiteral(
+          "Conclua a transação atual em curso. Assim que o atendimento for finalizado, o terminal "
+          "será desconectado automaticamente.");
+      break;
+    case TipoAviso::solicitacao:
+      titulo = QStringLiteral("Solicitação de desconexão");
+      subtitulo = QStringLiteral("O administrador solicitou o encerramento da sua sessão de trabalho.");
+      if (razao.isEmpty()) razao = QStringLiteral("Solicitação administrativa de encerramento de sessão.");
+      rodape = QStringLiteral("Por favor, finalize seus atendimentos e encerre o caixa.");
+      break;
+    case TipoAviso::contaDesativada:
+      // the session is already over: there is nothing left to finish
+      titulo = QStringLiteral("Conta de usuário desativada");
+      rotuloMotivo.clear();
+      if (razao.isEmpty()) razao = QStringLiteral("Sua conta de usuário foi desativada. A sessão foi encerrada.");
+      rodape = QStringLiteral("Para voltar a usar o sistema, procure o administrador.");
+      break;
+  }
 
   auto* header = new QHBoxLayout;
   header->setSpacing(12);
@@ -197,7 +214,7 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
   header->addWidget(titleLabel, 1);
   root->addLayout(header);
   root->addWidget(divider(card));
-  root->addWidget(text(subtitulo, 14, false, "#334155", card));
+  if (!subtitulo.isEmpty()) root->addWidget(text(subtitulo, 14, false, "#334155", card));
 
   auto* box = new QFrame(card);
   box->setObjectName(QStringLiteral("sessaoRevogadaMotivoBox"));
@@ -206,7 +223,7 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
                      "border-radius:10px; }"));
   auto* boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(14, 10, 14, 12);
-  boxLayout->addWidget(text(QStringLiteral("MOTIVO"), 11, true, "#64748B", box));
+  if (!rotuloMotivo.isEmpty()) boxLayout->addWidget(text(rotuloMotivo, 11, true, "#64748B", box));
   auto* razaoLabel = text(razao, 14, true, "#0F172A", box);
   razaoLabel->setObjectName(QStringLiteral("sessaoRevogadaMotivo"));
   boxLayout->addWidget(razaoLabel);
@@ -214,7 +231,9 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
 
   auto* info = new QHBoxLayout;
   if (forcado) info->addWidget(glyph(QStringLiteral("info"), 18, QStringLiteral("#64748B"), card), 0, Qt::AlignTop);
-  info->addWidget(text(rodape, 13, false, "#475569", card), 1);
+  auto* rodapeLabel = text(rodape, 13, false, "#475569", card);
+  rodapeLabel->setObjectName(QStringLiteral("sessaoRevogadaRodape"));
+  info->addWidget(rodapeLabel, 1);
   root->addLayout(info);
 
   QPointer<AppOverlayDialog> d(dialog);
@@ -249,4 +268,19 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
   dialog->openOver();
   ok->setFocus();
   return dialog;
+}
+
+}  // namespace
+
+AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, const QString& motivo,
+                                               std::function<void()> onConfirm,
+                                               std::function<void(std::optional<bool>)> onResult) {
+  return avisoDeEncerramento(context, forcado ? TipoAviso::revogacao : TipoAviso::solicitacao, motivo,
+                             std::move(onConfirm), std::move(onResult));
+}
+
+AppOverlayDialog* showContaDesativadaAvisoModal(QWidget* context, const QString& motivo,
+                                                std::function<void()> onConfirm,
+                                                std::function<void(std::optional<bool>)> onResult) {
+  return avisoDeEncerramento(context, TipoAviso::contaDesativada, motivo, std::move(onConfirm), std::move(onResult));
 }

@@ -23,5 +23,11 @@ AppOverlayDialog* showSessaoRevogadaAvisoModal(QWidget* context, bool forcado, c
                                                std::function<void()> onConfirm = {},
                                                std::function<void(std::optional<bool>)> onResult = {});
 
+// The user's account was deactivated and its session already ended: says so, with nothing to
+// finish. "Entendido"/Enter: true; Esc: false; `onConfirm` runs after closing in both cases.
+AppOverlayDialog* showContaDesativadaAvisoModal(QWidget* context, const QString& motivo,
+                                                std::function<void()> onConfirm = {},
+                                                std::function<void(std::optional<bool>)> onResult = {});
+
 // The product icon: the asset when present, else the initial on a primary-coloured square.
 QWidget* buildProductIcon(int size, QWidget* parent);

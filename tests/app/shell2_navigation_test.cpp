@@ -4,9 +4,12 @@
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "shell2_fixture.h"
+#include "ui/applied_theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -270,4 +273,76 @@ TEST(Shell2Navigation, NoTextCrashesNavigation) {
   }
   f.layout->navegarPara(QString(5000, QLatin1Char('x')));
   SUCCEED();
+}
+
+// Every entry of the menu, each group and item opened, reads whole at the sidebar's width in a 1366
+// window: with the font it paints in, and in bold, as it paints when it is the current one.
+TEST(Shell2Navigation, EveryEntryOfTheMenuReadsWholeAt1366) {
+  const AppliedTheme tema;  // the program's fonts
+  Shell2Fixture f(1366);
+  f.window.setFixedSize(1366, 768);
+  f.liberarTudo();
+  for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    if (g.hasSubItems() && !f.layout->gruposExpandidos().contains(g.id)) f.layout->alternarGrupo(g.id);
+    for (const NavSubItem& it : g.subItems)
+      if (it.hasChildren() && !f.layout->subItensExpandidos().contains(it.id)) f.layout->alternarSubItem(it.id);
+  }
+  QWidget* menu = f.layout->findChild<QWidget*>(QStringLiteral("sidebar"));
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return menu->width() == 240; }, 3000));  // past the width's animation
+  QTest::qWait(50);
+
+  QStringList cortes, ausentes;
+  const auto conferir = [&](const QString& linha, const QString& titulo) {
+    QWidget* row = menu->findChild<QWidget*>(linha);
+    if (!row || !row->isVisible()) {
+      ausentes << linha;
+      return;
+    }
+    auto* l = row->findChild<QLabel*>(QStringLiteral("navTitulo"));
+    if (!l) {
+      ausentes << linha + QStringLiteral(" (sem título)");
+      return;
+    }
+    if (l->text() != titulo) {
+      cortes << QStringLiteral("%1: mostra \"%2\"").arg(titulo, l->text());
+      return;
+    }
+    const int largura = l->contentsRect().width();
+    QFont negrito = l->font();
+    negrito.setBold(true);
+    for (const QFont& fonte : {l->font(), negrito}) {
+      const QFontMetrics fm(fonte);
+      // a title may wrap at its spaces; no word is wider than the room, and every line shows
+      const QStringList partes = l->wordWrap() ? titulo.split(QLatin1Char(' ')) : QStringList{titulo};
+      for (const QString& p : partes)
+        if (fm.horizontalAdvance(p) > largura)
+          cortes << QStringLiteral("%1%2: \"%3\" quer %4 px, tem %5")
+                        .arg(titulo, fonte.bold() ? QStringLiteral(" (negrito)") : QString(), p)
+                        .arg(fm.horizontalAdvance(p))
+                        .arg(largura);
+      // bold, it is laid out again as the current entry: its lines are measured as it is now
+      if (fonte.bold() != l->font().bold()) continue;
+      const int altura = fm.boundingRect(QRect(0, 0, largura, 1000), Qt::TextWordWrap, titulo).height();
+      if (l->wordWrap() && altura > l->contentsRect().height())
+        cortes << QStringLiteral("%1: quer %2 px de altura, tem %3")
+                      .arg(titulo)
+                      .arg(altura)
+                      .arg(l->contentsRect().height());
+    }
+  };
+  for (const NavGroup& g : ModuleRegistry::navGroups()) {
+    // shown only where the shop uses them
+    if (g.section == QLatin1String("RESTAURANTE") && !f.layout->restauranteModo()) continue;
+    conferir(QStringLiteral("navGrupo_") + g.id, g.title);
+    for (const NavSubItem& it : g.subItems) {
+      if (it.id == QLatin1String("fiscal_cte_57_gestao") && !f.layout->emiteCte()) continue;
+      if (it.id == QLatin1String("fiscal_nfse_gestao") && !f.layout->emiteNfse()) continue;
+      conferir(QStringLiteral("navItem_") + it.id, it.title);
+      for (const NavSubItem& ch : it.children) conferir(QStringLiteral("navItem_") + ch.id, ch.title);
+    }
+  }
+  EXPECT_TRUE(ausentes.isEmpty()) << ausentes.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(cortes.isEmpty()) << cortes.size() << " entradas cortadas:\n"
+                                << cortes.join(QLatin1Char('\n')).toStdString();
 }

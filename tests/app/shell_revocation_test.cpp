@@ -1,5 +1,8 @@
+#include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/navigation/app_navigator.h"
 #include "core/widgets/app_overlay_dialog.h"
+#include "models/usuario_model.h"
 #include "providers/app_state_holder.h"
 #include "providers/app_state_registry.h"
 #include "providers/shell_holder_roles.h"
@@ -8,12 +11,15 @@
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 #include "services/session/session_manager_service.h"
 #include "shell_test_support.h"
+#include "support/banco_modelo.h"
 #include "widgets/button/app_button.h"
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -197,4 +203,81 @@ TEST(ShellRevocation, AMessageShowsItsTextAndSender) {
   bool sender = false;
   for (auto* l : dialog->findChildren<QLabel*>()) sender |= l->text() == QLatin1String("Enviada por: Gerente");
   EXPECT_TRUE(sender);
+}
+
+// Every notice of a session's end, in the order shown, each counted once however often it repaints.
+class AvisosMostrados : public QObject {
+ public:
+  AvisosMostrados() { qApp->installEventFilter(this); }
+  ~AvisosMostrados() override { qApp->removeEventFilter(this); }
+  QStringList nomes;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType() && !vistos_.contains(o) &&
+        (o->objectName() == QLatin1String("SessaoRevogadaAvisoDialog") ||
+         o->objectName() == QLatin1String("ContaDesativadaAvisoDialog"))) {
+      vistos_.insert(o);
+      nomes << o->objectName();
+    }
+    return false;
+  }
+
+ private:
+  QSet<QObject*> vistos_;
+};
+
+// A user deactivated while logged in, as another terminal does it: the session's own check ends the
+// session at once and the login says so once, in the deactivation's words, with nothing to finish.
+TEST(ShellRevocation, ADeactivatedAccountIsToldOnceOverTheLogin) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  BancoModelo::usarCopia(dir.filePath("pdv.db"));
+  const auto gravar = [](const char* sql) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    DatabaseHelper::instance().database()->execute(QString::fromUtf8(sql));
+  };
+  gravar(
+      "INSERT INTO usuarios (id, nome, login, senha, cargo, ativo, permissoes_json, criado_em) "
+      "VALUES ('u-dora', 'Dora', 'dora', '', 'Caixa', 1, '{}', '2026-01-01')");
+  auto& s = SessionManagerService::instance();
+  s.setIntervalos(60000, 20);
+  {
+    RevocationFixture f;
+    ASSERT_TRUE(waitUntil([&] { return f.layout->etapaInicializacao() == QLatin1String("concluida"); }));
+    UsuarioModel dora({}, QStringLiteral("Dora"), QStringLiteral("dora"), {}, QStringLiteral("Caixa"), false);
+    dora.id = QStringLiteral("u-dora");
+    s.iniciarSessao(dora);
+    AvisosMostrados avisos;
+    QTest::qWait(120);  // checks of an active user show nothing
+    EXPECT_TRUE(avisos.nomes.isEmpty());
+
+    gravar("UPDATE usuarios SET ativo = 0 WHERE id = 'u-dora'");
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(f.nav->top()) != nullptr; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !avisos.nomes.isEmpty(); }, 5000));
+    QTest::qWait(500);  // past the forced logout's countdown: nothing more is shown
+    EXPECT_EQ(avisos.nomes, QStringList{QStringLiteral("ContaDesativadaAvisoDialog")});
+    EXPECT_FALSE(s.sessaoAtual().has_value());
+    EXPECT_EQ(f.usuarios->logouts, 1);
+
+    QWidget* aviso = nullptr;
+    for (QWidget* w : AppNavigator::observer().openDialogs())
+      if (w->objectName() == QLatin1String("ContaDesativadaAvisoDialog")) aviso = w;
+    ASSERT_NE(aviso, nullptr);
+    EXPECT_TRUE(aviso->isVisible());
+    EXPECT_EQ(f.noticeText(aviso, "sessaoRevogadaTitulo"), QStringLiteral("Conta de usuário desativada"));
+    EXPECT_EQ(f.noticeText(aviso, "sessaoRevogadaMotivo"),
+              QStringLiteral("Sua conta de usuário foi desativada. A sessão foi encerrada."));
+    // none of the forced logout's words: the session is already over
+    for (const QLabel* l : aviso->findChildren<QLabel*>()) {
+      EXPECT_FALSE(l->text().contains(QStringLiteral("transação"))) << l->text().toStdString();
+      EXPECT_FALSE(l->text().contains(QStringLiteral("revogada"))) << l->text().toStdString();
+    }
+    QTest::keyClick(aviso, Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(avisos.nomes.size(), 1);
+    EXPECT_EQ(f.usuarios->logouts, 1);
+  }
+  s.setIntervalos(6000, 3000);
+  DatabaseHelper::instance().close();
 }

@@ -29,6 +29,7 @@ class SessionTest : public AuthDbTest {
     s.onMensagemRecebida = [this](const QString& m, const QString& de) { mensagens << m + "|" + de; };
     s.onSolicitacaoLogout = [this](const QString& m, bool forcado) { avisos << m + (forcado ? "|F" : "|R"); };
     s.onLogoutRemoto = [this] { ++logoutsRemotos; };
+    s.onContaDesativada = [this](const QString& m) { avisos << m + "|D"; };
     s.verificarOperacaoCritica = [this] { return carrinhoComItens; };
     s.sincronizacaoOffline = nullptr;
     ConfiguracaoRepository().set(CentralServerClient::kChaveUrl, server.baseUrl());
@@ -41,6 +42,7 @@ class SessionTest : public AuthDbTest {
     s.onMensagemRecebida = nullptr;
     s.onSolicitacaoLogout = nullptr;
     s.onLogoutRemoto = nullptr;
+    s.onContaDesativada = nullptr;
     s.verificarOperacaoCritica = nullptr;
     s.encerrarSessao();
     QThreadPool::globalInstance()->waitForDone();
@@ -172,7 +174,8 @@ TEST_F(SessionTest, AUserDeactivatedSinceTheLoginHasItsSessionEnded) {
   db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = 'u-maria'");
   QTRY_VERIFY_WITH_TIMEOUT(!avisos.isEmpty(), 3000);
   QTest::qWait(150);
-  EXPECT_EQ(avisos, QStringList{QString::fromUtf8("Sua conta de usuário foi desativada. A sessão foi encerrada.|F")});
+  // its own notice, not the forced logout's: nothing waits for the sale under way
+  EXPECT_EQ(avisos, QStringList{QString::fromUtf8("Sua conta de usuário foi desativada. A sessão foi encerrada.|D")});
   EXPECT_EQ(status("auth_sessions", s.id), "REVOKED");
 }
 

@@ -338,8 +338,12 @@ TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
 // exactly the selected codes with the limits.
 TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   const AppliedTheme theme;  // as the running program shows it
-  db()->execute("DELETE FROM role_permissions WHERE role_id IN (SELECT id FROM roles WHERE nome = 'Consulta')");
-  db()->execute("UPDATE roles SET nome = 'Consulta antiga' WHERE nome = 'Consulta'");
+  {
+    // the system's "Consulta" not stored yet: its card stands on a record of its own
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute("DELETE FROM role_permissions WHERE role_id = 'role-consulta'");
+    db()->execute("DELETE FROM roles WHERE id = 'role-consulta'");
+  }
   PerfisAcessoScreen s;
   s.resize(1280, 800);
   s.show();
@@ -352,7 +356,7 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   EXPECT_TRUE(s.grab().save(foto("perfis_acesso_screen.png")));
 
   bool vinculado = true;
-  EXPECT_EQ(s.perfilDoCartao(2, &vinculado).id, "role-2");
+  EXPECT_EQ(s.perfilDoCartao(2, &vinculado).id, "role-consulta");
   EXPECT_FALSE(vinculado);
   s.abrirEdicao(2);
   PerfilAcessoFormPage* f = s.formulario();
@@ -380,7 +384,7 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   QTest::qWait(150);
   EXPECT_TRUE(s.grab().save(foto("perfil_acesso_form.png")));
   f->salvar();
-  const auto salvo = CargoRepository().getById("role-2");
+  const auto salvo = CargoRepository().getById("role-consulta");
   ASSERT_TRUE(salvo.has_value());
   EXPECT_EQ(salvo->nome, "Consulta");
   EXPECT_TRUE(salvo->isSystem);
@@ -388,7 +392,8 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
   EXPECT_EQ(salvo->parametros.value("max_refund_cents").toLongLong(), 4567);
   EXPECT_DOUBLE_EQ(salvo->parametros.value("max_item_discount_percent").toDouble(), 5.5);
   EXPECT_DOUBLE_EQ(salvo->parametros.value("max_supply_amount").toDouble(), 1000);
-  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-2' AND evento = 'perfil.criado'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-consulta' AND evento = 'perfil.criado'"),
+            1);
 }
 
 // Profiles stored beyond the system's nine are listed and found, and every figure is the stored one.
@@ -435,6 +440,77 @@ TEST_F(UsuariosTelasTest, StoredProfilesAreListedWithTheirStoredActionsAndUsers)
   EXPECT_EQ(f[3].toLongLong(),
             count("SELECT COUNT(DISTINCT ur.user_id) FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id "
                   "WHERE u.deletado_em IS NULL"));
+}
+
+// Profiles are told apart by id: two stored under one name, and one named as a card of the
+// system, each have their own row, found by the search, with the users of their own id.
+TEST_F(UsuariosTelasTest, ProfilesSharingANameHaveARowEachWithTheirOwnUsers) {
+  const AppliedTheme theme;
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    for (const auto& [id, nome] :
+         {std::pair{"role-noite-a", "Caixa Noturno"}, std::pair{"role-noite-b", "Caixa Noturno"},
+          std::pair{"role-ger-loja", "Gerência"}}) {
+      CargoModel c;
+      c.id = QString::fromLatin1(id);
+      c.nome = QString::fromUtf8(nome);
+      c.descricao = QStringLiteral("Perfil da loja");
+      CargoRepository().save(c, QSet<QString>{QStringLiteral("PDV_VIEW")});
+    }
+    for (const auto& [usuario, perfil] : {std::pair{"u-ana", "role-noite-b"}, std::pair{"u-bia", "role-noite-b"},
+                                          std::pair{"u-caio", "role-ger-loja"}}) {
+      db()->execute(QStringLiteral("INSERT INTO usuarios (id, nome, login, senha, cargo, ativo, permissoes_json, "
+                                   "criado_em) VALUES ('%1', '%1', '%1', '', 'Caixa', 1, '{}', '2026-01-01')")
+                        .arg(QString::fromLatin1(usuario)));
+      db()->execute(QStringLiteral("INSERT INTO user_roles (user_id, role_id) VALUES ('%1', '%2')")
+                        .arg(QString::fromLatin1(usuario), QString::fromLatin1(perfil)));
+    }
+  }
+  const auto usuariosDe = [this](const QString& id) {
+    return count("SELECT COUNT(*) FROM user_roles WHERE role_id = ?", {id});
+  };
+
+  PerfisAcessoScreen s;
+  s.resize(1366, 768);
+  s.show();
+  // the rows as shown: name, then users, by the id each row stands for
+  const auto linhas = [&s] {
+    QMap<QString, QPair<QString, QString>> out;
+    const QList<int> vis = s.cartoesVisiveis();
+    for (int linha = 0; linha < s.tabela()->model()->rowCount(); ++linha)
+      out.insert(s.perfilDoCartao(vis.at(linha)).id,
+                 {s.tabela()->model()->cellText(linha, 0).section(QLatin1Char('\n'), 0, 0),
+                  s.tabela()->model()->cellText(linha, 4)});
+    return out;
+  };
+  EXPECT_EQ(s.cartoes().size(), PerfisAcessoScreen::cartoesDoSistema().size() + 3);
+  auto todas = linhas();
+  EXPECT_EQ(todas.size(), s.cartoes().size());
+  for (const QString& id : {QStringLiteral("role-noite-a"), QStringLiteral("role-noite-b"),
+                            QStringLiteral("role-ger-loja"), QStringLiteral("role-gerencia")}) {
+    ASSERT_TRUE(todas.contains(id)) << id.toStdString();
+    EXPECT_EQ(todas[id].second, QStringLiteral("%1 usuário(s)").arg(usuariosDe(id))) << id.toStdString();
+  }
+  EXPECT_EQ(todas["role-noite-b"].second, QStringLiteral("2 usuário(s)"));
+  EXPECT_EQ(todas["role-ger-loja"].second, QStringLiteral("1 usuário(s)"));
+  EXPECT_EQ(todas["role-ger-loja"].first, QStringLiteral("Gerência"));
+  EXPECT_EQ(todas["role-gerencia"].first, QStringLiteral("Gerência"));
+
+  s.setBusca("noturno");
+  const auto achadas = linhas();
+  EXPECT_EQ(achadas.keys(), QStringList({"role-noite-a", "role-noite-b"}));
+  EXPECT_EQ(achadas.value("role-noite-a").second, QStringLiteral("0 usuário(s)"));
+  // each row opens its own profile
+  const QList<int> vis = s.cartoesVisiveis();
+  ASSERT_EQ(vis.size(), 2);
+  QStringList abertos;
+  for (int posicao : vis) {
+    bool vinculado = false;
+    abertos << s.perfilDoCartao(posicao, &vinculado).id;
+    EXPECT_TRUE(vinculado);
+  }
+  abertos.sort();
+  EXPECT_EQ(abertos, QStringList({"role-noite-a", "role-noite-b"}));
 }
 
 TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {

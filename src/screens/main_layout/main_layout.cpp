@@ -230,6 +230,10 @@ void MainLayout::configurarCallbacksSessao() {
   s.onLogoutRemoto = [self] {
     if (self) self->executarLogoutRemoto();
   };
+  // the account is off: its session is over, the login says why once
+  s.onContaDesativada = [self](const QString& motivo) {
+    if (self) self->executarLogoutRemoto(motivo, true);
+  };
   s.verificarOperacaoCritica = [self] { return self ? self->operacaoCritica() : false; };
 }
 
@@ -239,6 +243,7 @@ void MainLayout::removerCallbacksSessao() {
   s.onMensagemRecebida = nullptr;
   s.onSolicitacaoLogout = nullptr;
   s.onLogoutRemoto = nullptr;
+  s.onContaDesativada = nullptr;
   s.verificarOperacaoCritica = nullptr;
 }
 
@@ -255,7 +260,7 @@ bool MainLayout::operacaoCritica() {
   }
 }
 
-void MainLayout::executarLogoutRemoto(const std::optional<QString>& motivoAviso) {
+void MainLayout::executarLogoutRemoto(const std::optional<QString>& motivoAviso, bool contaDesativada) {
   if (timerLogoutForcado_) {
     timerLogoutForcado_->stop();
     timerLogoutForcado_->deleteLater();
@@ -290,8 +295,13 @@ void MainLayout::executarLogoutRemoto(const std::optional<QString>& motivoAviso)
   }
   nav->pushAndRemoveAll(new LoginScreen(false, false, nav));
   const QString aviso = motivoAviso ? *motivoAviso : kMotivoPadrao + QLatin1Char('.');
-  QTimer::singleShot(0, nav, [aviso] {
-    if (auto* n = AppNavigator::currentState()) showSessaoRevogadaAvisoModal(n->top(), true, aviso);
+  QTimer::singleShot(0, nav, [aviso, contaDesativada] {
+    AppNavigatorView* n = AppNavigator::currentState();
+    if (!n) return;
+    if (contaDesativada)
+      showContaDesativadaAvisoModal(n->top(), aviso);
+    else
+      showSessaoRevogadaAvisoModal(n->top(), true, aviso);
   });
 }
 

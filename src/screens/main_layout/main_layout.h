@@ -134,7 +134,7 @@ class MainLayout : public QWidget {
   void navegarAgora(const QString& id);
   void configurarCallbacksSessao();
   void removerCallbacksSessao();
-  void executarLogoutRemoto(const std::optional<QString>& motivoAviso = std::nullopt);
+  void executarLogoutRemoto(const std::optional<QString>& motivoAviso = std::nullopt, bool contaDesativada = false);
   void exibirAvisoSolicitacaoLogout(const QString& motivo, bool revogada);
   void exibirDialogoMensagemRecebida(const QString& mensagem, const QString& remetente);
   bool operacaoCritica();

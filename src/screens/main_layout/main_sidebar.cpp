@@ -68,6 +68,22 @@ QLabel* textoSidebar(const QString& t, const QString& color, int px, bool bold, 
   return l;
 }
 
+// The title of an entry of the menu: whole at the column's width, on two lines where one is too
+// narrow for it ("Estornos e cancelamentos" at 1366), never cut.
+QLabel* tituloDaEntrada(const QString& t, const QString& color, int px, bool bold, QWidget* parent) {
+  auto* l = new QLabel(t, parent);
+  l->setObjectName(QStringLiteral("navTitulo"));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  l->setMinimumWidth(1);
+  l->setStyleSheet(QStringLiteral("color:%1; font-size:%2px; %3 background:transparent;")
+                       .arg(color)
+                       .arg(px)
+                       .arg(bold ? QStringLiteral("font-weight:bold;") : QString()));
+  return l;
+}
+
 const char* kCinza = "#334155";
 
 }  // namespace
@@ -338,7 +354,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setContentsMargins(10, 8, 8, 8);
     rl->setSpacing(10);
     rl->addWidget(icone(g.icon, 20, contemAtual ? pn : QString::fromLatin1(kCinza), row));
-    rl->addWidget(textoSidebar(g.title, destaque ? pn : QString::fromLatin1(kCinza), 14, contemAtual, row), 1);
+    rl->addWidget(tituloDaEntrada(g.title, destaque ? pn : QString::fromLatin1(kCinza), 14, contemAtual, row), 1);
     rl->addWidget(icone(aberto ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), 18,
                         QStringLiteral("#94A3B8"), row));
     bl->addWidget(row);
@@ -361,6 +377,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setSpacing(10);
     rl->addWidget(icone(g.icon, 20, corrente ? pn : QString::fromLatin1(kCinza), row));
     auto* titulo = textoSidebar(g.title, corrente ? pn : QString::fromLatin1(kCinza), 14, corrente, row);
+    titulo->setObjectName(QStringLiteral("navTitulo"));
     titulo->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     rl->addWidget(titulo);
     if (!grupoAcessivel) {
@@ -406,7 +423,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
       rl->setContentsMargins(28, 6, 8, 6);
       rl->setSpacing(8);
       rl->addWidget(icone(it.icon, 18, destaque ? pn : QString::fromLatin1(kCinza), row));
-      rl->addWidget(textoSidebar(it.title, destaque ? pn : QString::fromLatin1(kCinza), 13, destaque, row), 1);
+      rl->addWidget(tituloDaEntrada(it.title, destaque ? pn : QString::fromLatin1(kCinza), 13, destaque, row), 1);
       rl->addWidget(icone(itemAberto ? QStringLiteral("expand_more") : QStringLiteral("chevron_right"), 16,
                           QStringLiteral("#94A3B8"), row));
       bl->addWidget(row);
@@ -433,7 +450,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
         cl->setSpacing(8);
         const QString cor = cur ? pn : (ok ? QString::fromLatin1(kCinza) : QStringLiteral("#CBD5E1"));
         cl->addWidget(icone(ch.icon, 16, cor, crow));
-        cl->addWidget(textoSidebar(ch.title, cor, 12, cur, crow), 1);
+        cl->addWidget(tituloDaEntrada(ch.title, cor, 12, cur, crow), 1);
         if (!ok) cl->addWidget(icone(QStringLiteral("lock"), 12, QStringLiteral("#CBD5E1"), crow));
         bl->addWidget(crow);
       }
@@ -457,7 +474,7 @@ QWidget* MainSidebar::grupo(const NavGroup& g, bool recolhida) {
     rl->setSpacing(8);
     const QString cor = cur ? pn : (acessivel ? QString::fromLatin1(kCinza) : QStringLiteral("#CBD5E1"));
     rl->addWidget(icone(it.icon, 18, cor, row));
-    rl->addWidget(textoSidebar(it.title, cor, 13, cur, row), 1);
+    rl->addWidget(tituloDaEntrada(it.title, cor, 13, cur, row), 1);
     if (!acessivel) {
       auto* lock = icone(QStringLiteral("lock"), 12, QStringLiteral("#CBD5E1"), row);
       lock->setObjectName(QStringLiteral("navCadeado"));

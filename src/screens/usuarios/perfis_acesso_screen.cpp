@@ -383,52 +383,62 @@ void PerfilAcessoFormPage::salvar() {
 // ---------------------------------------------------------------- list
 
 const QList<PerfisAcessoScreen::Cartao>& PerfisAcessoScreen::cartoesDoSistema() {
+  // each under the id the structure pass seeds it with
   static const QList<Cartao> lista = {
       {QStringLiteral("Administrador"),
        QStringLiteral("Acesso irrestrito a todos os módulos, configurações e governança do sistema."),
        {QStringLiteral("Todos os módulos")},
        140,
-       1},
+       1,
+       QStringLiteral("role-admin")},
       {QStringLiteral("Compras"),
        QStringLiteral("Cotações, pedidos de compra, cadastro de fornecedores e recebimento de notas."),
        {QStringLiteral("Compras"), QStringLiteral("Estoque")},
        12,
-       0},
+       0,
+       QStringLiteral("role-compras")},
       {QStringLiteral("Consulta"),
        QStringLiteral("Acesso somente leitura para consulta rápida de preços, estoque e clientes."),
        {QStringLiteral("Vendas"), QStringLiteral("Estoque"), QStringLiteral("Clientes")},
        3,
-       0},
+       0,
+       QStringLiteral("role-consulta")},
       {QStringLiteral("Estoque"),
        QStringLiteral("Controle físico de mercadorias, inventário, ajustes e transferências."),
        {QStringLiteral("Estoque")},
        7,
-       0},
+       0,
+       QStringLiteral("role-estoque")},
       {QStringLiteral("Financeiro"),
        QStringLiteral("Gestão de contas a pagar, receber, livro caixa, conciliação bancária e fluxo de caixa."),
        {QStringLiteral("Financeiro")},
        13,
-       0},
+       0,
+       QStringLiteral("role-financeiro")},
       {QStringLiteral("Fiscal"),
        QStringLiteral("Emissão e gestão de documentos fiscais (NFC-e, NF-e, NFS-e, MDF-e, DANFEs e XMLs)."),
        {QStringLiteral("Fiscal")},
        13,
-       0},
+       0,
+       QStringLiteral("role-fiscal")},
       {QStringLiteral("Gerência"),
        QStringLiteral("Acesso estratégico a vendas, lucratividade, custos de mercadorias e relatórios executivos."),
        {QStringLiteral("Relatórios"), QStringLiteral("Vendas"), QStringLiteral("Financeiro")},
        18,
-       0},
+       0,
+       QStringLiteral("role-gerencia")},
       {QStringLiteral("Operador de Caixa"),
        QStringLiteral("Operação diária de vendas no PDV, abertura/fechamento e recebimento de pagamentos."),
        {QStringLiteral("Vendas"), QStringLiteral("Caixa")},
        33,
-       0},
+       0,
+       QStringLiteral("role-operador-caixa")},
       {QStringLiteral("Supervisor"),
        QStringLiteral("Supervisão de frente de caixa, autorização de cancelamentos, estornos com teto e sangrias."),
        {QStringLiteral("Vendas"), QStringLiteral("Caixa"), QStringLiteral("Relatórios")},
        77,
-       0},
+       0,
+       QStringLiteral("role-supervisor")},
   };
   return lista;
 }
@@ -605,24 +615,24 @@ void PerfisAcessoScreen::carregar() {
 }
 
 void PerfisAcessoScreen::montarCartoes() {
-  // the figures are the stored ones; a card of the system not stored yet keeps its own
+  // the figures are the stored ones; a card of the system not stored yet keeps its own. Profiles
+  // are told apart by id: two stored under one name are two cards
   cartoes_ = cartoesDoSistema();
-  QSet<QString> nomes;
+  QSet<QString> ligados;
   for (Cartao& c : cartoes_) {
-    nomes.insert(c.nome);
+    ligados.insert(c.id);
     for (const CargoModel& p : perfis_)
-      if (p.nome == c.nome) {
+      if (p.id == c.id) {
+        c.nome = p.nome;
         c.acoes = p.permissoesCount();
         c.usuarios = p.usuariosCount;
         if (!p.descricao.trimmed().isEmpty()) c.descricao = p.descricao;
         break;
       }
   }
-  for (const CargoModel& p : perfis_) {
-    if (nomes.contains(p.nome)) continue;
-    nomes.insert(p.nome);
-    cartoes_ << Cartao{p.nome, p.descricao, {}, p.permissoesCount(), p.usuariosCount};
-  }
+  for (const CargoModel& p : perfis_)
+    if (!ligados.contains(p.id))
+      cartoes_ << Cartao{p.nome, p.descricao, {}, p.permissoesCount(), p.usuariosCount, p.id};
 }
 
 QStringList PerfisAcessoScreen::figuras() const {
@@ -653,13 +663,13 @@ QList<int> PerfisAcessoScreen::cartoesVisiveis() const {
 CargoModel PerfisAcessoScreen::perfilDoCartao(int posicao, bool* vinculado) const {
   const Cartao& c = cartoes().at(posicao);
   for (const CargoModel& p : perfis_)
-    if (p.nome == c.nome) {
+    if (p.id == c.id) {
       if (vinculado) *vinculado = true;
       return p;
     }
   if (vinculado) *vinculado = false;
   CargoModel t;
-  t.id = QStringLiteral("role-") + QString::number(posicao);
+  t.id = c.id;
   t.nome = c.nome;
   t.descricao = c.descricao;
   t.isSystem = true;

@@ -64,9 +64,9 @@ class PerfilAcessoFormPage : public QWidget {
   AppFormFooter* footer_ = nullptr;
 };
 
-// The access profiles: the nine profile cards of the system, each linked by name to the
-// stored profile, then every other stored profile, with the figures as stored, the form,
-// duplication, activation and the permission tree.
+// The access profiles: the nine profile cards of the system, each linked by id to the stored
+// profile, then every other stored profile (one card each, whatever its name), with the figures
+// as stored, the form, duplication, activation and the permission tree.
 class PerfisAcessoScreen : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(PerfisAcessoScreen)
@@ -76,6 +76,8 @@ class PerfisAcessoScreen : public QWidget {
     QString nome, descricao;
     QStringList modulos;
     int acoes = 0, usuarios = 0;
+    // the stored profile's id; for a card of the system, the id it is stored under
+    QString id;
   };
   // The system's nine, as they read before anything is stored.
   static const QList<Cartao>& cartoesDoSistema();
@@ -88,7 +90,7 @@ class PerfisAcessoScreen : public QWidget {
   void setBusca(const QString& texto);
   // Positions of the cards kept by the search.
   QList<int> cartoesVisiveis() const;
-  // The stored profile of the card, or its transient record "role-<position>".
+  // The stored profile of the card, or a transient record under the card's id (not stored yet).
   CargoModel perfilDoCartao(int posicao, bool* vinculado = nullptr) const;
   void abrirNovo();
   void abrirEdicao(int posicao);

@@ -345,7 +345,7 @@ void SessionManagerService::verificarComandosLocais() {
     const DbRows usuario =
         db()->rawQuery(QStringLiteral("SELECT ativo FROM usuarios WHERE id = ? LIMIT 1"), {s.usuarioId});
     if (!usuario.isEmpty() && !usuario.first().value(QStringLiteral("ativo")).toBool()) {
-      tratarSessaoRevogada(QStringLiteral("Sua conta de usuário foi desativada. A sessão foi encerrada."));
+      tratarSessaoRevogada(QStringLiteral("Sua conta de usuário foi desativada. A sessão foi encerrada."), true);
       verificandoComandos_ = false;
       return;
     }
@@ -430,7 +430,7 @@ void SessionManagerService::atualizarStatusComando(const QString& id, const QStr
                    {{QStringLiteral("status"), status}, {QStringLiteral("result"), result}}, 4000);
 }
 
-void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
+void SessionManagerService::tratarSessaoRevogada(const QString& motivo, bool contaDesativada) {
   // the terminal's own session: the program's work, whoever is (or was) logged in
   const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_) return;
@@ -445,7 +445,12 @@ void SessionManagerService::tratarSessaoRevogada(const QString& motivo) {
   }
   if (revogacaoEmAndamento_) return;
   revogacaoEmAndamento_ = true;
-  if (onSolicitacaoLogout) {
+  if (contaDesativada && onContaDesativada) {
+    onContaDesativada(motivo);
+  } else if (contaDesativada) {
+    encerrarSessao(motivo);
+    if (onLogoutRemoto) onLogoutRemoto();
+  } else if (onSolicitacaoLogout) {
     onSolicitacaoLogout(motivo, true);
   } else {
     encerrarSessao(motivo);

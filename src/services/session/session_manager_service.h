@@ -30,6 +30,9 @@ class SessionManagerService : public QObject {
   std::function<void(const QString& mensagem, const QString& remetente)> onMensagemRecebida;
   std::function<void(const QString& motivo, bool forcado)> onSolicitacaoLogout;
   std::function<void()> onLogoutRemoto;
+  // The user was deactivated since the login: its session is already over (every write of it is
+  // refused), so nothing waits for a safe point.
+  std::function<void(const QString& motivo)> onContaDesativada;
   std::function<bool()> verificarOperacaoCritica;
   // The sync engine's view: true while it is offline (no server call is made then).
   std::function<bool()> sincronizacaoOffline;
@@ -69,7 +72,7 @@ class SessionManagerService : public QObject {
   void processarComando(const SessionCommandModel& cmd);
   void processarUmComando(const SessionCommandModel& cmd);
   void atualizarStatusComando(const QString& id, const QString& status, const QVariantMap& result);
-  void tratarSessaoRevogada(const QString& motivo);
+  void tratarSessaoRevogada(const QString& motivo, bool contaDesativada = false);
   bool emitidoPelaPropriaSessao(const SessionCommandModel& cmd) const;
   void postarSemEsperar(const QString& path, const QVariantMap& body, int timeoutMs);
 
