@@ -541,6 +541,8 @@ TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
     s.lastHeartbeatAt = t.addSecs(-l.hb);
     s.lastActivityAt = t.addSecs(-l.at);
     s.currentAction = l.acao;
+    // other terminals' sessions, as their logins stored them
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert("auth_sessions", s.toMap());
   }
   const qint64 antes = count("SELECT COUNT(*) FROM auth_sessions");  // the three and the admin's own login

@@ -116,8 +116,6 @@ std::optional<QString> SessionManagerService::verificarBloqueioAcesso(const QStr
 
 AuthSessionModel SessionManagerService::iniciarSessao(const UsuarioModel& u, const QString& filialId,
                                                       const QString& filialNome) {
-  // the terminal's own session: the program's work, whoever is (or was) logged in
-  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   comandosProcessados_.clear();
   revogacaoEmAndamento_ = false;
   const QString empresa = u.empresaId.isEmpty() ? kEmpresaPadrao : u.empresaId;
@@ -142,7 +140,11 @@ AuthSessionModel SessionManagerService::iniciarSessao(const UsuarioModel& u, con
   s.appVersion = AppVersion::version();
   s.osInfo = ComputadorLocal::sistemaOperacional();
   s.connectionType = offline() ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE");
-  db()->insert(QStringLiteral("auth_sessions"), s.toMap(), ConflictAlgorithm::Replace);
+  {
+    // the terminal's own session: the program's work, whoever is (or was) logged in
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
+    db()->insert(QStringLiteral("auth_sessions"), s.toMap(), ConflictAlgorithm::Replace);
+  }
 
   sessaoAtual_ = s;
   emit changed();
@@ -173,8 +175,6 @@ void SessionManagerService::postarSemEsperar(const QString& path, const QVariant
 }
 
 void SessionManagerService::registrarAtividade(const QString& acao, const QString& detalhes) {
-  // the terminal's own session: the program's work, whoever is (or was) logged in
-  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_) return;
   AuthSessionModel& s = *sessaoAtual_;
   const QDateTime now = QDateTime::currentDateTime();
@@ -194,13 +194,16 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
                 {QStringLiteral("occurred_at"), SessionTime::toText(now)},
                 {QStringLiteral("metadata_sanitized"), QVariant()}},
                ConflictAlgorithm::Replace);
-  db()->update(QStringLiteral("auth_sessions"),
-               {{QStringLiteral("last_activity_at"), SessionTime::toText(now)},
-                {QStringLiteral("current_module"), QStringLiteral("Sistema")},
-                {QStringLiteral("current_routine"), QStringLiteral("Autenticação")},
-                {QStringLiteral("current_action"), acao},
-                {QStringLiteral("updated_at"), agoraSessao()}},
-               QStringLiteral("id = ?"), {s.id});
+  {
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
+    db()->update(QStringLiteral("auth_sessions"),
+                 {{QStringLiteral("last_activity_at"), SessionTime::toText(now)},
+                  {QStringLiteral("current_module"), QStringLiteral("Sistema")},
+                  {QStringLiteral("current_routine"), QStringLiteral("Autenticação")},
+                  {QStringLiteral("current_action"), acao},
+                  {QStringLiteral("updated_at"), agoraSessao()}},
+                 QStringLiteral("id = ?"), {s.id});
+  }
   s.lastActivityAt = now;
   s.currentModule = QStringLiteral("Sistema");
   s.currentRoutine = QStringLiteral("Autenticação");
@@ -223,11 +226,10 @@ void SessionManagerService::registrarAtividade(const QString& acao, const QStrin
 }
 
 void SessionManagerService::executarHeartbeat() {
-  // the terminal's own session: the program's work, whoever is (or was) logged in
-  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_ || heartbeatEmCurso_) return;
   const bool off = offline();
   try {
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
     db()->update(QStringLiteral("auth_sessions"),
                  {{QStringLiteral("last_heartbeat_at"), agoraSessao()},
                   {QStringLiteral("connection_type"), off ? QStringLiteral("OFFLINE") : QStringLiteral("ONLINE")},
@@ -431,10 +433,10 @@ void SessionManagerService::atualizarStatusComando(const QString& id, const QStr
 }
 
 void SessionManagerService::tratarSessaoRevogada(const QString& motivo, bool contaDesativada) {
-  // the terminal's own session: the program's work, whoever is (or was) logged in
-  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   if (!sessaoAtual_) return;
   try {
+    // the terminal's own session: the program's work, whoever is (or was) logged in
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
     db()->update(QStringLiteral("auth_sessions"),
                  {{QStringLiteral("status"), QStringLiteral("REVOKED")},
                   {QStringLiteral("revoked_at"), agoraSessao()},
@@ -472,8 +474,6 @@ void SessionManagerService::encerrarComandosDaSessao(const QString& sessionId) {
 }
 
 void SessionManagerService::encerrarSessao(const QString& motivo) {
-  // the terminal's own session: the program's work, whoever is (or was) logged in
-  const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
   heartbeatTimer_.stop();
   comandosTimer_.stop();
   comandosProcessados_.clear();
@@ -481,11 +481,14 @@ void SessionManagerService::encerrarSessao(const QString& motivo) {
   if (!sessaoAtual_) return;
   // what was still waiting for this session ends with it
   encerrarComandosDaSessao(sessaoAtual_->id);
-  db()->update(QStringLiteral("auth_sessions"),
-               {{QStringLiteral("status"), QStringLiteral("ENDED")},
-                {QStringLiteral("ended_at"), agoraSessao()},
-                {QStringLiteral("updated_at"), agoraSessao()}},
-               QStringLiteral("id = ?"), {sessaoAtual_->id});
+  {
+    const EscopoDeOperacao sessao = EscopoDeOperacao::sistema(QStringLiteral("sessão do terminal"));
+    db()->update(QStringLiteral("auth_sessions"),
+                 {{QStringLiteral("status"), QStringLiteral("ENDED")},
+                  {QStringLiteral("ended_at"), agoraSessao()},
+                  {QStringLiteral("updated_at"), agoraSessao()}},
+                 QStringLiteral("id = ?"), {sessaoAtual_->id});
+  }
   registrarAtividade(QStringLiteral("Logout realizado"), motivo);
   sessaoAtual_.reset();
   emit changed();
