@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 
 class AppOverlayDialog;
 class AppSearchField;
+class QScrollArea;
 class QVBoxLayout;
 
 // The notes whose goods are on their way: expected arrivals are noted, arrivals recorded,
@@ -49,10 +51,11 @@ class AguardandoMercadoriaScreen : public QWidget {
 
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   QString busca_;
   int selecionado_ = 0;
   QList<PreEntradaModel> lista_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* conteudo_ = nullptr;
+  QPointer<QScrollArea> listaArea_;
+  bool focarLista_ = false;
 };

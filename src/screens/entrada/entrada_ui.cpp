@@ -1,5 +1,6 @@
 #include "screens/entrada/entrada_ui.h"
 
+#include "core/navigation/app_list_keyboard_navigator.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "services/compras/entrada_mercadoria_service.h"
@@ -8,6 +9,8 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace EntradaUi {
@@ -206,6 +209,25 @@ QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::functio
   });
   d->openOver();
   return d;
+}
+
+void teclasDaLista(QScrollArea* area, ListaPorTeclado lista, bool focar, QWidget* visivel) {
+  if (!area) return;
+  AppListKeyboardNavigatorConfig c;
+  c.itemCount = lista.quantos;
+  c.selectedIndex = lista.selecionado;
+  c.onIndexChanged = lista.selecionar;
+  c.onActivate = lista.abrir;
+  new AppListKeyboardNavigator(area, c);
+  if (!focar && !visivel) return;
+  // the area is shown with the layout's next pass: the focus and the scroll wait for it
+  QPointer<QScrollArea> a(area);
+  QPointer<QWidget> v(visivel);
+  QTimer::singleShot(0, area, [a, v, focar] {
+    if (!a || !a->isVisible()) return;
+    if (focar) a->setFocus(Qt::OtherFocusReason);
+    if (v) a->ensureWidgetVisible(v);
+  });
 }
 
 }  // namespace EntradaUi

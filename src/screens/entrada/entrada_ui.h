@@ -9,6 +9,8 @@
 
 #include "models/pre_entrada_model.h"
 
+class QScrollArea;
+
 // Small drawing pieces shared by the goods-receipt screens.
 namespace EntradaUi {
 
@@ -38,6 +40,18 @@ QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::func
 // A note bringing more of an order line than the order still awaits: the user says whether it is
 // the delivery already received (false) or the supplier sent more (true); closing asks nothing.
 QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::function<void(bool enviouAMais)> resposta);
+
+// The keys of a card or row list that its screen rebuilds whole: the arrows move the selection
+// (`selecionar` rebuilds), Enter opens the selected one's action, as its "ENTER" tag says.
+struct ListaPorTeclado {
+  std::function<int()> quantos;
+  std::function<int()> selecionado;
+  std::function<void(int)> selecionar;
+  std::function<void(int)> abrir;
+};
+// Puts the keys on the list area just built and placed; it takes the focus when `focar` (the area
+// it replaces had it, or the screen hands the keys to its list), and keeps `visivel` in view.
+void teclasDaLista(QScrollArea* area, ListaPorTeclado lista, bool focar, QWidget* visivel = nullptr);
 
 inline const QColor kVerde{0x16, 0xA3, 0x4A};
 inline const QColor kAmbar{0xD9, 0x77, 0x06};

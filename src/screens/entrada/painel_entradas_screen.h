@@ -2,12 +2,14 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "models/pre_entrada_model.h"
 #include "screens/entrada/entrada_dependencias.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 // The hub of goods receipt: counters by stage, the company's pre-entries with their next
@@ -44,7 +46,6 @@ class PainelEntradasScreen : public QWidget {
   void reconstruir();
 
   EntradaDependencias deps_;
-  bool resolvido_ = false;
   QString filtro_ = QStringLiteral("TODOS");
   QString busca_;
   int selecionado_ = 0;
@@ -52,4 +53,6 @@ class PainelEntradasScreen : public QWidget {
   QList<PreEntradaModel> lista_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* conteudo_ = nullptr;
+  QPointer<QScrollArea> listaArea_;
+  bool focarLista_ = false;
 };
