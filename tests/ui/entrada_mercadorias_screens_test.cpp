@@ -1487,7 +1487,7 @@ TEST_F(EntradaScreensTest, ArrivalSendsTheNoteToTheConferenceAndOffersIt) {
   EXPECT_EQ(conf->preEntrada()->id, pre.id);
 }
 
-// The card or row marked "ENTER" is the one Enter opens: the list holds the keys from the opening,
+// The card or row marked "ENTER" is the one Enter opens: the screen holds the keys from the opening,
 // the arrows move the mark, Enter opens the marked one's action; Enter in the search field still
 // searches, and hands the keys back to the list.
 TEST_F(EntradaScreensTest, EnterOpensWhatTheMarkedCardOrRowSays) {
@@ -1511,12 +1511,12 @@ TEST_F(EntradaScreensTest, EnterOpensWhatTheMarkedCardOrRowSays) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
     ASSERT_EQ(s.lista().size(), 2);
     const QString segunda = s.lista().at(1).numeroNfe;
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "listaCargas");
-    EXPECT_EQ(marcado(&s, QStringLiteral("(ENTER)")),
-              QStringList{QStringLiteral("registrar_") + s.lista().at(0).numeroNfe});
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
+    QTRY_COMPARE(marcado(&s, QStringLiteral("(ENTER)")),
+                 QStringList{QStringLiteral("registrar_") + s.lista().at(0).numeroNfe});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "listaCargas");
-    EXPECT_EQ(marcado(&s, QStringLiteral("(ENTER)")), QStringList{QStringLiteral("registrar_") + segunda});
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
+    QTRY_COMPARE(marcado(&s, QStringLiteral("(ENTER)")), QStringList{QStringLiteral("registrar_") + segunda});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     auto* d = emDialogo<QWidget>("dialogoRegistrarChegada");
     ASSERT_TRUE(d);
@@ -1534,7 +1534,7 @@ TEST_F(EntradaScreensTest, EnterOpensWhatTheMarkedCardOrRowSays) {
     QTRY_COMPARE(s.lista().size(), 1);
     EXPECT_EQ(s.lista().first().numeroNfe, segunda);
     EXPECT_FALSE(emDialogo<QWidget>("dialogoRegistrarChegada"));
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "listaCargas");
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
   }
   {
     PainelEntradasScreen painel;
@@ -1543,11 +1543,11 @@ TEST_F(EntradaScreensTest, EnterOpensWhatTheMarkedCardOrRowSays) {
     painel.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&painel));
     ASSERT_EQ(painel.lista().size(), 2);
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "listaEntradas");
+    QTRY_VERIFY(QApplication::focusWidget() == &painel);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "listaEntradas");
-    EXPECT_EQ(marcado(&painel, QStringLiteral("(ENTER)")),
-              QStringList{QStringLiteral("acao_") + painel.lista().at(1).numeroNfe});
+    QTRY_VERIFY(QApplication::focusWidget() == &painel);
+    QTRY_COMPARE(marcado(&painel, QStringLiteral("(ENTER)")),
+                 QStringList{QStringLiteral("acao_") + painel.lista().at(1).numeroNfe});
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     // the marked note's step opens over the panel
     AguardandoMercadoriaScreen* etapa = nullptr;

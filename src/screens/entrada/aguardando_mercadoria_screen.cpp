@@ -52,22 +52,25 @@ AguardandoMercadoriaScreen::AguardandoMercadoriaScreen(std::optional<QString>, E
     if (!lista_.isEmpty()) abrirModalPrevisao(lista_.value(std::clamp(selecionado_, 0, int(lista_.size()) - 1)));
   };
   new AppScreenShortcuts(this, a);
+  QPointer<AguardandoMercadoriaScreen> self(this);
+  EntradaUi::ListaPorTeclado teclas;
+  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
+  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
+  teclas.selecionar = [self](int i) {
+    if (!self) return;
+    self->selecionado_ = i;
+    self->reconstruir();
+  };
+  teclas.abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirModalRegistrarChegada(self->lista_.at(i));
+  };
+  EntradaUi::teclasDaLista(this, teclas);
   carregarDados();
   deps_.lerAoConhecerLoja(
       this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { carregarDados(); });
 }
 
 AguardandoMercadoriaScreen::~AguardandoMercadoriaScreen() = default;
-
-void AguardandoMercadoriaScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  // the cards' keys work from the opening, unless a control of the screen holds the focus
-  QPointer<AguardandoMercadoriaScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && self->listaArea_ && !self->lista_.isEmpty() && !self->isAncestorOf(QApplication::focusWidget()))
-      self->listaArea_->setFocus(Qt::OtherFocusReason);
-  });
-}
 
 void AguardandoMercadoriaScreen::carregarDados() {
   try {
@@ -255,7 +258,6 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalRegistrarChegada(const P
 }
 
 void AguardandoMercadoriaScreen::reconstruir() {
-  const bool focar = std::exchange(focarLista_, false) || (listaArea_ && listaArea_->hasFocus());
   if (conteudo_) {
     conteudo_->hide();
     conteudo_->setParent(nullptr);  // out of findChild's reach until it goes
@@ -307,13 +309,13 @@ void AguardandoMercadoriaScreen::reconstruir() {
     QMetaObject::invokeMethod(
         this,
         [this, t] {
-          focarLista_ = true;  // Enter searches and hands the keys to the cards
           setBusca(t);
+          setFocus(Qt::OtherFocusReason);  // Enter searches and hands the keys to the list
         },
         Qt::QueuedConnection);
   };
   so.onArrowDown = [this] {
-    if (listaArea_ && !lista_.isEmpty()) listaArea_->setFocus(Qt::OtherFocusReason);
+    if (!lista_.isEmpty()) setFocus(Qt::OtherFocusReason);
   };
   so.onClear = [this] {
     QMetaObject::invokeMethod(
@@ -388,18 +390,5 @@ void AguardandoMercadoriaScreen::reconstruir() {
   v->addWidget(scroll, 1);
   conteudo_ = w;
   raiz_->addWidget(w);
-  listaArea_ = scroll;
-  QPointer<AguardandoMercadoriaScreen> self(this);
-  EntradaUi::ListaPorTeclado teclas;
-  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
-  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
-  teclas.selecionar = [self](int i) {
-    if (!self) return;
-    self->selecionado_ = i;
-    self->reconstruir();
-  };
-  teclas.abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirModalRegistrarChegada(self->lista_.at(i));
-  };
-  EntradaUi::teclasDaLista(scroll, teclas, focar && !lista_.isEmpty(), emFoco);
+  EntradaUi::mostrarNaLista(scroll, emFoco);
 }

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +13,6 @@
 
 class AppOverlayDialog;
 class AppSearchField;
-class QScrollArea;
 class QVBoxLayout;
 
 // The notes whose goods are on their way: expected arrivals are noted, arrivals recorded,
@@ -42,9 +40,6 @@ class AguardandoMercadoriaScreen : public QWidget {
 
   static const QStringList& condicoesCarga();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
   void tratarVoltar();
@@ -56,6 +51,4 @@ class AguardandoMercadoriaScreen : public QWidget {
   QList<PreEntradaModel> lista_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* conteudo_ = nullptr;
-  QPointer<QScrollArea> listaArea_;
-  bool focarLista_ = false;
 };

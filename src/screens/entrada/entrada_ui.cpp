@@ -7,7 +7,9 @@
 #include "services/compras/pre_entrada_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -211,22 +213,40 @@ QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::functio
   return d;
 }
 
-void teclasDaLista(QScrollArea* area, ListaPorTeclado lista, bool focar, QWidget* visivel) {
-  if (!area) return;
+void teclasDaLista(QWidget* tela, ListaPorTeclado lista) {
+  if (!tela) return;
   AppListKeyboardNavigatorConfig c;
   c.itemCount = lista.quantos;
   c.selectedIndex = lista.selecionado;
   c.onIndexChanged = lista.selecionar;
   c.onActivate = lista.abrir;
-  new AppListKeyboardNavigator(area, c);
-  if (!focar && !visivel) return;
-  // the area is shown with the layout's next pass: the focus and the scroll wait for it
+  new AppListKeyboardNavigator(tela, c);
+  class PrimeiraExibicao : public QObject {
+   public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o != parent() || e->type() != QEvent::Show) return false;
+      auto* t = static_cast<QWidget*>(o);
+      t->removeEventFilter(this);
+      deleteLater();
+      // after the show: the layout may hand the focus on as it places the screen
+      QPointer<QWidget> p(t);
+      QTimer::singleShot(0, t, [p] {
+        if (p && p->isVisible() && !p->isAncestorOf(QApplication::focusWidget())) p->setFocus(Qt::OtherFocusReason);
+      });
+      return false;
+    }
+  };
+  tela->installEventFilter(new PrimeiraExibicao(tela));
+}
+
+void mostrarNaLista(QScrollArea* area, QWidget* visivel) {
+  if (!area || !visivel) return;
+  // the area is shown and laid out with the layout's next pass
   QPointer<QScrollArea> a(area);
   QPointer<QWidget> v(visivel);
-  QTimer::singleShot(0, area, [a, v, focar] {
-    if (!a || !a->isVisible()) return;
-    if (focar) a->setFocus(Qt::OtherFocusReason);
-    if (v) a->ensureWidgetVisible(v);
+  QTimer::singleShot(0, area, [a, v] {
+    if (a && v) a->ensureWidgetVisible(v);
   });
 }
 

@@ -83,21 +83,24 @@ PainelEntradasScreen::PainelEntradasScreen(EntradaDependencias deps, QWidget* pa
   a.onRefresh = [this] { carregarDados(); };
   a.onBack = [this] { tratarVoltarOuLimpar(); };
   new AppScreenShortcuts(this, a);
+  QPointer<PainelEntradasScreen> self(this);
+  EntradaUi::ListaPorTeclado teclas;
+  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
+  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
+  teclas.selecionar = [self](int i) {
+    if (!self) return;
+    self->selecionado_ = i;
+    self->reconstruir();
+  };
+  teclas.abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirEtapa(self->lista_.at(i));
+  };
+  EntradaUi::teclasDaLista(this, teclas);
   carregarDados();
   deps_.lerAoConhecerLoja(this, {}, [this] { carregarDados(); });
 }
 
 PainelEntradasScreen::~PainelEntradasScreen() = default;
-
-void PainelEntradasScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  // the rows' keys work from the opening, unless a control of the screen holds the focus
-  QPointer<PainelEntradasScreen> self(this);
-  QTimer::singleShot(0, this, [self] {
-    if (self && self->listaArea_ && !self->lista_.isEmpty() && !self->isAncestorOf(QApplication::focusWidget()))
-      self->listaArea_->setFocus(Qt::OtherFocusReason);
-  });
-}
 
 void PainelEntradasScreen::carregarDados() {
   try {
@@ -217,7 +220,6 @@ QWidget* PainelEntradasScreen::pedirDescarte(const PreEntradaModel& pre) {
 }
 
 void PainelEntradasScreen::reconstruir() {
-  const bool focar = std::exchange(focarLista_, false) || (listaArea_ && listaArea_->hasFocus());
   if (conteudo_) {
     conteudo_->hide();
     conteudo_->setParent(nullptr);  // out of findChild's reach until it goes
@@ -293,13 +295,13 @@ void PainelEntradasScreen::reconstruir() {
     QMetaObject::invokeMethod(
         this,
         [this, t] {
-          focarLista_ = true;  // Enter searches and hands the keys to the rows
           setBusca(t);
+          setFocus(Qt::OtherFocusReason);  // Enter searches and hands the keys to the list
         },
         Qt::QueuedConnection);
   };
   so.onArrowDown = [this] {
-    if (listaArea_ && !lista_.isEmpty()) listaArea_->setFocus(Qt::OtherFocusReason);
+    if (!lista_.isEmpty()) setFocus(Qt::OtherFocusReason);
   };
   so.onClear = [this] {
     QMetaObject::invokeMethod(
@@ -421,17 +423,5 @@ void PainelEntradasScreen::reconstruir() {
   v->addWidget(scroll, 1);
   conteudo_ = w;
   raiz_->addWidget(w);
-  listaArea_ = scroll;
-  EntradaUi::ListaPorTeclado teclas;
-  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
-  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
-  teclas.selecionar = [self](int i) {
-    if (!self) return;
-    self->selecionado_ = i;
-    self->reconstruir();
-  };
-  teclas.abrir = [self](int i) {
-    if (self && i >= 0 && i < self->lista_.size()) self->abrirEtapa(self->lista_.at(i));
-  };
-  EntradaUi::teclasDaLista(scroll, teclas, focar && !lista_.isEmpty(), emFoco);
+  EntradaUi::mostrarNaLista(scroll, emFoco);
 }

@@ -2,14 +2,12 @@
 
 #include <QList>
 #include <QMap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "models/pre_entrada_model.h"
 #include "screens/entrada/entrada_dependencias.h"
 
-class QScrollArea;
 class QVBoxLayout;
 
 // The hub of goods receipt: counters by stage, the company's pre-entries with their next
@@ -39,9 +37,6 @@ class PainelEntradasScreen : public QWidget {
 
   static QString acaoDoStatus(StatusPreEntrada s);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
 
@@ -53,6 +48,4 @@ class PainelEntradasScreen : public QWidget {
   QList<PreEntradaModel> lista_;
   QVBoxLayout* raiz_ = nullptr;
   QWidget* conteudo_ = nullptr;
-  QPointer<QScrollArea> listaArea_;
-  bool focarLista_ = false;
 };
