@@ -1795,6 +1795,15 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
                                          "r.pedido_id = ?"),
                           {pedidoId}),
                      10);
+    // and it is one receipt of the order, none of them empty: the order counts its deliveries by them
+    const QList<PedidoCompraRecebimentoModel> entregas =
+        PedidoCompraRecebimentoRepository(db(), outbox).getRecebimentosPorPedido(pedidoId);
+    EXPECT_EQ(entregas.size(), 1);
+    for (const PedidoCompraRecebimentoModel& r : entregas)
+      EXPECT_GT(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimento_itens WHERE recebimento_id = ?"),
+                       {r.id}),
+                0)
+          << r.numeroNotaFiscal.value_or(QString()).toStdString();
     const QHash<QString, double> transito = PedidoCompraRepository(db(), outbox).getMapaQtdEmTransito();
     EXPECT_DOUBLE_EQ(transito.value(biscoito), 4);
     EXPECT_FALSE(transito.contains(feijao));

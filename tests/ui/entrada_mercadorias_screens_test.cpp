@@ -50,6 +50,7 @@
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_product_search_autocomplete.h"
+#include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
@@ -1104,6 +1105,11 @@ TEST_F(EntradaScreensTest, TheEntryOfANoteBeyondItsOrderAsksWhetherItIsTheSameDe
   QTRY_VERIFY(emDialogo<QWidget>("dialogoEntradaFinalizada") != nullptr);
   EXPECT_DOUBLE_EQ(estoque(), 2);
   EXPECT_EQ(pagar(), 1);
+  // nothing of the note entered the order: the order keeps its one delivery, no empty receipt
+  const auto entregas = PedidoCompraRecebimentoRepository(db, SyncOutboxPort::padrao())
+                            .getRecebimentosPorPedido(QStringLiteral("ped-77"));
+  ASSERT_EQ(entregas.size(), 1);
+  EXPECT_EQ(entregas.first().id, QStringLiteral("rec-77"));
   EXPECT_DOUBLE_EQ(
       db->rawQuery(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-77-a'"))
           .value(0)
@@ -1479,6 +1485,74 @@ TEST_F(EntradaScreensTest, ArrivalSendsTheNoteToTheConferenceAndOffersIt) {
   auto* conf = s.findChild<ConferenciaMercadoriaScreen*>();
   ASSERT_TRUE(conf);
   EXPECT_EQ(conf->preEntrada()->id, pre.id);
+}
+
+// The card or row marked "ENTER" is the one Enter opens: the screen holds the keys from the opening,
+// the arrows move the mark, Enter opens the marked one's action; Enter in the search field still
+// searches, and hands the keys back to the list.
+TEST_F(EntradaScreensTest, EnterOpensWhatTheMarkedCardOrRowSays) {
+  for (const char* numero : {"9101", "9102"}) {
+    Nota n = tresItens();
+    n.numero = QLatin1String(numero);
+    PreEntradaService::instance().importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt,
+                                                    NfeEntradaXml::xml(n));
+  }
+  const auto marcado = [](QWidget* raiz, const QString& rotulo) {
+    QStringList out;
+    for (AppButton* b : raiz->findChildren<AppButton*>())
+      if (b->isVisible() && b->label().endsWith(rotulo)) out << b->objectName();
+    return out;
+  };
+  {
+    AguardandoMercadoriaScreen s;
+    s.resize(1280, 820);
+    s.show();
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    ASSERT_EQ(s.lista().size(), 2);
+    const QString segunda = s.lista().at(1).numeroNfe;
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
+    QTRY_COMPARE(marcado(&s, QStringLiteral("(ENTER)")),
+                 QStringList{QStringLiteral("registrar_") + s.lista().at(0).numeroNfe});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
+    QTRY_COMPARE(marcado(&s, QStringLiteral("(ENTER)")), QStringList{QStringLiteral("registrar_") + segunda});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    auto* d = emDialogo<QWidget>("dialogoRegistrarChegada");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
+              QStringLiteral("Registrar Chegada Física — NF-e ") + segunda);
+    emFecharDialogos();
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    // Enter in the search searches, and opens nothing
+    auto* busca = s.findChild<AppSearchField*>();
+    ASSERT_TRUE(busca);
+    busca->input()->setFocus();
+    QTest::keyClicks(busca->input(), segunda);
+    QTest::keyClick(busca->input(), Qt::Key_Return);
+    QTRY_COMPARE(s.lista().size(), 1);
+    EXPECT_EQ(s.lista().first().numeroNfe, segunda);
+    EXPECT_FALSE(emDialogo<QWidget>("dialogoRegistrarChegada"));
+    QTRY_VERIFY(QApplication::focusWidget() == &s);
+  }
+  {
+    PainelEntradasScreen painel;
+    painel.resize(1280, 820);
+    painel.show();
+    painel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&painel));
+    ASSERT_EQ(painel.lista().size(), 2);
+    QTRY_VERIFY(QApplication::focusWidget() == &painel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTRY_VERIFY(QApplication::focusWidget() == &painel);
+    QTRY_COMPARE(marcado(&painel, QStringLiteral("(ENTER)")),
+                 QStringList{QStringLiteral("acao_") + painel.lista().at(1).numeroNfe});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // the marked note's step opens over the panel
+    AguardandoMercadoriaScreen* etapa = nullptr;
+    QTRY_VERIFY((etapa = painel.window()->findChild<AguardandoMercadoriaScreen*>()) != nullptr && etapa->isVisible());
+  }
 }
 
 TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsScreen) {

@@ -14,6 +14,7 @@
 #include "widgets/form/app_search_field.h"
 #include "widgets/page/app_page_header.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -21,8 +22,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
-
 
 namespace {
 QString agTexto(const std::exception& e) { return QString::fromUtf8(e.what()); }
@@ -36,7 +37,8 @@ const QStringList& AguardandoMercadoriaScreen::condicoesCarga() {
   return c;
 }
 
-AguardandoMercadoriaScreen::AguardandoMercadoriaScreen(std::optional<QString>, EntradaDependencias deps, QWidget* parent)
+AguardandoMercadoriaScreen::AguardandoMercadoriaScreen(std::optional<QString>, EntradaDependencias deps,
+                                                       QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("AguardandoMercadoriaScreen"));
   setAttribute(Qt::WA_StyledBackground);
@@ -50,18 +52,25 @@ AguardandoMercadoriaScreen::AguardandoMercadoriaScreen(std::optional<QString>, E
     if (!lista_.isEmpty()) abrirModalPrevisao(lista_.value(std::clamp(selecionado_, 0, int(lista_.size()) - 1)));
   };
   new AppScreenShortcuts(this, a);
+  QPointer<AguardandoMercadoriaScreen> self(this);
+  EntradaUi::ListaPorTeclado teclas;
+  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
+  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
+  teclas.selecionar = [self](int i) {
+    if (!self) return;
+    self->selecionado_ = i;
+    self->reconstruir();
+  };
+  teclas.abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirModalRegistrarChegada(self->lista_.at(i));
+  };
+  EntradaUi::teclasDaLista(this, teclas);
   carregarDados();
+  deps_.lerAoConhecerLoja(
+      this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { carregarDados(); });
 }
 
 AguardandoMercadoriaScreen::~AguardandoMercadoriaScreen() = default;
-
-void AguardandoMercadoriaScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    if (!fecharPagina_) deps_.resolverDe(this);
-  }
-}
 
 void AguardandoMercadoriaScreen::carregarDados() {
   try {
@@ -102,9 +111,12 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalPrevisao(const PreEntrad
   v->setContentsMargins(0, 0, 0, 0);
   auto data = std::make_shared<QDateTime>(pre.dataPrevisaoChegada.value_or(QDateTime::currentDateTime().addDays(2)));
   v->addWidget(EntradaUi::cinza(QStringLiteral("Data Prevista de Chegada"), 11));
-  auto* campo = new CustomDateField(*data, [data](std::optional<QDateTime> d) {
-    if (d) *data = *d;
-  }, QStringLiteral("dd/mm/aaaa"));
+  auto* campo = new CustomDateField(
+      *data,
+      [data](std::optional<QDateTime> d) {
+        if (d) *data = *d;
+      },
+      QStringLiteral("dd/mm/aaaa"));
   campo->setObjectName(QStringLiteral("campoPrevisao"));
   v->addWidget(campo);
   v->addWidget(EntradaUi::cinza(QStringLiteral("Observações de Transporte / Rastreio"), 11));
@@ -135,8 +147,10 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalPrevisao(const PreEntrad
     try {
       PreEntradaService::instance().atualizarPrevisaoChegada(
           quando, notas.isEmpty() ? std::nullopt : std::optional<QString>(notas), id);
-      showBlurredPopup(self, QStringLiteral("Previsão de entrega registrada para ") + EntradaUi::dataCurta(quando) + QLatin1Char('.'),
-                       QStringLiteral("Previsão Atualizada"), PopupType::success);
+      showBlurredPopup(
+          self,
+          QStringLiteral("Previsão de entrega registrada para ") + EntradaUi::dataCurta(quando) + QLatin1Char('.'),
+          QStringLiteral("Previsão Atualizada"), PopupType::success);
     } catch (const std::exception& e) {
       showBlurredPopup(self, agTexto(e), QStringLiteral("Erro ao Salvar Previsão"), PopupType::error);
     }
@@ -161,8 +175,9 @@ AppOverlayDialog* AguardandoMercadoriaScreen::registrarChegada(const PreEntradaM
     showBlurredPopup(this, agTexto(e), QStringLiteral("Erro ao Registrar Chegada"), PopupType::error);
     return nullptr;
   }
-  showBlurredPopup(this, QStringLiteral("A NF-e ") + pre.numeroNfe + QStringLiteral(" foi encaminhada para a Conferência Física."),
-                   QStringLiteral("Chegada Registrada com Sucesso"), PopupType::success);
+  showBlurredPopup(
+      this, QStringLiteral("A NF-e ") + pre.numeroNfe + QStringLiteral(" foi encaminhada para a Conferência Física."),
+      QStringLiteral("Chegada Registrada com Sucesso"), PopupType::success);
   carregarDados();
   auto* depois = AppButton::secondary(QStringLiteral("Mais Tarde"), {});
   auto* agora = AppButton::primary(QStringLiteral("Iniciar Agora"), {});
@@ -170,10 +185,11 @@ AppOverlayDialog* AguardandoMercadoriaScreen::registrarChegada(const PreEntradaM
   AppDialog::Options o;
   o.subtitle = QStringLiteral("NF-e ") + pre.numeroNfe + QStringLiteral(" pronta para conferência");
   o.actions = {depois, agora};
-  auto* d = new AppDialog(this, QStringLiteral("Iniciar Conferência Física?"),
-                          EntradaUi::rotulo(QStringLiteral("Deseja abrir a tela de conferência agora para realizar a contagem física e "
-                                                "bipagem dos itens?")),
-                          o);
+  auto* d = new AppDialog(
+      this, QStringLiteral("Iniciar Conferência Física?"),
+      EntradaUi::rotulo(QStringLiteral("Deseja abrir a tela de conferência agora para realizar a contagem física e "
+                                       "bipagem dos itens?")),
+      o);
   d->setObjectName(QStringLiteral("dialogoOfertaConferencia"));
   QPointer<AppDialog> pd(d);
   depois->setOnPressed([pd] {
@@ -204,7 +220,8 @@ AppOverlayDialog* AguardandoMercadoriaScreen::abrirModalRegistrarChegada(const P
     v->addWidget(e);
     return e;
   };
-  auto* volumes = campo(QStringLiteral("Volumes Descarregados *"), QStringLiteral("campoVolumes"), QString::number(pre.itens.size()));
+  auto* volumes = campo(QStringLiteral("Volumes Descarregados *"), QStringLiteral("campoVolumes"),
+                        QString::number(pre.itens.size()));
   auto* resp = campo(QStringLiteral("Responsável Recebimento *"), QStringLiteral("campoResponsavel"),
                      deps_.usuarioNome().value_or(QStringLiteral("Almoxarifado")));
   v->addWidget(EntradaUi::cinza(QStringLiteral("Condição da Carga / Embalagens"), 11));
@@ -272,48 +289,68 @@ void AguardandoMercadoriaScreen::reconstruir() {
     auto* f = EntradaUi::painel(cor);
     auto* fv = new QVBoxLayout(f);
     fv->addWidget(EntradaUi::rotulo(t, QStringLiteral("font-size:11px; font-weight:600; color:#475569;")));
-    fv->addWidget(EntradaUi::rotulo(valor, QStringLiteral("font-size:20px; font-weight:800; color:%1;").arg(cor.name())));
+    fv->addWidget(
+        EntradaUi::rotulo(valor, QStringLiteral("font-size:20px; font-weight:800; color:%1;").arg(cor.name())));
     fv->addWidget(EntradaUi::cinza(s, 11));
     ch->addWidget(f);
   };
-  card(QStringLiteral("Notas a Caminho"), QString::number(lista_.size()), QStringLiteral("NF-e faturadas"), EntradaUi::kAzul);
-  card(QStringLiteral("Volumes Previstos"), QString::number(linhas) + QStringLiteral(" un"), QStringLiteral("Aguardando descarregamento"), EntradaUi::kAmbar);
-  card(QStringLiteral("Valor Total Faturado"), EntradaUi::moeda(total), QStringLiteral("Soma das notas fiscais"), EntradaUi::kVerde);
-  card(QStringLiteral("Fornecedores"), QString::number(fornecedores.size()), QStringLiteral("Origens diferentes"), EntradaUi::kCinza);
+  card(QStringLiteral("Notas a Caminho"), QString::number(lista_.size()), QStringLiteral("NF-e faturadas"),
+       EntradaUi::kAzul);
+  card(QStringLiteral("Volumes Previstos"), QString::number(linhas) + QStringLiteral(" un"),
+       QStringLiteral("Aguardando descarregamento"), EntradaUi::kAmbar);
+  card(QStringLiteral("Valor Total Faturado"), EntradaUi::moeda(total), QStringLiteral("Soma das notas fiscais"),
+       EntradaUi::kVerde);
+  card(QStringLiteral("Fornecedores"), QString::number(fornecedores.size()), QStringLiteral("Origens diferentes"),
+       EntradaUi::kCinza);
   v->addLayout(ch);
   AppSearchField::Options so;
   so.hint = QStringLiteral("Buscar por fornecedor, número da nota, chave ou CNPJ... (F1)");
   so.onSubmitted = [this](const QString& t) {
-    QMetaObject::invokeMethod(this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, t] {
+          setBusca(t);
+          setFocus(Qt::OtherFocusReason);  // Enter searches and hands the keys to the list
+        },
+        Qt::QueuedConnection);
+  };
+  so.onArrowDown = [this] {
+    if (!lista_.isEmpty()) setFocus(Qt::OtherFocusReason);
   };
   so.onClear = [this] {
-    QMetaObject::invokeMethod(this, [this] { setBusca({}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setBusca({}); }, Qt::QueuedConnection);
   };
   auto* busca = new AppSearchField(so);
   busca->setText(busca_);
   v->addWidget(busca);
   auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("listaCargas"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* l = new QWidget;
   auto* lv = new QVBoxLayout(l);
   lv->setSpacing(10);
+  QWidget* emFoco = nullptr;
   if (lista_.isEmpty()) {
     lv->addStretch();
     auto* t = EntradaUi::titulo(QStringLiteral("Nenhuma carga pendente de chegada"), 15);
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("aguardandoVazio"));
     lv->addWidget(t);
-    auto* s = EntradaUi::cinza(QStringLiteral("Todas as notas importadas já tiveram sua chegada física registrada no almoxarifado."));
+    auto* s = EntradaUi::cinza(
+        QStringLiteral("Todas as notas importadas já tiveram sua chegada física registrada no almoxarifado."));
     s->setAlignment(Qt::AlignCenter);
     lv->addWidget(s);
-    lv->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); }), 0, Qt::AlignCenter);
+    lv->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); }), 0,
+                  Qt::AlignCenter);
   }
   for (int i = 0; i < lista_.size(); ++i) {
     const PreEntradaModel& p = lista_[i];
     const bool foco = i == selecionado_;
     auto* f = new QFrame;
     f->setObjectName(QStringLiteral("cardCarga"));
+    if (foco) emFoco = f;
     f->setStyleSheet(QStringLiteral("QFrame#cardCarga{background:white; border:%1px solid %2; border-radius:10px;}")
                          .arg(foco ? 2 : 1)
                          .arg(foco ? EntradaUi::kAzul.name() : QStringLiteral("#E2E8F0")));
@@ -327,20 +364,23 @@ void AguardandoMercadoriaScreen::reconstruir() {
     tv->addLayout(th);
     tv->addWidget(EntradaUi::rotulo(p.fornecedorNomeExibicao()));
     tv->addWidget(EntradaUi::cinza(QStringLiteral("CNPJ: ") + p.fornecedorCnpjCpf.value_or(QStringLiteral("-")) +
-                        QStringLiteral(" • Emitida em ") + EntradaUi::dataCurta(p.dataEmissao)));
+                                   QStringLiteral(" • Emitida em ") + EntradaUi::dataCurta(p.dataEmissao)));
     auto* ph = new QHBoxLayout;
-    ph->addWidget(EntradaUi::rotulo(p.dataPrevisaoChegada ? QStringLiteral("Previsão: ") + EntradaUi::dataCurta(*p.dataPrevisaoChegada)
-                                               : QStringLiteral("Sem previsão informada"),
-                         p.dataPrevisaoChegada ? QStringLiteral("color:#2563EB;") : QStringLiteral("color:#94A3B8;")));
+    ph->addWidget(EntradaUi::rotulo(
+        p.dataPrevisaoChegada ? QStringLiteral("Previsão: ") + EntradaUi::dataCurta(*p.dataPrevisaoChegada)
+                              : QStringLiteral("Sem previsão informada"),
+        p.dataPrevisaoChegada ? QStringLiteral("color:#2563EB;") : QStringLiteral("color:#94A3B8;")));
     auto* alt = AppButton::ghost(QStringLiteral("edit_calendar"), QString(), [this, p] { abrirModalPrevisao(p); });
     alt->setTooltipText(QStringLiteral("Alterar Previsão (F3)"));
     ph->addWidget(alt);
     ph->addStretch();
     tv->addLayout(ph);
-    tv->addWidget(EntradaUi::cinza(QStringLiteral("%1 produto(s) • Total: ").arg(p.itens.size()) + EntradaUi::moeda(p.valorTotalCentavos)));
+    tv->addWidget(EntradaUi::cinza(QStringLiteral("%1 produto(s) • Total: ").arg(p.itens.size()) +
+                                   EntradaUi::moeda(p.valorTotalCentavos)));
     h->addLayout(tv, 1);
-    auto* reg = AppButton::primary(foco ? QStringLiteral("Registrar Chegada (ENTER)") : QStringLiteral("Registrar Chegada"),
-                                   [this, p] { abrirModalRegistrarChegada(p); });
+    auto* reg =
+        AppButton::primary(foco ? QStringLiteral("Registrar Chegada (ENTER)") : QStringLiteral("Registrar Chegada"),
+                           [this, p] { abrirModalRegistrarChegada(p); });
     reg->setObjectName(QStringLiteral("registrar_") + p.numeroNfe);
     h->addWidget(reg);
     lv->addWidget(f);
@@ -350,4 +390,5 @@ void AguardandoMercadoriaScreen::reconstruir() {
   v->addWidget(scroll, 1);
   conteudo_ = w;
   raiz_->addWidget(w);
+  EntradaUi::mostrarNaLista(scroll, emFoco);
 }

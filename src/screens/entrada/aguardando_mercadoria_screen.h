@@ -40,16 +40,12 @@ class AguardandoMercadoriaScreen : public QWidget {
 
   static const QStringList& condicoesCarga();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
   void tratarVoltar();
 
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   QString busca_;
   int selecionado_ = 0;
   QList<PreEntradaModel> lista_;

@@ -99,17 +99,11 @@ ClassificacaoNfeScreen::ClassificacaoNfeScreen(std::optional<QString> preEntrada
   raiz_ = new QVBoxLayout(this);
   raiz_->setContentsMargins(0, 0, 0, 0);
   carregarDados();
+  deps_.lerAoConhecerLoja(
+      this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { carregarDados(); });
 }
 
 ClassificacaoNfeScreen::~ClassificacaoNfeScreen() = default;
-
-void ClassificacaoNfeScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    if (!fecharPagina_) deps_.resolverDe(this);
-  }
-}
 
 bool ClassificacaoNfeScreen::finalizada(const PreEntradaModel& p) {
   return p.status == StatusPreEntrada::entradaConcluida || p.status == StatusPreEntrada::processada;

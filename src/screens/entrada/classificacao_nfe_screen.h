@@ -58,9 +58,6 @@ class ClassificacaoNfeScreen : public QWidget {
   static int percentualArredondado(const PreEntradaModel& pre);
   static bool finalizada(const PreEntradaModel& pre);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
   QWidget* construirSelecao();
@@ -73,7 +70,6 @@ class ClassificacaoNfeScreen : public QWidget {
   std::optional<QString> idInicial_;
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   bool carregando_ = false;
   bool processando_ = false;
   std::optional<QString> selecionadaId_;

@@ -55,16 +55,14 @@ ConferenciaMercadoriaScreen::ConferenciaMercadoriaScreen(std::optional<QString> 
               : QStringLiteral("ASSISTIDA");
   revelado_ = modo_ != QLatin1String("CEGA");
   inicializarItens();
+  deps_.lerAoConhecerLoja(
+      this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { inicializarItens(); });
 }
 
 ConferenciaMercadoriaScreen::~ConferenciaMercadoriaScreen() = default;
 
 void ConferenciaMercadoriaScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    if (!fecharPagina_) deps_.resolverDe(this);
-  }
   if (campoBipagem_) campoBipagem_->setFocus();
 }
 

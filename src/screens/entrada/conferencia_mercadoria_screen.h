@@ -78,7 +78,6 @@ class ConferenciaMercadoriaScreen : public QWidget {
   std::optional<QString> idInicial_;
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   QString modo_ = QStringLiteral("ASSISTIDA");
   bool revelado_ = true;
   bool ocupado_ = false;

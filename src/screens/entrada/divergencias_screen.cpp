@@ -34,17 +34,11 @@ DivergenciasScreen::DivergenciasScreen(std::optional<QString> preEntradaId, Entr
   raiz_ = new QVBoxLayout(this);
   raiz_->setContentsMargins(0, 0, 0, 0);
   carregarDados();
+  deps_.lerAoConhecerLoja(
+      this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { carregarDados(); });
 }
 
 DivergenciasScreen::~DivergenciasScreen() = default;
-
-void DivergenciasScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    if (!fecharPagina_) deps_.resolverDe(this);
-  }
-}
 
 int DivergenciasScreen::pendentes() const {
   int n = 0;

@@ -42,9 +42,6 @@ class DivergenciasScreen : public QWidget {
   void voltarParaConferencia();
   void tratarVoltar();
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
   QString responsavel() const;
@@ -55,7 +52,6 @@ class DivergenciasScreen : public QWidget {
   std::optional<QString> idInicial_;
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   std::optional<QString> selecionadaId_;
   std::optional<PreEntradaModel> pre_;
   QList<PreEntradaModel> lista_;

@@ -14,6 +14,54 @@
 #include "services/sync_service/sync_outbox_port.h"
 
 #include <QDebug>
+#include <QEvent>
+
+namespace {
+
+// The store and company the screen's lists were last read for.
+QString chaveDaLoja(const EntradaDependencias& d) {
+  return d.empresaId() + QLatin1Char('|') + d.filialId().value_or(QString());
+}
+
+class LojaDaEntrada : public QObject {
+ public:
+  LojaDaEntrada(QWidget* tela, EntradaDependencias* deps, std::function<bool()> ehPagina, std::function<void()> ler)
+      : QObject(tela),
+        tela_(tela),
+        deps_(deps),
+        ehPagina_(std::move(ehPagina)),
+        ler_(std::move(ler)),
+        lida_(chaveDaLoja(*deps)) {
+    tela->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != tela_ || e->type() != QEvent::Show || vista_) return false;
+    vista_ = true;
+    if (!ehPagina_ || !ehPagina_()) deps_->resolverDe(tela_);
+    if (deps_->filiais) connect(deps_->filiais, &AppStateHolder::changed, this, &LojaDaEntrada::lerSeMudou);
+    lerSeMudou();
+    return false;
+  }
+
+ private:
+  void lerSeMudou() {
+    const QString agora = chaveDaLoja(*deps_);
+    if (agora == lida_) return;
+    lida_ = agora;
+    if (ler_) ler_();
+  }
+
+  QWidget* tela_;
+  EntradaDependencias* deps_;
+  std::function<bool()> ehPagina_;
+  std::function<void()> ler_;
+  QString lida_;
+  bool vista_ = false;
+};
+
+}  // namespace
 
 void EntradaDependencias::resolverDe(QWidget* w) {
   MainLayout* layout = nullptr;
@@ -35,6 +83,10 @@ void EntradaDependencias::resolverDe(QWidget* w) {
       if (l) l->voltarNavegacao();
     };
   }
+}
+
+void EntradaDependencias::lerAoConhecerLoja(QWidget* tela, std::function<bool()> ehPagina, std::function<void()> ler) {
+  if (tela) new LojaDaEntrada(tela, this, std::move(ehPagina), std::move(ler));
 }
 
 QString EntradaDependencias::empresaId() const {

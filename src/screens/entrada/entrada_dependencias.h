@@ -34,6 +34,13 @@ struct EntradaDependencias {
   // Takes the holders still absent from the main layout above `w`.
   void resolverDe(QWidget* w);
 
+  // The screens are built before they sit in the main layout, so what they read at construction
+  // is the default company's. From the first show of `tela` (whose member these holders are), the
+  // layout's holders are taken (not for a page opened with its own, `ehPagina`), and `ler` runs
+  // again whenever the store or its company differs from the one last read: on that show and
+  // whenever the store holder changes (the layout loads the stores after the login).
+  void lerAoConhecerLoja(QWidget* tela, std::function<bool()> ehPagina, std::function<void()> ler);
+
   // The current store's company, else "empresa_padrao".
   QString empresaId() const;
   std::optional<QString> filialId() const;

@@ -1,13 +1,18 @@
 #include "screens/entrada/entrada_ui.h"
 
+#include "core/navigation/app_list_keyboard_navigator.h"
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "widgets/button/app_button.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace EntradaUi {
@@ -206,6 +211,43 @@ QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::functio
   });
   d->openOver();
   return d;
+}
+
+void teclasDaLista(QWidget* tela, ListaPorTeclado lista) {
+  if (!tela) return;
+  AppListKeyboardNavigatorConfig c;
+  c.itemCount = lista.quantos;
+  c.selectedIndex = lista.selecionado;
+  c.onIndexChanged = lista.selecionar;
+  c.onActivate = lista.abrir;
+  new AppListKeyboardNavigator(tela, c);
+  class PrimeiraExibicao : public QObject {
+   public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o != parent() || e->type() != QEvent::Show) return false;
+      auto* t = static_cast<QWidget*>(o);
+      t->removeEventFilter(this);
+      deleteLater();
+      // after the show: the layout may hand the focus on as it places the screen
+      QPointer<QWidget> p(t);
+      QTimer::singleShot(0, t, [p] {
+        if (p && p->isVisible() && !p->isAncestorOf(QApplication::focusWidget())) p->setFocus(Qt::OtherFocusReason);
+      });
+      return false;
+    }
+  };
+  tela->installEventFilter(new PrimeiraExibicao(tela));
+}
+
+void mostrarNaLista(QScrollArea* area, QWidget* visivel) {
+  if (!area || !visivel) return;
+  // the area is shown and laid out with the layout's next pass
+  QPointer<QScrollArea> a(area);
+  QPointer<QWidget> v(visivel);
+  QTimer::singleShot(0, area, [a, v] {
+    if (a && v) a->ensureWidgetVisible(v);
+  });
 }
 
 }  // namespace EntradaUi

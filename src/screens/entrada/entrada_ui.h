@@ -9,6 +9,8 @@
 
 #include "models/pre_entrada_model.h"
 
+class QScrollArea;
+
 // Small drawing pieces shared by the goods-receipt screens.
 namespace EntradaUi {
 
@@ -38,6 +40,20 @@ QWidget* confirmarEntradaSemSefaz(QWidget* pai, const QString& motivo, std::func
 // A note bringing more of an order line than the order still awaits: the user says whether it is
 // the delivery already received (false) or the supplier sent more (true); closing asks nothing.
 QWidget* perguntarAlemDoPedido(QWidget* pai, const QString& motivo, std::function<void(bool enviouAMais)> resposta);
+
+// The keys of a card or row list that its screen rebuilds whole: the arrows move the selection
+// (`selecionar` rebuilds), Enter opens the selected one's action, as its "ENTER" tag says. The
+// keys are the screen's own, so that the focus they need survives the rebuilds; the screen takes
+// it on its first show unless one of its controls has it.
+struct ListaPorTeclado {
+  std::function<int()> quantos;
+  std::function<int()> selecionado;
+  std::function<void(int)> selecionar;
+  std::function<void(int)> abrir;
+};
+void teclasDaLista(QWidget* tela, ListaPorTeclado lista);
+// After a rebuild: the selected card or row `visivel` scrolled into view in `area`.
+void mostrarNaLista(QScrollArea* area, QWidget* visivel);
 
 inline const QColor kVerde{0x16, 0xA3, 0x4A};
 inline const QColor kAmbar{0xD9, 0x77, 0x06};

@@ -20,7 +20,6 @@
 #include <QSet>
 #include <QVBoxLayout>
 
-
 HistoricoEntradasScreen::HistoricoEntradasScreen(EntradaDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("HistoricoEntradasScreen"));
@@ -33,19 +32,11 @@ HistoricoEntradasScreen::HistoricoEntradasScreen(EntradaDependencias deps, QWidg
   a.onBack = [this] { tratarVoltar(); };
   new AppScreenShortcuts(this, a);
   carregarDados();
+  deps_.lerAoConhecerLoja(
+      this, [this] { return static_cast<bool>(fecharPagina_); }, [this] { carregarDados(); });
 }
 
 HistoricoEntradasScreen::~HistoricoEntradasScreen() = default;
-
-void HistoricoEntradasScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    if (!fecharPagina_) deps_.resolverDe(this);
-    // the company known only now: what was read at construction was the default one's
-    carregarDados();
-  }
-}
 
 bool HistoricoEntradasScreen::entrou(const PreEntradaModel& p) {
   return p.status == StatusPreEntrada::entradaConcluida || p.status == StatusPreEntrada::entradaParcial ||
@@ -54,7 +45,8 @@ bool HistoricoEntradasScreen::entrou(const PreEntradaModel& p) {
 
 void HistoricoEntradasScreen::carregarDados() {
   try {
-    const auto todos = PreEntradaRepository(SyncOutboxPort::padrao()).listarPorEmpresa(deps_.empresaId(), {}, busca_.trimmed(), 150);
+    const auto todos =
+        PreEntradaRepository(SyncOutboxPort::padrao()).listarPorEmpresa(deps_.empresaId(), {}, busca_.trimmed(), 150);
     lista_.clear();
     for (const PreEntradaModel& p : todos)
       if (entrou(p)) lista_ << p;
@@ -155,14 +147,14 @@ void HistoricoEntradasScreen::reconstruir() {
     fv->addWidget(EntradaUi::cinza(s, 11));
     ch->addWidget(f);
   };
-  card(QStringLiteral("Entradas Efetivadas"), QString::number(lista_.size()), QStringLiteral("Notas finalizadas"), EntradaUi::kVerde,
-       QStringLiteral("totalEntradas"));
-  card(QStringLiteral("Total de Itens Lançados"), QString::number(linhas) + QStringLiteral(" un"), QStringLiteral("No estoque físico"),
-       EntradaUi::kAzul, QStringLiteral("totalItens"));
-  card(QStringLiteral("Valor Total Comprado"), EntradaUi::moeda(total), QStringLiteral("Faturamento de compras"), QColor(0x0F, 0x17, 0x2A),
-       QStringLiteral("totalValor"));
-  card(QStringLiteral("Fornecedores Atendidos"), QString::number(fornecedores.size()), QStringLiteral("Parceiros comerciais"),
-       EntradaUi::kAmbar, QStringLiteral("totalFornecedores"));
+  card(QStringLiteral("Entradas Efetivadas"), QString::number(lista_.size()), QStringLiteral("Notas finalizadas"),
+       EntradaUi::kVerde, QStringLiteral("totalEntradas"));
+  card(QStringLiteral("Total de Itens Lançados"), QString::number(linhas) + QStringLiteral(" un"),
+       QStringLiteral("No estoque físico"), EntradaUi::kAzul, QStringLiteral("totalItens"));
+  card(QStringLiteral("Valor Total Comprado"), EntradaUi::moeda(total), QStringLiteral("Faturamento de compras"),
+       QColor(0x0F, 0x17, 0x2A), QStringLiteral("totalValor"));
+  card(QStringLiteral("Fornecedores Atendidos"), QString::number(fornecedores.size()),
+       QStringLiteral("Parceiros comerciais"), EntradaUi::kAmbar, QStringLiteral("totalFornecedores"));
   v->addLayout(ch);
   auto* bh = new QHBoxLayout;
   auto* busca = new QLineEdit(busca_);
@@ -172,19 +164,22 @@ void HistoricoEntradasScreen::reconstruir() {
   AppStyle::semFolgaVertical(busca);
   connect(busca, &QLineEdit::returnPressed, this, [this, busca] {
     const QString t = busca->text();
-    QMetaObject::invokeMethod(this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
   });
   bh->addWidget(busca, 1);
   if (!busca_.isEmpty()) {
     auto* limpar = AppButton::secondary(QStringLiteral("Limpar"), [this] {
-      QMetaObject::invokeMethod(this, [this] { setBusca({}); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { setBusca({}); }, Qt::QueuedConnection);
     });
     limpar->setIconName(QStringLiteral("clear"));
     bh->addWidget(limpar);
   }
   auto* buscar = AppButton::primary(QStringLiteral("Buscar"), [this, busca] {
     const QString t = busca->text();
-    QMetaObject::invokeMethod(this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
   });
   buscar->setButtonSize(AppButtonSize::small);
   bh->addWidget(buscar);
@@ -199,10 +194,12 @@ void HistoricoEntradasScreen::reconstruir() {
     t->setAlignment(Qt::AlignCenter);
     t->setObjectName(QStringLiteral("historicoVazio"));
     g->addWidget(t, 0, 0);
-    auto* s = EntradaUi::cinza(QStringLiteral("Quando uma nota fiscal for conferida e classificada com sucesso, ela aparecerá aqui."));
+    auto* s = EntradaUi::cinza(
+        QStringLiteral("Quando uma nota fiscal for conferida e classificada com sucesso, ela aparecerá aqui."));
     s->setAlignment(Qt::AlignCenter);
     g->addWidget(s, 1, 0);
-    g->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); }), 2, 0, Qt::AlignCenter);
+    g->addWidget(AppButton::secondary(QStringLiteral("Ver Painel de Entradas"), [this] { tratarVoltar(); }), 2, 0,
+                 Qt::AlignCenter);
     g->setRowStretch(3, 1);
   } else {
     const QStringList cols = {QStringLiteral("NF-e"),  QStringLiteral("FORNECEDOR"), QStringLiteral("EFETIVADA EM"),
@@ -221,17 +218,21 @@ void HistoricoEntradasScreen::reconstruir() {
       fv->addWidget(nome);
       fv->addWidget(EntradaUi::cinza(QStringLiteral("Emitida em ") + EntradaUi::dataCurta(p.dataEmissao), 10));
       g->addWidget(fw, r, 1);
-      g->addWidget(EntradaUi::rotulo(p.processadoEm ? EntradaUi::dataHora(*p.processadoEm) : QStringLiteral("-")), r, 2);
+      g->addWidget(EntradaUi::rotulo(p.processadoEm ? EntradaUi::dataHora(*p.processadoEm) : QStringLiteral("-")), r,
+                   2);
       g->addWidget(EntradaUi::rotulo(QStringLiteral("%1 un").arg(p.itens.size())), r, 3);
       g->addWidget(EntradaUi::rotulo(EntradaUi::moeda(p.valorTotalCentavos), QStringLiteral("font-weight:700;")), r, 4);
       const bool parcial = p.status == StatusPreEntrada::entradaParcial;
-      g->addWidget(EntradaUi::badge(parcial ? QStringLiteral("ENTRADA PARCIAL") : QStringLiteral("CONCLUÍDA"), parcial ? EntradaUi::kAzul : EntradaUi::kVerde), r, 5);
+      g->addWidget(EntradaUi::badge(parcial ? QStringLiteral("ENTRADA PARCIAL") : QStringLiteral("CONCLUÍDA"),
+                                    parcial ? EntradaUi::kAzul : EntradaUi::kVerde),
+                   r, 5);
       auto* aw = new QWidget;
       auto* ah = new QHBoxLayout(aw);
       ah->setContentsMargins(0, 0, 0, 0);
       auto* xml = AppButton::ghost(QStringLiteral("code"), QStringLiteral("XML"), [this, p] { exibirXmlOriginal(p); });
       xml->setObjectName(QStringLiteral("xml_") + p.numeroNfe);
-      auto* det = AppButton::ghost(QStringLiteral("visibility"), QStringLiteral("Detalhes"), [this, p] { abrirDetalhes(p); });
+      auto* det =
+          AppButton::ghost(QStringLiteral("visibility"), QStringLiteral("Detalhes"), [this, p] { abrirDetalhes(p); });
       det->setObjectName(QStringLiteral("detalhes_") + p.numeroNfe);
       ah->addWidget(xml);
       ah->addWidget(det);

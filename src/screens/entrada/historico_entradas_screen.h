@@ -34,15 +34,11 @@ class HistoricoEntradasScreen : public QWidget {
 
   static bool entrou(const PreEntradaModel& pre);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
 
   EntradaDependencias deps_;
   std::function<void()> fecharPagina_;
-  bool resolvido_ = false;
   QString busca_;
   QList<PreEntradaModel> lista_;
   QVBoxLayout* raiz_ = nullptr;

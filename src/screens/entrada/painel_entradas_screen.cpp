@@ -15,11 +15,13 @@
 #include "widgets/list/app_flow_layout.h"
 #include "widgets/page/app_page_header.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,19 +83,24 @@ PainelEntradasScreen::PainelEntradasScreen(EntradaDependencias deps, QWidget* pa
   a.onRefresh = [this] { carregarDados(); };
   a.onBack = [this] { tratarVoltarOuLimpar(); };
   new AppScreenShortcuts(this, a);
+  QPointer<PainelEntradasScreen> self(this);
+  EntradaUi::ListaPorTeclado teclas;
+  teclas.quantos = [self] { return self ? static_cast<int>(self->lista_.size()) : 0; };
+  teclas.selecionado = [self] { return self ? self->selecionado_ : 0; };
+  teclas.selecionar = [self](int i) {
+    if (!self) return;
+    self->selecionado_ = i;
+    self->reconstruir();
+  };
+  teclas.abrir = [self](int i) {
+    if (self && i >= 0 && i < self->lista_.size()) self->abrirEtapa(self->lista_.at(i));
+  };
+  EntradaUi::teclasDaLista(this, teclas);
   carregarDados();
+  deps_.lerAoConhecerLoja(this, {}, [this] { carregarDados(); });
 }
 
 PainelEntradasScreen::~PainelEntradasScreen() = default;
-
-void PainelEntradasScreen::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!resolvido_) {
-    resolvido_ = true;
-    deps_.resolverDe(this);
-    carregarDados();
-  }
-}
 
 void PainelEntradasScreen::carregarDados() {
   try {
@@ -286,7 +293,15 @@ void PainelEntradasScreen::reconstruir() {
   so.hint = QStringLiteral("Pesquisar por número da nota, chave de acesso, fornecedor ou CNPJ... (F1)");
   so.onSubmitted = [this](const QString& t) {
     QMetaObject::invokeMethod(
-        this, [this, t] { setBusca(t); }, Qt::QueuedConnection);
+        this,
+        [this, t] {
+          setBusca(t);
+          setFocus(Qt::OtherFocusReason);  // Enter searches and hands the keys to the list
+        },
+        Qt::QueuedConnection);
+  };
+  so.onArrowDown = [this] {
+    if (!lista_.isEmpty()) setFocus(Qt::OtherFocusReason);
   };
   so.onClear = [this] {
     QMetaObject::invokeMethod(
@@ -316,12 +331,14 @@ void PainelEntradasScreen::reconstruir() {
   dicas->addStretch();
   v->addLayout(dicas);
   auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("listaEntradas"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   auto* l = new QWidget;
   l->setObjectName(QStringLiteral("tabelaPainel"));
   l->setStyleSheet(QStringLiteral("QWidget#tabelaPainel{background:white;}"));
   auto* g = new QGridLayout(l);
+  QWidget* emFoco = nullptr;
   if (lista_.isEmpty()) {
     auto* t = EntradaUi::titulo(QStringLiteral("Nenhum processo de entrada encontrado"), 15);
     t->setAlignment(Qt::AlignCenter);
@@ -389,6 +406,7 @@ void PainelEntradasScreen::reconstruir() {
                      : p.status == StatusPreEntrada::prontaParaEntrada         ? AppButtonEmphasis::primary
                                                                                : AppButtonEmphasis::standard);
       g->addWidget(b, r, 6);
+      if (sel) emFoco = b;
       if (!PreEntradaService::recusaDescarte(p)) {
         auto* descartar = AppButton::danger(QStringLiteral("Descartar"), [this, p] { pedirDescarte(p); });
         descartar->setObjectName(QStringLiteral("descartar_") + p.numeroNfe);
@@ -405,4 +423,5 @@ void PainelEntradasScreen::reconstruir() {
   v->addWidget(scroll, 1);
   conteudo_ = w;
   raiz_->addWidget(w);
+  EntradaUi::mostrarNaLista(scroll, emFoco);
 }

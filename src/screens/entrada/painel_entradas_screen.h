@@ -37,14 +37,10 @@ class PainelEntradasScreen : public QWidget {
 
   static QString acaoDoStatus(StatusPreEntrada s);
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   void reconstruir();
 
   EntradaDependencias deps_;
-  bool resolvido_ = false;
   QString filtro_ = QStringLiteral("TODOS");
   QString busca_;
   int selecionado_ = 0;

@@ -403,7 +403,11 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                     alem.join(QLatin1Char('\n')),
                 PreEntradaService::kCodigoEntradaAlemDoPedido);
         }
-        if (recebePedido) {
+        // the note's receipt against the order, written with its first line: a note whose goods the
+        // order's screen took in already brings nothing, and an empty receipt would count as a
+        // delivery of its own
+        const auto recebimentoDaNota = [&]() -> QString {
+          if (recebimentoId) return *recebimentoId;
           PedidoCompraRecebimentoModel r;
           r.id = UuidUtil::v7();
           r.pedidoId = pedidoId;
@@ -418,7 +422,8 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pedido_compra_recebimentos"), r.id,
                                     QStringLiteral("INSERT"));
           recebimentoId = r.id;
-        }
+          return r.id;
+        };
 
         for (const PreEntradaItemModel& i : itens) {
           if (!i.temProdutoVinculado()) continue;
@@ -431,10 +436,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                            : i.quantidadeFisica > 0 ? i.quantidadeFisica * fator
                                                     : i.quantidadeEstoque;
 
-          if (recebimentoId && linhaExiste && q > 0) {
+          if (recebePedido && linhaExiste && q > 0) {
             PedidoCompraRecebimentoItemModel ri;
             ri.id = UuidUtil::v7();
-            ri.recebimentoId = *recebimentoId;
+            ri.recebimentoId = recebimentoDaNota();
             ri.pedidoItemId = pedidoItem;
             ri.produtoId = produtoId;
             ri.quantidadeRecebida = q;
