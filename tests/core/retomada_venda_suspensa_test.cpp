@@ -7,6 +7,7 @@
 #include "repositories/produto_repository.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/direitos_do_teste.h"
 #include "venda_fixture.h"
 
 namespace {
@@ -75,6 +76,27 @@ TEST_F(RetomadaSuspensaTest, CancelOrNoCashSessionLeavesEverythingAsItWas) {
   // replacing drops the cart in progress on purpose
   ASSERT_TRUE(retomarVendaSuspensa(*pdv, guardada, *produtos, caixa, EscolhaCarrinhoAtual::substituir));
   EXPECT_EQ(produtoNoCarrinho(), QStringLiteral("p1"));
+}
+
+// A session ended under its operator (revoked, or the user deactivated meanwhile) keeps the cart
+// as a held sale, whatever the operator may still do.
+TEST_F(RetomadaSuspensaTest, ASessionEndedUnderADeactivatedOperatorKeepsTheCartHeld) {
+  const SaidaDoUsuario saida;
+  const UsuarioModel operador = entrarComDireitos(db(), QStringLiteral("op-fim"), {QStringLiteral("PDV_VIEW")});
+  desativarNoutroTerminal(db(), operador);
+  std::optional<bool> ok;
+  static_cast<CarrinhoPdv&>(*pdv).suspenderVendaAtual(caixa, QStringLiteral("Venda Suspensa - Sessão Revogada"),
+                                                      [&ok](bool r) { ok = r; });
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_TRUE(*ok);
+  EXPECT_TRUE(pdv->cart().isEmpty());
+  AuditContext::clear();
+  pdv->carregarVendasSuspensas(caixa);
+  ASSERT_EQ(pdv->totalVendasSuspensas(), 2);
+  bool achada = false;
+  for (const VendaModel& v : pdv->vendasSuspensas())
+    if (v.itens.size() == 1 && v.itens.first().produtoId == QLatin1String("p2")) achada = true;
+  EXPECT_TRUE(achada);
 }
 
 }  // namespace
