@@ -34,6 +34,7 @@
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
@@ -1358,14 +1359,24 @@ void MapaMesasScreen::abrirRecebimento() {
     recebendo_ = true;
     auto repo = repo_;
     const QString mesaId = mesaSelecionada_->id;
-    runInBackground<bool>(
+    auto database = db();
+    // none: freed; true: freed; false: something is owed. An approval kept on the account is
+    // refunded or kept by the closing, never left behind by freeing the table
+    runInBackground<std::optional<bool>>(
         this,
-        [repo, mesaId] {
+        [repo, mesaId, database]() -> std::optional<bool> {
+          if (!PagamentoTransacaoRepository(database).getAprovadasDaConta(ContaDaCobranca::kMesa, mesaId).isEmpty())
+            return std::nullopt;
           return RestauranteProducaoService(*repo).liberarMesaSemCobranca(
               mesaId, QStringLiteral("Todos os itens foram cancelados na cozinha"));
         },
-        [self](bool liberada, std::exception_ptr erro) {
+        [self](std::optional<bool> r, std::exception_ptr erro) {
           if (!self) return;
+          if (!erro && !r) {
+            self->prosseguirRecebimento();
+            return;
+          }
+          const bool liberada = r.value_or(false);
           self->recebendo_ = false;
           if (erro || !liberada) {
             AppToast::warning(self,
@@ -1404,8 +1415,14 @@ void MapaMesasScreen::prosseguirRecebimento() {
   auto abrir = [self](const std::optional<RestauranteMesaModel>& mesa,
                       const std::optional<RestauranteComandaModel>& comanda) {
     if (!self) return;
-    auto fim = [self](bool fechada) {
-      if (self) self->aposFechamento(fechada);
+    // the closing of an account with nothing to charge writes no sale: it says so
+    auto dialogo = std::make_shared<QPointer<FechamentoMesaDialog>>();
+    auto fim = [self, dialogo](bool fechada) {
+      if (!self) return;
+      const bool semVenda = fechada && *dialogo && !(*dialogo)->venda();
+      self->aposFechamento(fechada, semVenda ? QStringLiteral("Conta encerrada: todos os itens foram cancelados e "
+                                                              "nada foi cobrado.")
+                                             : QString());
     };
     if (self->deps_.abrirFechamento) {
       self->deps_.abrirFechamento(self, mesa, comanda, fim);
@@ -1418,7 +1435,8 @@ void MapaMesasScreen::prosseguirRecebimento() {
     e.empresaId = self->repo_->empresaId();
     e.percentualTaxaServico = self->config_.taxaServicoPercentual;
     e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
-    mmFocoAoFechar(FechamentoMesaDialog::abrir(self, e, {}, fim), self);
+    *dialogo = FechamentoMesaDialog::abrir(self, e, {}, fim);
+    mmFocoAoFechar(*dialogo, self);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
     abrir(mesaSelecionada_, std::nullopt);
