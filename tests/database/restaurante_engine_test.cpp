@@ -1416,6 +1416,47 @@ TEST_P(ContaComAprovacao, AKeptApprovalOutlivesTheCancelledOrdersAndTheNextClosi
   EXPECT_EQ(statusDaMesa(m), QStringLiteral("LIVRE"));
 }
 
+// The same on a counter comanda: its dish cancelled under a kept approval, the comanda stays open
+// and is still its till's account to receive; it is cancelled with nothing to charge only once the
+// approval was refunded.
+TEST_P(ContaComAprovacao, AComandaWithAKeptApprovalStaysItsTillsAccountThroughItsCancelledDish) {
+  RestaurantePedidoModel p = pedido("bal", restaurante().gerarProximoNumeroPedido(), QString(), 5);
+  p.mesaId.reset();
+  const QString comanda = pre_ + QStringLiteral("comanda-bal");
+  const RestaurantePedidoItemModel prato = item(p.id, "carne", 1, 2200);
+  p.totalCentavos = p.subtotalCentavos = prato.totalCentavos;
+  RestauranteProducaoService(restaurante())
+      .despacharPedidoParaProducao(
+          {prato}, p, RestauranteRepository::ContaDoEnvio{comanda, QStringLiteral("BALCAO-"), std::nullopt});
+  PagamentoTransacaoModel t = aprovar(comanda + "-tx", comanda, {p.id}, 1200);
+  guarda_.semVigiar(
+      [&] { db_->execute("UPDATE payment_transactions SET conta_tipo = 'COMANDA' WHERE id = ?", {t.id}); });
+  ASSERT_TRUE(restaurante().cancelarQuantidadeItem(prato.id, 1, QStringLiteral("Desistiu"), 1));
+  const auto statusComanda = [&] {
+    return db_->rawQuery("SELECT status FROM restaurante_comandas WHERE id = ?", {comanda})
+        .value(0)
+        .value("status")
+        .toString();
+  };
+  EXPECT_EQ(statusComanda(), QStringLiteral("ABERTA"));
+  EXPECT_NE(statusPedido(p.id), QStringLiteral("CANCELADO"));
+  const PagamentoTransacaoRepository pagamentosRepo(db_);
+  EXPECT_EQ(ids(pagamentosRepo.getAprovadasDaConta(ContaDaCobranca::kComanda, comanda)), QStringList{t.id});
+  EXPECT_FALSE(ids(pagamentosRepo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
+  const auto achada = restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda});
+  ASSERT_TRUE(achada) << "the till lost its own account with the approval on it";
+  EXPECT_EQ(achada->comanda.id, comanda);
+  EXPECT_THROW(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")), AppException);
+  EXPECT_EQ(statusComanda(), QStringLiteral("ABERTA"));
+  guarda_.semVigiar([&] {  // as the hub records the refund it was answered
+    db_->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?", {t.id});
+  });
+  EXPECT_FALSE(restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda}));
+  EXPECT_TRUE(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")));
+  EXPECT_EQ(statusComanda(), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(statusPedido(p.id), QStringLiteral("CANCELADO"));
+}
+
 // One terminal cancels the last dish of a table while another closes it with the approval kept
 // on it: either the closing wins (the approval is its sale's line, the cancel refused) or the
 // cancel does (no sale, the approval still on the account with the table taken). The approval

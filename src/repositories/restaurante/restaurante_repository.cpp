@@ -495,7 +495,9 @@ std::optional<RestauranteRepository::ContaAvulsaAberta> RestauranteRepository::c
     for (const RestaurantePedidoModel& p : pedidos)
       for (const RestaurantePedidoItemModel& i : p.itens)
         devido = devido || i.statusProducao != StatusProducaoItem::CANCELADO;
-    if (!devido) continue;
+    // nothing owed but a card or PIX charge standing on it: the account is still the screen's, to
+    // receive, refund or keep
+    if (!devido && PagamentoTransacaoRepository::cobrancasDePe(*db, ContaDaCobranca::kComanda, id).isEmpty()) continue;
     const QVariant nome = r.value(QStringLiteral("cliente_nome"));
     std::optional<QString> cliente;
     if (!nome.isNull() && nome.toString() != QLatin1String("Cliente Avulso")) cliente = nome.toString();

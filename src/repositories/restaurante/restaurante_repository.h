@@ -81,7 +81,8 @@ class RestauranteRepository {
 
   // The oldest open comanda of accounts without a table, among `abertasPelaTela` (the ones the
   // asking screen opened: another till's account is never taken by chance), whose number starts
-  // with the prefix and which still holds an open order, with those orders; none when there is none.
+  // with the prefix and which still holds an open order owing something (or a card or PIX charge
+  // standing on it), with those orders; none when there is none.
   struct ContaAvulsaAberta {
     RestauranteComandaModel comanda;
     QList<RestaurantePedidoModel> pedidos;

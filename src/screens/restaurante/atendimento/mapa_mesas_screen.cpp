@@ -1354,8 +1354,33 @@ void MapaMesasScreen::abrirRecebimento() {
   for (const auto& i : itens_) algoDevido = algoDevido || !i.cancelado;
   QPointer<MapaMesasScreen> self(this);
   if (!algoDevido) {
+    if (modalidade_ != ModalidadeAtendimento::mesas) {
+      // a comanda whose dishes were all cancelled after a card paid part of it: its closing
+      // refunds that money or keeps it; with nothing paid there is nothing to do
+      if (!comandaAvulsa_) return;
+      recebendo_ = true;
+      const RestauranteComandaModel comanda = *comandaAvulsa_;
+      auto database = db();
+      runInBackground<bool>(
+          this,
+          [database, comanda] {
+            return !PagamentoTransacaoRepository(database)
+                        .getAprovadasDaConta(ContaDaCobranca::kComanda, comanda.id)
+                        .isEmpty();
+          },
+          [self, comanda](bool aprovadas, std::exception_ptr erro) {
+            if (!self) return;
+            if (erro || !aprovadas) {
+              self->recebendo_ = false;
+              if (erro) AppToast::warning(self, describeException(erro));
+              return;
+            }
+            self->abrirFechamentoDaConta(std::nullopt, comanda);
+          });
+      return;
+    }
     // every dish was cancelled: nothing to charge, the table is freed with its orders cancelled
-    if (modalidade_ != ModalidadeAtendimento::mesas || !mesaSelecionada_) return;
+    if (!mesaSelecionada_) return;
     recebendo_ = true;
     auto repo = repo_;
     const QString mesaId = mesaSelecionada_->id;
@@ -1410,33 +1435,38 @@ void MapaMesasScreen::abrirRecebimento() {
   });
 }
 
+void MapaMesasScreen::abrirFechamentoDaConta(const std::optional<RestauranteMesaModel>& mesa,
+                                             const std::optional<RestauranteComandaModel>& comanda) {
+  QPointer<MapaMesasScreen> self(this);
+  // the closing of an account with nothing to charge writes no sale: it says so
+  auto dialogo = std::make_shared<QPointer<FechamentoMesaDialog>>();
+  auto fim = [self, dialogo](bool fechada) {
+    if (!self) return;
+    const bool semVenda = fechada && *dialogo && !(*dialogo)->venda();
+    self->aposFechamento(fechada, semVenda ? QStringLiteral("Conta encerrada: todos os itens foram cancelados e "
+                                                            "nada foi cobrado.")
+                                           : QString());
+  };
+  if (deps_.abrirFechamento) {
+    deps_.abrirFechamento(this, mesa, comanda, fim);
+    return;
+  }
+  FechamentoMesaDialog::Entrada e;
+  e.mesa = mesa;
+  e.comanda = comanda;
+  e.database = db();
+  e.empresaId = repo_->empresaId();
+  e.percentualTaxaServico = config_.taxaServicoPercentual;
+  e.aplicarTaxaServico = config_.taxaServicoAtiva && taxaServicoLigada_;
+  *dialogo = FechamentoMesaDialog::abrir(this, e, {}, fim);
+  mmFocoAoFechar(*dialogo, this);
+}
+
 void MapaMesasScreen::prosseguirRecebimento() {
   QPointer<MapaMesasScreen> self(this);
   auto abrir = [self](const std::optional<RestauranteMesaModel>& mesa,
                       const std::optional<RestauranteComandaModel>& comanda) {
-    if (!self) return;
-    // the closing of an account with nothing to charge writes no sale: it says so
-    auto dialogo = std::make_shared<QPointer<FechamentoMesaDialog>>();
-    auto fim = [self, dialogo](bool fechada) {
-      if (!self) return;
-      const bool semVenda = fechada && *dialogo && !(*dialogo)->venda();
-      self->aposFechamento(fechada, semVenda ? QStringLiteral("Conta encerrada: todos os itens foram cancelados e "
-                                                              "nada foi cobrado.")
-                                             : QString());
-    };
-    if (self->deps_.abrirFechamento) {
-      self->deps_.abrirFechamento(self, mesa, comanda, fim);
-      return;
-    }
-    FechamentoMesaDialog::Entrada e;
-    e.mesa = mesa;
-    e.comanda = comanda;
-    e.database = self->db();
-    e.empresaId = self->repo_->empresaId();
-    e.percentualTaxaServico = self->config_.taxaServicoPercentual;
-    e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
-    *dialogo = FechamentoMesaDialog::abrir(self, e, {}, fim);
-    mmFocoAoFechar(*dialogo, self);
+    if (self) self->abrirFechamentoDaConta(mesa, comanda);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
     abrir(mesaSelecionada_, std::nullopt);
