@@ -1199,11 +1199,12 @@ QWidget* FechamentoMesaDialog::semCobranca() {
   for (const RA::Parcela& p : parcelas_) {
     if (!p.transacao) continue;
     auto* h = new QHBoxLayout;
-    h->addWidget(
-        fmTexto(p.forma.nome + QStringLiteral(" • ") + PaymentProviderTypeTexto::nomeExibicao(p.transacao->provider) +
-                    (p.estornoPendente ? QStringLiteral(" • estorno não confirmado") : QString()),
-                QStringLiteral("border:none;"), QStringLiteral("nomePagamento")),
-        1);
+    const QString maquininha = PaymentProviderTypeTexto::nomeExibicao(p.transacao->provider);
+    QString nome = p.forma.nome;
+    if (nome != maquininha) nome += QStringLiteral(" • ") + maquininha;
+    if (p.transacao->cardBrand) nome += QStringLiteral(" • ") + *p.transacao->cardBrand;
+    if (p.estornoPendente) nome += QStringLiteral(" • estorno não confirmado");
+    h->addWidget(fmTexto(nome, QStringLiteral("border:none;"), QStringLiteral("nomePagamento")), 1);
     h->addWidget(fmTexto(fmDinheiro(p.valorCentavos), QStringLiteral("color:#16A34A;font-weight:700;border:none;"),
                          QStringLiteral("valorPagamento")));
     lv->addLayout(h);
@@ -1211,7 +1212,8 @@ QWidget* FechamentoMesaDialog::semCobranca() {
   if (aprovado > 0) v->addWidget(lista);
   v->addStretch(1);
 
-  if (erro_) {
+  // nothing is received here: a closed cash session stops neither the refund nor the freeing
+  if (erro_ && *erro_ != kCaixaFechado) {
     aviso_->layout()->addWidget(
         fmTexto(QStringLiteral("⚠ ") + *erro_,
                 QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
