@@ -47,7 +47,9 @@ PaymentProviderType deTexto(const QVariant& v);
 
 // The open account a charge pays while no sale is being made yet: a table's or a comanda's.
 // A table keeps its number from one party to the next, so the account is also the orders it
-// held when charged: it lasts while one of them is still open.
+// held when charged: it lasts while one of them is still open. An order stays open while a
+// charge made on it stands (its dishes all cancelled, the party still seated), so the account
+// lasts as long as the party does.
 struct ContaDaCobranca {
   static inline const QString kMesa = QStringLiteral("MESA");
   static inline const QString kComanda = QStringLiteral("COMANDA");

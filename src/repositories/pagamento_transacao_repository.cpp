@@ -450,6 +450,33 @@ bool PagamentoTransacaoRepository::contaAberta(const ContaDaCobranca& conta) con
               .isEmpty();
 }
 
+QList<PagamentoTransacaoRepository::CobrancaDePe> PagamentoTransacaoRepository::cobrancasDePe(DatabaseExecutor& ex,
+                                                                                              const QString& tipo,
+                                                                                              const QString& id) {
+  QList<CobrancaDePe> out;
+  if (tipo.isEmpty() || id.isEmpty() || !ex.hasTable(kPtrTabela)) return out;
+  const QString semLinha = ex.hasTable(QStringLiteral("venda_pagamentos"))
+                               ? QStringLiteral(
+                                     " AND NOT EXISTS (SELECT 1 FROM venda_pagamentos vp WHERE "
+                                     "vp.payment_transaction_id = payment_transactions.id)")
+                               : QString();
+  for (const DbRow& r : ex.rawQuery(
+           QStringLiteral(
+               "SELECT id, amount_cents, status, conta_pedidos FROM payment_transactions WHERE conta_tipo = ? "
+               "AND conta_id = ? AND (") +
+               kPtrNaoResolvidos + QStringLiteral(" OR (status = 'APPROVED' AND (sale_id IS NULL OR sale_id = '')") +
+               semLinha + QStringLiteral(")) ORDER BY criado_em ASC"),
+           {tipo, id})) {
+    CobrancaDePe c;
+    c.id = r.value(QStringLiteral("id")).toString();
+    c.amountCents = r.value(QStringLiteral("amount_cents")).toLongLong();
+    c.aprovada = r.value(QStringLiteral("status")).toString() == QLatin1String("APPROVED");
+    c.pedidos = r.value(QStringLiteral("conta_pedidos")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    out << c;
+  }
+  return out;
+}
+
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasDaConta(const QString& tipo,
                                                                                  const QString& id) const {
   QList<PagamentoTransacaoModel> out;

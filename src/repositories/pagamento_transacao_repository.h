@@ -105,6 +105,17 @@ class PagamentoTransacaoRepository {
   std::optional<PagamentoTransacaoModel> getPendenteDaConta(const QString& tipo, const QString& id) const;
   // One of the orders the account held when charged is still open.
   bool contaAberta(const ContaDaCobranca& conta) const;
+  // The charges standing on a table's or comanda's account, read on the caller's executor:
+  // approved and taken by no sale, or still unresolved (the money may be taken yet). The orders
+  // they were charged on stay open while they stand, so the party's account outlives its
+  // cancelled dishes.
+  struct CobrancaDePe {
+    QString id;
+    qint64 amountCents = 0;
+    bool aprovada = false;
+    QStringList pedidos;
+  };
+  static QList<CobrancaDePe> cobrancasDePe(DatabaseExecutor& ex, const QString& tipo, const QString& id);
   // This computer's PIX charges still payable (their sale was started on it).
   QList<PagamentoTransacaoModel> getPixPendentesDoComputador(const QString& computadorId) const;
   // The five newest Mercado Pago attempts.

@@ -18,6 +18,7 @@
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/restaurante/restaurante_cardapio_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
@@ -1285,6 +1286,239 @@ TEST_P(RestauranteEngineTest, TwoTerminalsMovingOneDishAtOnceLeaveOneMoveWritten
   std::printf("cancelamentos que venceram: %d de 4; fechamentos: %d de 4\n", cancelados, fechados);
   outro->close();
 }
+
+// A card approval kept on a table's account, as the hub stores it: approved, on the orders the
+// table held when it was charged, taken by no sale yet.
+class ContaComAprovacao : public RestauranteEngineTest {
+ protected:
+  PagamentoTransacaoModel aprovar(const QString& id, const QString& mesa, const QStringList& pedidos, qint64 valor) {
+    PagamentoTransacaoModel t;
+    t.id = id;
+    t.idempotencyKey = QStringLiteral("idem-") + id;
+    t.provider = PaymentProviderType::STONE;
+    t.terminalId = QStringLiteral("m1");
+    t.status = PaymentTransactionStatus::APPROVED;
+    t.empresaId = empresa_;
+    t.amountCents = valor;
+    t.paymentMethodTipo = QStringLiteral("CREDITO");
+    t.nsu = QStringLiteral("NSU-") + id;
+    t.conta = ContaDaCobranca{ContaDaCobranca::kMesa, mesa, pedidos};
+    guarda_.semVigiar([&] { db_->insert("payment_transactions", PagamentoTransacaoRepository::linhaParaGravar(t)); });
+    return t;
+  }
+  // the kept approval and the cash for the rest, as the closing's lines become the sale's payments
+  QList<VendaPagamentoModel> pagamentos(const PagamentoTransacaoModel& t, qint64 emDinheiro) {
+    FormaPagamentoModel cartao = FormaPagamentoModel::nova(QStringLiteral("Cartão ") + pre_, "CARTAO_CREDITO");
+    cartao.id = pre_ + QStringLiteral("din");
+    RestauranteAtendimento::Parcela noCartao;
+    noCartao.forma = cartao;
+    noCartao.valorCentavos = noCartao.valorRecebidoCentavos = t.amountCents;
+    noCartao.transacao = t;
+    QList<VendaPagamentoModel> l = RestauranteAtendimento::pagamentosDaVenda({noCartao});
+    if (emDinheiro > 0) l << dinheiro(emDinheiro, emDinheiro);
+    return l;
+  }
+  static QStringList ids(const QList<PagamentoTransacaoModel>& l) {
+    QStringList r;
+    for (const auto& t : l) r << t.id;
+    return r;
+  }
+  QString statusPedido(const QString& id) {
+    return db_->rawQuery("SELECT status FROM restaurante_pedidos WHERE id = ?", {id})
+        .value(0)
+        .value("status")
+        .toString();
+  }
+  QString statusDaMesa(const QString& id) {
+    return db_->rawQuery("SELECT status FROM restaurante_mesas WHERE id = ?", {id}).value(0).value("status").toString();
+  }
+};
+
+// The party cancels every dish it was charged on and orders again: the approval stays on the
+// table's account (the table stays taken), the new orders' closing counts it and is paid the
+// rest, and the table is freed with nothing to charge only once the approval is refunded.
+TEST_P(ContaComAprovacao, AKeptApprovalOutlivesTheCancelledOrdersAndTheNextClosingChargesOnlyTheRest) {
+  enum class Cancela { DaConta, NaCozinha };
+  for (const auto& [como, nome] :
+       {std::pair{Cancela::DaConta, "da conta"}, std::pair{Cancela::NaCozinha, "na cozinha"}}) {
+    SCOPED_TRACE(nome);
+    const QString m = pre_ + QStringLiteral("mesa-") + QString::fromLatin1(nome).left(2);
+    mesa(m, empresa_, como == Cancela::DaConta ? 41 : 42);
+    const auto naMesa = [&](RestaurantePedidoModel p) {
+      p.mesaId = m;
+      p.mesaNumero = 41;
+      return p;
+    };
+    const RestaurantePedidoModel p1 =
+        naMesa(pedido(m.right(2) + "a", restaurante().gerarProximoNumeroPedido(), "Ana", 30));
+    const RestaurantePedidoItemModel picanha = item(p1.id, "picanha", 2, 1500);
+    lancar(p1, {picanha});
+    const PagamentoTransacaoModel t = aprovar(m + "-tx", m, {p1.id}, 1000);
+    const PagamentoTransacaoRepository pagamentosRepo(db_);
+
+    if (como == Cancela::DaConta)
+      ASSERT_TRUE(restaurante().cancelarQuantidadeItem(picanha.id, 2, QStringLiteral("Desistiu"), 2));
+    else
+      ASSERT_TRUE(restaurante().atualizarStatusItemProducao(picanha.id, StatusProducaoItem::CANCELADO));
+    // the money stands on the account: the order it was charged on stays open, the table taken
+    EXPECT_NE(statusPedido(p1.id), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(statusDaMesa(m), QStringLiteral("OCUPADA"));
+    EXPECT_EQ(ids(pagamentosRepo.getAprovadasDaConta(ContaDaCobranca::kMesa, m)), QStringList{t.id});
+    EXPECT_FALSE(ids(pagamentosRepo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
+    // freeing the table with nothing to charge would leave the approval behind: refused, nothing written
+    try {
+      restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu"));
+      ADD_FAILURE() << "the table was freed under a standing approval";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("R$ 10,00 aprovado"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(statusDaMesa(m), QStringLiteral("OCUPADA"));
+
+    // the same party orders again: its closing counts the R$ 10,00 and is paid the R$ 5,00 left
+    const RestaurantePedidoModel p2 =
+        naMesa(pedido(m.right(2) + "b", restaurante().gerarProximoNumeroPedido(), "Ana", 5));
+    lancar(p2, {item(p2.id, "suco", 3, 500)});
+    EXPECT_EQ(ids(pagamentosRepo.getAprovadasDaConta(ContaDaCobranca::kMesa, m)), QStringList{t.id});
+    ContaDaCobranca conta{ContaDaCobranca::kMesa, m, {p1.id, p2.id}};
+    EXPECT_THROW(pagamentosRepo.conferirNaConta(conta, 1500, 1500), AppException);
+    EXPECT_NO_THROW(pagamentosRepo.conferirNaConta(conta, 500, 1500));
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, m);
+    ASSERT_EQ(resumo.totalCentavos, 1500);
+    const VendaModel venda =
+        servico.finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, m, pagamentos(t, 500), resumo);
+    EXPECT_EQ(contar("SELECT total_centavos FROM vendas WHERE id = ?", {venda.id}), 1500);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_pagamentos WHERE venda_id = ? AND payment_transaction_id = ?",
+                     {venda.id, t.id}),
+              1);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE venda_id = ? AND status = 'ENTREGUE'", {venda.id}),
+              2);
+    EXPECT_EQ(statusDaMesa(m), QStringLiteral("LIVRE"));
+    EXPECT_TRUE(pagamentosRepo.getAprovadasDaConta(ContaDaCobranca::kMesa, m).isEmpty());
+    EXPECT_FALSE(ids(pagamentosRepo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
+  }
+
+  // nothing ordered again: the table is freed once the approval was refunded, and not before
+  const QString m = pre_ + QStringLiteral("mesa-est");
+  mesa(m, empresa_, 43);
+  RestaurantePedidoModel p = pedido("est", restaurante().gerarProximoNumeroPedido(), "Ana", 10);
+  p.mesaId = m;
+  const RestaurantePedidoItemModel prato = item(p.id, "frango", 1, 800);
+  lancar(p, {prato});
+  const PagamentoTransacaoModel t = aprovar(m + "-tx", m, {p.id}, 800);
+  ASSERT_TRUE(restaurante().cancelarQuantidadeItem(prato.id, 1, QStringLiteral("Desistiu"), 1));
+  EXPECT_THROW(restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")), AppException);
+  guarda_.semVigiar([&] {  // as the hub records the refund it was answered
+    db_->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?", {t.id});
+  });
+  EXPECT_TRUE(restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")));
+  EXPECT_EQ(statusPedido(p.id), QStringLiteral("CANCELADO"));
+  EXPECT_EQ(statusDaMesa(m), QStringLiteral("LIVRE"));
+}
+
+// The same on a counter comanda: its dish cancelled under a kept approval, the comanda stays open
+// and is still its till's account to receive; it is cancelled with nothing to charge only once the
+// approval was refunded.
+TEST_P(ContaComAprovacao, AComandaWithAKeptApprovalStaysItsTillsAccountThroughItsCancelledDish) {
+  RestaurantePedidoModel p = pedido("bal", restaurante().gerarProximoNumeroPedido(), QString(), 5);
+  p.mesaId.reset();
+  const QString comanda = pre_ + QStringLiteral("comanda-bal");
+  const RestaurantePedidoItemModel prato = item(p.id, "carne", 1, 2200);
+  p.totalCentavos = p.subtotalCentavos = prato.totalCentavos;
+  RestauranteProducaoService(restaurante())
+      .despacharPedidoParaProducao(
+          {prato}, p, RestauranteRepository::ContaDoEnvio{comanda, QStringLiteral("BALCAO-"), std::nullopt});
+  PagamentoTransacaoModel t = aprovar(comanda + "-tx", comanda, {p.id}, 1200);
+  guarda_.semVigiar(
+      [&] { db_->execute("UPDATE payment_transactions SET conta_tipo = 'COMANDA' WHERE id = ?", {t.id}); });
+  ASSERT_TRUE(restaurante().cancelarQuantidadeItem(prato.id, 1, QStringLiteral("Desistiu"), 1));
+  const auto statusComanda = [&] {
+    return db_->rawQuery("SELECT status FROM restaurante_comandas WHERE id = ?", {comanda})
+        .value(0)
+        .value("status")
+        .toString();
+  };
+  EXPECT_EQ(statusComanda(), QStringLiteral("ABERTA"));
+  EXPECT_NE(statusPedido(p.id), QStringLiteral("CANCELADO"));
+  const PagamentoTransacaoRepository pagamentosRepo(db_);
+  EXPECT_EQ(ids(pagamentosRepo.getAprovadasDaConta(ContaDaCobranca::kComanda, comanda)), QStringList{t.id});
+  EXPECT_FALSE(ids(pagamentosRepo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
+  const auto achada = restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda});
+  ASSERT_TRUE(achada) << "the till lost its own account with the approval on it";
+  EXPECT_EQ(achada->comanda.id, comanda);
+  EXPECT_THROW(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")), AppException);
+  EXPECT_EQ(statusComanda(), QStringLiteral("ABERTA"));
+  guarda_.semVigiar([&] {  // as the hub records the refund it was answered
+    db_->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?", {t.id});
+  });
+  EXPECT_FALSE(restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda}));
+  EXPECT_TRUE(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")));
+  EXPECT_EQ(statusComanda(), QStringLiteral("CANCELADA"));
+  EXPECT_EQ(statusPedido(p.id), QStringLiteral("CANCELADO"));
+}
+
+// One terminal cancels the last dish of a table while another closes it with the approval kept
+// on it: either the closing wins (the approval is its sale's line, the cancel refused) or the
+// cancel does (no sale, the approval still on the account with the table taken). The approval
+// is never on the list to refund nor taken twice.
+TEST_P(ContaComAprovacao, CancellingTheLastDishWhileAnotherTerminalClosesLosesNoApproval) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  int cancelados = 0, fechados = 0;
+  for (int vez = 0; vez < 8; ++vez) {
+    SCOPED_TRACE("vez " + std::to_string(vez));
+    const QString m = pre_ + QStringLiteral("mesa-c") + QString::number(vez);
+    mesa(m, empresa_, 60 + vez);
+    RestaurantePedidoModel p =
+        pedido(QStringLiteral("c%1").arg(vez), restaurante().gerarProximoNumeroPedido(), "Ana", 5);
+    p.mesaId = m;
+    const RestaurantePedidoItemModel prato = item(p.id, "picanha", 1, 1500);
+    lancar(p, {prato});
+    const PagamentoTransacaoModel t = aprovar(m + "-tx", m, {p.id}, 1000);
+    const RestauranteFechamentoService servico = fechamento(outbox_);
+    const FechamentoContaResumo resumo = servico.calcularResumoMesa(false, m);
+    std::optional<QString> vendaId;
+    bool cancelou = false;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      try {
+        if (terminal == 0) {
+          vendaId = servico
+                        .finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, m, pagamentos(t, 500),
+                                                   resumo)
+                        .id;
+        } else {
+          OutboxDeTeste o;
+          cancelou = RestauranteRepository(d, o, empresa_).cancelarQuantidadeItem(prato.id, 1, "Desistiu", 1);
+        }
+      } catch (const std::exception&) {
+      }
+    });
+    ASSERT_NE(vendaId.has_value(), cancelou) << "exactly one of the two acts is written";
+    const PagamentoTransacaoRepository repo(db_);
+    const qint64 linhas = contar("SELECT COUNT(*) FROM venda_pagamentos WHERE payment_transaction_id = ?", {t.id});
+    const QStringList naConta = ids(repo.getAprovadasDaConta(ContaDaCobranca::kMesa, m));
+    EXPECT_FALSE(ids(repo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
+    if (vendaId) {
+      ++fechados;
+      EXPECT_EQ(linhas, 1);
+      EXPECT_TRUE(naConta.isEmpty());
+      EXPECT_EQ(statusDaMesa(m), QStringLiteral("LIVRE"));
+    } else {
+      ++cancelados;
+      EXPECT_EQ(linhas, 0);
+      EXPECT_EQ(naConta, QStringList{t.id});
+      EXPECT_EQ(statusDaMesa(m), QStringLiteral("OCUPADA"));
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE caixa_id = ? AND total_centavos = 1500", {caixa_}), fechados);
+    }
+  }
+  std::printf("cancelamentos que venceram: %d de 8; fechamentos: %d de 8\n", cancelados, fechados);
+  outro->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, ContaComAprovacao,
+                         ::testing::Values(MotorRestaurante{"sqlite", DatabaseType::sqlite},
+                                           MotorRestaurante{"postgresql", DatabaseType::postgresql},
+                                           MotorRestaurante{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
 
 INSTANTIATE_TEST_SUITE_P(Motores, RestauranteEngineTest,
                          ::testing::Values(MotorRestaurante{"sqlite", DatabaseType::sqlite},

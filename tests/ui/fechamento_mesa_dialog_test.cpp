@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "applied_theme.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
@@ -505,6 +506,91 @@ TEST_F(FechamentoMesaTela, LeavingAfterAnApprovalKeepsItForTheNextReceiveOrRever
   EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
 }
 
+// The party cancelled every dish after paying part by card: the closing has nothing to charge
+// and offers to keep the approval for the party's next orders (the table stays taken, the next
+// closing shows it again) or to refund it; the table is freed only once the machine refunded.
+TEST_F(FechamentoMesaTela, WithNothingLeftToChargeTheKeptApprovalIsKeptOrRefundedBeforeTheTableIsFreed) {
+  abrirCaixa();
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("tx-mantida");
+  t.idempotencyKey = QStringLiteral("idem-tx-mantida");
+  t.provider = PaymentProviderType::STONE;
+  t.terminalId = QStringLiteral("m1");
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.empresaId = kEmpresa;
+  t.amountCents = 3000;
+  t.paymentMethodTipo = QStringLiteral("CREDITO");
+  t.conta = ContaDaCobranca{ContaDaCobranca::kMesa, mesa_.id, {pedidoId_}};
+  guarda_.semVigiar(
+      [&] { db()->insert(QStringLiteral("payment_transactions"), PagamentoTransacaoRepository::linhaParaGravar(t)); });
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    ASSERT_TRUE(RestauranteRepository(db(), outbox_, kEmpresa)
+                    .cancelarQuantidadeItem(itemId_, 1, QStringLiteral("Desistiu"), 1));
+  }
+  const auto statusMesa = [&] {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT status FROM restaurante_mesas WHERE id = ?"), {mesa_.id})
+        .value(0)
+        .value(QStringLiteral("status"))
+        .toString();
+  };
+  ASSERT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+  QStringList estornos;
+  bool maquininhaRecusa = true;
+  auto p = portas();
+  p.estornar = [&](const PagamentoTransacaoModel& x) {
+    estornos << x.id;
+    if (maquininhaRecusa) throw AppException(QStringLiteral("A maquininha recusou o estorno."));
+    // as the hub records the refund it was answered
+    guarda_.semVigiar([&] {
+      db()->execute(QStringLiteral("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?"), {x.id});
+    });
+    PagamentoTransacaoModel r = x;
+    r.status = PaymentTransactionStatus::REFUNDED;
+    return r;
+  };
+  const auto botao = [](FechamentoMesaDialog* d, const char* nome) {
+    return d->findChild<AppButton*>(QString::fromLatin1(nome));
+  };
+
+  // kept: Enter on the choice the closing starts on closes it with no sale and nothing refunded
+  QPointer<FechamentoMesaDialog> d = abrir(p);
+  ASSERT_TRUE(d->nadaACobrar());
+  ASSERT_EQ(d->parcelas().size(), 1);
+  EXPECT_NE(d->findChild<QWidget*>(QStringLiteral("semCobranca")), nullptr);
+  EXPECT_TRUE(d->findChild<QLabel*>(QStringLiteral("textoSemCobranca"))->text().contains(QStringLiteral("R$ 30,00")));
+  EXPECT_FALSE(d->erro().has_value()) << d->erro()->toStdString();
+  ASSERT_NE(botao(d, "estornarELiberar"), nullptr);
+  AppButton* manter = botao(d, "manterAprovadas");
+  ASSERT_NE(manter, nullptr);
+  QTRY_VERIFY(manter->hasFocus());
+  QTest::keyClick(manter, Qt::Key_Return);
+  QTRY_COMPARE(respostas_, QList<bool>{false});
+  EXPECT_TRUE(estornos.isEmpty());
+  EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
+
+  // refunded, the machine refusing first: nothing is freed while the approval stands
+  d = abrir(p);
+  ASSERT_TRUE(d->nadaACobrar());
+  ASSERT_EQ(d->parcelas().size(), 1);
+  QTest::mouseClick(botao(d, "estornarELiberar"), Qt::LeftButton);
+  QTRY_VERIFY(d->erro().has_value());
+  EXPECT_TRUE(d->erro()->contains(QStringLiteral("recusou"))) << d->erro()->toStdString();
+  EXPECT_EQ(statusMesa(), QStringLiteral("OCUPADA"));
+  EXPECT_EQ(respostas_, QList<bool>{false});
+  maquininhaRecusa = false;
+  QTest::mouseClick(botao(d, "estornarELiberar"), Qt::LeftButton);
+  QTRY_COMPARE(respostas_, (QList<bool>{false, true}));
+  EXPECT_EQ(estornos, (QStringList{t.id, t.id}));
+  EXPECT_EQ(statusMesa(), QStringLiteral("LIVRE"));
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO'"),
+                   {pedidoId_}),
+            1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
+}
+
 // A total lowered under the lines in place (the fee switched off): cash re-splits its change;
 // a PIX line above the new total blocks the closing until it is removed, and what is then
 // written pays exactly the total. A method without change takes only what it applies.
@@ -900,9 +986,10 @@ TEST_F(FechamentoMesaEntreProcessos, AnApprovalOfAKilledRunIsTheNextReceivesLine
 }
 
 // "Manter para o próximo recebimento" in one process: a new process receiving the table takes the
-// kept approval; kept again and the party's account then ended without it (its last item
-// cancelled), the next party seated at the table is not handed it, and it is listed for refund.
-TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithItsAccount) {
+// kept approval; kept again, the party cancels its only dish and stays seated: the table stays
+// taken with the approval on it (never listed for refund), the closing with nothing to charge
+// keeps it by Enter, and the party's next order is closed with it, the card charged once.
+TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndStaysWithThePartyThroughItsCancelledDish) {
   ASSERT_TRUE(cobrarEmOutroProcesso("manter")) << saida_.constData() << filho_.readAllStandardError().constData();
   ASSERT_TRUE(filho_.waitForFinished(60000));
   saida_ += filho_.readAllStandardOutput();
@@ -926,12 +1013,22 @@ TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithI
   EXPECT_EQ(perguntas, 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE caixa_id = ?"), {caixa_->caixaAtual()->id}), 0);
 
-  // the party leaves: its only item cancelled, the table is freed and the next party orders
-  // through the service the screens call, in the acts they hold
+  // the party cancels its only dish through the service the screens call, in the acts they hold
   const RestauranteProducaoService producao(RestauranteRepository(db(), outbox_, kEmpresa));
   producao.cancelarItem(itemId_, QStringLiteral("Desistência"));
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")),
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'OCUPADA'")),
             1);
+  EXPECT_TRUE(PagamentoTransacaoRepository(db()).getAprovadasSemVenda().isEmpty());
+  d = abrir(p);
+  ASSERT_TRUE(d->nadaACobrar());
+  ASSERT_EQ(d->parcelas().size(), 1);
+  auto* manter = d->findChild<AppButton*>(QStringLiteral("manterAprovadas"));
+  ASSERT_NE(manter, nullptr);
+  QTRY_VERIFY(manter->hasFocus());
+  QTest::keyClick(manter, Qt::Key_Return);
+  QTRY_COMPARE(respostas_, (QList<bool>{false, false}));
+
+  // and orders again: its closing takes the R$ 82,50 already approved and charges nothing more
   RestaurantePedidoModel pedido;
   pedido.id = UuidUtil::v7();
   pedido.mesaId = mesa_.id;
@@ -944,16 +1041,23 @@ TEST_F(FechamentoMesaEntreProcessos, AKeptApprovalReachesANewProcessAndEndsWithI
   item.descricaoProduto = QStringLiteral("Picanha na Chapa");
   item.precoUnitarioCentavos = item.totalCentavos = 7500;
   producao.despacharPedidoParaProducao({item}, pedido);
-
   d = abrir(p);
-  EXPECT_TRUE(d->parcelas().isEmpty()) << "the first party's card payment handed to the next";
-  EXPECT_EQ(d->restanteCentavos(), 8250);
-  QTest::keyClick(d, Qt::Key_Escape);
-  QTRY_COMPARE(respostas_, (QList<bool>{false, false}));
-  const auto aEstornar = PagamentoTransacaoRepository(db()).getAprovadasSemVenda();
-  ASSERT_EQ(aEstornar.size(), 1);
-  EXPECT_EQ(aEstornar.first().id, tx);
+  ASSERT_EQ(d->parcelas().size(), 1) << "the party's card payment was not counted on its new order";
+  EXPECT_EQ(d->parcelas().first().transacao->id, tx);
+  EXPECT_EQ(d->restanteCentavos(), 0);
+  concluir(d);
+  EXPECT_EQ(respostas_, (QList<bool>{false, false, true}));
   EXPECT_EQ(cobrancasNaStone(), 1);
+  const DbRows pags = db()->rawQuery(
+      QStringLiteral("SELECT vp.valor_centavos, vp.payment_transaction_id FROM venda_pagamentos vp JOIN vendas v ON "
+                     "v.id = vp.venda_id WHERE v.caixa_id = ?"),
+      {caixa_->caixaAtual()->id});
+  ASSERT_EQ(pags.size(), 1);
+  EXPECT_EQ(pags.first().value("payment_transaction_id").toString(), tx);
+  EXPECT_EQ(pags.first().value("valor_centavos").toLongLong(), 8250);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = 'mesa-7' AND status = 'LIVRE'")),
+            1);
+  EXPECT_TRUE(PagamentoTransacaoRepository(db()).getAprovadasSemVenda().isEmpty());
 }
 
 }  // namespace

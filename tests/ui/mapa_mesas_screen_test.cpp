@@ -27,6 +27,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "repositories/venda_repository.h"
@@ -595,6 +596,51 @@ TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
   EXPECT_EQ(
       contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'LIVRE'"), {mesa.id}), 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas")), 0);
+}
+
+// The same table with a card approval kept on the orders its dishes were on: the money stands, so
+// the table is not freed behind it; its closing opens, where it is refunded or kept.
+TEST_F(MapaMesasTela, ATableWithNothingToChargeButAKeptApprovalOpensItsClosing) {
+  abrir();
+  const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
+  RestaurantePedidoModel p;
+  p.id = UuidUtil::v7();
+  p.mesaId = mesa.id;
+  p.status = StatusPedido::EM_PREPARO;
+  RestaurantePedidoItemModel i;
+  i.id = UuidUtil::v7();
+  i.pedidoId = p.id;
+  i.produtoId = QStringLiteral("p-feijoada");
+  i.codigoProduto = QStringLiteral("1010");
+  i.descricaoProduto = QStringLiteral("Feijoada Completa");
+  i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
+  i.statusProducao = StatusProducaoItem::CANCELADO;
+  repo_->lancarPedido({i}, p);
+  PagamentoTransacaoModel t;
+  t.id = QStringLiteral("tx-mesa");
+  t.idempotencyKey = QStringLiteral("idem-tx-mesa");
+  t.provider = PaymentProviderType::STONE;
+  t.status = PaymentTransactionStatus::APPROVED;
+  t.empresaId = QStringLiteral("empresa_padrao");
+  t.amountCents = 2000;
+  t.conta = ContaDaCobranca{ContaDaCobranca::kMesa, mesa.id, {p.id}};
+  guarda_.semVigiar(
+      [&] { db_->insert(QStringLiteral("payment_transactions"), PagamentoTransacaoRepository::linhaParaGravar(t)); });
+  fechaComVenda_ = false;
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  tela_->selecionarMesa(mesa);
+  ASSERT_TRUE(comanda.wait(5000));
+  QSignalSpy recebido(tela_.get(), &MapaMesasScreen::recebimentoConcluido);
+  tela_->abrirRecebimento();
+  ASSERT_TRUE(recebido.wait(5000));
+  ASSERT_TRUE(mesaAberta_);
+  EXPECT_EQ(mesaAberta_->id, mesa.id);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = ? AND status = 'CANCELADO'"), {p.id}),
+      0);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_mesas WHERE id = ? AND status = 'OCUPADA'"), {mesa.id}),
+      1);
 }
 
 // Leaving the closing of a counter account and receiving again takes the same comanda: no

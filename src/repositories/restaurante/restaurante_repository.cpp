@@ -15,6 +15,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/numeracao_documentos.h"
+#include "repositories/pagamento_transacao_repository.h"
 
 namespace {
 
@@ -62,6 +63,22 @@ bool rrEncerrarPedido(DatabaseExecutor& tx, const QString& pedidoId, const QStri
   return tx.rawUpdate(QStringLiteral("UPDATE restaurante_pedidos SET status = ?, atualizado_em = ? WHERE id = ? AND "
                                      "status = ?"),
                       {rrNomePedido(para), agora, pedidoId, lido}) == 1;
+}
+
+// The charges standing on an order's account that were made on it. While one stands the order
+// stays open with its dishes cancelled: the party is still seated, its table (or comanda) stays
+// taken, and its next orders are received with that money counted.
+QList<PagamentoTransacaoRepository::CobrancaDePe> rrCobrancasDoPedido(DatabaseExecutor& tx, const QString& pedidoId,
+                                                                      const QVariant& mesa, const QVariant& comanda) {
+  QList<PagamentoTransacaoRepository::CobrancaDePe> out;
+  const auto ler = [&](const QString& tipo, const QVariant& id) {
+    if (id.isNull() || id.toString().isEmpty()) return;
+    for (const auto& c : PagamentoTransacaoRepository::cobrancasDePe(tx, tipo, id.toString()))
+      if (c.pedidos.contains(pedidoId)) out << c;
+  };
+  ler(ContaDaCobranca::kMesa, mesa);
+  ler(ContaDaCobranca::kComanda, comanda);
+  return out;
 }
 
 // Only these names are ever spliced into a statement.
@@ -478,7 +495,9 @@ std::optional<RestauranteRepository::ContaAvulsaAberta> RestauranteRepository::c
     for (const RestaurantePedidoModel& p : pedidos)
       for (const RestaurantePedidoItemModel& i : p.itens)
         devido = devido || i.statusProducao != StatusProducaoItem::CANCELADO;
-    if (!devido) continue;
+    // nothing owed but a card or PIX charge standing on it: the account is still the screen's, to
+    // receive, refund or keep
+    if (!devido && PagamentoTransacaoRepository::cobrancasDePe(*db, ContaDaCobranca::kComanda, id).isEmpty()) continue;
     const QVariant nome = r.value(QStringLiteral("cliente_nome"));
     std::optional<QString> cliente;
     if (!nome.isNull() && nome.toString() != QLatin1String("Cliente Avulso")) cliente = nome.toString();
@@ -518,9 +537,14 @@ void RestauranteRepository::moverItens(DatabaseTransaction& tx, const QString& p
                              .value_or(0);
     if (restantes > 0 && vivos == 0) {
       // left holding only what was cancelled: nothing of it is owed or cooked
-      const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM restaurante_pedidos WHERE id = ?"), {origem});
-      if (!lido.isEmpty() && rrEncerrarPedido(tx, origem, lido.first().value(QStringLiteral("status")).toString(),
-                                              StatusPedido::CANCELADO, agora))
+      const DbRows lido = tx.rawQuery(
+          QStringLiteral("SELECT status, mesa_id, comanda_id FROM restaurante_pedidos WHERE id = ?"), {origem});
+      if (!lido.isEmpty() &&
+          rrCobrancasDoPedido(tx, origem, lido.first().value(QStringLiteral("mesa_id")),
+                              lido.first().value(QStringLiteral("comanda_id")))
+              .isEmpty() &&
+          rrEncerrarPedido(tx, origem, lido.first().value(QStringLiteral("status")).toString(), StatusPedido::CANCELADO,
+                           agora))
         enfileirar(tx, kRrPedidos, origem, QStringLiteral("UPDATE"));
       continue;
     }
@@ -592,13 +616,48 @@ bool RestauranteRepository::cancelarQuantidadeItem(const QString& itemId, double
 }
 
 bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const {
+  return encerrarSemCobranca(QStringLiteral("mesa_id"), mesaId, motivo);
+}
+
+bool RestauranteRepository::encerrarComandaSemItens(const QString& comandaId, const QString& motivo) const {
+  return encerrarSemCobranca(QStringLiteral("comanda_id"), comandaId, motivo);
+}
+
+bool RestauranteRepository::encerrarSemCobranca(const QString& coluna, const QString& contaId,
+                                                const QString& motivo) const {
+  const bool comMesa = coluna == QLatin1String("mesa_id");
   bool liberada = false;
   database()->transaction([&](DatabaseTransaction& tx) {
-    segurarConta(tx, QStringLiteral("mesa_id"), mesaId);
-    const QList<RestaurantePedidoModel> abertos = pedidosAtivos(tx, QStringLiteral("mesa_id"), mesaId);
+    segurarConta(tx, coluna, contaId);
+    const QList<RestaurantePedidoModel> abertos = pedidosAtivos(tx, coluna, contaId);
     for (const RestaurantePedidoModel& p : abertos)
       for (const RestaurantePedidoItemModel& i : p.itens)
         if (i.statusProducao != StatusProducaoItem::CANCELADO) return;  // something is still owed
+    // money charged on the account still stands: it is refunded or kept first, never left behind
+    qint64 aprovado = 0;
+    bool emAndamento = false;
+    QSet<QString> vistas;
+    for (const RestaurantePedidoModel& p : abertos)
+      for (const auto& c :
+           rrCobrancasDoPedido(tx, p.id, p.mesaId.value_or(QString()), p.comandaId.value_or(QString()))) {
+        if (vistas.contains(c.id)) continue;
+        vistas.insert(c.id);
+        if (c.aprovada)
+          aprovado += c.amountCents;
+        else
+          emAndamento = true;
+      }
+    if (emAndamento)
+      throw AppException(QStringLiteral(
+          "Há um pagamento em andamento na maquininha para esta conta. Aguarde a resposta e receba a conta: nada foi "
+          "liberado."));
+    if (aprovado > 0)
+      throw AppException(
+          QStringLiteral(
+              "Há %1 aprovado na maquininha nesta conta. Abra o recebimento para estorná-lo ou mantê-lo para "
+              "os próximos pedidos: nada foi liberado.")
+              .arg(QStringLiteral("R$ ") + QString::number(static_cast<double>(aprovado) / 100.0, 'f', 2)
+                                               .replace(QLatin1Char('.'), QLatin1Char(','))));
     const QString agora = RestauranteTempo::agora();
     for (const RestaurantePedidoModel& p : abertos) {
       const QVariantMap antes = p.toMap();
@@ -611,10 +670,16 @@ bool RestauranteRepository::encerrarMesaSemItens(const QString& mesaId, const QS
       enfileirar(tx, kRrPedidos, p.id, QStringLiteral("UPDATE"));
       rrAuditar(tx, kRrPedidos, p.id, antes, QStringLiteral("restaurante_pedido"));
     }
-    if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_mesas WHERE id = ? AND empresa_id = ?"),
-                     {mesaId, empresaId_})
-             .isEmpty())
-      acertarMesa(tx, mesaId);
+    if (comMesa) {
+      if (!tx.rawQuery(QStringLiteral("SELECT id FROM restaurante_mesas WHERE id = ? AND empresa_id = ?"),
+                       {contaId, empresaId_})
+               .isEmpty())
+        acertarMesa(tx, contaId);
+    } else if (tx.rawUpdate(QStringLiteral("UPDATE restaurante_comandas SET status = ?, fechado_em = ? WHERE id = ? "
+                                           "AND status = ?"),
+                            {QStringLiteral("CANCELADA"), agora, contaId, QStringLiteral("ABERTA")}) > 0) {
+      enfileirar(tx, kRrComandas, contaId, QStringLiteral("UPDATE"));
+    }
     liberada = true;
   });
   return liberada;
@@ -753,6 +818,8 @@ void RestauranteRepository::encerrarContaSemItens(DatabaseTransaction& tx, const
                        {pedidoId, cancelado})
           .value_or(0);
   if (vivos > 0) return;
+  // money charged on it still stands: the party keeps its account, the order stays open
+  if (!rrCobrancasDoPedido(tx, pedidoId, mesa, comanda).isEmpty()) return;
   // nothing left to cook or to charge: the order closes as cancelled, and so does an account
   // left with no open order
   const QString agora = RestauranteTempo::agora();

@@ -81,7 +81,8 @@ class RestauranteRepository {
 
   // The oldest open comanda of accounts without a table, among `abertasPelaTela` (the ones the
   // asking screen opened: another till's account is never taken by chance), whose number starts
-  // with the prefix and which still holds an open order, with those orders; none when there is none.
+  // with the prefix and which still holds an open order owing something (or a card or PIX charge
+  // standing on it), with those orders; none when there is none.
   struct ContaAvulsaAberta {
     RestauranteComandaModel comanda;
     QList<RestaurantePedidoModel> pedidos;
@@ -97,7 +98,8 @@ class RestauranteRepository {
   // stays); a cancellation keeps its reason, "Cancelado pelo operador" when none is given.
   // A delivered or cancelled item never moves; with `esperado`, only an item still in that
   // status moves. False when nothing moved. The last item of an order cancelled cancels the
-  // order, and a table or comanda left with no open order is freed.
+  // order, and a table or comanda left with no open order is freed; an order a standing card
+  // or PIX charge of its account was made on stays open instead, holding the account.
   bool atualizarStatusItemProducao(const QString& itemId, StatusProducaoItem status,
                                    const std::optional<QString>& motivoCancelamento = std::nullopt,
                                    const std::optional<StatusProducaoItem>& esperado = std::nullopt) const;
@@ -109,8 +111,12 @@ class RestauranteRepository {
   bool cancelarQuantidadeItem(const QString& itemId, double quantidade, const QString& motivo,
                               double quantidadeMostrada) const;
   // A table whose open orders hold nothing but cancelled items: the orders close as cancelled
-  // with the reason and the table is freed. False (nothing written) while anything is owed.
+  // with the reason and the table is freed. False (nothing written) while anything is owed;
+  // refused (AppException, nothing written) while a card or PIX charged on those orders still
+  // stands: it is refunded or kept for the party's next orders first.
   bool encerrarMesaSemItens(const QString& mesaId, const QString& motivo) const;
+  // The same for a comanda, which is cancelled.
+  bool encerrarComandaSemItens(const QString& comandaId, const QString& motivo) const;
 
   // A table's state from its open accounts, the one rule of every writer and of the map: occupied
   // while one is open, free once none is; reserved or unavailable stays until an order comes.
@@ -125,6 +131,7 @@ class RestauranteRepository {
 
  private:
   void encerrarContaSemItens(DatabaseTransaction& tx, const QString& itemId) const;
+  bool encerrarSemCobranca(const QString& coluna, const QString& contaId, const QString& motivo) const;
   void gravarEntrega(DatabaseTransaction& tx, const QString& pedidoId, const ComandaAvulsa& dados,
                      const QString& clienteNome) const;
   void moverItens(DatabaseTransaction& tx, const QString& pedidoId, const QString& comandaId,

@@ -58,6 +58,11 @@ bool RestauranteProducaoService::liberarMesaSemCobranca(const QString& mesaId, c
   return repositorio_.encerrarMesaSemItens(mesaId, motivo);
 }
 
+bool RestauranteProducaoService::liberarComandaSemCobranca(const QString& comandaId, const QString& motivo) const {
+  const GuardaDeAcesso::Resultado quem = exigirRetiradaDoItem(repositorio_.database());
+  return repositorio_.encerrarComandaSemItens(comandaId, motivo);
+}
+
 RestauranteComandaModel RestauranteProducaoService::abrirComandaParaReceber(
     const RestauranteRepository::ComandaAvulsa& dados) const {
   // the first step of receiving the account: asked as the closing that follows asks it

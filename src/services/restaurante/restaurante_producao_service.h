@@ -28,6 +28,7 @@ class RestauranteProducaoService {
                           double quantidadeMostrada) const;
   // A table whose every item was cancelled is freed with nothing to charge; false when something is owed.
   bool liberarMesaSemCobranca(const QString& mesaId, const QString& motivo) const;
+  bool liberarComandaSemCobranca(const QString& comandaId, const QString& motivo) const;
   // The comanda an account without a table is received under, asked of whoever may finalise a sale.
   RestauranteComandaModel abrirComandaParaReceber(const RestauranteRepository::ComandaAvulsa& dados) const;
 

@@ -42,6 +42,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/restaurante/restaurante_contexto.h"
 #include "services/restaurante/restaurante_fechamento_service.h"
+#include "services/restaurante/restaurante_producao_service.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -329,7 +330,44 @@ void FechamentoMesaDialog::estornarTudoESair() {
                                                  "na venda; tente novamente ou confira na maquininha."));
           return;
         }
+        // nothing left to charge and the money given back: the party's account ends here
+        if (self->nadaACobrar()) {
+          self->liberarSemCobranca();
+          return;
+        }
         self->fechar(false);
+      });
+}
+
+bool FechamentoMesaDialog::nadaACobrar() const { return !carregando_ && resumo_ && resumo_->itens.isEmpty(); }
+
+void FechamentoMesaDialog::liberarSemCobranca() {
+  if (liberando_ || processando_) return;
+  liberando_ = true;
+  auto database = db();
+  const Entrada e = entrada_;
+  QPointer<FechamentoMesaDialog> self(this);
+  runInBackground<bool>(
+      this,
+      [database, e] {
+        const RestauranteRepository repo(database, RestauranteContexto::outbox(), e.empresaId);
+        const QString motivo = QStringLiteral("Todos os itens foram cancelados; nada a cobrar");
+        if (e.mesa) return RestauranteProducaoService(repo).liberarMesaSemCobranca(e.mesa->id, motivo);
+        if (e.comanda) return RestauranteProducaoService(repo).liberarComandaSemCobranca(e.comanda->id, motivo);
+        return false;
+      },
+      [self](bool liberada, std::exception_ptr erro) {
+        if (!self) return;
+        self->liberando_ = false;
+        if (erro || !liberada) {
+          // a dish sent meanwhile, or a charge still standing: the account is read again as it is
+          self->definirErro(erro ? describeException(erro)
+                                 : QStringLiteral("A conta tem itens a receber. Ela foi lida de novo."));
+          self->carregarResumo();
+          return;
+        }
+        // read back: the account is closed with no sale (the caller says so)
+        self->fechar(true);
       });
 }
 
@@ -408,6 +446,8 @@ qint64 FechamentoMesaDialog::excessoCentavos() const {
 }
 
 std::optional<QString> FechamentoMesaDialog::mensagemExcesso() const {
+  // with nothing to charge the kept approvals are refunded or kept, never an excess to remove
+  if (nadaACobrar()) return std::nullopt;
   const qint64 e = excessoCentavos();
   if (e <= 0) return std::nullopt;
   return QStringLiteral(
@@ -691,6 +731,8 @@ void FechamentoMesaDialog::removerPagamento(int indice) {
 
 void FechamentoMesaDialog::handleCheckoutEnter() {
   if (processando_) return;
+  // no sale to conclude: the choice of what to do with the money is the operator's, by its button
+  if (nadaACobrar()) return;
   if (const auto m = mensagemExcesso()) {
     definirErro(m);
     return;
@@ -1056,6 +1098,8 @@ void FechamentoMesaDialog::redesenhar() {
     p->setMinimumSize(400, 200);
   } else if (processando_) {
     p = emissao();
+  } else if (nadaACobrar()) {
+    p = semCobranca();
   } else {
     p = formulario();
   }
@@ -1113,6 +1157,94 @@ QWidget* FechamentoMesaDialog::emissao() {
                         QStringLiteral("color:#166534;border:none;")));
   v->addWidget(caixa);
   v->addStretch(1);
+  return w;
+}
+
+QWidget* FechamentoMesaDialog::semCobranca() {
+  auto* w = new QWidget;
+  w->setObjectName(QStringLiteral("semCobranca"));
+  auto* v = new QVBoxLayout(w);
+  v->setSpacing(12);
+  QPointer<FechamentoMesaDialog> self(this);
+  const QString conta = entrada_.mesa      ? QStringLiteral("Mesa ") + QString::number(entrada_.mesa->numero)
+                        : entrada_.comanda ? QStringLiteral("Comanda ") + entrada_.comanda->numero
+                                           : QStringLiteral("Conta");
+  auto* cab = new QHBoxLayout;
+  auto* titulos = new QVBoxLayout;
+  titulos->addWidget(fmTexto(QStringLiteral("Nada a Cobrar"), QStringLiteral("font-size:20px;font-weight:800;")));
+  titulos->addWidget(fmTexto(conta + QStringLiteral(": todos os itens foram cancelados."),
+                             QStringLiteral("color:#6B7280;"), QStringLiteral("origemConta")));
+  cab->addLayout(titulos, 1);
+  auto* sair = AppButton::secondary(QStringLiteral("Sair (ESC)"), [self] {
+    if (self) self->reject();
+  });
+  cab->addWidget(sair, 0, Qt::AlignTop);
+  v->addLayout(cab);
+
+  qint64 aprovado = 0;
+  for (const auto& p : parcelas_)
+    if (p.transacao && p.transacao->status == PaymentTransactionStatus::APPROVED) aprovado += p.valorCentavos;
+  const QString alvo = entrada_.mesa ? QStringLiteral("a mesa") : QStringLiteral("a comanda");
+  v->addWidget(fmTexto(
+      aprovado > 0 ? QStringLiteral("Há %1 aprovado na maquininha nesta conta. Estorne para liberar "
+                                    "%2, ou mantenha o pagamento para os próximos pedidos: ele "
+                                    "será descontado no próximo recebimento.")
+                         .arg(fmDinheiro(aprovado), alvo)
+                   : QStringLiteral("Nenhum pagamento foi feito nesta conta. Libere %1 sem cobrança.").arg(alvo),
+      QStringLiteral("font-weight:600;"), QStringLiteral("textoSemCobranca")));
+  auto* lista = new QFrame;
+  lista->setObjectName(QStringLiteral("listaPagamentos"));
+  lista->setStyleSheet(QStringLiteral("QFrame#listaPagamentos{border:1px solid #E5E7EB;border-radius:10px;}"));
+  auto* lv = new QVBoxLayout(lista);
+  for (const RA::Parcela& p : parcelas_) {
+    if (!p.transacao) continue;
+    auto* h = new QHBoxLayout;
+    const QString maquininha = PaymentProviderTypeTexto::nomeExibicao(p.transacao->provider);
+    QString nome = p.forma.nome;
+    if (nome != maquininha) nome += QStringLiteral(" • ") + maquininha;
+    if (p.transacao->cardBrand) nome += QStringLiteral(" • ") + *p.transacao->cardBrand;
+    if (p.estornoPendente) nome += QStringLiteral(" • estorno não confirmado");
+    h->addWidget(fmTexto(nome, QStringLiteral("border:none;"), QStringLiteral("nomePagamento")), 1);
+    h->addWidget(fmTexto(fmDinheiro(p.valorCentavos), QStringLiteral("color:#16A34A;font-weight:700;border:none;"),
+                         QStringLiteral("valorPagamento")));
+    lv->addLayout(h);
+  }
+  if (aprovado > 0) v->addWidget(lista);
+  v->addStretch(1);
+
+  // nothing is received here: a closed cash session stops neither the refund nor the freeing
+  if (erro_ && *erro_ != kCaixaFechado) {
+    aviso_->layout()->addWidget(
+        fmTexto(QStringLiteral("⚠ ") + *erro_,
+                QStringLiteral("background:#FEE2E2;color:#991B1B;border-radius:8px;padding:10px;font-weight:600;"),
+                QStringLiteral("bannerErro")));
+    aviso_->show();
+  }
+  auto* rodape = static_cast<QHBoxLayout*>(rodape_->layout());
+  rodape->addStretch(1);
+  if (aprovado > 0) {
+    auto* manter = AppButton::secondary(QStringLiteral("Manter para os próximos pedidos"), [self] {
+      if (!self || self->liberando_) return;
+      // the approvals stay stored under this account, which the party keeps
+      self->parcelas_.clear();
+      self->fechar(false);
+    });
+    manter->setObjectName(QStringLiteral("manterAprovadas"));
+    rodape->addWidget(manter);
+    auto* estornar = AppButton::danger(QStringLiteral("Estornar e liberar ") + alvo, [self] {
+      if (self && !self->liberando_) self->estornarTudoESair();
+    });
+    estornar->setObjectName(QStringLiteral("estornarELiberar"));
+    rodape->addWidget(estornar);
+    QTimer::singleShot(0, manter, [manter] { manter->setFocus(Qt::OtherFocusReason); });
+  } else {
+    auto* liberar = AppButton::primary(QStringLiteral("Liberar ") + alvo, [self] {
+      if (self) self->liberarSemCobranca();
+    });
+    liberar->setObjectName(QStringLiteral("liberarSemCobranca"));
+    rodape->addWidget(liberar);
+    QTimer::singleShot(0, liberar, [liberar] { liberar->setFocus(Qt::OtherFocusReason); });
+  }
   return w;
 }
 

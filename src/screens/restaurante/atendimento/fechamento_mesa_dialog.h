@@ -104,6 +104,9 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   qint64 trocoTotalCentavos() const;
   // what the lines pay above the total (a total lowered under them); nothing closes while it stands
   qint64 excessoCentavos() const;
+  // every dish of the account was cancelled: no sale, the approvals kept on it are refunded (and
+  // the table freed) or kept for the party's next orders
+  bool nadaACobrar() const;
 
   // the operations behind the controls
   void selecionarForma(const FormaPagamentoModel& forma);
@@ -140,6 +143,7 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   bool temAprovadas() const;
   void sairComAprovadas();
   void estornarTudoESair();
+  void liberarSemCobranca();
   std::optional<QString> mensagemExcesso() const;
   bool clienteValido() const;
   bool caixaAberto() const;
@@ -155,6 +159,7 @@ class FechamentoMesaDialog : public AppOverlayDialog {
 
   void redesenhar();
   QWidget* formulario();
+  QWidget* semCobranca();
   QWidget* emissao();
 
   Entrada entrada_;
@@ -176,6 +181,7 @@ class FechamentoMesaDialog : public AppOverlayDialog {
   std::optional<QString> erro_;
   std::optional<VendaModel> venda_;
   bool fechado_ = false;
+  bool liberando_ = false;
   QString valorTexto_;
 
   QVBoxLayout* raiz_ = nullptr;

@@ -34,6 +34,7 @@
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "repositories/restaurante/restaurante_config_repository.h"
 #include "repositories/restaurante/restaurante_repository.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
@@ -1353,19 +1354,54 @@ void MapaMesasScreen::abrirRecebimento() {
   for (const auto& i : itens_) algoDevido = algoDevido || !i.cancelado;
   QPointer<MapaMesasScreen> self(this);
   if (!algoDevido) {
+    if (modalidade_ != ModalidadeAtendimento::mesas) {
+      // a comanda whose dishes were all cancelled after a card paid part of it: its closing
+      // refunds that money or keeps it; with nothing paid there is nothing to do
+      if (!comandaAvulsa_) return;
+      recebendo_ = true;
+      const RestauranteComandaModel comanda = *comandaAvulsa_;
+      auto database = db();
+      runInBackground<bool>(
+          this,
+          [database, comanda] {
+            return !PagamentoTransacaoRepository(database)
+                        .getAprovadasDaConta(ContaDaCobranca::kComanda, comanda.id)
+                        .isEmpty();
+          },
+          [self, comanda](bool aprovadas, std::exception_ptr erro) {
+            if (!self) return;
+            if (erro || !aprovadas) {
+              self->recebendo_ = false;
+              if (erro) AppToast::warning(self, describeException(erro));
+              return;
+            }
+            self->abrirFechamentoDaConta(std::nullopt, comanda);
+          });
+      return;
+    }
     // every dish was cancelled: nothing to charge, the table is freed with its orders cancelled
-    if (modalidade_ != ModalidadeAtendimento::mesas || !mesaSelecionada_) return;
+    if (!mesaSelecionada_) return;
     recebendo_ = true;
     auto repo = repo_;
     const QString mesaId = mesaSelecionada_->id;
-    runInBackground<bool>(
+    auto database = db();
+    // none: freed; true: freed; false: something is owed. An approval kept on the account is
+    // refunded or kept by the closing, never left behind by freeing the table
+    runInBackground<std::optional<bool>>(
         this,
-        [repo, mesaId] {
+        [repo, mesaId, database]() -> std::optional<bool> {
+          if (!PagamentoTransacaoRepository(database).getAprovadasDaConta(ContaDaCobranca::kMesa, mesaId).isEmpty())
+            return std::nullopt;
           return RestauranteProducaoService(*repo).liberarMesaSemCobranca(
               mesaId, QStringLiteral("Todos os itens foram cancelados na cozinha"));
         },
-        [self](bool liberada, std::exception_ptr erro) {
+        [self](std::optional<bool> r, std::exception_ptr erro) {
           if (!self) return;
+          if (!erro && !r) {
+            self->prosseguirRecebimento();
+            return;
+          }
+          const bool liberada = r.value_or(false);
           self->recebendo_ = false;
           if (erro || !liberada) {
             AppToast::warning(self,
@@ -1399,26 +1435,38 @@ void MapaMesasScreen::abrirRecebimento() {
   });
 }
 
+void MapaMesasScreen::abrirFechamentoDaConta(const std::optional<RestauranteMesaModel>& mesa,
+                                             const std::optional<RestauranteComandaModel>& comanda) {
+  QPointer<MapaMesasScreen> self(this);
+  // the closing of an account with nothing to charge writes no sale: it says so
+  auto dialogo = std::make_shared<QPointer<FechamentoMesaDialog>>();
+  auto fim = [self, dialogo](bool fechada) {
+    if (!self) return;
+    const bool semVenda = fechada && *dialogo && !(*dialogo)->venda();
+    self->aposFechamento(fechada, semVenda ? QStringLiteral("Conta encerrada: todos os itens foram cancelados e "
+                                                            "nada foi cobrado.")
+                                           : QString());
+  };
+  if (deps_.abrirFechamento) {
+    deps_.abrirFechamento(this, mesa, comanda, fim);
+    return;
+  }
+  FechamentoMesaDialog::Entrada e;
+  e.mesa = mesa;
+  e.comanda = comanda;
+  e.database = db();
+  e.empresaId = repo_->empresaId();
+  e.percentualTaxaServico = config_.taxaServicoPercentual;
+  e.aplicarTaxaServico = config_.taxaServicoAtiva && taxaServicoLigada_;
+  *dialogo = FechamentoMesaDialog::abrir(this, e, {}, fim);
+  mmFocoAoFechar(*dialogo, this);
+}
+
 void MapaMesasScreen::prosseguirRecebimento() {
   QPointer<MapaMesasScreen> self(this);
   auto abrir = [self](const std::optional<RestauranteMesaModel>& mesa,
                       const std::optional<RestauranteComandaModel>& comanda) {
-    if (!self) return;
-    auto fim = [self](bool fechada) {
-      if (self) self->aposFechamento(fechada);
-    };
-    if (self->deps_.abrirFechamento) {
-      self->deps_.abrirFechamento(self, mesa, comanda, fim);
-      return;
-    }
-    FechamentoMesaDialog::Entrada e;
-    e.mesa = mesa;
-    e.comanda = comanda;
-    e.database = self->db();
-    e.empresaId = self->repo_->empresaId();
-    e.percentualTaxaServico = self->config_.taxaServicoPercentual;
-    e.aplicarTaxaServico = self->config_.taxaServicoAtiva && self->taxaServicoLigada_;
-    mmFocoAoFechar(FechamentoMesaDialog::abrir(self, e, {}, fim), self);
+    if (self) self->abrirFechamentoDaConta(mesa, comanda);
   };
   if (modalidade_ == ModalidadeAtendimento::mesas && mesaSelecionada_) {
     abrir(mesaSelecionada_, std::nullopt);

@@ -154,6 +154,8 @@ class MapaMesasScreen : public QWidget, public AppLeaveGuard {
   void cancelarEnviado(int indice, double quantidade);
   void recarregarComanda();
   void prosseguirRecebimento();
+  void abrirFechamentoDaConta(const std::optional<RestauranteMesaModel>& mesa,
+                              const std::optional<RestauranteComandaModel>& comanda);
   void aposFechamento(bool fechada, const QString& mensagem = {});
   QString chaveComanda() const;
   void guardarComanda();
