@@ -69,6 +69,7 @@ inline constexpr const char* kSuitesQuePreparamSemAto[] = {
     "ConfiguracoesPagamentosScreenTest",
     "ConfigurarBalancaTelaTest",
     "ConsultaPublicaTest",
+    "ContaComAprovacao",
     "ContadoresECompetenciasStructureTest",
     "ConversaoTest",
     "CreationTest",
