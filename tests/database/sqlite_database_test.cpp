@@ -2,6 +2,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -395,6 +396,7 @@ TEST(SqliteOpen, CreationFailureLeavesVersionZeroAndIsRetried) {
 }
 
 TEST(SqliteOpen, HelperOpensTheLocalFileAtTheCurrentVersionAndBacksItUp) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   auto& helper = DatabaseHelper::instance();
   helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
@@ -480,6 +482,7 @@ namespace {
 // The open rolls them back, so the file is new: it gets the whole first start, not the
 // treatment of an older file.
 TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   const QString live = dir.filePath(QStringLiteral("vivo.db"));
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("interrompido")));
@@ -514,6 +517,7 @@ TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
 // Nothing else runs ANALYZE on the program's file: its statistics are taken now and then while it
 // stays open and when it closes, for the tables its queries used.
 TEST(SqliteEstatisticasTest, TheProgramsFileKeepsThePlannersStatistics) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("pdv.db"));

@@ -401,6 +401,8 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
   cancelarTimers();
   const QString novo = formatarTenantId(documento);
   if (novo.isEmpty()) return;
+  // the company the terminal syncs for is the program's own setting, written before any login
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("contexto da sincronização"));
   auto db = database();
   const QString anterior = tenantId();
   const bool troca = novo != anterior;
