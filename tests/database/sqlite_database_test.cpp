@@ -38,6 +38,8 @@ class SqliteDatabaseTest : public ::testing::Test {
   }
   QTemporaryDir dir;
   std::shared_ptr<SqliteDatabase> db;
+  // the database object's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
 };
 
 TEST_F(SqliteDatabaseTest, ValuesRoundTripWithNormalisedTypes) {
@@ -295,6 +297,7 @@ TEST_F(SqliteDatabaseTest, BatchIsAllOrNothing) {
 TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::atomic<bool> inside{false};
   std::thread owner([&] {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     try {
       db->transaction([&](DatabaseTransaction& tx) {
         tx.insert(QStringLiteral("itens"),
@@ -310,6 +313,7 @@ TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 2; ++w) {
     writers.emplace_back([&, w] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       for (int i = 0; i < 20; ++i) {
         db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("w%1_%2").arg(w).arg(i)},
                                              {QStringLiteral("nome"), QStringLiteral("w")}});
@@ -341,6 +345,7 @@ TEST_F(SqliteDatabaseTest, AWriteWaitingForAnotherConnectionStartsWhenItIsDoneOr
     ++n;
     std::atomic<bool> segurando{false};
     std::thread dono([&] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       db->transaction([&](DatabaseTransaction& tx) {
         tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), deOutro}, {QStringLiteral("nome"), deOutro}});
         segurando = true;
