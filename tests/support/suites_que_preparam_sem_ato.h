@@ -95,6 +95,7 @@ inline constexpr const char* kSuitesQuePreparamSemAto[] = {
     "EscritorioNavegacaoTeclas2",
     "EstoqueDireitosTest",
     "EstoqueMovimentacaoTest",
+    "EstornoUnicoTest",
     "EtiquetaBalancaBancoTest",
     "EtiquetaLoteRepositoryTest",
     "EtiquetaModeloRepositoryTest",
