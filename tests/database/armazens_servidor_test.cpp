@@ -27,12 +27,15 @@
 #include "repositories/natureza_operacao_repository.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
 
 class ArmazensServidorTest : public ::testing::TestWithParam<DatabaseType> {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override { BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam())); }
 };
 
@@ -199,7 +202,11 @@ TEST(GuardasDoisProgramasFilho, PrimeiraOperacaoFiscal) {
   dizer2p("FIM");
 }
 
-class GuardasDoisProgramasTest : public ::testing::TestWithParam<DatabaseType> {};
+class GuardasDoisProgramasTest : public ::testing::TestWithParam<DatabaseType> {
+ protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 TEST_P(GuardasDoisProgramasTest, FirstFiscalOperationOfTwoFreshProgramsAtOnceNeitherFails) {
   const DatabaseType tipo = GetParam();

@@ -12,6 +12,7 @@
 #include "core/app_exception.h"
 #include "dois_terminais.h"
 #include "repositories/cancelamento_venda_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ TEST_P(EngineSuite, TwoTerminalsStartingOneSalesCancellationOnlyOneGoesOn) {
   std::atomic<int> iniciadas{0};
   std::atomic<int> recusadas{0};
   auto terminal = [&](std::shared_ptr<Database> conexao) {
-    OutboxDeTeste fila;  // one a terminal: its entries are its own
+    const auto preparo = preparoDoTeste();  // a thread holds its own
+    OutboxDeTeste fila;                     // one a terminal: its entries are its own
     CancelamentoVendaRepository repo(conexao, fila);
     try {
       repo.iniciarExecucao(CancelamentoBanco::registro(agora), agora, 300);

@@ -20,6 +20,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -100,6 +101,8 @@ class OutboxQueFalha : public OutboxPort {
 
 class CatalogoEngineTest : public ::testing::TestWithParam<EngineCase> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     const std::string& env = GetParam().requiredEnv;
     if (!env.empty()) BALCORA_REQUIRE_SERVER(env.c_str());

@@ -23,6 +23,7 @@
 #include "scratch_databases.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "titulo_a_receber_do_teste.h"
 
@@ -83,6 +84,7 @@ class CobrancaDoisTerminaisTest : public ::testing::TestWithParam<MotorCobrancaD
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     outro_ = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     emp_ = pre_ + QStringLiteral("emp");

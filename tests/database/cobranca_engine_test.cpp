@@ -17,6 +17,7 @@
 #include "scratch_databases.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "titulo_a_receber_do_teste.h"
 
@@ -57,6 +58,7 @@ class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
   }
 
   CobrancaIntegracaoModel gateway(CobrancaProvedor p, const QString& empresa) {
+    const auto preparo = preparoDoTeste();
     auto c = CobrancaIntegracaoModel::criar(
         {.empresaId = empresa, .provedor = p, .ativo = true, .apiKey = QStringLiteral("chave-secreta-çã")});
     CobrancaIntegracaoRepository(db_).save(c);
@@ -78,6 +80,7 @@ class CobrancaEngineTest : public ::testing::TestWithParam<MotorCobranca> {
 };
 
 TEST_P(CobrancaEngineTest, SettingsAreSealedAndTheDefaultOfAModalityIsOnePerCompany) {
+  const auto preparo = preparoDoTeste();  // the repository's own SQL is the subject
   const CobrancaIntegracaoRepository repo(db_);
   const QString outra = pre_ + QStringLiteral("outra");
   const auto asaas = gateway(CobrancaProvedor::ASAAS, emp_);
@@ -158,6 +161,8 @@ TEST_P(CobrancaEngineTest, ContractsAndCustomerLinksStayWithTheirCompany) {
       hub_->listarContratos(emp_, QString(), QStringLiteral("CANCELADO")).value(0).motivoCancelamento.value_or(""),
       "Cancelado pelo operador");
 
+  // from here the links repository's own SQL is the subject
+  const auto preparo = preparoDoTeste();
   const ClienteGatewayVinculoRepository links(db_);
   links.vincularCliente("SANDBOX", cliente, emp_, "cus_1");
   links.vincularCliente("SANDBOX", cliente, emp_, "cus_2");

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/nova_empresa_limpeza.h"
 #include "server_test_database.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 // foreign keys stay on: the tables exist only for this test.
 class CompanyWipeServerTest : public ::testing::Test {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
     banco = std::make_unique<ServerTestDatabase>(DatabaseType::postgresql);

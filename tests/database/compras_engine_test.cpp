@@ -30,6 +30,7 @@
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 
@@ -49,6 +50,7 @@ class ComprasEngineTest : public ::testing::TestWithParam<MotorCompras> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     // a store of this test alone with its default warehouse
     loja_ = pre_ + QStringLiteral("loja");

@@ -13,6 +13,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/cte_repository.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace cte_motores_teste {
@@ -25,6 +26,8 @@ void PrintTo(const MotorCte& m, std::ostream* os) { *os << m.nome; }
 
 class CteEngineTest : public ::testing::TestWithParam<MotorCte> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());

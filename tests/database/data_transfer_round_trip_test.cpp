@@ -10,6 +10,7 @@
 #include "core/storage/app_storage_service.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -103,6 +104,8 @@ bool semValor(const QVariant& v) {
 
 class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam()));
     ASSERT_TRUE(dir.isValid());

@@ -5,6 +5,7 @@
 #include "core/database/transfer/database_migration_service.h"
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,8 @@ QVariantMap comDatas(QVariantMap m) {
 
 class DataTransferTest : public ::testing::Test {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     DatabaseMigrationService::setLogsDirectory(dir.filePath("logs"));
@@ -226,7 +229,8 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
   // a server the copy does not widen: the column's values have nowhere to go (a database the
   // server migrations built, copied: building one from nothing is the round trip's)
   if (!qEnvironmentVariableIsEmpty("BALCORA_TEST_PG_HOST")) {
-    const DatabaseConfiguration pg = ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("sem_coluna"));
+    const DatabaseConfiguration pg =
+        ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("sem_coluna"));
     const auto eventos = copiarDe(fonteCom(corFavorita), pg);
     ASSERT_FALSE(eventos.empty());
     ASSERT_TRUE(eventos.back().error.has_value()) << eventos.back().message.toStdString();
@@ -273,7 +277,8 @@ TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_MYSQL_HOST");
   // databases the server migrations built, copied: building them from nothing is the round trip suite's
   const DatabaseConfiguration pg = ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("passo_pg"));
-  const DatabaseConfiguration maria = ScratchDatabases::migratedCopy(DatabaseType::mysql, QStringLiteral("passo_maria"));
+  const DatabaseConfiguration maria =
+      ScratchDatabases::migratedCopy(DatabaseType::mysql, QStringLiteral("passo_maria"));
   const QString volta = dir.filePath("volta.db");
   const std::pair<DatabaseConfiguration, DatabaseConfiguration> passos[] = {
       {sqlite(origem), pg},

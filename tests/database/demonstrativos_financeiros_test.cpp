@@ -21,6 +21,7 @@
 #include "services/financeiro/dre_service.h"
 #include "services/financeiro/fluxo_caixa_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ QString iso(const QDateTime& t) { return DateFormatter::toIsoString(t); }
 
 class DemonstrativosTest : public ::testing::Test {
  protected:
+  // its rows are written straight, and what is under test only reads them
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

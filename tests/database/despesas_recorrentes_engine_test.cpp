@@ -19,6 +19,7 @@
 #include "scratch_databases.h"
 #include "services/financeiro/despesa_recorrente_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -37,6 +38,7 @@ class DespesasRecorrentesEngineTest : public ::testing::TestWithParam<MotorRecor
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8);
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
@@ -170,6 +172,7 @@ TEST_P(DespesasRecorrentesEngineTest, TwoTerminalsProcessingTheMonthAtOnceMakeEa
 }
 
 TEST_P(DespesasRecorrentesEngineTest, AManualReceivableIsEditedWhateverOriginColumnsTheTableHas) {
+  const auto preparo = preparoDoTeste();  // the repository's own SQL is the subject
   OutboxDeTeste outbox;
   ContaReceberRepository repo(db_, outbox);
   ContaReceberModel c;

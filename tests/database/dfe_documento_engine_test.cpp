@@ -12,6 +12,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/dfe_document_repository.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -24,6 +25,8 @@ void PrintTo(const MotorDfe& m, std::ostream* os) { *os << m.nome; }
 
 class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());

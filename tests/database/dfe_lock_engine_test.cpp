@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/dfe_sync_state_repository.h"
+#include "support/preparo_do_teste.h"
 
 #include <atomic>
 #include <thread>
@@ -32,6 +33,7 @@ TEST_P(EngineSuite, DfeLockIsHeldByOneTerminalAndTakenOverOnlyAfterExpiry) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kTerminais; ++t)
     threads.emplace_back([&, t] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       OutboxDeTeste o;
       if (DfeSyncStateRepository(terminais[static_cast<std::size_t>(t)], o, relogio)
               .tentarAdquirirLock("PRODUCAO", "emp-1", QStringLiteral("PID_%1").arg(t)))
@@ -51,7 +53,8 @@ TEST_P(EngineSuite, DfeLockIsHeldByOneTerminalAndTakenOverOnlyAfterExpiry) {
   relogio.advanceSecs(1);
   EXPECT_TRUE(outro.tentarAdquirirLock("PRODUCAO", "emp-1", "PID_outro"));
   outro.liberarLock("PRODUCAO", "emp-1", StatusDfeSync::idle, "PID_outro");
-  const DfeSincronizacaoEstadoModel livre = DfeSyncStateRepository(db, outbox, relogio).getOuCriarEstado("PRODUCAO", "emp-1");
+  const DfeSincronizacaoEstadoModel livre =
+      DfeSyncStateRepository(db, outbox, relogio).getOuCriarEstado("PRODUCAO", "emp-1");
   EXPECT_FALSE(livre.lockOwner.has_value());
   EXPECT_EQ(livre.status, StatusDfeSync::idle);
   EXPECT_EQ(livre.versao, 4);

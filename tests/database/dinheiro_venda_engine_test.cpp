@@ -35,6 +35,7 @@
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 
@@ -152,6 +153,7 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     // ids of this test alone: a server database is shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     filial_ = pre_ + QStringLiteral("filial");
@@ -204,10 +206,18 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
     caixa_ = caixas().abrirCaixa(kAbertura, std::nullopt, filial_, std::nullopt, QStringLiteral("u-op")).id;
     operador_.id = QStringLiteral("u-op");
     operador_.nome = QStringLiteral("Olga Operadora");
+    // the acts the counter's and the back office's screens open around these writers
+    atos_.emplace(QStringList{QStringLiteral("CASH_OPEN"), QStringLiteral("CASH_CLOSE"), QStringLiteral("CASH_SANGRIA"),
+                              QStringLiteral("CASH_SUPRIMENTO"), QStringLiteral("PDV_FINALIZE_SALE"),
+                              QStringLiteral("SALE_CANCEL"), QStringLiteral("PDV_CANCEL_COMPLETED_SALE"),
+                              QStringLiteral("SALE_RETURN"), QStringLiteral("FINANCIAL_SETTLEMENT"),
+                              QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE"), QStringLiteral("PAYMENT_REFUND")});
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
   }
+  std::optional<AtoDosTerminais> atos_;
   void TearDown() override {
+    atos_.reset();
     guarda_.verificar();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();

@@ -18,6 +18,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 
 // Another database object on the database bancoDoPrograma opened (the same file, or the same
 // server database of this process).
@@ -54,9 +55,13 @@ inline void emDoisTerminais(const std::shared_ptr<Database>& a, const std::share
                             const std::function<void(const std::shared_ptr<Database>&, int)>& trabalho) {
   std::atomic<int> prontos{0};
   const QStringList atos = atosDosTerminais();
+  // a test that holds its own operation (its SQL is the subject) holds it at every terminal
+  const bool doTeste = EscopoDeOperacao::sistemaAberto();
   auto corpo = [&](const std::shared_ptr<Database>& db, int terminal) {
     std::optional<EscopoDeOperacao> ato;
     if (!atos.isEmpty()) ato.emplace(EscopoDeOperacao::concedido(atos));
+    std::optional<EscopoDeOperacao> preparo;
+    if (doTeste) preparo.emplace(preparoDoTeste());
     ++prontos;
     while (prontos.load() < 2) std::this_thread::yield();
     trabalho(db, terminal);
@@ -74,10 +79,13 @@ inline void emVariosTerminais(const std::vector<std::shared_ptr<Database>>& banc
   const int total = static_cast<int>(bancos.size());
   std::vector<std::thread> threads;
   const QStringList atos = atosDosTerminais();
+  const bool doTeste = EscopoDeOperacao::sistemaAberto();
   for (int i = 0; i < total; ++i)
     threads.emplace_back([&, i] {
       std::optional<EscopoDeOperacao> ato;
       if (!atos.isEmpty()) ato.emplace(EscopoDeOperacao::concedido(atos));
+      std::optional<EscopoDeOperacao> preparo;
+      if (doTeste) preparo.emplace(preparoDoTeste());
       ++prontos;
       while (prontos.load() < total) std::this_thread::yield();
       trabalho(bancos[static_cast<size_t>(i)], i);

@@ -11,6 +11,7 @@
 
 #include "core/database/interfaces/database_executor.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,9 @@ class EngineSuite : public ::testing::TestWithParam<EngineCase> {
   // Armed by a test over the program's synchronised tables once its own rows are in; checked
   // at the end, before its tables go.
   GuardaDoTeste guarda;
+  // the subject is the SQL of the database object and the repositories, called straight; the
+  // writers of the program's acts are tested where they ask their rights
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
 };
 
 // The engine suite's local file at `path`, opened as the suite opens it.

@@ -33,6 +33,7 @@
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 
@@ -94,6 +95,7 @@ class EstoqueConcorrenciaTest : public ::testing::TestWithParam<MotorEstoque> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     loja_ = pre_ + QStringLiteral("loja");
     // a, the store's default, sorts after b: a transfer a->b takes b's row first

@@ -31,6 +31,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
 
@@ -59,6 +60,7 @@ class EstornoUnicoTest : public ::testing::TestWithParam<MotorEstorno> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     a_.db = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     b_.db = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     empresa_ = pre_ + QStringLiteral("emp");
@@ -111,6 +113,7 @@ class EstornoUnicoTest : public ::testing::TestWithParam<MotorEstorno> {
 
   // An approved Stone payment no sale took, charged an hour ago: on the payments to refund.
   QString aprovada(const QString& nome, const std::optional<ContaDaCobranca>& conta = std::nullopt) {
+    const auto preparo = preparoDoTeste();
     const QString id = pre_ + nome;
     PagamentoTransacaoModel t = PagamentoTransacaoModel::fromMap({{"id", id},
                                                                   {"idempotency_key", "k-" + id},
@@ -147,6 +150,7 @@ class EstornoUnicoTest : public ::testing::TestWithParam<MotorEstorno> {
   }
   // What the sale that received the approval leaves: its payment line naming it, the approval its.
   void vendaRecebeu(const QString& transacao) {
+    const auto preparo = preparoDoTeste();
     const QString venda = pre_ + QStringLiteral("venda-") + transacao.right(4);
     a_.db->rawInsert(
         QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, status) "
@@ -313,9 +317,12 @@ TEST_P(EstornoUnicoTest, AKeptApprovalAnotherClosingsSaleReceivedIsNotRefunded) 
 // the other is recorded and withdrawn from the machine.
 TEST_P(EstornoUnicoTest, AChargeOnATablesAccountCountsWhatAlreadyStandsOnIt) {
   const QString mesa = pre_ + QStringLiteral("mesa-7");
-  a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
-                                  "criado_em) VALUES (?, ?, 'salao', 7, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
-                   {mesa, empresa_});
+  {
+    const auto preparo = preparoDoTeste();
+    a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
+                                    "criado_em) VALUES (?, ?, 'salao', 7, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
+                     {mesa, empresa_});
+  }
   PagamentoTerminalModel maquina = *PagamentoTerminalRepository(a_.db, &a_.fila).getById(maquina_);
   const auto conta = [&](const QString& pedido, qint64 devido) {
     ContaDaCobranca c{ContaDaCobranca::kMesa, mesa, {pedido}};
@@ -325,8 +332,11 @@ TEST_P(EstornoUnicoTest, AChargeOnATablesAccountCountsWhatAlreadyStandsOnIt) {
   const QString pedido = pre_ + QStringLiteral("ped-7");
   // A's approval of the whole bill stands on the account
   aprovada(QStringLiteral("mesa-7-a"), conta(pedido, 6314));
-  a_.db->rawUpdate(QStringLiteral("UPDATE payment_transactions SET amount_cents = 6314 WHERE id = ?"),
-                   {pre_ + QStringLiteral("mesa-7-a")});
+  {
+    const auto preparo = preparoDoTeste();
+    a_.db->rawUpdate(QStringLiteral("UPDATE payment_transactions SET amount_cents = 6314 WHERE id = ?"),
+                     {pre_ + QStringLiteral("mesa-7-a")});
+  }
   const auto pedidosAntes = provedor_.pedidos("POST", "/v1/pos/orders").size();
   try {
     b_.hub->iniciarCobranca(6314, {}, "DEBITO", std::nullopt, maquina, empresa_, std::nullopt, conta(pedido, 6314));
@@ -348,9 +358,12 @@ TEST_P(EstornoUnicoTest, AChargeOnATablesAccountCountsWhatAlreadyStandsOnIt) {
   for (int rodada = 0; rodada < 4; ++rodada) {
     SCOPED_TRACE("rodada " + std::to_string(rodada));
     const QString outraMesa = pre_ + QStringLiteral("mesa-corrida-%1").arg(rodada);
-    a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
-                                    "criado_em) VALUES (?, ?, 'salao', ?, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
-                     {outraMesa, empresa_, 20 + rodada});
+    {
+      const auto preparo = preparoDoTeste();
+      a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
+                                      "criado_em) VALUES (?, ?, 'salao', ?, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
+                       {outraMesa, empresa_, 20 + rodada});
+    }
     const QString outroPedido = outraMesa + QStringLiteral("-ped");
     const QString ordem = QStringLiteral("ord-corrida-%1").arg(rodada);
     for (int i = 0; i < 2; ++i)

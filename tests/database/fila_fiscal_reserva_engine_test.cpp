@@ -18,6 +18,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -32,6 +33,8 @@ const QDateTime kAgora = QDateTime(QDate(2026, 12, 20), QTime(10, 0), Qt::UTC);
 
 class FilaFiscalReservaTest : public ::testing::TestWithParam<MotorReserva> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

@@ -34,6 +34,7 @@
 #include "scratch_databases.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -53,6 +54,7 @@ class FinanceiroCadastrosEngineTest : public ::testing::TestWithParam<MotorCadas
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-fin"), QStringLiteral("Fátima Financeiro"));
     // the acts the financial screens open around these writers
@@ -631,6 +633,8 @@ INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,
 // sales on account give none, and a second fill does nothing.
 class LivroCaixaHistoricoTest : public ::testing::Test {
  protected:
+  // its rows are written straight, and what is under test only reads them
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

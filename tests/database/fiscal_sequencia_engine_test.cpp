@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "support/preparo_do_teste.h"
 
 #include <algorithm>
 #include <mutex>
@@ -27,6 +28,7 @@ TEST_P(EngineSuite, ParallelReservationsGetDistinctNumbersAndTheCounterMatches) 
   std::vector<std::thread> threads;
   for (int t = 0; t < kTerminais; ++t) {
     threads.emplace_back([&, t] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       FiscalSequenciaRepository repo(terminais[static_cast<std::size_t>(t)]);
       for (int i = 0; i < kPorTerminal; ++i) {
         try {

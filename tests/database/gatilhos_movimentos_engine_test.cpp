@@ -165,6 +165,10 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
     for (const Grafia& g : grafias) {
       SCOPED_TRACE(g.nome);
       const QString sql = g.sql.arg(c.tabela, c.coluna);
+      // a user's act that holds the table's right: only the move itself is left to refuse
+      const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
+      ASSERT_TRUE(regra);
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido(regra->direitos, QStringLiteral("mudar a situação"));
       try {
         db_->rawUpdate(sql, g.args);
         ADD_FAILURE() << "aceito: " << legal.de.toStdString() << " -> " << recusado.toStdString();
@@ -218,6 +222,9 @@ TEST_P(GatilhosMovimentosTest, AScopeToldInsideATransactionRolledBackIsToldAgain
   }),
                AppException);
   try {
+    // a user's act that holds the drawer's right, not an operation of the program
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("CASH_OPEN")}, QStringLiteral("abrir caixa"));
     db_->rawUpdate(sql, {QStringLiteral("ABERTO"), id, QStringLiteral("FECHADO")});
     ADD_FAILURE() << "um caixa fechado reaberto fora de uma operação do sistema";
   } catch (const AppException& e) {

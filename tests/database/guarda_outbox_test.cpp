@@ -23,11 +23,14 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class GuardaOutboxTest : public ::testing::Test {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

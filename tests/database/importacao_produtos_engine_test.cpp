@@ -14,6 +14,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -32,6 +33,7 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8);
     loja_ = pre_ + QStringLiteral("-loja");
     armazem_ = pre_ + QStringLiteral("-arm");
@@ -142,9 +144,14 @@ TEST_P(ImportacaoProdutosEngineTest, AFailedRecordLeavesNoneOfItsRowsAndTheOther
                                     "'ENTRADA' AND origem_tipo = 'MANUAL'"),
                      {id}),
               1);
-    // a manual movement recomputes the total from the balances and keeps the imported stock
-    EstoqueRepository(db_, fila_)
-        .registrarMovimentacaoManual(id, TipoMovimentacaoEstoque::SAIDA, 1, QStringLiteral("Uso"), loja_);
+    // a manual movement recomputes the total from the balances and keeps the imported stock (inside the
+    // act its screen opens)
+    {
+      const EscopoDeOperacao ajuste =
+          EscopoDeOperacao::concedido({QStringLiteral("STOCK_MANUAL_ADJUST")}, QStringLiteral("movimentar estoque"));
+      EstoqueRepository(db_, fila_)
+          .registrarMovimentacaoManual(id, TipoMovimentacaoEstoque::SAIDA, 1, QStringLiteral("Uso"), loja_);
+    }
     EXPECT_DOUBLE_EQ(db_->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id})
                          .first()
                          .value("estoque")

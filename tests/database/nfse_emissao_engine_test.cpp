@@ -20,6 +20,7 @@
 #include "scratch_databases.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
 #include "services/nfse/nfse_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace nfse_emissao_motores_teste {
@@ -67,6 +68,7 @@ class NfseEmissaoEngineTest : public ::testing::TestWithParam<Motor> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     empresa_ = QStringLiteral("emp-") + UuidUtil::v4().left(8);
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
@@ -98,14 +100,20 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
   // the repository makes the fiscal tables on first use
   NfseDpsRepository dpsRepo({db_, &fila_});
   ASSERT_FALSE(dpsRepo.obterPorId(QStringLiteral("nenhuma")).has_value());
-  db_->insert(QStringLiteral("empresa_certificado_digital"), cert.toMap());
-  // the audit trail of the local file points at its company
-  EmpresaRepository(db_).salvar(EmpresaModel::criar(empresa_, QStringLiteral("11222333000181"),
-                                                    QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
-                                                    EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("empresa_certificado_digital"), cert.toMap());
+    // the audit trail of the local file points at its company
+    EmpresaRepository(db_).salvar(EmpresaModel::criar(empresa_, QStringLiteral("11222333000181"),
+                                                      QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
+                                                      EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
+  }
 
-  const qint64 numero = FiscalSequenciaRepository(db_).reservarProximoNumero(
-      empresa_, QStringLiteral("HOMOLOGACAO"), QStringLiteral("NFSE"), QStringLiteral("1"));
+  const qint64 numero = [&] {
+    const auto preparo = preparoDoTeste();
+    return FiscalSequenciaRepository(db_).reservarProximoNumero(empresa_, QStringLiteral("HOMOLOGACAO"),
+                                                                QStringLiteral("NFSE"), QStringLiteral("1"));
+  }();
   NfseDpsModel d;
   d.empresaId = empresa_;
   d.filialId = QStringLiteral("filial-") + empresa_;
@@ -122,7 +130,10 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
   d.valorServicoCentavos = 150000;
   d.valorLiquidoCentavos = 142500;
   d.dpsIdTag = NfseDpsModel::gerarIdTagOficial(d.prestadorMunicipioIbge, empresa_.right(8), numero, d.serie);
-  d = dpsRepo.salvar(d);
+  d = [&] {
+    const auto preparo = preparoDoTeste();  // the DPS as the emission finds it
+    return dpsRepo.salvar(d);
+  }();
 
   AutoridadeFixa autoridade;
   autoridade.chave = QStringLiteral("3550308") + QString::number(numero).rightJustified(10, QLatin1Char('0')) +
@@ -166,14 +177,20 @@ TEST_P(NfseEmissaoEngineTest, CancellingKeepsWhatWasAlreadyReceived) {
   cert.dataValidade = QDateTime::currentDateTime().addDays(30);
   NfseDpsRepository dpsRepo({db_, &fila_});
   ASSERT_FALSE(dpsRepo.obterPorId(QStringLiteral("nenhuma")).has_value());
-  db_->insert(QStringLiteral("empresa_certificado_digital"), cert.toMap());
-  EmpresaRepository(db_).salvar(EmpresaModel::criar(empresa_, QStringLiteral("11222333000181"),
-                                                    QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
-                                                    EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("empresa_certificado_digital"), cert.toMap());
+    EmpresaRepository(db_).salvar(EmpresaModel::criar(empresa_, QStringLiteral("11222333000181"),
+                                                      QStringLiteral("Oficina Exemplo Ltda"), QStringLiteral("SP"),
+                                                      EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP"))));
+  }
   LocalContaModel conta;
   conta.id = QStringLiteral("banco-") + empresa_;
   conta.nome = QStringLiteral("Banco");
-  LocalContaRepository(db_, fila_).insert(conta);
+  {
+    const auto preparo = preparoDoTeste();
+    LocalContaRepository(db_, fila_).insert(conta);
+  }
   AutoridadeFixa autoridade;
   NFSeService servico({db_, &fila_, &autoridade, &NfseOrdemServicoPort::indisponivel(), nullptr});
 
@@ -190,8 +207,11 @@ TEST_P(NfseEmissaoEngineTest, CancellingKeepsWhatWasAlreadyReceived) {
       {"tudo recebido", 142500, "RECEBIDO", 142500, true},
   };
   for (const Caso& c : casos) {
-    const qint64 numero = FiscalSequenciaRepository(db_).reservarProximoNumero(
-        empresa_, QStringLiteral("HOMOLOGACAO"), QStringLiteral("NFSE"), QStringLiteral("1"));
+    const qint64 numero = [&] {
+      const auto preparo = preparoDoTeste();
+      return FiscalSequenciaRepository(db_).reservarProximoNumero(empresa_, QStringLiteral("HOMOLOGACAO"),
+                                                                  QStringLiteral("NFSE"), QStringLiteral("1"));
+    }();
     NfseDpsModel d;
     d.empresaId = empresa_;
     d.filialId = QStringLiteral("filial-") + empresa_;
@@ -208,7 +228,10 @@ TEST_P(NfseEmissaoEngineTest, CancellingKeepsWhatWasAlreadyReceived) {
     d.valorServicoCentavos = 150000;
     d.valorLiquidoCentavos = 142500;
     d.dpsIdTag = NfseDpsModel::gerarIdTagOficial(d.prestadorMunicipioIbge, empresa_.right(8), numero, d.serie);
-    d = dpsRepo.salvar(d);
+    d = [&] {
+      const auto preparo = preparoDoTeste();  // the DPS as the emission finds it
+      return dpsRepo.salvar(d);
+    }();
     autoridade.chave = QStringLiteral("3550308") + QString::number(numero).rightJustified(10, QLatin1Char('0')) +
                        UuidUtil::v4().remove(QLatin1Char('-')).left(33).toUpper();
     const NFSeEmissaoResultadoGeral r = servico.resolverTransmissao(d.id);

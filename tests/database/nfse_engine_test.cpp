@@ -16,6 +16,7 @@
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace nfse_motores_teste {
@@ -28,6 +29,8 @@ void PrintTo(const MotorNfse& m, std::ostream* os) { *os << m.nome; }
 
 class NfseEngineTest : public ::testing::TestWithParam<MotorNfse> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());

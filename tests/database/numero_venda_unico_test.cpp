@@ -5,12 +5,15 @@
 
 #include "core/database/services/numero_venda_unico.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
 
 class NumeroVendaUnicoTest : public ::testing::TestWithParam<DatabaseType> {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override { BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam())); }
 };
 

@@ -26,6 +26,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
 
@@ -46,6 +47,7 @@ class PagamentoAposCancelamentoTest : public ::testing::TestWithParam<MotorPagam
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     empresa_ = pre_ + QStringLiteral("emp");
     fraseAntes_ = ProtecaoSegredos::passphrase();
@@ -95,11 +97,13 @@ class PagamentoAposCancelamentoTest : public ::testing::TestWithParam<MotorPagam
   }
 
   void venda(const QString& id, const QString& status) {
+    const auto preparo = preparoDoTeste();
     db_->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
                                   "status) VALUES (?, ?, '2026-03-09T17:00:00.000Z', 1250, 1250, ?)"),
                    {id, id, status});
   }
   void finalizar(const QString& id) {
+    const auto preparo = preparoDoTeste();
     db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'FINALIZADA' WHERE id = ? AND status = 'EM_ABERTO'"),
                    {id});
   }

@@ -9,6 +9,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "support/preparo_do_teste.h"
 
 #include <QTimeZone>
 
@@ -368,6 +369,7 @@ TEST_P(EngineSuite, PaymentsOfAnAccountAndThoseToRefundOnEveryEngine) {
 
   std::atomic<int> gravados{0};
   auto terminal = [&](std::shared_ptr<Database> conexao) {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     OutboxDeTeste fila;
     if (PagamentoTransacaoRepository(conexao, &fila)
             .registrarEstornoExterno("encerrada", "devolvido em dinheiro", {"ESTORNO_EXTERNO_REGISTRADO", "x"}))
@@ -452,6 +454,7 @@ TEST_P(EngineSuite, PaymentsAStaleCopyNeverTakesAnApprovalBack) {
     repo.save(pagTentativa(id, "venda-1", S::WAITING_TERMINAL, "2026-03-10T10:00:00.000Z"));
     std::atomic<int> prontos{0}, gravadas{0}, recusadas{0};
     auto terminal = [&](std::shared_ptr<Database> conexao, S para) {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       OutboxDeTeste fila;
       ++prontos;
       while (prontos.load() < 2) std::this_thread::yield();

@@ -15,6 +15,7 @@
 #include "scratch_databases.h"
 #include "services/dashboard/dashboard_dados_service.h"
 #include "services/relatorios/analise_vendas_horarios_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 
@@ -27,6 +28,8 @@ struct MotorPainel {
 
 class PainelVendasEngineTest : public ::testing::TestWithParam<MotorPainel> {
  protected:
+  // its rows are written straight, and what is under test only reads them
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     hadTz_ = qEnvironmentVariableIsSet("TZ");
     oldTz_ = qgetenv("TZ");

@@ -27,6 +27,7 @@
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 #include "support/usuario_do_teste.h"
@@ -47,6 +48,7 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     loja_ = pre_ + QStringLiteral("loja");
     armazem_ = pre_ + QStringLiteral("arm");

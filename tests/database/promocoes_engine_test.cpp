@@ -14,6 +14,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -82,6 +83,8 @@ const QDateTime kAgoraPromo = QDateTime(QDate(2026, 6, 15), QTime(12, 0), Qt::Lo
 
 class PromocoesEngineTest : public ::testing::TestWithParam<EngineCase> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     const std::string& env = GetParam().requiredEnv;

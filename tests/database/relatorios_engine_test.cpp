@@ -15,6 +15,7 @@
 #include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "services/relatorios/margem_liquida_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -27,6 +28,8 @@ void PrintTo(const MotorRelatorios& m, std::ostream* os) { *os << m.nome; }
 
 class RelatoriosEngineTest : public ::testing::TestWithParam<MotorRelatorios> {
  protected:
+  // its rows are written straight, and what is under test only reads them
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

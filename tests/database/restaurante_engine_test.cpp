@@ -29,6 +29,7 @@
 #include "services/restaurante/restaurante_fechamento_service.h"
 #include "services/restaurante/restaurante_producao_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/produto_textos.h"
 #include "support/test_env.h"
 #include "support/usuario_do_teste.h"
@@ -50,6 +51,7 @@ class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> 
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     // ids of this test alone: a server database is shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     empresa_ = pre_ + QStringLiteral("emp");
@@ -420,8 +422,14 @@ TEST_P(RestauranteEngineTest, AStepMovesOnlyFromTheStatusShownAndTheLastCancelFr
   EXPECT_EQ(status(picanha), QStringLiteral("EM_PREPARO"));
 
   // one of the two picanhas taken off the account: 1500 stays, 1500 is a cancelled line
-  EXPECT_FALSE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 3));  // shown with another quantity
-  ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 2));
+  {
+    // inside the act the service opens around the repository
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("PDV_REMOVE_ITEM")}, QStringLiteral("cancelar itens já enviados"));
+    EXPECT_FALSE(
+        repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 3));  // shown with another quantity
+    ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 2));
+  }
   const DbRow resto = db_->rawQuery(
                              "SELECT quantidade, total_centavos, status_producao FROM restaurante_pedido_itens "
                              "WHERE id = ?",
@@ -772,7 +780,12 @@ TEST_P(RestauranteEngineTest, ALooseComandaTakesItsItemsOnceAndClosesWithTheOrde
   c.taxaEntregaCentavos = 550;
   c.totalCentavos = 3050;
   c.itemIds = {i1.id, i2.id};
-  const RestauranteComandaModel comanda = restaurante().abrirComandaAvulsa(c);
+  const RestauranteComandaModel comanda = [&] {
+    // inside the act the service opens around the repository
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("receber contas"));
+    return restaurante().abrirComandaAvulsa(c);
+  }();
   EXPECT_EQ(comanda.numero, QStringLiteral("ENTREGA-3"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedido_itens WHERE id IN (?, ?)", {i1.id, i2.id}), 2);
   const RestauranteFechamentoService servico = fechamento(outbox_);
@@ -875,6 +888,7 @@ TEST_P(RestauranteEngineTest, DefaultTablesAreTheCurrentCompanysAndDemonstration
 }
 
 TEST_P(RestauranteEngineTest, SettingsRoundTripAndTheMenuToggles) {
+  const auto preparo = preparoDoTeste();  // the repositories' own SQL is the subject
   RestauranteConfigRepository::salvar({{"rest_utilizar_mesas", "0"},
                                        {"rest_quantidade_mesas", "abc"},
                                        {"rest_taxa_servico_percentual", "12.5"},
@@ -1086,10 +1100,14 @@ TEST_P(RestauranteEngineTest, ATableFreedWhileAnotherTerminalSendsItAnOrderIsNev
                             .finalizarContaRestaurante(caixa_, QStringLiteral("Mesa"), std::nullopt, mesaDaRodada,
                                                        {dinheiro(resumo.totalCentavos, resumo.totalCentavos)}, resumo)
                             .id;
-            else if (caso == Libera::UltimoItemCancelado)
-              liberou = restaurante().cancelarQuantidadeItem(pratoA.id, 1, QStringLiteral("Desistiu"), 1);
-            else
-              liberou = restaurante().encerrarMesaSemItens(mesaDaRodada, QStringLiteral("Desistiu"));
+            else {
+              // inside the act the service opens around the repository
+              const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_REMOVE_ITEM")},
+                                                                       QStringLiteral("cancelar itens já enviados"));
+              liberou = caso == Libera::UltimoItemCancelado
+                            ? restaurante().cancelarQuantidadeItem(pratoA.id, 1, QStringLiteral("Desistiu"), 1)
+                            : restaurante().encerrarMesaSemItens(mesaDaRodada, QStringLiteral("Desistiu"));
+            }
           } catch (const std::exception&) {
           }
           return;

@@ -6,6 +6,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -116,6 +117,8 @@ namespace {
 
 class SchemaParityServerTest : public ::testing::TestWithParam<DatabaseType> {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override { BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam())); }
   bool pg() const { return GetParam() == DatabaseType::postgresql; }
 };

@@ -9,6 +9,7 @@
 #include "core/database/services/postgres_full_schema_sync.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -243,6 +244,8 @@ namespace {
 
 class ServerMigrationsTest : public ::testing::TestWithParam<DatabaseType> {
  protected:
+  // the engine's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override { BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam())); }
   std::shared_ptr<DatabaseConnection> freshConnection(const char* tag) {
     return ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), QString::fromLatin1(tag)));
@@ -315,6 +318,7 @@ TEST_P(ServerMigrationsTest, AnEmptyDatabaseGetsEveryVersionOnceAndASecondRunOnl
 
 // MariaDB's unguarded forms warn on such a repeat by design; PostgreSQL's change nothing
 TEST(ServerMigrationsPostgres, AnUnreadableControlTableReappliesEverythingWithoutHarm) {
+  const auto preparo = preparoDoTeste();
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(kPg, "mig_releitura"));
   Mgr::instance().migrateAll(*c, c->dialect());
@@ -361,6 +365,7 @@ QStringList forasDaRegra(DatabaseConnection& c) {
 // database and on one an earlier program left with two collations and LONGTEXT keys; the
 // composite indexes the guards make at run time then fit.
 TEST(ServerMigrationsMariaDb, OneCollationAndBoundedKeysOnNewAndOlderDatabases) {
+  const auto preparo = preparoDoTeste();
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_MYSQL_HOST");
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(kMy, "mig_collation"));
   Mgr::instance().migrateAll(*c, c->dialect());

@@ -23,6 +23,7 @@
 #include "repositories/servico_repository.h"
 #include "scratch_databases.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace servicos_motores_teste {
@@ -35,6 +36,8 @@ void PrintTo(const Motor& m, std::ostream* os) { *os << m.nome; }
 
 class ServicosEngineTest : public ::testing::TestWithParam<Motor> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());

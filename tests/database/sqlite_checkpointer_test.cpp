@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ SqliteCheckpointerSettings semPressa() {
 // A commit that takes the log past SQLite's 1,000-page mark: with the checkpointer nothing
 // reaches the file inside that commit; without it (the fault) SQLite copies it right there.
 TEST(SqliteCheckpointer, ACommitPastTheThresholdNeverCopiesTheLogItself) {
+  const auto preparo = preparoDoTeste();
   struct Caso {
     const char* nome;
     bool comCheckpointer;
@@ -94,6 +96,7 @@ TEST(SqliteCheckpointer, ACommitPastTheThresholdNeverCopiesTheLogItself) {
 
 // The program's file gets the checkpointer, and its thread copies the log once it has grown.
 TEST(SqliteCheckpointer, TheProgramsFileIsCopiedBackByTheThread) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   const QString arquivo = dir.filePath(QStringLiteral("pdv.db"));
   DatabaseMigrations::resetColumnsEnsuredCache();
@@ -113,6 +116,7 @@ TEST(SqliteCheckpointer, TheProgramsFileIsCopiedBackByTheThread) {
 // Commit after commit with no pause: the thread keeps up and the log stays far below what was
 // written; once the writes stop, the log file is cut.
 TEST(SqliteCheckpointer, TheLogStaysBoundedUnderManyCommits) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   const QString arquivo = dir.filePath(QStringLiteral("c.db"));
   auto db = abrirWal(arquivo);
@@ -139,6 +143,7 @@ TEST(SqliteCheckpointer, TheLogStaysBoundedUnderManyCommits) {
 // Closing stops the thread and, unless the close was told to leave the log alone, leaves the
 // last commit in the file itself: a copy of the file without its log still has it.
 TEST(SqliteCheckpointer, CloseStopsTheThreadAndKeepsTheLastCommit) {
+  const auto preparo = preparoDoTeste();
   struct Caso {
     const char* nome;
     bool copiarAoFechar;
@@ -182,6 +187,7 @@ TEST(SqliteCheckpointer, CloseStopsTheThreadAndKeepsTheLastCommit) {
 }
 
 TEST(SqliteCheckpointer, NotStartedWhereThereIsNoLog) {
+  const auto preparo = preparoDoTeste();
   auto memoria = SqliteDatabase::open(QStringLiteral(":memory:"));
   EXPECT_FALSE(memoria->startCheckpointer());
   QTemporaryDir dir;
@@ -195,6 +201,7 @@ TEST(SqliteCheckpointer, NotStartedWhereThereIsNoLog) {
 // in WAL mode it stands down, and the committing connection copies from SQLite's own mark on,
 // instead of leaving the log to grow to the ceiling.
 TEST(SqliteCheckpointer, AFileFoundNotInWalModeLeavesTheCopyToTheCommit) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   SqliteCheckpointerSettings s;
   s.thresholdPages = 1000;

@@ -2,6 +2,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ class SqliteDatabaseTest : public ::testing::Test {
   }
   QTemporaryDir dir;
   std::shared_ptr<SqliteDatabase> db;
+  // the database object's own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
 };
 
 TEST_F(SqliteDatabaseTest, ValuesRoundTripWithNormalisedTypes) {
@@ -294,6 +297,7 @@ TEST_F(SqliteDatabaseTest, BatchIsAllOrNothing) {
 TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::atomic<bool> inside{false};
   std::thread owner([&] {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     try {
       db->transaction([&](DatabaseTransaction& tx) {
         tx.insert(QStringLiteral("itens"),
@@ -309,6 +313,7 @@ TEST_F(SqliteDatabaseTest, OtherThreadsNeverWriteIntoAnOpenTransaction) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 2; ++w) {
     writers.emplace_back([&, w] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       for (int i = 0; i < 20; ++i) {
         db->insert(QStringLiteral("itens"), {{QStringLiteral("id"), QStringLiteral("w%1_%2").arg(w).arg(i)},
                                              {QStringLiteral("nome"), QStringLiteral("w")}});
@@ -340,6 +345,7 @@ TEST_F(SqliteDatabaseTest, AWriteWaitingForAnotherConnectionStartsWhenItIsDoneOr
     ++n;
     std::atomic<bool> segurando{false};
     std::thread dono([&] {
+      const auto preparo = preparoDoTeste();  // a thread holds its own
       db->transaction([&](DatabaseTransaction& tx) {
         tx.insert(QStringLiteral("itens"), {{QStringLiteral("id"), deOutro}, {QStringLiteral("nome"), deOutro}});
         segurando = true;
@@ -395,6 +401,7 @@ TEST(SqliteOpen, CreationFailureLeavesVersionZeroAndIsRetried) {
 }
 
 TEST(SqliteOpen, HelperOpensTheLocalFileAtTheCurrentVersionAndBacksItUp) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   auto& helper = DatabaseHelper::instance();
   helper.setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
@@ -480,6 +487,7 @@ namespace {
 // The open rolls them back, so the file is new: it gets the whole first start, not the
 // treatment of an older file.
 TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   const QString live = dir.filePath(QStringLiteral("vivo.db"));
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("interrompido")));
@@ -514,6 +522,7 @@ TEST(SqliteOpen, AFirstStartKilledDuringTheCreationIsTakenAsNew) {
 // Nothing else runs ANALYZE on the program's file: its statistics are taken now and then while it
 // stays open and when it closes, for the tables its queries used.
 TEST(SqliteEstatisticasTest, TheProgramsFileKeepsThePlannersStatistics) {
+  const auto preparo = preparoDoTeste();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.filePath(QStringLiteral("pdv.db"));

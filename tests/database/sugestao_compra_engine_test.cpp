@@ -24,6 +24,7 @@
 #include "scratch_databases.h"
 #include "services/compras/sugestao_compra_service.h"
 #include "support/compras_movimento.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -44,6 +45,7 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     // the writes under test start here: each goes out with its row
     guarda_.armar(db_);
@@ -113,8 +115,11 @@ TEST_P(SugestaoCompraEngineTest, DemandWeighsSalesNetOfReturnsAndTheConversionIs
   });
   FornecedorRepository fornecedores(db_, fila_);
   FornecedorModel fa(QStringLiteral("Alfa ") + pre_, id("fa")), fb(QStringLiteral("Beta ") + pre_, id("fb"));
-  fornecedores.insert(fa);
-  fornecedores.insert(fb);
+  {
+    const auto preparo = preparoDoTeste();
+    fornecedores.insert(fa);
+    fornecedores.insert(fb);
+  }
   guarda_.semVigiar([&] {
     for (const auto& [produto, fornecedor] : {std::pair{giro, fa.id}, {alerta, fb.id}})
       db_->insert("produto_fornecedor", {{"id", UuidUtil::v7()},
@@ -129,6 +134,8 @@ TEST_P(SugestaoCompraEngineTest, DemandWeighsSalesNetOfReturnsAndTheConversionIs
                                          {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
   });
 
+  // the act its provider opens around the service, at every terminal
+  const AtoDosTerminais ato({QStringLiteral("PURCHASE_ORDER_CREATE")});
   SugestaoCompraService servico(db_, fila_, relogio_);
   SugestaoCompraModel s = servico.gerarSugestao(QStringLiteral("u-1"));
   const double demanda = 4 / 7.0 * 0.50 + 34 / 30.0 * 0.35 + 124 / 90.0 * 0.15;

@@ -21,6 +21,7 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "test_paths.h"
 
@@ -173,14 +174,17 @@ class SyncAplicacaoLinhasEngineTest : public ::testing::TestWithParam<MotorLinha
 
 TEST_P(SyncAplicacaoLinhasEngineTest, EachBranchWritesTheRecordedRows) {
   const QString filial = id("filial");
-  db_->insert("filiais", {{"id", filial},
-                          {"empresa_id", "empresa-principal"},
-                          {"nome", "Loja " + pre_},
-                          {"codigo", pre_.left(6)},
-                          {"is_matriz", 0},
-                          {"ativo", 1},
-                          {"criado_em", "2026-12-01T08:00:00.000Z"},
-                          {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("filiais", {{"id", filial},
+                            {"empresa_id", "empresa-principal"},
+                            {"nome", "Loja " + pre_},
+                            {"codigo", pre_.left(6)},
+                            {"is_matriz", 0},
+                            {"ativo", 1},
+                            {"criado_em", "2026-12-01T08:00:00.000Z"},
+                            {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  }
   empresa_ = sync_->tenantId();
   const QString forn = id("forn"), cli = id("cli"), prod = id("prod"), barras = id("789");
   // the bases the rows refer to, as they arrive from the server

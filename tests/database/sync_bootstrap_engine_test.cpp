@@ -5,14 +5,15 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/uuid_util.h"
-#include "banco_do_programa.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -26,11 +27,12 @@ void PrintTo(const MotorBoot& m, std::ostream* os) { *os << m.nome; }
 
 class SyncBootstrapEngineTest : public ::testing::TestWithParam<MotorBoot> {
  protected:
+  // the first load's batch writer is called straight here, outside the load that names its operation
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
-    if (GetParam().tipo != DatabaseType::sqlite)
-      BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     // ids of this test alone: the server databases are shared by the tests of a run
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');

@@ -16,6 +16,7 @@
 #include "scratch_databases.h"
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -125,7 +126,10 @@ TEST_P(TerminaisMesmoHostTest, ARowRegisteredWithTheHostNameGoesToTheFirstThatSt
   ComputadorModel cadastrado(matriz->empresaId, matriz->id, QStringLiteral("Caixa da Frente"));
   cadastrado.hostname = kHost;
   cadastrado.ativo = true;
-  repo.adicionarComputador(cadastrado);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.adicionarComputador(cadastrado);
+  }
 
   const auto primeiro = iniciar(QStringLiteral("device-1"));
   const auto segundo = iniciar(QStringLiteral("device-2"));

@@ -28,6 +28,7 @@
 #include "services/policy/operation_dependency_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -48,6 +49,7 @@ class TitulosBaixaEngineTest : public ::testing::TestWithParam<MotorTitulos> {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
     if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    const auto preparo = preparoDoTeste();
     pre_ = UuidUtil::v4().left(8) + QLatin1Char('-');
     conta_ = pre_ + QStringLiteral("banco");
     db_->insert("locais_conta", {{"id", conta_},

@@ -19,11 +19,14 @@
 #include "repositories/viagem_repository.h"
 #include "services/policy/politica_exclusao_transporte.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 namespace transporte_cadastro_teste {
 
 class TransporteCadastroTest : public ::testing::Test {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());

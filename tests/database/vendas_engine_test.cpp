@@ -41,6 +41,7 @@
 #include "repositories/viagem_repository.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 #include <QJsonDocument>
@@ -592,6 +593,7 @@ TEST_P(EngineSuite, DoisVendedoresNumaSessaoNaoPerdemNemRepetemVendas) {
   QStringList erros;
   std::mutex mutexErros;
   auto vendedor = [&](std::shared_ptr<Database> conexao, bool invertido, int semente) {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     VendaRepository::Dependencias dep;
     dep.database = conexao;
     dep.outbox = &b.port;
@@ -659,6 +661,7 @@ TEST_P(EngineSuite, DuasConexoesTomamNumerosDasFaixasSemRepetir) {
   QStringList erros;
   std::mutex mutex;
   auto tomar = [&](std::shared_ptr<Database> conexao) {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     VendaRepository::Dependencias dep;
     dep.database = conexao;
     dep.outbox = &b.port;
@@ -715,6 +718,7 @@ TEST_P(EngineSuite, DoisVendedoresNaoVendemAlemDoEstoque) {
   QStringList outros;
   std::mutex mutexErros;
   auto vendedor = [&](std::shared_ptr<Database> conexao, bool invertido, int semente) {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     VendaRepository::Dependencias dep;
     dep.database = conexao;
     dep.outbox = &b.port;
@@ -773,6 +777,7 @@ TEST_P(EngineSuite, DoisVendedoresNaoPassamDoLimiteDoFiado) {
   QStringList outros;
   std::mutex mutexErros;
   auto vendedor = [&](std::shared_ptr<Database> conexao, int semente) {
+    const auto preparo = preparoDoTeste();  // a thread holds its own
     VendaRepository::Dependencias dep;
     dep.database = conexao;
     dep.outbox = &b.port;
@@ -874,6 +879,8 @@ void PrintTo(const MotorBusca& m, std::ostream* os) { *os << m.nome; }
 // The program's own database on each engine: the searches of the back office's other lists.
 class BuscasDobradasEngineTest : public ::testing::TestWithParam<MotorBusca> {
  protected:
+  // the repositories' own SQL is the subject: the test holds its operation for its life
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));

@@ -101,6 +101,7 @@ struct Caso {
 // Whatever path the database object takes, the file ends exactly as SQLite's own ALTER TABLE
 // leaves it: the same stored statements, columns, rows and error.
 TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
+  const auto preparo = preparoDoTeste();
   const QString pai = QStringLiteral("CREATE TABLE pai (id TEXT PRIMARY KEY)");
   const QList<Caso> casos = {
       {"plain table",
@@ -255,6 +256,7 @@ TEST(ColumnAddTest, AnAddedColumnLeavesTheFileAsSqlitesOwnAlterTable) {
 // The trigger made again still fires, the index still serves, and a foreign key into the
 // recreated table still holds.
 TEST(ColumnAddTest, ARecreatedTableKeepsItsTriggersIndexesAndReferences) {
+  const auto preparo = preparoDoTeste();
   auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
   db->execute(QStringLiteral("PRAGMA foreign_keys = ON"));
   db->execute(QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, a TEXT)"));
@@ -273,6 +275,7 @@ TEST(ColumnAddTest, ARecreatedTableKeepsItsTriggersIndexesAndReferences) {
 
 // Inside a transaction the recreation is part of it: rolled back with it.
 TEST(ColumnAddTest, ARecreationInsideATransactionRollsBackWithIt) {
+  const auto preparo = preparoDoTeste();
   auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
   db->execute(QStringLiteral("CREATE TABLE t (a TEXT)"));
   EXPECT_THROW(db->transaction([](DatabaseTransaction& tx) {
@@ -287,6 +290,7 @@ TEST(ColumnAddTest, ARecreationInsideATransactionRollsBackWithIt) {
 // drop, which would otherwise delete the referencing rows: between transactions, and inside one
 // only when they are off already. The keys are on again afterwards.
 TEST(ColumnAddTest, RowsAreCopiedOnlyWhereTheDropCannotCascade) {
+  const auto preparo = preparoDoTeste();
   struct Caso {
     const char* nome;
     bool emTransacao;
@@ -348,8 +352,9 @@ TEST(ColumnAddTest, OnlyAddColumnStatementsOfOneTableAreTaken) {
 QStringList estrutura(SqliteDatabase& db) {
   QStringList out;
   // the planner's statistics are SQLite's own, kept when the close's optimize finds them worth it
-  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT "
-                                                     "LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name")))
+  for (const DbRow& row :
+       db.rawQuery(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT "
+                                  "LIKE 'sqlite\\_stat%' ESCAPE '\\' ORDER BY type, name")))
     out.append(QStringLiteral("%1 %2 %3: %4")
                    .arg(row.value(QStringLiteral("type")).toString(), row.value(QStringLiteral("name")).toString(),
                         row.value(QStringLiteral("tbl_name")).toString(), row.value(QStringLiteral("sql")).toString()));

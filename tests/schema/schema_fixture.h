@@ -13,6 +13,7 @@
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,6 @@ class SchemaTest : public ::testing::Test {
   }
 
   QTemporaryDir dir_;
+  // these tests build older files and rows straight in SQL: the structure is their subject
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
 };

@@ -75,6 +75,7 @@ TEST(SyncEntityRegistryTest, FindsEntitiesByAnyOfTheirNames) {
 }
 
 TEST(SyncEntityRegistryTest, CountsLocalPendingAndServerRows) {
+  const auto preparo = preparoDoTeste();
   auto db = SqliteDatabase::open(QStringLiteral(":memory:"));
   db->execute(QStringLiteral("CREATE TABLE clientes (id TEXT)"));
   db->execute(QStringLiteral("INSERT INTO clientes VALUES ('a'), ('b')"));

@@ -398,11 +398,11 @@ void SyncService::carregarContextoLocal() {
 }
 
 void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEnviados descarte) {
-  // the terminal's company, set by the sign-up and the first access, before anyone logs in
-  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("empresa do terminal"));
   cancelarTimers();
   const QString novo = formatarTenantId(documento);
   if (novo.isEmpty()) return;
+  // the company the terminal syncs for is the program's own setting, written before any login
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("contexto da sincronização"));
   auto db = database();
   const QString anterior = tenantId();
   const bool troca = novo != anterior;

@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_seeder.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/log.h"
@@ -74,6 +75,8 @@ QList<std::pair<QByteArray, QByteArray>> SyncService::cabecalhosHttp(bool comCon
 }
 
 void SyncService::gravarConfiguracoes(const QList<std::pair<QString, QString>>& valores) {
+  // what the central server answered a registration is the program's own setting, stored before any login
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("registro do terminal"));
   auto db = database();
   const bool local = DispositivoLocal::bancoLocal(*db);
   db->transaction([&](DatabaseTransaction& tx) {

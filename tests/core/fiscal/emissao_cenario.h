@@ -114,6 +114,7 @@ inline ProdutoModel produtoFiscal(const QString& id, const QString& descricao, q
 }
 
 inline void inserirProdutos(const std::shared_ptr<Database>& db) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   ProdutoRepository repo(db, SyncOutboxPort::padrao());
   repo.insert(produtoFiscal(QStringLiteral("prod-cafe"), QStringLiteral("CAFE TORRADO 500G"), 1890,
                             QStringLiteral("7891000315507")));
@@ -123,6 +124,7 @@ inline void inserirProdutos(const std::shared_ptr<Database>& db) {
 
 // The open cash session the sales below are recorded in, made when missing.
 inline void abrirCaixaDaEmissao(const std::shared_ptr<Database>& db) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE id = 'caixa-emissao'")).value_or(0) == 0)
     db->insert(QStringLiteral("caixas"), {{QStringLiteral("id"), QStringLiteral("caixa-emissao")},
                                           {QStringLiteral("data_abertura"), QStringLiteral("2026-01-01T08:00:00.000Z")},
@@ -133,6 +135,7 @@ inline void abrirCaixaDaEmissao(const std::shared_ptr<Database>& db) {
 // A finalised cash sale of two coffees and one rice, paid 10000 with change, recorded as the
 // counter records it (an open cash session is made for it).
 inline VendaModel registrarVenda(const std::shared_ptr<Database>& db, qint64 desconto = 0) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   abrirCaixaDaEmissao(db);
   VendaModel v;
   auto item = [](const QString& produto, const QString& descricao, double qtd, qint64 preco) {
