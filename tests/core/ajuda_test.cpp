@@ -15,6 +15,7 @@
 #include "repositories/ajuda_repository.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ QStringList ids(const QList<AjudaArtigoModel>& l) {
 
 class AjudaTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
@@ -96,8 +99,8 @@ TEST_F(AjudaTest, TheSearchScoresTitlesKeywordsDescriptionsAndPlacesWithSynonyms
   };
   const Caso casos[] = {
       {"maquininha", {"tef", "cartao"}, {}},
-      {"imposto", {"tef", "nfce"}, {}},          // "imposto" holds "pos"
-      {"balança", {}, {"pesagem", "toledo"}},    // the cedilla is not the trigger
+      {"imposto", {"tef", "nfce"}, {}},        // "imposto" holds "pos"
+      {"balança", {}, {"pesagem", "toledo"}},  // the cedilla is not the trigger
       {"balanca", {"pesagem", "toledo"}, {}},
       {"xml", {"de-para", "entrada"}, {"nfce"}},  // "xml" is a fiscal term, not its trigger
   };
@@ -199,8 +202,7 @@ TEST_F(AjudaTest, TheHolderCountsViewsAndFeedbackAndSearchesOnlyRealQueries) {
   ASSERT_FALSE(p.resultadosBusca().isEmpty());
   // keys typed one after another: only the last query's answer stays, whatever ends first
   int terminadas = 0;
-  for (const char* q : {"f", "fi", "fia", "fiad", "fiado"})
-    p.pesquisar(QString::fromLatin1(q), [&] { ++terminadas; });
+  for (const char* q : {"f", "fi", "fia", "fiad", "fiado"}) p.pesquisar(QString::fromLatin1(q), [&] { ++terminadas; });
   ASSERT_TRUE(esperar([&] { return terminadas == 5; }));
   ASSERT_FALSE(p.resultadosBusca().isEmpty());
   EXPECT_EQ(p.resultadosBusca().first().id, QStringLiteral("como-vender-fiado-clientes"));

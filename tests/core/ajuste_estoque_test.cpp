@@ -12,11 +12,14 @@
 #include "repositories/ajuste_estoque_repository.h"
 #include "repositories/estoque_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class AjusteEstoqueTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   AjusteEstoqueRepository ajustes() { return AjusteEstoqueRepository(db(), outbox); }
 
   static UsuarioModel gerente() {
@@ -36,8 +39,11 @@ class AjusteEstoqueTest : public VendaFixture {
   // a product with its cost, and `estoque` in the default warehouse
   void produtoComCusto(const QString& id, double estoque, qint64 custo, const QVariant& lote = QVariant()) {
     produto(id, estoque);
-    db()->rawUpdate(QStringLiteral("UPDATE produtos SET preco_custo_centavos = ?, lote = ? WHERE id = ?"),
-                    {custo, lote, id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE produtos SET preco_custo_centavos = ?, lote = ? WHERE id = ?"),
+                      {custo, lote, id});
+    }
   }
 
   RegistroAjusteEstoque registro(const QString& motivoId, QList<AjusteEstoqueItemModel> itens,
@@ -88,11 +94,14 @@ class AjusteEstoqueTest : public VendaFixture {
 
   // a reason outside the seed, of kind ENTRADA_MANUAL
   void motivoDeEntrada() {
-    db()->insert(QStringLiteral("motivos_ajuste_estoque"), {{"id", "motivo-entrada"},
-                                                            {"codigo", "ENTRADA"},
-                                                            {"descricao", "Entrada de Ajuste"},
-                                                            {"tipo", "ENTRADA_MANUAL"},
-                                                            {"criado_em", "2026-01-01T00:00:00"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(QStringLiteral("motivos_ajuste_estoque"), {{"id", "motivo-entrada"},
+                                                              {"codigo", "ENTRADA"},
+                                                              {"descricao", "Entrada de Ajuste"},
+                                                              {"tipo", "ENTRADA_MANUAL"},
+                                                              {"criado_em", "2026-01-01T00:00:00"}});
+    }
   }
 };
 
@@ -182,7 +191,10 @@ TEST_F(AjusteEstoqueTest, ConfirmedAdjustmentsMoveBalanceTotalAndLedgerAlike) {
 TEST_F(AjusteEstoqueTest, ManualEntryOfAReasonOutsideTheSeedAddsAndCreatesTheBalanceRow) {
   motivoDeEntrada();
   produtoComCusto(QStringLiteral("p1"), 0, 100);
-  db()->rawUpdate(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE produto_id = 'p1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE produto_id = 'p1'"));
+  }
   const AjusteEstoqueModel a = ajustes().registrarAjuste(
       registro(QStringLiteral("motivo-entrada"), {linha(QStringLiteral("p1"), 5)}), gerente());
   EXPECT_EQ(a.status, StatusAjusteEstoque::CONFIRMED);
@@ -361,20 +373,29 @@ TEST_F(AjusteEstoqueTest, RecordsReadStoredAndServerRows) {
 // becomes 10 and the product total stays the sum of the balances.
 TEST_F(AjusteEstoqueTest, InventoryCountSetsTheChosenWarehouseAndTheTotalFollowsTheBalances) {
   produto(QStringLiteral("p1"), 6);
-  db()->insert(QStringLiteral("armazens"), {{"id", "arm-b"},
-                                            {"empresa_id", "empresa-principal"},
-                                            {"filial_id", "filial-matriz"},
-                                            {"codigo", "ARM002"},
-                                            {"nome", "Depósito B"},
-                                            {"criado_em", "2026-01-01T00:00:00.000"}});
-  db()->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
-                                                          {"empresa_id", "empresa-principal"},
-                                                          {"filial_id", "filial-matriz"},
-                                                          {"armazem_id", "arm-b"},
-                                                          {"produto_id", "p1"},
-                                                          {"quantidade", 4},
-                                                          {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-  db()->rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 10 WHERE id = 'p1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("armazens"), {{"id", "arm-b"},
+                                              {"empresa_id", "empresa-principal"},
+                                              {"filial_id", "filial-matriz"},
+                                              {"codigo", "ARM002"},
+                                              {"nome", "Depósito B"},
+                                              {"criado_em", "2026-01-01T00:00:00.000"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("armazem_estoque_saldos"), {{"id", "s-b"},
+                                                            {"empresa_id", "empresa-principal"},
+                                                            {"filial_id", "filial-matriz"},
+                                                            {"armazem_id", "arm-b"},
+                                                            {"produto_id", "p1"},
+                                                            {"quantidade", 4},
+                                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 10 WHERE id = 'p1'"));
+  }
   EstoqueRepository estoque(db(), outbox);
   ASSERT_TRUE(estoque.registrarMovimentacaoManual(QStringLiteral("p1"), TipoMovimentacaoEstoque::AJUSTE, 10,
                                                   QStringLiteral("contagem"), QStringLiteral("filial-matriz")));

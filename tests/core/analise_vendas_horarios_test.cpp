@@ -5,6 +5,7 @@
 #include "support/vendas_analise_fixture.h"
 
 #include "core/app_exception.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -261,27 +262,36 @@ TEST_F(AnaliseVendasHorariosTest, OpcoesDeLojaTerminalEAno) {
   ASSERT_FALSE(matriz.isEmpty());
   const QString empresa =
       db_->rawQuery(QStringLiteral("SELECT empresa_id FROM filiais LIMIT 1")).value(0).value("empresa_id").toString();
-  db_->insert(QStringLiteral("filiais"), {{"id", "centro"},
-                                          {"empresa_id", empresa},
-                                          {"nome", "Loja Centro"},
-                                          {"is_matriz", 0},
-                                          {"criado_em", "2026-01-01T00:00:00.000Z"}});
-  db_->insert(QStringLiteral("filiais"), {{"id", "antiga"},
-                                          {"empresa_id", empresa},
-                                          {"nome", "Loja Antiga"},
-                                          {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                          {"deletado_em", "2026-02-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("filiais"), {{"id", "centro"},
+                                            {"empresa_id", empresa},
+                                            {"nome", "Loja Centro"},
+                                            {"is_matriz", 0},
+                                            {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("filiais"), {{"id", "antiga"},
+                                            {"empresa_id", empresa},
+                                            {"nome", "Loja Antiga"},
+                                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                            {"deletado_em", "2026-02-01T00:00:00.000Z"}});
+  }
   const QList<OpcaoFiltroAnalise> lojas = servico_.listarFiliaisDisponiveis();
   ASSERT_EQ(lojas.size(), 3);
   EXPECT_EQ(lojas.at(0), (OpcaoFiltroAnalise{"TODAS", "Todas as Filiais"}));
   EXPECT_EQ(lojas.at(1).id, matriz.value("id").toString());  // head office first
   EXPECT_EQ(lojas.at(2), (OpcaoFiltroAnalise{"centro", "Loja Centro"}));
 
-  db_->insert(QStringLiteral("loja_computadores"), {{"id", "pc-centro"},
-                                                    {"empresa_id", empresa},
-                                                    {"filial_id", "centro"},
-                                                    {"nome", "PDV Centro"},
-                                                    {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("loja_computadores"), {{"id", "pc-centro"},
+                                                      {"empresa_id", empresa},
+                                                      {"filial_id", "centro"},
+                                                      {"nome", "PDV Centro"},
+                                                      {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   const QList<OpcaoFiltroAnalise> doCentro = servico_.listarTerminaisDisponiveis(QStringLiteral("centro"));
   ASSERT_EQ(doCentro.size(), 2);
   EXPECT_EQ(doCentro.at(0), (OpcaoFiltroAnalise{"TODOS", "Todos os Terminais"}));
@@ -289,7 +299,10 @@ TEST_F(AnaliseVendasHorariosTest, OpcoesDeLojaTerminalEAno) {
   EXPECT_GE(servico_.listarTerminaisDisponiveis(QStringLiteral("TODAS")).size(), 3);
 
   // no computer left: the terminals found on past sales, whatever the store
-  db_->execute(QStringLiteral("UPDATE loja_computadores SET deletado_em = '2026-02-01T00:00:00.000Z'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE loja_computadores SET deletado_em = '2026-02-01T00:00:00.000Z'"));
+  }
   vendas(1, local(2026, 3, 3, 10), 1000, {{"terminal_id", "t9"}, {"terminal_nome", "Caixa 09"}});
   vendas(1, local(2026, 3, 3, 11), 1000, {{"terminal_id", "t8"}});
   const QList<OpcaoFiltroAnalise> daVenda = servico_.listarTerminaisDisponiveis(QStringLiteral("centro"));

@@ -8,11 +8,14 @@
 #include "models/movimentacao_estoque_model.h"
 #include "providers/armazem_provider.h"
 #include "repositories/armazem_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class ArmazemTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   ArmazemRepository repo() { return ArmazemRepository(db(), outbox); }
 
   ArmazemModel novo(const QString& nome, bool padrao = false, const QString& codigo = {}) {

@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ class AuditExportTest : public AuditDbFixture {
       f.usuarioNome = QStringLiteral("Ana");
       f.descricao = QStringLiteral("Linha %1").arg(i);
       f.criadoEm = newest.addSecs(-60LL * i);
-      repo_.insert(AuditLogModel(std::move(f)));
+      {
+        const auto preparo = preparoDoTeste();
+        repo_.insert(AuditLogModel(std::move(f)));
+      }
     }
   }
 
@@ -206,17 +210,26 @@ TEST_F(AuditExportTest, CompanyNameOfTheReport) {
 // without the export right nothing is read, written or recorded; a right granted since the
 // login counts, and a deactivated user exports nothing.
 TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
-  db()->insert("roles", {{"id", "r-auditor"},
-                         {"nome", "Conferência"},
-                         {"ativo", 1},
-                         {"parametros_json", "{}"},
-                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", "AUDIT_VIEW"}, {"allowed", 1}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles", {{"id", "r-auditor"},
+                           {"nome", "Conferência"},
+                           {"ativo", 1},
+                           {"parametros_json", "{}"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", "AUDIT_VIEW"}, {"allowed", 1}});
+  }
   UsuarioModel u({}, QStringLiteral("Gerente Geral"), QStringLiteral("gerente"), {}, QStringLiteral("Operador"), false);
   u.empresaId = QStringLiteral("emp-a");
   u.passwordHash = QStringLiteral("sem-uso");
   u.roles = {CargoModel::fromMap({{"id", "r-auditor"}})};
-  UsuarioRepository(db()).insert(u);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db()).insert(u);
+  }
   AuditContext::setUsuario(u.empresaId, std::nullopt, u.id, u.nome);
 
   AuditLogFields f;
@@ -227,7 +240,10 @@ TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
   f.beforeJson = QStringLiteral(R"({"preco_venda": 24.9})");
   f.afterJson = QStringLiteral(R"({"preco_venda": 25.9})");
   f.criadoEm = QDateTime(QDate(2026, 6, 30), QTime(10, 0));
-  repo_.insert(AuditLogModel(f));
+  {
+    const auto preparo = preparoDoTeste();
+    repo_.insert(AuditLogModel(f));
+  }
   AuditExportPedido p = pedido();
   p.usuarioId = u.id;
   const auto registro = [&] {
@@ -258,7 +274,10 @@ TEST_F(AuditExportTest, TheScreensReaderAndExportsAskTheUserLoggedInNow) {
 
   for (const char* c : {"AUDIT_TECHNICAL_VIEW", "AUDIT_EXPORT"})
     comoOutroTerminal([&] {
-      db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", c}, {"allowed", 1}});
+      {
+        const auto preparo = preparoDoTeste();
+        db()->insert("role_permissions", {{"role_id", "r-auditor"}, {"permission_code", c}, {"allowed", 1}});
+      }
     });
   r = registro();
   ASSERT_TRUE(r);

@@ -13,6 +13,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -94,7 +95,10 @@ TEST_F(AuditDatabaseTest, EveryRowCarriesItsCompany) {
   AuditLogFields semEmpresa;
   semEmpresa.id = "direto";
   semEmpresa.evento = "DIRETO";
-  repo.insert(AuditLogModel(std::move(semEmpresa)));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.insert(AuditLogModel(std::move(semEmpresa)));
+  }
 
   EXPECT_EQ(empresaDe("DA_SESSAO").toString(), "emp-1");
   EXPECT_EQ(empresaDe("DO_EVENTO").toString(), "emp-2");
@@ -110,7 +114,10 @@ TEST_F(AuditDatabaseTest, EveryRowCarriesItsCompany) {
 TEST_F(AuditDatabaseTest, AuditRowCommitsAndRollsBackWithTheCallersTransaction) {
   createBusinessTable();
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert("negocio", {{"id", "n1"}, {"nome", "primeiro"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("negocio", {{"id", "n1"}, {"nome", "primeiro"}});
+    }
     AuditEventOptions o;
     o.executor = &tx;
     o.entidadeId = "n1";
@@ -120,7 +127,10 @@ TEST_F(AuditDatabaseTest, AuditRowCommitsAndRollsBackWithTheCallersTransaction) 
   ASSERT_EQ(count("audit_logs"), 1);
 
   EXPECT_THROW(db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert("negocio", {{"id", "n2"}, {"nome", "segundo"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("negocio", {{"id", "n2"}, {"nome", "segundo"}});
+    }
     AuditService::instance().logCreate({{"id", "n2"}}, "n2", "negocio", &tx);
     throw AppException("falha do chamador");
   }),
@@ -131,14 +141,23 @@ TEST_F(AuditDatabaseTest, AuditRowCommitsAndRollsBackWithTheCallersTransaction) 
 
 TEST_F(AuditDatabaseTest, FailingAuditNeverFailsTheCaller) {
   createBusinessTable();
-  db()->execute("ALTER TABLE audit_logs RENAME TO audit_logs_fora");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("ALTER TABLE audit_logs RENAME TO audit_logs_fora");
+  }
 
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert("negocio", {{"id", "n1"}, {"nome", "primeiro"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("negocio", {{"id", "n1"}, {"nome", "primeiro"}});
+    }
     AuditService::instance().recordEvent(AuditAction::create, "negocio", "CADASTRO_NEGOCIO",
                                          AuditEventOptions{.executor = &tx});
-    tx.insert("negocio", {{"id", "n2"}, {"nome", "depois da auditoria"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("negocio", {{"id", "n2"}, {"nome", "depois da auditoria"}});
+    }
   }));
   AuditService::instance().recordEvent(AuditAction::update, "negocio", "SEM_TRANSACAO");
   AuditLogRepository().logEvent("LOGIN", "entrada");
@@ -206,7 +225,10 @@ TEST_F(AuditDatabaseTest, TypedHelpers) {
 
 TEST_F(AuditDatabaseTest, UnreadableDateDoesNotSpoilOtherRows) {
   AuditService::instance().recordEvent(AuditAction::update, "x", "EVENTO_BOM");
-  db()->insert("audit_logs", {{"id", "ruim"}, {"evento", "EVENTO_RUIM"}, {"criado_em", "31/02/2026"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("audit_logs", {{"id", "ruim"}, {"evento", "EVENTO_RUIM"}, {"criado_em", "31/02/2026"}});
+  }
   QList<AuditLogModel> models;
   for (const DbRow& r : auditRows()) models.append(AuditLogModel::fromMap(r));
   ASSERT_EQ(models.size(), 2);
@@ -225,13 +247,16 @@ class FiscalAuditTest : public AuditDatabaseTest {
  protected:
   void SetUp() override {
     AuditDatabaseTest::SetUp();
-    db()->insert("empresa",
-                 {{"id", "emp-f"},
-                  {"cnpj", "11222333000181"},
-                  {"razao_social", "Empresa Fiscal"},
-                  {"criado_em", "2026-01-01T00:00:00"},
-                  {"atualizado_em", "2026-01-01T00:00:00"}},
-                 ConflictAlgorithm::Ignore);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("empresa",
+                   {{"id", "emp-f"},
+                    {"cnpj", "11222333000181"},
+                    {"razao_social", "Empresa Fiscal"},
+                    {"criado_em", "2026-01-01T00:00:00"},
+                    {"atualizado_em", "2026-01-01T00:00:00"}},
+                   ConflictAlgorithm::Ignore);
+    }
   }
   FiscalAuditService& fiscal() { return FiscalAuditService::instance(); }
 };
@@ -284,7 +309,10 @@ TEST_F(FiscalAuditTest, FailuresNeverReachTheCaller) {
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(fiscal().registrar("NFSE", "empresa inexistente", "emp-nao-existe", "EMITIR", "FALHA",
                                      FiscalAuditOptions{.entidadeId = QString("x1")}));
-  db()->execute("DROP TABLE auditoria_fiscal");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TABLE auditoria_fiscal");
+  }
   EXPECT_NO_THROW(fiscal().registrar("NFSE", "sem tabela", "emp-f", "EMITIR", "FALHA"));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("[FiscalAuditService]"), std::string::npos) << err;
@@ -356,13 +384,25 @@ TEST_F(FiscalAuditTest, InsideATransactionItCommitsOrRollsBackWithTheCaller) {
   EXPECT_TRUE(fiscal().listarHistoricoDoDocumento("t1", "emp-f").isEmpty());
 
   // a failing audit row is undone alone: the caller's own rows still commit
-  db()->execute("CREATE TABLE marcador_teste (id TEXT)");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("CREATE TABLE marcador_teste (id TEXT)");
+  }
   testing::internal::CaptureStderr();
   db()->transaction([&](DatabaseTransaction& tx) {
-    tx.insert("marcador_teste", {{"id", "a"}});
-    tx.execute("ALTER TABLE auditoria_fiscal RENAME TO auditoria_fiscal_fora");
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("marcador_teste", {{"id", "a"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      tx.execute("ALTER TABLE auditoria_fiscal RENAME TO auditoria_fiscal_fora");
+    }
     EXPECT_FALSE(fiscal().registrar(tx, "NUMERACAO_FISCAL", "perdido", "emp-f", "SERIE", "SUCESSO"));
-    tx.insert("marcador_teste", {{"id", "b"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("marcador_teste", {{"id", "b"}});
+    }
   });
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(db()->rawQuery("SELECT id FROM marcador_teste").size(), 2);

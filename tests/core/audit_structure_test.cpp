@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -76,7 +77,10 @@ TEST(AuditAdvancedStructureTest, CreatesTheTableAndGrantsPermissionsWhenTheirTab
   db->execute(
       "CREATE TABLE role_permissions (role_id TEXT NOT NULL, permission_code TEXT NOT NULL, allowed INTEGER, "
       "PRIMARY KEY (role_id, permission_code))");
-  db->insert("role_permissions", {{"role_id", "role-admin"}, {"permission_code", "AUDIT_EXPORT"}, {"allowed", 0}});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert("role_permissions", {{"role_id", "role-admin"}, {"permission_code", "AUDIT_EXPORT"}, {"allowed", 0}});
+  }
   DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db);
   DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db);
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM permissions WHERE code LIKE 'AUDIT_%'"), 3);

@@ -57,6 +57,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "venda_fixture.h"
 
@@ -162,7 +163,10 @@ class CatalogoDeDireitosTest : public VendaFixture {
     if (guardar) {
       const auto quem = AuditContext::current();
       AuditContext::clear();
-      ContaPagarRepository(db(), outbox).insert(c);
+      {
+        const auto preparo = preparoDoTeste();
+        ContaPagarRepository(db(), outbox).insert(c);
+      }
       if (quem.usuarioId()) entrar(*quem.usuarioId());
     }
     return c;
@@ -199,7 +203,8 @@ class CatalogoDeDireitosTest : public VendaFixture {
   };
   PendenciasDeEstoque pendenciasDeEstoque() {
     PendenciasDeEstoque p{QStringLiteral("arm-deposito"), QStringLiteral("arm-vazio"), {}, QStringLiteral("pe-1")};
-    for (const QString& id : {p.deposito, p.vazio})
+    for (const QString& id : {p.deposito, p.vazio}) {
+      const auto preparo = preparoDoTeste();
       db()->insert("armazens", {{"id", id},
                                 {"empresa_id", "empresa-principal"},
                                 {"filial_id", "filial-matriz"},
@@ -209,6 +214,7 @@ class CatalogoDeDireitosTest : public VendaFixture {
                                 {"is_padrao", 0},
                                 {"ativo", 1},
                                 {"criado_em", "2026-01-01T00:00:00"}});
+    }
     RegistroAjusteEstoque r;
     r.armazemId = armazem;
     r.empresaId = QStringLiteral("empresa-principal");
@@ -222,13 +228,19 @@ class CatalogoDeDireitosTest : public VendaFixture {
     UsuarioModel admin;
     admin.id = QStringLiteral("usr-admin");
     admin.isAdmin = true;
-    p.furto = AjusteEstoqueRepository(db(), outbox).registrarAjuste(r, admin).id;
+    {
+      const auto preparo = preparoDoTeste();
+      p.furto = AjusteEstoqueRepository(db(), outbox).registrarAjuste(r, admin).id;
+    }
     PreEntradaModel pre;
     pre.id = p.nota;
     pre.empresaId = QStringLiteral("empresa-principal");
     pre.chaveNfe = QStringLiteral("35260112345678000195550010000000011000000010");
     pre.numeroNfe = QStringLiteral("1");
-    PreEntradaRepository(db(), outbox).salvarPreEntradaCompleta(pre);
+    {
+      const auto preparo = preparoDoTeste();
+      PreEntradaRepository(db(), outbox).salvarPreEntradaCompleta(pre);
+    }
     return p;
   }
 
@@ -248,19 +260,28 @@ class CatalogoDeDireitosTest : public VendaFixture {
     PagamentoIntegracaoModel i(QStringLiteral("empresa-principal"), PaymentProviderType::TEF);
     i.ativo = true;
     i.formasHabilitadas = PagamentoIntegracaoModel::formasPadrao();
-    PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    }
     for (const char* id : {"m-caixa", "m-outra"}) {
       PagamentoTerminalModel m(QStringLiteral("empresa-principal"), PaymentProviderType::TEF,
                                QStringLiteral("EXT-") + id, QString::fromLatin1(id));
       m.id = QString::fromLatin1(id);
       m.integrationId = i.id;
-      PagamentoTerminalRepository(db(), &outbox).save(m);
+      {
+        const auto preparo = preparoDoTeste();
+        PagamentoTerminalRepository(db(), &outbox).save(m);
+      }
     }
     PagamentoTransacaoModel aberta = transacao(PaymentTransactionStatus::PROCESSING);
     aberta.id = QStringLiteral("t-aberta");
     aberta.idempotencyKey = aberta.id;
     aberta.saleId = QStringLiteral("v-em-curso");
-    PagamentoTransacaoRepository(db(), &outbox).save(aberta);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoTransacaoRepository(db(), &outbox).save(aberta);
+    }
   }
 
   std::unique_ptr<ProdutoRepository> produtos;
@@ -289,19 +310,25 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
   const auto reabrir = [&] {
     const std::optional<QString> quem = AuditContext::current().usuarioId();
     AuditContext::clear();
-    db()->execute("UPDATE caixas SET status = 'ABERTO' WHERE id = ? AND status <> 'ABERTO'", {caixa});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute("UPDATE caixas SET status = 'ABERTO' WHERE id = ? AND status <> 'ABERTO'", {caixa});
+    }
     gaveta.carregarCaixaAberto();
     ASSERT_TRUE(gaveta.caixaAtual()) << gaveta.erro().value_or("").toStdString();
     if (quem) entrar(*quem);
   };
   reabrir();
   // one shift definition to be seen
-  db()->insert("caixa_turnos", {{"id", "t-manha"},
-                                {"nome", "Manhã"},
-                                {"horario_inicio", "07:00"},
-                                {"horario_fim", "13:00"},
-                                {"dias_semana", "[1,2,3,4,5]"},
-                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("caixa_turnos", {{"id", "t-manha"},
+                                  {"nome", "Manhã"},
+                                  {"horario_inicio", "07:00"},
+                                  {"horario_fim", "13:00"},
+                                  {"dias_semana", "[1,2,3,4,5]"},
+                                  {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   // a second and a third warehouse of the store, a pending theft and a note to enter, as the
   // program's own work
   auto armazemRepo = std::make_shared<ArmazemRepository>(db(), outbox);
@@ -590,12 +617,18 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
       {"PAYMENT_TECH_LOG_VIEW",
        {},
        [&] {
-         db()->execute(
-             "INSERT INTO integration_logs (id, provider, operacao, request_id, started_at, http_method, "
-             "endpoint, status, criado_em) VALUES ('l1', 'STONE', 'TESTE', 'r1', '2026-01-01T00:00:00.000Z', "
-             "'GET', '/x', 'OK', '2026-01-01T00:00:00.000Z')");
+         {
+           const auto preparo = preparoDoTeste();
+           db()->execute(
+               "INSERT INTO integration_logs (id, provider, operacao, request_id, started_at, http_method, "
+               "endpoint, status, criado_em) VALUES ('l1', 'STONE', 'TESTE', 'r1', '2026-01-01T00:00:00.000Z', "
+               "'GET', '/x', 'OK', '2026-01-01T00:00:00.000Z')");
+         }
          const bool viu = !PagamentoLoggerService::instance().listarLogs(5).isEmpty();
-         db()->execute("DELETE FROM integration_logs WHERE id = 'l1'");
+         {
+           const auto preparo = preparoDoTeste();
+           db()->execute("DELETE FROM integration_logs WHERE id = 'l1'");
+         }
          return viu ? std::nullopt : Recusa("PAYMENT_TECH_LOG_VIEW: nada listado");
        }},
       // reprints, drafts and direct edits
@@ -639,7 +672,10 @@ TEST_F(CatalogoDeDireitosTest, EveryCodeOfTheCatalogueIsCheckedWhereItApplies) {
          bool viu = false;
          for (const AuditLogModel& r : ConsultaAuditoriaService::pagina(trilha, 50, filtro))
            viu |= r.id() == f.id && r.beforeMap() && r.afterMap();
-         db()->execute("DELETE FROM audit_logs WHERE id = ?", {f.id});
+         {
+           const auto preparo = preparoDoTeste();
+           db()->execute("DELETE FROM audit_logs WHERE id = ?", {f.id});
+         }
          return viu ? std::nullopt : Recusa("AUDIT_TECHNICAL_VIEW: sem antes e depois");
        }},
       {"AUDIT_EXPORT",
@@ -853,9 +889,14 @@ TEST_F(CatalogoDeDireitosTest, AnOnAccountSaleNeedsTheRightAndATermThatCoversIt)
                   {"parametros_json", parametros},
                   {"criado_em", "2024-01-01T00:00:00.000Z"}},
                  ConflictAlgorithm::Upsert);
-    db()->execute("DELETE FROM role_permissions WHERE role_id = ?", {id});
-    for (const QString& c : codigos)
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute("DELETE FROM role_permissions WHERE role_id = ?", {id});
+    }
+    for (const QString& c : codigos) {
+      const auto preparo = preparoDoTeste();
       db()->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+    }
     AutorizacaoService::instance().invalidateCache();
   };
   const QString cidaId = usuario(QStringLiteral("cida"), {});

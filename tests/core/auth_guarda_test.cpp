@@ -23,6 +23,7 @@
 #include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/usuarios/perfis_acesso_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ class GuardaTest : public AuthDbTest {
     u.empresaId = empresa;
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     if (!roleId.isEmpty()) u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository().insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository().insert(u);
+    }
     return u.id;
   }
   void entrar(const QString& id) {

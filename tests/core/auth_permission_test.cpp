@@ -10,6 +10,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/pdv_autorizacao_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -211,7 +212,10 @@ class SupervisorTest : public AuthDbTest {
  protected:
   void SetUp() override {
     AuthDbTest::SetUp();
-    db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    }
     role("role-supervisor", "Supervisor", {"PDV_SALE_DISCOUNT", "PDV_REMOVE_ITEM"},
          R"({"max_sale_discount_percent": 15})");
     UsuarioModel sup({}, "Sup", "sup", "", "Supervisor", false);
@@ -219,7 +223,10 @@ class SupervisorTest : public AuthDbTest {
     // the older unsalted form: accepted once, then upgraded
     sup.passwordHash = QString::fromLatin1(QCryptographicHash::hash("s3nha-forte", QCryptographicHash::Sha256).toHex());
     sup.roles = {CargoModel::fromMap({{"id", "role-supervisor"}})};
-    UsuarioRepository().insert(sup);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository().insert(sup);
+    }
     supId = sup.id;
     operador = usuario();
     operador.nome = "Operador";
@@ -291,20 +298,32 @@ TEST_F(SupervisorTest, RefusalsWithTheirTextsAndAuditEvents) {
 
 TEST_F(SupervisorTest, GrantAndItsAuditRowAreWrittenTogetherOrNotAtAll) {
   // the audit row cannot be written: no grant either, and the failure reaches the dialog
-  db()->execute(
-      "CREATE TRIGGER sem_auditoria BEFORE INSERT ON audit_logs WHEN NEW.evento = 'SUPERVISOR_AUTHORIZATION' "
-      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "CREATE TRIGGER sem_auditoria BEFORE INSERT ON audit_logs WHEN NEW.evento = 'SUPERVISOR_AUTHORIZATION' "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  }
   EXPECT_ANY_THROW(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM"));
   EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 0);
-  db()->execute("DROP TRIGGER sem_auditoria");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TRIGGER sem_auditoria");
+  }
 
   // the grant cannot be written: no audit row claims it
-  db()->execute(
-      "CREATE TRIGGER sem_concessao BEFORE INSERT ON supervisor_authorizations "
-      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "CREATE TRIGGER sem_concessao BEFORE INSERT ON supervisor_authorizations "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  }
   EXPECT_ANY_THROW(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM"));
   EXPECT_EQ(eventos("SUPERVISOR_AUTHORIZATION"), 0);
-  db()->execute("DROP TRIGGER sem_concessao");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TRIGGER sem_concessao");
+  }
 
   EXPECT_TRUE(pedir("sup", "s3nha-forte", "PDV_REMOVE_ITEM").success);
   EXPECT_EQ(count("SELECT COUNT(*) FROM supervisor_authorizations"), 1);
@@ -314,9 +333,15 @@ TEST_F(SupervisorTest, GrantAndItsAuditRowAreWrittenTogetherOrNotAtAll) {
 TEST_F(SupervisorTest, AdminLoginWithEmergencyPasswordOnlyWhenSet) {
   UsuarioModel admin({}, "Admin", "admin", "", "Administrador", true);
   admin.passwordHash = PasswordSecurityService::instance().hashPassword("propria");
-  UsuarioRepository().insert(admin);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository().insert(admin);
+  }
   EXPECT_FALSE(pedir("admin", "emergencia", "PDV_REMOVE_ITEM").success);
-  ConfiguracaoRepository().set("senha_emergencia", PasswordSecurityService::instance().hashPassword("emergencia"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set("senha_emergencia", PasswordSecurityService::instance().hashPassword("emergencia"));
+  }
   EXPECT_TRUE(pedir("admin", "emergencia", "PDV_REMOVE_ITEM").success);
   // a master password with the login admin goes through the normal check
   EXPECT_EQ(pedir("admin", "1234", "PDV_REMOVE_ITEM").message, QString::fromUtf8("Usuário ou senha incorretos."));

@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class BalancaCatalogoTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
@@ -36,8 +39,7 @@ TEST_F(BalancaCatalogoTest, AFreshFileHoldsTheBuiltInCatalogueOnceAfterReopening
                      "AND ativo = 1"),
               7);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM balanca_modelos WHERE criado_por = 'SISTEMA' AND excluido_em IS NULL"), 22);
-    EXPECT_EQ(contar("SELECT COUNT(*) FROM balanca_perfis_comunicacao WHERE criado_por = 'SISTEMA' AND ativo = 1"),
-              28);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM balanca_perfis_comunicacao WHERE criado_por = 'SISTEMA' AND ativo = 1"), 28);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM balanca_perfis_comunicacao WHERE perfil_padrao = 1"), 22)
         << "one default per model";
     reabrir();

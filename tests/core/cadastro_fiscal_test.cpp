@@ -18,19 +18,25 @@
 #include "support/direitos_do_teste.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class CadastroFiscalTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     db = DatabaseHelper::instance().database();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
-    db->execute(
-        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
-        "('emp-1', '', 'Mercado Teste', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+          "('emp-1', '', 'Mercado Teste', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    }
   }
   void TearDown() override {
     AuditContext::clear();
@@ -136,7 +142,10 @@ TEST_F(CadastroFiscalTest, APfxWithItsPasswordIsStoredWithEverythingElseInOneSav
 // otherName, one of another base is refused before anything is written, another establishment
 // of the same company is taken, and an expired one is kept with a warning, never a plain success.
 TEST_F(CadastroFiscalTest, ACertificateOfAnotherCompanyIsRefusedAndAnExpiredOneWarns) {
-  db->execute("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'");
+  }
   const QString filial = QStringLiteral("112223330002") + DocumentNormalizer::cnpjCheckDigits("112223330002");
   struct Caso {
     const char* nome;
@@ -187,7 +196,10 @@ TEST_F(CadastroFiscalTest, ACertificateOfAnotherCompanyIsRefusedAndAnExpiredOneW
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
-    db->execute("DELETE FROM empresa_certificado_digital");
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute("DELETE FROM empresa_certificado_digital");
+    }
     TestPfx pfx;
     pfx.commonName = c.commonName;
     pfx.cnpjOtherName = c.otherName;
@@ -271,9 +283,12 @@ TEST_F(CadastroFiscalTest, RefusalsWriteNothing) {
 }
 
 TEST_F(CadastroFiscalTest, AFailedGlobalSettingsWriteUndoesTheSaveAndIsReported) {
-  db->execute(
-      "CREATE TRIGGER recusa_config BEFORE INSERT ON configuracoes WHEN NEW.chave = 'fiscal_ambiente' "
-      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "CREATE TRIGGER recusa_config BEFORE INSERT ON configuracoes WHEN NEW.chave = 'fiscal_ambiente' "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  }
   CadastroFiscalPedido p = pedido();
   p.cscNfce = QStringLiteral("NOVO");
   const CadastroFiscalResultado r = EmpresaCadastroFiscalService().salvar(p);
@@ -314,11 +329,17 @@ TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
             QStringLiteral("O número fiscal não pode ser negativo."));
 
   // a transfer waits for the origin's reserved numbers of this company
-  db->execute("PRAGMA foreign_keys = OFF");
-  db->execute(
-      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, serie_nfce, criado_em, atualizado_em) "
-      "VALUES ('term-a', 'emp-1', 'f', 'Caixa A', '3', '2026-01-01', '2026-01-01'), ('term-b', 'emp-1', 'f', "
-      "'Caixa B', NULL, '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("PRAGMA foreign_keys = OFF");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, serie_nfce, criado_em, atualizado_em) "
+        "VALUES ('term-a', 'emp-1', 'f', 'Caixa A', '3', '2026-01-01', '2026-01-01'), ('term-b', 'emp-1', 'f', "
+        "'Caixa B', NULL, '2026-01-01', '2026-01-01')");
+  }
   // a computer that is not there takes no series
   EXPECT_EQ(
       mensagemDe([&] { repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-x", "3"); }),
@@ -329,7 +350,10 @@ TEST_F(CadastroFiscalTest, SeriesOperationsAuditTheUserAndCompany) {
                 repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-b", "3");
               }).startsWith(QStringLiteral("O terminal de origem possui 1 documento(s)")));
   EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-a"));
-  db->execute("UPDATE fiscal_reserva_numero SET empresa_id = 'outra'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE fiscal_reserva_numero SET empresa_id = 'outra'");
+  }
   repo.transferirSerie("HOMOLOGACAO", "emp-1", "Troca do computador", "65", "term-b", "03");
   EXPECT_EQ(texto("SELECT terminal_id FROM fiscal_sequencia WHERE id = ?", {s.id}), QStringLiteral("term-b"));
   EXPECT_EQ(texto("SELECT serie_nfce FROM loja_computadores WHERE id = 'term-b'"), QStringLiteral("3"));
@@ -381,11 +405,17 @@ TEST_F(CadastroFiscalTest, NaturesInUseAreCountedAndADeletionKeepsTheRow) {
   n.codigo = QStringLiteral("tst-1");
   n.descricao = QStringLiteral("Remessa de teste");
   n.ativo = true;
-  repo.salvar(n);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(n);
+  }
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 0);
-  db->execute(
-      "INSERT INTO fiscal_documento (id, empresa_id, chave_acesso, data_emissao, criado_em, atualizado_em, "
-      "natureza_operacao_id, natureza_operacao) VALUES ('d1', 'emp', 'k1', 'x', 'x', 'x', NULL, 'REMESSA DE TESTE')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_documento (id, empresa_id, chave_acesso, data_emissao, criado_em, atualizado_em, "
+        "natureza_operacao_id, natureza_operacao) VALUES ('d1', 'emp', 'k1', 'x', 'x', 'x', NULL, 'REMESSA DE TESTE')");
+  }
   EXPECT_EQ(repo.verificarUsoEmDocumentos(n.id), 1);  // by its description
   EXPECT_EQ(repo.verificarUsoTotal(n.id), 1);
 

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include <map>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ class CaixaProviderTest : public AuditDbFixture {
   void SetUp() override {
     AuditDbFixture::SetUp();
     auto d = db();
-    d->insert("formas_pagamento", {{"id", "fp-teste-din"},
-                                   {"nome", "Dinheiro Teste"},
-                                   {"tipo", "DINHEIRO"},
-                                   {"icone", "payments"},
-                                   {"cor_hex", "#16A34A"},
-                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("formas_pagamento", {{"id", "fp-teste-din"},
+                                     {"nome", "Dinheiro Teste"},
+                                     {"tipo", "DINHEIRO"},
+                                     {"icone", "payments"},
+                                     {"cor_hex", "#16A34A"},
+                                     {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
     outbox.aoEnfileirar = [this](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
       fila << e.entity + QLatin1Char(' ') + e.operation;
     };
@@ -32,20 +36,26 @@ class CaixaProviderTest : public AuditDbFixture {
 
   void vendaEmDinheiro(const QString& caixaId, const QString& id, qint64 valor) {
     auto d = db();
-    d->insert("vendas", {{"id", id},
-                         {"caixa_id", caixaId},
-                         {"numero_venda", id},
-                         {"data_hora", "2026-01-01T10:00:00.000Z"},
-                         {"subtotal_centavos", valor},
-                         {"total_centavos", valor},
-                         {"status", "FINALIZADA"}});
-    d->insert("venda_pagamentos", {{"id", id + "-p"},
-                                   {"venda_id", id},
-                                   {"forma_pagamento_id", "fp-teste-din"},
-                                   {"forma_pagamento_nome", "Dinheiro Teste"},
-                                   {"valor_centavos", valor},
-                                   {"valor_recebido_centavos", valor},
-                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("vendas", {{"id", id},
+                           {"caixa_id", caixaId},
+                           {"numero_venda", id},
+                           {"data_hora", "2026-01-01T10:00:00.000Z"},
+                           {"subtotal_centavos", valor},
+                           {"total_centavos", valor},
+                           {"status", "FINALIZADA"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                     {"venda_id", id},
+                                     {"forma_pagamento_id", "fp-teste-din"},
+                                     {"forma_pagamento_nome", "Dinheiro Teste"},
+                                     {"valor_centavos", valor},
+                                     {"valor_recebido_centavos", valor},
+                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    }
   }
 
   qint64 divergencias() {
@@ -83,13 +93,15 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
                 {"fp-t-cre", "Cartão de Crédito", "CARTAO_CREDITO"},
                 {"fp-t-vale", "Vale Alimentação / Refeição", "VALE"},
                 {"fp-t-out", "Outros", "OUTROS"}};
-  for (const auto& f : formas)
+  for (const auto& f : formas) {
+    const auto preparo = preparoDoTeste();
     d->insert("formas_pagamento", {{"id", f.id},
                                    {"nome", QString::fromUtf8(f.nome)},
                                    {"tipo", f.tipo},
                                    {"icone", "payments"},
                                    {"cor_hex", "#16A34A"},
                                    {"criado_em", "2026-01-01"}});
+  }
   std::map<QString, QVariantMap> caixasEnviados;
   outbox.aoEnfileirar = [&](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
     if (e.entity == QStringLiteral("caixas")) caixasEnviados[e.operation] = e.row;
@@ -100,20 +112,26 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
   int n = 0;
   const auto venda = [&](const char* forma, qint64 valor) {
     const QString id = QStringLiteral("v-%1").arg(++n);
-    d->insert("vendas", {{"id", id},
-                         {"caixa_id", caixaId},
-                         {"numero_venda", id},
-                         {"data_hora", "2026-01-01T10:00:00.000Z"},
-                         {"subtotal_centavos", valor},
-                         {"total_centavos", valor},
-                         {"status", "FINALIZADA"}});
-    d->insert("venda_pagamentos", {{"id", id + "-p"},
-                                   {"venda_id", id},
-                                   {"forma_pagamento_id", forma},
-                                   {"forma_pagamento_nome", forma},
-                                   {"valor_centavos", valor},
-                                   {"valor_recebido_centavos", valor},
-                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("vendas", {{"id", id},
+                           {"caixa_id", caixaId},
+                           {"numero_venda", id},
+                           {"data_hora", "2026-01-01T10:00:00.000Z"},
+                           {"subtotal_centavos", valor},
+                           {"total_centavos", valor},
+                           {"status", "FINALIZADA"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                     {"venda_id", id},
+                                     {"forma_pagamento_id", forma},
+                                     {"forma_pagamento_nome", forma},
+                                     {"valor_centavos", valor},
+                                     {"valor_recebido_centavos", valor},
+                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
+    }
   };
   venda("fp-teste-din", 2890);
   venda("fp-t-pix", 2000);
@@ -223,7 +241,10 @@ TEST_F(CaixaProviderTest, OpeningTheDatabaseRecomputesTheOpenSessionsOnly) {
     aberto = p.caixaAtual()->id;
   }
   vendaEmDinheiro(aberto, QStringLiteral("v2"), 250);  // written without a recompute
-  db()->execute(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = 1 WHERE id = ?"), {fechado});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE caixas SET valor_esperado_centavos = 1 WHERE id = ?"), {fechado});
+  }
   DatabaseHelper::instance().close();
 
   auto d = db();
@@ -238,14 +259,17 @@ TEST_F(CaixaProviderTest, OpeningTheDatabaseRecomputesTheOpenSessionsOnly) {
 TEST_F(CaixaProviderTest, ShiftsListedByStartThenNameWithoutTheDeletedOnes) {
   auto d = db();
   const auto turno = [&](const char* id, const char* nome, const char* inicio, int ativo, const QVariant& deletado) {
-    d->insert("caixa_turnos", {{"id", id},
-                               {"nome", nome},
-                               {"horario_inicio", inicio},
-                               {"horario_fim", "23:00"},
-                               {"dias_semana", "[1,2]"},
-                               {"ativo", ativo},
-                               {"criado_em", "2026-01-01T00:00:00.000Z"},
-                               {"deletado_em", deletado}});
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("caixa_turnos", {{"id", id},
+                                 {"nome", nome},
+                                 {"horario_inicio", inicio},
+                                 {"horario_fim", "23:00"},
+                                 {"dias_semana", "[1,2]"},
+                                 {"ativo", ativo},
+                                 {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                 {"deletado_em", deletado}});
+    }
   };
   EXPECT_TRUE(TurnoCaixaRepository(d).getAll().isEmpty());
   turno("t1", "Tarde", "13:00", 1, {});

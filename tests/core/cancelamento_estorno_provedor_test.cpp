@@ -25,6 +25,7 @@
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -40,11 +41,17 @@ class CancelamentoPeloProvedorTest : public CancelamentoFixture {
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-cancelamento"));
     stone.start();
-    ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1/");
+    }
     PagamentoIntegracaoModel i(QStringLiteral("empresa-principal"), PaymentProviderType::STONE);
     i.ativo = true;
     i.stoneApiKey = QStringLiteral("sk_teste_cancelamento");
-    PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoIntegracaoRepository(db(), &outbox).save(i);
+    }
     PagamentoProvedorContexto ctx;
     ctx.database = db();
     ctx.outbox = &outbox;
@@ -88,7 +95,10 @@ class CancelamentoPeloProvedorTest : public CancelamentoFixture {
     t.status = PS::APPROVED;
     t.providerOrderId = QStringLiteral("ord-1");
     t.providerTransactionId = QStringLiteral("stx-1");
-    hub->transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(t);
+    }
     VendaPagamentoModel p = pagamento(QStringLiteral("Cartão de Crédito"), 2500);
     p.tipoIntegracao = QStringLiteral("1");
     p.paymentTransactionId = t.id;
@@ -319,10 +329,13 @@ TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
 TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClosedSession) {
   const VendaModel v = vender({pagamento(QStringLiteral("Dinheiro"), 2500)});
   CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
-  db()->rawUpdate(
-      "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
-      "diferenca_centavos = 0 WHERE id = ? AND status = 'ABERTO'",
-      {caixa});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(
+        "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
+        "diferenca_centavos = 0 WHERE id = ? AND status = 'ABERTO'",
+        {caixa});
+  }
   const DbRow antes = db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0);
   CancellationOrchestrator o(deps());
   const CancelamentoVendaModel r = o.executarCancelamento(std::nullopt, o.montarPlanoCancelamento(v.id), "x",
@@ -340,11 +353,14 @@ TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClos
   EXPECT_EQ(statusVenda(v.id), QStringLiteral("RECONCILIACAO_NECESSARIA"));
 
   // a drawer opened: the retry pays from it
-  db()->insert("caixas", {{"id", "caixa-hoje"},
-                          {"data_abertura", "2026-01-02T08:00:00.000Z"},
-                          {"valor_abertura_centavos", 10000},
-                          {"status", "ABERTO"},
-                          {"filial_id", "filial-matriz"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("caixas", {{"id", "caixa-hoje"},
+                            {"data_abertura", "2026-01-02T08:00:00.000Z"},
+                            {"valor_abertura_centavos", 10000},
+                            {"status", "ABERTO"},
+                            {"filial_id", "filial-matriz"}});
+  }
   const CancelamentoVendaModel segunda =
       o.executarCancelamento(QStringLiteral("caixa-hoje"), o.montarPlanoCancelamento(v.id), "x", "Cliente desistiu",
                              operador, std::nullopt, {});
@@ -370,7 +386,10 @@ TEST_F(CancelamentoPeloProvedorTest, AReleasedCancellationRefundsTheCashiersCard
     u.empresaId = QStringLiteral("empresa-principal");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     u.roles = {CargoModel::fromMap({{"id", perfilId}})};
-    UsuarioRepository(d).insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(d).insert(u);
+    }
     return *UsuarioRepository(d).getById(u.id);
   };
   const UsuarioModel cida = usuario("cida", "role-operador-caixa");

@@ -10,6 +10,7 @@
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
 #include "services/sync_service/sync_outbox_repository.h"
+#include "support/preparo_do_teste.h"
 #include "venda_fixture.h"
 
 // Payments answered as a test scripts them: the refunded copy, or an exception.
@@ -80,15 +81,19 @@ class CancelamentoFixture : public VendaFixture {
     produto(QStringLiteral("p1"), 10);
     produto(QStringLiteral("p2"), 10);
     caixa = abrirCaixa();
-    db()->insert("clientes", {{"id", "cli-1"},
-                              {"nome", "Cliente Fiel"},
-                              {"limite_credito_centavos", 1000000},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("clientes", {{"id", "cli-1"},
+                                {"nome", "Cliente Fiel"},
+                                {"limite_credito_centavos", 1000000},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
     VendaModel v = venda({item(QStringLiteral("p1"), 2, 1000), item(QStringLiteral("p2"), 1, 500)}, caixa);
     v.clienteId = QStringLiteral("cli-1");
     v.clienteNome = QStringLiteral("Cliente Fiel");
     v.pagamentos = pagamentosVenda.isEmpty() ? QList<VendaPagamentoModel>{pagamento(QStringLiteral("Dinheiro"), 2500)}
                                              : pagamentosVenda;
+    const auto preparo = preparoDoTeste();
     return repo().finalizarVenda(v, false);
   }
 
@@ -103,7 +108,10 @@ class CancelamentoFixture : public VendaFixture {
     t.amountCents = valor;
     t.paymentMethodTipo = QStringLiteral("CREDITO");
     t.status = status;
-    PagamentoTransacaoRepository(db(), &outbox).save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoTransacaoRepository(db(), &outbox).save(t);
+    }
     return t;
   }
 

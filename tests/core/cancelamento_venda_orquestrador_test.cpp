@@ -13,6 +13,7 @@
 #include "services/financeiro/fluxo_caixa_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -318,30 +319,39 @@ class CancelamentoFiscalTest : public CancelamentoOrquestradorTest {
       e.id = QStringLiteral("emp-fiscal");
       e.cnpj = QStringLiteral("12345678000190");
       e.razaoSocial = QStringLiteral("Mercado Teste");
-      EmpresaRepository(db()).salvar(e);
+      {
+        const auto preparo = preparoDoTeste();
+        EmpresaRepository(db()).salvar(e);
+      }
       empresa = EmpresaRepository(db()).getEmpresaPrincipal();
     }
     ASSERT_TRUE(empresa.has_value());
-    db()->insert("empresa_certificado_digital", {{"id", "cert-1"},
-                                                 {"empresa_id", empresa->id},
-                                                 {"nome_arquivo", "a1.pfx"},
-                                                 {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                                 {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("empresa_certificado_digital", {{"id", "cert-1"},
+                                                   {"empresa_id", empresa->id},
+                                                   {"nome_arquivo", "a1.pfx"},
+                                                   {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                                   {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   void documentoAutorizado(const VendaModel& v) {
-    db()->insert("fiscal_documento", {{"id", "doc-1"},
-                                      {"empresa_id", empresa->id},
-                                      {"venda_id", v.id},
-                                      {"modelo", "65"},
-                                      {"serie", "1"},
-                                      {"numero", 123},
-                                      {"chave_acesso", chave},
-                                      {"ambiente", "HOMOLOGACAO"},
-                                      {"status_fiscal", "AUTORIZADO"},
-                                      {"protocolo_autorizacao", "135260000000000"},
-                                      {"data_emissao", "2026-01-01T10:00:00.000Z"},
-                                      {"criado_em", "2026-01-01T10:00:00.000Z"},
-                                      {"atualizado_em", "2026-01-01T10:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("fiscal_documento", {{"id", "doc-1"},
+                                        {"empresa_id", empresa->id},
+                                        {"venda_id", v.id},
+                                        {"modelo", "65"},
+                                        {"serie", "1"},
+                                        {"numero", 123},
+                                        {"chave_acesso", chave},
+                                        {"ambiente", "HOMOLOGACAO"},
+                                        {"status_fiscal", "AUTORIZADO"},
+                                        {"protocolo_autorizacao", "135260000000000"},
+                                        {"data_emissao", "2026-01-01T10:00:00.000Z"},
+                                        {"criado_em", "2026-01-01T10:00:00.000Z"},
+                                        {"atualizado_em", "2026-01-01T10:00:00.000Z"}});
+    }
   }
   std::optional<EmpresaModel> empresa;
   const QString chave = QStringLiteral("35260112345678000190650010000001231000001237");
@@ -428,8 +438,11 @@ TEST_F(CancelamentoFiscalTest, ADocumentHeldByAnotherTillIsNotSent) {
   const VendaModel v = vender();
   documentoAutorizado(v);
   const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-  db()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = 'doc-1'"),
-                  {ate});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = 'doc-1'"),
+                    {ate});
+  }
   CancellationOrchestrator o(deps());
   const CancelamentoVendaModel r = executar(o, v.id);
   EXPECT_TRUE(fiscal.pedidos.isEmpty());
@@ -448,10 +461,14 @@ TEST_F(CancelamentoFiscalTest, ADocumentHeldByAnotherTillIsNotSent) {
 TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
   const VendaModel v = vender({pagamento(QStringLiteral("Fiado / Crédito Loja"), 2500)});
   ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ?", {v.id}), 1);
-  db()->execute(
-      "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = valor_centavos WHERE venda_id = ? AND "
-      "status <> 'RECEBIDO'",
-      {v.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "UPDATE contas_receber SET status = 'RECEBIDO', valor_recebido_centavos = valor_centavos WHERE venda_id = ? "
+        "AND "
+        "status <> 'RECEBIDO'",
+        {v.id});
+  }
   CancellationOrchestrator o(deps());
   const CancellationPlan p = o.montarPlanoCancelamento(v.id);
   ASSERT_TRUE(p.isBlocked());
@@ -484,20 +501,28 @@ TEST_F(CancelamentoOrquestradorTest, ABlockedPlanStoresNothing) {
 TEST_F(CancelamentoOrquestradorTest, TheRefundCeilingBoundsTheCancellationsMoneyBack) {
   auto d = db();
   const auto perfil = [&](const QString& id, const QStringList& codigos, const QString& parametros) {
-    d->insert("roles", {{"id", id},
-                        {"nome", id},
-                        {"ativo", 1},
-                        {"parametros_json", parametros},
-                        {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("roles", {{"id", id},
+                          {"nome", id},
+                          {"ativo", 1},
+                          {"parametros_json", parametros},
+                          {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    }
+    for (const QString& c : codigos) {
+      const auto preparo = preparoDoTeste();
       d->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+    }
   };
   const auto usuario = [&](const QString& login, const QString& perfilId) {
     UsuarioModel u({}, login, login, "", "Operador", false);
     u.empresaId = QStringLiteral("empresa-principal");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     u.roles = {CargoModel::fromMap({{"id", perfilId}})};
-    UsuarioRepository(d).insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(d).insert(u);
+    }
     return *UsuarioRepository(d).getById(u.id);
   };
   perfil("r-20", {"SALE_CANCEL"}, R"({"max_refund_amount": 20})");
@@ -587,10 +612,13 @@ TEST_F(CancelamentoOrquestradorTest, TheCashBookGivesBackEverySaleAsItsMoneyGoes
   produto(QStringLiteral("p1"), 100);
   produto(QStringLiteral("p2"), 100);
   caixa = abrirCaixa();
-  db()->insert("clientes", {{"id", "cli-1"},
-                            {"nome", "Cliente Fiel"},
-                            {"limite_credito_centavos", 1000000},
-                            {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("clientes", {{"id", "cli-1"},
+                              {"nome", "Cliente Fiel"},
+                              {"limite_credito_centavos", 1000000},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   struct Caso {
     const char* nome;
     QList<std::pair<QString, qint64>> pagamentos;
@@ -616,7 +644,10 @@ TEST_F(CancelamentoOrquestradorTest, TheCashBookGivesBackEverySaleAsItsMoneyGoes
     for (const auto& [nome, valor] : c.pagamentos) v.pagamentos << pagamento(nome, valor);
     // an on-account sale is told by its method's kind, or by the sale's method
     if (c.pagamentos.first().first.startsWith(QStringLiteral("Fiado"))) v.formaPagamento = c.pagamentos.first().first;
-    v = repo().finalizarVenda(v, false);
+    {
+      const auto preparo = preparoDoTeste();
+      v = repo().finalizarVenda(v, false);
+    }
     EXPECT_EQ(livroDaVenda(*db(), v.id), c.vendido);
 
     DevolucaoVendaModel d;

@@ -7,11 +7,14 @@
 #include "venda_fixture.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class CancelamentoVendaRepositoryTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   CancelamentoVendaModel registro(const QString& venda, const QDateTime& inicio) {
     CancelamentoVendaModel c({}, QStringLiteral("empresa-principal"), venda, StatusCancelamentoVenda::PROCESSING,
                              QStringLiteral("Duplicidade"), QStringLiteral("Duplicidade"), QStringLiteral("Ana"),

@@ -18,6 +18,7 @@
 #include "services/policy/operation_policy_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ TEST(ClienteModelTest, RowIsNormalised) {
 
 class ClientesDbTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));

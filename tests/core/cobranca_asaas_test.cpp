@@ -8,6 +8,7 @@
 #include "repositories/cobranca_registros_repository.h"
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "services/cobranca/cobranca_hub_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -297,14 +298,20 @@ TEST_F(CobrancaAsaasTest, AChargePaidAfterItsCancellationIsPaidAndNoNewChargeGoe
   const QString fraseAntes = ProtecaoSegredos::passphrase();
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-cobranca-02"));
   const auto restaurar = qScopeGuard([&] { ProtecaoSegredos::setPassphrase(fraseAntes); });
-  CobrancaIntegracaoRepository(db()).save(config);
-  db()->insert("contas_receber", {{"id", "cr-1"},
-                                  {"descricao", "Mensalidade dezembro"},
-                                  {"valor_centavos", 15050},
-                                  {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                  {"data_vencimento", "2026-12-20T12:00:00.000Z"},
-                                  {"status", "PENDENTE"},
-                                  {"criado_em", "2026-12-01T12:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaIntegracaoRepository(db()).save(config);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("contas_receber", {{"id", "cr-1"},
+                                    {"descricao", "Mensalidade dezembro"},
+                                    {"valor_centavos", 15050},
+                                    {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                    {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+                                    {"status", "PENDENTE"},
+                                    {"criado_em", "2026-12-01T12:00:00.000Z"}});
+  }
   conta.empresaId = QStringLiteral("emp-1");
   CobrancaHubService hub(db(), &fila);
   hub.registrarAdaptador(CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx));
@@ -316,7 +323,10 @@ TEST_F(CobrancaAsaasTest, AChargePaidAfterItsCancellationIsPaidAndNoNewChargeGoe
   t.status = CobrancaStatus::PENDENTE;
   t.gatewayPaymentId = QStringLiteral("pay_1");
   t.valorCentavos = 15050;
-  CobrancaTransacaoRepository(db()).save(t);
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaTransacaoRepository(db()).save(t);
+  }
 
   provedor.enfileirar("DELETE", "/v3/payments/pay_1", json(200, R"({"deleted":true,"id":"pay_1"})"));
   ASSERT_TRUE(hub.cancelarCobranca(t));

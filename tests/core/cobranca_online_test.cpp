@@ -11,6 +11,7 @@
 #include "repositories/cobranca_registros_repository.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/empresa/frase_protecao_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -25,11 +26,14 @@ class CobrancaOnlineTest : public AuditDbFixture {
     hub_ = std::make_unique<CobrancaHubService>(db(), &fila_);
     hub_->registrarAdaptador(CobrancaProvedor::ASAAS, asaas_);
     hub_->registrarAdaptador(CobrancaProvedor::EFI_BANK, efi_);
-    db()->insert("clientes", {{"id", "cli-1"},
-                              {"nome", "Padaria Central"},
-                              {"cpf_cnpj", "12.ABC.345/01DE-35"},
-                              {"criado_em", "2026-12-01T08:00:00.000Z"},
-                              {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("clientes", {{"id", "cli-1"},
+                                {"nome", "Padaria Central"},
+                                {"cpf_cnpj", "12.ABC.345/01DE-35"},
+                                {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    }
   }
   void TearDown() override {
     ProtecaoSegredos::setPassphrase(fraseAntes_);
@@ -43,18 +47,24 @@ class CobrancaOnlineTest : public AuditDbFixture {
                                         .provedor = p,
                                         .ativo = ativo,
                                         .apiKey = QStringLiteral(" chave-%1 ").arg(static_cast<int>(p))});
-    CobrancaIntegracaoRepository(db()).save(c);
+    {
+      const auto preparo = preparoDoTeste();
+      CobrancaIntegracaoRepository(db()).save(c);
+    }
     return c;
   }
   ContaReceberModel conta(const QString& id, const std::optional<QString>& cliente = QStringLiteral("cli-1")) {
-    db()->insert("contas_receber", {{"id", id},
-                                    {"descricao", "Mensalidade"},
-                                    {"cliente_id", cliente ? QVariant(*cliente) : QVariant()},
-                                    {"valor_centavos", 15029},
-                                    {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                    {"data_vencimento", "2026-12-20T12:00:00.000Z"},
-                                    {"status", "PENDENTE"},
-                                    {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("contas_receber", {{"id", id},
+                                      {"descricao", "Mensalidade"},
+                                      {"cliente_id", cliente ? QVariant(*cliente) : QVariant()},
+                                      {"valor_centavos", 15029},
+                                      {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                      {"data_vencimento", "2026-12-20T12:00:00.000Z"},
+                                      {"status", "PENDENTE"},
+                                      {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    }
     ContaReceberModel c;
     c.id = id;
     c.empresaId = QStringLiteral("emp-1");
@@ -203,20 +213,35 @@ TEST_F(CobrancaOnlineTest, TheDefaultGatewayOfAModalityIsOnePerCompanyAndNeverAn
   for (const auto& g : repo.getAll("emp-1")) nomes << CobrancaNomes::nome(g.provedor);
   EXPECT_EQ(nomes, (QStringList{"ASAAS", "EFI_BANK", "PAGARME"}));
 
-  repo.setPadraoModalidade("emp-2", "PIX", CobrancaProvedor::ASAAS);
-  repo.setPadraoModalidade("emp-1", "PIX", CobrancaProvedor::ASAAS);
-  repo.setPadraoModalidade("emp-1", "pix", CobrancaProvedor::PAGARME);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-2", "PIX", CobrancaProvedor::ASAAS);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "PIX", CobrancaProvedor::ASAAS);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "pix", CobrancaProvedor::PAGARME);
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM cobranca_integracoes WHERE empresa_id = 'emp-1' AND provedor_padrao_pix = 1"),
             1);
   EXPECT_EQ(repo.getProvedorPadraoPara("emp-1", "pix")->provedor, CobrancaProvedor::PAGARME);
   // the other company keeps its own default
   EXPECT_TRUE(repo.getByProvedor("emp-2", CobrancaProvedor::ASAAS)->provedorPadraoPix);
   // a modality without a flag set gives any active gateway; "ASSINATURA" changes nothing
-  repo.setPadraoModalidade("emp-1", "ASSINATURA", CobrancaProvedor::PAGARME);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "ASSINATURA", CobrancaProvedor::PAGARME);
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM cobranca_integracoes WHERE provedor_padrao_recorrencia = 1"), 0);
   EXPECT_NE(repo.getProvedorPadraoPara("emp-1", "BOLETO")->provedor, CobrancaProvedor::EFI_BANK);
   // an inactive gateway flagged as the default is passed over
-  repo.setPadraoModalidade("emp-1", "BOLETO", CobrancaProvedor::EFI_BANK);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "BOLETO", CobrancaProvedor::EFI_BANK);
+  }
   EXPECT_NE(repo.getProvedorPadraoPara("emp-1", "BOLETO")->provedor, CobrancaProvedor::EFI_BANK);
   EXPECT_FALSE(repo.getByProvedor("emp-1", CobrancaProvedor::EFI_BANK)->ativo);
 }
@@ -226,7 +251,10 @@ TEST_F(CobrancaOnlineTest, CredentialsAreSealedAtRestAndAnUnreadableOneNeverReac
   auto c = gateway(CobrancaProvedor::ASAAS, true);
   c.clientSecret = QStringLiteral("segredo-do-cliente");
   c.clientId = QStringLiteral("client-publico");
-  repo.save(c);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(c);
+  }
   const auto guardado = [&](const char* col) {
     return db()
         ->rawQuery(QStringLiteral("SELECT %1 FROM cobranca_integracoes WHERE id = ?").arg(QLatin1String(col)), {c.id})
@@ -243,11 +271,17 @@ TEST_F(CobrancaOnlineTest, CredentialsAreSealedAtRestAndAnUnreadableOneNeverReac
   // plain and legacy values read as they are and are sealed at the next save
   for (const QString& legado :
        {QStringLiteral("chave-em-claro"), CredentialEncryptionService::legadoV2("chave-antiga")}) {
-    db()->rawUpdate(QStringLiteral("UPDATE cobranca_integracoes SET api_key = ? WHERE id = ?"), {legado, c.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE cobranca_integracoes SET api_key = ? WHERE id = ?"), {legado, c.id});
+    }
     const auto lido = repo.getByProvedor("emp-1", CobrancaProvedor::ASAAS);
     ASSERT_TRUE(lido);
     EXPECT_EQ(*lido->apiKey, legado.startsWith("ENC::") ? "chave-antiga" : "chave-em-claro");
-    repo.save(*lido);
+    {
+      const auto preparo = preparoDoTeste();
+      repo.save(*lido);
+    }
     EXPECT_TRUE(guardado("api_key").startsWith(QLatin1String("enc:v1:")));
     EXPECT_EQ(repo.getByProvedor("emp-1", CobrancaProvedor::ASAAS)->apiKey, lido->apiKey);
   }
@@ -274,8 +308,14 @@ TEST_F(CobrancaOnlineTest, AChargeIsStoredAndWrittenBackToTheReceivableWithItsOu
   gateway(CobrancaProvedor::ASAAS, true);
   gateway(CobrancaProvedor::EFI_BANK, true);
   const CobrancaIntegracaoRepository repo(db());
-  repo.setPadraoModalidade("emp-1", "BOLETO", CobrancaProvedor::EFI_BANK);
-  repo.setPadraoModalidade("emp-1", "LINK", CobrancaProvedor::ASAAS);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "BOLETO", CobrancaProvedor::EFI_BANK);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.setPadraoModalidade("emp-1", "LINK", CobrancaProvedor::ASAAS);
+  }
 
   const struct {
     const char* modalidade;
@@ -430,10 +470,13 @@ TEST_F(CobrancaOnlineTest, AReceivableWithALiveOrPaidChargeRefusesAnother) {
 
 TEST_F(CobrancaOnlineTest, AReceivableWithoutAKnownCustomerIsBilledToTheGeneralCustomerWithNoInventedDocument) {
   gateway(CobrancaProvedor::ASAAS, true);
-  db()->insert("clientes", {{"id", "cli-sem-doc"},
-                            {"nome", "Sem Documento"},
-                            {"criado_em", "2026-12-01T08:00:00.000Z"},
-                            {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("clientes", {{"id", "cli-sem-doc"},
+                              {"nome", "Sem Documento"},
+                              {"criado_em", "2026-12-01T08:00:00.000Z"},
+                              {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  }
   const struct {
     std::optional<QString> cliente;
     const char* id;
@@ -451,7 +494,10 @@ TEST_F(CobrancaOnlineTest, AReceivableWithoutAKnownCustomerIsBilledToTheGeneralC
 TEST_F(CobrancaOnlineTest, SubscriptionsAreListedForTheCompanyAskedAndCancelledByTheOperator) {
   gateway(CobrancaProvedor::ASAAS, true);
   gateway(CobrancaProvedor::EFI_BANK, true);
-  CobrancaIntegracaoRepository(db()).setPadraoModalidade("emp-1", "CARTAO", CobrancaProvedor::EFI_BANK);
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaIntegracaoRepository(db()).setPadraoModalidade("emp-1", "CARTAO", CobrancaProvedor::EFI_BANK);
+  }
   CobrancaContratoRecorrenteModel c;
   c.empresaId = QStringLiteral("emp-1");
   c.clienteId = QStringLiteral("cli-1");
@@ -463,7 +509,10 @@ TEST_F(CobrancaOnlineTest, SubscriptionsAreListedForTheCompanyAskedAndCancelledB
   CobrancaContratoRecorrenteModel outra = c;
   outra.id = QStringLiteral("de-outra-empresa");
   outra.empresaId = QStringLiteral("empresa-principal");
-  CobrancaContratoRecorrenteRepository(db()).save(outra);
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaContratoRecorrenteRepository(db()).save(outra);
+  }
 
   const auto lista = hub_->listarContratos("emp-1", " padaria ", "TODOS");
   ASSERT_EQ(lista.size(), 1);
@@ -482,11 +531,26 @@ TEST_F(CobrancaOnlineTest, SubscriptionsAreListedForTheCompanyAskedAndCancelledB
 
 TEST_F(CobrancaOnlineTest, ACustomerIsLinkedOncePerCompanyGatewayAndEnvironment) {
   const ClienteGatewayVinculoRepository links(db());
-  links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "cus_1");
-  links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "cus_2");
-  links.vincularCliente("PRODUCAO", QStringLiteral("cli-1"), "emp-1", "cus_prod");
-  links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-2", "cus_outra");
-  links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "pg_1", CobrancaProvedor::PAGARME);
+  {
+    const auto preparo = preparoDoTeste();
+    links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "cus_1");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "cus_2");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    links.vincularCliente("PRODUCAO", QStringLiteral("cli-1"), "emp-1", "cus_prod");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-2", "cus_outra");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    links.vincularCliente("SANDBOX", QStringLiteral("cli-1"), "emp-1", "pg_1", CobrancaProvedor::PAGARME);
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM cliente_gateway_vinculos"), 4);
   EXPECT_EQ(links.obterRemoteCustomerId("SANDBOX", QStringLiteral("cli-1"), "emp-1").value_or(""), "cus_2");
   EXPECT_EQ(links.obterRemoteCustomerId("PRODUCAO", QStringLiteral("cli-1"), "emp-1").value_or(""), "cus_prod");

@@ -7,6 +7,7 @@
 #include "repositories/usuario_repository.h"
 #include "services/auth/login_flow_service.h"
 #include "services/auth/primeiro_acesso_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -35,7 +36,10 @@ TEST_F(CompanyDocumentLookupTest, UserOfTheCompanyIsFoundByTheCnpjInAnyCase) {
   UsuarioRepository repo;
   UsuarioModel u({}, "Caixa", "caixa", "", "Operador", false);
   u.empresaId = kCnpjComLetras;
-  repo.insert(u);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.insert(u);
+  }
   const auto achado = repo.getByLoginNoContextoEmpresa("12.abc.345/01de-35", "emp-nova", "caixa");
   ASSERT_TRUE(achado.has_value());
   EXPECT_EQ(achado->empresaId, kCnpjComLetras);

@@ -16,11 +16,14 @@
 #include "repositories/produto_fornecedor_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class ComprasTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   FornecedorRepository fornecedores() { return FornecedorRepository(db(), outbox); }
   PedidoCompraRepository pedidos() { return PedidoCompraRepository(db(), outbox); }
   PedidoCompraRecebimentoRepository recebimentos() { return PedidoCompraRecebimentoRepository(db(), outbox); }
@@ -29,7 +32,10 @@ class ComprasTest : public VendaFixture {
 
   QString fornecedor(const QString& id, const QString& razao = QStringLiteral("Distribuidora")) {
     FornecedorModel f(razao, id);
-    fornecedores().insert(f);
+    {
+      const auto preparo = preparoDoTeste();
+      fornecedores().insert(f);
+    }
     return id;
   }
   static PedidoCompraItemModel linha(const QString& produto, double qtd, qint64 custo) {
@@ -88,15 +94,21 @@ TEST_F(ComprasTest, SupplierWritesQueueOneRowEachByTheSyncIdAndTheRemoverIsTheLo
   const QString canonico = cnpjAlfanumerico();
   letras.cnpjCpf = canonico.left(2) + "." + canonico.mid(2, 3).toLower() + "." + canonico.mid(5, 3) + "/" +
                    canonico.mid(8, 4) + "-" + canonico.right(2);
-  fornecedores().insert(letras);
+  {
+    const auto preparo = preparoDoTeste();
+    fornecedores().insert(letras);
+  }
   EXPECT_EQ(linhaDe(QStringLiteral("fornecedores"), QStringLiteral("forn-2")).value("cnpj_cpf").toString(), canonico);
   ASSERT_TRUE(fornecedores().getFornecedorByCnpjCpf(*letras.cnpjCpf));
   EXPECT_EQ(fornecedores().getFornecedorByCnpjCpf(*letras.cnpjCpf)->id, QStringLiteral("forn-2"));
   // a row pulled with its mask is found by the bare digits too
-  db()->insert(QStringLiteral("fornecedores"), {{"id", "forn-puxado"},
-                                                {"razao_social", "Puxado"},
-                                                {"cnpj_cpf", "98.765.432/0001-10"},
-                                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("fornecedores"), {{"id", "forn-puxado"},
+                                                  {"razao_social", "Puxado"},
+                                                  {"cnpj_cpf", "98.765.432/0001-10"},
+                                                  {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   ASSERT_TRUE(fornecedores().getFornecedorByCnpjCpf(QStringLiteral("98765432000110")));
 
   f.nomeFantasia = QStringLiteral("Sul");
@@ -137,8 +149,11 @@ TEST_F(ComprasTest, SupplierRecordsReadServerKeysAndAnUnparsableTimeFailsTheWhol
   EXPECT_EQ(FornecedorModel(QString(), QStringLiteral("abc"), QStringLiteral("   ")).syncId, QStringLiteral("abc"));
 
   fornecedor(QStringLiteral("forn-ok"));
-  db()->insert(QStringLiteral("fornecedores"),
-               {{"id", "forn-ruim"}, {"razao_social", "Zeta"}, {"criado_em", "ontem à tarde"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("fornecedores"),
+                 {{"id", "forn-ruim"}, {"razao_social", "Zeta"}, {"criado_em", "ontem à tarde"}});
+  }
   try {
     fornecedores().getFornecedores(false);
     FAIL() << "a list with an unreadable row must fail";
@@ -158,7 +173,10 @@ TEST_F(ComprasTest, AnOrderIsItsHeaderAndExactlyTheGivenLinesWithRecomputedTotal
   PedidoCompraItemModel a = linha(QStringLiteral("pa"), 1, 100);
   PedidoCompraItemModel b = linha(QStringLiteral("pb"), 1, 250);
   fila.clear();
-  pedidos().salvarPedido(p, {a, b});
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(p, {a, b});
+  }
   auto lido = pedidos().getPedidoPorId(p.id);
   ASSERT_TRUE(lido);
   EXPECT_EQ(lido->totalItensCentavos, 350);
@@ -169,7 +187,10 @@ TEST_F(ComprasTest, AnOrderIsItsHeaderAndExactlyTheGivenLinesWithRecomputedTotal
 
   // one line fewer: exactly the new lines, the dropped one leaves the server too
   fila.clear();
-  pedidos().salvarPedido(*lido, {a});
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(*lido, {a});
+  }
   lido = pedidos().getPedidoPorId(p.id);
   ASSERT_EQ(lido->itens.size(), 1);
   EXPECT_EQ(lido->itens.first().id, a.id);
@@ -186,11 +207,20 @@ TEST_F(ComprasTest, AnOrderIsItsHeaderAndExactlyTheGivenLinesWithRecomputedTotal
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), {falho.id}), 0);
 
   // the placeholder supplier is made once and left as it is
-  db()->rawUpdate(QStringLiteral("UPDATE fornecedores SET observacoes = 'mantido' WHERE id = 'SEM_FORNECEDOR'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE fornecedores SET observacoes = 'mantido' WHERE id = 'SEM_FORNECEDOR'"));
+  }
   PedidoCompraModel semFornecedor = pedido(QStringLiteral("PC-2026-0003"));
   semFornecedor.fornecedorId = FornecedorPadrao::kId;
-  pedidos().salvarPedido(semFornecedor, {a});
-  pedidos().salvarPedido(semFornecedor, {a});
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(semFornecedor, {a});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(semFornecedor, {a});
+  }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fornecedores WHERE id = 'SEM_FORNECEDOR' AND observacoes = "
                                   "'mantido'")),
             1);
@@ -203,20 +233,32 @@ TEST_F(ComprasTest, NumbersCountTheYearAndANumberTakenMeanwhileMovesToTheNextFre
   for (int i = 1; i <= 12; ++i) {
     PedidoCompraModel p =
         pedido(numero(ano, i), i == 5 ? StatusPedidoCompra::kCancelado : StatusPedidoCompra::kEnviado);
-    pedidos().salvarPedido(p, {});
+    {
+      const auto preparo = preparoDoTeste();
+      pedidos().salvarPedido(p, {});
+    }
   }
-  pedidos().salvarPedido(pedido(numero(ano - 1, 40)), {});  // another year's
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(pedido(numero(ano - 1, 40)), {});  // another year's
+  }
   const QString proximo = pedidos().gerarProximoNumeroPedido();
   EXPECT_EQ(proximo, numero(ano, 13));
 
   // the synchronisation brings another terminal's order with that number before the save
-  db()->insert(QStringLiteral("pedidos_compra"), {{"id", "puxado"},
-                                                  {"numero_pedido", proximo},
-                                                  {"fornecedor_id", "SEM_FORNECEDOR"},
-                                                  {"data_emissao", "2026-01-01T00:00:00.000Z"},
-                                                  {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                                  {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-  const PedidoCompraModel salvo = pedidos().salvarPedido(pedido(proximo), {});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", "puxado"},
+                                                    {"numero_pedido", proximo},
+                                                    {"fornecedor_id", "SEM_FORNECEDOR"},
+                                                    {"data_emissao", "2026-01-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
+  const PedidoCompraModel salvo = [&] {
+    const auto preparo = preparoDoTeste();
+    return pedidos().salvarPedido(pedido(proximo), {});
+  }();
   EXPECT_EQ(salvo.numeroPedido, numero(ano, 14));
   EXPECT_EQ(pedidos().getPedidoPorId(salvo.id)->numeroPedido, numero(ano, 14));
   // re-saving keeps its number
@@ -330,7 +372,10 @@ TEST_F(ComprasTest, AReceiptMovesStockThroughTheWriterWithTheReceiptAsOriginAndS
 TEST_F(ComprasTest, AReceiptOfOnlyZeroLinesWritesItsHeaderAndAFailingLineLeavesNothing) {
   produto(QStringLiteral("pa"), 0);
   PedidoCompraItemModel la = linha(QStringLiteral("pa"), 4, 100);
-  const PedidoCompraModel p = pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0020")), {la});
+  const PedidoCompraModel p = [&] {
+    const auto preparo = preparoDoTeste();
+    return pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0020")), {la});
+  }();
   PedidoCompraRecebimentoModel r;
   r.pedidoId = p.id;
   PedidoCompraRecebimentoItemModel i;
@@ -370,16 +415,27 @@ TEST_F(ComprasTest, InTransitCountsOnlySentAndPartlyReceivedOrdersStillOpen) {
   aberto.quantidadeRecebida = 4;
   PedidoCompraItemModel excedido = linha(QStringLiteral("pb"), 10, 1);
   excedido.quantidadeRecebida = 12;
-  pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0030"), StatusPedidoCompra::kParcialmenteRecebido),
-                         {aberto, excedido});
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0030"), StatusPedidoCompra::kParcialmenteRecebido),
+                           {aberto, excedido});
+  }
   // what was received comes from the receipts, never from the order's form
-  for (const auto& [produtoId, recebida] : {std::pair{"pa", 4.0}, std::pair{"pb", 12.0}})
+  for (const auto& [produtoId, recebida] : {std::pair{"pa", 4.0}, std::pair{"pb", 12.0}}) {
+    const auto preparo = preparoDoTeste();
     db()->rawUpdate(QStringLiteral("UPDATE pedido_compra_itens SET quantidade_recebida = ? WHERE produto_id = ? AND "
                                    "pedido_id = (SELECT id FROM pedidos_compra WHERE numero_pedido = 'PC-2026-0030')"),
                     {recebida, QString::fromLatin1(produtoId)});
-  pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0031"), StatusPedidoCompra::kRascunho),
-                         {linha(QStringLiteral("pa"), 7, 1)});
-  pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0032")), {linha(QStringLiteral("pa"), 1, 1)});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0031"), StatusPedidoCompra::kRascunho),
+                           {linha(QStringLiteral("pa"), 7, 1)});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    pedidos().salvarPedido(pedido(QStringLiteral("PC-2026-0032")), {linha(QStringLiteral("pa"), 1, 1)});
+  }
   const QHash<QString, double> transito = pedidos().getMapaQtdEmTransito();
   EXPECT_EQ(transito.value(QStringLiteral("pa")), 7.0);
   EXPECT_FALSE(transito.contains(QStringLiteral("pb")));
@@ -540,7 +596,10 @@ TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAga
 
   // the goods receipt records the code again: the removed link comes back, no second link
   fila.clear();
-  vinculos().salvarOuAtualizarVinculo(QStringLiteral("  A1 "), QStringLiteral("s1"), 0, QStringLiteral("py"), 6);
+  {
+    const auto preparo = preparoDoTeste();
+    vinculos().salvarOuAtualizarVinculo(QStringLiteral("  A1 "), QStringLiteral("s1"), 0, QStringLiteral("py"), 6);
+  }
   const auto achado = vinculos().obterPorFornecedorECodigo(QStringLiteral("s1"), QStringLiteral("A1"));
   ASSERT_TRUE(achado);
   EXPECT_EQ(achado->id, v1.id);
@@ -551,11 +610,20 @@ TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAga
   EXPECT_EQ(operacoes(QStringLiteral("produto_fornecedor")), QStringList{"UPDATE"});
 
   // a cost of 0 keeps the stored cost; a new code for a new supplier is a new preferred link
-  db()->rawUpdate(QStringLiteral("UPDATE produto_fornecedor SET preco_custo_centavos = 700 WHERE id = ?"), {v1.id});
-  vinculos().salvarOuAtualizarVinculo(QStringLiteral("A1"), QStringLiteral("s1"), 0, QStringLiteral("py"), 1);
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE produto_fornecedor SET preco_custo_centavos = 700 WHERE id = ?"), {v1.id});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    vinculos().salvarOuAtualizarVinculo(QStringLiteral("A1"), QStringLiteral("s1"), 0, QStringLiteral("py"), 1);
+  }
   EXPECT_EQ(vinculos().obterPorFornecedorECodigo(QStringLiteral("s1"), QStringLiteral("A1"))->precoCustoCentavos, 700);
-  vinculos().salvarOuAtualizarVinculo(QStringLiteral("C9"), QStringLiteral("SEM_FORNECEDOR"), 0, QStringLiteral("py"),
-                                      1);
+  {
+    const auto preparo = preparoDoTeste();
+    vinculos().salvarOuAtualizarVinculo(QStringLiteral("C9"), QStringLiteral("SEM_FORNECEDOR"), 0, QStringLiteral("py"),
+                                        1);
+  }
   const auto criado = vinculos().obterPorFornecedorECodigo(QStringLiteral("SEM_FORNECEDOR"), QStringLiteral("C9"));
   ASSERT_TRUE(criado);
   EXPECT_TRUE(criado->preferencial);
@@ -564,7 +632,10 @@ TEST_F(ComprasTest, LinksKeepOnePreferredAndARemovedCodeComesBackWhenRecordedAga
 }
 
 TEST_F(ComprasTest, SettingsAreCreatedWithTheirDefaultsReadFlagsAsStoredAndQueueEachSave) {
-  db()->rawUpdate(QStringLiteral("DELETE FROM compra_configuracoes"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("DELETE FROM compra_configuracoes"));
+  }
   const CompraConfiguracaoModel c = configuracoes().getConfiguracao();
   EXPECT_EQ(c.coberturaDiasPadrao, 30);
   EXPECT_EQ(c.periodoAnaliseVendasDias, 90);
@@ -573,9 +644,12 @@ TEST_F(ComprasTest, SettingsAreCreatedWithTheirDefaultsReadFlagsAsStoredAndQueue
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM compra_configuracoes WHERE id = 'padrao'")), 1);
   EXPECT_EQ(operacoes(QStringLiteral("compra_configuracoes")), QStringList{"INSERT"});
 
-  db()->rawUpdate(
-      QStringLiteral("UPDATE compra_configuracoes SET considerar_perdas = NULL, considerar_devolucoes = 0, "
-                     "bloquear_pedidos_excesso = 2, modo_conferencia_padrao = NULL"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(
+        QStringLiteral("UPDATE compra_configuracoes SET considerar_perdas = NULL, considerar_devolucoes = 0, "
+                       "bloquear_pedidos_excesso = 2, modo_conferencia_padrao = NULL"));
+  }
   const CompraConfiguracaoModel lida = configuracoes().getConfiguracao();
   EXPECT_TRUE(lida.considerarPerdas);
   EXPECT_FALSE(lida.considerarDevolucoes);
@@ -634,16 +708,22 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   EXPECT_EQ(recusados.size(), 2);
 
   // received goods go to the current store's default warehouse
-  db()->insert(
-      QStringLiteral("filiais"),
-      {{"id", "loja-2"}, {"empresa_id", "empresa-principal"}, {"nome", "Loja 2"}, {"criado_em", "2026-01-01"}});
-  db()->insert(QStringLiteral("armazens"), {{"id", "arm-2"},
-                                            {"empresa_id", "empresa-principal"},
-                                            {"filial_id", "loja-2"},
-                                            {"codigo", "ARM001"},
-                                            {"nome", "Loja 2"},
-                                            {"is_padrao", 1},
-                                            {"criado_em", "2026-01-01"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(
+        QStringLiteral("filiais"),
+        {{"id", "loja-2"}, {"empresa_id", "empresa-principal"}, {"nome", "Loja 2"}, {"criado_em", "2026-01-01"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("armazens"), {{"id", "arm-2"},
+                                              {"empresa_id", "empresa-principal"},
+                                              {"filial_id", "loja-2"},
+                                              {"codigo", "ARM001"},
+                                              {"nome", "Loja 2"},
+                                              {"is_padrao", 1},
+                                              {"criado_em", "2026-01-01"}});
+  }
   PedidoCompraItemModel l = linha(QStringLiteral("pa"), 3, 10);
   PedidoCompraModel enviado = pedido(QStringLiteral("PC-2026-0150"));
   ASSERT_TRUE(compras.salvarPedido(enviado, {l}));
@@ -668,13 +748,19 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
 
   // a failing load keeps the list and its error; the next load clears it
   const int antes = compras.totalPedidos();
-  db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET data_emissao = 'quebrada' WHERE id = 'protegido'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE pedidos_compra SET data_emissao = 'quebrada' WHERE id = 'protegido'"));
+  }
   compras.carregarPedidos();
   EXPECT_EQ(compras.totalPedidos(), antes);
   ASSERT_TRUE(compras.erro());
   EXPECT_TRUE(compras.erro()->startsWith(QStringLiteral("Erro ao carregar pedidos de compra: ")));
   EXPECT_TRUE(compras.erro()->contains(QStringLiteral("protegido")));
-  db()->rawUpdate(QStringLiteral("DELETE FROM pedidos_compra WHERE id = 'protegido'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("DELETE FROM pedidos_compra WHERE id = 'protegido'"));
+  }
   compras.carregarPedidos();
   EXPECT_FALSE(compras.erro());
 
@@ -684,7 +770,10 @@ TEST_F(ComprasTest, ThePurchasingHolderCountsTheLoadedListAndTurnsFailuresIntoFa
   c.coberturaDiasPadrao = 45;
   ASSERT_TRUE(compras.salvarConfiguracao(c));
   EXPECT_EQ(compras.configuracao().coberturaDiasPadrao, 45);
-  db()->execute(QStringLiteral("DROP TABLE compra_configuracoes"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DROP TABLE compra_configuracoes"));
+  }
   c.coberturaDiasPadrao = 60;
   EXPECT_FALSE(compras.salvarConfiguracao(c));
   EXPECT_EQ(compras.configuracao().coberturaDiasPadrao, 45);
@@ -696,7 +785,10 @@ TEST_F(ComprasTest, TheSupplierHolderPagesActiveSuppliersByLegalName) {
                QStringLiteral("Fornecedor %1").arg(i, 2, 10, QLatin1Char('0')));
   FornecedorModel inativo(QStringLiteral("AAA Inativo"), QStringLiteral("inativo"));
   inativo.ativo = false;
-  fornecedores().insert(inativo);
+  {
+    const auto preparo = preparoDoTeste();
+    fornecedores().insert(inativo);
+  }
   FornecedorProvider holder(std::make_shared<FornecedorRepository>(db(), outbox));
   holder.carregarFornecedores();
   const int ativos =

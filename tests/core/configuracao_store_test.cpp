@@ -12,11 +12,14 @@
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
 #include "services/dfe/dfe_manifesto_restart.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class ConfigStore : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));

@@ -7,6 +7,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
 #include "models/venda_model.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -20,31 +21,40 @@ class DashboardDadosTest : public VendasAnaliseFixture {
     return DashboardDadosService(banco ? banco : db_, &relogio_).carregar(p, QColor(0x25, 0x63, 0xEB), {});
   }
   void pagamento(const QString& venda, const QString& forma, const QString& nome, qint64 valor) {
-    db_->insert(QStringLiteral("venda_pagamentos"), {{"id", venda + forma},
-                                                     {"venda_id", venda},
-                                                     {"forma_pagamento_id", forma},
-                                                     {"forma_pagamento_nome", nome},
-                                                     {"valor_centavos", valor},
-                                                     {"valor_recebido_centavos", valor},
-                                                     {"data_hora", "2026-03-10T12:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("venda_pagamentos"), {{"id", venda + forma},
+                                                       {"venda_id", venda},
+                                                       {"forma_pagamento_id", forma},
+                                                       {"forma_pagamento_nome", nome},
+                                                       {"valor_centavos", valor},
+                                                       {"valor_recebido_centavos", valor},
+                                                       {"data_hora", "2026-03-10T12:00:00.000Z"}});
+    }
   }
   void forma(const QString& id, const QString& nome, const QString& cor) {
-    db_->insert(QStringLiteral("formas_pagamento"), {{"id", id},
-                                                     {"nome", nome},
-                                                     {"tipo", "OUTRO"},
-                                                     {"icone", "payments"},
-                                                     {"cor_hex", cor},
-                                                     {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("formas_pagamento"), {{"id", id},
+                                                       {"nome", nome},
+                                                       {"tipo", "OUTRO"},
+                                                       {"icone", "payments"},
+                                                       {"cor_hex", cor},
+                                                       {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   void item(const QString& venda, double qtd, qint64 total, const QString& descricao = QStringLiteral("Arroz 5kg")) {
-    db_->insert(QStringLiteral("venda_itens"), {{"id", venda + QString::number(++itens_)},
-                                                {"venda_id", venda},
-                                                {"produto_id", "p1"},
-                                                {"codigo_produto", "100"},
-                                                {"descricao_produto", descricao},
-                                                {"quantidade", qtd},
-                                                {"preco_unitario_centavos", total},
-                                                {"total_centavos", total}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("venda_itens"), {{"id", venda + QString::number(++itens_)},
+                                                  {"venda_id", venda},
+                                                  {"produto_id", "p1"},
+                                                  {"codigo_produto", "100"},
+                                                  {"descricao_produto", descricao},
+                                                  {"quantidade", qtd},
+                                                  {"preco_unitario_centavos", total},
+                                                  {"total_centavos", total}});
+    }
   }
 
   ManualClock relogio_;
@@ -125,12 +135,27 @@ TEST_F(DashboardDadosTest, TotaisDoDiaEDoPeriodoCurvaPorHoraETicket) {
 
 TEST_F(DashboardDadosTest, TicketArredondaMeiosParaLongeDoZero) {
   vendas(3, local(2026, 3, 10, 10), 0);
-  db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 334 WHERE id = 'v1'"));
-  db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 333 WHERE id IN ('v2', 'v3')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 334 WHERE id = 'v1'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 333 WHERE id IN ('v2', 'v3')"));
+  }
   EXPECT_EQ(carregar(DashboardPeriodo::hoje).ticketMedioCentavos, 333);  // 1000 / 3
-  db_->execute(QStringLiteral("DELETE FROM vendas WHERE id = 'v3'"));
-  db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 501 WHERE id = 'v1'"));
-  db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 500 WHERE id = 'v2'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM vendas WHERE id = 'v3'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 501 WHERE id = 'v1'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 500 WHERE id = 'v2'"));
+  }
   EXPECT_EQ(carregar(DashboardPeriodo::hoje).ticketMedioCentavos, 501);  // 1001 / 2
 }
 
@@ -176,14 +201,23 @@ TEST_F(DashboardDadosTest, CustoLucroMargemEMaisVendidos) {
   EXPECT_EQ(d.topProdutos.at(0).quantidadeTotal, 2.0);
   EXPECT_EQ(d.topProdutos.at(0).unidade, QStringLiteral("UN"));
   // a line that stored its cost keeps it, whatever the product costs now
-  db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 1000 WHERE quantidade = 2"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 1000 WHERE quantidade = 2"));
+  }
   d = carregar(DashboardPeriodo::hoje);
   EXPECT_EQ(d.custoTotalCentavos, 2 * 1000 + 1500);
   EXPECT_EQ(d.lucroBrutoCentavos, 5900 - 3500);
-  db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 0"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE venda_itens SET preco_custo_centavos = 0"));
+  }
 
   // no revenue and a cost: the loss shows, the margin stays 0
-  db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 0"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE vendas SET total_centavos = 0"));
+  }
   d = carregar(DashboardPeriodo::hoje);
   EXPECT_EQ(d.lucroBrutoCentavos, -4500);
   EXPECT_EQ(d.margemPercentual, 0.0);
@@ -208,29 +242,51 @@ TEST_F(DashboardDadosTest, HorarioIlegivelNasUltimasVendasLeComoAgora) {
 // A sale synchronised without a status: a small file whose table allows it.
 TEST_F(DashboardDadosTest, VendaSemStatusContaNoPeriodoMasNaoNoDia) {
   auto memoria = SqliteDatabase::open(QStringLiteral(":memory:"));
-  memoria->execute(QStringLiteral(
-      "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT, data_hora TEXT, cliente_nome TEXT, "
-      "forma_pagamento TEXT, forma_pagamento_id TEXT, total_centavos INTEGER, acrescimo_centavos INTEGER, status TEXT, "
-      "deletado_em TEXT)"));
-  memoria->execute(
-      QStringLiteral("CREATE TABLE venda_itens (id TEXT, venda_id TEXT, produto_id TEXT, "
-                     "descricao_produto TEXT, quantidade REAL, total_centavos INTEGER)"));
-  memoria->execute(
-      QStringLiteral("CREATE TABLE venda_pagamentos (id TEXT, venda_id TEXT, forma_pagamento_id TEXT, "
-                     "forma_pagamento_nome TEXT, valor_centavos INTEGER)"));
-  memoria->execute(QStringLiteral("CREATE TABLE formas_pagamento (id TEXT, nome TEXT, cor_hex TEXT)"));
-  memoria->execute(
-      QStringLiteral("CREATE TABLE produtos (id TEXT, preco_custo_centavos INTEGER, foto_path TEXT, unidade TEXT)"));
-  memoria->insert(QStringLiteral("vendas"), {{"id", "a"},
-                                             {"numero_venda", "1"},
-                                             {"data_hora", DateFormatter::toIsoString(local(2026, 3, 10, 10))},
-                                             {"total_centavos", 1200},
-                                             {"status", QVariant()}});
-  memoria->insert(QStringLiteral("vendas"), {{"id", "b"},
-                                             {"numero_venda", "2"},
-                                             {"data_hora", DateFormatter::toIsoString(local(2026, 3, 10, 12))},
-                                             {"total_centavos", 800},
-                                             {"status", "FINALIZADA"}});
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->execute(QStringLiteral(
+        "CREATE TABLE vendas (id TEXT PRIMARY KEY, numero_venda TEXT, data_hora TEXT, cliente_nome TEXT, "
+        "forma_pagamento TEXT, forma_pagamento_id TEXT, total_centavos INTEGER, acrescimo_centavos INTEGER, status "
+        "TEXT, "
+        "deletado_em TEXT)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->execute(
+        QStringLiteral("CREATE TABLE venda_itens (id TEXT, venda_id TEXT, produto_id TEXT, "
+                       "descricao_produto TEXT, quantidade REAL, total_centavos INTEGER)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->execute(
+        QStringLiteral("CREATE TABLE venda_pagamentos (id TEXT, venda_id TEXT, forma_pagamento_id TEXT, "
+                       "forma_pagamento_nome TEXT, valor_centavos INTEGER)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->execute(QStringLiteral("CREATE TABLE formas_pagamento (id TEXT, nome TEXT, cor_hex TEXT)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->execute(
+        QStringLiteral("CREATE TABLE produtos (id TEXT, preco_custo_centavos INTEGER, foto_path TEXT, unidade TEXT)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->insert(QStringLiteral("vendas"), {{"id", "a"},
+                                               {"numero_venda", "1"},
+                                               {"data_hora", DateFormatter::toIsoString(local(2026, 3, 10, 10))},
+                                               {"total_centavos", 1200},
+                                               {"status", QVariant()}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    memoria->insert(QStringLiteral("vendas"), {{"id", "b"},
+                                               {"numero_venda", "2"},
+                                               {"data_hora", DateFormatter::toIsoString(local(2026, 3, 10, 12))},
+                                               {"total_centavos", 800},
+                                               {"status", "FINALIZADA"}});
+  }
   const DashboardDados d = carregar(DashboardPeriodo::hoje, memoria);
   EXPECT_EQ(d.faturamentoCentavos, 2000);
   EXPECT_EQ(d.qtdVendas, 2);

@@ -13,6 +13,7 @@
 #include "repositories/despesa_recorrente_repository.h"
 #include "services/financeiro/despesa_recorrente_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -106,9 +107,15 @@ TEST_F(DespesaRecorrenteServiceTest, ASecondRunInTheMonthCreatesNothingAndADelet
   EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM contas_pagar WHERE origem_tipo = 'RECORRENCIA'").value_or(-1), 2);
 
   // a cancelled payable still counts; a soft-deleted one is generated again
-  db()->rawUpdate("UPDATE contas_pagar SET status = 'CANCELADO' WHERE origem_id <> ? AND status <> 'CANCELADO'",
-                  {r1.id});
-  db()->rawUpdate("UPDATE contas_pagar SET deletado_em = '2025-03-28T12:00:00.000Z' WHERE origem_id = ?", {r1.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE contas_pagar SET status = 'CANCELADO' WHERE origem_id <> ? AND status <> 'CANCELADO'",
+                    {r1.id});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE contas_pagar SET deletado_em = '2025-03-28T12:00:00.000Z' WHERE origem_id = ?", {r1.id});
+  }
   r = rodarEm(drLocal(2025, 3, 29));
   EXPECT_EQ(r.geradas, 1);
   EXPECT_EQ(r.existentes, 1);

@@ -15,13 +15,14 @@
 #include <stdexcept>
 
 #include "core/database/database_helper.h"
-#include "core/utils/clock.h"
-#include "services/dfe/dfe_manifesto_restart.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "services/dfe/dfe_manifesto_restart.h"
 #include "services/fiscal/fiscal_config_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -42,8 +43,14 @@ class DfeManifestoBackgroundServiceTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
     empresa("11222333000181", "Simples Nacional");
-    cfg_->set("dfe_manifesto_sync_ativo", "true");
-    cfg_->set("dfe_manifesto_sync_intervalo", "120");
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("dfe_manifesto_sync_ativo", "true");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("dfe_manifesto_sync_intervalo", "120");
+    }
     certificado(QDateTime::currentDateTime().addDays(200));
     servico_ = std::make_unique<DfeManifestoBackgroundService>(db_);
   }
@@ -53,10 +60,22 @@ class DfeManifestoBackgroundServiceTest : public ::testing::Test {
   }
 
   void empresa(const QString& cnpj, const QString& regime) {
-    cfg_->set("cnpj_cpf", cnpj);
-    cfg_->set("razao_social", "Mercado Teste Ltda");
-    cfg_->set("regime_tributario", regime);
-    db_->execute("UPDATE empresa SET cnpj = ?, regime_tributario = ?", {cnpj, regime});
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("cnpj_cpf", cnpj);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("razao_social", "Mercado Teste Ltda");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("regime_tributario", regime);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("UPDATE empresa SET cnpj = ?, regime_tributario = ?", {cnpj, regime});
+    }
     EmpresaRepository(db_).sincronizarDeConfiguracoes();
     empresaId_ = EmpresaRepository::getEmpresaPrincipal(*db_)->id;
   }
@@ -67,7 +86,10 @@ class DfeManifestoBackgroundServiceTest : public ::testing::Test {
     c.certificadoBlob = "bytes-do-pfx";
     c.dataValidade = validade;
     c.status = "VALIDO";
-    FiscalConfigService::instance().salvarCertificadoDigital(c, db_.get());
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigService::instance().salvarCertificadoDigital(c, db_.get());
+    }
   }
   // Runs one cycle and waits for its end.
   std::optional<DfeSyncResultado> ciclo() {
@@ -109,7 +131,10 @@ TEST_F(DfeManifestoBackgroundServiceTest, EachReasonOfAnIneligibleCompanyEndsInT
        [&] {
          EmpresaFiscalConfigModel f = FiscalConfigService::instance().getConfiguracaoFiscal(empresaId_, db_.get());
          f.distribuicaoDfeAtiva = false;
-         FiscalConfigService::instance().salvarConfiguracaoFiscal(f, db_.get());
+         {
+           const auto preparo = preparoDoTeste();
+           FiscalConfigService::instance().salvarConfiguracaoFiscal(f, db_.get());
+         }
        },
        "Distribuição DF-e ou manifestação desativada na configuração fiscal da empresa."},
       {"sem certificado", [&] { db_->execute("DELETE FROM empresa_certificado_digital"); },
@@ -119,7 +144,10 @@ TEST_F(DfeManifestoBackgroundServiceTest, EachReasonOfAnIneligibleCompanyEndsInT
   };
   for (const Caso& c : casos) {
     preparar(QString::fromLatin1(c.nome).replace(' ', '_'));
-    c.preparar();
+    {
+      const auto preparo = preparoDoTeste();
+      c.preparar();
+    }
     QSignalSpy mudou(servico_.get(), &DfeManifestoBackgroundService::changed);
     EXPECT_FALSE(ciclo()) << c.nome;
     EXPECT_TRUE(servico_->status().startsWith(c.motivo)) << c.nome << ": " << servico_->status().toStdString();
@@ -250,10 +278,13 @@ TEST_F(DfeManifestoBackgroundServiceTest, InstalledDistributionRunsAtItsInterval
   // the settings save reaches the running service through the restart hook
   servico_->inicializar();
   relogio.advanceSecs(30 * 60);
-  cfg_->set("dfe_manifesto_sync_intervalo", "60");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("dfe_manifesto_sync_intervalo", "60");
+  }
   EXPECT_TRUE(DfeManifestoRestart::reiniciar());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return servico_->status() == "Próxima consulta programada em 30 minuto(s)."; },
-                              10000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return servico_->status() == "Próxima consulta programada em 30 minuto(s)."; }, 10000))
       << servico_->status().toStdString();
   EXPECT_EQ(consultas, 2);
   servico_.reset();

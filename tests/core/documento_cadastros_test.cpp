@@ -2,8 +2,8 @@
 // (which has its own test): the company sign-up and its account request, the first-access
 // look-up, the public CNPJ look-up and the stores' repository. Each refuses before any request
 // or write, naming the field.
-#include "support/banco_modelo.h"
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -15,6 +15,7 @@
 #include "services/empresa/receita_ws_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ TEST_F(DocumentoCadastrosTest, CompanyAndStoreDocumentsAreRefusedByTheServicesAn
     nova.cnpj = doc;
     FilialModel editada = matriz;
     editada.cnpj = doc;
-    for (const auto& escrever : {std::function<void()>([&] { lojas.insert(nova); }),
-                                 std::function<void()>([&] { lojas.update(editada); })}) {
+    for (const auto& escrever :
+         {std::function<void()>([&] { lojas.insert(nova); }), std::function<void()>([&] { lojas.update(editada); })}) {
       try {
         escrever();
         ADD_FAILURE() << "aceito";
@@ -109,7 +110,10 @@ TEST_F(DocumentoCadastrosTest, CompanyAndStoreDocumentsAreRefusedByTheServicesAn
   letras.empresaId = matriz.empresaId;
   letras.nome = QStringLiteral("Filial Letras");
   letras.cnpj = QStringLiteral("12ABC34501DE35");
-  EXPECT_NO_THROW(lojas.insert(letras));
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_NO_THROW(lojas.insert(letras));
+  }
   EXPECT_EQ(lojas.getById(letras.id)->cnpj.value_or(QString()), QStringLiteral("12ABC34501DE35"));
   EXPECT_TRUE(ReceitaWsService::erroCnpjConsulta(QStringLiteral("11.222.333/0001-81")).isEmpty());
   EXPECT_FALSE(ReceitaWsService::erroCnpjConsulta(QStringLiteral("529.982.247-25")).isEmpty());  // a CPF

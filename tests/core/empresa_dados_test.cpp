@@ -18,6 +18,7 @@
 #include "services/empresa/frase_protecao_service.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_config_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -30,10 +31,16 @@ class EmpresaDados : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(kFraseLocal);
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
-    db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
-                    {QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81")});
-    db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
-                    {QStringLiteral("razao_social"), QStringLiteral("Mercado Antigo")});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
+                      {QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81")});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
+                      {QStringLiteral("razao_social"), QStringLiteral("Mercado Antigo")});
+    }
   }
   void TearDown() override {
     DatabaseHelper::instance().close();
@@ -191,7 +198,10 @@ TEST_F(EmpresaDados, TheMunicipalityCodeFollowsTheCityAndStateSaved) {
   loja.uf = QStringLiteral("SP");
   loja.cidade = QStringLiteral("Campinas");
   loja.codigoMunicipioIbge = QStringLiteral("1501402");
-  lojas.update(loja);
+  {
+    const auto preparo = preparoDoTeste();
+    lojas.update(loja);
+  }
   EXPECT_EQ(lojas.getById(loja.id)->codigoMunicipioIbge.value_or(QString()), QStringLiteral("3509502"));
   FilialModel nova = loja;
   nova.id = QStringLiteral("filial-campinas-2");
@@ -199,7 +209,10 @@ TEST_F(EmpresaDados, TheMunicipalityCodeFollowsTheCityAndStateSaved) {
   nova.isMatriz = false;
   nova.cnpj.reset();
   nova.cidade = QStringLiteral("Santos");
-  lojas.insert(nova);
+  {
+    const auto preparo = preparoDoTeste();
+    lojas.insert(nova);
+  }
   EXPECT_EQ(lojas.getById(nova.id)->codigoMunicipioIbge.value_or(QString()), QStringLiteral("3548500"));
 }
 
@@ -213,7 +226,10 @@ TEST_F(EmpresaDados, FailedFiscalWriteLeavesCompanyAndSettingsUnchanged) {
     return EnvioEmpresaResultado{true, {}};
   };
   d.gravarFiscal = [](DatabaseTransaction& tx, const EmpresaFiscalConfigModel& c) {
-    FiscalConfigRepository(tx).salvar(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigRepository(tx).salvar(c);
+    }
     throw AppException(QStringLiteral("disco cheio"));
   };
   EmpresaDadosService s(d);
@@ -238,7 +254,10 @@ TEST_F(EmpresaDados, ExtraRowsOfTheSaveRollBackWithIt) {
 // --- the protection passphrase
 
 TEST_F(EmpresaDados, PassphraseChangeRefusedWhileASecretWouldBecomeUnreadable) {
-  ConfiguracaoRepository(db()).set(QStringLiteral("email_smtp_senha"), QStringLiteral("senha-smtp"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(QStringLiteral("email_smtp_senha"), QStringLiteral("senha-smtp"));
+  }
   const QString guardado = config(QStringLiteral("email_smtp_senha"));
   FraseProtecaoService s(db());
   const FraseProtecaoAnalise a = s.analisar(QStringLiteral("outra-frase-da-empresa"));
@@ -252,9 +271,12 @@ TEST_F(EmpresaDados, PassphraseChangeRefusedWhileASecretWouldBecomeUnreadable) {
 }
 
 TEST_F(EmpresaDados, PassphraseChangeReencryptsEverySecretInTheSameStep) {
-  ConfiguracaoRepository(db()).setAll({{QStringLiteral("email_smtp_senha"), QStringLiteral("senha-smtp")},
-                                       {QStringLiteral("saas_api_token"), QStringLiteral("token-123")},
-                                       {QStringLiteral("telefone"), QStringLiteral("1133334444")}});
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).setAll({{QStringLiteral("email_smtp_senha"), QStringLiteral("senha-smtp")},
+                                         {QStringLiteral("saas_api_token"), QStringLiteral("token-123")},
+                                         {QStringLiteral("telefone"), QStringLiteral("1133334444")}});
+  }
   const QString nova = QStringLiteral("nova-frase-da-empresa-toda");
   FraseProtecaoService(db()).aplicar(nova, true);
   EXPECT_EQ(ProtecaoSegredos::passphrase(), nova);
@@ -270,10 +292,13 @@ TEST_F(EmpresaDados, PassphraseChangeReencryptsEverySecretInTheSameStep) {
 TEST_F(EmpresaDados, PassphraseOfAnotherTerminalIsTakenWhenItReadsTheStoredSecrets) {
   // rows written by a terminal of the company that holds another passphrase
   const QString daEmpresa = QStringLiteral("frase-do-primeiro-terminal");
-  db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
-                  {QStringLiteral("email_smtp_senha"),
-                   ConfiguracaoRepository::toStoredWith(daEmpresa, QStringLiteral("email_smtp_senha"),
-                                                        QStringLiteral("senha-smtp"))});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)"),
+                    {QStringLiteral("email_smtp_senha"),
+                     ConfiguracaoRepository::toStoredWith(daEmpresa, QStringLiteral("email_smtp_senha"),
+                                                          QStringLiteral("senha-smtp"))});
+  }
   EXPECT_TRUE(ConfiguracaoRepository(db()).get(QStringLiteral("email_smtp_senha")).isEmpty());
   const FraseProtecaoAnalise a = FraseProtecaoService(db()).aplicar(daEmpresa, false);
   EXPECT_EQ(a.legiveisAtual, 0);
@@ -290,7 +315,10 @@ TEST_F(EmpresaDados, PassphraseChangeReencryptsTheCertificatePasswordsToo) {
   std::tie(c.senhaCriptografada, c.senhaNonce) =
       CriptografiaFiscalService::instance().cifrarSenha(QStringLiteral("s3nh@"));
   EmpresaRepository(db()).getEmpresaPrincipal();
-  fiscal.salvarCertificadoDigital(c);
+  {
+    const auto preparo = preparoDoTeste();
+    fiscal.salvarCertificadoDigital(c);
+  }
   const QString nova = QStringLiteral("nova-frase-da-empresa-toda");
   EXPECT_THROW(FraseProtecaoService(db()).aplicar(nova, false), AppException);
   FraseProtecaoService(db()).aplicar(nova, true);
@@ -302,14 +330,20 @@ TEST_F(EmpresaDados, PassphraseChangeReencryptsTheCertificatePasswordsToo) {
 }
 
 TEST_F(EmpresaDados, CompanyFiscalOperationsFixSeriesAuditAndKeepOneCertificate) {
-  db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('uf', 'PA')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('uf', 'PA')"));
+  }
   EmpresaRepository(db()).getEmpresaPrincipal();
   FiscalConfigService& fiscal = FiscalConfigService::instance();
   auto c = fiscal.getConfiguracaoFiscal(QStringLiteral("empresa-principal"));
   c.serieNfe = QStringLiteral("890");
   c.serieNfce = QStringLiteral("abc");
   c.ambiente = AmbienteFiscal::producao;
-  fiscal.salvarConfiguracaoFiscal(c);
+  {
+    const auto preparo = preparoDoTeste();
+    fiscal.salvarConfiguracaoFiscal(c);
+  }
   const auto lida = fiscal.getConfiguracaoFiscal(QStringLiteral("empresa-principal"));
   EXPECT_EQ(lida.serieNfe, QStringLiteral("1"));
   EXPECT_EQ(lida.serieNfce, QStringLiteral("1"));
@@ -320,10 +354,16 @@ TEST_F(EmpresaDados, CompanyFiscalOperationsFixSeriesAuditAndKeepOneCertificate)
   cert.empresaId = QStringLiteral("empresa-principal");
   cert.nomeArquivo = QStringLiteral("a.pfx");
   cert.titular = QStringLiteral("PRIMEIRO");
-  fiscal.salvarCertificadoDigital(cert);
+  {
+    const auto preparo = preparoDoTeste();
+    fiscal.salvarCertificadoDigital(cert);
+  }
   cert.id = QStringLiteral("outro-id");
   cert.titular = QStringLiteral("SEGUNDO");
-  fiscal.salvarCertificadoDigital(cert);
+  {
+    const auto preparo = preparoDoTeste();
+    fiscal.salvarCertificadoDigital(cert);
+  }
   EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM empresa_certificado_digital")), 1);
   EXPECT_EQ(fiscal.getCertificadoDigital(QStringLiteral("empresa-principal"))->titular.value_or(QString()),
             QStringLiteral("SEGUNDO"));

@@ -15,6 +15,7 @@
 #include "services/auth/guarda_de_acesso.h"
 #include "services/compras/pre_entrada_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -24,15 +25,18 @@ class EstoqueDireitosTest : public VendaFixture {
     VendaFixture::SetUp();
     AutorizacaoService::instance().setDatabase(nullptr);
     produto(QStringLiteral("p1"), 10);
-    db()->insert("armazens", {{"id", "arm-deposito"},
-                              {"empresa_id", "empresa-principal"},
-                              {"filial_id", "filial-matriz"},
-                              {"codigo", "ARM002"},
-                              {"nome", "Depósito"},
-                              {"tipo", "DEPOSITO"},
-                              {"is_padrao", 0},
-                              {"ativo", 1},
-                              {"criado_em", "2026-01-01T00:00:00"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("armazens", {{"id", "arm-deposito"},
+                                {"empresa_id", "empresa-principal"},
+                                {"filial_id", "filial-matriz"},
+                                {"codigo", "ARM002"},
+                                {"nome", "Depósito"},
+                                {"tipo", "DEPOSITO"},
+                                {"is_padrao", 0},
+                                {"ativo", 1},
+                                {"criado_em", "2026-01-01T00:00:00"}});
+    }
   }
   void TearDown() override { AuditContext::clear(); }
 
@@ -103,8 +107,14 @@ TEST_F(EstoqueDireitosTest, AWarehouseEditAsksTheRightsOfTheFlagsItChanges) {
     }
     // back as it was, as the program's own work
     AuditContext::clear();
-    db()->execute("UPDATE armazens SET ativo = 1, is_padrao = 0, nome = 'Depósito' WHERE id = 'arm-deposito'");
-    repo.definirPadrao(padraoAntes, QStringLiteral("filial-matriz"));
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute("UPDATE armazens SET ativo = 1, is_padrao = 0, nome = 'Depósito' WHERE id = 'arm-deposito'");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      repo.definirPadrao(padraoAntes, QStringLiteral("filial-matriz"));
+    }
   }
   // a new warehouse made the default replaces the store's default: that right too
   entrarCom({"WAREHOUSE_CREATE"});
@@ -219,7 +229,10 @@ TEST_F(EstoqueDireitosTest, AnEntryIntoAnotherWarehouseThanTheDefaultNeedsTheRig
     pre.chaveNfe = QStringLiteral("3526011234567800019555001000000%1100000001").arg(n, 3, 10, QLatin1Char('0'));
     pre.numeroNfe = QString::number(n);
     pre.depositoPadraoId = QString::fromLatin1(c.daNota);
-    PreEntradaRepository(db(), outbox).salvarPreEntradaCompleta(pre);
+    {
+      const auto preparo = preparoDoTeste();
+      PreEntradaRepository(db(), outbox).salvarPreEntradaCompleta(pre);
+    }
     entrarCom({"ENTRY_CONFIRM"});
     OpcoesEntradaDefinitiva o;
     o.filialId = QStringLiteral("filial-matriz");

@@ -15,11 +15,14 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/produto_repository.h"
 #include "services/policy/operation_policy_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
 class EstoqueMovimentacaoTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   EstoqueRepository estoque() { return EstoqueRepository(db(), outbox); }
 
   double saldo(const QString& produto, const QString& arm = {}) {

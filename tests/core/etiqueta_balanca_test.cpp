@@ -6,6 +6,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/produto_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -125,9 +126,12 @@ TEST_F(EtiquetaBalancaBancoTest, SettingsAreCachedUntilSavedThroughTheServiceAnd
   EXPECT_EQ(cfg.tamanhoCodigoProduto, 5);
 
   // another path writes a row: the cache still answers the defaults
-  db()->execute(QStringLiteral("INSERT INTO filial_etiqueta_balanca_config (id, empresa_id, filial_id, ativo, "
-                               "criado_em, atualizado_em) VALUES ('outro', ?, ?, 0, 'x', 'x')"),
-                {e, f});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO filial_etiqueta_balanca_config (id, empresa_id, filial_id, ativo, "
+                                 "criado_em, atualizado_em) VALUES ('outro', ?, ?, 0, 'x', 'x')"),
+                  {e, f});
+  }
   EXPECT_TRUE(service.obterConfiguracao(e, f).ativo);
 
   cfg.ativo = false;
@@ -162,7 +166,10 @@ TEST_F(EtiquetaBalancaBancoTest, ItemCodeWithLeadingZerosFindsTheProductAndTheLa
   p.codigoBalanca = QStringLiteral("45");
   p.unidade = QStringLiteral("KG");
   p.tipoPesagem = QStringLiteral("ETIQUETA_BALANCA");
-  repo.insert(p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.insert(p);
+  }
   const auto achado = service.buscarProdutoPorCodigoBalanca(QStringLiteral("00045"));
   ASSERT_TRUE(achado.has_value());
   EXPECT_EQ(achado->descricao, "Queijo prato kg");

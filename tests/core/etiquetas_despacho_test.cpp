@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -62,16 +63,25 @@ class EtiquetasDespachoTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     for (const char* p : {"p1", "p2"}) {
       const QString id = QString::fromLatin1(p);
-      db_->rawInsert(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, preco_venda_centavos, "
-                                    "criado_em, atualizado_em) VALUES (?, ?, ?, 100, '2026-01-01', '2026-01-01')"),
-                     {id, QStringLiteral("C") + id, QStringLiteral("Produto ") + id});
-      db_->rawInsert(
-          QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, effective_at, changed_at, "
-                         "created_at) VALUES (?, ?, ?, '2026-01-01', '2026-01-01', '2026-01-01')"),
-          {QStringLiteral("h") + id, QStringLiteral("uh") + id, id});
-      db_->rawInsert(QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, "
-                                    "created_at, updated_at) VALUES (?, ?, ?, ?, '2026-01-01', '2026-01-01')"),
-                     {QStringLiteral("s") + id, QStringLiteral("us") + id, QStringLiteral("h") + id, id});
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawInsert(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, preco_venda_centavos, "
+                                      "criado_em, atualizado_em) VALUES (?, ?, ?, 100, '2026-01-01', '2026-01-01')"),
+                       {id, QStringLiteral("C") + id, QStringLiteral("Produto ") + id});
+      }
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawInsert(
+            QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, effective_at, changed_at, "
+                           "created_at) VALUES (?, ?, ?, '2026-01-01', '2026-01-01', '2026-01-01')"),
+            {QStringLiteral("h") + id, QStringLiteral("uh") + id, id});
+      }
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawInsert(QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, "
+                                      "created_at, updated_at) VALUES (?, ?, ?, ?, '2026-01-01', '2026-01-01')"),
+                       {QStringLiteral("s") + id, QStringLiteral("us") + id, QStringLiteral("h") + id, id});
+      }
     }
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "repositories/promocao_repository.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/etiqueta_lote_verificacao.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ TEST(EtiquetaLoteModelTest, RowsReadWithTheirFallbacks) {
 
 class EtiquetaLoteRepositoryTest : public EtiquetasBancoFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     EtiquetasBancoFixture::SetUp();
     clock_ = std::make_unique<ManualClock>(kHojeLotes.toUTC());

@@ -8,6 +8,7 @@
 #include "etiquetas_banco_fixture.h"
 #include "models/etiqueta_modelo_model.h"
 #include "repositories/etiqueta_modelo_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ class OutboxRecusa : public OutboxPort {
 
 class EtiquetaModeloRepositoryTest : public EtiquetasBancoFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   EtiquetaModeloRepository repo() { return EtiquetaModeloRepository(*port_, db_); }
 
   static EtiquetaElementoModel elemento(const QString& id, const QString& uuid, int z) {

@@ -10,6 +10,7 @@
 #include "repositories/promocao_repository.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/pricing/price_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -36,15 +37,19 @@ class EtiquetasTest : public PrecosFixture {
   QString mudanca(const QString& produtoId, qint64 de, qint64 para, const QDateTime& quando,
                   const QString& status = "PENDING", bool semPendencia = false) {
     const QString id = "prch-" + QString::number(++seq_);
-    db_->insert("product_price_history", {{"id", id},
-                                          {"uuid", id + "u"},
-                                          {"product_id", produtoId},
-                                          {"old_price_cents", de},
-                                          {"new_price_cents", para},
-                                          {"effective_at", local(quando)},
-                                          {"changed_at", local(quando)},
-                                          {"created_at", local(quando)}});
-    if (!semPendencia)
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("product_price_history", {{"id", id},
+                                            {"uuid", id + "u"},
+                                            {"product_id", produtoId},
+                                            {"old_price_cents", de},
+                                            {"new_price_cents", para},
+                                            {"effective_at", local(quando)},
+                                            {"changed_at", local(quando)},
+                                            {"created_at", local(quando)}});
+    }
+    if (!semPendencia) {
+      const auto preparo = preparoDoTeste();
       db_->insert("price_change_label_status", {{"id", "pcls-" + id},
                                                 {"uuid", "pcls-u" + id},
                                                 {"price_history_id", id},
@@ -52,6 +57,7 @@ class EtiquetasTest : public PrecosFixture {
                                                 {"status", status},
                                                 {"created_at", local(quando)},
                                                 {"updated_at", local(quando)}});
+    }
     return id;
   }
 
@@ -69,29 +75,50 @@ TEST_F(EtiquetasTest, PriceChangeWritesHistoryAndPrintingMarksItSent) {
   produto("a", "Arroz", 1000);
   produto("b", "Feijão", 0);
   produto("x", "Inativo", 500, {{"ativo", 0}});
-  precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1000}}, {{"preco_venda_centavos", 1000}}, "a", *db_);
-  precos_->registrarSePrecoMudou({}, {{"preco_venda_centavos", 1000}}, "a", *db_);  // no new price: unchanged
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1000}}, {{"preco_venda_centavos", 1000}}, "a", *db_);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({}, {{"preco_venda_centavos", 1000}}, "a", *db_);  // no new price: unchanged
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM product_price_history"), 0);
 
-  precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1250}}, {{"preco_venda_centavos", 1000}}, "a", *db_);
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1250}}, {{"preco_venda_centavos", 1000}}, "a", *db_);
+  }
   const DbRow h = db_->rawQuery("SELECT * FROM product_price_history").first();
   EXPECT_EQ(h.value("change_amount_cents").toLongLong(), 250);
   EXPECT_DOUBLE_EQ(h.value("change_percent").toDouble(), 25.0);
   EXPECT_TRUE(h.value("id").toString().startsWith("prch-"));
   EXPECT_FALSE(h.value("changed_at").toString().endsWith("Z"));  // local wall-clock text
-  precos_->registrarSePrecoMudou({{"preco_venda_centavos", 300}}, {}, "b", *db_);
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({{"preco_venda_centavos", 300}}, {}, "b", *db_);
+  }
   EXPECT_DOUBLE_EQ(db_->rawQuery("SELECT change_percent FROM product_price_history WHERE product_id = 'b'")
                        .first()
                        .value("change_percent")
                        .toDouble(),
                    0.0);
-  precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1300}}, {{"preco_venda_centavos", 1250}}, "a", *db_);
-  precos_->registrarSePrecoMudou({{"preco_venda_centavos", 600}}, {{"preco_venda_centavos", 500}}, "x", *db_);
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({{"preco_venda_centavos", 1300}}, {{"preco_venda_centavos", 1250}}, "a", *db_);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    precos_->registrarSePrecoMudou({{"preco_venda_centavos", 600}}, {{"preco_venda_centavos", 500}}, "x", *db_);
+  }
 
   EXPECT_EQ(contar("SELECT COUNT(*) FROM price_change_label_status WHERE status = 'PENDING'"), 4);
   EXPECT_EQ(precos_->contarPendentes(), 2);  // a twice, b; the inactive product is not counted
 
-  db_->execute("UPDATE price_change_label_status SET batch_id = 'lote-antigo' WHERE product_id = 'b'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE price_change_label_status SET batch_id = 'lote-antigo' WHERE product_id = 'b'");
+  }
   EXPECT_EQ(precos_->atenderPendenciasPorProdutos({}), 0);
   EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"a"}, QString("lote-1"), QString("job-1")), 2);
   EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"b"}), 1);
@@ -168,6 +195,7 @@ class EtiquetasPromocaoTest : public EtiquetasTest {
     p.dataInicio = inicio;
     p.dataFim = fim;
     p.aplicaTodasFiliais = lojas.isEmpty();
+    const auto preparo = preparoDoTeste();
     return repo_->salvar(p, lojas, itens, "x");
   }
 
@@ -237,7 +265,10 @@ TEST_F(EtiquetasPromocaoTest, PromotionKindsOfSelection) {
   agendada.status = StatusPromocao::scheduled;
   agendada.dataInicio = kHoje.addDays(-1);
   agendada.dataFim = kHoje.addDays(1);
-  repo_->salvar(agendada, {}, {item("a", TipoPromocaoItem::precoFixo, 900, {})}, "x");
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->salvar(agendada, {}, {item("a", TipoPromocaoItem::precoFixo, 900, {})}, "x");
+  }
 
   EXPECT_TRUE(buscar(LabelProductSource::promotion).isEmpty());  // ATIVAS wants the stored status
   const auto comeca = buscar(LabelProductSource::promotion, {{"tipo", "COMECA_AMANHA"}});
@@ -316,12 +347,18 @@ TEST_F(EtiquetasTest, ProductTableCriteria) {
   EXPECT_TRUE(lotes[1].notes->startsWith("Vence em "));
 
   // a batch line without a product does not hide every product
-  db_->execute(
-      "INSERT INTO label_print_batches (id, uuid, template_id, name, created_at, updated_at) VALUES ('lb', 'lbu', "
-      "'sys_tpl_40x30_simples', 'Lote', 'x', 'x')");
-  db_->execute(
-      "INSERT INTO label_print_batch_items (id, uuid, batch_id, product_id, snapshot_json, created_at, updated_at) "
-      "VALUES ('i1', 'u1', 'lb', 'a', '{}', 'x', 'x'), ('i2', 'u2', 'lb', NULL, '{}', 'x', 'x')");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO label_print_batches (id, uuid, template_id, name, created_at, updated_at) VALUES ('lb', 'lbu', "
+        "'sys_tpl_40x30_simples', 'Lote', 'x', 'x')");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO label_print_batch_items (id, uuid, batch_id, product_id, snapshot_json, created_at, updated_at) "
+        "VALUES ('i1', 'u1', 'lb', 'a', '{}', 'x', 'x'), ('i2', 'u2', 'lb', NULL, '{}', 'x', 'x')");
+  }
   const auto semEtiqueta = buscar(LabelProductSource::withoutLabel);
   EXPECT_EQ(idsDe(semEtiqueta), (QStringList{"c", "d", "b"}));
   EXPECT_EQ(semEtiqueta[0].notes, "Sem etiqueta impressa no Balcora");
@@ -330,29 +367,40 @@ TEST_F(EtiquetasTest, ProductTableCriteria) {
 TEST_F(EtiquetasTest, SupplierAndGoodsReceipt) {
   produto("a", "Arroz", 1000);
   produto("b", "Feijão", 800);
-  db_->execute(
-      "INSERT INTO fornecedores (id, razao_social, criado_em, atualizado_em) VALUES ('f1', 'Atacadão', 'x', "
-      "'x')");
-  for (const char* id : {"l1", "l2"})
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO fornecedores (id, razao_social, criado_em, atualizado_em) VALUES ('f1', 'Atacadão', 'x', "
+        "'x')");
+  }
+  for (const char* id : {"l1", "l2"}) {
+    const auto preparo = preparoDoTeste();
     db_->execute(
         "INSERT INTO produto_fornecedor (id, produto_id, fornecedor_id, criado_em, atualizado_em) VALUES (?, "
         "'b', 'f1', 'x', 'x')",
         {id});
+  }
   const auto porFornecedor = buscar(LabelProductSource::supplier, {{"fornecedorId", "f1"}});
   ASSERT_EQ(idsDe(porFornecedor), QStringList{"b"});
   EXPECT_EQ(porFornecedor[0].supplierId, "f1");
 
-  db_->execute(
-      "INSERT INTO pre_entradas (id, empresa_id, fornecedor_id, fornecedor_nome_fantasia, chave_nfe, numero_nfe, "
-      "data_emissao, criado_em, atualizado_em) VALUES ('pe1', 'empresa-principal', 'f1', 'Atacadão', 'chave', '123', "
-      "?, 'x', 'x')",
-      {local(kHoje.addDays(-3))});
-  auto linha = [&](const QString& id, const QString& produtoId, double qtd) {
+  {
+    const auto preparo = preparoDoTeste();
     db_->execute(
-        "INSERT INTO pre_entrada_itens (id, pre_entrada_id, numero_item, codigo_produto_fornecedor, "
-        "descricao_xml, produto_id, quantidade_estoque, atualizado_em) VALUES (?, 'pe1', 1, 'X', 'X', ?, ?, "
-        "'x')",
-        {id, produtoId, qtd});
+        "INSERT INTO pre_entradas (id, empresa_id, fornecedor_id, fornecedor_nome_fantasia, chave_nfe, numero_nfe, "
+        "data_emissao, criado_em, atualizado_em) VALUES ('pe1', 'empresa-principal', 'f1', 'Atacadão', 'chave', '123', "
+        "?, 'x', 'x')",
+        {local(kHoje.addDays(-3))});
+  }
+  auto linha = [&](const QString& id, const QString& produtoId, double qtd) {
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "INSERT INTO pre_entrada_itens (id, pre_entrada_id, numero_item, codigo_produto_fornecedor, "
+          "descricao_xml, produto_id, quantidade_estoque, atualizado_em) VALUES (?, 'pe1', 1, 'X', 'X', ?, ?, "
+          "'x')",
+          {id, produtoId, qtd});
+    }
   };
   linha("r1", "a", 2.5);
   linha("r2", "a", 0.4);
@@ -403,8 +451,11 @@ TEST_F(EtiquetasTest, EachCriterionReadsItsOwnKeyFromTheDialogsMap) {
            {"data_validade", DateFormatter::toIsoString(kHoje.addDays(40))},
            {"criado_em", DateFormatter::toIsoString(kHoje.addDays(-20))}});
   produto("e", "Ervilha", 400, criado(kHoje.addDays(-60)));
-  db_->execute("UPDATE produtos SET lote = 'L9', data_validade = ? WHERE id = 'e'",
-               {DateFormatter::toIsoString(kHoje.addDays(12))});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE produtos SET lote = 'L9', data_validade = ? WHERE id = 'e'",
+                 {DateFormatter::toIsoString(kHoje.addDays(12))});
+  }
 
   struct Caso {
     const char* nome;

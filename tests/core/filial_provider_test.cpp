@@ -1,7 +1,7 @@
-#include "support/banco_modelo.h"
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -10,6 +10,7 @@
 #include "support/comandos_gravados.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -29,7 +30,10 @@ class FilialProviderTest : public ::testing::Test {
       f.empresaId = empresa;
       f.nome = f.id;
       f.isMatriz = matriz;
-      repo.insert(f);
+      {
+        const auto preparo = preparoDoTeste();
+        repo.insert(f);
+      }
     }
   }
   void TearDown() override {
@@ -139,12 +143,18 @@ TEST_F(FilialProviderTest, AStoreArrivingBetweenReadsGetsItsRowsAndAQuietReadOnl
     return db->firstIntValue(sql, args).value_or(-1);
   };
   const QString nova = QStringLiteral("d-chegou");
-  db->insert("filiais", {{"id", nova},
-                         {"empresa_id", empresa_},
-                         {"nome", "Chegou"},
-                         {"codigo", "04"},
-                         {"criado_em", "2026-01-01T00:00:00.000"}});
-  db->rawUpdate("UPDATE armazens SET is_padrao = 0 WHERE filial_id = ?", {QStringLiteral("b-centro")});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert("filiais", {{"id", nova},
+                           {"empresa_id", empresa_},
+                           {"nome", "Chegou"},
+                           {"codigo", "04"},
+                           {"criado_em", "2026-01-01T00:00:00.000"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate("UPDATE armazens SET is_padrao = 0 WHERE filial_id = ?", {QStringLiteral("b-centro")});
+  }
   EXPECT_EQ(repo.listarAtivas(empresa_).size(), 4);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM loja_computadores WHERE filial_id = ?", {nova}), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM armazens a JOIN filiais f ON f.default_warehouse_id = a.id "

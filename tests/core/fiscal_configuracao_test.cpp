@@ -19,6 +19,7 @@
 #include "services/fiscal/fiscal_diagnostico_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -37,12 +38,15 @@ class FiscalConfiguracaoTest : public ::testing::Test {
   }
 
   void empresa(const QString& id, const QString& cnpj = QStringLiteral("12ABC34501DE35")) {
-    db->execute(
-        "INSERT INTO empresa (id, cnpj, razao_social, inscricao_estadual, crt, logradouro, numero, bairro, "
-        "cidade, codigo_municipio_ibge, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES (?, ?, "
-        "'Mercado Teste', '274.918.663', '3', 'Rua A', '10', 'Centro', 'Parauapebas', '1505536', 'PA', '15', "
-        "'2026-01-01T00:00:00', '2026-01-01T00:00:00')",
-        {id, cnpj});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          "INSERT INTO empresa (id, cnpj, razao_social, inscricao_estadual, crt, logradouro, numero, bairro, "
+          "cidade, codigo_municipio_ibge, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES (?, ?, "
+          "'Mercado Teste', '274.918.663', '3', 'Rua A', '10', 'Centro', 'Parauapebas', '1505536', 'PA', '15', "
+          "'2026-01-01T00:00:00', '2026-01-01T00:00:00')",
+          {id, cnpj});
+    }
   }
   void certificadoDaEmpresa(const QString& id, int dias) {
     EmpresaCertificadoDigitalModel c;
@@ -52,13 +56,19 @@ class FiscalConfiguracaoTest : public ::testing::Test {
     c.certificadoBlob = QByteArray("\x30\x01", 2);
     c.dataValidade = QDateTime::currentDateTime().addDays(dias).addSecs(3600);
     c.status = QStringLiteral("VALIDO");
-    FiscalConfigService::instance().salvarCertificadoDigital(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigService::instance().salvarCertificadoDigital(c);
+    }
   }
   void csc(const QString& id, const QString& valor, const QString& token = QStringLiteral("000001")) {
     auto c = FiscalConfigService::instance().getConfiguracaoFiscal(id);
     c.cscNfce = valor;
     c.cscIdToken = token;
-    FiscalConfigService::instance().salvarConfiguracaoFiscal(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigService::instance().salvarConfiguracaoFiscal(c);
+    }
   }
   QString cscGuardado(const QString& id) {
     return db->rawQuery("SELECT csc_nfce FROM empresa_fiscal_config WHERE empresa_id = ?", {id})
@@ -109,8 +119,14 @@ TEST_F(FiscalConfiguracaoTest, TerminalReadinessListsItsReasonsInOrder) {
   certificadoDaEmpresa("emp", 200);
   csc("emp", QStringLiteral("CSC-SECRETO-1234567890"));
   FiscalSequenciaRepository series;
-  const qint64 a = series.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "1", "loja-1", "pc-1");
-  series.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "1", "loja-1", "pc-1");
+  const qint64 a = [&] {
+    const auto preparo = preparoDoTeste();
+    return series.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "1", "loja-1", "pc-1");
+  }();
+  {
+    const auto preparo = preparoDoTeste();
+    series.reservarProximoNumero("emp", "HOMOLOGACAO", "65", "1", "loja-1", "pc-1");
+  }
   p = servico.avaliarProntidaoFiscalTerminal(terminal());
   EXPECT_EQ(p.ajustes, QStringList({"2 documento(s) com transmissão pendente"}));
   EXPECT_EQ(p.statusDescricao(), "Pendências fiscais");
@@ -123,7 +139,10 @@ TEST_F(FiscalConfiguracaoTest, TerminalReadinessListsItsReasonsInOrder) {
   EXPECT_EQ(p.statusDescricao(), "Pronto para emitir");
   EXPECT_FALSE(p.comunicacaoSefazTestada);  // never claimed without a real test
   // paired into a company that has other terminals: its NFC-e series is to be set first
-  ConfiguracaoRepository(db).set(QString::fromLatin1(kChaveSerieNfceADefinir), "Caixa da frente");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).set(QString::fromLatin1(kChaveSerieNfceADefinir), "Caixa da frente");
+  }
   p = servico.avaliarProntidaoFiscalTerminal(terminal());
   EXPECT_EQ(p.ajustes,
             QStringList({"Defina a série NFC-e deste terminal: a empresa tem outros terminais (Caixa da frente)"}));
@@ -167,17 +186,26 @@ TEST_F(FiscalConfiguracaoTest, TheCscIsSealedAtRestAndSurvivesAPassphraseChange)
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-outra-instalacao-qualquer"));
   auto lido = repo.getPorEmpresaId("emp");
   EXPECT_FALSE(lido->cscNfce.has_value());
-  repo.salvar(*lido);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(*lido);
+  }
   EXPECT_EQ(cscGuardado("emp"), guardado);
   ProtecaoSegredos::setPassphrase(QStringLiteral("uma-nova-frase-longa-o-bastante"));
   EXPECT_EQ(repo.getPorEmpresaId("emp")->cscNfce.value_or(""), segredo);
 
   // a value kept in clear (older file, or received from the central server) reads as it is and is sealed at the next
   // save
-  db->rawUpdate("UPDATE empresa_fiscal_config SET csc_nfce = 'CSC-LEGADO' WHERE empresa_id = 'emp'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate("UPDATE empresa_fiscal_config SET csc_nfce = 'CSC-LEGADO' WHERE empresa_id = 'emp'");
+  }
   lido = repo.getPorEmpresaId("emp");
   EXPECT_EQ(lido->cscNfce.value_or(""), "CSC-LEGADO");
-  repo.salvar(*lido);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(*lido);
+  }
   EXPECT_TRUE(cscGuardado("emp").startsWith("enc:v1:"));
   EXPECT_EQ(repo.getPorEmpresaId("emp")->cscNfce.value_or(""), "CSC-LEGADO");
 }
@@ -250,13 +278,19 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   EXPECT_EQ(repo.obterPorId("nat-venda-st")->determinarCfop(false, false, "RJ", "SP"), "6404");
 
   // an edit changes its own columns only: the IBS/CBS profile and a logical delete stay
-  db->rawUpdate(
-      "UPDATE naturezas_operacao SET perfil_ibscbs_id = 'perfil-7', motivo_exclusao = 'duplicada', "
-      "deletado_em = '2026-02-01T00:00:00' WHERE id = 'nat-venda-st'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate(
+        "UPDATE naturezas_operacao SET perfil_ibscbs_id = 'perfil-7', motivo_exclusao = 'duplicada', "
+        "deletado_em = '2026-02-01T00:00:00' WHERE id = 'nat-venda-st'");
+  }
   auto st = *repo.obterPorId("nat-venda-st");
   st.cfopPadraoEstadual = QStringLiteral("5403");
   st.padraoVenda = true;
-  repo.salvar(st);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(st);
+  }
   const DbRow r = db->rawQuery("SELECT * FROM naturezas_operacao WHERE id = 'nat-venda-st'").first();
   EXPECT_EQ(r.value("cfop_padrao_estadual").toString(), "5403");
   EXPECT_EQ(r.value("perfil_ibscbs_id").toString(), "perfil-7");
@@ -272,13 +306,22 @@ TEST_F(FiscalConfiguracaoTest, OfficialNaturesAreSeededAndSavingKeepsWhatTheReco
   NaturezaOperacaoModel invalida = st;
   invalida.id = QStringLiteral("nova");
   invalida.padraoNfce = true;
-  db->execute(
-      "CREATE TRIGGER recusa BEFORE INSERT ON naturezas_operacao WHEN NEW.id = 'nova' BEGIN "
-      "SELECT RAISE(ABORT, 'recusada'); END");
-  EXPECT_ANY_THROW(repo.salvar(invalida));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "CREATE TRIGGER recusa BEFORE INSERT ON naturezas_operacao WHEN NEW.id = 'nova' BEGIN "
+        "SELECT RAISE(ABORT, 'recusada'); END");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_ANY_THROW(repo.salvar(invalida));
+  }
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM naturezas_operacao WHERE padrao_nfce = 1"), 2);
 
-  repo.inativar("nat-venda-st");
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inativar("nat-venda-st");
+  }
   EXPECT_EQ(repo.obterPadraoVenda()->id, repo.listarAtivas(QStringLiteral("saida")).first().id);
   EXPECT_EQ(repo.buscar("venda", QStringLiteral("TODOS")).size(), repo.buscar("venda", std::nullopt).size());
   EXPECT_TRUE(repo.buscar("venda", QStringLiteral("todos")).isEmpty());
@@ -298,7 +341,10 @@ TEST_F(FiscalConfiguracaoTest, DiagnosticNamesTheStoredStateRegistration) {
                {QStringLiteral(""), "Inscrição Estadual Ausente"},
                {QVariant(), "Inscrição Estadual Ausente"}};
   for (const Caso& c : casos) {
-    db->rawUpdate("UPDATE empresa SET inscricao_estadual = ? WHERE id = 'emp'", {c.ie});
+    {
+      const auto preparo = preparoDoTeste();
+      db->rawUpdate("UPDATE empresa SET inscricao_estadual = ? WHERE id = 'emp'", {c.ie});
+    }
     const auto r = FiscalDiagnosticoService::instance().executarDiagnostico(QStringLiteral("emp"));
     QStringList ie;
     for (const auto& i : r.itens)
@@ -315,7 +361,10 @@ TEST_F(FiscalConfiguracaoTest, DiagnosticAsksForAMissingState) {
     bool pede;
   } casos[] = {{"", true}, {"XX", true}, {"PA", false}};
   for (const auto& c : casos) {
-    db->rawUpdate("UPDATE empresa SET uf = ? WHERE id = 'emp'", {QString::fromLatin1(c.uf)});
+    {
+      const auto preparo = preparoDoTeste();
+      db->rawUpdate("UPDATE empresa SET uf = ? WHERE id = 'emp'", {QString::fromLatin1(c.uf)});
+    }
     const auto r = FiscalDiagnosticoService::instance().executarDiagnostico(QStringLiteral("emp"));
     const auto item = std::find_if(r.itens.begin(), r.itens.end(), [](const ItemDiagnostico& i) {
       return i.titulo == QStringLiteral("Estado (UF) da Empresa Não Informado");
@@ -352,13 +401,22 @@ TEST_F(FiscalConfiguracaoTest, DiagnosticGivesItsItemsAndSeverities) {
   auto c = FiscalConfigService::instance().getConfiguracaoFiscal("emp");
   c.ambiente = AmbienteFiscal::producao;
   c.emitirNfe = false;
-  FiscalConfigService::instance().salvarConfiguracaoFiscal(c);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigService::instance().salvarConfiguracaoFiscal(c);
+  }
   OutboxNulo semFila;
   ProdutoModel p("1", "Arroz 5kg", 2000, 2500);
   p.ncm = QStringLiteral("1006.30.21");
   p.csosnCst = QStringLiteral("102");
-  ProdutoRepository(db, semFila).insert(p);
-  db->rawUpdate("UPDATE empresa SET codigo_uf_ibge = '35' WHERE id = 'emp'");
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(db, semFila).insert(p);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate("UPDATE empresa SET codigo_uf_ibge = '35' WHERE id = 'emp'");
+  }
   r = diag.executarDiagnostico(QStringLiteral("emp"));
   ASSERT_EQ(r.itens.size(), 10);
   EXPECT_EQ(r.itens[3].titulo, "Código IBGE Diverge da UF");

@@ -12,6 +12,7 @@
 #include "repositories/forma_pagamento_repository.h"
 #include "services/financeiro/forma_pagamento_edicao.h"
 #include "services/fiscal/fiscal_payment_resolver.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -220,9 +221,12 @@ TEST_F(FormaPagamentoEdicaoTest, EditingKeepsIdentityAndANewFiscalCodeReachesThe
   E::Formulario f = E::paraNova();
   f.nome = QStringLiteral("Cheque Pré");
   ASSERT_EQ(salvar(f), E::Resultado::salvo);
-  db_->rawUpdate(
-      "UPDATE formas_pagamento SET tipo = 'CHEQUE', codigo_fiscal_sefaz = '02', meio_pagamento_sefaz_id = 7 "
-      "WHERE nome = 'Cheque Pré'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(
+        "UPDATE formas_pagamento SET tipo = 'CHEQUE', codigo_fiscal_sefaz = '02', meio_pagamento_sefaz_id = 7 "
+        "WHERE nome = 'Cheque Pré'");
+  }
   provider_->carregarFormas();
   FormaPagamentoModel cheque;
   for (const auto& m : provider_->formas())

@@ -12,6 +12,7 @@
 #include "repositories/forma_pagamento_repository.h"
 #include "repositories/outbox_port.h"
 #include "services/checkout/checkout_estado.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ class OutboxFormasPagamento : public OutboxPort {
 
 class FormasPagamentoTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     DatabaseMigrations::resetColumnsEnsuredCache();

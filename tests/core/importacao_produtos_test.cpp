@@ -10,6 +10,7 @@
 #include "models/produto_model.h"
 #include "repositories/estoque_repository.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ TEST(ImportacaoProdutosLeitura, SeparatorAndHeaderAreDetectedFromTheFirstLine) {
     EXPECT_EQ(itens.first().codigoBarras.value_or(QString()), QString::fromUtf8(c.barras));
     EXPECT_EQ(itens.first().precoVendaCentavos, c.venda);
   }
-  const auto bom = ServicoImportacao::parseCsv(QString::fromUtf8("\xEF\xBB\xBF\r\n\r\nDescrição;EAN\r\nAçúcar;sem gtin\r\n"));
+  const auto bom =
+      ServicoImportacao::parseCsv(QString::fromUtf8("\xEF\xBB\xBF\r\n\r\nDescrição;EAN\r\nAçúcar;sem gtin\r\n"));
   EXPECT_EQ(bom.first().linha, 4);
 }
 
@@ -101,20 +103,32 @@ TEST(ImportacaoProdutosLeitura, TheDialogsHeadersWithOrWithoutAccentsAndUnreadab
 
 TEST(ImportacaoProdutosLeitura, QuantitiesInBrazilianAndInternationalForms) {
   const std::pair<const char*, double> casos[] = {
-      {"2.345,5", 2345.5},  {"2,345.5", 2345.5},    {"12,5", 12.5},       {"1.500", 1.5},
-      {"4.567.890", 4567890}, {"1,500,00", 1500},   {"1,500,000", 1500},  {"2,345,5", 2345.5},
-      {" 1 234,5 ", 1234.5}, {"-3", -3},            {"abc", 0},           {"", 0},
-      {"1.234.567,5", 1234567.5}, {"1,234,567.5", 1234567.5}, {"1.2.3,4,5", 0},
+      {"2.345,5", 2345.5},
+      {"2,345.5", 2345.5},
+      {"12,5", 12.5},
+      {"1.500", 1.5},
+      {"4.567.890", 4567890},
+      {"1,500,00", 1500},
+      {"1,500,000", 1500},
+      {"2,345,5", 2345.5},
+      {" 1 234,5 ", 1234.5},
+      {"-3", -3},
+      {"abc", 0},
+      {"", 0},
+      {"1.234.567,5", 1234567.5},
+      {"1,234,567.5", 1234567.5},
+      {"1.2.3,4,5", 0},
   };
-  for (const auto& [texto, valor] : casos) EXPECT_DOUBLE_EQ(ServicoImportacao::parseDecimal(QString::fromUtf8(texto)), valor) << texto;
+  for (const auto& [texto, valor] : casos)
+    EXPECT_DOUBLE_EQ(ServicoImportacao::parseDecimal(QString::fromUtf8(texto)), valor) << texto;
 }
 
 TEST(ImportacaoProdutosLeitura, FixedColumnsWithoutHeader) {
-  const auto itens = ServicoImportacao::parseCsv(QString::fromUtf8(
-      "Refri;7894900011517;1.001;R$ 9,50;6.20;48;12;kg;Bebidas;2202.10-00;17.001.00;8,90;;6\n"
-      "Pão;;A-10;1;0;1,5;Padaria;1;Ignorada;;;0;\n"
-      "Bala;0;1.5;0,10;;;1;0\n"
-      ";789;;1\n"));
+  const auto itens = ServicoImportacao::parseCsv(
+      QString::fromUtf8("Refri;7894900011517;1.001;R$ 9,50;6.20;48;12;kg;Bebidas;2202.10-00;17.001.00;8,90;;6\n"
+                        "Pão;;A-10;1;0;1,5;Padaria;1;Ignorada;;;0;\n"
+                        "Bala;0;1.5;0,10;;;1;0\n"
+                        ";789;;1\n"));
   ASSERT_EQ(itens.size(), 4);
   const auto& a = itens.at(0);
   EXPECT_EQ(a.codigoInterno, "1001");
@@ -193,7 +207,10 @@ class ImportacaoProdutosTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
-    db_->execute(QStringLiteral("DELETE FROM produtos"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM produtos"));
+    }
     servico_ = std::make_unique<ServicoImportacao>(db_, fila_, [this] { ++sincronizacoes_; });
   }
   void TearDown() override {
@@ -211,14 +228,17 @@ class ImportacaoProdutosTest : public ::testing::Test {
         },
         QStringLiteral("filial-matriz"));
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
   DbRow produto(const QString& codigo) {
     const DbRows r = db_->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE codigo_interno = ?"), {codigo});
     return r.isEmpty() ? DbRow() : r.first();
   }
   QString armazemPadrao() {
-    return db_->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 "
-                                        "AND ativo = 1 LIMIT 1"))
+    return db_
+        ->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 "
+                                  "AND ativo = 1 LIMIT 1"))
         .value(0)
         .value(QStringLiteral("id"))
         .toString();
@@ -238,12 +258,18 @@ class ImportacaoProdutosTest : public ::testing::Test {
 };
 
 TEST_F(ImportacaoProdutosTest, TheCsvTemplateInsertsThenUpdatesThenIgnores) {
-  db_->execute(QStringLiteral("DELETE FROM categorias"));  // the seeded ones would hide the creation
-  db_->insert("categorias", {{"id", "cat-bebidas"},
-                             {"sync_id", "cat-bebidas"},
-                             {"nome", "bebidas"},
-                             {"criado_em", "2026-01-01T00:00:00Z"},
-                             {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM categorias"));  // the seeded ones would hide the creation
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("categorias", {{"id", "cat-bebidas"},
+                               {"sync_id", "cat-bebidas"},
+                               {"nome", "bebidas"},
+                               {"criado_em", "2026-01-01T00:00:00Z"},
+                               {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  }
   const qint64 categoriasAntes = contar(QStringLiteral("SELECT COUNT(*) FROM categorias WHERE deletado_em IS NULL"));
   const QByteArray modelo = ServicoImportacao::gerarModeloCsvBytes();
 
@@ -313,18 +339,22 @@ TEST_F(ImportacaoProdutosTest, ImportedStockIsTheDefaultWarehouseBalanceAndSurvi
   const QString a = produto(QStringLiteral("501")).value("id").toString();
   EXPECT_DOUBLE_EQ(saldo(a), 10);
   EXPECT_DOUBLE_EQ(produto(QStringLiteral("502")).value("estoque").toDouble(), 2.5);
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA' "
-                                  "AND origem_tipo = 'MANUAL' AND motivo = ?"),
-                   {a, QString::fromUtf8("Importação de produtos")}),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA' "
+                            "AND origem_tipo = 'MANUAL' AND motivo = ?"),
+             {a, QString::fromUtf8("Importação de produtos")}),
+      1);
   // no stock, no ledger row
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ?"),
                    {produto(QStringLiteral("503")).value("id")}),
             0);
 
   EstoqueRepository estoque(db_, fila_);
-  estoque.registrarMovimentacaoManual(a, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("Compra"),
-                                      QStringLiteral("filial-matriz"));
+  {
+    const auto preparo = preparoDoTeste();
+    estoque.registrarMovimentacaoManual(a, TipoMovimentacaoEstoque::ENTRADA, 1, QStringLiteral("Compra"),
+                                        QStringLiteral("filial-matriz"));
+  }
   EXPECT_DOUBLE_EQ(produto(QStringLiteral("501")).value("estoque").toDouble(), 11);
 
   // an update carrying stock counts it: the balance is set, as an inventory count does
@@ -335,9 +365,10 @@ TEST_F(ImportacaoProdutosTest, ImportedStockIsTheDefaultWarehouseBalanceAndSurvi
   EXPECT_DOUBLE_EQ(depois.value("estoque").toDouble(), 4);
   EXPECT_EQ(depois.value("descricao").toString(), "A nova");
   EXPECT_EQ(depois.value("preco_venda_centavos").toLongLong(), 200);  // an empty price keeps the stored one
-  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'AJUSTE'"),
-                   {a}),
-            1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'AJUSTE'"),
+             {a}),
+      1);
 }
 
 TEST_F(ImportacaoProdutosTest, RepeatedCodesProgressAndInvalidRecords) {
@@ -348,7 +379,10 @@ TEST_F(ImportacaoProdutosTest, RepeatedCodesProgressAndInvalidRecords) {
   csv += ";7890000000002;;1,00;;;;\n";
   csv += "Depois do vazio;7890000000002;;1,00;;;;\n";
   for (int i = 0; i < 8; ++i) csv += "Item " + QByteArray::number(i) + ";;;1,00;;;;\n";
-  db_->insert("produtos", ProdutoModel(QStringLiteral("41"), QStringLiteral("Velho"), 0, 100).toMap());
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("produtos", ProdutoModel(QStringLiteral("41"), QStringLiteral("Velho"), 0, 100).toMap());
+  }
   const auto previa = servico_->processarArquivo(csv, QStringLiteral("l.txt"));
   ASSERT_EQ(previa.size(), 12);
   EXPECT_FALSE(previa.at(0).duplicado);
@@ -359,14 +393,17 @@ TEST_F(ImportacaoProdutosTest, RepeatedCodesProgressAndInvalidRecords) {
 
   QList<std::pair<int, int>> chamadas;
   const auto r = servico_->executarImportacao(
-      true, previa, [&](int p, int t) { chamadas.append({p, t}); }, QStringLiteral("filial-matriz"));
+      true, previa,
+      [&](int p, int t) {
+        chamadas.append({p, t});
+      },
+      QStringLiteral("filial-matriz"));
   EXPECT_EQ(chamadas, (QList<std::pair<int, int>>{{5, 12}, {10, 12}, {12, 12}}));
   EXPECT_EQ(r.inseridos, 10);
   EXPECT_EQ(r.atualizados, 1);
   EXPECT_EQ(r.comErro, 1);
   EXPECT_EQ(r.mensagensErro, QStringList{QString::fromUtf8("Linha 4: Descrição do produto é obrigatória.")});
-  const DbRows gemeo =
-      db_->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = '7890000000001'"));
+  const DbRows gemeo = db_->rawQuery(QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = '7890000000001'"));
   ASSERT_EQ(gemeo.size(), 1);
   EXPECT_EQ(gemeo.first().value("descricao").toString(), "Segundo");
   EXPECT_EQ(gemeo.first().value("unidade").toString(), "KG");

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -158,8 +159,11 @@ TEST_F(PrintContextResolverTest, StoresDecideWhatTheHeadingShows) {
     img.fill(Qt::red);
     const QString png = dir_.filePath(QStringLiteral("logo.png"));
     ASSERT_TRUE(img.save(png));
-    db->rawUpdate(QStringLiteral("UPDATE empresa SET logo_path = ? WHERE id = ?"),
-                  {QStringLiteral(" ") + png, empresa->id});
+    {
+      const auto preparo = preparoDoTeste();
+      db->rawUpdate(QStringLiteral("UPDATE empresa SET logo_path = ? WHERE id = ?"),
+                    {QStringLiteral(" ") + png, empresa->id});
+    }
     const auto comLogo = PrintContextResolver::resolverContexto(db, QStringLiteral("x"), QStringLiteral("T"), {});
     ASSERT_TRUE(comLogo.logoBytes);
     QFile f(png);
@@ -172,7 +176,10 @@ TEST_F(PrintContextResolverTest, StoresDecideWhatTheHeadingShows) {
   outra.empresaId = empresa ? empresa->id : QStringLiteral("empresa-principal");
   outra.nome = QStringLiteral("Loja Bairro");
   outra.criadoEm = QDateTime::currentDateTime();
-  FilialRepository(db).insert(outra);
+  {
+    const auto preparo = preparoDoTeste();
+    FilialRepository(db).insert(outra);
+  }
   const auto dois = PrintContextResolver::resolverContexto(db, QStringLiteral("x"), QStringLiteral("T"),
                                                            {.filialId = QStringLiteral(" filial-b ")});
   EXPECT_TRUE(dois.possuiMultiplasFiliais);

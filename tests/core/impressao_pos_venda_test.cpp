@@ -5,6 +5,7 @@
 #include "doubles/impressora_fake.h"
 #include "services/checkout/pos_venda.h"
 #include "services/printing/impressao_service.h"
+#include "support/preparo_do_teste.h"
 #include "venda_fixture.h"
 
 namespace {
@@ -27,15 +28,18 @@ class ImpressaoPosVendaTest : public VendaFixture {
 
   QString transacao(const QString& status) {
     const QString id = QStringLiteral("tx-") + status.toLower();
-    db()->insert(QStringLiteral("payment_transactions"), {{"id", id},
-                                                          {"idempotency_key", id},
-                                                          {"empresa_id", "empresa-principal"},
-                                                          {"provider", "TEF"},
-                                                          {"amount_cents", 2000},
-                                                          {"payment_method_tipo", "CREDITO"},
-                                                          {"status", status},
-                                                          {"card_last_four", "4242"},
-                                                          {"criado_em", "2026-03-14T12:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(QStringLiteral("payment_transactions"), {{"id", id},
+                                                            {"idempotency_key", id},
+                                                            {"empresa_id", "empresa-principal"},
+                                                            {"provider", "TEF"},
+                                                            {"amount_cents", 2000},
+                                                            {"payment_method_tipo", "CREDITO"},
+                                                            {"status", status},
+                                                            {"card_last_four", "4242"},
+                                                            {"criado_em", "2026-03-14T12:00:00.000Z"}});
+    }
     return id;
   }
 
@@ -49,7 +53,10 @@ TEST_F(ImpressaoPosVendaTest, CardReceiptsCouponAndOnAccountReceiptPrintInOrder)
   VendaModel v = venda({item(QStringLiteral("p1"), 2, 2500)}, abrirCaixa());
   v.clienteNome = QStringLiteral("Ana Lúcia");
   v.pagamentos = {pagamento(QStringLiteral("Cartão de Crédito"), 2000), pagamento(QStringLiteral("Fiado"), 3000)};
-  const VendaModel gravada = repo().finalizarVenda(v, true);
+  const VendaModel gravada = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo().finalizarVenda(v, true);
+  }();
 
   PosVendaPedido p;
   p.venda.vendaId = gravada.id;

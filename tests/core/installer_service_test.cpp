@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -75,11 +76,20 @@ class InstallerServiceTest : public ::testing::Test {
     QDir().mkpath(QFileInfo(banco_).absolutePath());
     BancoModelo::usarCopia(banco_);
     auto db = DatabaseHelper::instance().database();
-    db->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
-    db->execute(
-        QStringLiteral("INSERT INTO sistema_versoes_historico (id, versao, build_number, data_instalacao, "
-                       "criado_em) VALUES ('v2650', '2.6.50', 180, '2026-01-10 10:00:00', '2026-01-10')"));
-    db->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES ('marca_do_teste', 'antes')"));
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          QStringLiteral("INSERT INTO sistema_versoes_historico (id, versao, build_number, data_instalacao, "
+                         "criado_em) VALUES ('v2650', '2.6.50', 180, '2026-01-10 10:00:00', '2026-01-10')"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES ('marca_do_teste', 'antes')"));
+    }
     DatabaseHelper::instance().close();
   }
 
@@ -173,8 +183,14 @@ TEST_F(InstallerServiceTest, FailedUpgradeRestoresTheBackupWithNoStaleWal) {
   bancoExistente();
   auto s = servico([](Database& db) {
     // half an upgrade, in the WAL, then the failure
-    db.execute(QStringLiteral("UPDATE configuracoes SET valor = 'depois' WHERE chave = 'marca_do_teste'"));
-    db.execute(QStringLiteral("CREATE TABLE meio_caminho (x INTEGER)"));
+    {
+      const auto preparo = preparoDoTeste();
+      db.execute(QStringLiteral("UPDATE configuracoes SET valor = 'depois' WHERE chave = 'marca_do_teste'"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db.execute(QStringLiteral("CREATE TABLE meio_caminho (x INTEGER)"));
+    }
     throw std::runtime_error("coluna recusada");
   });
   s->verificarAmbiente();
@@ -199,7 +215,10 @@ TEST_F(InstallerServiceTest, FailedUpgradeRestoresTheBackupWithNoStaleWal) {
 TEST_F(InstallerServiceTest, MissingRequiredTableFailsValidationNamingIt) {
   bancoExistente();
   auto db = DatabaseHelper::instance().database();
-  db->execute(QStringLiteral("DROP TABLE sync_state"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral("DROP TABLE sync_state"));
+  }
   DatabaseHelper::instance().close();
   auto s = servico([](Database&) {});
   EXPECT_FALSE(instalar(*s));

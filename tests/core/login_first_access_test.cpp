@@ -12,6 +12,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -109,16 +110,19 @@ TEST_F(LoginFirstAccessTest, AdministratorConfirmationOutcomes) {
 }
 
 TEST_F(LoginFirstAccessTest, LocalAdministratorIsWrittenOnceInLowerCaseWithArgon2id) {
-  db_->insert("usuarios", {{"id", "antigo"},
-                           {"nome", "Nome Antigo"},
-                           {"login", " CHEFE "},
-                           {"senha", "x"},
-                           {"cargo", "Vendedor"},
-                           {"ativo", 0},
-                           {"is_admin", 0},
-                           {"version", 1},
-                           {"permissoes_json", "{}"},
-                           {"criado_em", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios", {{"id", "antigo"},
+                             {"nome", "Nome Antigo"},
+                             {"login", " CHEFE "},
+                             {"senha", "x"},
+                             {"cargo", "Vendedor"},
+                             {"ativo", 0},
+                             {"is_admin", 0},
+                             {"version", 1},
+                             {"permissoes_json", "{}"},
+                             {"criado_em", "2026-01-01T00:00:00Z"}});
+  }
   PrimeiroAcessoService::gravarAdministradorLocal("Chefe ", "s3nha!", "Chefe da Loja", "TENANT-1");
   PrimeiroAcessoService::gravarAdministradorLocal("novo.admin", "outra1", "", "TENANT-1");
   const DbRows rows = db_->rawQuery("SELECT * FROM usuarios WHERE empresa_id = 'TENANT-1' ORDER BY login");
@@ -135,14 +139,20 @@ TEST_F(LoginFirstAccessTest, LocalAdministratorIsWrittenOnceInLowerCaseWithArgon
 }
 
 TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAgain) {
-  db_->insert("clientes", {{"id", "c-velho"}, {"nome", "Cliente Antigo"}, {"criado_em", "2026-01-01T00:00:00Z"}},
-              ConflictAlgorithm::Replace);
-  db_->insert("sync_outbox", {{"id", "o1"},
-                              {"entity", "clientes"},
-                              {"entity_id", "c-velho"},
-                              {"operation", "INSERT"},
-                              {"payload", "{}"},
-                              {"created_at", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("clientes", {{"id", "c-velho"}, {"nome", "Cliente Antigo"}, {"criado_em", "2026-01-01T00:00:00Z"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_outbox", {{"id", "o1"},
+                                {"entity", "clientes"},
+                                {"entity_id", "c-velho"},
+                                {"operation", "INSERT"},
+                                {"payload", "{}"},
+                                {"created_at", "2026-01-01T00:00:00Z"}});
+  }
   const QString token = ConfiguracaoRepository::toStored("saas_api_token", "tok-secreto");
   // a change never sent stops the wipe unless its loss was accepted; nothing is half-done
   try {
@@ -153,15 +163,18 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
   }
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_outbox"), 1);
   EXPECT_FALSE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c-velho'").isEmpty());
-  db_->insert("sync_dead_letter", {{"id", "d1"},
-                                   {"event_id", "d1"},
-                                   {"entity", "clientes"},
-                                   {"entity_id", "c-velho"},
-                                   {"operation", "UPDATE"},
-                                   {"payload", "{}"},
-                                   {"attempts", 10},
-                                   {"failed_at", "2026-01-01T00:00:00Z"},
-                                   {"error_reason", "HTTP 500"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_dead_letter", {{"id", "d1"},
+                                     {"event_id", "d1"},
+                                     {"entity", "clientes"},
+                                     {"entity_id", "c-velho"},
+                                     {"operation", "UPDATE"},
+                                     {"payload", "{}"},
+                                     {"attempts", 10},
+                                     {"failed_at", "2026-01-01T00:00:00Z"},
+                                     {"error_reason", "HTTP 500"}});
+  }
   DatabaseHelper::instance().limparDadosParaNovaEmpresa(
       {{"cnpj_cpf", "12.345.678/0001-95"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}}, true);
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_dead_letter"), 0);

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <thread>
 #include <vector>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -69,7 +70,10 @@ class LoginFlowTest : public ::testing::Test {
                     {"permissoes_json", "{}"},
                     {"criado_em", "2026-01-01T00:00:00.000Z"}};
     for (auto it = extra.begin(); it != extra.end(); ++it) row.insert(it.key(), it.value());
-    db_->insert("usuarios", row, ConflictAlgorithm::Replace);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("usuarios", row, ConflictAlgorithm::Replace);
+    }
   }
   QVariantMap linha(const QString& id) {
     const DbRows r = db_->rawQuery("SELECT * FROM usuarios WHERE id = ?", {id});
@@ -160,8 +164,11 @@ TEST_F(LoginFlowTest, PairedTerminalsRefusalPointsToTheCompanysPasswordUnlessThe
   const QString adminId = DatabaseSeeder::idSemeado("usuarios", "admin");
   // the seeded administrator, already holding the company's hash
   ASSERT_EQ(db_->rawQuery("SELECT id FROM usuarios WHERE id = ? AND login = 'admin'", {adminId}).size(), 1u);
-  db_->update("usuarios", {{"password_hash", sha256Hex("da-empresa")}, {"senha", ""}, {"empresa_id", ctx_.tenantId}},
-              "id = ?", {adminId});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->update("usuarios", {{"password_hash", sha256Hex("da-empresa")}, {"senha", ""}, {"empresa_id", ctx_.tenantId}},
+                "id = ?", {adminId});
+  }
   usuario("maria", sha256Hex("certa1"));
   servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false,"message":"não"})"});
   const QString arquivo = InitialPassword::arquivoPara(dir_.filePath("pdv.db"));
@@ -198,7 +205,10 @@ TEST_F(LoginFlowTest, PairedTerminalsRefusalPointsToTheCompanysPasswordUnlessThe
     const auto r = servico_.executar(c.login, "errada", ctx_);
     EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado) << c.login;
     EXPECT_EQ(r.mensagem, c.esperada) << c.login << " pareado=" << c.pareado << " arquivo=" << c.arquivo;
-    db_->execute("DELETE FROM login_tentativas");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM login_tentativas");
+    }
   }
   EXPECT_NE(pareado, simples);
   EXPECT_TRUE(pareado.contains(QStringLiteral("senha da empresa")));
@@ -221,7 +231,10 @@ TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntil
   // the administrator's lock-out column stays for the permission check alone
   EXPECT_TRUE(linha("u-admin").value("bloqueado_ate").isNull());
   // the lock runs out
-  db_->execute("UPDATE login_tentativas SET bloqueado_ate = '2020-01-01T00:00:00.000Z'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE login_tentativas SET bloqueado_ate = '2020-01-01T00:00:00.000Z'");
+  }
   EXPECT_EQ(servico_.executar("admin", "emergencia9", ctx_).tipo, LoginFlowService::Tipo::sucesso);
   // emergency password: the user's own value untouched; the count (kept only in
   // login_tentativas) cleared
@@ -229,7 +242,10 @@ TEST_F(LoginFlowTest, RepeatedFailuresLockTheLoginEmergencyPasswordIncludedUntil
   EXPECT_EQ(db_->firstIntValue("SELECT COALESCE(SUM(falhas), 0) FROM login_tentativas").value_or(-1), 0);
   // the user row's old count column is written by nothing: the record neither reads it
   // nor writes a stale value back
-  db_->execute("UPDATE usuarios SET tentativas_login_falhas = 7 WHERE id = 'u-admin'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE usuarios SET tentativas_login_falhas = 7 WHERE id = 'u-admin'");
+  }
   EXPECT_FALSE(UsuarioModel::fromMap(linha("u-admin")).toMap().contains("tentativas_login_falhas"));
 }
 
@@ -350,9 +366,15 @@ TEST_F(LoginFlowTest, UnknownLoginIsCheckedAgainstADummyHash) {
 TEST_F(LoginFlowTest, DatabaseFailureIsShownInPortugueseAndTheRawTextOnlyLogged) {
   usuario("maria", sha256Hex("certa1"));
   ASSERT_EQ(servico_.executar("maria", "certa1", ctx_).tipo, LoginFlowService::Tipo::sucesso);
-  db_->execute("PRAGMA query_only = 1");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("PRAGMA query_only = 1");
+  }
   const auto r = servico_.executar("maria", "certa1", ctx_);
-  db_->execute("PRAGMA query_only = 0");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("PRAGMA query_only = 0");
+  }
   EXPECT_EQ(r.tipo, LoginFlowService::Tipo::erro);
   EXPECT_EQ(r.mensagem, QString::fromUtf8("Erro ao realizar login: o banco de dados não permite gravação (arquivo "
                                           "somente leitura ou sem permissão)."));
@@ -386,12 +408,15 @@ TEST_F(LoginFlowTest, AccessBlockAndStoreScopeRefuseTheRightPassword) {
   EXPECT_FALSE(eventos().contains("USER_LOGIN"));
 
   servico_.setVerificarBloqueio({});
-  db_->insert("user_scopes", {{"id", "s1"},
-                              {"user_id", "u-caixa1"},
-                              {"scope_type", "FILIAL"},
-                              {"scope_value", "loja-2"},
-                              {"permitido", 1},
-                              {"criado_em", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("user_scopes", {{"id", "s1"},
+                                {"user_id", "u-caixa1"},
+                                {"scope_type", "FILIAL"},
+                                {"scope_value", "loja-2"},
+                                {"permitido", 1},
+                                {"criado_em", "2026-01-01T00:00:00Z"}});
+  }
   ctx_.filialId = "loja-1";
   r = servico_.executar("caixa1", "senha1", ctx_);
   EXPECT_EQ(r.mensagem, QStringLiteral("Usuário sem permissão para operar nesta filial."));
@@ -453,29 +478,38 @@ TEST_F(LoginFlowTest, AnotherCompanysAnswerAsksFirstAndIsRefusedWhileChangesWait
   // nothing was written
   EXPECT_EQ(linha("u-maria").value("password_hash").toString(), sha256Hex("certa1"));
 
-  db_->insert("sync_outbox", {{"id", "o1"},
-                              {"entity", "vendas"},
-                              {"entity_id", "v1"},
-                              {"operation", "INSERT"},
-                              {"payload", "{}"},
-                              {"status", "PENDING"},
-                              {"created_at", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_outbox", {{"id", "o1"},
+                                {"entity", "vendas"},
+                                {"entity_id", "v1"},
+                                {"operation", "INSERT"},
+                                {"payload", "{}"},
+                                {"status", "PENDING"},
+                                {"created_at", "2026-01-01T00:00:00Z"}});
+  }
   r = servico_.executar("maria", "outra1", ctx_);
   EXPECT_EQ(r.tipo, LoginFlowService::Tipo::recusado);
   EXPECT_TRUE(r.mensagem.contains("ainda não enviadas"));
 
   // acknowledged rows do not hold the switch; a dead letter does (the push would send it again)
-  db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
+  }
   EXPECT_EQ(servico_.executar("maria", "outra1", ctx_).tipo, LoginFlowService::Tipo::confirmarTrocaEmpresa);
-  db_->insert("sync_dead_letter", {{"id", "o2"},
-                                   {"event_id", "o2"},
-                                   {"entity", "clientes"},
-                                   {"entity_id", "c1"},
-                                   {"operation", "UPDATE"},
-                                   {"payload", "{}"},
-                                   {"attempts", 10},
-                                   {"failed_at", "2026-01-01T00:00:00Z"},
-                                   {"error_reason", "HTTP 500"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_dead_letter", {{"id", "o2"},
+                                     {"event_id", "o2"},
+                                     {"entity", "clientes"},
+                                     {"entity_id", "c1"},
+                                     {"operation", "UPDATE"},
+                                     {"payload", "{}"},
+                                     {"attempts", 10},
+                                     {"failed_at", "2026-01-01T00:00:00Z"},
+                                     {"error_reason", "HTTP 500"}});
+  }
   EXPECT_EQ(servico_.executar("maria", "outra1", ctx_).tipo, LoginFlowService::Tipo::recusado);
 }
 

@@ -18,6 +18,7 @@
 #include "services/auth/login_flow_service.h"
 #include "services/auth/porta_de_senha.h"
 #include "services/checkout/liberacao_fiado.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -26,7 +27,10 @@ class PortasTest : public AuthDbTest {
   void SetUp() override {
     AuthDbTest::SetUp();
     PortaDeSenha::setLimites(kLimite, 300);
-    db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
+    }
     role("role-chefe", "Gerência", {"PDV_REMOVE_ITEM"});
     // this installation's company, which the login screen works for
     empresa = PortaDeSenha::empresaDaInstalacao();
@@ -34,7 +38,10 @@ class PortasTest : public AuthDbTest {
     UsuarioModel op({}, "Cida", "cida", "", "Operador", false);
     op.empresaId = empresa;
     op.passwordHash = PasswordSecurityService::instance().hashPassword("cida-senha1");
-    UsuarioRepository().insert(op);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository().insert(op);
+    }
     operador = *UsuarioRepository().getById(op.id);
   }
   // changed on another terminal, whoever is logged in here
@@ -172,14 +179,20 @@ TEST_F(PortasTest, TheOnAccountReleaseJudgesTheUserAsStored) {
   cred.empresaId = empresa;
   cred.passwordHash = PasswordSecurityService::instance().hashPassword("rita-senha1");
   cred.roles = {CargoModel::fromMap({{"id", "role-crediario"}})};
-  UsuarioRepository().insert(cred);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository().insert(cred);
+  }
   novo("fora", "Chefe de Fora", "emp-2", "fora-senha1");
   const QString semLiberacao = QString::fromUtf8(LiberacaoFiado::kMsgSemLiberacao);
   EXPECT_EQ(peloFiado("chefe", "chefe-senha1"), QString());   // "Gerente" by job title
   EXPECT_EQ(peloFiado("RITA", "rita-senha1"), QString());     // granted the release
   EXPECT_EQ(peloFiado("cida", "cida-senha1"), semLiberacao);  // right password, no release
   EXPECT_EQ(peloFiado("fora", "fora-senha1"), semLiberacao);  // another company's
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {chefe.id});
+  }
   EXPECT_EQ(peloFiado("chefe", "chefe-senha1"), QString::fromUtf8("Este usuário está inativo no sistema."));
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED' AND motivo LIKE ?",
                   {QStringLiteral("Liberação de fiado%")}),

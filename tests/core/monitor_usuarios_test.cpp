@@ -17,6 +17,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/session/central_server_client.h"
 #include "services/session/session_manager_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ class MonitorTest : public AuthDbTest {
     s.lastActivityAt = t.addSecs(-atividadeHa);
     s.currentAction = acao;
     s.status = status;
-    db()->insert("auth_sessions", s.toMap(), ConflictAlgorithm::Replace);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("auth_sessions", s.toMap(), ConflictAlgorithm::Replace);
+    }
   }
   qint64 linhas(const char* tabela) { return count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(tabela)); }
 
@@ -80,7 +84,10 @@ class MonitorTest : public AuthDbTest {
 // reloads included; sample rows belong to the demonstration company only.
 TEST_F(MonitorTest, LoadNeverStartsOrFabricatesSessions) {
   ASSERT_GT(count("SELECT COUNT(*) FROM usuarios WHERE ativo = 1"), 0);
-  ConfiguracaoRepository().set("cnpj_cpf", "12345678000195");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set("cnpj_cpf", "12345678000195");
+  }
   MonitorUsuariosProvider m;
   m.carregar("emp-1");
   m.carregar({}, std::nullopt, true);
@@ -90,7 +97,10 @@ TEST_F(MonitorTest, LoadNeverStartsOrFabricatesSessions) {
   EXPECT_FALSE(SessionManagerService::instance().sessaoAtual().has_value());
   EXPECT_FALSE(m.isLoading());
 
-  ConfiguracaoRepository().set("cnpj_cpf", "00000000000000");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set("cnpj_cpf", "00000000000000");
+  }
   m.carregar("demo");
   EXPECT_EQ(m.sessions().size(), 8);
   EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions WHERE empresa_id <> 'demo'"), 0);
@@ -110,8 +120,11 @@ TEST_F(MonitorTest, OwnSessionIsShownAndARevokedOneStaysRevoked) {
   ASSERT_TRUE(m.selectedSession().has_value());
   EXPECT_EQ(m.selectedSession()->id, s.id);
 
-  db()->execute("UPDATE auth_sessions SET status = 'REVOKED', revoked_at = '2026-01-01T00:00:00.000' WHERE id = ?",
-                {s.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE auth_sessions SET status = 'REVOKED', revoked_at = '2026-01-01T00:00:00.000' WHERE id = ?",
+                  {s.id});
+  }
   m.carregar({}, std::nullopt, true);
   EXPECT_EQ(m.sessions().first().status, "REVOKED");
 }
@@ -240,15 +253,18 @@ TEST_F(MonitorTest, BlocksStopLoginsAndReleaseIsPerCompany) {
 TEST_F(MonitorTest, ReleaseAlsoLiftsBlocksWithoutACompany) {
   const QString now = SessionTime::toText(agora);
   auto bloqueio = [&](const QString& id, const QString& empresa) {
-    db()->insert("access_blocks", {{"id", id},
-                                   {"empresa_id", empresa},
-                                   {"scope", "COMPANY"},
-                                   {"reason", "Manutenção do servidor"},
-                                   {"starts_at", now},
-                                   {"enabled", 1},
-                                   {"created_by", "SERVIDOR"},
-                                   {"created_at", now},
-                                   {"updated_at", now}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("access_blocks", {{"id", id},
+                                     {"empresa_id", empresa},
+                                     {"scope", "COMPANY"},
+                                     {"reason", "Manutenção do servidor"},
+                                     {"starts_at", now},
+                                     {"enabled", 1},
+                                     {"created_by", "SERVIDOR"},
+                                     {"created_at", now},
+                                     {"updated_at", now}});
+    }
   };
   bloqueio("blk-geral", "");
   bloqueio("blk-b", "emp-b");
@@ -304,7 +320,10 @@ TEST_F(MonitorTest, ServerCallsOnlyWhenPairedAndOwnRowIsKept) {
   remota["terminal_id"] = "T-REMOTO";
   server.definirSessoesDaEmpresa(
       {{"sessions", QVariantList{copia, remota, QString("lixo")}}, {"kpis", QVariantMap{{"is_blocked", true}}}});
-  ConfiguracaoRepository().set(CentralServerClient::kChaveUrl, server.baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(CentralServerClient::kChaveUrl, server.baseUrl());
+  }
 
   MonitorUsuariosProvider m;
   bool pronto = false;
@@ -312,7 +331,10 @@ TEST_F(MonitorTest, ServerCallsOnlyWhenPairedAndOwnRowIsKept) {
   EXPECT_TRUE(pronto);  // no token: local only, at once
   EXPECT_TRUE(server.pedidos("/api/sessions/company").isEmpty());
 
-  ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "tok-9");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "tok-9");
+  }
   pronto = false;
   m.carregar({}, std::nullopt, false, [&pronto] { pronto = true; });
   ASSERT_TRUE(esperarAte([&] { return pronto; }, 5000));

@@ -27,6 +27,7 @@
 #include "support/direitos_do_teste.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -83,11 +84,14 @@ class NotificacoesTest : public ::testing::Test {
                         {fp});
   }
   void pagar(const QString& id, qint64 centavos, const QString& vencimento, const QString& status = "PENDENTE") {
-    db->execute(
-        QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, "
-                       "data_vencimento, status, criado_em, empresa_id) VALUES (?, 'Conta', ?, '2026-01-01', ?, "
-                       "?, '2026-01-01', ?)"),
-        {id, centavos, vencimento, status, kEmp});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, data_emissao, "
+                         "data_vencimento, status, criado_em, empresa_id) VALUES (?, 'Conta', ?, '2026-01-01', ?, "
+                         "?, '2026-01-01', ?)"),
+          {id, centavos, vencimento, status, kEmp});
+    }
   }
 
   QTemporaryDir dir_;
@@ -114,14 +118,32 @@ TEST_F(NotificacoesTest, FreshFileHasTheTablesAndTheAdministratorsRights) {
 }
 
 TEST_F(NotificacoesTest, VisibilityFollowsCategoriesBranchAndRole) {
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::estoque, "estoque"));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F1", QStringLiteral("F1")));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F2", QStringLiteral("F2")));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::estoque, "estoque"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F1", QStringLiteral("F1")));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "vendas F2", QStringLiteral("F2")));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  }
   NotificacaoModel outra = nova(NotificacaoCategoria::sistema, "outra empresa");
   outra.empresaId = QStringLiteral("emp-2");
-  repo.inserirOuAtualizar(outra);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(outra);
+  }
 
   struct Caso {
     const char* nome;
@@ -152,8 +174,14 @@ TEST_F(NotificacoesTest, VisibilityFollowsCategoriesBranchAndRole) {
 
 TEST_F(NotificacoesTest, ReadMarksAreThePerUserStateAndFiltersCombine) {
   const UsuarioModel a = usuario("a", true), b = usuario("b", true);
-  const QString id1 = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "Refrigerante Cola 350ml acabou"));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "outra"));
+  const QString id1 = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "Refrigerante Cola 350ml acabou"));
+  }();
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "outra"));
+  }
   repo.marcarComoLida(kEmp, id1, a.id);
   repo.marcarComoLida(kEmp, id1, a.id);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacao_destinatarios WHERE lida = 1")), 1);
@@ -179,11 +207,14 @@ TEST_F(NotificacoesTest, ReadMarksAreThePerUserStateAndFiltersCombine) {
 TEST_F(NotificacoesTest, MarkingAllReadTakesTheNewest500InOneBatch) {
   db->transaction([&](DatabaseTransaction& tx) {
     for (int i = 0; i < 600; ++i) {
-      tx.execute(QStringLiteral("INSERT INTO notificacoes (id, empresa_id, categoria, titulo, mensagem, criado_em, "
-                                "atualizado_em) VALUES (?, ?, 'sistema', 't', 'm', ?, ?)"),
-                 {QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), kEmp,
-                  QStringLiteral("2026-01-01T00:00:00.%1").arg(i, 3, 10, QLatin1Char('0')),
-                  QStringLiteral("2026-01-01T00:00:00.000")});
+      {
+        const auto preparo = preparoDoTeste();
+        tx.execute(QStringLiteral("INSERT INTO notificacoes (id, empresa_id, categoria, titulo, mensagem, criado_em, "
+                                  "atualizado_em) VALUES (?, ?, 'sistema', 't', 'm', ?, ?)"),
+                   {QStringLiteral("n%1").arg(i, 4, 10, QLatin1Char('0')), kEmp,
+                    QStringLiteral("2026-01-01T00:00:00.%1").arg(i, 3, 10, QLatin1Char('0')),
+                    QStringLiteral("2026-01-01T00:00:00.000")});
+      }
     }
   });
   const UsuarioModel u = usuario("u", true);
@@ -198,11 +229,17 @@ TEST_F(NotificacoesTest, MarkingAllReadTakesTheNewest500InOneBatch) {
 TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
   const UsuarioModel u = usuario("u", true);
   const QString fp = QStringLiteral("evento_x");
-  const QString id = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "primeira", {}, fp));
+  const QString id = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "primeira", {}, fp));
+  }();
   repo.marcarComoLida(kEmp, id, u.id);
   const QString criado =
       db->rawQuery(QStringLiteral("SELECT criado_em FROM notificacoes")).first().value("criado_em").toString();
-  EXPECT_EQ(repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "segunda", {}, fp)), id);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_EQ(repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "segunda", {}, fp)), id);
+  }
   const DbRows rows = pendentes(fp);
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows.first().value("titulo").toString(), QStringLiteral("segunda"));
@@ -211,7 +248,10 @@ TEST_F(NotificacoesTest, OnePendingRowPerEventUntilResolved) {
 
   EXPECT_TRUE(repo.marcarComoResolvida(id, QStringLiteral("Usuário Manualmente")));
   EXPECT_FALSE(repo.marcarComoResolvida(QStringLiteral("nao-existe"), QStringLiteral("Usuário Manualmente")));
-  const QString novo = repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "terceira", {}, fp));
+  const QString novo = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "terceira", {}, fp));
+  }();
   EXPECT_NE(novo, id);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}),
             2);
@@ -252,12 +292,15 @@ TEST_F(NotificacoesTest, StoredRowsReadTolerantly) {
 TEST_F(NotificacoesTest, PendingFiscalDocumentsAreAllCountedAndTheNewest20Listed) {
   db->transaction([&](DatabaseTransaction& tx) {
     for (int i = 0; i < 25; ++i) {
-      tx.execute(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, numero, chave_acesso, "
-                                "data_emissao, status_fiscal, valor_total_centavos, criado_em, atualizado_em) VALUES "
-                                "(?, ?, ?, ?, ?, ?, 'CONTINGENCIA', 2590, '2026-01-01', '2026-01-01')"),
-                 {QStringLiteral("doc-%1").arg(i, 2, 10, QLatin1Char('0')), kEmp, i == 24 ? "55" : "65", 4700 + i,
-                  QStringLiteral("chave%1").arg(i),
-                  QStringLiteral("2026-03-%1T09:15:00").arg(i + 1, 2, 10, QLatin1Char('0'))});
+      {
+        const auto preparo = preparoDoTeste();
+        tx.execute(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, numero, chave_acesso, "
+                                  "data_emissao, status_fiscal, valor_total_centavos, criado_em, atualizado_em) VALUES "
+                                  "(?, ?, ?, ?, ?, ?, 'CONTINGENCIA', 2590, '2026-01-01', '2026-01-01')"),
+                   {QStringLiteral("doc-%1").arg(i, 2, 10, QLatin1Char('0')), kEmp, i == 24 ? "55" : "65", 4700 + i,
+                    QStringLiteral("chave%1").arg(i),
+                    QStringLiteral("2026-03-%1T09:15:00").arg(i + 1, 2, 10, QLatin1Char('0'))});
+      }
     }
   });
   pass();
@@ -275,18 +318,24 @@ TEST_F(NotificacoesTest, PendingFiscalDocumentsAreAllCountedAndTheNewest20Listed
   EXPECT_EQ(itens.at(1).toMap().value("descricao").toString(), QStringLiteral("NFC-e nº 4723"));
   EXPECT_EQ(itens.last().toMap().value("id").toString(), QStringLiteral("doc-05"));
 
-  db->execute(
-      QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE status_fiscal <> 'AUTORIZADO'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'AUTORIZADO' WHERE status_fiscal <> 'AUTORIZADO'"));
+  }
   pass();
   EXPECT_TRUE(pendentes(NotificacaoService::fingerprintFiscal(kEmp)).isEmpty());
 }
 
 TEST_F(NotificacoesTest, LowStockCountsAllGoodsButNeverServicesOrInactive) {
   auto produto = [&](const QString& id, double estoque, double minimo, const char* tipo, int ativo) {
-    db->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, estoque, estoque_minimo, "
-                               "tipo_produto, ativo, criado_em, atualizado_em) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                               "'2026-01-01', '2026-01-01')"),
-                {id, id, QStringLiteral("Produto ") + id, estoque, minimo, QString::fromLatin1(tipo), ativo});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, estoque, estoque_minimo, "
+                                 "tipo_produto, ativo, criado_em, atualizado_em) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                 "'2026-01-01', '2026-01-01')"),
+                  {id, id, QStringLiteral("Produto ") + id, estoque, minimo, QString::fromLatin1(tipo), ativo});
+    }
   };
   for (int i = 0; i < 12; ++i) produto(QStringLiteral("p%1").arg(i), i, 11.6, "MERCADORIA", 1);
   produto(QStringLiteral("zero"), 0, 0, "MERCADORIA", 1);
@@ -295,7 +344,10 @@ TEST_F(NotificacoesTest, LowStockCountsAllGoodsButNeverServicesOrInactive) {
   produto(QStringLiteral("inativo"), 0, 5, "MERCADORIA", 0);
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('produtos') WHERE name = 'empresa_id'"))
           .value_or(0) > 0) {
-    db->execute(QStringLiteral("UPDATE produtos SET empresa_id = ?"), {kEmp});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("UPDATE produtos SET empresa_id = ?"), {kEmp});
+    }
   }
   pass();
   const DbRows rows = pendentes(NotificacaoService::fingerprintEstoque(kEmp));
@@ -332,7 +384,10 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
                   .startsWith(QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
       << rows.first().value("mensagem").toString().toStdString();
 
-  db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b') AND status <> 'PAGO'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b') AND status <> 'PAGO'"));
+  }
   pass();
   EXPECT_TRUE(pendentes(fp).isEmpty());
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT resolvido_por FROM notificacoes WHERE event_fingerprint = ?"), {fp})
@@ -426,7 +481,10 @@ class NotificacaoProviderTest : public NotificacoesTest {
 };
 
 TEST_F(NotificacaoProviderTest, NothingHappensBeforeTheContextAndTheTimerWaitsForIt) {
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
+  }
   provider->inicializar(20);
   QTest::qWait(150);
   EXPECT_EQ(varreduras.load(), 0);
@@ -443,8 +501,14 @@ TEST_F(NotificacaoProviderTest, NothingHappensBeforeTheContextAndTheTimerWaitsFo
 }
 
 TEST_F(NotificacaoProviderTest, AnotherUserEmptiesTheListAtOnceThenShowsTheirs) {
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));  // administrators only
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));  // administrators only
+    {
+      const auto preparo = preparoDoTeste();
+      repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+    }
+  }
   sincronizar(a);
   EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"fiscal", "sistema"}));
   EXPECT_EQ(provider->contadores().value("todas"), 2);
@@ -460,7 +524,10 @@ TEST_F(NotificacaoProviderTest, AnotherUserEmptiesTheListAtOnceThenShowsTheirs) 
 
 TEST_F(NotificacaoProviderTest, ReadMarksMoveTheCountersOnceAndAllReadTakesTheTotal) {
   QStringList ids;
-  for (int i = 0; i < 3; ++i) ids << repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, QString::number(i)));
+  {
+    const auto preparo = preparoDoTeste();
+    for (int i = 0; i < 3; ++i) ids << repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, QString::number(i)));
+  }
   sincronizar(a);
   ASSERT_EQ(provider->naoLidas(), 3);
 
@@ -482,8 +549,14 @@ TEST_F(NotificacaoProviderTest, ReadMarksMoveTheCountersOnceAndAllReadTakesTheTo
 }
 
 TEST_F(NotificacaoProviderTest, ARefreshReloadsUnfilteredOnlyWhenTheUnreadCountMoved) {
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "v1"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s1"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::vendas, "v1"));
+  }
   sincronizar(a);
   FiltroNotificacoes soVendas;
   soVendas.categoria = NotificacaoCategoria::vendas;
@@ -493,7 +566,10 @@ TEST_F(NotificacaoProviderTest, ARefreshReloadsUnfilteredOnlyWhenTheUnreadCountM
   aguardar([&](auto f) { provider->atualizarSilencioso(f); });
   EXPECT_EQ(titulos(provider->notificacoes()), QStringList{"v1"});
 
-  repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s2"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "s2"));
+  }
   aguardar([&](auto f) { provider->atualizarSilencioso(f); });
   EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"s1", "s2", "v1"}));
   EXPECT_EQ(provider->naoLidas(), 3);
@@ -502,9 +578,15 @@ TEST_F(NotificacaoProviderTest, ARefreshReloadsUnfilteredOnlyWhenTheUnreadCountM
 TEST_F(NotificacaoProviderTest, AnActionOpensItsRouteOnlyWithTheRightAndAfterTheReadMark) {
   NotificacaoModel n = nova(NotificacaoCategoria::sistema, "com rota");
   n.acaoRota = QStringLiteral("contas_pagar");
-  n.id = repo.inserirOuAtualizar(n);
+  {
+    const auto preparo = preparoDoTeste();
+    n.id = repo.inserirOuAtualizar(n);
+  }
   NotificacaoModel semRota = nova(NotificacaoCategoria::sistema, "sem rota");
-  semRota.id = repo.inserirOuAtualizar(semRota);
+  {
+    const auto preparo = preparoDoTeste();
+    semRota.id = repo.inserirOuAtualizar(semRota);
+  }
   sincronizar(b);
 
   QStringList avisos, rotas;
@@ -551,24 +633,39 @@ TEST(NotificacaoValores, EmptyCompanyDoesNothing) {
 // the login: a grant taken away since, or a deactivation, shows at the next read, the
 // unread count and the mark-all included.
 TEST_F(NotificacaoProviderTest, TheCategoriesFollowTheLoggedInUserAsStoredNow) {
-  db->insert("roles", {{"id", "r-fiscal"},
-                       {"nome", "Conferência"},
-                       {"ativo", 1},
-                       {"parametros_json", "{}"},
-                       {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  db->insert("role_permissions", {{"role_id", "r-fiscal"}, {"permission_code", "NOTIF_VIEW_FISCAL"}, {"allowed", 1}});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert("roles", {{"id", "r-fiscal"},
+                         {"nome", "Conferência"},
+                         {"ativo", 1},
+                         {"parametros_json", "{}"},
+                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert("role_permissions", {{"role_id", "r-fiscal"}, {"permission_code", "NOTIF_VIEW_FISCAL"}, {"allowed", 1}});
+  }
   UsuarioModel ana({}, QStringLiteral("Ana"), QStringLiteral("ana"), {}, QStringLiteral("Operador"), false);
   ana.empresaId = kEmp;
   ana.passwordHash = QStringLiteral("sem-uso");
   ana.roles = {CargoModel::fromMap({{"id", "r-fiscal"}})};
-  UsuarioRepository(db).insert(ana);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db).insert(ana);
+  }
   const UsuarioModel doLogin = *UsuarioRepository(db).getById(ana.id);
   ASSERT_TRUE(doLogin.temPermissaoAcao(QStringLiteral("NOTIF_VIEW_FISCAL")));
   AuditContext::setUsuario(kEmp, std::nullopt, ana.id, ana.nome);
 
   comoOutroTerminal([&] {
-    repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
-    repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+    {
+      const auto preparo = preparoDoTeste();
+      repo.inserirOuAtualizar(nova(NotificacaoCategoria::fiscal, "fiscal"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, "sistema"));
+    }
   });
   sincronizar(doLogin);
   EXPECT_EQ(titulos(provider->notificacoes()), (QStringList{"fiscal", "sistema"}));

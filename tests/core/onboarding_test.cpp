@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -388,9 +389,12 @@ TEST_F(OnboardingTest, FailureInTheLocalStepsLeavesTheInstallationAsItWas) {
   const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
   ASSERT_TRUE(r.sucesso);
   // the administrator's write fails after the wipe, the settings and the company row
-  db_->execute(
-      "CREATE TRIGGER falha_admin BEFORE INSERT ON usuarios WHEN NEW.login = 'joana' "
-      "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "CREATE TRIGGER falha_admin BEFORE INSERT ON usuarios WHEN NEW.login = 'joana' "
+        "BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+  }
   const QByteArray antes = impressao();
   SyncGravado sync;
   EXPECT_THROW(CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync), std::exception);
@@ -399,12 +403,21 @@ TEST_F(OnboardingTest, FailureInTheLocalStepsLeavesTheInstallationAsItWas) {
 }
 
 TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
-  db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "99.888.777/0001-66"}}, ConflictAlgorithm::Replace);
-  db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "TENANT-99888777000166"}},
-              ConflictAlgorithm::Replace);
-  db_->rawInsert(
-      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
-      "VALUES ('o1', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "99.888.777/0001-66"}}, ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "TENANT-99888777000166"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawInsert(
+        "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
+        "VALUES ('o1', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  }
   EXPECT_EQ(CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal(), 1);
   const auto f = formulario();
   const auto r = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
@@ -416,49 +429,85 @@ TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 0);
 
   // the demonstration company's changes are nobody's
-  db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "00.000.000/0000-00"}}, ConflictAlgorithm::Replace);
-  db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "empresa-principal"}},
-              ConflictAlgorithm::Replace);
-  db_->rawInsert(
-      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
-      "VALUES ('o2', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", "00.000.000/0000-00"}}, ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "empresa-principal"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawInsert(
+        "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) "
+        "VALUES ('o2', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
+  }
   EXPECT_EQ(CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal(), 0);
 }
 
 TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {
-  db_->execute("PRAGMA foreign_keys = OFF");
-  db_->execute("DELETE FROM user_roles");
-  db_->execute("DELETE FROM usuarios");
-  db_->execute("PRAGMA foreign_keys = ON");
-  db_->insert("usuarios",
-              {{"id", "a1"},
-               {"nome", "X"},
-               {"login", " Admin"},
-               {"senha", ""},
-               {"cargo", "C"},
-               {"permissoes_json", "{}"},
-               {"criado_em", "2026-01-02"}},
-              ConflictAlgorithm::Replace);
-  db_->insert("usuarios",
-              {{"id", "01234567890"},
-               {"nome", "Y"},
-               {"login", "ADMIN "},
-               {"senha", ""},
-               {"cargo", "C"},
-               {"permissoes_json", "{}"},
-               {"criado_em", "2026-01-03"}},
-              ConflictAlgorithm::Replace);
-  db_->insert("usuarios",
-              {{"id", "caixa1"},
-               {"nome", "Z"},
-               {"login", "caixa"},
-               {"senha", ""},
-               {"cargo", "C"},
-               {"permissoes_json", "{}"},
-               {"criado_em", "2026-01-04"}},
-              ConflictAlgorithm::Replace);
-  db_->execute("DELETE FROM categorias");
-  db_->execute("DELETE FROM produtos");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("PRAGMA foreign_keys = OFF");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM user_roles");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM usuarios");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("PRAGMA foreign_keys = ON");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios",
+                {{"id", "a1"},
+                 {"nome", "X"},
+                 {"login", " Admin"},
+                 {"senha", ""},
+                 {"cargo", "C"},
+                 {"permissoes_json", "{}"},
+                 {"criado_em", "2026-01-02"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios",
+                {{"id", "01234567890"},
+                 {"nome", "Y"},
+                 {"login", "ADMIN "},
+                 {"senha", ""},
+                 {"cargo", "C"},
+                 {"permissoes_json", "{}"},
+                 {"criado_em", "2026-01-03"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios",
+                {{"id", "caixa1"},
+                 {"nome", "Z"},
+                 {"login", "caixa"},
+                 {"senha", ""},
+                 {"cargo", "C"},
+                 {"permissoes_json", "{}"},
+                 {"criado_em", "2026-01-04"}},
+                ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM categorias");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM produtos");
+  }
   const auto r = EmpresaTesteService::prepararAmbiente(db_);
 
   EXPECT_EQ(config("cnpj_cpf"), "00.000.000/0000-00");
@@ -517,16 +566,28 @@ TEST_F(OnboardingTest, TheDemonstrationPasswordIsReadAsTheSettingsKeepIt) {
   const QString chave = EmpresaTesteService::kChaveSenha;
   for (const QString& guardado : {QStringLiteral("4321"), ConfiguracaoRepository::toStored(chave, "4321")}) {
     SCOPED_TRACE(guardado.toStdString());
-    db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
-    db_->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"), {chave, guardado});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"), {chave, guardado});
+    }
     EXPECT_EQ(EmpresaTesteService::senhaDemonstracao(*db_), QStringLiteral("4321"));
   }
-  db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM configuracoes WHERE chave = ?"), {chave});
+  }
   EXPECT_EQ(EmpresaTesteService::senhaDemonstracao(*db_), EmpresaTesteService::kSenhaPadrao);
 }
 
 TEST_F(OnboardingTest, DemonstrationStockIsTheWarehouseBalanceAndASaleLowersBoth) {
-  db_->execute("DELETE FROM produtos");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM produtos");
+  }
   EmpresaTesteService::prepararAmbiente(db_);
   ASSERT_EQ(contar("SELECT COUNT(*) FROM produtos"), 7);
   // every product's stock is its balance in the head office's default warehouse, with its ledger row
@@ -553,7 +614,10 @@ TEST_F(OnboardingTest, DemonstrationStockIsTheWarehouseBalanceAndASaleLowersBoth
   venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 2850;
   venda.formaPagamento = QStringLiteral("Dinheiro");
   // with negative stock refused, the sale is checked against the warehouse balance
-  VendaRepository(dep).finalizarVenda(venda, false);
+  {
+    const auto preparo = preparoDoTeste();
+    VendaRepository(dep).finalizarVenda(venda, false);
+  }
   EXPECT_EQ(
       contar("SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ? AND quantidade = 47", {item.produtoId}),
       1);
@@ -575,7 +639,10 @@ TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
        "VALUES ('v1', '1', '2026-01-01', 100, 100, 'FINALIZADA')"},
   };
   for (const Caso& c : casos) {
-    db_->execute(c.sql);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(c.sql);
+    }
     const QByteArray antes = impressao();
     try {
       EmpresaTesteService::prepararAmbiente(db_);
@@ -584,8 +651,17 @@ TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
       EXPECT_TRUE(e.mensagem().contains("empresa real")) << e.mensagem().toStdString();
     }
     EXPECT_EQ(impressao(), antes) << c.nome;
-    db_->execute("DELETE FROM configuracoes WHERE chave = 'cnpj_cpf'");
-    db_->execute("DELETE FROM empresa");
-    db_->execute("DELETE FROM vendas");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM configuracoes WHERE chave = 'cnpj_cpf'");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM empresa");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM vendas");
+    }
   }
 }

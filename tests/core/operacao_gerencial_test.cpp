@@ -6,6 +6,7 @@
 #include "core/app_exception.h"
 #include "providers/operacao_gerencial_provider.h"
 #include "repositories/operacao_gerencial_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -23,44 +24,56 @@ class OperacaoGerencialTest : public VendaFixture {
                   {"usuario_nome", "Ana"},
                   {"forma_pagamento", "DINHEIRO"}};
     for (auto it = extra.begin(); it != extra.end(); ++it) r.insert(it.key(), it.value());
-    db()->insert("vendas", r);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("vendas", r);
+    }
   }
   void devolucaoRow(const QString& id, const QString& venda, const QString& quando, qint64 valor, qint64 reembolsado,
                     qint64 pendente, bool total = false) {
-    db()->insert("devolucoes_venda", {{"id", id},
-                                      {"venda_id", venda},
-                                      {"numero_venda", "000010"},
-                                      {"usuario_nome", "Ana"},
-                                      {"data_hora", quando},
-                                      {"motivo", "Produto com Defeito"},
-                                      {"forma_reembolso", "dinheiro"},
-                                      {"valor_total_centavos", valor},
-                                      {"valor_reembolsado_centavos", reembolsado},
-                                      {"valor_pendente_centavos", pendente},
-                                      {"status_reembolso", pendente > 0 ? "PENDENTE" : "CONCLUIDO"},
-                                      {"is_total", total ? 1 : 0}});
-    db()->insert("devolucao_itens", {{"id", id + "-i"},
-                                     {"devolucao_id", id},
-                                     {"produto_id", "p1"},
-                                     {"codigo_produto", "789"},
-                                     {"descricao_produto", "Café"},
-                                     {"quantidade_vendida", 3},
-                                     {"quantidade_devolver", 1.5},
-                                     {"preco_unitario_centavos", 1000},
-                                     {"total_centavos", valor}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("devolucoes_venda", {{"id", id},
+                                        {"venda_id", venda},
+                                        {"numero_venda", "000010"},
+                                        {"usuario_nome", "Ana"},
+                                        {"data_hora", quando},
+                                        {"motivo", "Produto com Defeito"},
+                                        {"forma_reembolso", "dinheiro"},
+                                        {"valor_total_centavos", valor},
+                                        {"valor_reembolsado_centavos", reembolsado},
+                                        {"valor_pendente_centavos", pendente},
+                                        {"status_reembolso", pendente > 0 ? "PENDENTE" : "CONCLUIDO"},
+                                        {"is_total", total ? 1 : 0}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("devolucao_itens", {{"id", id + "-i"},
+                                       {"devolucao_id", id},
+                                       {"produto_id", "p1"},
+                                       {"codigo_produto", "789"},
+                                       {"descricao_produto", "Café"},
+                                       {"quantidade_vendida", 3},
+                                       {"quantidade_devolver", 1.5},
+                                       {"preco_unitario_centavos", 1000},
+                                       {"total_centavos", valor}});
+    }
   }
   void cancelamentoRow(const QString& id, const QString& venda, const QString& status, const QString& inicio,
                        const QString& criado, const QVariant& autorizador = QVariant()) {
-    db()->insert("sale_cancellations", {{"id", id},
-                                        {"company_id", "empresa-principal"},
-                                        {"sale_id", venda},
-                                        {"status", status},
-                                        {"reason_code", "DESISTENCIA"},
-                                        {"reason_description", "Cliente desistiu"},
-                                        {"requested_by", "Bruno"},
-                                        {"authorized_by", autorizador},
-                                        {"started_at", inicio},
-                                        {"created_at", criado}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("sale_cancellations", {{"id", id},
+                                          {"company_id", "empresa-principal"},
+                                          {"sale_id", venda},
+                                          {"status", status},
+                                          {"reason_code", "DESISTENCIA"},
+                                          {"reason_description", "Cliente desistiu"},
+                                          {"requested_by", "Bruno"},
+                                          {"authorized_by", autorizador},
+                                          {"started_at", inicio},
+                                          {"created_at", criado}});
+    }
   }
 
   static FiltroOperacoesGerenciais todoPeriodo() {
@@ -143,8 +156,14 @@ TEST_F(OperacaoGerencialTest, ReturnsRecordsAndCancelledSalesMergeOnePerSale) {
   for (int i = 1; i < lista.size(); ++i) EXPECT_GE(lista.at(i - 1).dataHora, lista.at(i).dataHora);
 
   // without the cancellation tables, returns and cancelled sales are still listed
-  db()->execute("DROP TABLE sale_cancellation_steps");
-  db()->execute("DROP TABLE sale_cancellations");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TABLE sale_cancellation_steps");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TABLE sale_cancellations");
+  }
   const auto semRegistros = porVenda();
   EXPECT_EQ(semRegistros.size(), 5);
   EXPECT_EQ(semRegistros.value("va").status, StatusOperacaoGerencial::PENDENTE);

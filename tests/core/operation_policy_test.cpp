@@ -5,6 +5,7 @@
 #include "core/utils/currency_formatter.h"
 #include "services/policy/operation_dependency_service.h"
 #include "services/policy/operation_policy_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -21,34 +22,50 @@ class OperationPolicyTest : public AuditDbFixture {
  protected:
   void SetUp() override {
     AuditDbFixture::SetUp();
-    db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-1', 'Ana', ?)"),
-                  {kPolicyNow});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-1', 'Ana', ?)"),
+                    {kPolicyNow});
+    }
   }
 
   void sale(const QString& id, const QString& status = QStringLiteral("FINALIZADA"), const QString& caixa = {}) {
-    db()->execute(
-        QStringLiteral("INSERT INTO vendas (id, caixa_id, cliente_id, numero_venda, data_hora, "
-                       "subtotal_centavos, total_centavos, status) VALUES (?, ?, 'cli-1', ?, ?, 1000, 1000, ?)"),
-        {id, caixa.isEmpty() ? QVariant() : QVariant(caixa), id, kPolicyNow, status});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(
+          QStringLiteral("INSERT INTO vendas (id, caixa_id, cliente_id, numero_venda, data_hora, "
+                         "subtotal_centavos, total_centavos, status) VALUES (?, ?, 'cli-1', ?, ?, 1000, 1000, ?)"),
+          {id, caixa.isEmpty() ? QVariant() : QVariant(caixa), id, kPolicyNow, status});
+    }
   }
   void cash(const QString& id, const QString& status) {
-    db()->execute(QStringLiteral("INSERT INTO caixas (id, numero_sessao, data_abertura, status) VALUES (?, '7', ?, ?)"),
-                  {id, kPolicyNow, status});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(
+          QStringLiteral("INSERT INTO caixas (id, numero_sessao, data_abertura, status) VALUES (?, '7', ?, ?)"),
+          {id, kPolicyNow, status});
+    }
   }
   void receivable(const QString& id, const QString& saleId, const QString& descricao, qint64 total, qint64 received,
                   const QString& status = QStringLiteral("PENDENTE")) {
-    db()->execute(QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, venda_id, valor_centavos, "
-                                 "valor_recebido_centavos, data_emissao, data_vencimento, status, criado_em) "
-                                 "VALUES (?, ?, 'cli-1', ?, ?, ?, ?, ?, ?, ?)"),
-                  {id, descricao, saleId.isEmpty() ? QVariant() : QVariant(saleId), total, received, kPolicyNow,
-                   kPolicyNow, status, kPolicyNow});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(QStringLiteral("INSERT INTO contas_receber (id, descricao, cliente_id, venda_id, valor_centavos, "
+                                   "valor_recebido_centavos, data_emissao, data_vencimento, status, criado_em) "
+                                   "VALUES (?, ?, 'cli-1', ?, ?, ?, ?, ?, ?, ?)"),
+                    {id, descricao, saleId.isEmpty() ? QVariant() : QVariant(saleId), total, received, kPolicyNow,
+                     kPolicyNow, status, kPolicyNow});
+    }
   }
   void bookEntry(const QString& id, const QString& titleId, qint64 amount) {
-    db()->execute(
-        QStringLiteral("INSERT INTO livro_caixa (id, data_movimento, tipo, descricao, valor_centavos, origem, "
-                       "origem_id, forma_pagamento_nome, criado_em) VALUES (?, '2026-03-05', 'ENTRADA', "
-                       "'Recebimento', ?, 'CONTA_RECEBER', ?, 'PIX', ?)"),
-        {id, amount, titleId, kPolicyNow});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(
+          QStringLiteral("INSERT INTO livro_caixa (id, data_movimento, tipo, descricao, valor_centavos, origem, "
+                         "origem_id, forma_pagamento_nome, criado_em) VALUES (?, '2026-03-05', 'ENTRADA', "
+                         "'Recebimento', ?, 'CONTA_RECEBER', ?, 'PIX', ?)"),
+          {id, amount, titleId, kPolicyNow});
+    }
   }
 
   OperationPolicyDecision evaluateSale(const QString& id) {
@@ -166,8 +183,11 @@ TEST_F(OperationPolicyTest, SaleDecisionsTable) {
 }
 
 TEST_F(OperationPolicyTest, CustomerWithSalesIsOfferedInactivationInsteadOfDeletion) {
-  db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-free', 'Bia', ?)"),
-                {kPolicyNow});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-free', 'Bia', ?)"),
+                  {kPolicyNow});
+  }
   sale(QStringLiteral("v1"));
   sale(QStringLiteral("v2"));
 
@@ -191,19 +211,27 @@ TEST_F(OperationPolicyTest, CustomerWithSalesIsOfferedInactivationInsteadOfDelet
 }
 
 TEST_F(OperationPolicyTest, ProductListsSoldItemsBeforeStockMovements) {
-  db()->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
-                               "VALUES ('p1', '1', 'Café', ?, ?)"),
-                {kPolicyNow, kPolicyNow});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
+                                 "VALUES ('p1', '1', 'Café', ?, ?)"),
+                  {kPolicyNow, kPolicyNow});
+  }
   sale(QStringLiteral("v1"));
-  db()->execute(
-      QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
-                     "quantidade, preco_unitario_centavos, total_centavos) "
-                     "VALUES ('vi1', 'v1', 'p1', '1', 'Café', 1, 100, 100)"));
-  for (const char* id : {"m1", "m2", "m3"})
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO venda_itens (id, venda_id, produto_id, codigo_produto, descricao_produto, "
+                       "quantidade, preco_unitario_centavos, total_centavos) "
+                       "VALUES ('vi1', 'v1', 'p1', '1', 'Café', 1, 100, 100)"));
+  }
+  for (const char* id : {"m1", "m2", "m3"}) {
+    const auto preparo = preparoDoTeste();
     db()->execute(
         QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, tipo, quantidade, motivo, data_hora) "
                        "VALUES (?, 'p1', 'ENTRADA', 1, 'x', ?)"),
         {QString::fromLatin1(id), kPolicyNow});
+  }
   const auto d = OperationPolicyService::instance().evaluate(QStringLiteral("p1"), EntityType::PRODUCT,
                                                              OriginContext::PRODUCT_DETAILS);
   EXPECT_FALSE(d.canDelete);
@@ -220,11 +248,20 @@ TEST_F(OperationPolicyTest, FailedReadRefusesAndAMissingTableCountsAsEmpty) {
   EXPECT_TRUE(evaluateSale(QStringLiteral("v1")).canCancel);
 
   // contas_receber loses the column the customer rule and the sale graph read.
-  db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-  db()->execute(QStringLiteral("ALTER TABLE contas_receber RENAME TO contas_receber_antiga"));
-  db()->execute(
-      QStringLiteral("CREATE TABLE contas_receber (id TEXT PRIMARY KEY, descricao TEXT, venda_id TEXT, "
-                     "valor_centavos INTEGER, status TEXT)"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("ALTER TABLE contas_receber RENAME TO contas_receber_antiga"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("CREATE TABLE contas_receber (id TEXT PRIMARY KEY, descricao TEXT, venda_id TEXT, "
+                       "valor_centavos INTEGER, status TEXT)"));
+  }
 
   const auto customer = OperationPolicyService::instance().evaluate(QStringLiteral("cli-1"), EntityType::CUSTOMER,
                                                                     OriginContext::CUSTOMER_DETAILS);
@@ -245,7 +282,10 @@ TEST_F(OperationPolicyTest, FailedReadRefusesAndAMissingTableCountsAsEmpty) {
   }
 
   // Without the table at all, only the sales count, and no error is needed to learn it.
-  db()->execute(QStringLiteral("DROP TABLE contas_receber"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DROP TABLE contas_receber"));
+  }
   const auto withSales = OperationPolicyService::instance().evaluate(QStringLiteral("cli-1"), EntityType::CUSTOMER,
                                                                      OriginContext::CUSTOMER_DETAILS);
   EXPECT_FALSE(withSales.canDelete);
@@ -257,7 +297,10 @@ TEST_F(OperationPolicyTest, FailedReadRefusesAndAMissingTableCountsAsEmpty) {
 TEST_F(OperationPolicyTest, SettledTitleBlocksWhenTheCashBookDoesNotExist) {
   sale(QStringLiteral("v1"));
   receivable(QStringLiteral("cr-1"), QStringLiteral("v1"), QStringLiteral("Parcela"), 500, 500);
-  db()->execute(QStringLiteral("DROP TABLE livro_caixa"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DROP TABLE livro_caixa"));
+  }
   const auto g = OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
   ASSERT_EQ(g.nodes().size(), 1);
   EXPECT_TRUE(g.hasBlocking());
@@ -290,15 +333,24 @@ TEST_F(OperationPolicyTest, ReceivableOfASaleIsHandledOnlyFromTheSale) {
 // Goods received: a purchase order marked received refuses even without a receipt row, and an
 // entry whose stock has since left recommends a return.
 TEST_F(OperationPolicyTest, PurchasingDecisions) {
-  db()->execute(QStringLiteral("INSERT INTO fornecedores (id, razao_social, criado_em) VALUES ('f1', 'Atacado', ?)"),
-                {kPolicyNow});
-  db()->execute(QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, status, data_emissao, "
-                               "criado_em, atualizado_em) VALUES ('pc1', '1', 'f1', 'RECEBIDO', ?, ?, ?)"),
-                {kPolicyNow, kPolicyNow, kPolicyNow});
-  db()->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, documento_numero, "
-                               "valor_centavos, data_emissao, data_vencimento, criado_em) "
-                               "VALUES ('cp1', 'NF 123', 'f1', '123/1', 900, ?, ?, ?)"),
-                {kPolicyNow, kPolicyNow, kPolicyNow});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO fornecedores (id, razao_social, criado_em) VALUES ('f1', 'Atacado', ?)"),
+                  {kPolicyNow});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO pedidos_compra (id, numero_pedido, fornecedor_id, status, data_emissao, "
+                                 "criado_em, atualizado_em) VALUES ('pc1', '1', 'f1', 'RECEBIDO', ?, ?, ?)"),
+                  {kPolicyNow, kPolicyNow, kPolicyNow});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, fornecedor_id, documento_numero, "
+                                 "valor_centavos, data_emissao, data_vencimento, criado_em) "
+                                 "VALUES ('cp1', 'NF 123', 'f1', '123/1', 900, ?, ?, ?)"),
+                  {kPolicyNow, kPolicyNow, kPolicyNow});
+  }
 
   const auto order = OperationPolicyService::instance().evaluate(QStringLiteral("pc1"), EntityType::PURCHASE_ORDER,
                                                                  OriginContext::SALE_DETAILS, policyAdmin());
@@ -320,19 +372,27 @@ TEST_F(OperationPolicyTest, PurchasingDecisions) {
       QStringLiteral("cp1"), EntityType::PAYABLE, OriginContext::PURCHASE_ENTRY_DETAILS, policyAdmin());
   EXPECT_TRUE(fromEntry.canDelete && fromEntry.canCancel);
 
-  db()->execute(
-      QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, estoque, criado_em, atualizado_em) "
-                     "VALUES ('p1', '1', 'Arroz', 4, ?, ?), ('p2', '2', 'Feijão', 12, ?, ?)"),
-      {kPolicyNow, kPolicyNow, kPolicyNow, kPolicyNow});
-  db()->execute(QStringLiteral("INSERT INTO pre_entradas (id, empresa_id, chave_nfe, numero_nfe, data_emissao, "
-                               "criado_em, atualizado_em) VALUES ('pe1', 'e1', 'chave', '123', ?, ?, ?)"),
-                {kPolicyNow, kPolicyNow, kPolicyNow});
-  for (const char* p : {"p1", "p2"})
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, estoque, criado_em, atualizado_em) "
+                       "VALUES ('p1', '1', 'Arroz', 4, ?, ?), ('p2', '2', 'Feijão', 12, ?, ?)"),
+        {kPolicyNow, kPolicyNow, kPolicyNow, kPolicyNow});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO pre_entradas (id, empresa_id, chave_nfe, numero_nfe, data_emissao, "
+                                 "criado_em, atualizado_em) VALUES ('pe1', 'e1', 'chave', '123', ?, ?, ?)"),
+                  {kPolicyNow, kPolicyNow, kPolicyNow});
+  }
+  for (const char* p : {"p1", "p2"}) {
+    const auto preparo = preparoDoTeste();
     db()->execute(
         QStringLiteral("INSERT INTO pre_entrada_itens (id, pre_entrada_id, numero_item, "
                        "codigo_produto_fornecedor, descricao_xml, produto_id, produto_descricao, "
                        "quantidade_estoque, atualizado_em) VALUES (?, 'pe1', 1, 'x', 'x', ?, ?, 10, ?)"),
         {QStringLiteral("i-") + QString::fromLatin1(p), QString::fromLatin1(p), QString::fromLatin1(p), kPolicyNow});
+  }
 
   const auto graph =
       OperationDependencyService::instance().analyzeDependencies(QStringLiteral("pe1"), EntityType::PURCHASE_ENTRY);
@@ -357,20 +417,29 @@ TEST_F(OperationPolicyTest, PurchasingDecisions) {
 TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
   sale(QStringLiteral("v1"));
   cash(QStringLiteral("cx1"), QStringLiteral("ABERTO"));
-  db()->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
-                               "VALUES ('p1', '1', 'Café', ?, ?)"),
-                {kPolicyNow, kPolicyNow});
-  db()->execute(
-      QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, venda_id, tipo, quantidade, motivo, "
-                     "data_hora) VALUES ('m-venda', 'p1', 'v1', 'VENDA', 1, 'x', ?), "
-                     "('m-auto', 'p1', NULL, 'VENDA', 1, 'x', ?), ('m-ajuste', 'p1', NULL, 'AJUSTE', 1, 'x', ?), "
-                     "('m-manual', 'p1', NULL, 'ENTRADA', 1, 'x', ?)"),
-      {kPolicyNow, kPolicyNow, kPolicyNow, kPolicyNow});
-  db()->execute(QStringLiteral("INSERT INTO movimentacoes_caixa (id, caixa_id, tipo, valor_centavos, descricao, "
-                               "referencia_tipo, referencia_id, data_hora) VALUES "
-                               "('c-venda', 'cx1', 'VENDA', 100, 'x', 'VENDA', 'v1', ?), "
-                               "('c-sangria', 'cx1', 'SANGRIA', 100, 'x', NULL, NULL, ?)"),
-                {kPolicyNow, kPolicyNow});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
+                                 "VALUES ('p1', '1', 'Café', ?, ?)"),
+                  {kPolicyNow, kPolicyNow});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO movimentacoes_estoque (id, produto_id, venda_id, tipo, quantidade, motivo, "
+                       "data_hora) VALUES ('m-venda', 'p1', 'v1', 'VENDA', 1, 'x', ?), "
+                       "('m-auto', 'p1', NULL, 'VENDA', 1, 'x', ?), ('m-ajuste', 'p1', NULL, 'AJUSTE', 1, 'x', ?), "
+                       "('m-manual', 'p1', NULL, 'ENTRADA', 1, 'x', ?)"),
+        {kPolicyNow, kPolicyNow, kPolicyNow, kPolicyNow});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO movimentacoes_caixa (id, caixa_id, tipo, valor_centavos, descricao, "
+                                 "referencia_tipo, referencia_id, data_hora) VALUES "
+                                 "('c-venda', 'cx1', 'VENDA', 100, 'x', 'VENDA', 'v1', ?), "
+                                 "('c-sangria', 'cx1', 'SANGRIA', 100, 'x', NULL, NULL, ?)"),
+                  {kPolicyNow, kPolicyNow});
+  }
 
   struct Case {
     const char* id;
@@ -411,21 +480,39 @@ TEST_F(OperationPolicyTest, StockAndCashMovementDecisions) {
 // Outside parties (the tax authority, the card provider) must act, but that does not block.
 TEST_F(OperationPolicyTest, ExternalActionsAreListedWithoutBlocking) {
   // the schema now creates the payment table; this test wants its own narrow one
-  db()->execute(QStringLiteral("DROP TABLE IF EXISTS payment_transactions"));
-  db()->execute(QStringLiteral("DROP TABLE IF EXISTS fiscal_documento"));
-  db()->execute(
-      QStringLiteral("CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
-                     "provider TEXT, amount_cents INTEGER)"));
-  db()->execute(
-      QStringLiteral("CREATE TABLE fiscal_documento (id TEXT PRIMARY KEY, venda_id TEXT, modelo INTEGER, "
-                     "status_fiscal TEXT, numero TEXT)"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DROP TABLE IF EXISTS payment_transactions"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DROP TABLE IF EXISTS fiscal_documento"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("CREATE TABLE payment_transactions (id TEXT PRIMARY KEY, sale_id TEXT, status TEXT, "
+                       "provider TEXT, amount_cents INTEGER)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("CREATE TABLE fiscal_documento (id TEXT PRIMARY KEY, venda_id TEXT, modelo INTEGER, "
+                       "status_fiscal TEXT, numero TEXT)"));
+  }
   sale(QStringLiteral("v1"));
-  db()->execute(
-      QStringLiteral("INSERT INTO payment_transactions VALUES ('pt1', 'v1', NULL, 'STONE', 1000), "
-                     "('pt2', 'v1', 'DECLINED', 'STONE', 1000)"));
-  db()->execute(
-      QStringLiteral("INSERT INTO fiscal_documento VALUES ('fd1', 'v1', 65, 'autorizada', '42'), "
-                     "('fd2', 'v1', 55, 'REJEITADA', '43')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO payment_transactions VALUES ('pt1', 'v1', NULL, 'STONE', 1000), "
+                       "('pt2', 'v1', 'DECLINED', 'STONE', 1000)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO fiscal_documento VALUES ('fd1', 'v1', 65, 'autorizada', '42'), "
+                       "('fd2', 'v1', 55, 'REJEITADA', '43')"));
+  }
   const auto g = OperationDependencyService::instance().analyzeDependencies(QStringLiteral("v1"), EntityType::SALE);
   ASSERT_EQ(g.nodes().size(), 2);
   EXPECT_EQ(g.nodes()[0].title(), QStringLiteral("Pagamento STONE: ") + policyMoney(1000));
@@ -442,10 +529,13 @@ TEST_F(OperationPolicyTest, TitleGraphsTable) {
   receivable(QStringLiteral("cr-conc"), {}, QStringLiteral("A"), 700, 0, QStringLiteral("CONCILIADA"));
   receivable(QStringLiteral("cr-rec"), {}, QStringLiteral("B"), 700, 200);
   receivable(QStringLiteral("cr-open"), {}, QStringLiteral("C"), 700, 0);
-  db()->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, valor_pago_centavos, "
-                               "data_emissao, data_vencimento, status, criado_em) VALUES "
-                               "('cp-pago', 'D', 900, 0, ?, ?, 'PAGO', ?)"),
-                {kPolicyNow, kPolicyNow, kPolicyNow});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("INSERT INTO contas_pagar (id, descricao, valor_centavos, valor_pago_centavos, "
+                                 "data_emissao, data_vencimento, status, criado_em) VALUES "
+                                 "('cp-pago', 'D', 900, 0, ?, ?, 'PAGO', ?)"),
+                  {kPolicyNow, kPolicyNow, kPolicyNow});
+  }
   struct Case {
     const char* id;
     EntityType type;

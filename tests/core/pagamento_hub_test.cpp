@@ -25,6 +25,7 @@
 #include "services/payments/stone_payment_service.h"
 #include "services/printing/impressao_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 
 namespace {
@@ -91,7 +92,10 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     i.formasHabilitadas = formas;
     if (p == P::STONE) i.stoneApiKey = QStringLiteral("sk_teste");
     if (p == P::MERCADO_PAGO) i.mpAccessToken = QStringLiteral("APP_USR-teste");
-    repo.save(i);
+    {
+      const auto preparo = preparoDoTeste();
+      repo.save(i);
+    }
   }
   PagamentoTerminalModel maquina(const QString& id, P p, const QString& apelido, const QString& status = "ONLINE",
                                  std::optional<QString> caixa = std::nullopt,
@@ -101,7 +105,10 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     m.statusConexao = status;
     m.caixaPadraoId = caixa;
     m.capacidades = capacidades;
-    PagamentoTerminalRepository(db(), &fila).save(m);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoTerminalRepository(db(), &fila).save(m);
+    }
     return m;
   }
   PagamentoTransacaoModel tentativa(const QString& id, P p, EstadoTeste status,
@@ -121,7 +128,10 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     t.providerTransactionId = QStringLiteral("tx-") + id;
     if (tefPendente) t.tefStatusConfirmacao = QStringLiteral("PENDENTE_CONFIRMACAO");
     t.criadoEm = relogio.now().addSecs(-idadeSegundos);
-    hub->transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(t);
+    }
     return t;
   }
   PagamentoTransacaoModel lida(const QString& id) { return *hub->transacoes().getById(id); }
@@ -134,22 +144,32 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     return r;
   }
   void preferir(const QString& tipo, const QString& terminal) {
-    db()->rawInsert(QStringLiteral("INSERT INTO cashier_payment_preferences (id, empresa_id, caixa_id, tipo_forma, "
-                                   "terminal_id_preferido, criado_em) VALUES (?, 'emp-1', 'caixa-1', ?, ?, 'x')"),
-                    {tipo + terminal, tipo, terminal});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawInsert(QStringLiteral("INSERT INTO cashier_payment_preferences (id, empresa_id, caixa_id, tipo_forma, "
+                                     "terminal_id_preferido, criado_em) VALUES (?, 'emp-1', 'caixa-1', ?, ?, 'x')"),
+                      {tipo + terminal, tipo, terminal});
+    }
   }
   void venda(const QString& id, const QString& status) {
-    db()->rawInsert(
-        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                       "status) VALUES (?, ?, '2026-03-09', 1250, 1250, ?)"),
-        {id, id, status});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawInsert(
+          QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                         "status) VALUES (?, ?, '2026-03-09', 1250, 1250, ?)"),
+          {id, id, status});
+    }
   }
   // A recorded payment line of the sale naming the attempt.
   void linha(const QString& vendaId, const QString& transacao) {
-    db()->rawInsert(QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
-                                   "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
-                                   "'Cartão', 1250, 1250, '2026-03-09', ?)"),
-                    {QStringLiteral("pag-") + transacao, vendaId, transacao});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawInsert(
+          QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
+                         "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
+                         "'Cartão', 1250, 1250, '2026-03-09', ?)"),
+          {QStringLiteral("pag-") + transacao, vendaId, transacao});
+    }
   }
   void computadorDe(const QString& device, const QString& maquininha) {
     ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
@@ -157,7 +177,10 @@ class PagamentoHubTest : public PagamentosNuvemFixture {
     c.id = QStringLiteral("pc-") + device;
     c.deviceId = device;
     c.maquininhaId = maquininha;
-    FilialRepository(db()).adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FilialRepository(db()).adicionarComputador(c);
+    }
   }
 
   std::unique_ptr<PagamentoAcompanhamentoService> acomp;
@@ -290,27 +313,38 @@ TEST_F(PagamentoHubTest, AReversalOutsideTheSaleBeingMadeOrItsCancellationNeedsI
   venda("v-cancelando", "FINALIZADA");
   venda("v-cancelada", "FINALIZADA");
   const auto cancelamento = [&](const QString& id, const QString& vendaId, const QString& status) {
-    db()->rawInsert(
-        QStringLiteral("INSERT INTO sale_cancellations (id, company_id, sale_id, status, reason_code, "
-                       "requested_by, started_at, created_at) VALUES (?, 'emp-1', ?, ?, 'x', 'x', 'x', 'x')"),
-        {id, vendaId, status});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawInsert(
+          QStringLiteral("INSERT INTO sale_cancellations (id, company_id, sale_id, status, reason_code, "
+                         "requested_by, started_at, created_at) VALUES (?, 'emp-1', ?, ?, 'x', 'x', 'x', 'x')"),
+          {id, vendaId, status});
+    }
   };
   cancelamento("c-1", "v-cancelando", "PROCESSING");
   cancelamento("c-2", "v-cancelada", "FAILED");
   const auto usuario = [&](const QString& login, const QStringList& codigos) {
     const QString roleId = QStringLiteral("r-") + login;
-    db()->insert("roles", {{"id", roleId},
-                           {"nome", login},
-                           {"ativo", 1},
-                           {"parametros_json", "{}"},
-                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("roles", {{"id", roleId},
+                             {"nome", login},
+                             {"ativo", 1},
+                             {"parametros_json", "{}"},
+                             {"criado_em", "2024-01-01T00:00:00.000Z"}});
+    }
+    for (const QString& c : codigos) {
+      const auto preparo = preparoDoTeste();
       db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    }
     UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
     u.empresaId = QStringLiteral("emp-1");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(db()).insert(u);
+    }
     AutorizacaoService::instance().invalidateCache();
     return u;
   };
@@ -607,13 +641,22 @@ TEST_F(PagamentoHubTest, APixPaidAfterItsSaleWasFinishedAnotherWayIsListedForRef
   ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Caixa A"));
   c.id = QStringLiteral("pc-a");
   c.deviceId = QStringLiteral("device-a");
-  FilialRepository(db()).adicionarComputador(c);
+  {
+    const auto preparo = preparoDoTeste();
+    FilialRepository(db()).adicionarComputador(c);
+  }
   venda("v-dinheiro", "FINALIZADA");
   linha("v-dinheiro", "nenhuma");  // its cash line
   venda("v-aberta", "EM_ABERTO");
   venda("v-outro-pc", "FINALIZADA");
-  db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-a' WHERE id IN ('v-dinheiro', 'v-aberta')"));
-  db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-b' WHERE id = 'v-outro-pc'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-a' WHERE id IN ('v-dinheiro', 'v-aberta')"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE vendas SET terminal_id = 'pc-b' WHERE id = 'v-outro-pc'"));
+  }
   int n = 9000;
   for (const auto& [id, venda] : {std::pair{"pix-pago", "v-dinheiro"}, std::pair{"pix-aberta", "v-aberta"},
                                   std::pair{"pix-outro", "v-outro-pc"}}) {
@@ -621,7 +664,10 @@ TEST_F(PagamentoHubTest, APixPaidAfterItsSaleWasFinishedAnotherWayIsListedForRef
         tentativa(id, P::MERCADO_PAGO, EstadoTeste::WAITING_TERMINAL, QString::fromLatin1(venda));
     t.paymentMethodTipo = QStringLiteral("PIX");
     t.providerPaymentId = QString::number(++n);
-    hub->transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(t);
+    }
     provedor.fixar("GET", "/v1/payments/" + *t.providerPaymentId,
                    json(200, QByteArray(R"({"id":)") + t.providerPaymentId->toUtf8() +
                                  R"(,"status":"approved","transaction_amount":12.5})"));
@@ -736,7 +782,10 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
              banco->rawQuery(QStringLiteral("SELECT id FROM filiais LIMIT 1")).value(0).value("id").toString();
          ComputadorModel outro(QStringLiteral("emp-1"), loja, QStringLiteral("Caixa 2"));
          outro.maquininhaId = QStringLiteral("s1");
-         FilialRepository(banco).adicionarComputador(outro);
+         {
+           const auto preparo = preparoDoTeste();
+           FilialRepository(banco).adicionarComputador(outro);
+         }
          f.configurar("provedor_padrao_debito", "STONE");
          f.computador = ComputadorModel(QStringLiteral("emp-1"), QStringLiteral("f"), QStringLiteral("PC"));
        },
@@ -758,8 +807,10 @@ TEST_F(PagamentoHubTest, CardMachineChoiceByRule) {
        "DEBITO", std::nullopt},
   };
   for (const Caso& c : casos) {
-    for (const char* t : {"cashier_payment_preferences", "payment_terminals", "loja_computadores"})
+    for (const char* t : {"cashier_payment_preferences", "payment_terminals", "loja_computadores"}) {
+      const auto preparo = preparoDoTeste();
       db()->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    }
     configurar("provedor_padrao_debito", "");
     configurar("provedor_padrao_credito", "");
     computador.reset();
@@ -834,11 +885,17 @@ TEST_F(PagamentoHubTest, TwoCompaniesOnOneDatabaseKeepTheirMachinesAndAccounts) 
   const auto nossa = maquina("m-nossa", P::STONE, "Balcão 1");
   PagamentoIntegracaoModel outra(QStringLiteral("emp-2"), P::STONE);
   outra.stoneApiKey = QStringLiteral("sk_da_outra");
-  PagamentoIntegracaoRepository(db(), &fila).save(outra);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoIntegracaoRepository(db(), &fila).save(outra);
+  }
   PagamentoTerminalModel alheia(QStringLiteral("emp-2"), P::STONE, QStringLiteral("EXT-alheia"), "Loja vizinha");
   alheia.id = QStringLiteral("m-alheia");
   alheia.statusConexao = QStringLiteral("ONLINE");
-  PagamentoTerminalRepository(db(), &fila).save(alheia);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &fila).save(alheia);
+  }
 
   auto ids = [](const QList<PagamentoTerminalModel>& l) {
     QStringList r;
@@ -936,15 +993,18 @@ namespace {
 void pedidoRestaurante(const std::shared_ptr<Database>& db, const QString& id, const QString& status,
                        const QString& mesa, const QString& comanda = {}) {
   static int numero = 0;
-  db->insert(QStringLiteral("restaurante_pedidos"),
-             {{QStringLiteral("id"), id},
-              {QStringLiteral("empresa_id"), QStringLiteral("emp-1")},
-              {QStringLiteral("mesa_id"), mesa.isEmpty() ? QVariant() : QVariant(mesa)},
-              {QStringLiteral("comanda_id"), comanda.isEmpty() ? QVariant() : QVariant(comanda)},
-              {QStringLiteral("numero_pedido"), ++numero},
-              {QStringLiteral("status"), status},
-              {QStringLiteral("criado_em"), QStringLiteral("2026-03-09T12:00:00.000")},
-              {QStringLiteral("atualizado_em"), QStringLiteral("2026-03-09T12:00:00.000")}});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert(QStringLiteral("restaurante_pedidos"),
+               {{QStringLiteral("id"), id},
+                {QStringLiteral("empresa_id"), QStringLiteral("emp-1")},
+                {QStringLiteral("mesa_id"), mesa.isEmpty() ? QVariant() : QVariant(mesa)},
+                {QStringLiteral("comanda_id"), comanda.isEmpty() ? QVariant() : QVariant(comanda)},
+                {QStringLiteral("numero_pedido"), ++numero},
+                {QStringLiteral("status"), status},
+                {QStringLiteral("criado_em"), QStringLiteral("2026-03-09T12:00:00.000")},
+                {QStringLiteral("atualizado_em"), QStringLiteral("2026-03-09T12:00:00.000")}});
+  }
 }
 
 }  // namespace
@@ -985,7 +1045,10 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
     PagamentoTransacaoModel t =
         tentativa(QString::fromLatin1(c.id), P::STONE, c.status, std::nullopt, QStringLiteral("m-1"), false, c.idade);
     if (c.tipo) t.conta = ContaDaCobranca{QString::fromLatin1(c.tipo), QString::fromLatin1(c.conta), c.pedidos};
-    hub->transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(t);
+    }
     if (c.paga) linha("v-fim", t.id);
     if (c.daConta) daMesa << t.id;
     if (c.aEstornar) aEstornar << t.id;
@@ -1009,7 +1072,10 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
     PagamentoTransacaoModel t = tentativa(QString::fromLatin1(id), P::TEF, EstadoTeste::APPROVED, std::nullopt,
                                           QStringLiteral("m-1"), true, 800);
     t.conta = ContaDaCobranca{"MESA", "mesa-1", {QString::fromLatin1(pedido)}};
-    hub->transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(t);
+    }
   }
   hub->reconciliarPendentesDesteComputador(QStringLiteral("device-a"));
   EXPECT_EQ(desfeitas, QStringList{"tef-encerrada"});
@@ -1028,8 +1094,11 @@ TEST_F(PagamentoHubTest, AnApprovalBelongsToItsAccountWhileItIsOpenAndIsToRefund
   for (const char* id : {"viva", "sem-conta-nova", "comanda", "tef-viva"}) EXPECT_EQ(aviso(id), QString()) << id;
 
   // the table's account ends: its approval is no longer offered and joins the money to give back
-  db()->execute(QStringLiteral(
-      "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto' AND status <> 'ENTREGUE'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral(
+        "UPDATE restaurante_pedidos SET status = 'ENTREGUE' WHERE id = 'p-aberto' AND status <> 'ENTREGUE'"));
+  }
   EXPECT_TRUE(hub->transacoes().getAprovadasDaConta("MESA", "mesa-1").isEmpty());
   // the TEF one still pending confirmation goes back by its undo, not from the list
   EXPECT_EQ(ids(hub->listarPagamentosAEstornar()), (QStringList{"viva", "encerrada", "sem-conta-velha"}));
@@ -1138,8 +1207,11 @@ TEST_F(PagamentoHubTest, EachStartUpSettlesEveryRowWhateverOneOfThemDoes) {
   venda("v-fin", "FINALIZADA");
   venda("v-fin2", "FINALIZADA");
   tentativa("a-fora", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fora"), QStringLiteral("tef-a"), true, 900);
-  db()->execute(QStringLiteral(
-      "UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'a-fora' AND status = 'APPROVED'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral(
+        "UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = 'a-fora' AND status = 'APPROVED'"));
+  }
   tentativa("a-falha", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-falha"), QStringLiteral("tef-a"), true, 800);
   tentativa("a-fin", P::TEF, EstadoTeste::APPROVED, QStringLiteral("v-fin"), QStringLiteral("tef-a"), true, 700);
   linha("v-falha", "a-falha");
@@ -1190,8 +1262,11 @@ TEST_F(PagamentoHubTest, ATefApprovalPendingConfirmationIsUndoneNeverListedToRef
     return r;
   };
   EXPECT_EQ(ids(), (QStringList{"tef-confirmada", "stone"}));
-  EXPECT_FALSE(hub->transacoes().registrarEstornoExterno("tef-pendente", "estornado na maquininha",
-                                                         {QStringLiteral("ESTORNO_EXTERNO_REGISTRADO"), "x"}));
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_FALSE(hub->transacoes().registrarEstornoExterno("tef-pendente", "estornado na maquininha",
+                                                           {QStringLiteral("ESTORNO_EXTERNO_REGISTRADO"), "x"}));
+  }
   try {
     hub->registrarEstornoExterno(QStringLiteral("tef-pendente"), QStringLiteral("estornado na maquininha"));
     ADD_FAILURE() << "a refund made outside was recorded over a pending TEF approval";

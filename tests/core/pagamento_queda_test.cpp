@@ -36,6 +36,7 @@
 #include "tef_falsos.h"
 
 #include <cstdio>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -146,46 +147,70 @@ class PagamentoQuedaTest : public ::testing::Test {
     PagamentoIntegracaoModel stone(QStringLiteral("emp-1"), PaymentProviderType::STONE);
     stone.ativo = true;
     stone.stoneApiKey = QStringLiteral("sk_teste");
-    integ.save(stone);
+    {
+      const auto preparo = preparoDoTeste();
+      integ.save(stone);
+    }
     PagamentoIntegracaoModel tef(QStringLiteral("emp-1"), PaymentProviderType::TEF);
     tef.ativo = true;
     tef.tefSolucao = QStringLiteral("PAYGO");
     tef.tefCaminhoRequisicao = req_;
     tef.tefCaminhoResposta = resp_;
     tef.tefNumeroTerminal = QStringLiteral("T01");
-    integ.save(tef);
-    ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, provedor.baseUrl() + "/v1/");
+    {
+      const auto preparo = preparoDoTeste();
+      integ.save(tef);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db()).set(StonePaymentService::kChaveUrlProducao, provedor.baseUrl() + "/v1/");
+    }
     PagamentoTerminalRepository maquinas(db(), &fila);
     PagamentoTerminalModel ms(QStringLiteral("emp-1"), PaymentProviderType::STONE, QStringLiteral("S-1"),
                               QStringLiteral("Balcão"));
     ms.id = QStringLiteral("m-stone");
-    maquinas.save(ms);
+    {
+      const auto preparo = preparoDoTeste();
+      maquinas.save(ms);
+    }
     PagamentoTerminalModel mt(QStringLiteral("emp-1"), PaymentProviderType::TEF, QStringLiteral("T01"),
                               QStringLiteral("TEF PayGo (T01)"));
     mt.id = QStringLiteral("m-tef");
-    maquinas.save(mt);
+    {
+      const auto preparo = preparoDoTeste();
+      maquinas.save(mt);
+    }
     ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), QStringLiteral("Caixa 1"));
     c.id = QStringLiteral("pc-1");
     c.deviceId = QStringLiteral("device-1");
     c.maquininhaId = QStringLiteral("m-stone");
     c.tefTerminalId = QStringLiteral("T01");
-    FilialRepository(db()).adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FilialRepository(db()).adicionarComputador(c);
+    }
     // the counter's drafts, kept by its auto-save
     for (const auto& k : kCobrancas) venda(k.venda, QStringLiteral("EM_ABERTO"));
   }
   void venda(const QString& id, const QString& status) {
-    db()->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, "
-                                 "total_centavos, status, terminal_id) VALUES (?, ?, '2026-03-09', 1250, 1250, ?, "
-                                 "'pc-1') ON CONFLICT(id) DO UPDATE SET status = excluded.status"),
-                  {id, id, status});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, "
+                                   "total_centavos, status, terminal_id) VALUES (?, ?, '2026-03-09', 1250, 1250, ?, "
+                                   "'pc-1') ON CONFLICT(id) DO UPDATE SET status = excluded.status"),
+                    {id, id, status});
+    }
   }
   // The sale written with one card line naming the attempt.
   void finalizarCom(const QString& vendaId, const QString& transacao) {
     venda(vendaId, QStringLiteral("FINALIZADA"));
-    db()->execute(QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
-                                 "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
-                                 "'Cartão de Débito', 1250, 1250, '2026-03-09', ?)"),
-                  {QStringLiteral("pag-") + vendaId, vendaId, transacao});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->execute(QStringLiteral("INSERT INTO venda_pagamentos (id, venda_id, forma_pagamento_nome, valor_centavos, "
+                                   "valor_recebido_centavos, data_hora, payment_transaction_id) VALUES (?, ?, "
+                                   "'Cartão de Débito', 1250, 1250, '2026-03-09', ?)"),
+                    {QStringLiteral("pag-") + vendaId, vendaId, transacao});
+    }
   }
   void gravar(const QString& caminho, const QByteArray& conteudo) {
     QFile f(caminho);
@@ -301,7 +326,10 @@ TEST_F(PagamentoQuedaTest, ApprovalsOfAKilledRunAreFoundAndOnlyThoseASaleTookAre
     nova.providerOrderId = nova.id;
     nova.terminalId = maquina;
     nova.provider = provider;
-    hub->transacoes().save(nova);
+    {
+      const auto preparo = preparoDoTeste();
+      hub->transacoes().save(nova);
+    }
     finalizarCom(venda, nova.id);
   }
   EXPECT_TRUE(acomp->aprovadasSemPagamentoParaVenda(QStringLiteral("venda-1")).isEmpty());

@@ -19,6 +19,7 @@
 #include "services/payments/pagamento_erro_helper.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/tef/tef_adapter_interface.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -164,7 +165,10 @@ TEST_F(PagamentosDbTest, APassphraseChangeReencryptsTheCredentials) {
   PagamentoIntegracaoModel mp(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO);
   mp.mpAccessToken = QStringLiteral("APP_USR-123");
   mp.mpPublicKey = QStringLiteral("pub-9");
-  repo.save(mp);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(mp);
+  }
   FraseProtecaoService frase(db());
   const auto a = frase.aplicar(QStringLiteral("frase-nova-da-empresa"), true);
   EXPECT_GE(a.perdidos, 2);

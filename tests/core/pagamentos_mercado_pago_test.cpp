@@ -9,6 +9,7 @@
 #include "repositories/pagamento_transacao_repository.h"
 #include "services/payments/compatibilidade_point_helper.h"
 #include "services/payments/mercado_pago_payment_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ class MercadoPagoTest : public PagamentosNuvemFixture {
     t.amountCents = 990;
     t.criadoEm = ctx.agora().addSecs(-60 * minutosAtras);
     t.atualizadoEm = t.criadoEm;
-    transacoes().save(t);
+    {
+      const auto preparo = preparoDoTeste();
+      transacoes().save(t);
+    }
     return t;
   }
   // Each charge under its own key ("idem-mp" first): the store keeps keys unique.
@@ -524,7 +528,10 @@ class MercadoPagoModoTest : public MercadoPagoTest {
   void SetUp() override {
     MercadoPagoTest::SetUp();
     maquina.operatingMode = QStringLiteral("STANDALONE");
-    PagamentoTerminalRepository(db(), &fila).save(maquina);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoTerminalRepository(db(), &fila).save(maquina);
+    }
   }
   void remota(const char* modo) {
     provedor.fixar("GET", "/terminals/v1/list?limit=50&offset=0",
@@ -592,7 +599,10 @@ TEST_F(MercadoPagoModoTest, AcceptedAlreadyThereIncompatibleAndConfirmed) {
             "A maquininha já está operando em modo Integrada ao Balcora. Nenhuma alteração foi necessária.");
   EXPECT_EQ(modoGuardado(), "PDV");
   EXPECT_TRUE(linhasModo().isEmpty());
-  db()->execute(QStringLiteral("DELETE FROM payment_transactions"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("DELETE FROM payment_transactions"));
+  }
 
   // the setup request times out while the machine already reports the target
   estados.clear();

@@ -15,6 +15,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/pagamento_provedor_contexto.h"
+#include "support/preparo_do_teste.h"
 
 // The log's clock: a millisecond later at each reading, so its rows keep their order.
 class RelogioDoLog : public Clock {
@@ -50,7 +51,10 @@ class PagamentosNuvemFixture : public AuditDbFixture {
     AuditDbFixture::TearDown();
   }
 
-  void configurar(const QString& chave, const QString& valor) { ConfiguracaoRepository(db()).set(chave, valor); }
+  void configurar(const QString& chave, const QString& valor) {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(chave, valor);
+  }
 
   static ProvedorPagamentoStandIn::Resposta json(int status, const QByteArray& body, int delayMs = 0) {
     return {status, body, "application/json; charset=utf-8", delayMs};

@@ -15,6 +15,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/hardware/balanca/etiqueta_balanca_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ class PdvLeituraCodigoTest : public AuditDbFixture {
     p.codigoBarras = barras;
     p.codigoBalanca = balanca;
     p.unidade = unidade;
+    const auto preparo = preparoDoTeste();
     return repo->insert(p);
   }
   ResolucaoCodigoPdv resolver(const QString& termo, std::optional<QString> filial = std::nullopt) {
@@ -146,7 +148,10 @@ TEST_F(PdvLeituraCodigoTest, WithoutAKnownStoreTheLabelSettingsAreTheHeadOffices
   inserir("501", "QUEIJO PRATO", 2500, std::nullopt, QStringLiteral("45"), QStringLiteral("KG"));
   auto cfg = EtiquetaBalancaConfigModel::padrao(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"));
   cfg.ativo = false;
-  etiquetas.salvarConfiguracao(cfg, std::nullopt, std::nullopt);
+  {
+    const auto preparo = preparoDoTeste();
+    etiquetas.salvarConfiguracao(cfg, std::nullopt, std::nullopt);
+  }
   // the head office reads no labels: the code is not taken for one
   EXPECT_EQ(resolver(QStringLiteral("2000450012507")).tipo, ResolucaoCodigoPdv::Tipo::naoEncontrado);
   EXPECT_EQ(resolver(QStringLiteral("2000450012507"), QStringLiteral("filial-2")).tipo,
@@ -158,7 +163,10 @@ TEST_F(PdvLeituraCodigoTest, CodesPackagingsDuplicatesAndTheSmartSearch) {
   cerveja.codigoBarras = QStringLiteral("7890000000077");
   cerveja.temGrade = true;
   cerveja.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", cerveja.id, "CX", 12)};
-  repo->insert(cerveja);
+  {
+    const auto preparo = preparoDoTeste();
+    repo->insert(cerveja);
+  }
   inserir("900", "Sabão em pó azul", 900, QStringLiteral("5555555"));
   inserir("5555555", "Sabão em pó verde", 950);  // its internal code is the other's barcode
 
@@ -190,13 +198,19 @@ TEST_F(PdvLeituraCodigoTest, ACodeNamingOneActiveProductInSeveralColumnsIsThatPr
   inserir("123", "Arroz 5kg", 2500, QStringLiteral("123"), QStringLiteral("123"));
   ProdutoModel antigo("456", "Feijão antigo", 100, 800);
   antigo.ativo = false;
-  repo->insert(antigo);
+  {
+    const auto preparo = preparoDoTeste();
+    repo->insert(antigo);
+  }
   inserir("900", "Feijão novo", 900, QStringLiteral("456"));
   ProdutoModel cerveja("77", "Cerveja lata", 100, 400);
   cerveja.codigoBarras = QStringLiteral("7890000000077");
   cerveja.temGrade = true;
   cerveja.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", cerveja.id, "CX", 12)};
-  repo->insert(cerveja);
+  {
+    const auto preparo = preparoDoTeste();
+    repo->insert(cerveja);
+  }
 
   struct Caso {
     const char* codigo;
@@ -222,11 +236,16 @@ void entrarCom(Database& db, const QString& login, const QStringList& codigos) {
   const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   db.insert("roles",
             {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
-  for (const QString& c : codigos)
+  for (const QString& c : codigos) {
+    const auto preparo = preparoDoTeste();
     db.insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+  }
   UsuarioModel u({}, login, login, {}, QStringLiteral("Operador"), false);
   u.roles = {CargoModel::fromMap({{"id", roleId}})};
-  UsuarioRepository(DatabaseHelper::instance().database()).insert(u);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(DatabaseHelper::instance().database()).insert(u);
+  }
   AutorizacaoService::instance().invalidateCache();
   AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
 }

@@ -26,6 +26,7 @@
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/pdv/pdv_entrada.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "venda_fixture.h"
 
@@ -206,9 +207,12 @@ TEST_F(PdvProviderTest, PriceLabelsKeepLinesOfTheirOwnAtThePrintedPrice) {
 // with no discount, no promotion and no saving, and stock falls by the weights they imply.
 TEST_F(PdvProviderTest, FivePriceLabelsSellAtTheirPricesWithNoDiscountOrPromotion) {
   produto(QStringLiteral("p1"), 10);
-  db()->execute(
-      QStringLiteral("UPDATE produtos SET preco_venda_centavos = 4490, unidade = 'KG', ncm = '04069010' "
-                     "WHERE id = 'p1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("UPDATE produtos SET preco_venda_centavos = 4490, unidade = 'KG', ncm = '04069010' "
+                       "WHERE id = 'p1'"));
+  }
   const ProdutoModel p = lido(QStringLiteral("p1"));
   const qint64 impressos[] = {6705, 1234, 999, 2501, 4489};
   auto pdv = novo();
@@ -315,7 +319,10 @@ TEST_F(PdvProviderTest, FivePriceLabelsSellAtTheirPricesWithNoDiscountOrPromotio
 // a line of its own.
 TEST_F(PdvProviderTest, APriceLabelLineStaysOneAfterARestart) {
   produto(QStringLiteral("p1"), 10);
-  db()->execute(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 3990, unidade = 'KG' WHERE id = 'p1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 3990, unidade = 'KG' WHERE id = 'p1'"));
+  }
   {
     auto pdv = novo();
     const ProdutoModel p = lido(QStringLiteral("p1"));
@@ -488,7 +495,10 @@ TEST_F(PdvProviderTest, TheDraftComesBackAfterARestartWithADeletedProductAsAPlac
     EXPECT_TRUE(pdv->vendaEmAbertoId().has_value());
   }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 1);
-  db()->execute(QStringLiteral("UPDATE produtos SET deletado_em = '2026-02-01T00:00:00.000Z' WHERE id = 'p2'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE produtos SET deletado_em = '2026-02-01T00:00:00.000Z' WHERE id = 'p2'"));
+  }
 
   auto depois = novo();
   ASSERT_TRUE(depois->carregarUltimaVendaEmAberto(caixa, *produtos));
@@ -730,8 +740,11 @@ TEST_F(PdvProviderTest, AResumeThatCannotBeStoredLeavesTheCartAsItWas) {
   ASSERT_TRUE(pdv->suspenderVendaAtual(caixa, std::nullopt, QStringLiteral("Mesa 1"), std::nullopt));
   const VendaModel guardada = pdv->vendasSuspensas().first();
   // another terminal resumed it first: the row is no longer held
-  db()->execute(QStringLiteral("UPDATE vendas SET status = 'EM_ABERTO' WHERE id = '%1' AND status <> 'EM_ABERTO'")
-                    .arg(guardada.id));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE vendas SET status = 'EM_ABERTO' WHERE id = '%1' AND status <> 'EM_ABERTO'")
+                      .arg(guardada.id));
+  }
 
   pdv->adicionarProduto(lido(QStringLiteral("p2")), std::nullopt, 3);
   pdv->aguardarGravacoes();
@@ -846,7 +859,10 @@ TEST_F(PdvProviderTest, ATerminalThatDoesNotEmitNfceRecordsTheSaleWithoutTheEmis
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA' AND status_fiscal = 'NAO_FISCAL'"), 1);
 
   // a refused write (closed session) keeps the cart and says why
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status <> 'FECHADO'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE status <> 'FECHADO'"));
+  }
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
   feita.reset();
   pdv->finalizarVenda(args, [&](std::optional<VendaModel> v) { feita = v; });
@@ -867,16 +883,19 @@ TEST_F(PdvProviderTest, ADiscountReleaseCoversItsBasketAndIsSpentOnceByTheSale) 
   produto(QStringLiteral("p1"), 100);
   produto(QStringLiteral("p2"), 100);
   auto liberacao = [this](const QString& id) {
-    db()->insert("supervisor_authorizations", {{"id", id},
-                                               {"solicitante_id", "u-caixa"},
-                                               {"solicitante_nome", "Cida"},
-                                               {"autorizador_id", "u-chefe"},
-                                               {"autorizador_nome", "Gerente Um"},
-                                               {"permissao_codigo", "PDV_SALE_DISCOUNT"},
-                                               {"operacao", "Desconto"},
-                                               {"consumida", 0},
-                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                               {"expira_em", "2099-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("supervisor_authorizations", {{"id", id},
+                                                 {"solicitante_id", "u-caixa"},
+                                                 {"solicitante_nome", "Cida"},
+                                                 {"autorizador_id", "u-chefe"},
+                                                 {"autorizador_nome", "Gerente Um"},
+                                                 {"permissao_codigo", "PDV_SALE_DISCOUNT"},
+                                                 {"operacao", "Desconto"},
+                                                 {"consumida", 0},
+                                                 {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                                 {"expira_em", "2099-01-01T00:00:00.000Z"}});
+    }
   };
   auto pdv = novo();
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);  // R$ 20,00
@@ -919,16 +938,24 @@ TEST_F(PdvProviderTest, ADiscountReleaseCoversItsBasketAndIsSpentOnceByTheSale) 
 // unspent release of this seller's, and a seller deactivated since the login sells no more.
 TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimit) {
   produto(QStringLiteral("p1"), 100);
-  db()->insert("roles", {{"id", "role-caixa"},
-                         {"nome", "Operador de Caixa"},
-                         {"ativo", 1},
-                         {"parametros_json", R"({"max_sale_discount_percent": 5})"},
-                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles", {{"id", "role-caixa"},
+                           {"nome", "Operador de Caixa"},
+                           {"ativo", 1},
+                           {"parametros_json", R"({"max_sale_discount_percent": 5})"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
+  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"}) {
+    const auto preparo = preparoDoTeste();
     db()->insert("role_permissions", {{"role_id", "role-caixa"}, {"permission_code", c}, {"allowed", 1}});
+  }
   UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
   cida.roles = {CargoModel::fromMap({{"id", "role-caixa"}})};
-  UsuarioRepository(db()).insert(cida);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db()).insert(cida);
+  }
   AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
   auto liberacao = [&](const QString& id, int consumida, const char* expira = "2099-01-01T00:00:00.000Z") {
     // stored as the supervisor's dialog leaves it
@@ -995,15 +1022,20 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
 TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
   produto(QStringLiteral("p1"), 100);  // sold at R$ 10,00
   produto(QStringLiteral("p2"), 100);
-  db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id IN ('p1', 'p2')");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE produtos SET preco_custo_centavos = 1200 WHERE id IN ('p1', 'p2')");
+  }
   produto(QStringLiteral("p3"), 100);  // no cost recorded
   const auto perfil = [&](const QString& id, const QStringList& codigos) {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     db()->insert(
         "roles",
         {{"id", id}, {"nome", id}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01T00:00:00.000Z"}});
-    for (const QString& c : codigos)
+    for (const QString& c : codigos) {
+      const auto preparo = preparoDoTeste();
       db()->insert("role_permissions", {{"role_id", id}, {"permission_code", c}, {"allowed", 1}});
+    }
   };
   perfil("r-caixa", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE"});
   perfil("r-custo", {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SELL_BELOW_COST"});
@@ -1013,7 +1045,10 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
     u.empresaId = QStringLiteral("empresa-principal");
     u.passwordHash = PasswordSecurityService::instance().hashPassword(login + "-senha1");
     u.roles = {CargoModel::fromMap({{"id", perfilId}})};
-    UsuarioRepository(db()).insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(db()).insert(u);
+    }
     return *UsuarioRepository(db()).getById(u.id);
   };
   const UsuarioModel cida = usuario("cida", "r-caixa");
@@ -1097,16 +1132,24 @@ TEST_F(PdvProviderTest, ALineBelowItsCostNeedsTheRightOrASpentReleaseForIt) {
 // spent once, the supervisor still allowed.
 TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithItsGrant) {
   produto(QStringLiteral("p1"), 100);
-  db()->insert(
-      "clientes",
-      {{"id", "ana"}, {"nome", "Ana"}, {"limite_credito_centavos", 100}, {"criado_em", "2026-01-01T00:00:00.000Z"}});
-  db()->insert("roles", {{"id", "r-caixa"},
-                         {"nome", "r-caixa"},
-                         {"ativo", 1},
-                         {"parametros_json", "{}"},
-                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"})
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(
+        "clientes",
+        {{"id", "ana"}, {"nome", "Ana"}, {"limite_credito_centavos", 100}, {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles", {{"id", "r-caixa"},
+                           {"nome", "r-caixa"},
+                           {"ativo", 1},
+                           {"parametros_json", "{}"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
+  for (const char* codigo : {"PDV_ADD_PRODUCT", "PDV_CUSTOMER_CHANGE", "PDV_FINALIZE_SALE", "PDV_USE_CREDIT"}) {
+    const auto preparo = preparoDoTeste();
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", codigo}, {"allowed", 1}});
+  }
   const auto usuario = [&](const QString& login, const QString& cargo) {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     UsuarioModel u({}, login, login, {}, cargo, false);
@@ -1209,17 +1252,28 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
 TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo) {
   produto(QStringLiteral("p1"), 100);  // sold at R$ 10,00
   produto(QStringLiteral("p3"), 100);  // no cost recorded
-  db()->execute("UPDATE produtos SET preco_custo_centavos = 800 WHERE id = 'p1'");
-  db()->insert("roles", {{"id", "r-caixa"},
-                         {"nome", "Caixa"},
-                         {"ativo", 1},
-                         {"parametros_json", R"({"max_discount_percent": 50, "max_sale_discount_percent": 50})"},
-                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
-  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"})
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE produtos SET preco_custo_centavos = 800 WHERE id = 'p1'");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles", {{"id", "r-caixa"},
+                           {"nome", "Caixa"},
+                           {"ativo", 1},
+                           {"parametros_json", R"({"max_discount_percent": 50, "max_sale_discount_percent": 50})"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
+  for (const char* c : {"PDV_ADD_PRODUCT", "PDV_CHANGE_QUANTITY", "PDV_FINALIZE_SALE", "PDV_SALE_DISCOUNT"}) {
+    const auto preparo = preparoDoTeste();
     db()->insert("role_permissions", {{"role_id", "r-caixa"}, {"permission_code", c}, {"allowed", 1}});
+  }
   UsuarioModel cida({}, QStringLiteral("Cida"), QStringLiteral("cida"), {}, QStringLiteral("Caixa"), false);
   cida.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
-  UsuarioRepository(db()).insert(cida);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db()).insert(cida);
+  }
   AuditContext::setUsuario(std::nullopt, std::nullopt, cida.id, cida.nome);
   auto pdv = novo();
   const auto vender = [&] {
@@ -1264,20 +1318,31 @@ TEST_F(PdvProviderTest, ASaleDiscountThatTakesALineBelowItsCostNeedsTheRightToo)
 // leaves the cart as it was and says which right is missing; the end of a sale is no removal.
 TEST_F(PdvProviderTest, TheOperatorsLinesQuantitiesAndCustomerNeedTheirRightsAtTheCart) {
   produto(QStringLiteral("p1"), 100);
-  db()->execute(
-      "INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
-      "('cli-bia', 'Bia', '2024-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "INSERT INTO clientes (id, nome, criado_em) VALUES ('cli-ana', 'Ana', '2024-01-01'), "
+        "('cli-bia', 'Bia', '2024-01-01')");
+  }
   const auto entrarCom = [&](const QString& login, const QStringList& codigos) {
     const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
     const QString roleId = QStringLiteral("r-") + login;
-    db()->insert(
-        "roles",
-        {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
-    for (const QString& c : codigos)
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(
+          "roles",
+          {{"id", roleId}, {"nome", roleId}, {"ativo", 1}, {"parametros_json", "{}"}, {"criado_em", "2024-01-01"}});
+    }
+    for (const QString& c : codigos) {
+      const auto preparo = preparoDoTeste();
       db()->insert("role_permissions", {{"role_id", roleId}, {"permission_code", c}, {"allowed", 1}});
+    }
     UsuarioModel u({}, login, login, {}, QStringLiteral("Caixa"), false);
     u.roles = {CargoModel::fromMap({{"id", roleId}})};
-    UsuarioRepository(db()).insert(u);
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(db()).insert(u);
+    }
     AutorizacaoService::instance().invalidateCache();
     AuditContext::setUsuario(std::nullopt, std::nullopt, u.id, u.nome);
   };

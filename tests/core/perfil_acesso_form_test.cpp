@@ -7,6 +7,7 @@
 #include "models/cargo_model.h"
 #include "repositories/cargo_repository.h"
 #include "services/auth/perfil_acesso_form.h"
+#include "support/preparo_do_teste.h"
 
 using PerfilAcessoForm::Limites;
 
@@ -37,8 +38,7 @@ TEST(PerfilAcessoForm, LimitTextsFromStoredParameters) {
         {"max_refund_amount", 45.678},
         {"max_credit_days", 12.5}},
        {"3,00", "7,00", "2.500,00", "1.000,00", "45,68", "12,5"}},
-      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}},
-       {"5,00", "5,00", "500,00", "1.000,00", "123,00", "45"}},
+      {{{"max_refund_cents", 12300}, {"max_credit_days", 45}}, {"5,00", "5,00", "500,00", "1.000,00", "123,00", "45"}},
   };
   for (const auto& c : casos) {
     const Limites l = PerfilAcessoForm::limitesDoPerfil(perfilCom(c.params));
@@ -77,8 +77,8 @@ TEST(PerfilAcessoForm, StoredParametersFromTheFieldsAsBraziliansWriteThem) {
 
   // text that is not such a number is refused by the field's name, never stored as a default
   const std::pair<QString Limites::*, const char*> ruins[] = {
-      {&Limites::descontoVenda, "nan"},        {&Limites::descontoItem, "5.5"},  {&Limites::tetoSangria, "1,500.00"},
-      {&Limites::tetoSuprimento, "mil reais"}, {&Limites::prazoFiado, "15,5"}, {&Limites::tetoEstorno, "1.50"}};
+      {&Limites::descontoVenda, "nan"},        {&Limites::descontoItem, "5.5"}, {&Limites::tetoSangria, "1,500.00"},
+      {&Limites::tetoSuprimento, "mil reais"}, {&Limites::prazoFiado, "15,5"},  {&Limites::tetoEstorno, "1.50"}};
   for (const auto& [campo, texto] : ruins) {
     SCOPED_TRACE(texto);
     Limites r;
@@ -109,7 +109,11 @@ TEST(PerfilAcessoForm, GroupsKeepCatalogueOrderAndSearchNarrowsThem) {
   EXPECT_TRUE(PerfilAcessoForm::agruparPorModulo(cat, "devolucao").isEmpty());  // accents are not folded
 }
 
-class PerfilAuditTest : public AuthDbTest {};
+class PerfilAuditTest : public AuthDbTest {
+ protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 // A profile save writes its rows and the trace of what changed in one transaction.
 TEST_F(PerfilAuditTest, SaveStoresExactCodesAndAuditsTheChange) {
@@ -119,10 +123,16 @@ TEST_F(PerfilAuditTest, SaveStoresExactCodesAndAuditsTheChange) {
   c.nome = "Estoque";
   c.isSystem = true;
   c.parametros = PerfilAcessoForm::parametrosDosLimites({});
-  repo.save(c, QSet<QString>{"STOCK_VIEW", "ZZ_FORA_DO_CATALOGO"});
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(c, QSet<QString>{"STOCK_VIEW", "ZZ_FORA_DO_CATALOGO"});
+  }
   c.parametros["max_credit_days"] = 10;
   c.parametros["chave_velha"] = 1;
-  repo.save(c, QSet<QString>{"STOCK_VIEW", "STOCK_TRANSFER"});
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(c, QSet<QString>{"STOCK_VIEW", "STOCK_TRANSFER"});
+  }
 
   EXPECT_EQ(repo.getPermissionsForRole("role-3"), QSet<QString>({"STOCK_VIEW", "STOCK_TRANSFER"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-3' AND evento = 'perfil.criado'"), 1);
@@ -135,9 +145,12 @@ TEST_F(PerfilAuditTest, SaveStoresExactCodesAndAuditsTheChange) {
   EXPECT_EQ(d["limites_alterados"].toMap().keys(), QStringList({"chave_velha", "max_credit_days"}));
 
   // a failing save leaves neither the rows nor the trace
-  db()->execute(
-      "CREATE TRIGGER falha BEFORE INSERT ON role_permissions WHEN NEW.permission_code = 'BOOM' "
-      "BEGIN SELECT RAISE(ABORT, 'falhou'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "CREATE TRIGGER falha BEFORE INSERT ON role_permissions WHEN NEW.permission_code = 'BOOM' "
+        "BEGIN SELECT RAISE(ABORT, 'falhou'); END");
+  }
   EXPECT_ANY_THROW(repo.save(c, QSet<QString>{"BOOM"}));
   EXPECT_EQ(repo.getPermissionsForRole("role-3"), QSet<QString>({"STOCK_VIEW", "STOCK_TRANSFER"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-3'"), 2);

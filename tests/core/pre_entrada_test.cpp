@@ -41,6 +41,7 @@
 #include "services/pricing/price_service.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -51,12 +52,14 @@ class PreEntradaTest : public VendaFixture {
  protected:
   void SetUp() override {
     VendaFixture::SetUp();
-    if (contar(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = 'empresa-principal'")) == 0)
+    if (contar(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = 'empresa-principal'")) == 0) {
+      const auto preparo = preparoDoTeste();
       db()->insert("empresa", {{"id", "empresa-principal"},
                                {"cnpj", "98765432000198"},
                                {"razao_social", "Mercado Exemplo Ltda"},
                                {"criado_em", "2026-01-01T00:00:00"},
                                {"atualizado_em", "2026-01-01T00:00:00"}});
+    }
   }
   PreEntradaService servico() { return PreEntradaService(db(), outbox); }
   PreEntradaRepository repositorio() { return PreEntradaRepository(db(), outbox); }
@@ -89,13 +92,19 @@ class PreEntradaTest : public VendaFixture {
   }
   void produtoCom(const QString& id, const QString& ean, const QString& unidade) {
     produto(id, 0);
-    db()->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = ?, unidade = ? WHERE id = ?"),
-                    {ean.isEmpty() ? QVariant() : QVariant(ean), unidade, id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = ?, unidade = ? WHERE id = ?"),
+                      {ean.isEmpty() ? QVariant() : QVariant(ean), unidade, id});
+    }
   }
   QString fornecedorNoBanco(const QString& cnpjMascarado) {
     FornecedorModel f(QStringLiteral("Boa Safra Cadastrada"));
     f.cnpjCpf = cnpjMascarado;
-    FornecedorRepository(db(), outbox).insert(f);
+    {
+      const auto preparo = preparoDoTeste();
+      FornecedorRepository(db(), outbox).insert(f);
+    }
     return f.id;
   }
   // A counted pre-entry whose items are all linked and confirmed, with a supplier.
@@ -182,11 +191,20 @@ TEST_F(PreEntradaTest, ImportFindsTheSupplierByItsMaskedDocumentAndItsRemembered
   const QString fornecedor = fornecedorNoBanco(QStringLiteral("12.345.678/0001-95"));
   produtoCom(QStringLiteral("p-arroz"), QString(), QStringLiteral("UN"));
   produtoCom(QStringLiteral("p-apagado"), QString(), QStringLiteral("UN"));
-  db()->rawUpdate(
-      QStringLiteral("UPDATE produtos SET deletado_em = '2026-12-01T00:00:00.000Z' WHERE id = 'p-apagado'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(
+        QStringLiteral("UPDATE produtos SET deletado_em = '2026-12-01T00:00:00.000Z' WHERE id = 'p-apagado'"));
+  }
   ProdutoFornecedorRepository vinculos(db(), outbox);
-  vinculos.salvarOuAtualizarVinculo(QStringLiteral("CX-ARROZ"), fornecedor, 2500, QStringLiteral("p-arroz"), 12);
-  vinculos.salvarOuAtualizarVinculo(QStringLiteral("VELHO"), fornecedor, 100, QStringLiteral("p-apagado"), 6);
+  {
+    const auto preparo = preparoDoTeste();
+    vinculos.salvarOuAtualizarVinculo(QStringLiteral("CX-ARROZ"), fornecedor, 2500, QStringLiteral("p-arroz"), 12);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    vinculos.salvarOuAtualizarVinculo(QStringLiteral("VELHO"), fornecedor, 100, QStringLiteral("p-apagado"), 6);
+  }
   Nota n;
   Item cx;
   cx.codigo = QStringLiteral("CX-ARROZ");
@@ -579,7 +597,10 @@ TEST_F(PreEntradaTest, OnlyTheAuthoritysDigestConfirmsAnImportedNote) {
                    autorizada(FiscalSignerService::extrairDigestValue(xml)));
   const PreEntradaModel p =
       servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt, xml);
-  db()->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  }
   const qsizetype pedidos = sefaz.pedidos().size();
   const ConfirmacaoNfeRecebida r = confirmacao.confirmar(p.id);
   EXPECT_FALSE(r.consultada);
@@ -721,7 +742,10 @@ TEST_F(PreEntradaTest, RegisteringEveryUnlinkedItemCreatesProductsPackagingsAndL
   EXPECT_EQ(p.value("cfop_padrao").toString(), QStringLiteral("5102"));
 
   // a shop of the normal regime (CRT 3) cannot issue with a CSOSN: the product form's CST 00
-  db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '3'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '3'"));
+  }
   Nota normal;
   normal.numero = QStringLiteral("4522");
   Item outro;
@@ -767,7 +791,10 @@ TEST_F(PreEntradaTest, ProductsFromANoteCarryNcmCestAndTheRegimesCodes) {
   };
   int numero = 7700;
   for (const char* crt : {"1", "3"}) {
-    db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(crt)});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(crt)});
+    }
     for (const Caso& c : casos) {
       SCOPED_TRACE(std::string(crt) + " " + c.nome);
       Nota n;
@@ -796,29 +823,38 @@ TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheS
   produtoCom(QStringLiteral("p-cx"), QStringLiteral("7891234567895"), QStringLiteral("UN"));
   produtoCom(QStringLiteral("p-curto"), QStringLiteral("1234567"), QStringLiteral("UN"));
   const QString fornecedor = fornecedorNoBanco(QStringLiteral("12345678000195"));
-  db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-9"},
-                                                  {"numero_pedido", "PC-0009"},
-                                                  {"fornecedor_id", fornecedor},
-                                                  {"status", "ENVIADO"},
-                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-  db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-9-a"},
-                                                       {"pedido_id", "ped-9"},
-                                                       {"produto_id", "p-cx"},
-                                                       {"codigo_produto", "p-cx"},
-                                                       {"descricao_produto", "Produto p-cx"},
-                                                       {"quantidade_pedida", 10.0},
-                                                       {"quantidade_recebida", 0.0}});
-  db()->insert(QStringLiteral("produto_embalagens"), {{"id", "emb-cx"},
-                                                      {"produto_id", "p-cx"},
-                                                      {"codigo_barras", "17891234567892"},
-                                                      {"tipo_embalagem", "CX"},
-                                                      {"descricao_embalagem", "CX c/ 6 UN"},
-                                                      {"fator_conversao", 6.0},
-                                                      {"ativo", 1},
-                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-9"},
+                                                    {"numero_pedido", "PC-0009"},
+                                                    {"fornecedor_id", fornecedor},
+                                                    {"status", "ENVIADO"},
+                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-9-a"},
+                                                         {"pedido_id", "ped-9"},
+                                                         {"produto_id", "p-cx"},
+                                                         {"codigo_produto", "p-cx"},
+                                                         {"descricao_produto", "Produto p-cx"},
+                                                         {"quantidade_pedida", 10.0},
+                                                         {"quantidade_recebida", 0.0}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("produto_embalagens"), {{"id", "emb-cx"},
+                                                        {"produto_id", "p-cx"},
+                                                        {"codigo_barras", "17891234567892"},
+                                                        {"tipo_embalagem", "CX"},
+                                                        {"descricao_embalagem", "CX c/ 6 UN"},
+                                                        {"fator_conversao", 6.0},
+                                                        {"ativo", 1},
+                                                        {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                        {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  }
   Nota n;
   Item cx;
   cx.codigo = QStringLiteral("X-CX");
@@ -907,12 +943,18 @@ TEST_F(PreEntradaTest, ANotesPayablesStayGoodsWhateverTheirNoteSays) {
     // its note rewritten where it was made, as another terminal's copy arrives: no form rewrites
     // it here, the title is the entry's
     const QString id = contas.first().value("id").toString();
-    db()->rawUpdate(QStringLiteral("UPDATE contas_pagar SET observacao = 'Mercadoria paga no boleto' WHERE id = ?"),
-                    {id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE contas_pagar SET observacao = 'Mercadoria paga no boleto' WHERE id = ?"),
+                      {id});
+    }
     ContaPagarModel editada = ContaPagarModel::fromMap(contas.first());
     editada.observacao = QStringLiteral("Despesa de dezembro");
     try {
-      ContaPagarRepository(db(), outbox).update(editada);
+      {
+        const auto preparo = preparoDoTeste();
+        ContaPagarRepository(db(), outbox).update(editada);
+      }
       ADD_FAILURE() << "o formulário reescreveu a conta da nota";
     } catch (const AppException& e) {
       EXPECT_TRUE(e.mensagem().contains(QStringLiteral("origem externa"))) << e.mensagem().toStdString();
@@ -945,20 +987,26 @@ TEST_F(PreEntradaTest, PostingWritesStockCostsPayablesAndStatusTogetherAndOnlyOn
   PreEntradaItemModel contado = pre.itens.at(1);
   contado.quantidadeFisica = 1.5;
   forcar(QStringLiteral("UPDATE pre_entradas SET status = 'EM_CONFERENCIA' WHERE id = ?"), {pre.id});
-  repositorio().salvarProgressoConferencia(pre.id, {contado}, std::nullopt, std::nullopt);
+  {
+    const auto preparo = preparoDoTeste();
+    repositorio().salvarProgressoConferencia(pre.id, {contado}, std::nullopt, std::nullopt);
+  }
   forcar(QStringLiteral("UPDATE pre_entradas SET status = 'PRONTA_PARA_ENTRADA' WHERE id = ?"), {pre.id});
   // a settled payable that mentions the key, made by hand
-  db()->insert(QStringLiteral("contas_pagar"),
-               {{"id", "cp-manual"},
-                {"descricao", "Frete da NF"},
-                {"valor_centavos", 5000},
-                {"valor_pago_centavos", 5000},
-                {"status", "PAGO"},
-                {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                {"data_vencimento", "2026-12-05T00:00:00.000Z"},
-                {"observacao", "Gerado via Entrada de NF-e (" + pre.chaveNfe + ") frete"},
-                {"criado_em", "2026-12-01T00:00:00.000Z"},
-                {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("contas_pagar"),
+                 {{"id", "cp-manual"},
+                  {"descricao", "Frete da NF"},
+                  {"valor_centavos", 5000},
+                  {"valor_pago_centavos", 5000},
+                  {"status", "PAGO"},
+                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                  {"data_vencimento", "2026-12-05T00:00:00.000Z"},
+                  {"observacao", "Gerado via Entrada de NF-e (" + pre.chaveNfe + ") frete"},
+                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  }
 
   OpcoesEntradaDefinitiva o;
   o.usuarioNome = QStringLiteral("Comprador Caio");
@@ -1029,7 +1077,10 @@ TEST_F(PreEntradaTest, EveryWriterOfTheSalePriceLeavesItsHistoryAndAPendingLabel
          ProdutoRepository produtos(db(), outbox);
          ProdutoModel p = *produtos.getById(id);
          p.precoVendaCentavos = 1250;
-         produtos.update(p);
+         {
+           const auto preparo = preparoDoTeste();
+           produtos.update(p);
+         }
        }},
       {"entrada de nota",
        [&](const QString& id) {
@@ -1152,24 +1203,36 @@ TEST_F(PreEntradaTest, AFailureInAnyStepOfThePostingLeavesNothing) {
 TEST_F(PreEntradaTest, PostingReceivesTheLinkedPurchaseOrder) {
   produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
   const PreEntradaModel pre = classificada(Nota{}, {QStringLiteral("p-1")});
-  db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-1"},
-                                                  {"numero_pedido", "PC-0001"},
-                                                  {"fornecedor_id", *pre.fornecedorId},
-                                                  {"status", "ENVIADO"},
-                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-  db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-1-a"},
-                                                       {"pedido_id", "ped-1"},
-                                                       {"produto_id", "p-1"},
-                                                       {"codigo_produto", "p-1"},
-                                                       {"descricao_produto", "Produto p-1"},
-                                                       {"quantidade_pedida", 20.0},
-                                                       {"quantidade_recebida", 0.0}});
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET pedido_compra_id = 'ped-1' WHERE id = ?"), {pre.id});
-  db()->rawUpdate(
-      QStringLiteral("UPDATE pre_entrada_itens SET pedido_compra_item_id = 'ped-1-a' WHERE pre_entrada_id = ?"),
-      {pre.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-1"},
+                                                    {"numero_pedido", "PC-0001"},
+                                                    {"fornecedor_id", *pre.fornecedorId},
+                                                    {"status", "ENVIADO"},
+                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-1-a"},
+                                                         {"pedido_id", "ped-1"},
+                                                         {"produto_id", "p-1"},
+                                                         {"codigo_produto", "p-1"},
+                                                         {"descricao_produto", "Produto p-1"},
+                                                         {"quantidade_pedida", 20.0},
+                                                         {"quantidade_recebida", 0.0}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET pedido_compra_id = 'ped-1' WHERE id = ?"), {pre.id});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(
+        QStringLiteral("UPDATE pre_entrada_itens SET pedido_compra_item_id = 'ped-1-a' WHERE pre_entrada_id = ?"),
+        {pre.id});
+  }
   ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE chave_acesso_nfe = ?"),
                    {pre.chaveNfe}),
@@ -1237,8 +1300,11 @@ TEST_F(PreEntradaTest, ClosingTheCountWritesSignedDivergencesWithTheStatusInOneT
 
   // approving keeps the supervisor's justification in the audit trail
   const QString falta0 = repositorio().obterDivergencias(pre.id).first().value("id").toString();
-  ASSERT_TRUE(repositorio().aprovarDivergencia(falta0, QStringLiteral("Supervisora Sônia"),
-                                               QStringLiteral("Fornecedor creditará a diferença na próxima nota")));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repositorio().aprovarDivergencia(falta0, QStringLiteral("Supervisora Sônia"),
+                                                 QStringLiteral("Fornecedor creditará a diferença na próxima nota")));
+  }
   const DbRows audit = db()->rawQuery(
       QStringLiteral("SELECT motivo, autorizador_nome FROM audit_logs WHERE entidade_id = ? AND entidade_tipo = ?"),
       {falta0, QStringLiteral("entrada_processo_divergencias")});
@@ -1356,8 +1422,11 @@ TEST_F(PreEntradaTest, TheNotesFiscalStateDecidesItsEntry) {
     Nota n;
     n.numero = QString::number(++numero);
     const PreEntradaModel pre = classificada(n, {QStringLiteral("p-1")});
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
-                    {QString::fromLatin1(c.situacao), pre.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
+                      {QString::fromLatin1(c.situacao), pre.id});
+    }
     const QString obs = QStringLiteral("Gerado via Entrada de NF-e (") + pre.chaveNfe + QLatin1Char(')');
     const auto entrou = [&] {
       return contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE origem_id = ?"), {pre.id}) > 0 ||
@@ -1531,20 +1600,26 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
     const QString pedidoId = QStringLiteral("ped-x%1").arg(k);
     const QString linha = pedidoId + QStringLiteral("-a");
     produtoCom(produtoId, QString(), QStringLiteral("UN"));
-    db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
-                                                    {"numero_pedido", QStringLiteral("PC-00%1").arg(k)},
-                                                    {"fornecedor_id", fornecedor},
-                                                    {"status", "ENVIADO"},
-                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linha},
-                                                         {"pedido_id", pedidoId},
-                                                         {"produto_id", produtoId},
-                                                         {"codigo_produto", produtoId},
-                                                         {"descricao_produto", "Arroz Tipo 1 5kg"},
-                                                         {"quantidade_pedida", 10.0},
-                                                         {"quantidade_recebida", 0.0}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
+                                                      {"numero_pedido", QStringLiteral("PC-00%1").arg(k)},
+                                                      {"fornecedor_id", fornecedor},
+                                                      {"status", "ENVIADO"},
+                                                      {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linha},
+                                                           {"pedido_id", pedidoId},
+                                                           {"produto_id", produtoId},
+                                                           {"codigo_produto", produtoId},
+                                                           {"descricao_produto", "Arroz Tipo 1 5kg"},
+                                                           {"quantidade_pedida", 10.0},
+                                                           {"quantidade_recebida", 0.0}});
+    }
     Nota n;
     n.numero = QString::number(8100 + k);
     Item item;
@@ -1565,7 +1640,10 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
       ri.pedidoItemId = linha;
       ri.produtoId = produtoId;
       ri.quantidadeRecebida = c.recebidoAntes;
-      ASSERT_TRUE(PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento({ri}, *pedido, r));
+      {
+        const auto preparo = preparoDoTeste();
+        ASSERT_TRUE(PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento({ri}, *pedido, r));
+      }
     }
     const double antes = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produtoId});
     EXPECT_DOUBLE_EQ(antes, c.recebidoAntes);
@@ -1575,7 +1653,11 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
     EXPECT_EQ(pre.numeroPedidoRelacionado, item.xPed);
     ASSERT_EQ(pre.itens.size(), 1);
     EXPECT_EQ(pre.itens.at(0).pedidoCompraItemId, linha);
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"), {pre.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"),
+                      {pre.id});
+    }
     OpcoesEntradaDefinitiva o;
     if (c.resposta) {
       try {
@@ -1627,7 +1709,10 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
   n.itens = {item};
   const PreEntradaModel pre = importar(n);
   EXPECT_EQ(pre.pedidoCompraId, QStringLiteral("ped-x1"));
-  db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"), {pre.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = 'AUTORIZADA' WHERE id = ?"), {pre.id});
+  }
   ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id));
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'arroz-1'")), 20);
   EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = 'ped-x1-a'")),
@@ -1670,17 +1755,21 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
     const QString numeroPedido = QStringLiteral("PC-V%1").arg(k);
     produtoCom(biscoito, QString(), QStringLiteral("UN"));
     produtoCom(feijao, QString(), QStringLiteral("UN"));
-    db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
-                                                    {"numero_pedido", numeroPedido},
-                                                    {"fornecedor_id", fornecedor},
-                                                    {"status", "ENVIADO"},
-                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
+                                                      {"numero_pedido", numeroPedido},
+                                                      {"fornecedor_id", fornecedor},
+                                                      {"status", "ENVIADO"},
+                                                      {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    }
     const QHash<QString, QString> linhaDe{{biscoito, pedidoId + QStringLiteral("-a")},
                                           {feijao, pedidoId + QStringLiteral("-b")}};
     for (const auto& [produtoId, descricao, pedida] :
-         {std::tuple{biscoito, "Biscoito Recheado", 10.0}, std::tuple{feijao, "Feijão Carioca 1kg", 4.0}})
+         {std::tuple{biscoito, "Biscoito Recheado", 10.0}, std::tuple{feijao, "Feijão Carioca 1kg", 4.0}}) {
+      const auto preparo = preparoDoTeste();
       db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linhaDe.value(produtoId)},
                                                            {"pedido_id", pedidoId},
                                                            {"produto_id", produtoId},
@@ -1688,6 +1777,7 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
                                                            {"descricao_produto", descricao},
                                                            {"quantidade_pedida", pedida},
                                                            {"quantidade_recebida", 0.0}});
+    }
     Nota n;
     n.numero = QString::number(8300 + k);
     Item a, b;
@@ -1702,8 +1792,14 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
     a.xPed = b.xPed = numeroPedido;
     n.itens = {a, b};
     if (c.vinculo == Vinculo::codigoDoFornecedor) {
-      vinculosDoFornecedor().salvarOuAtualizarVinculo(a.codigo, fornecedor, 2500, biscoito, 1.0);
-      vinculosDoFornecedor().salvarOuAtualizarVinculo(b.codigo, fornecedor, 2500, feijao, 1.0);
+      {
+        const auto preparo = preparoDoTeste();
+        vinculosDoFornecedor().salvarOuAtualizarVinculo(a.codigo, fornecedor, 2500, biscoito, 1.0);
+      }
+      {
+        const auto preparo = preparoDoTeste();
+        vinculosDoFornecedor().salvarOuAtualizarVinculo(b.codigo, fornecedor, 2500, feijao, 1.0);
+      }
     }
 
     // at the order's screen, the invoice number typed: both lines as delivered
@@ -1724,7 +1820,10 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
         itens << ri;
       }
       try {
-        PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento(itens, *pedido, r);
+        {
+          const auto preparo = preparoDoTeste();
+          PedidoCompraRecebimentoRepository(db(), outbox).registrarRecebimento(itens, *pedido, r);
+        }
       } catch (const AppException& e) {
         return e.codigo();
       }
@@ -1847,16 +1946,22 @@ TEST_F(PreEntradaTest, AForgedImportIsDiscardedForTheRecordAndTheGenuineNoteThen
   };
   // a reason that says nothing is refused, and so is a user without the import's right
   EXPECT_TRUE(erroAoDescartar(falsa.id, QStringLiteral("falsa")).contains(QStringLiteral("motivo do descarte")));
-  db()->insert("roles", {{"id", "r-caixa"},
-                         {"nome", "Caixa"},
-                         {"ativo", 1},
-                         {"parametros_json", "{}"},
-                         {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles", {{"id", "r-caixa"},
+                           {"nome", "Caixa"},
+                           {"ativo", 1},
+                           {"parametros_json", "{}"},
+                           {"criado_em", "2024-01-01T00:00:00.000Z"}});
+  }
   UsuarioModel caixa({}, QStringLiteral("Caixa Dois"), QStringLiteral("caixa2"), {}, QStringLiteral("Caixa"), false);
   caixa.empresaId = QStringLiteral("empresa-principal");
   caixa.passwordHash = QStringLiteral("sem-uso");
   caixa.roles = {CargoModel::fromMap({{"id", "r-caixa"}})};
-  UsuarioRepository(db()).insert(caixa);
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db()).insert(caixa);
+  }
   AuditContext::setUsuario(caixa.empresaId, std::nullopt, caixa.id, caixa.nome);
   try {
     servico().descartarImportacao(falsa.id, QStringLiteral("XML assinado por outro CNPJ"), caixa.id, caixa.nome);
@@ -1933,7 +2038,11 @@ TEST_F(PreEntradaTest, WhatCannotBeDiscardedIsRefusedWithItsReasonAndNothingWrit
       forcar(QStringLiteral("UPDATE pre_entradas SET status = 'AGUARDANDO_CLASSIFICACAO', processado_em = "
                             "NULL WHERE id = ?"),
              {pre.id});
-    db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"), {c.situacao, pre.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ? WHERE id = ?"),
+                      {c.situacao, pre.id});
+    }
     const qint64 auditorias = auditoriaFiscal(QStringLiteral("DESCARTAR_IMPORTACAO_NFE"));
     QString erro;
     try {

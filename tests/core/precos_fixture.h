@@ -13,6 +13,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 // A fresh local file with the full schema, the synchronisation's outbox over it, and a few
 // helpers to lay down products and stores.
@@ -43,10 +44,12 @@ class PrecosFixture : public ::testing::Test {
                     {"criado_em", "2026-01-01T00:00:00.000Z"},
                     {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) row.insert(it.key(), it.value());
+    const auto preparo = preparoDoTeste();
     db_->insert("produtos", row);
   }
 
   void filial(const QString& id) {
+    const auto preparo = preparoDoTeste();
     db_->execute(
         "INSERT OR IGNORE INTO filiais (id, empresa_id, nome, codigo, criado_em, atualizado_em) VALUES "
         "(?, 'empresa-principal', ?, ?, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z')",

@@ -18,6 +18,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -84,9 +85,15 @@ TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
   ProdutoModel p("77", "Cerveja lata", 100, 400);
   p.temGrade = true;
   p.embalagens = {ProdutoEmbalagemModel("17890000000077", "Caixa c/ 12", p.id, "CX", 12)};
-  repo.insert(p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.insert(p);
+  }
   EXPECT_TRUE(ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "").isEmpty());
-  db->execute("DROP TABLE produto_embalagens");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("DROP TABLE produto_embalagens");
+  }
   const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 25, "cerveja");
   ASSERT_EQ(hits.size(), 1);
   EXPECT_EQ(hits[0].pontuacao, 7000);
@@ -104,8 +111,14 @@ TEST(ProdutoBuscaEntradaTest, AnUnreadableProductGivesItsPlaceToTheNextBest) {
   SyncService sync(db);
   SyncOutboxPort port(sync);
   ProdutoRepository repo(db, port);
-  for (const char* d : {"Arroz A", "Arroz B", "Arroz C", "Arroz D"}) repo.insert(ProdutoModel(d, d, 100, 400));
-  db->execute("UPDATE produtos SET version = 'x' WHERE descricao = 'Arroz A'");
+  {
+    const auto preparo = preparoDoTeste();
+    for (const char* d : {"Arroz A", "Arroz B", "Arroz C", "Arroz D"}) repo.insert(ProdutoModel(d, d, 100, 400));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE produtos SET version = 'x' WHERE descricao = 'Arroz A'");
+  }
   const auto hits = ProdutoBuscaInteligenteService::instance().buscar(*db, 2, "arroz");
   ASSERT_EQ(hits.size(), 2);
   EXPECT_EQ(hits[0].produto.descricao, "Arroz B");
@@ -128,14 +141,25 @@ TEST(ProdutoBuscaEntradaTest, AnOlderFileGetsTheSearchIndexWithItsProducts) {
   {
     auto raw = SqliteDatabase::open(caminho);
     for (const char* g : {"trg_produtos_busca_ins", "trg_produtos_busca_upd", "trg_produtos_busca_del",
-                          "trg_categorias_busca_upd", "trg_categorias_busca_del"})
+                          "trg_categorias_busca_upd", "trg_categorias_busca_del"}) {
+      const auto preparo = preparoDoTeste();
       raw->execute(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(g)));
-    raw->execute("DROP TABLE produtos_busca");
-    raw->execute(
-        "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
-        "('p1', '11', 'Queijo Muçarela', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'), "
-        "('p2', '12', 'Farinha Caiçara', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
-    raw->execute("UPDATE _estrutura_revisao SET revisao = ?", {DatabaseMigrations::kStructureRevision - 1});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      raw->execute("DROP TABLE produtos_busca");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      raw->execute(
+          "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
+          "('p1', '11', 'Queijo Muçarela', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z'), "
+          "('p2', '12', 'Farinha Caiçara', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      raw->execute("UPDATE _estrutura_revisao SET revisao = ?", {DatabaseMigrations::kStructureRevision - 1});
+    }
     raw->close();
   }
   auto db = DatabaseHelper::openLocal(caminho);
@@ -148,9 +172,12 @@ TEST(ProdutoBuscaEntradaTest, AnOlderFileGetsTheSearchIndexWithItsProducts) {
   ASSERT_EQ(caicara.size(), 1);
   EXPECT_EQ(caicara[0].produto.id, "p2");
   // a row written by another program goes into the index through the triggers
-  db->execute(
-      "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
-      "('p3', '13', 'Requeijão cremoso', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) VALUES "
+        "('p3', '13', 'Requeijão cremoso', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z')");
+  }
   EXPECT_EQ(busca.buscar(*db, 15, "requeijao").size(), 1);
 
   QStringList listadas;
@@ -174,7 +201,10 @@ TEST(ProdutoBuscaEntradaTest, SuggestionsReadWhileTheMainConnectionIsInATransact
   std::shared_ptr<Database> db = local;
   SyncService sync(db);
   SyncOutboxPort port(sync);
-  ProdutoRepository(db, port).insert(ProdutoModel("1", "Muçarela fatiada", 100, 300));
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(db, port).insert(ProdutoModel("1", "Muçarela fatiada", 100, 300));
+  }
   auto paralela = std::make_unique<LeituraParalela>();
   const auto leitura = paralela->para(db);
   ASSERT_NE(leitura, db);
@@ -185,7 +215,10 @@ TEST(ProdutoBuscaEntradaTest, SuggestionsReadWhileTheMainConnectionIsInATransact
   std::promise<void> soltar;
   std::thread venda([&] {
     db->transaction([&](DatabaseTransaction& tx) {
-      tx.execute("UPDATE produtos SET descricao = 'Muçarela ralada' WHERE codigo_interno = '1'");
+      {
+        const auto preparo = preparoDoTeste();
+        tx.execute("UPDATE produtos SET descricao = 'Muçarela ralada' WHERE codigo_interno = '1'");
+      }
       dentro.set_value();
       soltar.get_future().wait_for(std::chrono::seconds(5));
     });
@@ -202,7 +235,10 @@ TEST(ProdutoBuscaEntradaTest, SuggestionsReadWhileTheMainConnectionIsInATransact
   const auto depois = busca.buscar(*leitura, 15, "mucarela");
   ASSERT_EQ(depois.size(), 1);
   EXPECT_EQ(depois[0].produto.descricao, "Muçarela ralada");
-  EXPECT_THROW(leitura->execute("DELETE FROM produtos"), DatabaseException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(leitura->execute("DELETE FROM produtos"), DatabaseException);
+  }
 
   // a closed database: its connection goes, and the caller gets the database back
   db->close();
@@ -241,7 +277,10 @@ TEST(ProdutoBuscaEntradaTest, LookUpsByCodeUseTheirCodeIndexOnAFileWithoutStatis
       p.temGrade = true;
       p.embalagens = {ProdutoEmbalagemModel("17890000000004", "Caixa c/ 12", p.id, "CX", 12)};
     }
-    repo.insert(p);
+    {
+      const auto preparo = preparoDoTeste();
+      repo.insert(p);
+    }
   }
 
   sqlVisto.clear();

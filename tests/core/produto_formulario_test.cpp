@@ -14,6 +14,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "providers/produto_provider.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -283,8 +284,11 @@ TEST_F(ProdutoFormularioBancoTest, EditingKeepsTheStockThatASaleTookMeanwhile) {
     saida.filialId = QStringLiteral("filial-matriz");
     saida.armazemId = MovimentacaoEstoqueRepository::armazemDaFilial(tx, QStringLiteral("filial-matriz"));
     saida.dataHora = QDateTime::currentDateTimeUtc();
-    depois = MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida,
-                                                      DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    {
+      const auto preparo = preparoDoTeste();
+      depois = MovimentacaoEstoqueRepository::registrar(tx, outbox_, saida,
+                                                        DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    }
   });
   EXPECT_DOUBLE_EQ(depois, 7);
   ASSERT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {id}), 7);
@@ -330,7 +334,10 @@ TEST_F(ProdutoFormularioBancoTest, ListSearchFindsWordsWithoutAccentsAndWholeCod
   novo(QStringLiteral("801"), QStringLiteral("Açúcar Refinado União"));
   novo(QStringLiteral("802"), QStringLiteral("Café Torrado"));
   const QString c = novo(QStringLiteral("803"), QStringLiteral("Sal Grosso"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000055501' WHERE id = ?"), {c});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = '7891000055501' WHERE id = ?"), {c});
+  }
   const struct {
     const char* busca;
     QStringList achados;

@@ -22,6 +22,7 @@
 #include <QImageReader>
 
 #include <zlib.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ TEST_F(ImagemProdutoTest, SweepDeletesOnlyFilesOlderThanADay) {
 
 class ImagemRepositorioTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));

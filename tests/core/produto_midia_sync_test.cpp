@@ -24,6 +24,7 @@
 #include "repositories/produto_imagem_repository.h"
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -97,23 +98,29 @@ class ProdutoMidiaSyncTest : public ::testing::Test {
     return *lados_.back();
   }
   void produto(LadoMidia& l, const QString& id, const QVariant& foto) {
-    l.db->insert("produtos", {{"id", id},
-                              {"codigo_interno", id},
-                              {"descricao", "Produto " + id},
-                              {"preco_venda_centavos", 100},
-                              {"foto_path", foto},
-                              {"criado_em", "2026-01-01T00:00:00Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      l.db->insert("produtos", {{"id", id},
+                                {"codigo_interno", id},
+                                {"descricao", "Produto " + id},
+                                {"preco_venda_centavos", 100},
+                                {"foto_path", foto},
+                                {"criado_em", "2026-01-01T00:00:00Z"},
+                                {"atualizado_em", "2026-01-01T00:00:00Z"}});
+    }
   }
   void imagemPendente(LadoMidia& l, const QString& id, const QString& caminho, bool comArquivo = true) {
-    l.db->insert("product_images", {{"id", id},
-                                    {"uuid", id},
-                                    {"product_id", "p-img"},
-                                    {"file_name", caminho.section('/', -1)},
-                                    {"relative_path", caminho},
-                                    {"thumb_relative_path", ProdutoMidiaSyncService::nomeMiniatura(caminho)},
-                                    {"criado_em", "2026-01-01T00:00:00Z"},
-                                    {"atualizado_em", "2026-01-01T00:00:00Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      l.db->insert("product_images", {{"id", id},
+                                      {"uuid", id},
+                                      {"product_id", "p-img"},
+                                      {"file_name", caminho.section('/', -1)},
+                                      {"relative_path", caminho},
+                                      {"thumb_relative_path", ProdutoMidiaSyncService::nomeMiniatura(caminho)},
+                                      {"criado_em", "2026-01-01T00:00:00Z"},
+                                      {"atualizado_em", "2026-01-01T00:00:00Z"}});
+    }
     if (comArquivo) midiaEscrever(QDir(l.imagens()).filePath(caminho), "img-" + id.toUtf8());
   }
   qint64 contar(LadoMidia& l, const QString& sql) { return l.db->firstIntValue(sql).value_or(-1); }
@@ -142,7 +149,10 @@ TEST_F(ProdutoMidiaSyncTest, APictureSavedOnOneTerminalReachesTheOtherWithTheSam
   m.thumbRelativePath = foto.thumbRelativePath;
   m.mimeType = foto.mimeType;
   m.hashSha256 = foto.hashSha256;
-  ProdutoImagemRepository(a.db, fila).insert(m);
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoImagemRepository(a.db, fila).insert(m);
+  }
 
   EXPECT_EQ(a.midia->uploadPendingImages(), 1);
   EXPECT_EQ(contar(a, "SELECT COUNT(*) FROM product_images WHERE sync_status = 'SYNCED'"), 1);

@@ -14,6 +14,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ class ProdutoProviderTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       ProdutoModel p(QString::number(base + i), QStringLiteral("Produto %1").arg(i, 3, 10, QLatin1Char('0')), 100, 200);
       if (!categoria.isEmpty()) p.categoriaId = categoria;
-      repo_->insert(p);
+      {
+        const auto preparo = preparoDoTeste();
+        repo_->insert(p);
+      }
     }
   }
 
@@ -51,10 +55,13 @@ class ProdutoProviderTest : public ::testing::Test {
 };
 
 TEST_F(ProdutoProviderTest, PagesOfFiftyUntilTheEnd) {
-  db_->insert("categorias", {{"id", "cat-x"},
-                             {"nome", "X"},
-                             {"criado_em", "2026-01-01T00:00:00Z"},
-                             {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("categorias", {{"id", "cat-x"},
+                               {"nome", "X"},
+                               {"criado_em", "2026-01-01T00:00:00Z"},
+                               {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  }
   semear(120, "cat-x");
   semear(3, {}, 5000);
   provider_->carregarProdutos(QStringLiteral("produto"), QStringLiteral("cat-x"));
@@ -121,9 +128,15 @@ TEST_F(ProdutoProviderTest, StoreChangesReloadOnlyWhatIsShownAndLowStockKeepsLiv
   ProdutoModel cheio(QStringLiteral("4"), QStringLiteral("Cheio"), 1, 2);
   cheio.estoque = 10;
   cheio.estoqueMinimo = 2;
-  for (const auto& p : {zero, negativo, inativo, cheio}) repo_->insert(p);
+  {
+    const auto preparo = preparoDoTeste();
+    for (const auto& p : {zero, negativo, inativo, cheio}) repo_->insert(p);
+  }
   // sold below zero (an opening stock is never negative)
-  db_->rawUpdate("UPDATE produtos SET estoque = -3 WHERE id = ?", {negativo.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE produtos SET estoque = -3 WHERE id = ?", {negativo.id});
+  }
   provider_->atualizarFilial(std::nullopt);  // the listing then shows each product's own stock
   provider_->carregarProdutos();
   QStringList baixos;

@@ -1,7 +1,7 @@
-#include "support/banco_modelo.h"
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QUrl>
+#include "support/banco_modelo.h"
 
 #include "core/database/database_helper.h"
 #include "doubles/public_lookup_server.h"
@@ -10,6 +10,7 @@
 #include "services/produto_publico/produto_lookup_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -59,7 +60,10 @@ class ConsultaPublicaTest : public ::testing::Test {
          {EnderecosConsultaPublica::kChaveDuckDuckGo, EnderecosConsultaPublica::kChaveDuckDuckGoFormulario,
           EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
           EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia}) {
-      cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+      {
+        const auto preparo = preparoDoTeste();
+        cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+      }
     }
     enderecos_ = EnderecosConsultaPublica::carregar(db);
   }

@@ -11,6 +11,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "services/labels/etiqueta_selecao_auxiliares.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -168,10 +169,22 @@ class AuxiliaresEtiquetasTest : public ::testing::Test {
 
 TEST_F(AuxiliaresEtiquetasTest, ListsAreCappedAndOrdered) {
   const QString t = QStringLiteral("2026-01-01T00:00:00Z");
-  db_->insert("categorias", {{"id", "c2"}, {"nome", "Bebidas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
-  db_->insert("categorias", {{"id", "c1"}, {"nome", "Açougue"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
-  db_->insert("categorias", {{"id", "c3"}, {"nome", "Antiga"}, {"ativo", 0}, {"criado_em", t}, {"atualizado_em", t}});
-  for (int i = 0; i < 55; ++i)
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("categorias",
+                {{"id", "c2"}, {"nome", "Bebidas"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("categorias",
+                {{"id", "c1"}, {"nome", "Açougue"}, {"ativo", 1}, {"criado_em", t}, {"atualizado_em", t}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("categorias", {{"id", "c3"}, {"nome", "Antiga"}, {"ativo", 0}, {"criado_em", t}, {"atualizado_em", t}});
+  }
+  for (int i = 0; i < 55; ++i) {
+    const auto preparo = preparoDoTeste();
     db_->insert("promocoes",
                 PromocaoModel::fromMap(
                     {{"id", QStringLiteral("pr%1").arg(i, 2, 10, QLatin1Char('0'))},
@@ -180,6 +193,7 @@ TEST_F(AuxiliaresEtiquetasTest, ListsAreCappedAndOrdered) {
                      {"data_inicio", QStringLiteral("2026-02-%1T00:00:00Z").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))},
                      {"data_fim", "2026-12-31T00:00:00Z"}})
                     .toMap());
+  }
   const AuxiliaresSelecaoEtiquetas a = AuxiliaresSelecaoEtiquetas::carregar(*db_);
   QStringList nomes;
   for (const QVariantMap& c : a.categorias) nomes << c.value("nome").toString();

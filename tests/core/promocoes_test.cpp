@@ -7,6 +7,7 @@
 #include "repositories/promocao_repository.h"
 #include "services/pricing/price_resolver.h"
 #include "services/pricing/promotion_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -294,6 +295,8 @@ TEST(PriceResolverTest, QuantityBoundsStoresAndSituation) {
 
 class PromocaoRepositoryTest : public PrecosFixture {
  protected:
+  // a test of the repository itself: its writes are the subject (the service's test lets it go)
+  std::optional<EscopoDeOperacao> preparo_{preparoDoTeste()};
   void SetUp() override {
     PrecosFixture::SetUp();
     clock_ = std::make_unique<ManualClock>(kAgora.toUTC());
@@ -483,12 +486,14 @@ class PromotionServiceTest : public PromocaoRepositoryTest {
     p.dataInicio = kAgora.addDays(-30);
     p.dataFim = kAgora.addDays(30);
     repo_->salvar(p, {}, {itemPromo("a", TipoPromocaoItem::precoFixo, 900, {})}, "x");
+    preparo_.reset();  // the service under test asks its own right
   }
   // a promotion written behind the service's back
   void outraPromocao(const QString& nome) {
     auto p = nova(nome);
     p.dataInicio = kAgora.addDays(-30);
     p.dataFim = kAgora.addDays(30);
+    const auto preparo = preparoDoTeste();
     repo_->salvar(p, {}, {}, "x");
   }
   std::unique_ptr<PromotionService> service_;

@@ -17,6 +17,7 @@
 #include "repositories/relatorio_repository.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "services/relatorios/margem_liquida_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -48,25 +49,31 @@ class RelatoriosTest : public AuditDbFixture {
   }
 
   void usuario(const QString& id, const QString& nome) {
-    db()->insert("usuarios", {{"id", id},
-                              {"nome", nome},
-                              {"login", id},
-                              {"senha", "x"},
-                              {"cargo", "Vendedor"},
-                              {"permissoes_json", "{}"},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("usuarios", {{"id", id},
+                                {"nome", nome},
+                                {"login", id},
+                                {"senha", "x"},
+                                {"cargo", "Vendedor"},
+                                {"permissoes_json", "{}"},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   void produto(const QString& id, const QString& descricao, qint64 custo, double estoque,
                const QVariant& categoria = QVariant()) {
-    db()->insert("produtos", {{"id", id},
-                              {"codigo_interno", id.toUpper()},
-                              {"descricao", descricao},
-                              {"preco_custo_centavos", custo},
-                              {"preco_venda_centavos", custo * 2},
-                              {"estoque", estoque},
-                              {"categoria_id", categoria},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("produtos", {{"id", id},
+                                {"codigo_interno", id.toUpper()},
+                                {"descricao", descricao},
+                                {"preco_custo_centavos", custo},
+                                {"preco_venda_centavos", custo * 2},
+                                {"estoque", estoque},
+                                {"categoria_id", categoria},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   void venda(const QString& id, const QString& quando, qint64 total, const QString& status = "FINALIZADA",
              const QVariantMap& extra = {}) {
@@ -78,7 +85,10 @@ class RelatoriosTest : public AuditDbFixture {
                   {"status", status},
                   {"forma_pagamento", "Dinheiro"}};
     for (auto it = extra.begin(); it != extra.end(); ++it) r.insert(it.key(), it.value());
-    db()->insert("vendas", r);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("vendas", r);
+    }
   }
   void item(const QString& venda, const QString& produto, double qtd, qint64 total, const QVariantMap& extra = {}) {
     QVariantMap r{{"id", venda + "-" + produto},
@@ -90,33 +100,45 @@ class RelatoriosTest : public AuditDbFixture {
                   {"preco_unitario_centavos", total},
                   {"total_centavos", total}};
     for (auto it = extra.begin(); it != extra.end(); ++it) r.insert(it.key(), it.value());
-    db()->insert("venda_itens", r);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("venda_itens", r);
+    }
   }
   void pagamento(const QString& venda, const QString& nome, qint64 valor, qint64 taxa = 0) {
-    db()->insert("venda_pagamentos", {{"id", venda + "-" + nome},
-                                      {"venda_id", venda},
-                                      {"forma_pagamento_nome", nome},
-                                      {"valor_centavos", valor},
-                                      {"valor_recebido_centavos", valor},
-                                      {"taxa_operadora_centavos", taxa},
-                                      {"valor_liquido_centavos", valor - taxa},
-                                      {"data_hora", "2026-12-10T13:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("venda_pagamentos", {{"id", venda + "-" + nome},
+                                        {"venda_id", venda},
+                                        {"forma_pagamento_nome", nome},
+                                        {"valor_centavos", valor},
+                                        {"valor_recebido_centavos", valor},
+                                        {"taxa_operadora_centavos", taxa},
+                                        {"valor_liquido_centavos", valor - taxa},
+                                        {"data_hora", "2026-12-10T13:00:00.000Z"}});
+    }
   }
 
   void semear() {
     usuario("u-ana", "Ana");
     usuario("u-bruno", "Bruno");
-    db()->insert("categorias", {{"id", "cat-bebidas"},
-                                {"nome", "Bebidas"},
-                                {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("categorias", {{"id", "cat-bebidas"},
+                                  {"nome", "Bebidas"},
+                                  {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                  {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    }
     produto("p1", "Café Torrado", 600, 10, "cat-bebidas");
     produto("p2", "Chá Mate", 200, 4);
     produto("p3", "Açúcar Parado", 300, 50);
-    db()->insert("clientes", {{"id", "c1"},
-                              {"nome", "Mercado Letras"},
-                              {"cpf_cnpj", cnpjComLetras()},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("clientes", {{"id", "c1"},
+                                {"nome", "Mercado Letras"},
+                                {"cpf_cnpj", cnpjComLetras()},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
 
     venda("v1", "2026-12-10T13:00:00.000Z", 10000, "FINALIZADA",
           {{"usuario_id", "u-ana"}, {"cliente_id", "c1"}, {"cliente_nome", "Mercado Letras"}});
@@ -285,7 +307,10 @@ TEST_F(RelatoriosTest, CustomersSellersAndProducts) {
 // A sale's profit is what its line cost when sold: a later purchase that raised the product's
 // cost (600 now, 500 on the line) changes no past profit; a line without a cost takes the product's.
 TEST_F(RelatoriosTest, ProfitTakesTheCostTheLineStored) {
-  db()->rawUpdate("UPDATE venda_itens SET preco_custo_centavos = 500 WHERE id = 'v1-p1'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE venda_itens SET preco_custo_centavos = 500 WHERE id = 'v1-p1'");
+  }
   const auto mais = repo.getProdutosMaisVendidos(ini, fim);
   ASSERT_EQ(mais.size(), 2);
   EXPECT_EQ(mais[1].produtoId, "p1");
@@ -397,7 +422,10 @@ TEST_F(RelatoriosTest, HolderLoadsTheActiveKindAndKeepsItsListWhenALoadFails) {
   ASSERT_TRUE(fim.wait(5000));
   EXPECT_EQ(p.kpis().totalVendas, 4);  // November's too
 
-  db()->execute("ALTER TABLE venda_itens RENAME TO venda_itens_fora");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("ALTER TABLE venda_itens RENAME TO venda_itens_fora");
+  }
   p.carregarRelatorioAtual();
   ASSERT_TRUE(fim.wait(5000));
   EXPECT_FALSE(p.isLoading());
@@ -511,14 +539,17 @@ TEST(MargemLiquidaTest, WorkedExampleAndStatusBoundaries) {
 
 TEST_F(RelatoriosTest, NetMarginReadsFeesAndPayablesAndFailsWhenAFigureCannotBeRead) {
   auto pagar = [&](const QString& id, qint64 valor, const QString& status, const QVariant& deletado = QVariant()) {
-    db()->insert("contas_pagar", {{"id", id},
-                                  {"descricao", "Despesa " + id},
-                                  {"valor_centavos", valor},
-                                  {"data_emissao", "2026-12-01T12:00:00.000Z"},
-                                  {"data_vencimento", "2026-12-05T12:00:00.000Z"},
-                                  {"status", status},
-                                  {"criado_em", "2026-12-01T12:00:00.000Z"},
-                                  {"deletado_em", deletado}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("contas_pagar", {{"id", id},
+                                    {"descricao", "Despesa " + id},
+                                    {"valor_centavos", valor},
+                                    {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                    {"data_vencimento", "2026-12-05T12:00:00.000Z"},
+                                    {"status", status},
+                                    {"criado_em", "2026-12-01T12:00:00.000Z"},
+                                    {"deletado_em", deletado}});
+    }
   };
   pagar("cp1", 1620, "PENDENTE");
   pagar("cp2", 999, "CANCELADO");
@@ -531,7 +562,10 @@ TEST_F(RelatoriosTest, NetMarginReadsFeesAndPayablesAndFailsWhenAFigureCannotBeR
   EXPECT_EQ(r.lucroLiquidoCentavos, 16200 - 2500 - 180 - 1620);
   ASSERT_EQ(s.calcularMargemLiquida(QStringLiteral("  café "), std::nullopt, *ini, *fim, "TODOS").itens.size(), 1);
 
-  db()->execute("ALTER TABLE venda_pagamentos RENAME TO venda_pagamentos_fora");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("ALTER TABLE venda_pagamentos RENAME TO venda_pagamentos_fora");
+  }
   try {
     s.calcularMargemLiquida(QString(), std::nullopt, *ini, *fim, "TODOS");
     FAIL() << "a missing fee figure must not count as zero";

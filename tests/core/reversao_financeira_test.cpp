@@ -7,6 +7,7 @@
 #include "core/app_exception.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -35,24 +36,33 @@ class ReversaoTest : public VendaFixture {
                            {"desconto_centavos", desconto},
                            {"total_centavos", t}};
     }
-    if (contar("SELECT COUNT(*) FROM caixas WHERE id = ?", {caixa}) == 0)
+    if (contar("SELECT COUNT(*) FROM caixas WHERE id = ?", {caixa}) == 0) {
+      const auto preparo = preparoDoTeste();
       d->insert("caixas", {{"id", caixa},
                            {"data_abertura", "2026-12-01T07:00:00.000Z"},
                            {"valor_abertura_centavos", 0},
                            {"status", "FECHADO"},
                            {"filial_id", "filial-matriz"}});
-    d->insert("vendas", {{"id", id},
-                         {"numero_venda", "000042"},
-                         {"data_hora", "2026-12-01T10:00:00.000Z"},
-                         {"subtotal_centavos", total},
-                         {"total_centavos", total},
-                         {"status", "FINALIZADA"},
-                         {"caixa_id", caixa},
-                         {"armazem_id", armazem},
-                         {"filial_id", "filial-matriz"}});
-    for (const auto& i : itens) d->insert("venda_itens", i);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("vendas", {{"id", id},
+                           {"numero_venda", "000042"},
+                           {"data_hora", "2026-12-01T10:00:00.000Z"},
+                           {"subtotal_centavos", total},
+                           {"total_centavos", total},
+                           {"status", "FINALIZADA"},
+                           {"caixa_id", caixa},
+                           {"armazem_id", armazem},
+                           {"filial_id", "filial-matriz"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      for (const auto& i : itens) d->insert("venda_itens", i);
+    }
     int c = 0;
-    for (qint64 v : fiado)
+    for (qint64 v : fiado) {
+      const auto preparo = preparoDoTeste();
       d->insert("contas_receber", {{"id", QStringLiteral("%1-cr%2").arg(id).arg(c++)},
                                    {"descricao", "Fiado"},
                                    {"venda_id", id},
@@ -61,6 +71,7 @@ class ReversaoTest : public VendaFixture {
                                    {"data_vencimento", QStringLiteral("2026-12-%1T10:00:00.000Z").arg(10 + c)},
                                    {"status", "PENDENTE"},
                                    {"criado_em", "2026-12-01T10:00:00.000Z"}});
+    }
   }
 
   static DevolucaoVendaModel devolucao(const QString& vendaId, const QList<ItemDevolucaoModel>& itens,
@@ -255,12 +266,15 @@ TEST_F(ReversaoTest, TheRefundOfAClosedSessionsSaleIsPaidFromThisTerminalsSessio
   produto("p1", 10);
   venda("v1", {{"p1", 5, 1000, 0}});
   auto sessao = [&](const QString& id, const QVariant& terminal, const QString& abertura) {
-    db()->insert("caixas", {{"id", id},
-                            {"data_abertura", abertura},
-                            {"valor_abertura_centavos", 100000},
-                            {"status", "ABERTO"},
-                            {"terminal_id", terminal},
-                            {"filial_id", "filial-matriz"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("caixas", {{"id", id},
+                              {"data_abertura", abertura},
+                              {"valor_abertura_centavos", 100000},
+                              {"status", "ABERTO"},
+                              {"terminal_id", terminal},
+                              {"filial_id", "filial-matriz"}});
+    }
   };
   sessao("caixa-outro", "outro-terminal", "2026-12-02T09:00:00.000Z");
   const DevolucaoVendaModel semSessao = servico().processarDevolucao(
@@ -356,8 +370,14 @@ TEST_F(ReversaoTest, TheValueAndQuantitiesAreHeldToWhatIsLeftOfTheSale) {
 TEST_F(ReversaoTest, AFractionOfAUnitProductIsRefusedWhereTheReturnIsRecorded) {
   produto("p1", 10);
   produto("p2", 10);
-  db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'UN' WHERE id = 'p1'"));
-  db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p2'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'UN' WHERE id = 'p1'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p2'"));
+  }
   venda("v1", {{"p1", 2, 650, 0}, {"p2", 2, 1000, 0}});
   const QString caixa = abrirCaixa();
   const QString antes = retrato();
@@ -419,7 +439,10 @@ TEST_F(ReversaoTest, APartialReturnCancelsReceivablesInTurnAndReducesTheNext) {
 
 TEST_F(ReversaoTest, GoodsThatDoNotGoBackToStockLeaveADamageRowOnly) {
   produto("p1", 10);
-  db()->execute("DELETE FROM armazem_estoque_saldos");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DELETE FROM armazem_estoque_saldos");
+  }
   venda("v1", {{"p1", 2, 1000, 0}});
   ItemDevolucaoModel avariado = linha("v1-l0", "p1", 1, 1000);
   avariado.destinoEstoque = QStringLiteral("AVARIA");

@@ -15,6 +15,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/session/central_server_client.h"
 #include "services/session/session_manager_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -32,8 +33,14 @@ class SessionTest : public AuthDbTest {
     s.onContaDesativada = [this](const QString& m) { avisos << m + "|D"; };
     s.verificarOperacaoCritica = [this] { return carrinhoComItens; };
     s.sincronizacaoOffline = nullptr;
-    ConfiguracaoRepository().set(CentralServerClient::kChaveUrl, server.baseUrl());
-    ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "tok-terminal-1");
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository().set(CentralServerClient::kChaveUrl, server.baseUrl());
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "tok-terminal-1");
+    }
     usuario = UsuarioModel({}, "Maria", "maria", "", "Caixa", false);
     usuario.empresaId = "emp-1";
   }
@@ -51,13 +58,16 @@ class SessionTest : public AuthDbTest {
   }
   static SessionManagerService& mgr() { return SessionManagerService::instance(); }
   void comando(const QString& id, const QString& tipo, const QString& payload, const QString& por = "ADMIN") {
-    db()->insert("session_commands", {{"id", id},
-                                      {"empresa_id", "emp-1"},
-                                      {"command_type", tipo},
-                                      {"payload", payload},
-                                      {"issued_by", por},
-                                      {"issued_at", "2024-01-01T10:00:00.000"},
-                                      {"status", "PENDING"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("session_commands", {{"id", id},
+                                        {"empresa_id", "emp-1"},
+                                        {"command_type", tipo},
+                                        {"payload", payload},
+                                        {"issued_by", por},
+                                        {"issued_at", "2024-01-01T10:00:00.000"},
+                                        {"status", "PENDING"}});
+    }
   }
   QString status(const QString& table, const QString& id) {
     return db()
@@ -142,7 +152,10 @@ TEST_F(SessionFirstAskedOffTheUiThread, HeartbeatsStillRun) {
 }
 
 TEST_F(SessionTest, WithoutTokenNoCallIsMade) {
-  ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(CentralServerClient::kChaveToken, "");
+  }
   const AuthSessionModel s = mgr().iniciarSessao(usuario);
   comando("m0", "MESSAGE", R"({"texto":"local"})");
   QTRY_COMPARE_WITH_TIMEOUT(status("session_commands", "m0"), QString("COMPLETED"), 2000);
@@ -163,15 +176,21 @@ TEST_F(SessionTest, RevocationWarnsOnceThenTheUiLogsOut) {
 
 TEST_F(SessionTest, AUserDeactivatedSinceTheLoginHasItsSessionEnded) {
   usuario.id = "u-maria";
-  db()->execute(
-      "INSERT INTO usuarios (id, nome, login, senha, cargo, ativo, permissoes_json, criado_em) "
-      "VALUES ('u-maria', 'Maria', 'maria', '', 'Caixa', 1, '{}', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "INSERT INTO usuarios (id, nome, login, senha, cargo, ativo, permissoes_json, criado_em) "
+        "VALUES ('u-maria', 'Maria', 'maria', '', 'Caixa', 1, '{}', '2026-01-01')");
+  }
   const AuthSessionModel s = mgr().iniciarSessao(usuario);
   QTest::qWait(150);  // checks of an active user change nothing
   EXPECT_TRUE(avisos.isEmpty());
   EXPECT_EQ(status("auth_sessions", s.id), "ACTIVE");
 
-  db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = 'u-maria'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = 'u-maria'");
+  }
   QTRY_VERIFY_WITH_TIMEOUT(!avisos.isEmpty(), 3000);
   QTest::qWait(150);
   // its own notice, not the forced logout's: nothing waits for the sale under way
@@ -214,27 +233,36 @@ TEST_F(SessionTest, LogoutRequestWaitsForTheCartAndOwnCommandsAreNeverRun) {
 
 TEST_F(SessionTest, AccessBlocksStopTheStart) {
   const QString agora = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);
-  db()->insert("access_blocks", {{"id", "b1"},
-                                 {"empresa_id", "emp-1"},
-                                 {"usuario_id", usuario.id},
-                                 {"scope", "USER"},
-                                 {"reason", "Férias"},
-                                 {"starts_at", agora},
-                                 {"ends_at", QDateTime::currentDateTime().addSecs(-60).toString(Qt::ISODateWithMs)},
-                                 {"enabled", 1},
-                                 {"created_by", "ADMIN"},
-                                 {"created_at", agora},
-                                 {"updated_at", agora}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("access_blocks", {{"id", "b1"},
+                                   {"empresa_id", "emp-1"},
+                                   {"usuario_id", usuario.id},
+                                   {"scope", "USER"},
+                                   {"reason", "Férias"},
+                                   {"starts_at", agora},
+                                   {"ends_at", QDateTime::currentDateTime().addSecs(-60).toString(Qt::ISODateWithMs)},
+                                   {"enabled", 1},
+                                   {"created_by", "ADMIN"},
+                                   {"created_at", agora},
+                                   {"updated_at", agora}});
+  }
   EXPECT_NO_THROW(mgr().iniciarSessao(usuario));  // the block has ended
   mgr().encerrarSessao();
-  db()->execute("UPDATE access_blocks SET ends_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE access_blocks SET ends_at = NULL");
+  }
   try {
     mgr().iniciarSessao(usuario);
     FAIL();
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), QString::fromUtf8("Seu usuário está bloqueado para novos acessos: Férias"));
   }
-  db()->execute("UPDATE access_blocks SET scope = 'TERMINAL', terminal_id = 'TERMINAL-LOCAL', usuario_id = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE access_blocks SET scope = 'TERMINAL', terminal_id = 'TERMINAL-LOCAL', usuario_id = NULL");
+  }
   EXPECT_TRUE(mgr().verificarBloqueioAcesso("emp-1", {}, usuario.id)->startsWith(QString::fromUtf8("Este terminal")));
 }
 
@@ -259,15 +287,18 @@ TEST_F(SessionTest, AChangeOfUserEndsTheLastSessionAndWhatWasSentToIt) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM auth_sessions WHERE status = 'ACTIVE'"), 1);
 
   auto comandoPara = [this](const QString& id, const QString& sessao, const QString& alvo, const QString& tipo) {
-    db()->insert("session_commands", {{"id", id},
-                                      {"empresa_id", "emp-1"},
-                                      {"target_session_id", sessao},
-                                      {"target_user_id", alvo},
-                                      {"command_type", tipo},
-                                      {"payload", R"({"motivo":"Antigo"})"},
-                                      {"issued_by", "gerente"},
-                                      {"issued_at", "2024-01-01T10:00:00.000"},
-                                      {"status", "PENDING"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("session_commands", {{"id", id},
+                                        {"empresa_id", "emp-1"},
+                                        {"target_session_id", sessao},
+                                        {"target_user_id", alvo},
+                                        {"command_type", tipo},
+                                        {"payload", R"({"motivo":"Antigo"})"},
+                                        {"issued_by", "gerente"},
+                                        {"issued_at", "2024-01-01T10:00:00.000"},
+                                        {"status", "PENDING"}});
+    }
   };
   // a forced logout of maria's ended session, and a request to joao's held by his cart
   comandoPara("f1", a.id, usuario.id, "FORCE_LOGOUT");
@@ -287,11 +318,15 @@ TEST_F(SessionTest, AChangeOfUserEndsTheLastSessionAndWhatWasSentToIt) {
 // are still run and acknowledged, at this check and at the next.
 TEST_F(SessionTest, ACommandThatFailsEndsOnlyItself) {
   mgr().iniciarSessao(usuario);
-  db()->execute(
-      QStringLiteral("CREATE TRIGGER comando_recusado BEFORE UPDATE ON session_commands WHEN OLD.id = 'x1' "
-                     "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("CREATE TRIGGER comando_recusado BEFORE UPDATE ON session_commands WHEN OLD.id = 'x1' "
+                       "BEGIN SELECT RAISE(ABORT, 'recusado'); END"));
+  }
   for (const auto& [id, texto, quando] :
-       {std::tuple{"x1", "um", "2024-01-01T10:00:00.000"}, std::tuple{"x2", "dois", "2024-01-01T10:01:00.000"}})
+       {std::tuple{"x1", "um", "2024-01-01T10:00:00.000"}, std::tuple{"x2", "dois", "2024-01-01T10:01:00.000"}}) {
+    const auto preparo = preparoDoTeste();
     db()->insert("session_commands", {{"id", id},
                                       {"empresa_id", "emp-1"},
                                       {"command_type", "MESSAGE"},
@@ -299,6 +334,7 @@ TEST_F(SessionTest, ACommandThatFailsEndsOnlyItself) {
                                       {"issued_by", "gerente"},
                                       {"issued_at", quando},
                                       {"status", "PENDING"}});
+  }
   mgr().verificarComandosAgora();
   EXPECT_EQ(mensagens, (QStringList{"um|gerente", "dois|gerente"}));
   EXPECT_EQ(status("session_commands", "x1"), "PENDING");

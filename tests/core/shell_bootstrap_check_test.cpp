@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -61,8 +62,10 @@ TEST(ShellBootstrapCheck, DecidesFromTheSettingsAndTheSyncState) {
   for (const auto& c : cases) {
     QTemporaryDir dir;
     auto db = freshDatabase(dir);
-    for (const auto& [k, v] : c.settings)
+    for (const auto& [k, v] : c.settings) {
+      const auto preparo = preparoDoTeste();
       db->rawInsert(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"), {k, v});
+    }
     if (c.syncRow) {
       const QString empresa = c.settings.isEmpty() ? QString() : c.settings.first().second.toString();
       db->rawInsert(QStringLiteral("INSERT INTO sync_state (empresa_id, filial_id, installation_id, terminal_id, "

@@ -16,6 +16,7 @@
 #include "repositories/sugestao_compra_repository.h"
 #include "services/compras/sugestao_compra_service.h"
 #include "support/compras_movimento.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ class SugestaoCompraTest : public VendaFixture {
     FornecedorModel f(razao, id);
     f.nomeFantasia = fantasia;
     f.ativo = ativo;
-    FornecedorRepository(db(), outbox).insert(f);
+    {
+      const auto preparo = preparoDoTeste();
+      FornecedorRepository(db(), outbox).insert(f);
+    }
   }
   struct Link {
     QString produto, fornecedor;
@@ -45,18 +49,21 @@ class SugestaoCompraTest : public VendaFixture {
     bool removido = false;
   };
   void vinculo(const Link& l) {
-    db()->insert("produto_fornecedor",
-                 {{"id", UuidUtil::v7()},
-                  {"produto_id", l.produto},
-                  {"fornecedor_id", l.fornecedor},
-                  {"preco_custo_centavos", l.custo},
-                  {"prazo_entrega_dias", l.prazo},
-                  {"multiplo_embalagem", l.multiplo},
-                  {"quantidade_minima_compra", l.minimo},
-                  {"preferencial", l.preferencial ? 1 : 0},
-                  {"criado_em", "2026-01-01T00:00:00.000Z"},
-                  {"atualizado_em", "2026-01-01T00:00:00.000Z"},
-                  {"deletado_em", l.removido ? QVariant("2026-02-01T00:00:00.000Z") : QVariant()}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("produto_fornecedor",
+                   {{"id", UuidUtil::v7()},
+                    {"produto_id", l.produto},
+                    {"fornecedor_id", l.fornecedor},
+                    {"preco_custo_centavos", l.custo},
+                    {"prazo_entrega_dias", l.prazo},
+                    {"multiplo_embalagem", l.multiplo},
+                    {"quantidade_minima_compra", l.minimo},
+                    {"preferencial", l.preferencial ? 1 : 0},
+                    {"criado_em", "2026-01-01T00:00:00.000Z"},
+                    {"atualizado_em", "2026-01-01T00:00:00.000Z"},
+                    {"deletado_em", l.removido ? QVariant("2026-02-01T00:00:00.000Z") : QVariant()}});
+    }
   }
   // an order sent and not received: its quantity is in transit
   void emTransito(const QString& produtoId, double qtd) {
@@ -70,13 +77,19 @@ class SugestaoCompraTest : public VendaFixture {
     i.codigoProduto = produtoId;
     i.descricaoProduto = produtoId;
     i.quantidadePedida = qtd;
-    PedidoCompraRepository(db(), outbox).salvarPedido(p, {i});
+    {
+      const auto preparo = preparoDoTeste();
+      PedidoCompraRepository(db(), outbox).salvarPedido(p, {i});
+    }
   }
   void configurar(const std::function<void(CompraConfiguracaoModel&)>& mudar) {
     CompraConfiguracaoRepository c(db(), outbox);
     CompraConfiguracaoModel m = c.getConfiguracao();
     mudar(m);
-    c.salvarConfiguracao(m);
+    {
+      const auto preparo = preparoDoTeste();
+      c.salvarConfiguracao(m);
+    }
   }
   static const SugestaoCompraItemModel* linhaDe(const SugestaoCompraModel& s, const QString& produtoId) {
     for (const auto& l : s.itens)
@@ -280,17 +293,23 @@ TEST_F(SugestaoCompraTest, SettingsChangeWhatTheDemandAndTransitCount) {
 }
 
 TEST_F(SugestaoCompraTest, AStoredSuggestionReadsBackWithItsProductsAndLineChangesAreQueued) {
-  db()->insert("categorias", {{"id", "cat-1"},
-                              {"nome", "Mercearia"},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("categorias", {{"id", "cat-1"},
+                                {"nome", "Mercearia"},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   produto({"a", 0, 0, 100, QString("7891234567895"), QString("cat-1")});
   produto({"b", 5, 10, 200});
   produto({"c", 50, 0, 200});
   SugestaoCompraModel s = servico().gerarSugestao(std::nullopt);
   for (auto& l : s.itens) l.sugestaoId = QStringLiteral("outra");
   fila.clear();
-  ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sugestao_compra_itens WHERE sugestao_id = ?", {s.id}), s.itens.size());
   // the suggestion and each line reach the other terminals; saved again without a line, that
   // line goes there too and the others are updates
@@ -304,18 +323,27 @@ TEST_F(SugestaoCompraTest, AStoredSuggestionReadsBackWithItsProductsAndLineChang
   ASSERT_GE(s.itens.size(), 2);
   const SugestaoCompraItemModel retirada = s.itens.takeLast();
   fila.clear();
-  ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  }
   EXPECT_EQ(operacoes("sugestao_compra"), QStringList{"UPDATE"});
   QStringList esperadas(s.itens.size(), QStringLiteral("UPDATE"));
   esperadas.prepend(QStringLiteral("DELETE"));
   EXPECT_EQ(operacoes("sugestao_compra_itens"), esperadas);
   EXPECT_EQ(daTabela("sugestao_compra_itens").first().row.value("id").toString(), retirada.id);
   s.itens << retirada;
-  ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(sugestoes().salvarSugestao(s, s.itens));
+  }
   // an older suggestion generated later in the table's order is not the latest
   SugestaoCompraModel antiga;
   antiga.dataGeracao = kAgoraSugestao.addDays(-3);
-  ASSERT_TRUE(sugestoes().salvarSugestao(antiga, {}));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(sugestoes().salvarSugestao(antiga, {}));
+  }
 
   const auto lida = sugestoes().getUltimaSugestao();
   ASSERT_TRUE(lida);
@@ -344,7 +372,10 @@ TEST_F(SugestaoCompraTest, AStoredSuggestionReadsBackWithItsProductsAndLineChang
   EXPECT_FALSE(linhaDe(*lida, "b")->categoriaNome);
 
   // a line read with the flag NULL is approved; a changed line queues its row
-  db()->rawUpdate("UPDATE sugestao_compra_itens SET aprovado_para_pedido = NULL WHERE produto_id = 'c'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE sugestao_compra_itens SET aprovado_para_pedido = NULL WHERE produto_id = 'c'");
+  }
   SugestaoCompraItemModel c = *linhaDe(*sugestoes().getSugestaoPorId(s.id), "c");
   EXPECT_TRUE(c.aprovadoParaPedido);
   fila.clear();
@@ -393,7 +424,10 @@ class ConversaoTest : public SugestaoCompraTest {
     s.itens[2].produtoDescricao.reset();
     s.itens[2].produtoCodigo.reset();
     s.itens[2].produtoUnidade.reset();
-    sugestoes().salvarSugestao(s, s.itens);
+    {
+      const auto preparo = preparoDoTeste();
+      sugestoes().salvarSugestao(s, s.itens);
+    }
     return s;
   }
   qint64 pedidosDa(const QString& sugestaoId) {
@@ -475,17 +509,26 @@ TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWit
 
 TEST_F(ConversaoTest, AFailureOnTheLastOrderLeavesNoOrderAndTheSuggestionOpen) {
   const SugestaoCompraModel s = sugestaoGravada();
-  db()->execute(
-      "CREATE TRIGGER recusa_terceiro BEFORE INSERT ON pedidos_compra WHEN NEW.fornecedor_id = 'SEM_FORNECEDOR' "
-      "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo teste'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "CREATE TRIGGER recusa_terceiro BEFORE INSERT ON pedidos_compra WHEN NEW.fornecedor_id = 'SEM_FORNECEDOR' "
+        "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo teste'); END");
+  }
   EXPECT_THROW(servico().converterSugestaoEmPedidos(s, std::nullopt, std::nullopt), std::exception);
   EXPECT_EQ(pedidosDa(s.id), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM pedido_compra_itens"), 0);
   EXPECT_EQ(status(s.id), StatusSugestaoCompra::kGerada);
 
   // nothing approved: the message and nothing written, not even the placeholder
-  db()->execute("DROP TRIGGER recusa_terceiro");
-  db()->rawUpdate("DELETE FROM fornecedores WHERE id = 'SEM_FORNECEDOR'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TRIGGER recusa_terceiro");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("DELETE FROM fornecedores WHERE id = 'SEM_FORNECEDOR'");
+  }
   SugestaoCompraModel nada = s;
   for (auto& l : nada.itens) l.aprovadoParaPedido = false;
   try {
@@ -526,7 +569,10 @@ TEST_F(SugestaoHolderTest, GeneratesStoresFiltersAndWritesEachLineChange) {
   EXPECT_TRUE(h->itensFiltrados().isEmpty());
   fornecedor("f-a", "Alfa Ltda", QStringLiteral("Alfa Bebidas"));
   produto({"cafe", 0, 0, 120});
-  db()->rawUpdate("UPDATE produtos SET descricao = 'café torrado' WHERE id = 'cafe'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE produtos SET descricao = 'café torrado' WHERE id = 'cafe'");
+  }
   vinculo({"cafe", "f-a", 120, true});
   produto({"sal", 5, 10, 80});
   produto({"parado", 50, 0, 80});
@@ -596,7 +642,10 @@ TEST_F(SugestaoHolderTest, AFailedGenerationOrConversionKeepsTheCurrentSuggestio
   ASSERT_TRUE(h->gerarSugestao(std::nullopt));
   const QString atual = h->sugestaoAtual()->id;
   // a settings value of the wrong kind fails the generation
-  db()->rawUpdate("UPDATE compra_configuracoes SET cobertura_dias_padrao = 'trinta'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate("UPDATE compra_configuracoes SET cobertura_dias_padrao = 'trinta'");
+  }
   EXPECT_FALSE(h->gerarSugestao(std::nullopt));
   ASSERT_TRUE(h->erro());
   EXPECT_TRUE(h->erro()->startsWith(QStringLiteral("Erro ao gerar sugestão analítica de compras: ")));
@@ -604,7 +653,10 @@ TEST_F(SugestaoHolderTest, AFailedGenerationOrConversionKeepsTheCurrentSuggestio
   EXPECT_EQ(h->sugestaoAtual()->id, atual);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sugestao_compra"), 1);
 
-  db()->execute("CREATE TRIGGER recusa BEFORE INSERT ON pedidos_compra BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("CREATE TRIGGER recusa BEFORE INSERT ON pedidos_compra BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+  }
   EXPECT_ANY_THROW(h->converterEmPedidos(std::nullopt, std::nullopt));
   EXPECT_FALSE(h->sugestaoAtual()->isProcessada());
   EXPECT_EQ(status(atual), StatusSugestaoCompra::kGerada);

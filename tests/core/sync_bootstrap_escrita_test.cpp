@@ -22,6 +22,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -39,11 +40,16 @@ class SyncBootstrapEscritaTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-teste-do-bootstrap"));
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
-    db_->execute("PRAGMA foreign_keys = OFF;");  // as the bootstrap runs
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("PRAGMA foreign_keys = OFF;");  // as the bootstrap runs
+    }
   }
   void TearDown() override { DatabaseHelper::instance().close(); }
 
   void gravar(const QString& entidade, const QVariantList& lista, const QVariantMap& resumo = {}) {
+    // inside the initial load's operation, as the bootstrap that calls it runs
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
     svc()._gravarItensLocais(db_, entidade, lista, resumo);
   }
   static SyncBootstrapService& svc() { return SyncBootstrapService::instance(); }
@@ -68,7 +74,10 @@ class SyncBootstrapEscritaTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SyncBootstrapEscritaTest, SafeInsertKeepsTheTablesColumnsAndMakesEveryValueStorable) {
-  db_->execute("CREATE TABLE amostra (id TEXT PRIMARY KEY, v)");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("CREATE TABLE amostra (id TEXT PRIMARY KEY, v)");
+  }
   const struct {
     const char* nome;
     QVariant entrada;
@@ -183,7 +192,10 @@ TEST_F(SyncBootstrapEscritaTest, SalesCarryTheirEmbeddedLinesAndPaymentsWithThei
   EXPECT_EQ(pg.value("forma_pagamento_nome"), "Dinheiro");
 
   // the sale written again keeps its lines (a replace would take the sale from under them)
-  db_->execute("PRAGMA foreign_keys = ON;");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("PRAGMA foreign_keys = ON;");
+  }
   gravar("vendas", itensJson(R"([{"id":"s1","sale_number":"V-001","total_cents":1100}])"));
   EXPECT_EQ(linha("SELECT total_centavos FROM vendas WHERE id = 's1'").value("total_centavos").toLongLong(), 1100);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = 's1'"), 2);
@@ -192,13 +204,19 @@ TEST_F(SyncBootstrapEscritaTest, SalesCarryTheirEmbeddedLinesAndPaymentsWithThei
 // Rows loaded from the server are the server's: the scan that queues rows never sent must leave
 // them, else the new terminal pushes the whole company back as its own changes.
 TEST_F(SyncBootstrapEscritaTest, LoadedRowsAreNeverQueuedBackByTheScanOfLocalTables) {
-  db_->execute("DELETE FROM sync_outbox");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+  }
   gravar("categorias", itensJson(R"([{"id":"cat-1","name":"Bebidas"}])"));
   gravar("clientes", itensJson(R"([{"id":"c-srv","name":"Ana"}])"));
   gravar("produtos", itensJson(R"([{"id":"p-srv","barcode":"7890001","description":"Suco","category_id":"cat-1"}])"));
   gravar("vendas", itensJson(R"([{"id":"v-srv","sale_number":"000900","total_cents":500,
                                    "itens":[{"description":"Suco","unit_price_cents":500}]}])"));
-  db_->insert("clientes", {{"id", "c-local"}, {"nome", "Bia"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("clientes", {{"id", "c-local"}, {"nome", "Bia"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+  }
 
   SyncService sync(db_);
   sync.assegurarTodasTabelasLocaisEnfileiradas(*db_);
@@ -213,7 +231,10 @@ TEST_F(SyncBootstrapEscritaTest, LoadedRowsAreNeverQueuedBackByTheScanOfLocalTab
 // terminal had queued before the load is not sent over the server's afterwards.
 TEST_F(SyncBootstrapEscritaTest, LoadedRowsKeepTheServersValuesAndDropTheStaleLocalEntries) {
   const QString credito = QStringLiteral("01a044a3-92fd-7cba-b24a-5e5f79b510ab");
-  db_->execute("DELETE FROM sync_outbox");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+  }
   SyncService sync(db_);
   sync.assegurarTodasTabelasLocaisEnfileiradas(*db_);
   ASSERT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'formas_pagamento' AND entity_id = ?", {credito}),
@@ -246,15 +267,21 @@ TEST_F(SyncBootstrapEscritaTest, LoadedRowsKeepTheServersValuesAndDropTheStaleLo
 
 TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOfTheirLogin) {
   const QString hashLocal = PasswordSecurityService::instance().hashPassword("local-1");
-  db_->insert("usuarios", {{"id", "u-local"},
-                           {"nome", "Local"},
-                           {"login", "caixa"},
-                           {"senha", ""},
-                           {"password_hash", hashLocal},
-                           {"cargo", "Operador"},
-                           {"permissoes_json", "{}"},
-                           {"criado_em", "2026-01-01T00:00:00Z"}});
-  db_->execute("INSERT INTO user_roles (user_id, role_id) VALUES ('u-local', 'r1')");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios", {{"id", "u-local"},
+                             {"nome", "Local"},
+                             {"login", "caixa"},
+                             {"senha", ""},
+                             {"password_hash", hashLocal},
+                             {"cargo", "Operador"},
+                             {"permissoes_json", "{}"},
+                             {"criado_em", "2026-01-01T00:00:00Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("INSERT INTO user_roles (user_id, role_id) VALUES ('u-local', 'r1')");
+  }
   gravar("usuarios", itensJson(R"([
     {"id":"u1","login":"joana","name":"Joana","password":"segredo-9","active":0},
     {"id":"u2","login":"Admin","active":0,"senha":"$argon2id$v=19$m=65536,t=2,p=1$x$y"},
@@ -325,21 +352,27 @@ TEST_F(SyncBootstrapEscritaTest, TheInitialPasswordFileGoesOnlyWhenALoadReplaces
 }
 
 TEST_F(SyncBootstrapEscritaTest, CatalogueRowsFindTheirLocalProductAndKeepTheLocalDefaultCustomer) {
-  db_->insert("produtos", {{"id", "p-local"},
-                           {"codigo_interno", "L1"},
-                           {"codigo_barras", "789000"},
-                           {"descricao", "Local"},
-                           {"preco_venda_centavos", 100},
-                           {"criado_em", "2026-01-01T00:00:00Z"},
-                           {"atualizado_em", "2026-01-01T00:00:00Z"}});
-  db_->insert("produtos", {{"id", "p-apagado"},
-                           {"codigo_interno", "L2"},
-                           {"codigo_barras", "789111"},
-                           {"descricao", "Apagado"},
-                           {"preco_venda_centavos", 100},
-                           {"criado_em", "2026-01-01T00:00:00Z"},
-                           {"atualizado_em", "2026-01-01T00:00:00Z"},
-                           {"deletado_em", "2026-02-01T00:00:00Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("produtos", {{"id", "p-local"},
+                             {"codigo_interno", "L1"},
+                             {"codigo_barras", "789000"},
+                             {"descricao", "Local"},
+                             {"preco_venda_centavos", 100},
+                             {"criado_em", "2026-01-01T00:00:00Z"},
+                             {"atualizado_em", "2026-01-01T00:00:00Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("produtos", {{"id", "p-apagado"},
+                             {"codigo_interno", "L2"},
+                             {"codigo_barras", "789111"},
+                             {"descricao", "Apagado"},
+                             {"preco_venda_centavos", 100},
+                             {"criado_em", "2026-01-01T00:00:00Z"},
+                             {"atualizado_em", "2026-01-01T00:00:00Z"},
+                             {"deletado_em", "2026-02-01T00:00:00Z"}});
+  }
   gravar("produtos", itensJson(R"([
     {"id":"srv-1","barcode":"789000","description":"Do servidor","sale_price_cents":250,"has_grade":1},
     {"id":"srv-2","barcode":"789111","description":"Novo","has_grade":true},
@@ -382,7 +415,10 @@ TEST_F(SyncBootstrapEscritaTest, CompanySettingsComeFromTheItemOverTheSummaryWit
   EXPECT_EQ(config("cidade"), "São Paulo");
 
   // the item wins over the summary; a present but empty cep ends the search
-  db_->rawDelete("DELETE FROM configuracoes WHERE chave = 'cep'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawDelete("DELETE FROM configuracoes WHERE chave = 'cep'");
+  }
   gravar("configuracoes", itensJson(R"([{"name":" Mercado Bom ","cep":"","logradouro":"Rua A"}])"), resumo);
   EXPECT_EQ(config("razao_social"), "Mercado Bom");
   EXPECT_EQ(config("nome_fantasia"), "Fantasia");
@@ -452,16 +488,25 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
   EXPECT_TRUE(SyncBootstrapService::entidades().contains("contas_pagar"));
   EXPECT_EQ(vazio.erros, 0);
 
-  db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "t-9"}}, ConflictAlgorithm::Replace);
-  db_->insert("configuracoes", {{"chave", "saas_device_id"}, {"valor", "dev-1"}}, ConflictAlgorithm::Replace);
-  db_->insert("sync_state", {{"empresa_id", "t-9"},
-                             {"filial_id", "STORE-001"},
-                             {"installation_id", "i"},
-                             {"terminal_id", "dev-1"},
-                             {"initial_sync_completed", 0},
-                             {"initial_sync_started_at", "2026-12-01T10:00:00Z"},
-                             {"last_server_cursor", 42},
-                             {"last_error", "Erro ao gravar dados locais de Produtos: x"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "saas_tenant_id"}, {"valor", "t-9"}}, ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("configuracoes", {{"chave", "saas_device_id"}, {"valor", "dev-1"}}, ConflictAlgorithm::Replace);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_state", {{"empresa_id", "t-9"},
+                               {"filial_id", "STORE-001"},
+                               {"installation_id", "i"},
+                               {"terminal_id", "dev-1"},
+                               {"initial_sync_completed", 0},
+                               {"initial_sync_started_at", "2026-12-01T10:00:00Z"},
+                               {"last_server_cursor", 42},
+                               {"last_error", "Erro ao gravar dados locais de Produtos: x"}});
+  }
   const auto falhou = svc().obterDiagnosticoBootstrap(db_);
   EXPECT_EQ(falhou.estadoBootstrap, "Falhou");
   EXPECT_EQ(falhou.estadoInstalacao, "Nova / Em Carga");
@@ -472,12 +517,18 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
   EXPECT_EQ(falhou.cursorInicial, 42);
   EXPECT_EQ(falhou.ultimoErro.value_or(""), "Erro ao gravar dados locais de Produtos: x");
 
-  db_->rawUpdate("UPDATE sync_state SET initial_sync_completed = 1, last_error = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE sync_state SET initial_sync_completed = 1, last_error = NULL");
+  }
   const auto feito = svc().obterDiagnosticoBootstrap(db_);
   EXPECT_EQ(feito.estadoBootstrap, "Concluído");
   EXPECT_EQ(feito.entidadesConcluidas, SyncBootstrapService::entidades().size());
 
-  db_->execute("DROP TABLE sync_state");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DROP TABLE sync_state");
+  }
   const auto erro = svc().obterDiagnosticoBootstrap(db_);
   EXPECT_EQ(erro.estadoBootstrap, "Erro ao consultar");
   EXPECT_EQ(erro.estadoInstalacao, "Desconhecida");

@@ -25,6 +25,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -67,7 +68,10 @@ class SyncBootstrapLotesTest : public ::testing::Test {
     tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
     t->sync->definirTemposLimite(tempos);
     t->sync->usarCircuitBreaker(&breaker_);
-    t->sync->definirContextoEmpresa(kCnpjLotes, DescarteNaoEnviados::permitir);
+    {
+      const auto preparo = preparoDoTeste();
+      t->sync->definirContextoEmpresa(kCnpjLotes, DescarteNaoEnviados::permitir);
+    }
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001",
                                            SyncService::formatarTenantId(kCnpjLotes), "Loja"))
         << t->sync->logs().join('\n').toStdString();
@@ -195,7 +199,10 @@ TEST_F(SyncBootstrapLotesTest, WhatStopsARunBeforeAnyBatchIsRecordedAndNothingIs
 
   // a batch that cannot be written: the entity's label in the message; the entities before it are
   // done, and the next run starts at this one's beginning
-  b.db->execute("DROP TABLE formas_pagamento");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DROP TABLE formas_pagamento");
+  }
   servidor_->limparFalhas();
   b.sync->adicionarOutbox(*b.db, "formas_pagamento", "fp-x", "INSERT", {{"id", "fp-x"}, {"name", "Vale"}});
   ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
@@ -207,9 +214,18 @@ TEST_F(SyncBootstrapLotesTest, WhatStopsARunBeforeAnyBatchIsRecordedAndNothingIs
       << texto(b, "SELECT last_error FROM sync_state").toStdString();
 
   // a present but empty tenant does not fall back to the document, and writes nothing
-  b.db->execute("DELETE FROM sync_state");
-  ConfiguracaoRepository(b.db).set("saas_tenant_id", "");
-  b.db->execute("DELETE FROM configuracoes WHERE chave = 'saas_installation_id'");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM sync_state");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("saas_tenant_id", "");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM configuracoes WHERE chave = 'saas_installation_id'");
+  }
   EXPECT_FALSE(boot.executarBootstrapEmLotes({}, b.db));
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_state"), 0);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM configuracoes WHERE chave = 'saas_installation_id'"), 0);
@@ -220,27 +236,50 @@ TEST_F(SyncBootstrapLotesTest, TheFinalCheckCreatesTheDefaultAdministratorAndCus
   DatabaseHelper::instance().close();
   auto db = DatabaseHelper::openLocal(dir_.filePath("f.db"));
   auto& boot = SyncBootstrapService::instance();
-  ConfiguracaoRepository(db).set("razao_social", "Mercado Teste Ltda");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).set("razao_social", "Mercado Teste Ltda");
+  }
   auto contarDb = [&](const QString& sql) { return db->firstIntValue(sql).value_or(-1); };
 
   // with an active user and a default customer nothing is added
   const qint64 usuarios = contarDb("SELECT COUNT(*) FROM usuarios");
-  db->execute("UPDATE clientes SET is_padrao = 0");
-  db->execute(
-      "INSERT INTO clientes (id, nome, is_padrao, ativo, tipo_pessoa, version, criado_em) "
-      "VALUES ('cli-da-loja', 'Consumidor Final', 1, 1, 'PF', 1, '2026-01-01T00:00:00Z')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE clientes SET is_padrao = 0");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO clientes (id, nome, is_padrao, ativo, tipo_pessoa, version, criado_em) "
+        "VALUES ('cli-da-loja', 'Consumidor Final', 1, 1, 'PF', 1, '2026-01-01T00:00:00Z')");
+  }
   ASSERT_GT(contarDb("SELECT COUNT(*) FROM usuarios WHERE ativo = 1 AND deletado_em IS NULL"), 0);
-  ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+  {
+    // inside the initial load's operation, as the bootstrap that calls it runs
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
+    ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+  }
   EXPECT_EQ(contarDb("SELECT COUNT(*) FROM usuarios"), usuarios);
   EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
   EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE id = 'CLI-PADRAO-CONSUMIDOR'"), 0);
 
   // no active user and no default customer: both made, once
-  db->execute("UPDATE usuarios SET ativo = 0");
-  db->execute("UPDATE clientes SET is_padrao = 0");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE usuarios SET ativo = 0");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE clientes SET is_padrao = 0");
+  }
   for (int vez = 0; vez < 2; ++vez) {
     SCOPED_TRACE(vez);
-    ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+    {
+      // inside the initial load's operation, as the bootstrap that calls it runs
+      const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
+      ASSERT_TRUE(boot._executarVerificacaoFinal(db));
+    }
     EXPECT_EQ(contarDb("SELECT COUNT(*) FROM usuarios"), usuarios + 1);
     EXPECT_EQ(contarDb("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND id = 'CLI-PADRAO-CONSUMIDOR' AND "
                        "nome = 'Consumidor Final' AND ativo = 1 AND tipo_pessoa = 'PF'"),
@@ -257,8 +296,15 @@ TEST_F(SyncBootstrapLotesTest, TheFinalCheckCreatesTheDefaultAdministratorAndCus
   EXPECT_FALSE(PasswordSecurityService::instance().verifyPassword("admin", senha));
 
   // without the company's settings the check fails
-  db->execute("DELETE FROM configuracoes WHERE chave IN ('nome_fantasia', 'razao_social', 'cnpj_cpf')");
-  EXPECT_FALSE(boot._executarVerificacaoFinal(db));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("DELETE FROM configuracoes WHERE chave IN ('nome_fantasia', 'razao_social', 'cnpj_cpf')");
+  }
+  {
+    // inside the initial load's operation, as the bootstrap that calls it runs
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
+    EXPECT_FALSE(boot._executarVerificacaoFinal(db));
+  }
   db.reset();
 }
 
@@ -466,10 +512,16 @@ TEST_F(SyncBootstrapLotesTest, PromotionsAndPriceHistoryMadeBeforeTheLoadReachTh
   TerminalLotes& a = terminal("a");
   SyncOutboxPort fila(*a.sync);
   ProdutoModel p("SKU-PROMO", "Produto em promoção", 200, 500);
-  const QString produto = ProdutoRepository(a.db, fila).insert(p, QStringLiteral("filial-matriz"));
+  const QString produto = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(a.db, fila).insert(p, QStringLiteral("filial-matriz"));
+  }();
   ProdutoModel lido = *ProdutoRepository(a.db, fila).getById(produto);
   lido.precoVendaCentavos = 550;
-  ProdutoRepository(a.db, fila).update(lido);
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(a.db, fila).update(lido);
+  }
   PromocaoModel promocao;
   promocao.nome = QStringLiteral("Promoção anterior à carga");
   promocao.status = StatusPromocao::active;

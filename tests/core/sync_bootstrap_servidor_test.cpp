@@ -40,6 +40,7 @@
 #include "services/sync_service/sync_service.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -85,7 +86,10 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     t->sync->definirTemposLimite(tempos);
     t->sync->usarCircuitBreaker(&breaker_);
     t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
-    t->sync->definirContextoEmpresa(kCnpjBoot, DescarteNaoEnviados::permitir);
+    {
+      const auto preparo = preparoDoTeste();
+      t->sync->definirContextoEmpresa(kCnpjBoot, DescarteNaoEnviados::permitir);
+    }
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001",
                                            SyncService::formatarTenantId(kCnpjBoot), "Loja"))
         << t->sync->logs().join('\n').toStdString();
@@ -119,6 +123,8 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     const auto resumo = b._baixarResumo(base, device, store, tenant, token);
     EXPECT_TRUE(resumo.has_value());
     if (!resumo) return {};
+    // the steps of the initial load, inside its operation as the program runs them
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
     t.db->execute("PRAGMA foreign_keys = OFF;");
     const QVariantMap counts = resumo->value("counts").toMap();
     for (const QString& entidade : SyncBootstrapService::entidades()) {
@@ -136,7 +142,10 @@ class SyncBootstrapServidorTest : public ::testing::Test {
         if (itens.size() < SyncBootstrapService::kLimiteLote) break;
       }
     }
-    t.db->execute("PRAGMA foreign_keys = ON;");
+    {
+      const auto preparo = preparoDoTeste();
+      t.db->execute("PRAGMA foreign_keys = ON;");
+    }
     return *resumo;
   }
 
@@ -145,22 +154,33 @@ class SyncBootstrapServidorTest : public ::testing::Test {
   QString vendaEmpurrada(TerminalBoot& a, QString* produtoId = nullptr) {
     CategoriaModel categoria;
     categoria.nome = "Padaria do Teste";
-    CategoriaRepository(a.db, *a.fila).insert(categoria);
+    {
+      const auto preparo = preparoDoTeste();
+      CategoriaRepository(a.db, *a.fila).insert(categoria);
+    }
     const QString categoriaId =
         a.db->rawQuery("SELECT id FROM categorias WHERE nome = 'Padaria do Teste'").value(0).value("id").toString();
     ProdutoModel produto("PAO-1", "Pão francês", 50, 90);
     produto.estoque = 100;
     produto.categoriaId = categoriaId;
-    const QString pid = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+    const QString pid = [&] {
+      const auto preparo = preparoDoTeste();
+      return ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+    }();
     if (produtoId) *produtoId = pid;
     ClienteModel cliente;
     cliente.definirIdentidade(UuidUtil::v7(), {});
     cliente.nome = "Ana Souza";
     cliente.cpfCnpj = "12.ABC.345/0001-88";  // a valid CNPJ with letters: the register refuses others
-    ClienteRepository(a.db, *a.fila).insert(cliente);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a.db, *a.fila).insert(cliente);
+    }
     CaixaRepository caixas(a.db, *a.fila);
-    const CaixaModel caixa =
-        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    const CaixaModel caixa = [&] {
+      const auto preparo = preparoDoTeste();
+      return caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    }();
     VendaRepository::Dependencias dep;
     dep.database = a.db;
     dep.outbox = a.fila.get();
@@ -175,7 +195,10 @@ class SyncBootstrapServidorTest : public ::testing::Test {
     venda.itens = {item};
     venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 270;
     venda.caixaId = caixa.id;
-    const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+    const VendaModel feita = [&] {
+      const auto preparo = preparoDoTeste();
+      return VendaRepository(dep).finalizarVenda(venda, false);
+    }();
     a.sync->assegurarTodasTabelasLocaisEnfileiradas(*a.db);
     empurrarTudo(a);
     return feita.id;
@@ -215,9 +238,18 @@ class SyncBootstrapServidorTest : public ::testing::Test {
       else
         v.insert(nome, QStringLiteral("%1-%2").arg(nome).arg(numero));
     }
-    t.db->execute("PRAGMA foreign_keys = OFF;");
-    t.db->insert(tabela, v);
-    t.db->execute("PRAGMA foreign_keys = ON;");
+    {
+      const auto preparo = preparoDoTeste();
+      t.db->execute("PRAGMA foreign_keys = OFF;");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      t.db->insert(tabela, v);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      t.db->execute("PRAGMA foreign_keys = ON;");
+    }
     return {chave, v.value(chave).toString()};
   }
 
@@ -253,7 +285,10 @@ TEST_F(SyncBootstrapServidorTest, AFreshFileBootstrappedFromTheServerHoldsThePus
   auto produto = ProdutoRepository(a.db, *a.fila).getById(produtoId);
   ASSERT_TRUE(produto.has_value());
   produto->precoVendaCentavos = 95;
-  ProdutoRepository(a.db, *a.fila).update(*produto);
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(a.db, *a.fila).update(*produto);
+  }
   empurrarTudo(a);
 
   const struct {
@@ -291,7 +326,10 @@ TEST_F(SyncBootstrapServidorTest, AFreshFileBootstrappedFromTheServerHoldsThePus
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?", {vendaId}), 1);
 
   // the pull from the summary's cursor applies the later change and nothing twice
-  ConfiguracaoRepository(b.db).set("last_server_cursor", QString::number(cursorInicial));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("last_server_cursor", QString::number(cursorInicial));
+  }
   const qint64 vendasAntes = contar(b, "SELECT COUNT(*) FROM vendas");
   const qint64 itensAntes = contar(b, "SELECT COUNT(*) FROM venda_itens");
   relogio_.advanceSecs(600);
@@ -336,7 +374,10 @@ TEST_F(SyncBootstrapServidorTest, TheFirstLoadCarriesStockAndCashMovementsWithou
   m.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
   m.valorCentavos = 1500;
   m.descricao = "Troco extra";
-  caixas.addMovimentacao(m);
+  {
+    const auto preparo = preparoDoTeste();
+    caixas.addMovimentacao(m);
+  }
   empurrarTudo(a);
   ASSERT_GT(contar(a, "SELECT COUNT(*) FROM movimentacoes_estoque"), 0);
 
@@ -352,7 +393,10 @@ TEST_F(SyncBootstrapServidorTest, TheFirstLoadCarriesStockAndCashMovementsWithou
   const QString estoqueSql = "SELECT estoque FROM produtos WHERE id = '" + produtoId + "'";
   EXPECT_EQ(linhas(b, estoqueSql), linhas(a, estoqueSql));
   // the pull from the summary's cursor finds nothing to move again
-  ConfiguracaoRepository(b.db).set("last_server_cursor", resumo.value("initial_cursor").toString());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("last_server_cursor", resumo.value("initial_cursor").toString());
+  }
   relogio_.advanceSecs(600);
   ASSERT_TRUE(b.sync->executarPull()) << b.sync->logs().join('\n').toStdString();
   EXPECT_EQ(linhas(b, estoqueSql), linhas(a, estoqueSql));
@@ -406,8 +450,14 @@ TEST_F(SyncBootstrapServidorTest, ASaleReadOnAFileWithoutLinesBringsThemOnceAndS
   bootstrap(b);
   const QString itensSql = "SELECT id, produto_id, quantidade, total_centavos FROM venda_itens ORDER BY id";
   ASSERT_EQ(linhas(b, itensSql), linhas(a, itensSql));
-  b.db->execute("DELETE FROM venda_itens");
-  b.db->execute("DELETE FROM venda_pagamentos");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM venda_itens");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM venda_pagamentos");
+  }
 
   // a broken answer of the server leaves the tables as they were
   servidor_->definirFalha("/api/sync/bootstrap/batch", {200, "isto não é json", "text/plain"});
@@ -427,7 +477,10 @@ TEST_F(SyncBootstrapServidorTest, ASaleReadOnAFileWithoutLinesBringsThemOnceAndS
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM venda_itens"), 1);
 
   // a server that answers slowly does not hold the read longer than the repair's limit
-  b.db->execute("DELETE FROM venda_itens");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM venda_itens");
+  }
   SyncBootstrapService::TemposLimite curto;
   curto.reconciliacaoMs = 1000;
   SyncBootstrapService::instance().definirTemposLimite(curto);

@@ -19,6 +19,7 @@
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ class SyncCicloTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    }
     sync_ = std::make_unique<SyncService>(db_);
     sync_->carregarContextoLocal();
     SyncService::TemposLimite t;
@@ -64,15 +68,18 @@ class SyncCicloTest : public ::testing::Test {
   }
   void entradaCrua(const QString& id, const QString& entity, const QString& status, int tentativas,
                    const QVariant& proxima) {
-    db_->insert("sync_outbox", {{"id", id},
-                                {"entity", entity},
-                                {"entity_id", id + "-linha"},
-                                {"operation", "UPDATE"},
-                                {"payload", QStringLiteral("{\"id\":\"%1-linha\"}").arg(id)},
-                                {"status", status},
-                                {"attempts", tentativas},
-                                {"next_attempt_at", proxima},
-                                {"created_at", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("sync_outbox", {{"id", id},
+                                  {"entity", entity},
+                                  {"entity_id", id + "-linha"},
+                                  {"operation", "UPDATE"},
+                                  {"payload", QStringLiteral("{\"id\":\"%1-linha\"}").arg(id)},
+                                  {"status", status},
+                                  {"attempts", tentativas},
+                                  {"next_attempt_at", proxima},
+                                  {"created_at", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   QStringList descricoes() const {
     QStringList out;
@@ -123,10 +130,16 @@ TEST_F(SyncCicloTest, AGoodCycleRunsItsStepsInOrderSendsTheQueueAndWaitsFifteenS
   // the terminal got its block of sale numbers, and asks for no other while 100 are left
   const QString faixas = "SELECT COUNT(*) FROM vendas_numeracao_faixas WHERE fim - inicio + 1 = 500";
   EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 1);
-  db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 99");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 99");
+  }
   sync_->executarCiclo();
   EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 1);
-  db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 98");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 98");
+  }
   sync_->executarCiclo();
   EXPECT_EQ(db_->firstIntValue(faixas).value_or(-1), 2);
 }
@@ -158,8 +171,11 @@ TEST_F(SyncCicloTest, FailedPushesBackOffInTheWindowsOfTheirCount) {
   int n = 0;
   for (const auto& [de, ate] : janelas) {
     SCOPED_TRACE(++n);
-    relogio_.advanceSecs(120);                                      // past the breaker's cooling-off
-    db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL");  // and the entry's own back-off
+    relogio_.advanceSecs(120);  // past the breaker's cooling-off
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL");  // and the entry's own back-off
+    }
     sync_->executarCiclo();
     EXPECT_EQ(sync_->status(), SyncStatusState::idle);  // a partial cycle
     EXPECT_EQ(sync_->falhasConsecutivas(), n);
@@ -171,7 +187,10 @@ TEST_F(SyncCicloTest, FailedPushesBackOffInTheWindowsOfTheirCount) {
 
   servidor_->limparFalhas();
   relogio_.advanceSecs(120);
-  db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  }
   sync_->executarCiclo();
   EXPECT_EQ(sync_->status(), SyncStatusState::upToDate);
   EXPECT_EQ(sync_->falhasConsecutivas(), 0);

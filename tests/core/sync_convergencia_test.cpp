@@ -82,6 +82,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/processo_filho.h"
 
 namespace {
@@ -168,7 +169,10 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
     p.localContaId = kContaConv;
     p.dataBaixa = agora;
     p.observacao = marca;
-    receber.baixarRecebimento(p);
+    {
+      const auto preparo = preparoDoTeste();
+      receber.baixarRecebimento(p);
+    }
   };
   auto lancar = [&](const QString& tipo, qint64 valor, const QString& descricao) {
     if (existe(*db, "SELECT COUNT(*) FROM livro_caixa WHERE descricao = ?", {descricao})) return;
@@ -179,7 +183,10 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
     l.valorCentavos = valor;
     l.localContaId = kContaConv;
     l.criadoEm = agora;
-    LivroCaixaRepository(db, fila).insert(l);
+    {
+      const auto preparo = preparoDoTeste();
+      LivroCaixaRepository(db, fila).insert(l);
+    }
   };
   FiscalSequenciaRepository numeros(db);
   auto numero = [&](const char* modelo, const char* serie) {
@@ -221,7 +228,10 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
       cofre.nome = QStringLiteral("Cofre da convergência");
       cofre.tipo = QStringLiteral("CAIXA_FISICO");
       cofre.criadoEm = agora;
-      LocalContaRepository(db, fila).insert(cofre);
+      {
+        const auto preparo = preparoDoTeste();
+        LocalContaRepository(db, fila).insert(cofre);
+      }
     }
     lancar(QStringLiteral("ENTRADA"), 80000, QStringLiteral("Aporte em a"));
     if (!existe(*db, "SELECT COUNT(*) FROM livro_caixa WHERE descricao = 'Para o cofre'", {}))
@@ -389,20 +399,31 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
     QRandomGenerator g(qEnvironmentVariable(kConvSemente).toUInt() * 131u + semeDoPapel(papel) +
                        static_cast<quint32>(passo) * 1009u);
     if (passo == 0) {
-      if (!caixas.getCaixaAberto(QStringLiteral("filial-matriz"), terminal))
+      if (!caixas.getCaixaAberto(QStringLiteral("filial-matriz"), terminal)) {
+        const auto preparo = preparoDoTeste();
         caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt, terminal);
+      }
       // a product created and edited before its first push, and a customer to delete later
       if (db->firstIntValue("SELECT COUNT(*) FROM produtos WHERE codigo_interno = ?", {proprio}).value_or(0) == 0) {
         ProdutoModel p(proprio, "Produto do terminal " + papel, 300, 700);
         p.estoque = 20;
-        const QString id = produtos.insert(p, QStringLiteral("filial-matriz"));
+        const QString id = [&] {
+          const auto preparo = preparoDoTeste();
+          return produtos.insert(p, QStringLiteral("filial-matriz"));
+        }();
         ProdutoModel lido = *produtos.getById(id);
         lido.precoVendaCentavos = 750;
-        produtos.update(lido);
+        {
+          const auto preparo = preparoDoTeste();
+          produtos.update(lido);
+        }
         ClienteModel descartavel;
         descartavel.definirIdentidade(UuidUtil::v7(), {});
         descartavel.nome = "Cliente descartável " + papel;
-        clientes.insert(descartavel);
+        {
+          const auto preparo = preparoDoTeste();
+          clientes.insert(descartavel);
+        }
         if (papel == "a") {
           PromocaoModel promocao;
           promocao.nome = QStringLiteral("Promoção da convergência");
@@ -459,20 +480,29 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
           c.nome = QStringLiteral("Cliente comum a-%1").arg(passo);
         else
           c.telefone = QStringLiteral("(11) 3000-%1").arg(passo, 4, 10, QLatin1Char('0'));
-        clientes.update(c);
+        {
+          const auto preparo = preparoDoTeste();
+          clientes.update(c);
+        }
         std::printf("CLIENTE %s %d\n", qPrintable(papel), passo);
       } else {
         const QString id =
             db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {proprio}).value(0).value("id").toString();
         ProdutoModel p = *produtos.getById(id);
         p.precoVendaCentavos = 700 + static_cast<qint64>(g.bounded(300));
-        produtos.update(p);
+        {
+          const auto preparo = preparoDoTeste();
+          produtos.update(p);
+        }
         if (papel == "a") {
           // the product both sell, edited while sold: its update carries a's view of the stock,
           // which must not count where a new terminal's load takes the stock from
           ProdutoModel c = *produtos.getById(comum);
           c.precoVendaCentavos = 400 + static_cast<qint64>(g.bounded(50));
-          produtos.update(c);
+          {
+            const auto preparo = preparoDoTeste();
+            produtos.update(c);
+          }
         }
         if (passo > kPassos / 2) {
           const QString desc = db->rawQuery("SELECT id FROM clientes WHERE nome = ? AND deletado_em IS NULL",
@@ -506,7 +536,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     c.tipo = QStringLiteral("CONTA_BANCARIA");
     c.saldoInicialCentavos = c.saldoAtualCentavos = 100000;
     c.criadoEm = agora;
-    contas.insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      contas.insert(c);
+    }
   } else {
     bool editada = false;
     for (LocalContaModel c : contas.getAll()) {
@@ -525,14 +558,20 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
   titulo.dataVencimento = agora.addDays(7);
   titulo.formaPagamentoNome = QStringLiteral("Fiado");
   ContaReceberRepository receber(db, fila);
-  receber.insert(titulo);
+  {
+    const auto preparo = preparoDoTeste();
+    receber.insert(titulo);
+  }
   PedidoBaixaTitulo baixa;
   baixa.tituloId = titulo.id;
   baixa.valorCentavos = 2000;
   baixa.formaPagamentoNome = QStringLiteral("PIX");
   baixa.localContaId = kContaConv;
   baixa.dataBaixa = agora;
-  receber.baixarRecebimento(baixa);
+  {
+    const auto preparo = preparoDoTeste();
+    receber.baixarRecebimento(baixa);
+  }
   LivroCaixaModel lancamento;
   lancamento.dataMovimento = agora;
   lancamento.tipo = QStringLiteral("SAIDA");
@@ -540,7 +579,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
   lancamento.valorCentavos = papel == QLatin1String("a") ? 1234 : 4321;
   lancamento.localContaId = kContaConv;
   lancamento.criadoEm = agora;
-  LivroCaixaRepository(db, fila).insert(lancamento);
+  {
+    const auto preparo = preparoDoTeste();
+    LivroCaixaRepository(db, fila).insert(lancamento);
+  }
 
   CaixaRepository caixas(db, fila);
   const auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"), DispositivoLocal::obterOuCriar(db));
@@ -557,7 +599,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
   ProdutoModel p(QStringLiteral("CONV-PERDAS-") + papel.toUpper(), QStringLiteral("Produto das perdas ") + papel, 100,
                  250);
   p.estoque = 100;
-  const QString produto = ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+  const QString produto = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+  }();
   const QString armazem =
       db->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
           .value(0)
@@ -571,17 +616,20 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
   for (const TipoAjusteEstoque tipo : AjusteEnums::tipos()) {
     const QString nome = AjusteEnums::nome(tipo);
     // one reason per kind, the same on both (the second finds the first's, pulled)
-    db->insert("motivos_ajuste_estoque",
-               {{"id", "motivo-conv-" + nome},
-                {"codigo", "CONV-" + nome},
-                {"descricao", "Motivo " + nome},
-                {"tipo", nome},
-                {"ativo", 1},
-                {"exige_aprovacao", 0},
-                {"exige_observacao", 0},
-                {"exige_lote", 0},
-                {"criado_em", "2026-01-01T00:00:00"}},
-               ConflictAlgorithm::Ignore);
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert("motivos_ajuste_estoque",
+                 {{"id", "motivo-conv-" + nome},
+                  {"codigo", "CONV-" + nome},
+                  {"descricao", "Motivo " + nome},
+                  {"tipo", nome},
+                  {"ativo", 1},
+                  {"exige_aprovacao", 0},
+                  {"exige_observacao", 0},
+                  {"exige_lote", 0},
+                  {"criado_em", "2026-01-01T00:00:00"}},
+                 ConflictAlgorithm::Ignore);
+    }
     RegistroAjusteEstoque r;
     r.armazemId = armazem;
     r.empresaId = QStringLiteral("empresa-principal");
@@ -604,7 +652,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     for (TransportadoraModel t : TransportadoraRepository(transporte).listar()) {
       if (t.razaoSocial.toUpper() != QStringLiteral("EXPRESSO DA CONVERGÊNCIA")) continue;
       t.nomeFantasia = QStringLiteral("Convergência Cargas");
-      TransportadoraRepository(transporte).salvar(t);
+      {
+        const auto preparo = preparoDoTeste();
+        TransportadoraRepository(transporte).salvar(t);
+      }
       editada = true;
     }
     ASSERT_TRUE(editada);
@@ -615,14 +666,23 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
                                    QStringLiteral("Maquininha do balcão"));
     maquina.id = kMaquinaConv;
     PagamentoTerminalRepository maquinas(db, &fila);
-    maquinas.save(maquina);
+    {
+      const auto preparo = preparoDoTeste();
+      maquinas.save(maquina);
+    }
     maquinas.setCaixaPadrao(kMaquinaConv, QStringLiteral("pc-balcao"), PaymentProviderType::STONE);
 
     // a purchase order received in part: stock, cost and the order's status
     FornecedorModel fornecedor(QStringLiteral("Atacado da Convergência"), QStringLiteral("forn-conv"));
-    FornecedorRepository(db, fila).insert(fornecedor);
+    {
+      const auto preparo = preparoDoTeste();
+      FornecedorRepository(db, fila).insert(fornecedor);
+    }
     ProdutoModel comprado(QStringLiteral("CONV-COMPRA-A"), QStringLiteral("Produto comprado"), 300, 600);
-    const QString compradoId = ProdutoRepository(db, fila).insert(comprado, QStringLiteral("filial-matriz"));
+    const QString compradoId = [&] {
+      const auto preparo = preparoDoTeste();
+      return ProdutoRepository(db, fila).insert(comprado, QStringLiteral("filial-matriz"));
+    }();
     PedidoCompraRepository pedidos(db, fila);
     PedidoCompraModel pedido;
     pedido.fornecedorId = fornecedor.id;
@@ -652,7 +712,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     // the product a counts and b takes a loss of, once both hold it; a's first NF-e number
     ProdutoModel contado(kContado, QStringLiteral("Produto contado"), 100, 250);
     contado.estoque = 50;
-    ProdutoRepository(db, fila).insert(contado, QStringLiteral("filial-matriz"));
+    {
+      const auto preparo = preparoDoTeste();
+      ProdutoRepository(db, fila).insert(contado, QStringLiteral("filial-matriz"));
+    }
     FiscalSequenciaRepository(db).reservarProximoNumero(
         kEmpresaConv, QStringLiteral("HOMOLOGACAO"), QStringLiteral("55"), QStringLiteral("1"),
         QStringLiteral("filial-matriz"), DispositivoLocal::obterOuCriar(db));
@@ -676,12 +739,18 @@ void retaguardaAntes(const std::shared_ptr<Database>& db, OutboxPort& fila, cons
     TransportadoraModel t;
     t.razaoSocial = QStringLiteral("Expresso da Convergência");
     t.cnpjCpf = QStringLiteral("12.ABC.345/01DE-35");
-    TransportadoraRepository(transporte).salvar(t);
+    {
+      const auto preparo = preparoDoTeste();
+      TransportadoraRepository(transporte).salvar(t);
+    }
   } else {
     ViagemModel v;
     v.empresaId = SyncService::formatarTenantId(QStringLiteral("12.345.678/0001-90"));
     v.status = ViagemStatus::pronta;
-    ViagemRepository(transporte).salvar(v);
+    {
+      const auto preparo = preparoDoTeste();
+      ViagemRepository(transporte).salvar(v);
+    }
   }
 }
 
@@ -739,7 +808,10 @@ class SyncConvergenciaTest : public ::testing::Test {
       auto db = novoLar(t, QString::fromLatin1(nome));
       SyncService sync(db);
       sync.carregarContextoLocal();
-      sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+      {
+        const auto preparo = preparoDoTeste();
+        sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+      }
       ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa " + t.nome, "STORE-001",
                                          SyncService::formatarTenantId(cnpj), "Loja"));
       tenant_ = sync.tenantId();
@@ -762,12 +834,18 @@ class SyncConvergenciaTest : public ::testing::Test {
           ASSERT_TRUE(sync.executarPush()) << sync.logs().join('\n').toStdString();
         ProdutoModel p("CONV-COMUM", "Produto vendido nos dois", 200, 400);
         p.estoque = kEstoqueInicial;
-        ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        {
+          const auto preparo = preparoDoTeste();
+          ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        }
         ClienteModel c;
         c.definirIdentidade(UuidUtil::v7(), {});
         c.nome = "Cliente comum";
         c.cpfCnpj = "529.982.247-25";
-        ClienteRepository(db, fila).insert(c);
+        {
+          const auto preparo = preparoDoTeste();
+          ClienteRepository(db, fila).insert(c);
+        }
       }
       {
         // a sale made before the terminal's first block of numbers: a number of its own series,
@@ -775,10 +853,16 @@ class SyncConvergenciaTest : public ::testing::Test {
         const QString codigo = "CONV-ANTIGO-" + t.nome.toUpper();
         ProdutoModel p(codigo, "Produto da venda antiga " + t.nome, 100, 300);
         p.estoque = 10;
-        const QString produto = ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        const QString produto = [&] {
+          const auto preparo = preparoDoTeste();
+          return ProdutoRepository(db, fila).insert(p, QStringLiteral("filial-matriz"));
+        }();
         CaixaRepository caixas(db, fila);
-        const CaixaModel caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt,
-                                                   std::nullopt, DispositivoLocal::obterOuCriar(db));
+        const CaixaModel caixa = [&] {
+          const auto preparo = preparoDoTeste();
+          return caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt,
+                                   DispositivoLocal::obterOuCriar(db));
+        }();
         VendaItemModel item;
         item.produtoId = produto;
         item.codigoProduto = codigo;
@@ -792,7 +876,10 @@ class SyncConvergenciaTest : public ::testing::Test {
         VendaRepository::Dependencias dep;
         dep.database = db;
         dep.outbox = &fila;
-        const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+        const VendaModel feita = [&] {
+          const auto preparo = preparoDoTeste();
+          return VendaRepository(dep).finalizarVenda(venda, false);
+        }();
         ASSERT_TRUE(QRegularExpression("^[A-HJ-NP-Z2-9]{6}-000001$").match(feita.numeroVenda).hasMatch())
             << feita.numeroVenda.toStdString();
         t.vendaAntiga = feita.id;

@@ -15,6 +15,7 @@
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ class SyncDiagnosticServiceTest : public ::testing::Test {
                             "CREATE TABLE sync_outbox (id TEXT PRIMARY KEY, entity TEXT, status TEXT, attempts "
                             "INTEGER, last_error TEXT)",
                             "CREATE TABLE produtos (id TEXT PRIMARY KEY)",
-                            "CREATE TABLE clientes (id TEXT PRIMARY KEY)", "CREATE TABLE ncm (codigo TEXT)"})
+                            "CREATE TABLE clientes (id TEXT PRIMARY KEY)", "CREATE TABLE ncm (codigo TEXT)"}) {
+      const auto preparo = preparoDoTeste();
       db_->execute(QString::fromLatin1(ddl));
+    }
     config("saas_api_url", servidor_->baseUrl());
     config("saas_tenant_id", "TENANT-12345678000190");
     config("saas_terminal_token", "tok-terminal");
@@ -49,14 +52,23 @@ class SyncDiagnosticServiceTest : public ::testing::Test {
   void TearDown() override { db_->close(); }
 
   void config(const char* chave, const QString& valor) {
-    db_->rawInsert("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)",
-                   {QString::fromLatin1(chave), valor});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)",
+                     {QString::fromLatin1(chave), valor});
+    }
   }
-  void semConfig(const char* chave) { db_->rawUpdate("DELETE FROM configuracoes WHERE chave = ?", {chave}); }
+  void semConfig(const char* chave) {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("DELETE FROM configuracoes WHERE chave = ?", {chave});
+  }
   void fila(const QString& status, const QVariant& tentativas) {
     static int n = 0;
-    db_->rawInsert("INSERT INTO sync_outbox (id, entity, status, attempts) VALUES (?, 'produtos', ?, ?)",
-                   {QStringLiteral("o%1").arg(++n), status, tentativas});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert("INSERT INTO sync_outbox (id, entity, status, attempts) VALUES (?, 'produtos', ?, ?)",
+                     {QStringLiteral("o%1").arg(++n), status, tentativas});
+    }
   }
   SyncHealthReport rodar() { return SyncDiagnosticService::instance().executarDiagnosticoCompleto(db_); }
   static const DiagnosticStep& passo(const SyncHealthReport& r, const QString& titulo) {
@@ -189,7 +201,10 @@ TEST_F(SyncDiagnosticServiceTest, RetainedOutboxRowsAreTheRepeatedFailuresOnly) 
       {{{"SYNCED", 30}}, "Fila limpa, zero pendências.", "Total pendente: 0 | Retidos com erro: 0", true},
   };
   for (const Caso& c : casos) {
-    db_->execute("DELETE FROM sync_outbox");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM sync_outbox");
+    }
     for (const auto& [status, tentativas] : c.linhas) fila(status, tentativas);
     const SyncHealthReport r = rodar();
     const DiagnosticStep& s = passo(r, "Fila de Saída (Outbox)");
@@ -201,7 +216,10 @@ TEST_F(SyncDiagnosticServiceTest, RetainedOutboxRowsAreTheRepeatedFailuresOnly) 
 }
 
 TEST_F(SyncDiagnosticServiceTest, OneUnmappedTableTurnsCoverageRedAndTheCursorStepIsAlwaysGreen) {
-  db_->execute("CREATE TABLE tabela_avulsa (id TEXT)");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("CREATE TABLE tabela_avulsa (id TEXT)");
+  }
   semConfig("last_server_cursor");
   SyncHealthReport r = rodar();
   EXPECT_FALSE(r.isHealthy);
@@ -218,9 +236,15 @@ TEST_F(SyncDiagnosticServiceTest, OneUnmappedTableTurnsCoverageRedAndTheCursorSt
 }
 
 TEST_F(SyncDiagnosticServiceTest, ALocalDatabaseFailureReachesTheCaller) {
-  db_->execute("DROP TABLE sync_outbox");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DROP TABLE sync_outbox");
+  }
   EXPECT_ANY_THROW(rodar());
-  db_->execute("DROP TABLE configuracoes");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DROP TABLE configuracoes");
+  }
   EXPECT_ANY_THROW(rodar());
 }
 
@@ -234,8 +258,14 @@ TEST_F(SyncDiagnosticServiceTest, TheProgramsOwnDatabaseRunsThroughWithoutCounti
   ProtecaoSegredos::setPassphrase("frase-de-teste-do-diagnostico");
   BancoModelo::usarCopia(dir.filePath("pdv.db"));
   auto db = DatabaseHelper::instance().database();
-  ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
-  ConfiguracaoRepository(db).set("saas_terminal_token", "tok-cifrado");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).set("saas_terminal_token", "tok-cifrado");
+  }
   const SyncHealthReport r = SyncDiagnosticService::instance().executarDiagnosticoCompleto();
   ASSERT_EQ(r.steps.size(), 5);
   EXPECT_TRUE(r.steps[0].success);

@@ -29,6 +29,7 @@
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ class SyncEmpresaUploadTest : public ::testing::Test {
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    cfg_->set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("saas_api_url", servidor_->baseUrl());
+    }
     sync_ = novoServico();
     imagens_ = AppStorageService::instance().getBaseDirPath() + QStringLiteral("/images");
   }
@@ -365,7 +369,10 @@ TEST_F(SyncEmpresaUploadTest, TheServersLogoPathReplacesTheLocalOneOnlyWhenItDif
   EmpresaRepository(db_).sincronizarDeConfiguracoes();
   EmpresaModel e = empresa();
   e.logoPath = QStringLiteral("company/local.png");
-  cfg_->set("logo_path", "marcador");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("logo_path", "marcador");
+  }
 
   servidor_->definirFalha(
       "/api/sync/empresa",
@@ -413,14 +420,20 @@ TEST_F(SyncEmpresaUploadTest, AnUnpairedTerminalOrOneWithoutServerSendsNothing) 
   EXPECT_TRUE(envios().empty());
 
   registrar();
-  cfg_->set("saas_api_url", "");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_api_url", "");
+  }
   r = sync_->sincronizarEmpresaComServidor(empresa(), {});
   EXPECT_FALSE(r.enviado);
   EXPECT_EQ(r.mensagem, "Endereço do servidor central não configurado.");
   EXPECT_TRUE(envios().empty());
 
   // the same terminal with its server back sends
-  cfg_->set("saas_api_url", servidor_->baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_api_url", servidor_->baseUrl());
+  }
   EXPECT_TRUE(sync_->sincronizarEmpresaComServidor(empresa(), {}).enviado);
   EXPECT_EQ(envios().size(), 1u);
 }

@@ -54,6 +54,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/terminal/terminal_configuracao_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/processo_filho.h"
 
 namespace {
@@ -111,7 +112,10 @@ class SyncPullTest : public ::testing::Test {
     t->sync->usarCircuitBreaker(&breaker_);
     t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
     const QString tenant = SyncService::formatarTenantId(cnpj);
-    t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+    {
+      const auto preparo = preparoDoTeste();
+      t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
+    }
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001", tenant, "Loja"))
         << t->sync->logs().join('\n').toStdString();
     terminais_.push_back(std::move(t));
@@ -159,15 +163,20 @@ class SyncPullTest : public ::testing::Test {
   static VendaModel venderProprio(Terminal& t) {
     CaixaRepository caixas(t.db, *t.fila);
     auto caixa = caixas.getCaixaAberto(QStringLiteral("filial-matriz"));
-    if (!caixa)
+    if (!caixa) {
+      const auto preparo = preparoDoTeste();
       caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    }
     const QString codigo = "NUM-" + QFileInfo(t.arquivo).baseName();
     QString produto =
         t.db->rawQuery("SELECT id FROM produtos WHERE codigo_interno = ?", {codigo}).value(0).value("id").toString();
     if (produto.isEmpty()) {
       ProdutoModel p(codigo, "Pão de queijo", 100, 250);
       p.estoque = 1000;
-      produto = ProdutoRepository(t.db, *t.fila).insert(p, QStringLiteral("filial-matriz"));
+      {
+        const auto preparo = preparoDoTeste();
+        produto = ProdutoRepository(t.db, *t.fila).insert(p, QStringLiteral("filial-matriz"));
+      }
     }
     VendaItemModel item;
     item.produtoId = produto;
@@ -182,6 +191,7 @@ class SyncPullTest : public ::testing::Test {
     VendaRepository::Dependencias dep;
     dep.database = t.db;
     dep.outbox = t.fila.get();
+    const auto preparo = preparoDoTeste();
     return VendaRepository(dep).finalizarVenda(venda, false);
   }
 
@@ -200,7 +210,10 @@ TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredSh
   // terminal A works through the program's own writers
   CategoriaModel categoria;
   categoria.nome = "Bebidas Geladas do Teste";
-  CategoriaRepository(a.db, *a.fila).insert(categoria);
+  {
+    const auto preparo = preparoDoTeste();
+    CategoriaRepository(a.db, *a.fila).insert(categoria);
+  }
   const QString categoriaId = a.db->rawQuery("SELECT id FROM categorias WHERE nome = 'Bebidas Geladas do Teste'")
                                   .value(0)
                                   .value("id")
@@ -208,22 +221,33 @@ TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredSh
   ProdutoModel produto("CAF-1", "Café torrado", 800, 1500);
   produto.estoque = 10;
   produto.categoriaId = categoriaId;
-  const QString produtoId = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  const QString produtoId = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  }();
   ClienteModel cliente;
   cliente.definirIdentidade(UuidUtil::v7(), {});
   cliente.nome = "Ana Souza";
   cliente.cpfCnpj = "529.982.247-25";
-  ClienteRepository(a.db, *a.fila).insert(cliente);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).insert(cliente);
+  }
   CaixaRepository caixas(a.db, *a.fila);
-  const CaixaModel caixa =
-      caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  const CaixaModel caixa = [&] {
+    const auto preparo = preparoDoTeste();
+    return caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  }();
   MovimentacaoCaixaModel suprimento;
   suprimento.id = UuidUtil::v7();
   suprimento.caixaId = caixa.id;
   suprimento.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
   suprimento.valorCentavos = 5000;
   suprimento.descricao = "Troco";
-  caixas.addMovimentacao(suprimento);
+  {
+    const auto preparo = preparoDoTeste();
+    caixas.addMovimentacao(suprimento);
+  }
   VendaRepository::Dependencias dep;
   dep.database = a.db;
   dep.outbox = a.fila.get();
@@ -238,7 +262,10 @@ TEST_F(SyncPullTest, WhatOneTerminalWroteReachesTheOtherOnceThroughRedeliveredSh
   venda.itens = {item};
   venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 3000;
   venda.caixaId = caixa.id;
-  const VendaModel feita = VendaRepository(dep).finalizarVenda(venda, false);
+  const VendaModel feita = [&] {
+    const auto preparo = preparoDoTeste();
+    return VendaRepository(dep).finalizarVenda(venda, false);
+  }();
   for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
     ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
   ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
@@ -377,15 +404,24 @@ TEST_F(SyncPullTest, AnEditAfterAPageWithAShortCursorEndsWithTheSameRowOnBoth) {
   ClienteModel cliente;
   cliente.definirIdentidade(UuidUtil::v7(), {});
   cliente.nome = "Bruno Lima";
-  ClienteRepository(a.db, *a.fila).insert(cliente);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).insert(cliente);
+  }
   for (int i = 0; i < 8; ++i) {
     CategoriaModel c;
     c.nome = QStringLiteral("Seção %1 do cursor").arg(i);
-    CategoriaRepository(a.db, *a.fila).insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      CategoriaRepository(a.db, *a.fila).insert(c);
+    }
   }
   ClienteModel lido = *ClienteRepository(a.db, *a.fila).getClienteById(cliente.id);
   lido.nome = "Bruno Lima (A)";
-  ClienteRepository(a.db, *a.fila).update(lido);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).update(lido);
+  }
   for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
     ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
   ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'"), 0);
@@ -395,7 +431,10 @@ TEST_F(SyncPullTest, AnEditAfterAPageWithAShortCursorEndsWithTheSameRowOnBoth) {
   ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM clientes WHERE id = ?", {cliente.id}), 1);
   ClienteModel deB = *ClienteRepository(b.db, *b.fila).getClienteById(cliente.id);
   deB.nome = "Bruno Lima (B)";
-  ClienteRepository(b.db, *b.fila).update(deB);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(b.db, *b.fila).update(deB);
+  }
   ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
   ASSERT_TRUE(puxarAteOFim(b));
   ASSERT_TRUE(puxarAteOFim(a));
@@ -531,7 +570,10 @@ TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAnd
     a->sync->adicionarOutbox(*a->db, "categorias", UuidUtil::v7(), "INSERT", {{"nome", "Categoria recusada"}});
     const qint64 antes = errosNoLog(*a);
     relogio_.advanceSecs(600);
-    a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    {
+      const auto preparo = preparoDoTeste();
+      a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    }
     a->sync->executarCiclo();
     ASSERT_TRUE(a->sync->recusaAutorizacao());
     EXPECT_TRUE(a->sync->recusaAutorizacao()->contains(c.trecho)) << a->sync->recusaAutorizacao()->toStdString();
@@ -540,7 +582,10 @@ TEST_F(SyncPullTest, WindowsPairedByCodeKeepTheirOwnDevicesAndARefusalIsShownAnd
   }
   servidor_->limparFalhas();
   relogio_.advanceSecs(600);
-  a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    a->db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  }
   a->sync->executarCiclo();
   EXPECT_FALSE(a->sync->recusaAutorizacao());
   EXPECT_EQ(a->sync->status(), SyncStatusState::upToDate) << a->sync->logs().join('\n').toStdString();
@@ -573,6 +618,7 @@ TEST_F(SyncPullTest, TheSecondWindowPairedByCodeSetsItsOwnNfceSeriesBeforeItsFir
     return *terminais_.back();
   };
   auto reservar = [](Terminal& t, const QString& serie) {
+    const auto preparo = preparoDoTeste();
     return FiscalSequenciaRepository(t.db).reservarProximoNumero("empresa-principal", "HOMOLOGACAO", "65", serie,
                                                                  std::nullopt, t.sync->deviceId());
   };
@@ -599,10 +645,17 @@ TEST_F(SyncPullTest, TheSecondWindowPairedByCodeSetsItsOwnNfceSeriesBeforeItsFir
   TerminalConfiguracaoService(b.db).salvar({c, std::nullopt, anterior});
   EXPECT_EQ(reservar(b, "2"), 1);
   // so does a series the numbering screen moves to this terminal, and only to this one
-  ConfiguracaoRepository(b.db).set(QString::fromLatin1(kChaveSerieNfceADefinir), QStringLiteral("Terminal PDV"));
-  FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
-                                                  "65", c.id, "3");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set(QString::fromLatin1(kChaveSerieNfceADefinir), QStringLiteral("Terminal PDV"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
+                                                    "65", c.id, "3");
+  }
   auto reservarNoComputador = [&] {
+    const auto preparo = preparoDoTeste();
     return FiscalSequenciaRepository(b.db).reservarProximoNumero("empresa-principal", "HOMOLOGACAO", "65", "3",
                                                                  std::nullopt, c.id);
   };
@@ -612,8 +665,11 @@ TEST_F(SyncPullTest, TheSecondWindowPairedByCodeSetsItsOwnNfceSeriesBeforeItsFir
   } catch (const AppException& e) {
     EXPECT_EQ(e.codigo(), "SERIE_NFCE_A_DEFINIR") << e.mensagem().toStdString();
   }
-  FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
-                                                  "65", c.id, "3", true);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalSequenciaRepository(b.db).transferirSerie("HOMOLOGACAO", "empresa-principal", "Troca de computador da loja",
+                                                    "65", c.id, "3", true);
+  }
   EXPECT_EQ(reservarNoComputador(), 1);
 }
 
@@ -626,11 +682,15 @@ TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) 
   CaixaRepository caixasA(a.db, *a.fila);
   CaixaRepository caixasB(b.db, *b.fila);
   const QString loja = QStringLiteral("filial-matriz");
-  const CaixaModel sessaoA =
-      caixasA.abrirCaixa(10000, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId());
+  const CaixaModel sessaoA = [&] {
+    const auto preparo = preparoDoTeste();
+    return caixasA.abrirCaixa(10000, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId());
+  }();
   QThread::msleep(20);  // b's is the newer one
-  const CaixaModel sessaoB =
-      caixasB.abrirCaixa(20000, std::nullopt, loja, std::nullopt, std::nullopt, b.sync->deviceId());
+  const CaixaModel sessaoB = [&] {
+    const auto preparo = preparoDoTeste();
+    return caixasB.abrirCaixa(20000, std::nullopt, loja, std::nullopt, std::nullopt, b.sync->deviceId());
+  }();
   // an older sender's session names no terminal
   QVariantMap antiga = sessaoB.toMap();
   antiga.remove("terminal_id");
@@ -649,8 +709,11 @@ TEST_F(SyncPullTest, EachTerminalKeepsItsOwnCashSessionOnceTheOtherOnesArrives) 
   EXPECT_EQ(caixasA.getCaixaAberto(loja, a.sync->deviceId())->id, sessaoA.id);
   EXPECT_EQ(caixasB.getCaixaAberto(loja, b.sync->deviceId())->id, sessaoB.id);
   // a second drawer of its own is still refused
-  EXPECT_THROW(caixasA.abrirCaixa(500, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId()),
-               AppException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(caixasA.abrirCaixa(500, std::nullopt, loja, std::nullopt, std::nullopt, a.sync->deviceId()),
+                 AppException);
+  }
   // the holder looks up this installation's, whichever store filter it has
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, a.prefs);
   CaixaProvider holder(a.db, a.fila.get());
@@ -671,18 +734,27 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   const QString id = UuidUtil::v7();
   c.definirIdentidade(id, {});
   c.nome = "Cliente disputado";
-  ClienteRepository(a.db, *a.fila).insert(c);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).insert(c);
+  }
   ASSERT_TRUE(a.sync->executarPush());
   ASSERT_TRUE(puxarAteOFim(b));
   ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM clientes WHERE id = ?", {id}), 1);
 
   ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
   emA.nome = "Nome dado em a";
-  ClienteRepository(a.db, *a.fila).update(emA);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).update(emA);
+  }
   ASSERT_TRUE(a.sync->executarPush());
   // a change without a version (as the scan of local tables queues one): the server's version
   // check cannot refuse it, so only the terminal can keep the two apart
-  b.db->execute("UPDATE clientes SET nome = 'Nome dado em b' WHERE id = ?", {id});
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("UPDATE clientes SET nome = 'Nome dado em b' WHERE id = ?", {id});
+  }
   b.sync->adicionarOutbox(*b.db, "clientes", id, "UPDATE", {{"id", id}, {"nome", "Nome dado em b"}});
   const QString pendente =
       "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'clientes' AND entity_id = ? AND status = ?";
@@ -700,7 +772,10 @@ TEST_F(SyncPullTest, AnUnsentLocalEditLosesToTheOtherTerminalsChangePulledFirst)
   EXPECT_EQ(perdidos.first().value("valor_local").toString(), "Nome dado em b");
   EXPECT_EQ(perdidos.first().value("valor_servidor").toString(), "Nome dado em a");
 
-  b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  }
   relogio_.advanceSecs(600);
   b.sync->executarPush();
   ASSERT_TRUE(puxarAteOFim(a));
@@ -724,17 +799,26 @@ TEST_F(SyncPullTest, EditsOfDifferentFieldsOnTwoTerminalsAreBothKeptOnBoth) {
     c.definirIdentidade(id, {});
     c.nome = "Carla Dias";
     c.telefone = "(11) 3333-0000";
-    ClienteRepository(a.db, *a.fila).insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a.db, *a.fila).insert(c);
+    }
     ASSERT_TRUE(a.sync->executarPush());
     ASSERT_TRUE(puxarAteOFim(b));
     ASSERT_TRUE(puxarAteOFim(a));
 
     ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
     emA.nome = "Carla Dias Ramos";
-    ClienteRepository(a.db, *a.fila).update(emA);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a.db, *a.fila).update(emA);
+    }
     ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
     emB.telefone = "(11) 98888-7777";
-    ClienteRepository(b.db, *b.fila).update(emB);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(b.db, *b.fila).update(emB);
+    }
     ASSERT_TRUE(a.sync->executarPush());
     if (bEnviaAntes) {
       relogio_.advanceSecs(600);
@@ -744,7 +828,10 @@ TEST_F(SyncPullTest, EditsOfDifferentFieldsOnTwoTerminalsAreBothKeptOnBoth) {
     ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
     const QString linha = "SELECT nome, telefone FROM clientes WHERE id = '" + id + "'";
     EXPECT_EQ(linhas(b, linha).join('\n').toStdString(), "nome=Carla Dias Ramos|telefone=11988887777");
-    b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    {
+      const auto preparo = preparoDoTeste();
+      b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    }
     relogio_.advanceSecs(600);
     ASSERT_TRUE(b.sync->executarPush()) << b.sync->logs().join('\n').toStdString();
     ASSERT_TRUE(puxarAteOFim(a));
@@ -768,23 +855,35 @@ TEST_F(SyncPullTest, BothEditingOneFieldKeepsTheFirstToReachTheServerAndShowsThe
   const QString id = UuidUtil::v7();
   c.definirIdentidade(id, {});
   c.nome = "Davi Moura";
-  ClienteRepository(a.db, *a.fila).insert(c);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).insert(c);
+  }
   ASSERT_TRUE(a.sync->executarPush());
   ASSERT_TRUE(puxarAteOFim(b));
 
   ClienteModel emA = *ClienteRepository(a.db, *a.fila).getClienteById(id);
   emA.nome = "Davi Moura (a)";
-  ClienteRepository(a.db, *a.fila).update(emA);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).update(emA);
+  }
   ClienteModel emB = *ClienteRepository(b.db, *b.fila).getClienteById(id);
   emB.nome = "Davi Moura (b)";
   emB.email = "davi@exemplo.com.br";
-  ClienteRepository(b.db, *b.fila).update(emB);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(b.db, *b.fila).update(emB);
+  }
   ASSERT_TRUE(a.sync->executarPush());
   relogio_.advanceSecs(600);
   ASSERT_TRUE(b.sync->executarPush());
   ASSERT_EQ(SyncPendencias::contarNaoEnviadas(*b.db), 1);  // the refused edit
   ASSERT_TRUE(puxarAteOFim(b));
-  b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  }
   relogio_.advanceSecs(600);
   ASSERT_TRUE(b.sync->executarPush());
   ASSERT_TRUE(puxarAteOFim(a));
@@ -879,7 +978,10 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
   ASSERT_GT(tabelas.size(), 20);
   for (int i = 0; i < 20 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
     relogio_.advanceSecs(600);
-    a.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    {
+      const auto preparo = preparoDoTeste();
+      a.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    }
     a.sync->executarPush();
   }
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
@@ -1023,14 +1125,20 @@ TEST_F(SyncPullTest, LeasedSaleNumbersKeepEverySaleItsNumberOnBothTerminals) {
 
   // the server's blocks outlive its restart; below 100 numbers left a new one is asked for
   servidor_->reiniciar();
-  a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 49");
+  {
+    const auto preparo = preparoDoTeste();
+    a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim - 49");
+  }
   ASSERT_TRUE(a.sync->garantirNumeracaoVendas());
   EXPECT_EQ(linhas(a, faixasSql), (QStringList{"fim=500|inicio=1", "fim=1500|inicio=1001"}));
   EXPECT_EQ(vender(a).numeroVenda, QStringLiteral("000451"));
 
   // out of numbers while the server fails: the sales go on in the terminal's own series,
   // which no block the server leases can hold
-  a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim + 1");
+  {
+    const auto preparo = preparoDoTeste();
+    a.db->rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = fim + 1");
+  }
   CentralServerProcesso::Falha falha{500, "{\"sucesso\":false}", "application/json"};
   servidor_->definirFalha("/api/sync/numeracao-vendas", falha);
   EXPECT_FALSE(a.sync->garantirNumeracaoVendas());
@@ -1155,11 +1263,17 @@ TEST(SyncPullFilho, TerminalDeOutroProcesso) {
       }
       venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 1500;
       venda.caixaId = caixa.id;
-      VendaRepository(dep).finalizarVenda(venda, true);
+      {
+        const auto preparo = preparoDoTeste();
+        VendaRepository(dep).finalizarVenda(venda, true);
+      }
     }
     for (int i = 0; i < 50; ++i) {
       if (db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'").value_or(1) == 0) break;
-      db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+      {
+        const auto preparo = preparoDoTeste();
+        db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+      }
       relogio.advanceSecs(600);
       sync.executarPush();
     }
@@ -1325,14 +1439,22 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   Terminal& b = terminal("b");
   ProdutoModel produto("ARR-5", "Arroz 5 kg", 1800, 2600);
   produto.estoque = 7;
-  const QString produtoId = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  const QString produtoId = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  }();
   // edited before its first push: the edit joins the pending insert, which keeps its stock of 0
   ProdutoModel lido = *ProdutoRepository(a.db, *a.fila).getById(produtoId);
   lido.precoVendaCentavos = 2700;
-  ProdutoRepository(a.db, *a.fila).update(lido);
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(a.db, *a.fila).update(lido);
+  }
   CaixaRepository caixas(a.db, *a.fila);
-  const CaixaModel caixa =
-      caixas.abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  const CaixaModel caixa = [&] {
+    const auto preparo = preparoDoTeste();
+    return caixas.abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+  }();
   VendaRepository::Dependencias dep;
   dep.database = a.db;
   dep.outbox = a.fila.get();
@@ -1347,7 +1469,10 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   venda.itens = {item};
   venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 5200;
   venda.caixaId = caixa.id;
-  VendaRepository(dep).finalizarVenda(venda, false);
+  {
+    const auto preparo = preparoDoTeste();
+    VendaRepository(dep).finalizarVenda(venda, false);
+  }
   const QString armazemA =
       a.db->rawQuery("SELECT armazem_id FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'ENTRADA'",
                      {produtoId})
@@ -1403,8 +1528,14 @@ TEST_F(SyncPullTest, StockReachesTheOtherTerminalThroughTheLedgerOnly) {
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM armazem_estoque_saldos WHERE produto_id = ?", {produtoId}), 1);
 
   // a movement without store nor warehouse, on a terminal that holds no balance row for it
-  b.db->execute("DELETE FROM armazem_estoque_saldos WHERE produto_id = ?", {produtoId});
-  b.db->execute("UPDATE produtos SET estoque = 0 WHERE id = ?", {produtoId});
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("DELETE FROM armazem_estoque_saldos WHERE produto_id = ?", {produtoId});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute("UPDATE produtos SET estoque = 0 WHERE id = ?", {produtoId});
+  }
   a.db->transaction([&](DatabaseTransaction& tx) {
     a.fila->adicionarOutbox(tx, "movimentacoes_estoque", "mov-sem-loja", "INSERT",
                             {{"id", "mov-sem-loja"},
@@ -1446,11 +1577,17 @@ TEST_F(SyncPullTest, APageSentAgainFromBeforeTheCursorLeavesALoadedRowAtItsNewes
   ClienteModel cliente;
   cliente.definirIdentidade(UuidUtil::v7(), {});
   cliente.nome = "Carla Souza";
-  ClienteRepository(a.db, *a.fila).insert(cliente);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(a.db, *a.fila).insert(cliente);
+  }
   auto renomear = [&](const QString& nome) {
     ClienteModel lido = *ClienteRepository(a.db, *a.fila).getClienteById(cliente.id);
     lido.nome = nome;
-    ClienteRepository(a.db, *a.fila).update(lido);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a.db, *a.fila).update(lido);
+    }
     for (int i = 0; i < 5 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
       ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
   };
@@ -1478,14 +1615,23 @@ TEST_F(SyncPullTest, AProductEditCarriesTheColumnsItsRecordDoesNotHold) {
   Terminal& a = terminal("a");
   Terminal& b = terminal("b");
   ProdutoModel produto("PIZ-1", "Pizza média", 1500, 3900);
-  const QString id = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
-  a.db->execute(
-      "UPDATE produtos SET setor_producao = 'BAR', tempo_preparo_minutos = 25, permite_complementos = 1, "
-      "disponivel_cardapio = 0 WHERE id = '" +
-      id + "'");
+  const QString id = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+  }();
+  {
+    const auto preparo = preparoDoTeste();
+    a.db->execute(
+        "UPDATE produtos SET setor_producao = 'BAR', tempo_preparo_minutos = 25, permite_complementos = 1, "
+        "disponivel_cardapio = 0 WHERE id = '" +
+        id + "'");
+  }
   ProdutoModel lido = *ProdutoRepository(a.db, *a.fila).getById(id);
   lido.precoVendaCentavos = 4100;
-  ProdutoRepository(a.db, *a.fila).update(lido);
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(a.db, *a.fila).update(lido);
+  }
   for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
     relogio_.advanceSecs(600);
     a.sync->executarPush();
@@ -1515,8 +1661,14 @@ TEST_F(SyncPullTest, APulledCardMachineHoldsItsOriginsColumnsNullsAndSyncIdInclu
   comModo.terminalIdExterno = "PAX_A910__5678";
   comModo.operatingMode = "STANDALONE";
   comModo.serialNumber = "SN-5678";
-  maquinas.save(semModo);
-  maquinas.save(comModo);
+  {
+    const auto preparo = preparoDoTeste();
+    maquinas.save(semModo);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    maquinas.save(comModo);
+  }
   enviar(a);
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
   const QString sql =

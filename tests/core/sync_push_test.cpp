@@ -35,6 +35,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ class SyncPushTest : public ::testing::Test {
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    cfg_->set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("saas_api_url", servidor_->baseUrl());
+    }
     sync_ = novoServico(db_);
   }
   void TearDown() override {
@@ -163,13 +167,16 @@ TEST_F(SyncPushTest, AcknowledgedRowsAreSyncedConflictsStayInConflictAndTheServe
   alterar("audit_logs", "a-1", "INSERT", {{"id", "a-1"}});  // never leaves the terminal
   servidor_->definirResultado("p-1", "CONFLICT", "versão antiga");
   // an entry whose data are not a JSON object fails alone; the rest of the batch goes
-  db_->insert("sync_outbox", {{"id", "quebrada"},
-                              {"entity", "clientes"},
-                              {"entity_id", "c-9"},
-                              {"operation", "UPDATE"},
-                              {"payload", "[1, 2"},
-                              {"status", "PENDING"},
-                              {"created_at", "2026-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_outbox", {{"id", "quebrada"},
+                                {"entity", "clientes"},
+                                {"entity_id", "c-9"},
+                                {"operation", "UPDATE"},
+                                {"payload", "[1, 2"},
+                                {"status", "PENDING"},
+                                {"created_at", "2026-01-01T00:00:00.000Z"}});
+  }
 
   ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
   EXPECT_EQ(entrada("c-1").value("status"), "SYNCED");
@@ -222,15 +229,18 @@ TEST_F(SyncPushTest, ADeflatedRowAndAnOlderTextRowOfTheSameChangeLeaveAsTheSameR
   // the same change as an older file kept it (an id of the same length, the text as it is)
   QString outroId = nova.value("id").toString();
   outroId[0] = outroId[0] == QLatin1Char('a') ? QLatin1Char('b') : QLatin1Char('a');
-  db_->insert("sync_outbox", {{"id", outroId},
-                              {"entity", "clientes"},
-                              {"entity_id", "cli-velh"},
-                              {"operation", "INSERT"},
-                              {"base_version", nova.value("base_version")},
-                              {"attempts", 0},
-                              {"payload", texto},
-                              {"status", "PENDING"},
-                              {"created_at", nova.value("created_at")}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_outbox", {{"id", outroId},
+                                {"entity", "clientes"},
+                                {"entity_id", "cli-velh"},
+                                {"operation", "INSERT"},
+                                {"base_version", nova.value("base_version")},
+                                {"attempts", 0},
+                                {"payload", texto},
+                                {"status", "PENDING"},
+                                {"created_at", nova.value("created_at")}});
+  }
   ASSERT_TRUE(sync_->executarPush()) << sync_->logs().join('\n').toStdString();
   EXPECT_EQ(entrada("cli-velh").value("status"), "SYNCED");
   // one body each, of the same bytes; the older row is never rewritten
@@ -341,19 +351,25 @@ TEST_F(SyncPushTest, APoisonRowReachesTheDeadLettersAndStaysThereUntilTheOperato
 // Until then a dead letter counts among the unsent changes.
 TEST_F(SyncPushTest, ReprocessingAllReopensDeadLettersAndLeavesConflictsOut) {
   registrar(*sync_);
-  db_->insert("sync_dead_letter", {{"id", "morta-1"},
-                                   {"event_id", "morta-1"},
-                                   {"entity", "clientes"},
-                                   {"entity_id", "cli-morto"},
-                                   {"operation", "UPDATE"},
-                                   {"payload", "{\"id\":\"cli-morto\",\"nome\":\"Dora\"}"},
-                                   {"attempts", 10},
-                                   {"failed_at", "2026-01-01T00:00:00.000Z"},
-                                   {"error_reason", "CPF inválido no servidor"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_dead_letter", {{"id", "morta-1"},
+                                     {"event_id", "morta-1"},
+                                     {"entity", "clientes"},
+                                     {"entity_id", "cli-morto"},
+                                     {"operation", "UPDATE"},
+                                     {"payload", "{\"id\":\"cli-morto\",\"nome\":\"Dora\"}"},
+                                     {"attempts", 10},
+                                     {"failed_at", "2026-01-01T00:00:00.000Z"},
+                                     {"error_reason", "CPF inválido no servidor"}});
+  }
   alterar("clientes", "cli-superado", "UPDATE", {{"id", "cli-superado"}, {"nome", "Edição perdida"}});
-  db_->execute(
-      "UPDATE sync_outbox SET status = 'CONFLICT', last_error = 'Superada' WHERE entity_id = "
-      "'cli-superado'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "UPDATE sync_outbox SET status = 'CONFLICT', last_error = 'Superada' WHERE entity_id = "
+        "'cli-superado'");
+  }
   sync_->atualizarContadorPendentes();
   EXPECT_EQ(sync_->pendentes(), 1) << "the dead letter waits to be sent";
 
@@ -458,7 +474,10 @@ TEST(SyncPushCrashChild, PushesUntilKilled) {
     });
     sync.executarPush();
     relogio.advanceSecs(120);
-    db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+    }
     std::puts("ENVIADO");
     std::fflush(stdout);
   }
@@ -515,26 +534,36 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
     QVariantMap row{
         {"id", id}, {"codigo_interno", id}, {"descricao", id}, {"criado_em", agora}, {"atualizado_em", agora}};
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) row.insert(it.key(), it.value());
-    db_->insert("produtos", row);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("produtos", row);
+    }
   };
   produto("p-vivo", {{"version", "3"}});
   produto("p-morto", {{"deletado_em", "2026-02-01T10:00:00.000Z"}});
   for (const char* st : {"SYNCED", "LOCAL_ONLY"}) {
-    db_->insert("product_images", {{"id", QString("img-") + st},
-                                   {"uuid", QString("u-") + st},
-                                   {"product_id", "p-vivo"},
-                                   {"file_name", "a.jpg"},
-                                   {"relative_path", "a.jpg"},
-                                   {"sync_status", st},
-                                   {"criado_em", agora},
-                                   {"atualizado_em", agora}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("product_images", {{"id", QString("img-") + st},
+                                     {"uuid", QString("u-") + st},
+                                     {"product_id", "p-vivo"},
+                                     {"file_name", "a.jpg"},
+                                     {"relative_path", "a.jpg"},
+                                     {"sync_status", st},
+                                     {"criado_em", agora},
+                                     {"atualizado_em", agora}});
+    }
   }
-  db_->insert("vendas", {{"id", "v-1"},
-                         {"numero_venda", "000123"},
-                         {"data_hora", agora},
-                         {"subtotal_centavos", 875},
-                         {"total_centavos", 875}});
-  for (const char* item : {"vi-1", "vi-2"})
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("vendas", {{"id", "v-1"},
+                           {"numero_venda", "000123"},
+                           {"data_hora", agora},
+                           {"subtotal_centavos", 875},
+                           {"total_centavos", 875}});
+  }
+  for (const char* item : {"vi-1", "vi-2"}) {
+    const auto preparo = preparoDoTeste();
     db_->insert("venda_itens", {{"id", item},
                                 {"venda_id", "v-1"},
                                 {"produto_id", "p-vivo"},
@@ -543,35 +572,55 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
                                 {"quantidade", 1},
                                 {"preco_unitario_centavos", 1},
                                 {"total_centavos", 1}});
-  db_->insert("venda_pagamentos", {{"id", "vp-1"},
-                                   {"venda_id", "v-1"},
-                                   {"forma_pagamento_nome", "Dinheiro"},
-                                   {"valor_centavos", 875},
-                                   {"valor_recebido_centavos", 875},
-                                   {"data_hora", agora}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("venda_pagamentos", {{"id", "vp-1"},
+                                     {"venda_id", "v-1"},
+                                     {"forma_pagamento_nome", "Dinheiro"},
+                                     {"valor_centavos", 875},
+                                     {"valor_recebido_centavos", 875},
+                                     {"data_hora", agora}});
+  }
   // the cart being typed and a held one are no change of this terminal's to send
-  for (const char* st : {"EM_ABERTO", "SUSPENSA"})
+  for (const char* st : {"EM_ABERTO", "SUSPENSA"}) {
+    const auto preparo = preparoDoTeste();
     db_->insert("vendas", {{"id", QString("v-") + st},
                            {"numero_venda", QString("N-") + st},
                            {"status", st},
                            {"data_hora", agora},
                            {"subtotal_centavos", 100},
                            {"total_centavos", 100}});
+  }
   // a row already queued under its sync id is not queued again under its id
-  db_->insert("clientes", {{"id", "cli-local"}, {"sync_id", "cli-sync"}, {"nome", "Ana"}, {"criado_em", agora}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("clientes", {{"id", "cli-local"}, {"sync_id", "cli-sync"}, {"nome", "Ana"}, {"criado_em", agora}});
+  }
   // a row received from the server, recorded under its sync id, is the server's; an event of
   // another table under the same id says nothing of this one's row
-  db_->insert("clientes",
-              {{"id", "cli-recebido"}, {"sync_id", "cli-recebido-sync"}, {"nome", "Bia"}, {"criado_em", agora}});
-  db_->insert("clientes", {{"id", "cli-homonimo"}, {"nome", "Caio"}, {"criado_em", agora}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("clientes",
+                {{"id", "cli-recebido"}, {"sync_id", "cli-recebido-sync"}, {"nome", "Bia"}, {"criado_em", agora}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("clientes", {{"id", "cli-homonimo"}, {"nome", "Caio"}, {"criado_em", agora}});
+  }
   for (const auto& [evento, entidade, id] :
-       {std::tuple{"ev-1", "clientes", "cli-recebido-sync"}, std::tuple{"ev-2", "categorias", "cli-homonimo"}})
+       {std::tuple{"ev-1", "clientes", "cli-recebido-sync"}, std::tuple{"ev-2", "categorias", "cli-homonimo"}}) {
+    const auto preparo = preparoDoTeste();
     db_->insert("sync_processed_events", {{"event_id", evento},
                                           {"entity", entidade},
                                           {"entity_id", id},
                                           {"operation", "INSERT"},
                                           {"processed_at", agora}});
-  db_->execute("DELETE FROM sync_outbox");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+  }
   alterar("clientes", "cli-sync", "INSERT", {{"sync_id", "cli-sync"}});
 
   const int n = sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
@@ -611,7 +660,10 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
   while (contar("SELECT COUNT(*) FROM sync_outbox WHERE status = 'PENDING'") > 0) ASSERT_TRUE(sync_->executarPush());
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 0);
   // a held sale finished by a writer that did not queue it is a sale like any other
-  db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA' AND status <> 'FINALIZADA'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE vendas SET status = 'FINALIZADA' WHERE id = 'v-SUSPENSA' AND status <> 'FINALIZADA'");
+  }
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 1);
   EXPECT_EQ(entrada("v-SUSPENSA").value("operation"), "INSERT");
 }
@@ -621,20 +673,33 @@ TEST_F(SyncPushTest, TheScanQueuesRowsThatNeverReachedTheOutboxOnce) {
 // narrowed look-up takes.
 TEST_F(SyncPushTest, TheScanFindsTheFewRowsNeverQueuedAmongManyAndAWholeBacklog) {
   sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);  // the seeded rows
-  db_->execute(
-      "INSERT INTO clientes (id, sync_id, nome, criado_em) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-      "FROM n WHERE i < 3000) SELECT printf('cli-%05d', i), printf('cli-%05d', i), 'Cliente', '2026-01-01' FROM n");
-  db_->execute(
-      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) SELECT 'ob-' || id, "
-      "'clientes', id, 'INSERT', '{}', 'SYNCED', '2026-01-01' FROM clientes WHERE id LIKE 'cli-%'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO clientes (id, sync_id, nome, criado_em) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+        "FROM n WHERE i < 3000) SELECT printf('cli-%05d', i), printf('cli-%05d', i), 'Cliente', '2026-01-01' FROM n");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) SELECT 'ob-' || id, "
+        "'clientes', id, 'INSERT', '{}', 'SYNCED', '2026-01-01' FROM clientes WHERE id LIKE 'cli-%'");
+  }
   // the new ones sort before, between and after the queued keys
   const QStringList novos{"cli-00000", "cli-01500x", "cli-99999", "forn-mesmo-id"};
-  for (const QString& id : novos) db_->insert("clientes", {{"id", id}, {"nome", "Novo"}, {"criado_em", "2026-01-02"}});
+  {
+    const auto preparo = preparoDoTeste();
+    for (const QString& id : novos)
+      db_->insert("clientes", {{"id", id}, {"nome", "Novo"}, {"criado_em", "2026-01-02"}});
+  }
   alterar("fornecedores", "forn-mesmo-id", "INSERT", {{"id", "forn-mesmo-id"}});
-  db_->execute(
-      "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) WITH RECURSIVE n(i) AS "
-      "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) SELECT printf('prod-%04d', i), printf('P%04d', i), "
-      "'Item', '2026-01-01', '2026-01-01' FROM n");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        "INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) WITH RECURSIVE n(i) AS "
+        "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 700) SELECT printf('prod-%04d', i), printf('P%04d', i), "
+        "'Item', '2026-01-01', '2026-01-01' FROM n");
+  }
   const qint64 antes = contar("SELECT COUNT(*) FROM sync_outbox");
 
   EXPECT_EQ(sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_), 704);
@@ -662,7 +727,10 @@ TEST_F(SyncPushTest, RegistrationAndPairingKeepTheirTokensEncryptedAndOutOfEvery
                                  {"filial_token", "f0e9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a3f2e1"},
                                  {"dados", QVariantMap{{"zip_code", "01001000"}, {"city", "São Paulo"}}}}}}});
   const QString tenant = SyncService::formatarTenantId("12.345.678/0001-90");
-  cfg_->set("last_server_cursor", "57");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("last_server_cursor", "57");
+  }
   // assertions only after the capture ends: a failure message must reach the console
   CapturaSaida captura(dir_.filePath("saida.txt"));
   const bool registrou = sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", tenant, "Loja");
@@ -802,7 +870,10 @@ TEST_F(SyncPushTest, CompaniesWhoseCnpjsDifferOnlyInLettersAreTwoTenantsKeptApar
   QTemporaryDir outro;
   auto db2 = DatabaseHelper::openLocal(outro.filePath("pdv.db"));
   DatabaseMigrations::ensureColumnsExist(*db2, true);
-  ConfiguracaoRepository(db2).set("saas_api_url", servidor_->baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db2).set("saas_api_url", servidor_->baseUrl());
+  }
   auto sync2 = novoServico(db2);
   ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa A", "STORE-001", a, "A"));
   ASSERT_TRUE(sync2->registrarTerminal("0b4f8c2e-1d2a-4c3b-9e8f-7a6b5c4d3e2f", "Caixa B", "STORE-001", b, "B"));

@@ -30,6 +30,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -53,21 +54,30 @@ class SyncRamosTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     // the service vertical's and the cancellation's tables come with their own features
-    db_->execute(
-        "CREATE TABLE IF NOT EXISTS servicos (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, codigo_interno "
-        "TEXT, descricao TEXT, descricao_completa TEXT, unidade TEXT, valor_padrao_centavos INTEGER, "
-        "codigo_lista_servico TEXT, codigo_tributacao_nacional TEXT, codigo_tributacao_municipal TEXT, aliquota_iss "
-        "REAL, iss_retido_padrao INTEGER, ativo INTEGER, criado_em TEXT, atualizado_em TEXT, deletado_em TEXT)");
-    db_->execute(
-        "CREATE TABLE IF NOT EXISTS nfse (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, filial_id TEXT, dps_id "
-        "TEXT, chave_acesso TEXT, numero_nfse INTEGER, codigo_verificacao TEXT, data_emissao TEXT, competencia TEXT, "
-        "ambiente TEXT, status TEXT, link_danfse TEXT, link_qrcode TEXT, xml_nfse TEXT, danfse_pdf BLOB, "
-        "conta_receber_id TEXT, criado_em TEXT, atualizado_em TEXT)");
-    db_->execute(
-        "CREATE TABLE IF NOT EXISTS nfse_eventos (id TEXT PRIMARY KEY, sync_id TEXT, nfse_id TEXT, tipo_evento TEXT, "
-        "descricao_evento TEXT, sequencia_evento INTEGER, data_evento TEXT, codigo_motivo TEXT, justificativa TEXT, "
-        "chave_substituta TEXT, protocolo TEXT, status_evento TEXT, codigo_retorno TEXT, mensagem_retorno TEXT, "
-        "xml_envio TEXT, xml_retorno TEXT, criado_em TEXT)");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "CREATE TABLE IF NOT EXISTS servicos (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, codigo_interno "
+          "TEXT, descricao TEXT, descricao_completa TEXT, unidade TEXT, valor_padrao_centavos INTEGER, "
+          "codigo_lista_servico TEXT, codigo_tributacao_nacional TEXT, codigo_tributacao_municipal TEXT, aliquota_iss "
+          "REAL, iss_retido_padrao INTEGER, ativo INTEGER, criado_em TEXT, atualizado_em TEXT, deletado_em TEXT)");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "CREATE TABLE IF NOT EXISTS nfse (id TEXT PRIMARY KEY, sync_id TEXT, empresa_id TEXT, filial_id TEXT, dps_id "
+          "TEXT, chave_acesso TEXT, numero_nfse INTEGER, codigo_verificacao TEXT, data_emissao TEXT, competencia TEXT, "
+          "ambiente TEXT, status TEXT, link_danfse TEXT, link_qrcode TEXT, xml_nfse TEXT, danfse_pdf BLOB, "
+          "conta_receber_id TEXT, criado_em TEXT, atualizado_em TEXT)");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "CREATE TABLE IF NOT EXISTS nfse_eventos (id TEXT PRIMARY KEY, sync_id TEXT, nfse_id TEXT, tipo_evento TEXT, "
+          "descricao_evento TEXT, sequencia_evento INTEGER, data_evento TEXT, codigo_motivo TEXT, justificativa TEXT, "
+          "chave_substituta TEXT, protocolo TEXT, status_evento TEXT, codigo_retorno TEXT, mensagem_retorno TEXT, "
+          "xml_envio TEXT, xml_retorno TEXT, criado_em TEXT)");
+    }
     sync_ = std::make_unique<SyncService>(db_);
     sync_->carregarContextoLocal();
     ProdutoMidiaDownloader::setInstance(&downloader_);
@@ -101,13 +111,16 @@ class SyncRamosTest : public ::testing::Test {
   }
   QString novaVenda(const QString& status) {
     const QString id = UuidUtil::v7();
-    db_->insert("vendas", {{"id", id},
-                           {"sync_id", id},
-                           {"numero_venda", id.right(8)},
-                           {"status", status},
-                           {"subtotal_centavos", 1000},
-                           {"total_centavos", 1000},
-                           {"data_hora", "2026-12-01T10:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("vendas", {{"id", id},
+                             {"sync_id", id},
+                             {"numero_venda", id.right(8)},
+                             {"status", status},
+                             {"subtotal_centavos", 1000},
+                             {"total_centavos", 1000},
+                             {"data_hora", "2026-12-01T10:00:00.000Z"}});
+    }
     return id;
   }
 
@@ -185,14 +198,17 @@ TEST_F(SyncRamosTest, APackagingWaitsForItsProductAndADeletedMethodMatchedByName
   EXPECT_TRUE(linha("produto_embalagens", "emb-1").isEmpty());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 0);
 
-  db_->insert("produtos", {{"id", "prod-novo"},
-                           {"sync_id", "prod-novo"},
-                           {"codigo_interno", "PN1"},
-                           {"descricao", "Refrigerante"},
-                           {"preco_venda_centavos", 500},
-                           {"estoque", 1.0},
-                           {"criado_em", "2026-12-01T10:00:00.000Z"},
-                           {"atualizado_em", "2026-12-01T10:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("produtos", {{"id", "prod-novo"},
+                             {"sync_id", "prod-novo"},
+                             {"codigo_interno", "PN1"},
+                             {"descricao", "Refrigerante"},
+                             {"preco_venda_centavos", 500},
+                             {"estoque", 1.0},
+                             {"criado_em", "2026-12-01T10:00:00.000Z"},
+                             {"atualizado_em", "2026-12-01T10:00:00.000Z"}});
+  }
   pagina({mudanca("product_package", "emb-1", "INSERT", embalagem, evento)});  // the same event again
   const DbRow e = linha("produto_embalagens", "emb-1");
   ASSERT_FALSE(e.isEmpty());
@@ -319,16 +335,28 @@ TEST_F(SyncRamosTest, APulledSaleKeepsEveryColumnTheSenderHad) {
 // the rest of the page is applied, the cursor moves on, and nothing of a refused one is
 // written (a sale refused for its number brings none of its lines).
 TEST_F(SyncRamosTest, ChangesThatCannotBePlacedAreRefusedWithTheirIdentityAndThePageGoesOn) {
-  sync_->definirContextoEmpresa(QStringLiteral("12.345.678/0001-90"), DescarteNaoEnviados::permitir);
+  {
+    const auto preparo = preparoDoTeste();
+    sync_->definirContextoEmpresa(QStringLiteral("12.345.678/0001-90"), DescarteNaoEnviados::permitir);
+  }
   const QString tenant = sync_->tenantId();
   ASSERT_FALSE(tenant.isEmpty());
   // the number 000150 this terminal gave from its own block
   db_->transaction([&](DatabaseTransaction& tx) {
-    NumeracaoVendas::registrarFaixa(tx, tenant, 100, 199);
-    tx.rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = 151");
+    {
+      const auto preparo = preparoDoTeste();
+      NumeracaoVendas::registrarFaixa(tx, tenant, 100, 199);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      tx.rawUpdate("UPDATE vendas_numeracao_faixas SET proximo = 151");
+    }
   });
   const QString propria = novaVenda("FINALIZADA");
-  db_->rawUpdate("UPDATE vendas SET numero_venda = '000150' WHERE id = ?", {propria});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE vendas SET numero_venda = '000150' WHERE id = ?", {propria});
+  }
 
   struct Caso {
     const char* nome;
@@ -603,16 +631,19 @@ namespace {
 // access) nor a plain password, and one without a hash keeps the local hash.
 TEST_F(SyncRamosTest, APulledUserWritesOnlyWhatAUserFromTheServerCarries) {
   const QString hashLocal = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$bG9jYWw$aGFzaGxvY2Fs");
-  db_->insert("usuarios", {{"id", "u-local"},
-                           {"nome", "Caixa Local"},
-                           {"login", "caixa"},
-                           {"senha", ""},
-                           {"cargo", "Operador de Caixa"},
-                           {"permissoes_json", "{}"},
-                           {"criado_em", "2026-12-01T10:00:00.000Z"},
-                           {"password_hash", hashLocal},
-                           {"tentativas_login_falhas", 4},
-                           {"bloqueado_ate", "2099-01-01T00:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("usuarios", {{"id", "u-local"},
+                             {"nome", "Caixa Local"},
+                             {"login", "caixa"},
+                             {"senha", ""},
+                             {"cargo", "Operador de Caixa"},
+                             {"permissoes_json", "{}"},
+                             {"criado_em", "2026-12-01T10:00:00.000Z"},
+                             {"password_hash", hashLocal},
+                             {"tentativas_login_falhas", 4},
+                             {"bloqueado_ate", "2099-01-01T00:00:00.000Z"}});
+  }
   const QString hashNovo = QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$bm92bw$aGFzaG5vdm8");
   pagina({mudanca("usuarios", "u-local", "UPDATE",
                   {{"nome", "Caixa Renomeado"},
@@ -725,14 +756,26 @@ TEST_F(SyncRamosTest, AnAccountEditNeitherCarriesNorOverwritesABalance) {
   conta.tipo = QStringLiteral("BANCO");
   conta.saldoInicialCentavos = conta.saldoAtualCentavos = 100000;
   conta.criadoEm = QDateTime::currentDateTimeUtc();
-  contas.insert(conta);
+  {
+    const auto preparo = preparoDoTeste();
+    contas.insert(conta);
+  }
   const QVariantMap criacao = payload("INSERT");
   EXPECT_EQ(criacao.value("saldo_atual_centavos").toLongLong(), 100000) << "a new account travels with its figures";
-  db_->execute("UPDATE sync_outbox SET status = 'SYNCED'");  // as the push leaves it
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE sync_outbox SET status = 'SYNCED'");  // as the push leaves it
+  }
   // a settlement here moves the balance with no entry of its own
-  db_->execute("UPDATE locais_conta SET saldo_atual_centavos = 175000 WHERE id = 'conta-banco'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE locais_conta SET saldo_atual_centavos = 175000 WHERE id = 'conta-banco'");
+  }
   conta.nome = QStringLiteral("Banco Principal");
-  ASSERT_EQ(contas.update(conta), 1);
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_EQ(contas.update(conta), 1);
+  }
   const QVariantMap edicao = payload("UPDATE");
   ASSERT_FALSE(edicao.isEmpty());
   EXPECT_EQ(edicao.value("nome"), "Banco Principal");
@@ -768,7 +811,10 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
   OutboxDeTeste fila;
   ProdutoModel novo("PERDAS-1", "Farinha 1 kg", 300, 700);
   novo.estoque = 1000;
-  const QString produto = ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  const QString produto = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  }();
   const QString armazem =
       db_->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1 LIMIT 1")
           .value(0)
@@ -808,15 +854,18 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
   gerente.isAdmin = true;
   for (const TipoAjusteEstoque tipo : AjusteEnums::tipos()) {
     const QString nome = AjusteEnums::nome(tipo);
-    db_->insert("motivos_ajuste_estoque", {{"id", "motivo-" + nome},
-                                           {"codigo", "TESTE-" + nome},
-                                           {"descricao", "Motivo " + nome},
-                                           {"tipo", nome},
-                                           {"ativo", 1},
-                                           {"exige_aprovacao", 0},
-                                           {"exige_observacao", 0},
-                                           {"exige_lote", 0},
-                                           {"criado_em", "2026-01-01T00:00:00"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("motivos_ajuste_estoque", {{"id", "motivo-" + nome},
+                                             {"codigo", "TESTE-" + nome},
+                                             {"descricao", "Motivo " + nome},
+                                             {"tipo", nome},
+                                             {"ativo", 1},
+                                             {"exige_aprovacao", 0},
+                                             {"exige_observacao", 0},
+                                             {"exige_lote", 0},
+                                             {"criado_em", "2026-01-01T00:00:00"}});
+    }
     AjusteEstoqueRepository ajustes(db_, fila);
     RegistroAjusteEstoque r;
     r.armazemId = armazem;
@@ -832,7 +881,10 @@ TEST_F(SyncRamosTest, EveryStockKindTheWritersStoreMovesPulledStockAsItMovedTheW
     r.itens = {item};
     fila.entradas.clear();
     const double antes = estoque();
-    ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
+    }
     const double mudanca = estoque() - antes;
     EXPECT_DOUBLE_EQ(std::fabs(mudanca), 3.0) << nome.toStdString();
     QVariantMap linha;
@@ -907,7 +959,10 @@ TEST_F(SyncRamosTest, APulledMovementKeepsItsWritersUserAndAnOlderPeersRowHasNon
   OutboxDeTeste fila;
   ProdutoModel novo("USU-1", "Sal 1 kg", 300, 500);
   novo.estoque = 10;
-  const QString produto = ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  const QString produto = [&] {
+    const auto preparo = preparoDoTeste();
+    return ProdutoRepository(db_, fila).insert(novo, QStringLiteral("filial-matriz"));
+  }();
   AuditContext::setUsuario(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
                            QStringLiteral("u-local"), QStringLiteral("Operador Local"));
   struct Caso {

@@ -33,6 +33,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ class SyncRessincronizacaoTest : public ::testing::Test {
     t->sync->definirTemposLimite(tempos);
     t->sync->usarCircuitBreaker(&breaker_);
     t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
-    t->sync->definirContextoEmpresa(kCnpjResync, DescarteNaoEnviados::permitir);
+    {
+      const auto preparo = preparoDoTeste();
+      t->sync->definirContextoEmpresa(kCnpjResync, DescarteNaoEnviados::permitir);
+    }
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001",
                                            SyncService::formatarTenantId(kCnpjResync), "Loja"))
         << t->sync->logs().join('\n').toStdString();
@@ -126,22 +130,33 @@ class SyncRessincronizacaoTest : public ::testing::Test {
   static QString venda(TerminalResync& a, QString* produtoId = nullptr) {
     CategoriaModel categoria;
     categoria.nome = "Padaria do Teste " + UuidUtil::v4().left(6);
-    CategoriaRepository(a.db, *a.fila).insert(categoria);
+    {
+      const auto preparo = preparoDoTeste();
+      CategoriaRepository(a.db, *a.fila).insert(categoria);
+    }
     const QString categoriaId =
         a.db->rawQuery("SELECT id FROM categorias WHERE nome = ?", {categoria.nome}).value(0).value("id").toString();
     ProdutoModel produto("PAO-" + UuidUtil::v4().left(6), "Pão francês", 50, 90);
     produto.estoque = 100;
     produto.categoriaId = categoriaId;
-    const QString pid = ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+    const QString pid = [&] {
+      const auto preparo = preparoDoTeste();
+      return ProdutoRepository(a.db, *a.fila).insert(produto, QStringLiteral("filial-matriz"));
+    }();
     if (produtoId) *produtoId = pid;
     ClienteModel cliente;
     cliente.definirIdentidade(UuidUtil::v7(), {});
     cliente.nome = "Ana Souza";
-    ClienteRepository(a.db, *a.fila).insert(cliente);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a.db, *a.fila).insert(cliente);
+    }
     CaixaRepository caixas(a.db, *a.fila);
     std::optional<CaixaModel> caixa = caixas.getCaixaAberto();
-    if (!caixa)
+    if (!caixa) {
+      const auto preparo = preparoDoTeste();
       caixa = caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    }
     VendaRepository::Dependencias dep;
     dep.database = a.db;
     dep.outbox = a.fila.get();
@@ -156,6 +171,7 @@ class SyncRessincronizacaoTest : public ::testing::Test {
     v.itens = {item};
     v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 270;
     v.caixaId = caixa->id;
+    const auto preparo = preparoDoTeste();
     return VendaRepository(dep).finalizarVenda(v, false).id;
   }
   void empurrarTudo(TerminalResync& a) {
@@ -205,13 +221,22 @@ TEST_F(SyncRessincronizacaoTest, EmptiesTheBusinessTablesAndReloadsTheCompanyWit
 
   TerminalResync& b = terminal("b");
   // B's own rows: a product and a sale the server never had, an acknowledged outbox entry
-  b.db->execute(
-      "INSERT INTO produtos (id, codigo_interno, descricao, preco_venda_centavos, estoque, criado_em, "
-      "atualizado_em) VALUES ('p-so-aqui', 'LOCAL-1', 'Só aqui', 100, 5, '2026-01-01', '2026-01-01')");
-  b.db->execute(
-      "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) VALUES "
-      "('o-1', 'produtos', 'p-so-aqui', 'INSERT', '{}', 'SYNCED', '2026-01-01')");
-  ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO produtos (id, codigo_interno, descricao, preco_venda_centavos, estoque, criado_em, "
+        "atualizado_em) VALUES ('p-so-aqui', 'LOCAL-1', 'Só aqui', 100, 5, '2026-01-01', '2026-01-01')");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO sync_outbox (id, entity, entity_id, operation, payload, status, created_at) VALUES "
+        "('o-1', 'produtos', 'p-so-aqui', 'INSERT', '{}', 'SYNCED', '2026-01-01')");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  }
   const int recebidos = b.sync->totalRecebidos();
 
   b.sync->limparERessincronizarPorCnpj();
@@ -287,14 +312,18 @@ TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
   auto suprimento = [](TerminalResync& t, qint64 valor) {
     CaixaRepository caixas(t.db, *t.fila);
     std::optional<CaixaModel> caixa = caixas.getCaixaAberto();
-    if (!caixa) caixa = caixas.abrirCaixa(5000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    if (!caixa)
+      caixa = caixas.abrirCaixa(5000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
     MovimentacaoCaixaModel m;
     m.id = UuidUtil::v7();
     m.caixaId = caixa->id;
     m.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
     m.valorCentavos = valor;
     m.descricao = "Suprimento";
-    caixas.addMovimentacao(m);
+    {
+      const auto preparo = preparoDoTeste();
+      caixas.addMovimentacao(m);
+    }
   };
   suprimento(a, 700);
   empurrarTudo(a);
@@ -335,7 +364,10 @@ TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilThei
   venda(b);  // a sale of B not yet sent
   const qint64 pendentes = contar(b, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'");
   ASSERT_GT(pendentes, 0);
-  ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  }
   const auto antes = contagens(b);
   const QStringList vendasAntes = linhas(b, "SELECT id, total_centavos FROM vendas ORDER BY id");
 
@@ -354,9 +386,12 @@ TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilThei
 
   // a dead letter alone is an unsent change too
   empurrarTudo(b);
-  b.db->execute(
-      "INSERT INTO sync_dead_letter (id, event_id, entity, entity_id, operation, payload, attempts, failed_at, "
-      "error_reason) VALUES ('dl-1', 'ev-1', 'clientes', 'c-x', 'UPDATE', '{}', 10, '2026-01-01', 'recusada')");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO sync_dead_letter (id, event_id, entity, entity_id, operation, payload, attempts, failed_at, "
+        "error_reason) VALUES ('dl-1', 'ev-1', 'clientes', 'c-x', 'UPDATE', '{}', 10, '2026-01-01', 'recusada')");
+  }
   EXPECT_THROW(b.sync->limparERessincronizarPorCnpj(), AppException);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_dead_letter"), 1);
 
@@ -372,14 +407,20 @@ TEST_F(SyncRessincronizacaoTest, ATableThatCannotBeEmptiedTakesTheWholeClearBack
   TerminalResync& b = terminal("b");
   venda(b);
   empurrarTudo(b);
-  ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
+  }
   const auto antes = contagens(b);
   ASSERT_GT(antes.value("vendas"), 0);
   ASSERT_GT(antes.value("sync_outbox"), 0);
   // the customers come after the sales, the products and the outbox in the clear
-  b.db->execute(
-      "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON clientes BEGIN "
-      "SELECT RAISE(ABORT, 'exclusão recusada pelo teste'); END");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "CREATE TRIGGER recusa_exclusao BEFORE DELETE ON clientes BEGIN "
+        "SELECT RAISE(ABORT, 'exclusão recusada pelo teste'); END");
+  }
   const SyncStatusState statusAntes = b.sync->status();
 
   try {
@@ -423,18 +464,27 @@ TEST_F(SyncRessincronizacaoTest, ARefusedLoadFallsBackToOneCycleThatPullsFromThe
 TEST_F(SyncRessincronizacaoTest, TheLoadMapsEachListAsTheServerSendsIt) {
   TerminalResync& b = terminal("b");
   // local rows the answer meets
-  b.db->execute(
-      "INSERT INTO categorias (id, nome, criado_em, atualizado_em) VALUES ('cat-antiga', 'Antiga', "
-      "'2026-01-01', '2026-01-01')");
-  b.db->execute(
-      "INSERT INTO produtos (id, codigo_interno, codigo_barras, descricao, categoria_id, "
-      "preco_venda_centavos, estoque, criado_em, atualizado_em) VALUES ('p-local', 'L-1', '7890001', 'Café', "
-      "'cat-antiga', 800, 12.5, '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO categorias (id, nome, criado_em, atualizado_em) VALUES ('cat-antiga', 'Antiga', "
+        "'2026-01-01', '2026-01-01')");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO produtos (id, codigo_interno, codigo_barras, descricao, categoria_id, "
+        "preco_venda_centavos, estoque, criado_em, atualizado_em) VALUES ('p-local', 'L-1', '7890001', 'Café', "
+        "'cat-antiga', 800, 12.5, '2026-01-01', '2026-01-01')");
+  }
   const QString padrao = ClientePadraoService(b.db).ensureClientePadrao().id;
-  b.db->execute(
-      "INSERT INTO usuarios (id, nome, login, senha, password_hash, cargo, is_admin, ativo, permissoes_json, "
-      "criado_em) VALUES ('u-local', 'Gerente', 'gerente', '', '$argon2id$local', 'Gerente', 0, 1, '{}', "
-      "'2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->execute(
+        "INSERT INTO usuarios (id, nome, login, senha, password_hash, cargo, is_admin, ativo, permissoes_json, "
+        "criado_em) VALUES ('u-local', 'Gerente', 'gerente', '', '$argon2id$local', 'Gerente', 0, 1, '{}', "
+        "'2026-01-01')");
+  }
   const QString cifrado = CredentialEncryptionService::instance().encrypt(
       "APP-ja-cifrado", PagamentoIntegracaoRepository::contexto("mp_access_token", "pi-2"));
   const QVariantMap item{{"product_id", "p-local"}, {"quantity", 2}, {"unit_price_cents", 900}, {"total_cents", 1800}};
@@ -561,7 +611,10 @@ TEST_F(SyncRessincronizacaoTest, AnAnswerThatIsNotALoadWritesNoCursorAndSaysWhy)
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
-    ConfiguracaoRepository(b.db).set("last_server_cursor", "5");
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(b.db).set("last_server_cursor", "5");
+    }
     b.sync->limparLogs();
     proximaCarga(c.corpo, c.status, c.status == 200 && c.corpo.startsWith('<') ? "text/html" : "application/json");
     EXPECT_EQ(b.sync->executarBootstrap(), c.ok);

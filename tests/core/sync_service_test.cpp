@@ -25,6 +25,7 @@
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -40,8 +41,11 @@ class SyncServiceTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase("frase-de-teste-desta-instalacao");
     db_ = BancoModelo::abrirCriadoComColunas(dir_.filePath("pdv.db"));
     cfg_ = std::make_unique<ConfiguracaoRepository>(db_);
-    for (const char* k : {"saas_tenant_id", "cnpj_cpf", "saas_device_id", "local_terminal_device_id", "saas_store_id"})
+    for (const char* k :
+         {"saas_tenant_id", "cnpj_cpf", "saas_device_id", "local_terminal_device_id", "saas_store_id"}) {
+      const auto preparo = preparoDoTeste();
       db_->remove("configuracoes", "chave = ?", {QString::fromLatin1(k)});
+    }
   }
   void TearDown() override {
     QSettings().remove(DispositivoLocal::kChavePreferencia);
@@ -59,14 +63,17 @@ class SyncServiceTest : public ::testing::Test {
     return db_->firstIntValue("SELECT COUNT(*) FROM configuracoes WHERE chave = ?", {QString::fromLatin1(k)}) > 0;
   }
   void pendente(const QString& id, const QString& status = QStringLiteral("PENDING")) {
-    db_->insert("sync_outbox", {{"id", id},
-                                {"tenant_id", "TENANT-12345678000190"},
-                                {"entity", "clientes"},
-                                {"entity_id", id},
-                                {"operation", "UPDATE"},
-                                {"payload", "{}"},
-                                {"status", status},
-                                {"created_at", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert("sync_outbox", {{"id", id},
+                                  {"tenant_id", "TENANT-12345678000190"},
+                                  {"entity", "clientes"},
+                                  {"entity_id", id},
+                                  {"operation", "UPDATE"},
+                                  {"payload", "{}"},
+                                  {"status", status},
+                                  {"created_at", "2026-01-01T00:00:00.000Z"}});
+    }
   }
   qint64 linhas(const char* table) {
     return db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(table))).value_or(-1);
@@ -93,9 +100,18 @@ TEST_F(SyncServiceTest, TenantComesFromTheSettingsThenTheCnpjThenTheDevice) {
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.salvo ? c.salvo : "(ausente)");
-    db_->remove("configuracoes", "chave = 'saas_tenant_id'");
-    if (c.salvo) cfg_->set("saas_tenant_id", c.salvo);
-    cfg_->set("cnpj_cpf", c.cnpj);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->remove("configuracoes", "chave = 'saas_tenant_id'");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      if (c.salvo) cfg_->set("saas_tenant_id", c.salvo);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("cnpj_cpf", c.cnpj);
+    }
     auto s = carregado();
     const QString esperado = QString::fromLatin1(c.esperado) == "*" ? "tenant-" + s->deviceId() : c.esperado;
     EXPECT_EQ(s->tenantId(), esperado);
@@ -126,14 +142,20 @@ TEST_F(SyncServiceTest, DeviceIdIsMadeFirstAndAProvisionalTenantComesBack) {
 
 TEST_F(SyncServiceTest, DeviceIdBelongsToThisMachine) {
   // an installation from before keeps the id the server knows, in lower case, text untouched
-  cfg_->set("saas_device_id", kUuidA.toUpper());
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_device_id", kUuidA.toUpper());
+  }
   auto s = carregado();
   EXPECT_EQ(s->deviceId(), kUuidA);
   EXPECT_EQ(setting("saas_device_id"), kUuidA.toUpper());
   EXPECT_EQ(QSettings().value(DispositivoLocal::kChavePreferencia).toString(), kUuidA);
 
   // the machine's own id wins over what the file says, and the file follows it
-  cfg_->set("saas_device_id", "DEVICE-001");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_device_id", "DEVICE-001");
+  }
   s = carregado();
   EXPECT_EQ(s->deviceId(), kUuidA);
   EXPECT_EQ(setting("saas_device_id"), kUuidA);
@@ -141,7 +163,10 @@ TEST_F(SyncServiceTest, DeviceIdBelongsToThisMachine) {
 
   // a stored id that is not a UUID is replaced on a machine without one
   QSettings().remove(DispositivoLocal::kChavePreferencia);
-  cfg_->set("saas_device_id", "DEVICE-001");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_device_id", "DEVICE-001");
+  }
   s = carregado();
   EXPECT_NE(s->deviceId(), kUuidA);
   EXPECT_TRUE(DispositivoLocal::ehUuid(s->deviceId()));
@@ -149,10 +174,22 @@ TEST_F(SyncServiceTest, DeviceIdBelongsToThisMachine) {
 }
 
 TEST_F(SyncServiceTest, RequestHeadersCarryTheClearTokenThatNoLogLineShows) {
-  cfg_->set("saas_terminal_token", "tok-terminal-secreto");
-  cfg_->set("saas_token", "tok-legado-secreto");
-  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
-  cfg_->set("saas_store_id", "LOJA-2");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_terminal_token", "tok-terminal-secreto");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_token", "tok-legado-secreto");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("saas_store_id", "LOJA-2");
+  }
   const QString bruto = db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = 'saas_terminal_token'")
                             .first()
                             .value("valor")
@@ -175,11 +212,17 @@ TEST_F(SyncServiceTest, RequestHeadersCarryTheClearTokenThatNoLogLineShows) {
   for (const SyncLogItem& i : s->itensLog()) EXPECT_FALSE(i.detalhes.contains("tok-")) << i.detalhes.toStdString();
 
   // the older token only when the terminal has none; neither: no header at all
-  db_->remove("configuracoes", "chave = 'saas_terminal_token'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->remove("configuracoes", "chave = 'saas_terminal_token'");
+  }
   s = carregado();
   EXPECT_EQ(s->buildHeaders()[5],
             std::make_pair(QStringLiteral("Authorization"), QStringLiteral("Bearer tok-legado-secreto")));
-  db_->remove("configuracoes", "chave = 'saas_token'");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->remove("configuracoes", "chave = 'saas_token'");
+  }
   s = carregado();
   for (const auto& [k, v] : s->buildHeaders()) EXPECT_NE(k, "Authorization");
 }
@@ -187,8 +230,14 @@ TEST_F(SyncServiceTest, RequestHeadersCarryTheClearTokenThatNoLogLineShows) {
 // ---- company switch -------------------------------------------------------------------
 
 TEST_F(SyncServiceTest, TenantChangeNeverDropsUnsentChangesWithoutPermission) {
-  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
-  cfg_->set("last_server_cursor", "812");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("last_server_cursor", "812");
+  }
   auto s = carregado();
   pendente("p1");
   pendente("p2");
@@ -211,16 +260,22 @@ TEST_F(SyncServiceTest, TenantChangeNeverDropsUnsentChangesWithoutPermission) {
   EXPECT_EQ(setting("saas_tenant_id"), "TENANT-12345678000190");
 
   // a dead letter alone still holds the switch
-  db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
-  db_->insert("sync_dead_letter", {{"id", "d1"},
-                                   {"event_id", "d1"},
-                                   {"entity", "clientes"},
-                                   {"entity_id", "c1"},
-                                   {"operation", "UPDATE"},
-                                   {"payload", "{}"},
-                                   {"attempts", 10},
-                                   {"failed_at", "2026-01-01T00:00:00Z"},
-                                   {"error_reason", "HTTP 500"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate("UPDATE sync_outbox SET status = 'SYNCED'");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("sync_dead_letter", {{"id", "d1"},
+                                     {"event_id", "d1"},
+                                     {"entity", "clientes"},
+                                     {"entity_id", "c1"},
+                                     {"operation", "UPDATE"},
+                                     {"payload", "{}"},
+                                     {"attempts", 10},
+                                     {"failed_at", "2026-01-01T00:00:00Z"},
+                                     {"error_reason", "HTTP 500"}});
+  }
   EXPECT_THROW(s->definirContextoEmpresa("99.888.777/0001-66"), AppException);
 
   s->definirContextoEmpresa("99.888.777/0001-66", DescarteNaoEnviados::permitir);
@@ -241,8 +296,14 @@ TEST_F(SyncServiceTest, AcknowledgedRowsOrAProvisionalTenantLetTheSwitchClearThe
                {"00.000.000/0000-00", "ERROR"}};  // the demonstration company
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.cnpj);
-    cfg_->set("cnpj_cpf", c.cnpj);
-    cfg_->set("last_server_cursor", "55");
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("cnpj_cpf", c.cnpj);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->set("last_server_cursor", "55");
+    }
     auto s = carregado();
     pendente("x1", c.status);
     s->definirContextoEmpresa("99888777000166");
@@ -253,15 +314,24 @@ TEST_F(SyncServiceTest, AcknowledgedRowsOrAProvisionalTenantLetTheSwitchClearThe
     s->definirContextoEmpresa("   ");
     EXPECT_EQ(s->tenantId(), "TENANT-99888777000166");
     EXPECT_EQ(linhas("sync_outbox"), 1);
-    db_->remove("sync_outbox");
-    db_->remove("configuracoes", "chave = 'saas_tenant_id'");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->remove("sync_outbox");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->remove("configuracoes", "chave = 'saas_tenant_id'");
+    }
   }
 }
 
 // ---- outbox -------------------------------------------------------------------------
 
 TEST_F(SyncServiceTest, OutboxEntriesRideTheWritersTransaction) {
-  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  }
   auto s = carregado();
   EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
     s->adicionarOutbox(tx, "clientes", "c1", "INSERT", {{"nome", "Ana"}});
@@ -300,7 +370,10 @@ TEST_F(SyncServiceTest, OutboxEntriesRideTheWritersTransaction) {
 
   // a payload that cannot be encoded fails the writer's transaction
   EXPECT_THROW(db_->transaction([&](DatabaseTransaction& tx) {
-    tx.insert("clientes", {{"id", "c9"}, {"nome", "Zé"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      tx.insert("clientes", {{"id", "c9"}, {"nome", "Zé"}, {"criado_em", "2026-01-01T00:00:00Z"}});
+    }
     s->adicionarOutbox(tx, "clientes", "c9", "INSERT", {{"limite", qQNaN()}});
   }),
                AppException);
@@ -349,7 +422,10 @@ int guardarContagem(unsigned, void*, void*, void* x) {
 // over the whole queue), never a count over the whole queue per entry, and an entry whose
 // writer rolled back is not counted.
 TEST_F(SyncServiceTest, ThePendingCountFollowsABurstWithOneLookUpByIds) {
-  cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("cnpj_cpf", "12.345.678/0001-90");
+  }
   auto s = carregado();
   pendente("antiga-1");
   pendente("antiga-2", QStringLiteral("ERROR"));

@@ -17,6 +17,7 @@
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -39,8 +40,14 @@ class SyncVersaoEdicaoTest : public ::testing::Test {
   // A row of `tabela` at version 3, made from its declared columns (constraints of other tables
   // are not what this test is about).
   bool criarLinha(const QString& tabela, const QString& id) {
-    db_->execute("PRAGMA foreign_keys = OFF");
-    db_->execute("PRAGMA ignore_check_constraints = ON");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("PRAGMA foreign_keys = OFF");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("PRAGMA ignore_check_constraints = ON");
+    }
     QStringList cols, marcas;
     QVariantList args;
     for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela))) {
@@ -61,8 +68,11 @@ class SyncVersaoEdicaoTest : public ::testing::Test {
       args << v;
     }
     try {
-      db_->rawInsert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marcas.join(',')),
-                     args);
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawInsert(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, cols.join(','), marcas.join(',')),
+                       args);
+      }
     } catch (const std::exception&) {
       return false;
     }
@@ -113,14 +123,20 @@ TEST_F(SyncVersaoEdicaoTest, EveryTwoWayTablesEditGoesOutOneVersionAboveTheOneIt
     // a writer that leaves the version alone: the row as it wrote it, its version as the base
     db_->transaction([&](DatabaseTransaction& tx) {
       const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
-      fila.adicionarOutbox(tx, d.key, id, "UPDATE", r.first(), OutboxPort::versaoDaLinha(r.first()));
+      {
+        const auto preparo = preparoDoTeste();
+        fila.adicionarOutbox(tx, d.key, id, "UPDATE", r.first(), OutboxPort::versaoDaLinha(r.first()));
+      }
     });
     EXPECT_EQ(versaoNaTabela(tabela, id), 4);
     EXPECT_EQ(versaoEnviada(entrada(id)), 4);
     EXPECT_EQ(entrada(id).value("base_version").toLongLong(), 3);
     // one that raised it itself: not raised twice
     db_->transaction([&](DatabaseTransaction& tx) {
-      tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = 5 WHERE id = ?").arg(tabela), {id});
+      {
+        const auto preparo = preparoDoTeste();
+        tx.rawUpdate(QStringLiteral("UPDATE %1 SET version = 5 WHERE id = ?").arg(tabela), {id});
+      }
       const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
       fila.adicionarOutbox(tx, d.key, id, "UPDATE", r.first(), 4);
     });

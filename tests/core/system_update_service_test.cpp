@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -38,10 +39,22 @@ class SystemUpdateServiceTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     servidor_.start();
     ConfiguracaoRepository cfg;
-    cfg.set(QStringLiteral("atualizacao_servidor_url"), servidor_.baseUrl());
-    cfg.set(QStringLiteral("atualizacao_download_url"), servidor_.baseUrl() + QStringLiteral("/site"));
-    cfg.set(QStringLiteral("atualizacao_download_reserva_url"), servidor_.baseUrl() + QStringLiteral("/reserva"));
-    cfg.set(QStringLiteral("atualizacao_chave_publica"), servidor_.chavePublica());
+    {
+      const auto preparo = preparoDoTeste();
+      cfg.set(QStringLiteral("atualizacao_servidor_url"), servidor_.baseUrl());
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg.set(QStringLiteral("atualizacao_download_url"), servidor_.baseUrl() + QStringLiteral("/site"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg.set(QStringLiteral("atualizacao_download_reserva_url"), servidor_.baseUrl() + QStringLiteral("/reserva"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      cfg.set(QStringLiteral("atualizacao_chave_publica"), servidor_.chavePublica());
+    }
     svc().redefinirParaTestes();
     svc().definirProcessosParaTestes({[this](const QString& programa, const QStringList& args, QString* erro) {
                                         iniciados_.append(QStringList{programa} + args);
@@ -133,7 +146,10 @@ TEST(SystemUpdateVersionTest, ComparesPieceByPieceAsNumbers) {
 }
 
 TEST_F(SystemUpdateServiceTest, CheckAppliesTheOfferAndSendsTheTerminal) {
-  ConfiguracaoRepository().set(QStringLiteral("saas_device_id"), QStringLiteral("term 7/A"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(QStringLiteral("saas_device_id"), QStringLiteral("term 7/A"));
+  }
   definirOferta(oferta("pacote"));
   EXPECT_TRUE(verificar(false));
   const auto& e = svc().estado();
@@ -213,7 +229,10 @@ TEST_F(SystemUpdateServiceTest, FailedChecksForTheUserAndInTheBackground) {
   // no answer at all, as at every start without network: the same failure, and no contact counted
   SCOPED_TRACE("sem resposta");
   const std::optional<QDateTime> contato = svc().estado().dataUltimaVerificacao;
-  ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"), QStringLiteral("http://127.0.0.1:1"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"), QStringLiteral("http://127.0.0.1:1"));
+  }
   conferirFalha(true);
   EXPECT_EQ(svc().estado().dataUltimaVerificacao, contato);
 }
@@ -235,8 +254,11 @@ TEST(SystemUpdateAddressTest, PlainHttpOnlyToThisComputer) {
 }
 
 TEST_F(SystemUpdateServiceTest, PlainHttpServerIsRefusedWithoutARequest) {
-  ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"),
-                               QStringLiteral("http://atualizacoes.exemplo.com.br"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(QStringLiteral("atualizacao_servidor_url"),
+                                 QStringLiteral("http://atualizacoes.exemplo.com.br"));
+  }
   EXPECT_FALSE(verificar(false));
   EXPECT_EQ(svc().estado().etapa, UpdateStep::erro);
 }
@@ -451,8 +473,14 @@ TEST_F(SystemUpdateServiceTest, NextStartConfirmsOrRefutesTheMarker) {
       {QStringLiteral("sem separador"), nullptr, false}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.marcador.toStdString());
-    db->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
-    db->execute(QStringLiteral("UPDATE sistema_atualizacao_config SET versao_disponivel_cache = ?"), {c.marcador});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("UPDATE sistema_atualizacao_config SET versao_disponivel_cache = ?"), {c.marcador});
+    }
     svc().redefinirParaTestes();
     const int antes = static_cast<int>(servidor_.eventos().size());
     bool fim = false;

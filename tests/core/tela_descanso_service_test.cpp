@@ -18,6 +18,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -136,8 +137,8 @@ TEST_F(CampanhasTest, DueCampaignsByPeriodStatusStoreAndTerminal) {
     servico_.salvarCampanha(*db_, c);
     if (k.devida) esperadas << c.nomeCampanha;
   }
-  const auto devidas = servico_.obterCampanhasParaExibicao(*db_, QStringLiteral("emp-1"), QStringLiteral("1"),
-                                                           QStringLiteral("t-1"));
+  const auto devidas =
+      servico_.obterCampanhasParaExibicao(*db_, QStringLiteral("emp-1"), QStringLiteral("1"), QStringLiteral("t-1"));
   QStringList obtidas = nomes(devidas);
   obtidas.sort();
   esperadas.sort();
@@ -258,8 +259,10 @@ TEST_F(CampanhasTest, SettingsKeysRoundTripThroughTheFile) {
                 .toString(),
             QStringLiteral("2"));
   EXPECT_EQ(chaves.value("tela_descanso_filiais_aplicaveis").toString(), QStringLiteral("TODAS"));
-  for (auto it = chaves.cbegin(); it != chaves.cend(); ++it)
+  for (auto it = chaves.cbegin(); it != chaves.cend(); ++it) {
+    const auto preparo = preparoDoTeste();
     db_->rawUpdate("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES (?, ?)", {it.key(), it.value()});
+  }
   const TelaDescansoConfig lida = TelaDescansoService::carregarConfiguracoes(*db_);
   EXPECT_EQ(lida.tempoInatividadeSeg, 45);
   EXPECT_FALSE(lida.mostrarRelogio);

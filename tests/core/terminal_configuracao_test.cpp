@@ -4,6 +4,7 @@
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/terminal/terminal_configuracao_service.h"
 #include "services/terminal/terminal_form_estado.h"
+#include "support/preparo_do_teste.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -13,27 +14,39 @@ class TerminalConfiguracaoTest : public TerminalTest {
   void SetUp() override {
     TerminalTest::SetUp();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
-    db()->insert("empresa",
-                 {{"id", "empresa-principal"},
-                  {"cnpj", "11222333000181"},
-                  {"razao_social", "Mercado Teste"},
-                  {"criado_em", "2026-01-01T00:00:00"},
-                  {"atualizado_em", "2026-01-01T00:00:00"}},
-                 ConflictAlgorithm::Ignore);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("empresa",
+                   {{"id", "empresa-principal"},
+                    {"cnpj", "11222333000181"},
+                    {"razao_social", "Mercado Teste"},
+                    {"criado_em", "2026-01-01T00:00:00"},
+                    {"atualizado_em", "2026-01-01T00:00:00"}},
+                   ConflictAlgorithm::Ignore);
+    }
     const QString agora = QStringLiteral("2026-01-01T00:00:00");
-    db()->insert("balanca_fabricantes",
-                 {{"id", "fab-1"}, {"nome", "Toledo"}, {"criado_em", agora}, {"atualizado_em", agora}});
-    db()->insert("balanca_modelos", {{"id", "mod-1"},
-                                     {"fabricante_id", "fab-1"},
-                                     {"nome_modelo", "Prix 3"},
-                                     {"criado_em", agora},
-                                     {"atualizado_em", agora}});
-    db()->insert("balanca_perfis_comunicacao", {{"id", "perf-1"},
-                                                {"modelo_id", "mod-1"},
-                                                {"nome_perfil", "Padrão"},
-                                                {"protocolo_id", "TOLEDO_PRT1"},
-                                                {"criado_em", agora},
-                                                {"atualizado_em", agora}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("balanca_fabricantes",
+                   {{"id", "fab-1"}, {"nome", "Toledo"}, {"criado_em", agora}, {"atualizado_em", agora}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("balanca_modelos", {{"id", "mod-1"},
+                                       {"fabricante_id", "fab-1"},
+                                       {"nome_modelo", "Prix 3"},
+                                       {"criado_em", agora},
+                                       {"atualizado_em", agora}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("balanca_perfis_comunicacao", {{"id", "perf-1"},
+                                                  {"modelo_id", "mod-1"},
+                                                  {"nome_perfil", "Padrão"},
+                                                  {"protocolo_id", "TOLEDO_PRT1"},
+                                                  {"criado_em", agora},
+                                                  {"atualizado_em", agora}});
+    }
     ComputadorModel c = computador(QStringLiteral("Caixa 01"));
     c.serieNfce = QStringLiteral("1");
     c.pagamentoIntegracaoId = QStringLiteral("integ-stone");
@@ -41,7 +54,10 @@ class TerminalConfiguracaoTest : public TerminalTest {
     c.origemCertificado = QStringLiteral("LOCAL");
     c.certificadoLocalTipo = QStringLiteral("A1_ARQUIVO");
     c.certificadoLocalCaminho = QStringLiteral("/certs/loja.pfx");
-    repo().adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      repo().adicionarComputador(c);
+    }
     original_ = *repo().obterComputadorPorId(c.id);
   }
 
@@ -144,7 +160,10 @@ TEST_F(TerminalConfiguracaoTest, FormDefaultsWithoutStoreOrPrinters) {
 
 TEST_F(TerminalConfiguracaoTest, AFailureAtTheScaleRowLeavesNothingWritten) {
   const DbRow antes = linha(original_.id);
-  db()->execute("DROP TABLE terminal_balanca_configuracao");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DROP TABLE terminal_balanca_configuracao");
+  }
   TerminalFormEstado e = estado();
   e.nome = QStringLiteral("Outro nome");
   e.serieNfce = QStringLiteral("7");
@@ -174,15 +193,21 @@ TEST_F(TerminalConfiguracaoTest, SeriesConflictOnlyWithAnotherActiveTerminalOfTh
     ComputadorModel c = computador(nome, filial);
     c.serieNfce = QStringLiteral("5");
     c.ativo = ativo;
-    repo().adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      repo().adicionarComputador(c);
+    }
   };
   FilialModel loja2;
   loja2.id = QStringLiteral("filial-2");
   loja2.empresaId = QStringLiteral("empresa-principal");
   loja2.nome = QStringLiteral("Loja 2");
   loja2.criadoEm = QDateTime::currentDateTime();
-  repo().insert(loja2);  // comes with its own "Caixa 01", without a series
-  outro(QStringLiteral("Inativo"), QStringLiteral("filial-matriz"), false);
+  {
+    const auto preparo = preparoDoTeste();
+    repo().insert(loja2);  // comes with its own "Caixa 01", without a series
+    outro(QStringLiteral("Inativo"), QStringLiteral("filial-matriz"), false);
+  }
   outro(QStringLiteral("Outra loja"), QStringLiteral("filial-2"), true);
   EXPECT_FALSE(servico_.terminalComMesmaSerieNfce("filial-matriz", original_.id, "5").has_value());
   outro(QStringLiteral("Caixa 02"), QStringLiteral("filial-matriz"), true);
@@ -196,16 +221,19 @@ TEST_F(TerminalConfiguracaoTest, SeriesConflictOnlyWithAnotherActiveTerminalOfTh
 
 TEST_F(TerminalConfiguracaoTest, OrphanReservationsAreDiscardedButDocumentsWaitingAreNot) {
   auto reserva = [&](int numero, const QVariant& venda) {
-    db()->insert("fiscal_reserva_numero", {{"id", QString("r%1").arg(numero)},
-                                           {"empresa_id", "empresa-principal"},
-                                           {"filial_id", "filial-matriz"},
-                                           {"terminal_id", original_.id},
-                                           {"ambiente", "HOMOLOGACAO"},
-                                           {"modelo", "65"},
-                                           {"serie", "1"},
-                                           {"numero", numero},
-                                           {"venda_id", venda},
-                                           {"reservado_em", "2026-01-01T10:00:00"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("fiscal_reserva_numero", {{"id", QString("r%1").arg(numero)},
+                                             {"empresa_id", "empresa-principal"},
+                                             {"filial_id", "filial-matriz"},
+                                             {"terminal_id", original_.id},
+                                             {"ambiente", "HOMOLOGACAO"},
+                                             {"modelo", "65"},
+                                             {"serie", "1"},
+                                             {"numero", numero},
+                                             {"venda_id", venda},
+                                             {"reservado_em", "2026-01-01T10:00:00"}});
+    }
   };
   reserva(1, QVariant());
   reserva(2, QVariant("venda-9"));

@@ -4,6 +4,7 @@
 #include "core/constants/app_version.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "support/preparo_do_teste.h"
 #include "terminal_fixture.h"
 
 namespace {
@@ -57,9 +58,18 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          a.deviceId = QStringLiteral("outro-1");
          auto b = t.computador(QStringLiteral("Caixa B"));
          b.hostname = QStringLiteral("outro-host");
-         t.repo().inativarComputador(t.repo().listarComputadores(QStringLiteral("filial-matriz")).first().id);
-         t.repo().adicionarComputador(a);
-         t.repo().adicionarComputador(b);
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().inativarComputador(t.repo().listarComputadores(QStringLiteral("filial-matriz")).first().id);
+         }
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().adicionarComputador(a);
+         }
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().adicionarComputador(b);
+         }
        },
        QStringLiteral("Caixa 03 (PDVLOJA1)")},
       {"a placeholder device and a name with a parenthesis",
@@ -68,7 +78,10 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          ComputadorModel::Alteracoes a;
          a.deviceId = QStringLiteral("DEVICE-DEFAULT-001");
          a.nome = QStringLiteral("Caixa 01 (Balcão)");
-         t.repo().atualizarComputador(c.copyWith(a));
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().atualizarComputador(c.copyWith(a));
+         }
        },
        QStringLiteral("Caixa 01 (Balcão)")},
       {"a row of another store registered with this host name wins over the placeholder",
@@ -81,7 +94,10 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          t.repo().insert(f);
          auto c = t.computador(QStringLiteral("Balcão da Loja 2"), QStringLiteral("filial-2"));
          c.hostname = QStringLiteral("  PDV LOJA#1 ");
-         t.repo().adicionarComputador(c);
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().adicionarComputador(c);
+         }
        },
        QStringLiteral("Balcão da Loja 2")},
       {"a row with this host name held by another device stays that device's",
@@ -89,7 +105,10 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          auto c = t.computador(QStringLiteral("Caixa do Outro"));
          c.hostname = QStringLiteral("PDV LOJA#1");
          c.deviceId = QStringLiteral("de-outro-computador");
-         t.repo().adicionarComputador(c);
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().adicionarComputador(c);
+         }
        },
        QStringLiteral("Caixa 01 (PDVLOJA1)")},
   };
@@ -137,7 +156,10 @@ TEST_F(TerminalTest, ServerListIsMergedByExactDeviceThenByWholeHostName) {
   caixa7.hostname = QStringLiteral("caixa7");
   auto offline = computador(QStringLiteral("Caixa 8"));
   offline.deviceId = QStringLiteral("dev-8");
-  for (const auto& c : {caixa2, porHost, porDevice, caixa7, offline}) repo().adicionarComputador(c);
+  {
+    const auto preparo = preparoDoTeste();
+    for (const auto& c : {caixa2, porHost, porDevice, caixa7, offline}) repo().adicionarComputador(c);
+  }
   const int antes = repo().listarTodosComputadores().size();
 
   const QList<QVariantMap> servidor = {
@@ -221,7 +243,10 @@ TEST_F(TerminalTest, CurrentTerminalFeedsThePrintingSettingsAndIsRecognised) {
   outro.deviceId = QStringLiteral("outro-dispositivo");
   EXPECT_FALSE(s->isEsteComputador(outro));
 
-  repo().inativarComputador(c.id);
+  {
+    const auto preparo = preparoDoTeste();
+    repo().inativarComputador(c.id);
+  }
   s->recarregar();
   EXPECT_FALSE(s->computadorAtual());
   EXPECT_FALSE(TerminalAtual::impressao());

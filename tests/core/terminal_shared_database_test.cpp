@@ -13,6 +13,7 @@
 #include "services/terminal/terminal_service.h"
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -25,7 +26,10 @@ class TerminaisNoServidorTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     DatabaseMigrations::resetColumnsEnsuredCache();
     auto local = DatabaseHelper::openLocal(dir_.filePath(QStringLiteral("servidor.db")));
-    ConfiguracaoRepository(local).set(QStringLiteral("saas_device_id"), kOutroDispositivo);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(local).set(QStringLiteral("saas_device_id"), kOutroDispositivo);
+    }
     FilialRepository(local).listarTodosComputadores();  // the head office and its first computer
     local->close();
   }
@@ -99,11 +103,17 @@ TEST_F(TerminaisNoServidorTest, AHostNameIsMatchedOnlyWithinTheCompany) {
   daOutra.hostname = QStringLiteral("PDV-LOJA");
   daOutra.deviceId = QStringLiteral("device-da-empresa-b");
   daOutra.ativo = true;
-  repo.adicionarComputador(daOutra);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.adicionarComputador(daOutra);
+  }
   ComputadorModel semEmpresa(QString(), matriz->id, QStringLiteral("Caixa Antigo"));
   semEmpresa.hostname = QStringLiteral("PDV-VELHO");
   semEmpresa.ativo = true;
-  repo.adicionarComputador(semEmpresa);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.adicionarComputador(semEmpresa);
+  }
 
   const auto novo = iniciar(QStringLiteral("PDV-LOJA"), nullptr, empresaA);
   ASSERT_TRUE(novo);

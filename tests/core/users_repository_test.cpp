@@ -4,6 +4,7 @@
 #include "core/audit/operation_policy_violation.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/usuario_repository.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ UsuarioModel novo(const QString& login, const QString& empresa, bool admin = fal
 
 class UsersRepositoryTest : public AuthDbTest {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     AuthDbTest::SetUp();
     // the seeded users stay out of the way of these cases

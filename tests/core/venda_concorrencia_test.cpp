@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ TEST(VendaConcorrenteFilho, VendeDoProprioRascunho) {
     din.formaPagamentoNome = QStringLiteral("Dinheiro");
     din.valorCentavos = din.valorRecebidoCentavos = 750;
     try {
-      repo.salvarRascunhoVenda(v, false);
+      {
+        const auto preparo = preparoDoTeste();
+        repo.salvarRascunhoVenda(v, false);
+      }
       v.pagamentos = {din};
       const VendaModel feita = repo.finalizarVenda(v, true);
       std::printf("VENDIDA %s %s\n", qPrintable(feita.id), qPrintable(feita.numeroVenda));
@@ -111,19 +115,24 @@ TEST(VendaConcorrenteTest, DoisProgramasNoMesmoArquivoNaoPerdemNemRepetemVendas)
   {
     auto db = DatabaseHelper::openLocal(path);
     DatabaseMigrations::ensureColumnsExist(*db, true);
-    for (const char* p : {"conc-a", "conc-b"})
+    for (const char* p : {"conc-a", "conc-b"}) {
+      const auto preparo = preparoDoTeste();
       db->insert("produtos", {{"id", p},
                               {"codigo_interno", p},
                               {"descricao", p},
                               {"estoque", 1000000},
                               {"criado_em", "2026-01-01T00:00:00.000Z"},
                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-    db->insert("caixas", {{"id", "caixa-conc"},
-                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
-                          {"valor_abertura_centavos", 5000},
-                          {"valor_esperado_centavos", 5000},
-                          {"status", "ABERTO"},
-                          {"filial_id", "filial-matriz"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert("caixas", {{"id", "caixa-conc"},
+                            {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                            {"valor_abertura_centavos", 5000},
+                            {"valor_esperado_centavos", 5000},
+                            {"status", "ABERTO"},
+                            {"filial_id", "filial-matriz"}});
+    }
     db->close();
   }
   QList<QProcess*> filhos;
@@ -167,20 +176,27 @@ TEST(VendaConcorrenteTest, DoisProgramasNoMesmoArquivoNaoPerdemNemRepetemVendas)
   db->close();
 }
 
-using NumeracaoVendaTest = VendaFixture;
+class NumeracaoVendaTest : public VendaFixture {
+ protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 // The numbering row: started once at the greatest number of a file that has none, then
 // raised by one statement per number, past any number another road stored; never giving
 // a number twice, not even one whose sale was discarded.
 TEST_F(NumeracaoVendaTest, NumbersComeFromTheRowAndNeverRepeat) {
   auto inserir = [&](const QString& id, const QString& numero) {
-    db()->insert("vendas", {{"id", id},
-                            {"numero_venda", numero},
-                            {"data_hora", "2026-01-01T10:00:00.000Z"},
-                            {"subtotal_centavos", 0},
-                            {"total_centavos", 0},
-                            {"forma_pagamento", "DINHEIRO"},
-                            {"status", "FINALIZADA"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("vendas", {{"id", id},
+                              {"numero_venda", numero},
+                              {"data_hora", "2026-01-01T10:00:00.000Z"},
+                              {"subtotal_centavos", 0},
+                              {"total_centavos", 0},
+                              {"forma_pagamento", "DINHEIRO"},
+                              {"status", "FINALIZADA"}});
+    }
   };
   inserir("antiga-1", "000041");
   inserir("antiga-2", "000040");
@@ -192,10 +208,16 @@ TEST_F(NumeracaoVendaTest, NumbersComeFromTheRowAndNeverRepeat) {
   inserir("do-servidor-2", "000044");
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000045"));
   // a number taken and then dropped (a rolled back sale) is not taken again
-  db()->execute("DELETE FROM vendas WHERE numero_venda = '000044'");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DELETE FROM vendas WHERE numero_venda = '000044'");
+  }
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000046"));
   // a take costs the same whatever the file holds: no walk of the number index
-  db()->execute("DELETE FROM vendas");
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("DELETE FROM vendas");
+  }
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000047"));
 }
 
@@ -204,13 +226,16 @@ TEST_F(NumeracaoVendaTest, NumbersComeFromTheRowAndNeverRepeat) {
 // own series goes on; a file without blocks keeps its local sequence.
 TEST_F(NumeracaoVendaTest, LeasedBlocksNumberFirstAndTheTerminalsOwnSeriesGoesOnPastThem) {
   auto inserir = [&](const QString& id, const QString& numero) {
-    db()->insert("vendas", {{"id", id},
-                            {"numero_venda", numero},
-                            {"data_hora", "2026-01-01T10:00:00.000Z"},
-                            {"subtotal_centavos", 0},
-                            {"total_centavos", 0},
-                            {"forma_pagamento", "DINHEIRO"},
-                            {"status", "FINALIZADA"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("vendas", {{"id", id},
+                              {"numero_venda", numero},
+                              {"data_hora", "2026-01-01T10:00:00.000Z"},
+                              {"subtotal_centavos", 0},
+                              {"total_centavos", 0},
+                              {"forma_pagamento", "DINHEIRO"},
+                              {"status", "FINALIZADA"}});
+    }
   };
   inserir("antes-do-pareamento", "000007");
   EXPECT_EQ(repo().gerarProximoNumeroVenda(), QStringLiteral("000008"));  // never paired: the local sequence

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -82,17 +83,22 @@ TEST(VendaCrashTest, AKilledProcessLeavesOnlyWholeSales) {
   {
     auto db = DatabaseHelper::openLocal(path);
     DatabaseMigrations::ensureColumnsExist(*db, true);
-    for (const char* p : {"crash-a", "crash-b"})
+    for (const char* p : {"crash-a", "crash-b"}) {
+      const auto preparo = preparoDoTeste();
       db->insert("produtos", {{"id", p},
                               {"codigo_interno", p},
                               {"descricao", p},
                               {"estoque", 1000000},
                               {"criado_em", "2026-01-01T00:00:00.000Z"},
                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-    db->insert("caixas", {{"id", "caixa-crash"},
-                          {"data_abertura", "2026-01-01T08:00:00.000Z"},
-                          {"status", "ABERTO"},
-                          {"filial_id", "filial-matriz"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert("caixas", {{"id", "caixa-crash"},
+                            {"data_abertura", "2026-01-01T08:00:00.000Z"},
+                            {"status", "ABERTO"},
+                            {"filial_id", "filial-matriz"}});
+    }
     db->close();
   }
   qint64 vendasAntes = 0;

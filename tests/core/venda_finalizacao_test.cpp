@@ -11,10 +11,15 @@
 
 #include <map>
 #include <tuple>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
-using VendaFinalizacaoTest = VendaFixture;
+class VendaFinalizacaoTest : public VendaFixture {
+ protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 // A customer with a credit limit and, when given, an open receivable.
 void clienteComCredito(Database& d, const QString& id, qint64 limite, qint64 aberto = 0) {

@@ -4,6 +4,7 @@
 
 #include "repositories/fiscal_documento_repository.h"
 #include "services/fiscal/venda_fiscal_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -146,11 +147,14 @@ TEST_F(VendaFiscalServiceTest, TheSummaryCondensesTheDocumentsOfASale) {
 }
 
 TEST_F(VendaFiscalServiceTest, TheHistoryEmitsOnlyPastTheGuardAndStoresTheDocument) {
-  db()->insert("vendas", {{"id", "v1"},
-                          {"numero_venda", "000001"},
-                          {"data_hora", "2026-01-01T10:00:00.000Z"},
-                          {"subtotal_centavos", 100},
-                          {"total_centavos", 100}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("vendas", {{"id", "v1"},
+                            {"numero_venda", "000001"},
+                            {"data_hora", "2026-01-01T10:00:00.000Z"},
+                            {"subtotal_centavos", 100},
+                            {"total_centavos", 100}});
+  }
   VendaModel v = *repo().getById("v1");
   v.clienteCpfCnpj = QStringLiteral("12345678909");
 

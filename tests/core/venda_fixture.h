@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/escopo_de_operacao.h"
+#include "support/preparo_do_teste.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -45,6 +46,7 @@ class VendaFixture : public AuditDbFixture {
 
   void produto(const QString& id, double estoque) {
     auto d = db();
+    const auto preparo = preparoDoTeste();
     d->insert(QStringLiteral("produtos"), {{"id", id},
                                            {"codigo_interno", id},
                                            {"descricao", QStringLiteral("Produto ") + id},

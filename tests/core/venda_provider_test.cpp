@@ -5,6 +5,7 @@
 
 #include "core/app_exception.h"
 #include "providers/venda_provider.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 
 namespace {
@@ -21,13 +22,17 @@ class VendaProviderTest : public VendaFixture {
 
   void vendas(int n, const QString& filial = QStringLiteral("filial-matriz")) {
     for (int i = 0; i < n; ++i) {
-      db()->insert("vendas", {{"id", QStringLiteral("%1-%2").arg(filial).arg(i)},
-                              {"numero_venda", QStringLiteral("%1-%2").arg(filial).arg(i)},
-                              {"data_hora", QStringLiteral("2026-01-01T10:00:%1.000Z").arg(i % 60, 2, 10, QChar('0'))},
-                              {"subtotal_centavos", 100},
-                              {"total_centavos", 100},
-                              {"filial_id", filial},
-                              {"status", "FINALIZADA"}});
+      {
+        const auto preparo = preparoDoTeste();
+        db()->insert("vendas",
+                     {{"id", QStringLiteral("%1-%2").arg(filial).arg(i)},
+                      {"numero_venda", QStringLiteral("%1-%2").arg(filial).arg(i)},
+                      {"data_hora", QStringLiteral("2026-01-01T10:00:%1.000Z").arg(i % 60, 2, 10, QChar('0'))},
+                      {"subtotal_centavos", 100},
+                      {"total_centavos", 100},
+                      {"filial_id", filial},
+                      {"status", "FINALIZADA"}});
+      }
     }
   }
 
@@ -96,7 +101,8 @@ TEST_F(VendaProviderTest, AFailedReturnKeepsTheListsAndTellsWhy) {
 
 // The finished-sales totals cover the whole filter before any further page is read.
 TEST_F(VendaProviderTest, TotalsOfTheWholeFilterBeforeTheSecondPage) {
-  for (int i = 0; i < 120; ++i)
+  for (int i = 0; i < 120; ++i) {
+    const auto preparo = preparoDoTeste();
     db()->insert("vendas", {{"id", QStringLiteral("v-%1").arg(i)},
                             {"numero_venda", QStringLiteral("%1").arg(i, 6, 10, QChar('0'))},
                             {"data_hora", QStringLiteral("2026-01-01T10:%1:00.000Z").arg(i % 60, 2, 10, QChar('0'))},
@@ -104,6 +110,7 @@ TEST_F(VendaProviderTest, TotalsOfTheWholeFilterBeforeTheSecondPage) {
                             {"total_centavos", 100 + i},
                             {"filial_id", "filial-matriz"},
                             {"status", i % 10 == 0 ? "CANCELADA" : "FINALIZADA"}});
+  }
   qint64 soma = 0;
   for (int i = 0; i < 120; ++i)
     if (i % 10 != 0) soma += 100 + i;

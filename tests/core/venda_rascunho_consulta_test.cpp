@@ -4,10 +4,15 @@
 
 #include "core/app_exception.h"
 #include "core/utils/date_formatter.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
-using VendaRascunhoTest = VendaFixture;
+class VendaRascunhoTest : public VendaFixture {
+ protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 void inserirVenda(Database& d, const QString& id, const QString& numero, const QString& dataHora,
                   const QVariantMap& extra = {}) {

@@ -11,10 +11,15 @@
 
 #include <functional>
 #include <limits>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
-using VendaValidacaoTest = VendaFixture;
+class VendaValidacaoTest : public VendaFixture {
+ protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
+};
 
 TEST_F(VendaValidacaoTest, TheRecordRefusesBadValuesAndWritesNothing) {
   produto("p1", 10);
@@ -110,6 +115,8 @@ TEST_F(VendaValidacaoTest, TheRecordRefusesBadValuesAndWritesNothing) {
 
 class CarrinhoValidacaoTest : public VendaFixture {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   std::unique_ptr<PDVProvider> novo() {
     PDVProvider::Dependencias d;
     d.database = db();

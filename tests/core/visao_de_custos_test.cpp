@@ -18,6 +18,7 @@
 #include "services/financeiro/dre_service.h"
 #include "services/relatorios/curva_abc_service.h"
 #include "services/relatorios/margem_liquida_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -29,31 +30,40 @@ class VisaoDeCustosTest : public AuthDbTest {
     AuthDbTest::SetUp();
     // one product of cost 40,00 sold once for 100,00: cost 40,00, profit 60,00, margin 60 %
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-60));
-    db()->insert("produtos", {{"id", "p1"},
-                              {"codigo_interno", "100"},
-                              {"descricao", "Arroz 5kg"},
-                              {"preco_venda_centavos", 10000},
-                              {"preco_custo_centavos", 4000},
-                              {"estoque", 3},
-                              {"ativo", 1},
-                              {"criado_em", agora},
-                              {"atualizado_em", agora}});
-    db()->insert("vendas", {{"id", "v1"},
-                            {"numero_venda", "000001"},
-                            {"data_hora", agora},
-                            {"subtotal_centavos", 10000},
-                            {"total_centavos", 10000},
-                            {"forma_pagamento", "Dinheiro"},
-                            {"status", "FINALIZADA"}});
-    db()->insert("venda_itens", {{"id", "vi1"},
-                                 {"venda_id", "v1"},
-                                 {"produto_id", "p1"},
-                                 {"codigo_produto", "100"},
-                                 {"descricao_produto", "Arroz 5kg"},
-                                 {"quantidade", 1},
-                                 {"preco_unitario_centavos", 10000},
-                                 {"preco_custo_centavos", 4000},
-                                 {"total_centavos", 10000}});
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("produtos", {{"id", "p1"},
+                                {"codigo_interno", "100"},
+                                {"descricao", "Arroz 5kg"},
+                                {"preco_venda_centavos", 10000},
+                                {"preco_custo_centavos", 4000},
+                                {"estoque", 3},
+                                {"ativo", 1},
+                                {"criado_em", agora},
+                                {"atualizado_em", agora}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("vendas", {{"id", "v1"},
+                              {"numero_venda", "000001"},
+                              {"data_hora", agora},
+                              {"subtotal_centavos", 10000},
+                              {"total_centavos", 10000},
+                              {"forma_pagamento", "Dinheiro"},
+                              {"status", "FINALIZADA"}});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("venda_itens", {{"id", "vi1"},
+                                   {"venda_id", "v1"},
+                                   {"produto_id", "p1"},
+                                   {"codigo_produto", "100"},
+                                   {"descricao_produto", "Arroz 5kg"},
+                                   {"quantidade", 1},
+                                   {"preco_unitario_centavos", 10000},
+                                   {"preco_custo_centavos", 4000},
+                                   {"total_centavos", 10000}});
+    }
   }
 
   // A user logged in whose profile holds every code of the four but `falta` ("*": none of

@@ -1,6 +1,7 @@
 #include "services/auth/primeiro_acesso_service.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
@@ -135,6 +136,8 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
   a.senhaHash = PasswordSecurityService::instance().hashPassword(senha);
   a.nome = nome;
   a.tenantId = tenantId;
+  // the first access's own work, before any user exists on this computer
+  const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("administrador do primeiro acesso"));
   auto db = DatabaseHelper::instance().database();
   gravarAdministradorLocal(*db, a);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/password_security_service.h"
@@ -636,6 +637,7 @@ struct CargaLegada {
 }  // namespace
 
 bool SyncService::executarBootstrap() {
+  const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
   log(QStringLiteral("[BOOTSTRAP] Iniciando carga completa do servidor para ") + tenantId() + QStringLiteral("..."));
   setStatus(SyncStatusState::syncing);
   try {

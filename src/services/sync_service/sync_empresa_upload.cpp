@@ -1,5 +1,6 @@
 // The upload of the company's registration data and logo to the central server, after the
 // company screen's save.
+#include "core/database/escopo_de_operacao.h"
 #include "services/sync_service/sync_service.h"
 
 #include <nlohmann/json.hpp>
@@ -159,7 +160,8 @@ EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaMo
       }
     }
     if (!logoServidor.isEmpty() && logoServidor != empresa.logoPath.value_or(QString())) {
-      // the setting and the company row built from it change together
+      // the setting and the company row built from it change together, as the central answered
+      const EscopoDeOperacao resposta = EscopoDeOperacao::sistema(QStringLiteral("logotipo devolvido pela central"));
       db->transaction([&](DatabaseTransaction& tx) {
         ConfiguracaoRepository::set(tx, QStringLiteral("logo_path"), logoServidor);
         EmpresaRepository(db).sincronizarDeConfiguracoes(std::nullopt, &tx);

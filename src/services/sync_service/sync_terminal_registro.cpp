@@ -1,6 +1,8 @@
 // Terminal registration, pairing, the terminal list and the health check of SyncService.
 #include "services/sync_service/sync_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
@@ -90,6 +92,8 @@ void SyncService::gravarConfiguracoes(const QList<std::pair<QString, QString>>& 
 
 bool SyncService::registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId,
                                     const QString& tenantId, const QString& nomeFantasia) {
+  // asked at the first access and the sign-up, before any user exists: what the central answers is kept
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("registro do terminal na central"));
   log(QStringLiteral("[AUTH] Registrando terminal: ") + nome + QStringLiteral(" (Tenant: ") + tenantId +
       QStringLiteral(")..."));
   setStatus(SyncStatusState::syncing);
@@ -166,6 +170,8 @@ bool SyncService::registrarTerminal(const QString& deviceId, const QString& nome
 }
 
 bool SyncService::vincularTerminal(const QString& empresaToken, const QString& filialToken) {
+  // asked at the first access, before any user exists: what the central answers is kept
+  const EscopoDeOperacao vinculo = EscopoDeOperacao::sistema(QStringLiteral("vínculo do terminal à empresa"));
   log(QStringLiteral("[PAIR] Vinculando terminal a empresa_token=***..."));
   setStatus(SyncStatusState::syncing);
   try {

@@ -22,6 +22,7 @@
 #include "services/fiscal/dfe_sync_service.h"
 #include "services/fiscal/manifestacao_destinatario_service.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -39,8 +40,14 @@ class DfeDireitosTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     servidor_.start();
     emissao_teste::prepararEmpresa(db_, &servidor_);
-    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
-    ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
+    }
     AutorizacaoService::instance().setDatabase(nullptr);
     foraDeAtoDoDfe.clear();
     anterior_ = GuardaDeEscrita::aoEscreverForaDeAto(&anotarDoDfe);

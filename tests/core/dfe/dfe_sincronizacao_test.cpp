@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ class DfeSincronizacaoTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     servidor_.start();
     emissao_teste::prepararEmpresa(db_, &servidor_);
-    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    }
     servico_ = std::make_unique<DfeSyncService>(db_, outbox_, relogio_);
   }
   void TearDown() override {
@@ -538,7 +542,10 @@ TEST_F(DfeSincronizacaoTest, ProtectionIntervalAfter137And656AndRecoveryFrom589)
   EXPECT_EQ(consultas().size(), 2);
 
   // forced: a cursor ahead of the national base is corrected from maxNSU and asked once more
-  db_->rawUpdate(QStringLiteral("UPDATE dfe_sincronizacao_estado SET ultimo_nsu = '000000000000950'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE dfe_sincronizacao_estado SET ultimo_nsu = '000000000000950'"));
+  }
   int n = 0;
   servidor_.responder(SefazRespostas::kCaminhoDistribuicao, [&n](const SefazTestServer::Pedido&) {
     return ++n == 1
@@ -568,16 +575,28 @@ TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
   const QList<Caso> casos = {
       {"cnpj com letras",
        [&] {
-         db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe});
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12ABC34501DE35' WHERE id = ?"), {kEmpresaDfe});
+         }
        },
        QStringLiteral("A consulta de distribuição DF-e ainda não aceita CNPJ com letras")},
       {"cpf",
-       [&] { db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresaDfe}); },
+       [&] {
+         const auto preparo = preparoDoTeste();
+         db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '12345678909' WHERE id = ?"), {kEmpresaDfe});
+       },
        QStringLiteral("CNPJ da empresa inválido para consulta fiscal: \"12345678909\".")},
       {"sem codigo da UF",
        [&] {
-         db_->rawUpdate(QStringLiteral("UPDATE empresa SET codigo_uf_ibge = '' WHERE id = ?"), {kEmpresaDfe});
-         db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET codigo_uf_ibge = ''"));
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate(QStringLiteral("UPDATE empresa SET codigo_uf_ibge = '' WHERE id = ?"), {kEmpresaDfe});
+         }
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET codigo_uf_ibge = ''"));
+         }
        },
        QStringLiteral("Código IBGE da UF não informado")},
       {"sem certificado", [&] { db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital")); },
@@ -591,9 +610,15 @@ TEST_F(DfeSincronizacaoTest, RefusalsSendNothing) {
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv-%1.db").arg(caso.nome)));
     db_ = DatabaseHelper::instance().database();
     emissao_teste::prepararEmpresa(db_, &servidor_);
-    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    }
     servico_ = std::make_unique<DfeSyncService>(db_, outbox_, relogio_);
-    caso.preparar();
+    {
+      const auto preparo = preparoDoTeste();
+      caso.preparar();
+    }
     const int antes = static_cast<int>(consultas().size());
     const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe);
     EXPECT_FALSE(r.sucesso);
@@ -626,6 +651,8 @@ TEST_F(DfeSincronizacaoTest, DecompressionAndValuesOfTheAnswer) {
 }
 
 TEST_F(DfeSincronizacaoTest, LockIsRefusedToAnotherOwnerWhileLiveAndTakenAfterExpiry) {
+  // the repository itself is under test
+  const auto preparo = preparoDoTeste();
   DfeSyncStateRepository repo(db_, outbox_, relogio_);
   const DfeSincronizacaoEstadoModel novo = repo.getOuCriarEstado("PRODUCAO", kEmpresaDfe);
   EXPECT_EQ(novo.ultimoNsu, "000000000000000");
@@ -641,8 +668,14 @@ TEST_F(DfeSincronizacaoTest, LockIsRefusedToAnotherOwnerWhileLiveAndTakenAfterEx
 
   // a run of this process while another terminal holds the lock
   servidor_.clearScript(SefazRespostas::kCaminhoDistribuicao);
-  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET ambiente = 'PRODUCAO'"));
-  ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostProducao, servidor_.host());
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET ambiente = 'PRODUCAO'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostProducao, servidor_.host());
+  }
   EXPECT_EQ(servico_->executarSincronizacao(kEmpresaDfe).mensagem,
             QStringLiteral("A sincronização está bloqueada por outro processo em execução. Aguarde alguns instantes."));
   EXPECT_TRUE(consultas().isEmpty());

@@ -18,6 +18,7 @@
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/manifestacao_evento_repository.h"
 #include "services/fiscal/manifestacao_destinatario_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ class ManifestacaoDestinatarioTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     servidor_.start();
     emissao_teste::prepararEmpresa(db_, &servidor_);
-    ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
+    }
     servico_ = std::make_unique<ManifestacaoDestinatarioService>(db_, outbox_, relogio_);
   }
   void TearDown() override {
@@ -235,7 +239,10 @@ TEST_F(ManifestacaoDestinatarioTest, RefusalsWriteNothing) {
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM manifestacao_destinatario_evento").value_or(-1), 0);
 
   // a batch without certificate: every key fails, none is sent
-  db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  }
   QList<std::pair<int, int>> progresso;
   const ManifestacaoLoteResultado lote = servico_->transmitirLoteManifestacao(
       {kChaveManif, "35261299888777000166550020000456781000099999"}, kEmpresaManif, "",

@@ -21,6 +21,7 @@
 #include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -242,7 +243,10 @@ TEST_F(AcoesDocumentoFiscalTest, EntradaRuimNaoChegaASefaz) {
   FiscalDocumentoModel modeloTexto = autorizada;
   modeloTexto.modelo = QStringLiteral("NFC");
   FiscalDocumentoModel semXml = rejeitada();
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = '' WHERE id = ?"), {semXml.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = '' WHERE id = ?"), {semXml.id});
+  }
   const int depoisDaEmissao = static_cast<int>(servidor_->pedidos().size());
   struct Caso {
     const char* nome;
@@ -295,10 +299,12 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
   }
   EXPECT_TRUE(DocumentoFiscalAcoes::errosInutilizacao({"65", "0", "1", "1", "abcdefghijklmno"}).isEmpty());
 
-  for (qint64 n : {10, 11, 12, 13})
+  for (qint64 n : {10, 11, 12, 13}) {
+    const auto preparo = preparoDoTeste();
     db_->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
                                 "reservado_em) VALUES (?, ?, 'HOMOLOGACAO', '65', '1', ?, 'x')"),
                  {QStringLiteral("r-%1").arg(n), contexto_.empresa->id, n});
+  }
   servidor_->script(caminho(ServicoSefaz::inutilizacao), SR::retInutNFe("102", "Inutilizacao de numero homologado"));
   const ResultadoAcaoFiscal r = acoes_.inutilizar(contexto_, {"65", "1", "10", "12", j});
   ASSERT_TRUE(r.sucesso) << ts(r.cStat) << " " << ts(r.xMotivo) << ts(r.erroRegistro.value_or(""));
@@ -374,8 +380,14 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoRecusaNumeroUsadoEANumeracaoPulaAFa
 TEST_F(AcoesDocumentoFiscalTest, RefatorarSemItensReconstroiDaVendaComMesmaChave) {
   const FiscalDocumentoModel d = rejeitada();
   ASSERT_EQ(d.itens.size(), 2);
-  db_->rawUpdate(QStringLiteral("DELETE FROM fiscal_documento_item WHERE documento_fiscal_id = ?"), {d.id});
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = NULL WHERE id = ?"), {d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("DELETE FROM fiscal_documento_item WHERE documento_fiscal_id = ?"), {d.id});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET xml_envio = NULL WHERE id = ?"), {d.id});
+  }
   const FiscalDocumentoModel semItens = relido(d);
   ASSERT_TRUE(semItens.itens.isEmpty());
 
@@ -392,7 +404,10 @@ TEST_F(AcoesDocumentoFiscalTest, RefatorarSemItensReconstroiDaVendaComMesmaChave
   EXPECT_TRUE(FiscalSignerService::instance().verificarAssinatura(*x.xmlEnvio).valida);
 
   // without a sale to rebuild from, the signing refuses a document without items
-  db_->rawUpdate(QStringLiteral("DELETE FROM fiscal_documento_item WHERE documento_fiscal_id = ?"), {d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("DELETE FROM fiscal_documento_item WHERE documento_fiscal_id = ?"), {d.id});
+  }
   FiscalDocumentoModel orfao = relido(d);
   orfao.vendaId.reset();
   EXPECT_THROW(acoes_.refatorar(orfao), std::exception);
@@ -405,7 +420,11 @@ TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTermina
   const QString autorizacao = caminho(ServicoSefaz::autorizacao);
   const int antes = pedidosEm(autorizacao);
   const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"), {ate, d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"),
+                   {ate, d.id});
+  }
   const ResultadoAcaoFiscal recusada = acoes_.transmitir(contexto_, d);
   EXPECT_FALSE(recusada.enviado);
   EXPECT_TRUE(recusada.recusa.value_or(QString()).contains(QStringLiteral("outro terminal")))
@@ -413,7 +432,10 @@ TEST_F(AcoesDocumentoFiscalTest, TransmissaoDaMesaRespeitaAReservaDeOutroTermina
   EXPECT_EQ(pedidosEm(autorizacao), antes);
   EXPECT_EQ(texto(QStringLiteral("SELECT transmissao_reservada_ate FROM fiscal_documento WHERE id = ?"), {d.id}), ate);
 
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  }
   servidor_->responder(autorizacao, [](const SefazTestServer::Pedido& p) {
     return SR::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
   });
@@ -444,7 +466,11 @@ TEST_F(AcoesDocumentoFiscalTest, ConsultaECancelamentoRespeitamAReservaDeOutroTe
   };
   const QString justificativa = QStringLiteral("Cliente desistiu da compra");
   const QString ate = QDateTime::currentDateTimeUtc().addSecs(300).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"), {ate, d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"),
+                   {ate, d.id});
+  }
   const int eventosAntes = pedidosEm(evento);
   const int consultasAntes = pedidosEm(consulta);
   for (const ResultadoAcaoFiscal& r : {acoes_.consultar(contexto_, d), acoes_.cancelar(contexto_, d, justificativa)}) {
@@ -456,7 +482,10 @@ TEST_F(AcoesDocumentoFiscalTest, ConsultaECancelamentoRespeitamAReservaDeOutroTe
   EXPECT_EQ(reserva(), ate);
   EXPECT_EQ(relido(d).statusFiscal, StatusDocumentoFiscal::autorizado);
 
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = NULL WHERE id = ?"), {d.id});
+  }
   const ResultadoAcaoFiscal cancelada = acoes_.cancelar(contexto_, d, justificativa);
   ASSERT_TRUE(cancelada.sucesso) << ts(cancelada.cStat) << " " << ts(cancelada.xMotivo);
   EXPECT_EQ(pedidosEm(evento), eventosAntes + 1);
@@ -475,9 +504,12 @@ TEST_F(AcoesDocumentoFiscalTest, ConsultaECancelamentoRespeitamAReservaDeOutroTe
 // message and the queue leaves the document alone: one request reaches the authority.
 TEST_F(AcoesDocumentoFiscalTest, UmaTransmissaoPorDocumentoDeCadaVez) {
   const FiscalDocumentoModel d = rejeitada();
-  db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'PENDENTE_TRANSMISSAO' WHERE id = ? "
-                                "AND status_fiscal = 'REJEITADO'"),
-                 {d.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = 'PENDENTE_TRANSMISSAO' WHERE id = ? "
+                                  "AND status_fiscal = 'REJEITADO'"),
+                   {d.id});
+  }
   const QString autorizacao = caminho(ServicoSefaz::autorizacao);
   const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
   const int autorizacoesAntes = pedidosEm(autorizacao);

@@ -19,6 +19,7 @@
 #include "services/fiscal/documento_fiscal_acoes.h"
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -61,6 +62,7 @@ class CartaCorrecaoTest : public ::testing::Test {
     d.empresaId = contexto_.empresa->id;
     d.statusFiscal = status;
     if (status == StatusDocumentoFiscal::autorizado) d.protocoloAutorizacao = QStringLiteral("135260000000123");
+    const auto preparo = preparoDoTeste();
     return FiscalDocumentoRepository(db_).salvarDocumento(d);
   }
   QList<SefazTestServer::Pedido> pedidosDeEvento() const {
@@ -233,6 +235,8 @@ TEST_F(CartaCorrecaoTest, CartasNumeradasAssinadasEGuardadasComORegistroDaSefaz)
 
 // The writer itself refuses a letter for a note cancelled meanwhile, and a number kept already.
 TEST_F(CartaCorrecaoTest, GravacaoRecusaNotaNaoAutorizadaENumeroRepetido) {
+  // the repository itself is under test
+  const auto preparo = preparoDoTeste();
   const FiscalDocumentoModel nfe = guardado("55", StatusDocumentoFiscal::autorizado, 30);
   const FiscalDocumentoRepository repo({db_, &SyncOutboxPort::padrao(), nullptr});
   const auto carta = [](int n) {
@@ -243,10 +247,13 @@ TEST_F(CartaCorrecaoTest, GravacaoRecusaNotaNaoAutorizadaENumeroRepetido) {
   repo.registrarCartaCorrecao(nfe.id, carta(1));
   EXPECT_EQ(repo.ultimaSequenciaCartaCorrecao(nfe.id), 1);
   EXPECT_THROW(repo.registrarCartaCorrecao(nfe.id, carta(1)), AppException);
-  db_->rawUpdate(
-      QStringLiteral(
-          "UPDATE fiscal_documento SET status_fiscal = 'CANCELADO' WHERE id = ? AND status_fiscal = 'AUTORIZADO'"),
-      {nfe.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(
+        QStringLiteral(
+            "UPDATE fiscal_documento SET status_fiscal = 'CANCELADO' WHERE id = ? AND status_fiscal = 'AUTORIZADO'"),
+        {nfe.id});
+  }
   EXPECT_THROW(repo.registrarCartaCorrecao(nfe.id, carta(2)), AppException);
   EXPECT_EQ(repo.ultimaSequenciaCartaCorrecao(nfe.id), 1);
 }

@@ -18,6 +18,7 @@
 #include "repositories/nbs_repository.h"
 #include "services/fiscal/catalogos/fiscal_data_integrity_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -102,10 +103,23 @@ TEST_F(CatalogosFiscais, ANewFileHoldsEveryCatalogueWithItsMetadata) {
 
 TEST_F(CatalogosFiscais, ReseedingRestoresBuiltInRowsAndKeepsTheUsersOwn) {
   const qint64 idKg = contar(*db_, QStringLiteral("SELECT id FROM unidades_medida WHERE sigla = 'KG'"));
-  db_->execute(QStringLiteral("UPDATE unidades_medida SET nome = 'Quilo', ativo = 0 WHERE sigla = 'KG'"));
-  db_->execute(QStringLiteral("INSERT INTO unidades_medida (sigla, nome, fracionavel) VALUES ('BX', 'Bisnaga', 0)"));
-  db_->execute(QStringLiteral("INSERT INTO origens_mercadoria (codigo, descricao) VALUES ('9', 'Outra')"));
-  db_->execute(QStringLiteral("UPDATE catalogos_metadados SET detalhes = '{\"sha256\":\"x\"}' WHERE catalogo = 'NCM'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE unidades_medida SET nome = 'Quilo', ativo = 0 WHERE sigla = 'KG'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("INSERT INTO unidades_medida (sigla, nome, fracionavel) VALUES ('BX', 'Bisnaga', 0)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("INSERT INTO origens_mercadoria (codigo, descricao) VALUES ('9', 'Outra')"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        QStringLiteral("UPDATE catalogos_metadados SET detalhes = '{\"sha256\":\"x\"}' WHERE catalogo = 'NCM'"));
+  }
 
   const auto r = svc().sincronizarTodosOsCatalogos(false, db_.get());
   QStringList chaves;
@@ -125,7 +139,10 @@ TEST_F(CatalogosFiscais, ReseedingRestoresBuiltInRowsAndKeepsTheUsersOwn) {
 }
 
 TEST_F(CatalogosFiscais, ThePackagedNcmTableIsReadEntryByEntryOrReplacedByTheEssentialCodes) {
-  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+  }
   escreverAsset(R"([{"codigo": "0201.30.00", "descricao": "Carne", "ativo": 1},
                     {"codigo": "1234567", "descricao": "curto", "ativo": 1},
                     {"codigo": "123456789", "descricao": "longo", "ativo": 1},
@@ -146,7 +163,10 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableIsReadEntryByEntryOrReplacedByTheEss
   EXPECT_EQ(contar(*db_, QStringLiteral("SELECT total_registros FROM catalogos_metadados WHERE catalogo = 'NCM'")), 5);
 
   for (const QByteArray& ruim : {QByteArray("[]"), QByteArray("{\"codigo\": \"22021000\"}"), QByteArray("[quebrado")}) {
-    db_->execute(QStringLiteral("DELETE FROM ncm"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM ncm"));
+    }
     escreverAsset(ruim);
     EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 52) << ruim.constData();
     EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")), 52) << ruim.constData();
@@ -164,11 +184,17 @@ TEST_F(CatalogosFiscais, ThePackagedNcmTableLeavesTheSameRowsInAnEmptyTableAsOve
                              "22030000|Cerveja|1|2022-04-01|9999-12-31"};
   for (const bool preenchida : {false, true}) {
     SCOPED_TRACE(preenchida ? "tabela com as linhas" : "tabela vazia");
-    db_->execute(QStringLiteral("DELETE FROM ncm"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM ncm"));
+    }
     if (preenchida) {
-      db_->execute(
-          QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('22021000', 'Antiga', 1), "
-                         "('22030000', 'Antiga', 0)"));
+      {
+        const auto preparo = preparoDoTeste();
+        db_->execute(
+            QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('22021000', 'Antiga', 1), "
+                           "('22030000', 'Antiga', 0)"));
+      }
     }
     EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
     const QStringList linhas = linhasNcm(*db_, "id");
@@ -195,9 +221,14 @@ TEST_F(CatalogosFiscais, ALongPackagedNcmTableEndsInAnEmptyTableAsOverAFilledOne
   QList<QStringList> resultados;
   for (const bool preenchida : {false, true}) {
     SCOPED_TRACE(preenchida ? "tabela com linhas" : "tabela vazia");
-    db_->execute(QStringLiteral("DELETE FROM ncm"));
-    if (preenchida)
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM ncm"));
+    }
+    if (preenchida) {
+      const auto preparo = preparoDoTeste();
       db_->execute(QStringLiteral("INSERT INTO ncm (codigo, descricao, ativo) VALUES ('10000199', 'Antiga', 0)"));
+    }
     EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 410);
     const QStringList linhas = linhasNcm(*db_, "codigo");
     resultados << linhas;
@@ -232,7 +263,10 @@ TEST_F(CatalogosFiscais, AnNcmTableReadAheadIsTakenOnlyForItsOwnFile) {
     f.write(R"([{"codigo": "02013000", "descricao": "Carne", "ativo": 1}])");
   }
   CatalogoImportadorService::definirArquivoNcm(outro);
-  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+  }
   EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 1);
   EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE codigo = '02013000'")), 1);
 
@@ -242,18 +276,27 @@ TEST_F(CatalogosFiscais, AnNcmTableReadAheadIsTakenOnlyForItsOwnFile) {
   CatalogoImportadorService::descartarLeituraNcm();
   escreverAsset(R"([{"codigo": "22030000", "descricao": "Cerveja", "ativo": 1},
                     {"codigo": "22042100", "descricao": "Vinho", "ativo": 1}])");
-  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+  }
   EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
 
   // read ahead and taken
   CatalogoImportadorService::anteciparLeituraNcm();
-  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+  }
   EXPECT_EQ(svc().restaurarNcmsEssenciais(db_.get()), 2);
   EXPECT_EQ(contar(*db_, QStringLiteral("SELECT COUNT(*) FROM ncm WHERE codigo = '22042100'")), 1);
 }
 
 TEST_F(CatalogosFiscais, MetadataOfAnEmptyTableSeedsFirst) {
-  db_->execute(QStringLiteral("DELETE FROM catalogos_metadados"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM catalogos_metadados"));
+  }
   const DbRows m = svc().obterMetadadosCatalogos();
   ASSERT_EQ(m.size(), 10);
   EXPECT_EQ(m.first().value(QStringLiteral("catalogo")).toString(), QStringLiteral("CEST"));
@@ -274,8 +317,11 @@ class DownloadNcm : public CatalogosFiscais {
   void SetUp() override {
     CatalogosFiscais::SetUp();
     server_.start();
-    db_->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"),
-                 {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex), server_.baseUrl()});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, ?)"),
+                   {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex), server_.baseUrl()});
+    }
   }
   void responder(int status, const QByteArray& corpo) {
     server_.script(QStringLiteral("GET"), QStringLiteral("/classif/api/publico/nomenclatura/download/json"),
@@ -384,14 +430,20 @@ TEST_F(DownloadNcm, AFailedDownloadLeavesTheCatalogueAndItsMetadataAsTheyWere) {
 }
 
 TEST_F(DownloadNcm, OnlyASecureOrLocalAddressIsUsed) {
-  db_->execute(QStringLiteral("UPDATE configuracoes SET valor = 'http://exemplo.com.br' WHERE chave = ?"),
-               {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex)});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE configuracoes SET valor = 'http://exemplo.com.br' WHERE chave = ?"),
+                 {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex)});
+  }
   EXPECT_THROW(svc().baixarEImportarNcmSiscomex(db_.get()), std::exception);
   EXPECT_TRUE(server_.pedidos().isEmpty());
 }
 
 TEST_F(CatalogosFiscais, APublishedNcmTableDeactivatesWhatItLacksAndRecordsItsHash) {
-  db_->execute(QStringLiteral("UPDATE ncm SET ativo = 0, vigencia_fim = '2024-01-01' WHERE codigo = '96081000'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE ncm SET ativo = 0, vigencia_fim = '2024-01-01' WHERE codigo = '96081000'"));
+  }
   QVariantList entradas;
   entradas << QVariantMap{{"codigo", "0201.30.00"}, {"descricao", "Carne bovina"}, {"ativo", 1}}
            << QVariantMap{{"codigo", "02013000"}, {"descricao", "Carne bovina"}, {"ativo", true}}
@@ -456,9 +508,11 @@ TEST_F(CatalogosFiscais, NbsCodesAreFoundByCodeOrDescription) {
            {"n1", "1.0101.11.00", "Serviços de construção de edifícios", 1},
            {"n2", "1.1401.10.00", "Serviços de reparação de veículos", 1},
            {"n3", "1.0102.10.00", "Reforma de edifícios residenciais", 0},
-           {"", "1.2001.00.00", "Consultoria 1.01", 1}})
+           {"", "1.2001.00.00", "Consultoria 1.01", 1}}) {
+    const auto preparo = preparoDoTeste();
     db_->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao, ativo) VALUES (?, ?, ?, ?)"),
                  {id, codigo, descricao, ativo});
+  }
   NbsRepository repo(db_);
   const auto codigos = [](const QList<NbsModel>& l) {
     QStringList out;
@@ -482,7 +536,10 @@ TEST_F(CatalogosFiscais, NbsCodesAreFoundByCodeOrDescription) {
   EXPECT_FALSE(todos[3].id.isEmpty());
   EXPECT_NE(repo.listarTodos().at(3).id, todos[3].id);
   // a stored situation that is not a number fails the read
-  db_->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao, ativo) VALUES ('n9', '9.9', 'x', 'sim')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("INSERT INTO nbs (id, codigo, descricao, ativo) VALUES ('n9', '9.9', 'x', 'sim')"));
+  }
   EXPECT_THROW(repo.listarTodos(), std::exception);
 }
 
@@ -550,14 +607,20 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
            "INSERT INTO naturezas_operacao VALUES ('n1', 'Venda', '5102', '6102', 1), "
            "('n2', 'Inativa', '9999', NULL, 0)",
        }) {
-    db->execute(QString::fromUtf8(sql));
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QString::fromUtf8(sql));
+    }
   }
   // every state but RJ, SP typed in lower case with a space, MG without its IBGE code
   const QStringList ufs = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS",  "MT",
                            "PA", "PB", "PE", "PI", "PR", "RN", "RO", "RR", "RS", "SC", "SE", "sp ", "TO"};
   for (const QString& uf : ufs) {
-    db->execute(QStringLiteral("INSERT INTO estados VALUES (?, ?, 1)"),
-                {uf, uf == QLatin1String("MG") ? QVariant() : QVariant(QStringLiteral("11"))});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("INSERT INTO estados VALUES (?, ?, 1)"),
+                  {uf, uf == QLatin1String("MG") ? QVariant() : QVariant(QStringLiteral("11"))});
+    }
   }
   const RelatorioIntegridadeFiscal r = FiscalDataIntegrityService(db).executarAuditoriaCompleta();
   QStringList titulos;
@@ -597,7 +660,10 @@ TEST(AuditoriaFiscal, FindsWhatIsWrongInTheTablesAndTheProducts) {
   EXPECT_EQ(r.totalCriticos() + r.totalAltos() + r.totalMedios(), static_cast<int>(r.ocorrencias.size()) - 1);
 
   // a nature pointing at a CFOP the table lacks
-  db->execute(QStringLiteral("DELETE FROM cfop"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral("DELETE FROM cfop"));
+  }
   const RelatorioIntegridadeFiscal semCfop = FiscalDataIntegrityService(db).executarAuditoriaCompleta();
   QStringList ultimos;
   for (const auto& o : semCfop.ocorrencias) ultimos << o.titulo;

@@ -20,6 +20,7 @@
 #include "services/fiscal/cte_xml_builder.h"
 #include "services/fiscal/fiscal_signer_service.h"
 #include "services/fiscal/xsd_validator.h"
+#include "support/preparo_do_teste.h"
 
 namespace cte_registros_teste {
 
@@ -97,6 +98,8 @@ TEST(CteRegistros, PesoBrutoCopiaEContingencia) {
 
 class CteRepositorioTest : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
@@ -106,7 +109,9 @@ class CteRepositorioTest : public ::testing::Test {
     db_.reset();
     DatabaseHelper::instance().close();
   }
-  qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) const {
+    return db_->firstIntValue(sql, a).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
@@ -137,9 +142,9 @@ TEST_F(CteRepositorioTest, SalvaListaComFilhosEFilaNaMesmaTransacao) {
             1);
   QStringList entidades;
   for (const auto& en : fila_.entradas) entidades << en.entity + QLatin1Char(':') + en.operation;
-  EXPECT_EQ(entidades, (QStringList{"cte:INSERT", "cte_participantes:INSERT", "cte_participantes:INSERT",
-                                    "cte_documentos:INSERT", "cte_carga_quantidades:INSERT",
-                                    "cte_componentes_valor:INSERT"}));
+  EXPECT_EQ(entidades,
+            (QStringList{"cte:INSERT", "cte_participantes:INSERT", "cte_participantes:INSERT", "cte_documentos:INSERT",
+                         "cte_carga_quantidades:INSERT", "cte_componentes_valor:INSERT"}));
 
   const QList<CteModel> lidos = repo.listar();
   ASSERT_EQ(lidos.size(), 1);
@@ -161,7 +166,8 @@ TEST_F(CteRepositorioTest, SalvaListaComFilhosEFilaNaMesmaTransacao) {
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM cte_carga_quantidades WHERE cte_id = ?"), {c.id}), 0);
   bool exclusao = false;
   for (const auto& en : fila_.entradas)
-    exclusao = exclusao || (en.entity == QLatin1String("cte_carga_quantidades") && en.operation == QLatin1String("DELETE"));
+    exclusao =
+        exclusao || (en.entity == QLatin1String("cte_carga_quantidades") && en.operation == QLatin1String("DELETE"));
   EXPECT_TRUE(exclusao);
   EXPECT_EQ(fila_.entradas.first().operation, QStringLiteral("UPDATE"));
 
@@ -237,10 +243,10 @@ bool xmlsecConfere(const QString& xml, const char* elemento, QString* saida) {
   f.write(xml.toUtf8());
   f.close();
   QProcess p;
-  p.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"),
-                                      TestCertificates::caFile(), QStringLiteral("--id-attr:Id"),
-                                      QStringLiteral("http://www.portalfiscal.inf.br/cte:") + QString::fromLatin1(elemento),
-                                      arquivo});
+  p.start(QStringLiteral("xmlsec1"),
+          {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), TestCertificates::caFile(),
+           QStringLiteral("--id-attr:Id"),
+           QStringLiteral("http://www.portalfiscal.inf.br/cte:") + QString::fromLatin1(elemento), arquivo});
   p.waitForFinished(30000);
   *saida = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -269,7 +275,8 @@ TEST_F(CteXmlTest, DocumentoEEventoAssinadosValidamNoSchemaOficialEConferemNoXml
     const QString xml = CteXmlBuilder::instance().construirXml(c, e);
     EXPECT_TRUE(xml.contains(QStringLiteral("<emit><CNPJ>") + e.cnpj + QStringLiteral("</CNPJ>"))) << s(xml);
     EXPECT_TRUE(xml.contains(QStringLiteral("<xNome>RAPIDO SUL TRANSPORTES LTDA</xNome>")));
-    EXPECT_TRUE(xml.contains(QStringLiteral("<chave>") + c.documentos.first().chaveLimpa() + QStringLiteral("</chave>")));
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral("<chave>") + c.documentos.first().chaveLimpa() + QStringLiteral("</chave>")));
     const QString assinado = assinar(c, xml);
     const XsdValidationResult r = XsdValidator::instance().validar(assinado, TipoDocumentoFiscalXml::cte57);
     EXPECT_TRUE(r.valido) << s(r.erros.join(QStringLiteral("\n"))) << "\n" << s(assinado);
@@ -531,16 +538,18 @@ TEST(CteXmlDatas, HoraLocalComOffsetVerdadeiro) {
     const char* tz;
     const char* esperado;
   };
-  for (const Caso& c : {Caso{"America/Sao_Paulo", "2026-03-09T14:05:09-03:00"},
-                        Caso{"America/Manaus", "2026-03-09T14:05:09-04:00"},
-                        Caso{"America/Noronha", "2026-03-09T14:05:09-02:00"}}) {
+  for (const Caso& c :
+       {Caso{"America/Sao_Paulo", "2026-03-09T14:05:09-03:00"}, Caso{"America/Manaus", "2026-03-09T14:05:09-04:00"},
+        Caso{"America/Noronha", "2026-03-09T14:05:09-02:00"}}) {
     qputenv("TZ", c.tz);
     tzset();
     const QDateTime local(QDate(2026, 3, 9), QTime(14, 5, 9));
     EXPECT_EQ(s(CteXmlBuilder::dataHora(local)), c.esperado) << c.tz;
   }
-  if (antes.isEmpty()) qunsetenv("TZ");
-  else qputenv("TZ", antes);
+  if (antes.isEmpty())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", antes);
   tzset();
   EXPECT_EQ(s(CteXmlBuilder::codigoUf(QStringLiteral("rs"))), "43");
   EXPECT_EQ(s(CteXmlBuilder::codigoUf(QStringLiteral("XX"))), "35");

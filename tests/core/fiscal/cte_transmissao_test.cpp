@@ -30,6 +30,7 @@
 #include "services/fiscal/dacte/cte_dacte_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
+#include "support/preparo_do_teste.h"
 
 namespace cte_transmissao_teste {
 
@@ -51,7 +52,10 @@ class CteTransmissaoTest : public ::testing::Test {
     servidor_->start();
     QVariantMap config{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};
     for (const QString& chave : SefazHosts::chavesConfiguracao()) config.insert(chave, servidor_->host());
-    ConfiguracaoRepository(db_).setAll(config);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).setAll(config);
+    }
     hosts_ = SefazHosts::carregar(db_);
     const auto& c = TestCertificates::instance();
     certificado_.empresaId = QStringLiteral("empresa-principal");
@@ -69,10 +73,16 @@ class CteTransmissaoTest : public ::testing::Test {
 
   void empresa(const EmpresaModel& e) {
     empresa_ = e;
-    EmpresaRepository(db_).salvar(e);
+    {
+      const auto preparo = preparoDoTeste();
+      EmpresaRepository(db_).salvar(e);
+    }
     // a company row the seed made keeps its document on a plain save
-    db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, uf = ?, codigo_uf_ibge = ? WHERE id = ?"),
-                   {e.cnpj, e.uf, e.codigoUfIbge, e.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, uf = ?, codigo_uf_ibge = ? WHERE id = ?"),
+                     {e.cnpj, e.uf, e.codigoUfIbge, e.id});
+    }
   }
   CteTransmissionService servico() {
     CteTransmissionService::Dependencias d;
@@ -84,7 +94,10 @@ class CteTransmissaoTest : public ::testing::Test {
   }
   // A draft stored and read back as the screen lists it (no emitter CNPJ nor name).
   CteModel guardado(const CteModel& c) {
-    CteRepository({db_, &fila_}).salvar(c);
+    {
+      const auto preparo = preparoDoTeste();
+      CteRepository({db_, &fila_}).salvar(c);
+    }
     return *CteRepository({db_, &fila_}).obterPorId(c.id);
   }
   QString caminho(ServicoSefaz servico, const QString& uf = QStringLiteral("SP")) const {
@@ -93,7 +106,9 @@ class CteTransmissaoTest : public ::testing::Test {
   QString valor(const QString& sql, const QVariantList& a = {}) const {
     return db_->rawQuery(sql, a).value(0).value(QStringLiteral("v")).toString();
   }
-  qint64 contar(const QString& sql, const QVariantList& a = {}) const { return db_->firstIntValue(sql, a).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& a = {}) const {
+    return db_->firstIntValue(sql, a).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   inline static int arquivos_ = 0;
@@ -119,7 +134,8 @@ TEST_F(CteTransmissaoTest, AutorizadoGuardaProtocoloECteProcComOsDadosDaEmpresa)
     const CteResultadoTransmissao r = servico().transmitirCte(certificado_, lido);
     ASSERT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString())) << s(r.xmotivo.value_or(QString()));
     EXPECT_EQ(r.protocolo.value_or(QString()), QStringLiteral("135260000000321"));
-    EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {lido.id}), QStringLiteral("AUTORIZADO"));
+    EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM cte WHERE id = ?"), {lido.id}),
+              QStringLiteral("AUTORIZADO"));
     EXPECT_EQ(valor(QStringLiteral("SELECT protocolo AS v FROM cte WHERE id = ?"), {lido.id}),
               QStringLiteral("135260000000321"));
     EXPECT_FALSE(valor(QStringLiteral("SELECT data_autorizacao AS v FROM cte WHERE id = ?"), {lido.id}).isEmpty());
@@ -138,8 +154,8 @@ TEST_F(CteTransmissaoTest, AutorizadoGuardaProtocoloECteProcComOsDadosDaEmpresa)
     EXPECT_TRUE(p.cUF.isEmpty());  // the 4.00 service has no SOAP header
     const SR::CteEnviado enviado = SR::cteDoPedido(p);
     EXPECT_EQ(enviado.chave, lido.chaveAcesso);
-    EXPECT_TRUE(enviado.xml.contains(QStringLiteral("<emit><CNPJ>") + QString::fromLatin1(cnpj) +
-                                     QStringLiteral("</CNPJ>")))
+    EXPECT_TRUE(
+        enviado.xml.contains(QStringLiteral("<emit><CNPJ>") + QString::fromLatin1(cnpj) + QStringLiteral("</CNPJ>")))
         << s(enviado.xml);
     EXPECT_TRUE(enviado.xml.contains(QStringLiteral("<xNome>RAPIDO SUL TRANSPORTES LTDA</xNome>")));
   }
@@ -244,10 +260,12 @@ TEST_F(CteTransmissaoTest, CancelamentoAceitoComUmEventoERecusadoSemNada) {
   CteModel autorizado = rascunho(empresa_, 99);
   autorizado.status = QStringLiteral("AUTORIZADO");
   autorizado.protocolo = QStringLiteral("1");
-  EXPECT_EQ(servico().cancelarCte(certificado_, autorizado, QStringLiteral(" 14 caracteres ")).mensagem.value_or(QString()),
-            QStringLiteral("A justificativa de cancelamento deve possuir no mínimo 15 caracteres."));
+  EXPECT_EQ(
+      servico().cancelarCte(certificado_, autorizado, QStringLiteral(" 14 caracteres ")).mensagem.value_or(QString()),
+      QStringLiteral("A justificativa de cancelamento deve possuir no mínimo 15 caracteres."));
   autorizado.status = QStringLiteral("REJEITADO");
-  EXPECT_EQ(servico().cancelarCte(certificado_, autorizado, QStringLiteral("Justificativa longa o bastante"))
+  EXPECT_EQ(servico()
+                .cancelarCte(certificado_, autorizado, QStringLiteral("Justificativa longa o bastante"))
                 .mensagem.value_or(QString()),
             QStringLiteral("Apenas CT-e no status AUTORIZADO pode ser cancelado."));
   EXPECT_EQ(servidor_->pedidos().size(), pedidos);
@@ -261,7 +279,8 @@ TEST_F(CteTransmissaoTest, PreValidacaoParaNaPrimeiraFalhaENadaEnvia) {
     const char* mensagem;
   };
   const Caso casos[] = {
-      {"chave de 43", [](CteModel& c) { c.chaveAcesso.chop(1); }, "Chave de acesso inválida (deve possuir 44 dígitos)."},
+      {"chave de 43", [](CteModel& c) { c.chaveAcesso.chop(1); },
+       "Chave de acesso inválida (deve possuir 44 dígitos)."},
       {"CFOP 53.53", [](CteModel& c) { c.cfopCodigo = QStringLiteral("53.53"); },
        "CFOP de prestação de transporte inválido (ex: 5353, 6353)."},
       {"sem remetente", [](CteModel& c) { c.remetente.cnpjCpf.clear(); }, "Remetente não informado ou sem CPF/CNPJ."},
@@ -337,8 +356,8 @@ TEST(Dacte, UmaPaginaComCodigoDeBarrasDaChaveEQrDoPortal) {
     const QString base = dir.filePath(QStringLiteral("dacte"));
     rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("200"), QStringLiteral("-png"),
                                        QStringLiteral("-singlefile"), arquivo, base});
-    const QString lido = rodar(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"),
-                                                           base + QStringLiteral(".png")});
+    const QString lido = rodar(QStringLiteral("zbarimg"),
+                               {QStringLiteral("-q"), QStringLiteral("--nodbus"), base + QStringLiteral(".png")});
     EXPECT_TRUE(lido.contains(QStringLiteral("CODE-128:") + c.chaveAcesso)) << s(lido);
     EXPECT_TRUE(lido.contains(QStringLiteral("QR-Code:https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") +
                               c.chaveAcesso + QStringLiteral("&tpAmb=") + c.ambiente))

@@ -29,6 +29,7 @@
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/xsd_validator.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace fiscal_teste;
 
@@ -112,13 +113,19 @@ class DocumentoDeVendaAceite : public ::testing::Test {
       for (ProdutoModel p : {cafe, refri, arroz}) {
         p.codigoInterno += sufixo;
         if (normal) p.codigoBarras.reset();
-        produtos_->insert(p);
+        {
+          const auto preparo = preparoDoTeste();
+          produtos_->insert(p);
+        }
       }
     }
     auto forma = [&](const char* nome, const char* tipo, const char* codigo) {
       FormaPagamentoModel f = FormaPagamentoModel::nova(QString::fromUtf8(nome), QString::fromLatin1(tipo));
       f.codigoFiscalSefaz = QString::fromLatin1(codigo);
-      formasRepo_->insert(f);
+      {
+        const auto preparo = preparoDoTeste();
+        formasRepo_->insert(f);
+      }
       formas_.insert(QString::fromUtf8(nome), f.id);
     };
     forma("Dinheiro", "DINHEIRO", "01");
@@ -173,7 +180,10 @@ class DocumentoDeVendaAceite : public ::testing::Test {
         t.cardBrand = QStringLiteral("Mastercard");
         t.authorizationCode = QStringLiteral("123456");
         t.nsu = QStringLiteral("000777");
-        transacoes_->save(t);
+        {
+          const auto preparo = preparoDoTeste();
+          transacoes_->save(t);
+        }
         vp.paymentTransactionId = t.id;
       }
       v.pagamentos << vp;
@@ -371,7 +381,10 @@ TEST_F(DocumentoDeVendaAceite, SemPagamentoOuComProdutoAusenteNaoHaDocumento) {
             QStringLiteral("O documento fiscal não possui nenhum detalhamento de pagamento (detPag)."));
 
   VendaModel semProduto = vendaDe(c);
-  db_->execute(QStringLiteral("DELETE FROM produtos WHERE id = 'cafe'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM produtos WHERE id = 'cafe'"));
+  }
   EXPECT_THROW(documentoDe(c, semProduto, empresaSimples(), 2), AppException);
 }
 

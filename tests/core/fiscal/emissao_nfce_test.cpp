@@ -16,6 +16,7 @@
 #include "services/fiscal/venda_fiscal_service.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 
@@ -44,10 +45,13 @@ class EmissaoNfceTest : public ::testing::Test {
   // the stored certificate replaced as one saved before its CNPJ was kept
   void trocarCertificado(const QByteArray& pfx, const QString& senha) {
     const auto [cifrada, nonce] = CriptografiaFiscalService::instance().cifrarSenha(senha);
-    db_->rawUpdate(
-        QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?, senha_criptografada = ?, "
-                       "senha_nonce = ?, cnpj_certificado = NULL"),
-        {pfx, cifrada, nonce});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(
+          QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?, senha_criptografada = ?, "
+                         "senha_nonce = ?, cnpj_certificado = NULL"),
+          {pfx, cifrada, nonce});
+    }
   }
   FiscalDocumentoRepository documentos() { return FiscalDocumentoRepository(db_); }
   FiscalDocumentService& servico() { return FiscalDocumentService::instance(); }
@@ -105,13 +109,17 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
       {"série bloqueada",
        [this](VendaModel&) {
          FiscalSequenciaRepository seq(db_);
+         const auto preparo = preparoDoTeste();
          const auto s = seq.obterOuCriarSequencia("HOMOLOGACAO", "empresa-principal", "65", "1", "", "", "", "");
          seq.alternarBloqueioSerie(true, s.sequencia.id);
        },
        QStringLiteral("A série 1 (Modelo 65) está BLOQUEADA para emissão no ambiente HOMOLOGACAO."), false},
       {"sem natureza da operação",
        [this](VendaModel&) {
-         db_->rawUpdate("UPDATE naturezas_operacao SET ativo = 0, padrao_nfce = 0, padrao_venda = 0");
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate("UPDATE naturezas_operacao SET ativo = 0, padrao_nfce = 0, padrao_venda = 0");
+         }
        },
        QStringLiteral("Nenhuma Natureza da Operação ativa foi encontrada no cadastro fiscal. Cadastre ou selecione a "
                       "Natureza da Operação antes de emitir."),
@@ -124,9 +132,12 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
        QStringLiteral("Produto \"SUMIDO\" (ID: prod-sumido) não encontrado no banco de dados."), false},
       {"certificado vencido",
        [this](VendaModel&) {
-         db_->rawUpdate(
-             "UPDATE empresa_certificado_digital SET data_validade = '2020-01-01T00:00:00.000', status = "
-             "'EXPIRADO'");
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate(
+               "UPDATE empresa_certificado_digital SET data_validade = '2020-01-01T00:00:00.000', status = "
+               "'EXPIRADO'");
+         }
        },
        QStringLiteral("Erros fiscais impedem a emissão:\n"), true},
       {"991 itens",
@@ -137,7 +148,10 @@ TEST_F(EmissaoNfceTest, RecusaSemDocumentoESemNumero) {
       {"descrição acima do leiaute",
        [this](VendaModel& v) {
          const QString longa = QStringLiteral("CAFE ") + QString(116, QLatin1Char('X'));
-         db_->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = ? WHERE id = 'prod-cafe'"), {longa});
+         {
+           const auto preparo = preparoDoTeste();
+           db_->rawUpdate(QStringLiteral("UPDATE produtos SET descricao = ? WHERE id = 'prod-cafe'"), {longa});
+         }
          v.itens[0].descricaoProduto = longa;
        },
        QStringLiteral("A descrição tem 121 caracteres; o documento fiscal aceita no máximo 120. Encurte-o no "
@@ -206,8 +220,11 @@ TEST_F(EmissaoNfceTest, FalhaDepoisDoNumeroDeixaODocumentoACorrigir) {
                              .first()
                              .first()
                              .toByteArray();
-  db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"),
-                 {QByteArray("nao e um pfx")});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"),
+                   {QByteArray("nao e um pfx")});
+  }
   const VendaModel v = registrarVenda(db_);
   VendaFiscalService vendas({});
   const auto r = vendas.emitirNfce({}, v);
@@ -222,8 +239,14 @@ TEST_F(EmissaoNfceTest, FalhaDepoisDoNumeroDeixaODocumentoACorrigir) {
   EXPECT_EQ(venda.first().first().toString(), "ERRO_CONFIGURACAO");
   EXPECT_TRUE(vendas.obterResumoFiscal(*novoVendaRepository(db_).getById(v.id)).podeCorrigirReenviar);
 
-  db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"), {bom});
-  db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET modo_operacao_nfce = 'CONTINGENCIA'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE empresa_certificado_digital SET certificado_blob = ?"), {bom});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE empresa_fiscal_config SET modo_operacao_nfce = 'CONTINGENCIA'"));
+  }
   const auto de_novo = servico().processarEmissaoNfceCompleta(v);
   ASSERT_TRUE(de_novo.documento.has_value()) << de_novo.mensagem.toStdString();
   EXPECT_EQ(de_novo.documento->numero, d->numero);
@@ -234,8 +257,11 @@ TEST_F(EmissaoNfceTest, FalhaDepoisDoNumeroDeixaODocumentoACorrigir) {
 // sale; the next preparation takes that number instead of a second one.
 TEST_F(EmissaoNfceTest, ReservaPendenteDaVendaEReaproveitada) {
   const VendaModel v = registrarVenda(db_);
-  const qint64 reservado = FiscalSequenciaRepository(db_).reservarProximoNumero(
-      "empresa-principal", "HOMOLOGACAO", "65", "1", std::nullopt, std::nullopt, v.id);
+  const qint64 reservado = [&] {
+    const auto preparo = preparoDoTeste();
+    return FiscalSequenciaRepository(db_).reservarProximoNumero("empresa-principal", "HOMOLOGACAO", "65", "1",
+                                                                std::nullopt, std::nullopt, v.id);
+  }();
   const FiscalDocumentoModel d = preparar(v);
   EXPECT_EQ(d.numero, reservado);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE venda_id = ?", {v.id}), 1);
@@ -301,7 +327,10 @@ TEST_F(EmissaoNfceTest, RecusasDaEmissaoSemTravar) {
   nfe.modelo = QStringLiteral("55");
   nfe.numero = 321;
   nfe.statusFiscal = StatusDocumentoFiscal::autorizado;
-  documentos().salvarDocumento(nfe);
+  {
+    const auto preparo = preparoDoTeste();
+    documentos().salvarDocumento(nfe);
+  }
   const auto bloqueio = servico().processarEmissaoNfceCompleta(v);
   EXPECT_EQ(bloqueio.codigo, "BLOQUEADO");
   EXPECT_EQ(bloqueio.mensagem,

@@ -15,6 +15,7 @@
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_ibs_cbs_resolver_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -65,22 +66,37 @@ QStringList todos(const QString& xml, const QString& elemento) {
 
 TEST_F(EmissaoReformaTest, TheNcmRulesProfileReachesTheXmlAndTheApproximateTaxesTheDocument) {
   // the coffee's NCM has a rule written with its dots; the rice (another NCM) has none
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET ncm = '10063021' WHERE id = 'prod-arroz'"));
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET csosn_cst = '00', aliquota_icms = 18"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET ncm = '10063021' WHERE id = 'prod-arroz'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET csosn_cst = '00', aliquota_icms = 18"));
+  }
   IbsCbsRepository repo(db_);
   // the store's default profile for everything without a rule of its own
   PerfilFiscalIbsCbsModel integral =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("INTEGRAL"), QStringLiteral("Tributação integral"), QString(),
                                     QStringLiteral("000"), QStringLiteral("000001"));
   integral.padrao = true;
-  repo.salvarPerfil(integral);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvarPerfil(integral);
+  }
   PerfilFiscalIbsCbsModel alimentos =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("ALIM60"), QStringLiteral("Alimentos do Anexo VII"),
                                     QStringLiteral("Redução de 60%"), QStringLiteral("200"), QStringLiteral("200034"));
   alimentos.percentualReducaoIbs = 60;
   alimentos.percentualReducaoCbs = 60;
-  repo.salvarPerfil(alimentos);
-  repo.aplicarRegraEmLote(QStringLiteral("0901.21.00"), alimentos.id);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvarPerfil(alimentos);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.aplicarRegraEmLote(QStringLiteral("0901.21.00"), alimentos.id);
+  }
 
   servidor_->responder(caminhoAutorizacao(), [](const SefazTestServer::Pedido& p) {
     return SR::protocoloDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e"));

@@ -26,6 +26,7 @@
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 #include "support/comandos_gravados.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -221,8 +222,12 @@ TEST_F(EmissaoSefazPrazoTest, TempoEsgotadoEConsultadoSemReenvio) {
   });
   // another till on this server holds it: this queue leaves it, until that hold expires
   const auto reservar = [&](qint64 segundos) {
-    db_->execute(QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"),
-                 {relogio_.now().addSecs(segundos).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), d.id});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          QStringLiteral("UPDATE fiscal_documento SET transmissao_reservada_ate = ? WHERE id = ?"),
+          {relogio_.now().addSecs(segundos).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), d.id});
+    }
   };
   const int consultas = pedidosEm(caminho(ServicoSefaz::consultaProtocolo));
   reservar(60);
@@ -378,7 +383,10 @@ TEST_F(EmissaoSefazPrazoTest, CertificadoProprioDoTerminalAssinaETransmite) {
   t.certificadoLocalSenha = QString::fromLatin1(cifrada.toBase64());
   t.certificadoLocalNonce = QString::fromLatin1(nonce.toBase64());
   t.certificadoLocalCnpj = QStringLiteral("11222333000181");
-  db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"));
+  }
   TerminalService::instance().setComputadorAtual(t);
   autorizarTudo();
   const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(registrarVenda(db_));
@@ -434,7 +442,10 @@ TEST_F(EmissaoSefazPrazoTest, FilaRegistraDenegacaoECancelamentoInformados) {
 TEST_F(EmissaoSefazPrazoTest, NfeEmContingenciaSvc) {
   EmpresaFiscalConfigModel config = FiscalConfigRepository(db_).obterOuCriarPadrao("empresa-principal");
   config.modoOperacaoNfe = QStringLiteral("CONTINGENCIA");
-  FiscalConfigRepository(db_).salvar(config);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigRepository(db_).salvar(config);
+  }
   const QString svc =
       QUrl(SefazEndpointResolver::resolverSvc(true, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db_)).url())
           .path();
@@ -521,8 +532,11 @@ TEST_F(EmissaoSefazPrazoTest, VendaComCancelamentoIniciadoNaoRecebeDocumento) {
       if (!c.recusa && via == QLatin1String("NF-e vinculada")) continue;  // it needs the NFC-e first
       SCOPED_TRACE(std::string(c.status) + " " + via.toStdString());
       const VendaModel v = registrarVenda(db_);  // the copy says FINALIZADA
-      db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status <> ?"),
-                     {QString::fromLatin1(c.status), v.id, QString::fromLatin1(c.status)});
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = ? WHERE id = ? AND status <> ?"),
+                       {QString::fromLatin1(c.status), v.id, QString::fromLatin1(c.status)});
+      }
       const qsizetype enviados = servidor_->pedidos().size();
       auto& servico = FiscalDocumentService::instance();
       const auto r = via == QLatin1String("NFC-e")  ? servico.processarEmissaoNfceCompleta(v)
@@ -561,10 +575,14 @@ TEST_F(EmissaoSefazPrazoTest, VendaComDevolucaoNaoRecebeDocumentoDepois) {
   for (const QString via : {QStringLiteral("NFC-e"), QStringLiteral("NF-e"), QStringLiteral("NF-e vinculada")}) {
     SCOPED_TRACE(via.toStdString());
     const VendaModel v = registrarVenda(db_);
-    db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
-                                  "forma_reembolso, valor_total_centavos, valor_reembolsado_centavos) VALUES (?, ?, ?, "
-                                  "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2990, 2990)"),
-                   {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(
+          QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                         "forma_reembolso, valor_total_centavos, valor_reembolsado_centavos) VALUES (?, ?, ?, "
+                         "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2990, 2990)"),
+          {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+    }
     const qsizetype enviados = servidor_->pedidos().size();
     auto& servico = FiscalDocumentService::instance();
     const auto r = via == QLatin1String("NFC-e")  ? servico.processarEmissaoNfceCompleta(v)
@@ -584,10 +602,13 @@ TEST_F(EmissaoSefazPrazoTest, VendaComDevolucaoNaoRecebeDocumentoDepois) {
   const VendaModel limpa = registrarVenda(db_);
   EXPECT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(limpa).codigo, "AUTORIZADA");
   const auto devolver = [&](const VendaModel& v) {
-    db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
-                                  "forma_reembolso, valor_total_centavos) VALUES (?, ?, ?, "
-                                  "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2790)"),
-                   {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, "
+                                    "forma_reembolso, valor_total_centavos) VALUES (?, ?, ?, "
+                                    "'2026-03-09T16:30:00.000Z', 'Arrependimento', 'DINHEIRO', 2790)"),
+                     {QStringLiteral("dev-") + v.id, v.id, v.numeroVenda});
+    }
   };
   // its note, issued before a return, stays what it is: asked again, the authorised one answers
   devolver(limpa);
@@ -725,7 +746,10 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
                                    QStringLiteral("789100000%1").arg(1000 + n));
     if (n % 2 == 0) p.ncm = QStringLiteral("22021000");  // two NCMs: their rules read once each
     p.unidade = n % 3 == 0 ? QStringLiteral("KG") : QStringLiteral("UN");
-    produtos.insert(p);
+    {
+      const auto preparo = preparoDoTeste();
+      produtos.insert(p);
+    }
     VendaItemModel i;
     i.produtoId = p.id;
     i.codigoProduto = p.id;
@@ -742,7 +766,10 @@ TEST_F(EmissaoSefazPrazoTest, UmaEmissaoLeProdutosEConfiguracoesUmaVez) {
   din.valorCentavos = din.valorRecebidoCentavos = 2100;
   v.pagamentos = {din};
   abrirCaixaDaEmissao(db_);
-  v = novoVendaRepository(db_).finalizarVenda(v, true);
+  {
+    const auto preparo = preparoDoTeste();
+    v = novoVendaRepository(db_).finalizarVenda(v, true);
+  }
 
   ComandosGravados comandos(std::dynamic_pointer_cast<SqliteDatabase>(db_)->handle());
   const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
@@ -810,7 +837,10 @@ TEST_F(EmissaoSefazPrazoTest, ProdutosCadastradosDeUmaNotaDeFornecedorSaoEmitido
   int numero = 8800;
   for (const Regime& g : regimes) {
     SCOPED_TRACE(g.crt);
-    db_->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(g.crt)});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("UPDATE empresa SET crt = ?"), {QString::fromLatin1(g.crt)});
+    }
     NfeEntradaXml::Nota nota;
     nota.numero = QString::number(++numero);
     NfeEntradaXml::Item refrigerante;
@@ -851,9 +881,15 @@ TEST_F(EmissaoSefazPrazoTest, ProdutosCadastradosDeUmaNotaDeFornecedorSaoEmitido
     din.valorCentavos = din.valorRecebidoCentavos = 2000;
     v.pagamentos = {din};
     abrirCaixaDaEmissao(db_);
-    const VendaModel paraNfce = novoVendaRepository(db_).finalizarVenda(v, true);
+    const VendaModel paraNfce = [&] {
+      const auto preparo = preparoDoTeste();
+      return novoVendaRepository(db_).finalizarVenda(v, true);
+    }();
     v.id = UuidUtil::v7();
-    const VendaModel paraNfe = novoVendaRepository(db_).finalizarVenda(v, true);
+    const VendaModel paraNfe = [&] {
+      const auto preparo = preparoDoTeste();
+      return novoVendaRepository(db_).finalizarVenda(v, true);
+    }();
 
     const auto nfce = FiscalDocumentService::instance().processarEmissaoNfceCompleta(paraNfce);
     ASSERT_EQ(nfce.codigo, "AUTORIZADA") << emTexto(nfce.mensagem);

@@ -17,6 +17,7 @@
 #include "services/fiscal/fiscal_itens_venda_service.h"
 #include "services/fiscal/fiscal_tax_engine.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace itens_venda_teste {
 
@@ -61,7 +62,10 @@ class ItensVendaFiscal : public ::testing::Test {
     if (icms > 0) p.csosnCst = QStringLiteral("900");
     return p;
   }
-  void gravar(const ProdutoModel& p) { repo_->insert(p); }
+  void gravar(const ProdutoModel& p) {
+    const auto preparo = preparoDoTeste();
+    repo_->insert(p);
+  }
 
   static VendaItemModel item(const QString& produtoId, qint64 total, qint64 desconto = 0, double qtd = 1) {
     VendaItemModel i;

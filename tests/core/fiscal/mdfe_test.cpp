@@ -33,6 +33,7 @@
 #include "services/fiscal/mdfe_transmission_service.h"
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
+#include "support/preparo_do_teste.h"
 
 namespace mdfe_teste {
 
@@ -102,7 +103,10 @@ class MdfeTest : public ::testing::Test {
     servidor_->start();
     QVariantMap config{{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()}};
     for (const QString& chave : SefazHosts::chavesConfiguracao()) config.insert(chave, servidor_->host());
-    ConfiguracaoRepository(db_).setAll(config);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).setAll(config);
+    }
     hosts_ = SefazHosts::carregar(db_);
     const auto& c = TestCertificates::instance();
     certificado_.empresaId = QStringLiteral("empresa-principal");
@@ -159,7 +163,10 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
     segundo.documentos << d;
   }
   m.descarregamentos << segundo;
-  repo().salvar(m);
+  {
+    const auto preparo = preparoDoTeste();
+    repo().salvar(m);
+  }
   auto lido = repo().obterPorChave(m.chaveAcesso);
   ASSERT_TRUE(lido.has_value());
   EXPECT_EQ(lido->veiculoTracao.placa, QStringLiteral("RIO2A18"));
@@ -176,7 +183,10 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   // the second save: a document gone from the list leaves the table
   MdfeModel menos = *lido;
   menos.descarregamentos[1].documentos.removeLast();
-  repo().salvar(menos);
+  {
+    const auto preparo = preparoDoTeste();
+    repo().salvar(menos);
+  }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM mdfe WHERE chave_acesso = ?"), {m.chaveAcesso}), 1);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM mdfe_documentos WHERE mdfe_id = ?"), {m.id}), 2);
   EXPECT_NE(valor(QStringLiteral("SELECT atualizado_em AS v FROM mdfe WHERE id = ?"), {m.id}), antes);
@@ -191,7 +201,10 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
     e.mdfeId = m.id;
     e.sequencia = seq;
     e.dataEvento = QDateTime(QDate(2026, 3, 9), QTime(10, seq));
-    repo().registrarEvento(e);
+    {
+      const auto preparo = preparoDoTeste();
+      repo().registrarEvento(e);
+    }
   }
   const QList<MdfeEventoModel> eventos = repo().listarEventos(m.id);
   ASSERT_EQ(eventos.size(), 2);
@@ -265,7 +278,10 @@ TEST_F(MdfeTest, ImportacaoLeArquivoAutorizadoComProtocoloEAmbienteEUmaLinhaPorC
             QStringLiteral("958260000000099|1"));
 
   // a closed manifest is not brought back by its older file
-  db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'ENCERRADO' WHERE status <> 'ENCERRADO'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE mdfe SET status = 'ENCERRADO' WHERE status <> 'ENCERRADO'"));
+  }
   EXPECT_EQ(s2.importarXml(xml).status, QStringLiteral("ENCERRADO"));
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM mdfe")), QStringLiteral("ENCERRADO"));
 }
@@ -364,7 +380,10 @@ TEST_F(MdfeTest, EncerramentoAceitoGuardaEventoValidoAssinadoComCabecalhoDoMdfe)
       return SR::retEventoMDFe(QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado ao MDF-e"),
                                QStringLiteral("110112"), SR::campoDoPedido(p, QStringLiteral("chMDFe")));
     });
-    const MdfeModel m = repo().salvar(autorizado(QString::fromLatin1(cnpj), ++numero));
+    const MdfeModel m = [&] {
+      const auto preparo = preparoDoTeste();
+      return repo().salvar(autorizado(QString::fromLatin1(cnpj), ++numero));
+    }();
     const MdfeResultadoTransmissao r =
         transmissao().encerrarMdfe(certificado_, m, QStringLiteral("rio de janeiro"), QStringLiteral("rj"));
     ASSERT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString()));
@@ -412,7 +431,10 @@ TEST_F(MdfeTest, FalhaAoGravarDepoisDoAceiteGuardaARespostaEARepeticaoConcilia) 
     return SR::retEventoMDFe(QStringLiteral("135"), QStringLiteral("Evento registrado"), QStringLiteral("110112"),
                              SR::campoDoPedido(p, QStringLiteral("chMDFe")));
   });
-  const MdfeModel m = repo().salvar(autorizado());
+  const MdfeModel m = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo().salvar(autorizado());
+  }();
   OutboxDeTeste quebrada([](DatabaseExecutor&, const OutboxDeTeste::Entrada& e) {
     if (e.entity == QLatin1String("mdfe") && e.operation == QLatin1String("UPDATE"))
       throw std::runtime_error("disco cheio");
@@ -467,7 +489,10 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
     SCOPED_TRACE(c.nome);
     MdfeModel m = autorizado(QStringLiteral("11222333000181"), ++numero);
     c.ajuste(m);
-    repo().salvar(m);
+    {
+      const auto preparo = preparoDoTeste();
+      repo().salvar(m);
+    }
     const qint64 antes = servidor_->pedidos().size();
     if (c.resposta) servidor_->script(caminhoEvento(), *c.resposta);
     const MdfeResultadoTransmissao r = transmissao().cancelarMdfe(certificado_, m);
@@ -495,7 +520,10 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
     }
   }
   // a town that is not of that state sends nothing
-  const MdfeModel m = repo().salvar(autorizado(QStringLiteral("11222333000181"), 999));
+  const MdfeModel m = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo().salvar(autorizado(QStringLiteral("11222333000181"), 999));
+  }();
   const qint64 antes = servidor_->pedidos().size();
   const MdfeResultadoTransmissao r =
       transmissao().encerrarMdfe(certificado_, m, QStringLiteral("Cidade Inexistente"), QStringLiteral("RJ"));
@@ -506,7 +534,10 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
 
 TEST_F(MdfeTest, ServicoSemCertificadoRecusaComMensagem) {
   MdfeService sv = servico();
-  const MdfeModel m = repo().salvar(autorizado());
+  const MdfeModel m = [&] {
+    const auto preparo = preparoDoTeste();
+    return repo().salvar(autorizado());
+  }();
   EXPECT_FALSE(sv.encerrarMdfe(QStringLiteral("00000000000000000000000000000000000000000000"), QStringLiteral("x"),
                                QStringLiteral("SP"))
                    .sucesso);

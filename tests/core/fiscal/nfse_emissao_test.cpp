@@ -32,6 +32,7 @@
 #include "services/nfse/national_nfse_provider.h"
 #include "services/nfse/nfse_ordem_servico_port.h"
 #include "services/nfse/nfse_service.h"
+#include "support/preparo_do_teste.h"
 
 namespace nfse_emissao_teste {
 
@@ -65,14 +66,20 @@ class NfseEmissaoTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
-    ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
-                                        {NationalNFSeApiClient::kChaveUrlHomologacao, servidor_.baseUrl()}});
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
+                                          {NationalNFSeApiClient::kChaveUrlHomologacao, servidor_.baseUrl()}});
+    }
     empresa(kCnpj);
     EmpresaFiscalConfigModel config;
     config.empresaId = QStringLiteral("empresa-principal");
     config.emiteNfse = true;
     config.serieDps = QStringLiteral("1");
-    FiscalConfigRepository(db_).salvar(config);
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigRepository(db_).salvar(config);
+    }
     certificado(365);
     api_ = std::make_unique<NationalNFSeApiClient>(NationalNFSeApiClient::Dependencias{db_, 1, 1});
     provedor_ =
@@ -97,9 +104,15 @@ class NfseEmissaoTest : public ::testing::Test {
     e.regimeTributario = QStringLiteral("Lucro Presumido");
     e.codigoMunicipioIbge = QStringLiteral("3550308");
     e.inscricaoMunicipal = QStringLiteral("5678");
-    EmpresaRepository(db_).salvar(e);
-    db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, codigo_municipio_ibge = ? WHERE id = ?"),
-                   {cnpj, QStringLiteral("3550308"), e.id});
+    {
+      const auto preparo = preparoDoTeste();
+      EmpresaRepository(db_).salvar(e);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ?, codigo_municipio_ibge = ? WHERE id = ?"),
+                     {cnpj, QStringLiteral("3550308"), e.id});
+    }
   }
   void certificado(int validadeDias) {
     const auto& ca = TestCertificates::instance();
@@ -117,8 +130,14 @@ class NfseEmissaoTest : public ::testing::Test {
     c.status = QStringLiteral("VALIDO");
     c.dataValidade = QDateTime::currentDateTime().addDays(validadeDias);
     std::tie(c.senhaCriptografada, c.senhaNonce) = CriptografiaFiscalService::instance().cifrarSenha(pfx.senha);
-    db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"), {});
-    db_->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("DELETE FROM empresa_certificado_digital"), {});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
+    }
   }
 
   // The DPS the emission page hands over: provider as the screen had it, values computed.
@@ -440,7 +459,10 @@ TEST_F(NfseEmissaoTest, AOrdemDeServicoDoArquivoEFaturadaELiberadaPeloCancelamen
   os.clienteNome = QStringLiteral("Cliente Empresa S/A");
   os.status = OrdemServicoModel::kConcluida;
   os.valorTotalCentavos = os.valorLiquidoCentavos = 150000;
-  ordens.salvar(os);
+  {
+    const auto preparo = preparoDoTeste();
+    ordens.salvar(os);
+  }
   NFSeService servico(NFSeService::Dependencias{db_, &fila_, provedor_.get(), nullptr, &relogio_});
 
   const NFSeEmissaoResultadoGeral r = servico.emitirNfse(dps(kCnpj, os.id));
@@ -512,10 +534,16 @@ TEST_F(NfseEmissaoTest, EntradaInvalidaNaoEnviaNada) {
       {"série bloqueada",
        [this] {
          FiscalSequenciaRepository seq(db_);
-         const auto obtida = seq.obterOuCriarSequencia(
-             QStringLiteral("HOMOLOGACAO"), QStringLiteral("empresa-principal"), QStringLiteral("NFSE"),
-             QStringLiteral("1"), QString(), QString(), QStringLiteral("COMPARTILHADA"), QString());
-         seq.alternarBloqueioSerie(true, obtida.sequencia.id);
+         const auto obtida = [&] {
+           const auto preparo = preparoDoTeste();
+           return seq.obterOuCriarSequencia(QStringLiteral("HOMOLOGACAO"), QStringLiteral("empresa-principal"),
+                                            QStringLiteral("NFSE"), QStringLiteral("1"), QString(), QString(),
+                                            QStringLiteral("COMPARTILHADA"), QString());
+         }();
+         {
+           const auto preparo = preparoDoTeste();
+           seq.alternarBloqueioSerie(true, obtida.sequencia.id);
+         }
        },
        kCnpj, QStringLiteral("Ocorreu uma falha inesperada: A série 1 (Modelo NFSE) está BLOQUEADA"), 0},
   };

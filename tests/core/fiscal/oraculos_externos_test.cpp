@@ -26,6 +26,7 @@
 #include "services/fiscal/fiscal_transmission_service.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 using namespace emissao_teste;
 namespace SR = SefazRespostas;
@@ -249,7 +250,10 @@ TEST_P(OraculosExternos, NfceAutorizadaSemEComConsumidorEEmContingencia) {
 // A means the layout has no code for goes as 99 ("Outros") with its description in xPag, and
 // the package's schema takes it.
 TEST_P(OraculosExternos, OutrosMeiosLevamADescricaoEmXPag) {
-  db_->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '99' WHERE tipo = 'DINHEIRO'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE formas_pagamento SET codigo_fiscal_sefaz = '99' WHERE tipo = 'DINHEIRO'"));
+  }
   const VendaModel v = registrarVenda(db_);
   const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
   ASSERT_EQ(r.codigo, "AUTORIZADA") << r.mensagem.toStdString();

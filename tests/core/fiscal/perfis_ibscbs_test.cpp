@@ -14,6 +14,7 @@
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ PerfilFiscalIbsCbsModel perfil(const QString& id, const QString& nome,
 
 class PerfisIbsCbs : public ::testing::Test {
  protected:
+  // a test of the repository itself: its writes are the subject, as the program's own work
+  const EscopoDeOperacao preparo_ = preparoDoTeste();
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));

@@ -33,6 +33,7 @@
 #include <tuple>
 
 #include <gtest/gtest.h>
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ class SefazTransporteTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
-    ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, TestCertificates::caFile());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, TestCertificates::caFile());
+    }
     servidor_.start();
     apontarHostsPara(servidor_);
   }
@@ -64,7 +68,10 @@ class SefazTransporteTest : public ::testing::Test {
   void apontarHostsPara(const SefazTestServer& servidor) {
     QVariantMap config;
     for (const QString& chave : SefazHosts::chavesConfiguracao()) config.insert(chave, servidor.host());
-    ConfiguracaoRepository(db_).setAll(config);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).setAll(config);
+    }
     hosts_ = SefazHosts::carregar(db_);
   }
 
@@ -244,11 +251,17 @@ TEST_F(SefazTransporteTest, CertificateAndTrustFailuresAreTransportErrors) {
   // without the setting the system's store and the shipped roots decide: the test CA is
   // in neither
   apontarHostsPara(servidor_);
-  ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, QString());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, QString());
+  }
   const auto semConfig = falha<SefazTransportException>([&] { enviarComCliente(); });
   EXPECT_TRUE(semConfig.second.contains("não é confiável")) << txtSoap(semConfig.second);
   // a trust store setting that names no readable file
-  ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, dir_.filePath("nao-existe.pem"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, dir_.filePath("nao-existe.pem"));
+  }
   const auto semArquivo = falha<SefazTransportException>([&] { enviarComCliente(); });
   EXPECT_TRUE(semArquivo.second.contains("repositório de confiança")) << txtSoap(semArquivo.second);
 }
@@ -270,7 +283,10 @@ TEST_F(SefazTransporteTest, ATrustFileRewrittenInPlaceCountsFromTheNextSend) {
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-100 + 10 * ++gravacoes),
                               QFileDevice::FileModificationTime));
   };
-  ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, arquivo);
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(SefazSoapService::kChaveCaBundle, arquivo);
+  }
   gravar(nossa);
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(enviarComCliente().xml.contains("<cStat>107</cStat>")) << i;
   gravar(outra);
@@ -400,7 +416,10 @@ TEST_F(SefazTransporteTest, CompanyCertificateAndItsStoredPassword) {
   registro.nomeArquivo = QStringLiteral("empresa.pfx");
   registro.certificadoBlob = c.clientPkcs12;
   std::tie(registro.senhaCriptografada, registro.senhaNonce) = cripto.cifrarSenha(c.clientPkcs12Senha);
-  FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  }
 
   const auto certificado = CertificadoCarregamento::daEmpresa(QStringLiteral("EMP-51"));
   EXPECT_EQ(certificado.pkcs12, c.clientPkcs12);
@@ -417,14 +436,20 @@ TEST_F(SefazTransporteTest, CompanyCertificateAndItsStoredPassword) {
   auto curto = registro;
   curto.senhaCriptografada = registro.senhaCriptografada.left(8);
   for (const auto* r : {&alterado, &outroNonce, &curto}) {
-    FiscalConfigService::instance().salvarCertificadoDigital(*r);
+    {
+      const auto preparo = preparoDoTeste();
+      FiscalConfigService::instance().salvarCertificadoDigital(*r);
+    }
     const auto [codigo, mensagem] =
         falha<SenhaCertificadoIndecifravelException>([&] { CertificadoCarregamento::daEmpresa("EMP-51"); });
     EXPECT_EQ(txtSoap(codigo), "SENHA_CERTIFICADO_INDECIFRAVEL");
     EXPECT_TRUE(mensagem.startsWith("A senha armazenada do certificado digital não pode ser decifrada."));
   }
   // another installation's passphrase
-  FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigService::instance().salvarCertificadoDigital(registro);
+  }
   ProtecaoSegredos::setPassphrase(QStringLiteral("outra-instalacao"));
   EXPECT_THROW(CertificadoCarregamento::daEmpresa("EMP-51"), SenhaCertificadoIndecifravelException);
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));

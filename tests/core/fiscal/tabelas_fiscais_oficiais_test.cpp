@@ -19,6 +19,7 @@
 #include "services/fiscal/catalogos/fiscal_data_integrity_service.h"
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 
 namespace {
@@ -284,20 +285,32 @@ class TabelasFiscaisNoArquivo : public ::testing::Test {
 // the audit names a product whose NCM or CEST the tables no longer have. The look-ups of the product
 // form then find mineral water by code or by words and offer only the CEST in force that cover it.
 TEST_F(TabelasFiscaisNoArquivo, AnOlderFileGetsTheShippedTablesAndItsProductsKeepTheirCodes) {
-  db_->execute(QStringLiteral("UPDATE produtos SET deletado_em = '2026-01-01' WHERE deletado_em IS NULL"));
-  db_->execute(QStringLiteral(
-      "INSERT INTO produtos (id, descricao, codigo_interno, ncm, cest, origem, cfop_padrao, csosn_cst, ativo, "
-      "criado_em, atualizado_em) VALUES ('p-frango', 'Frango em pedaços', 'F1', '02071400', '1701600', '0', '5102', "
-      "'102', 1, '2026-01-01', '2026-01-01'), ('p-agua', 'Água mineral 500 ml', 'A1', '22011000', '0300100', '0', "
-      "'5405', '500', 1, '2026-01-01', '2026-01-01')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE produtos SET deletado_em = '2026-01-01' WHERE deletado_em IS NULL"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral(
+        "INSERT INTO produtos (id, descricao, codigo_interno, ncm, cest, origem, cfop_padrao, csosn_cst, ativo, "
+        "criado_em, atualizado_em) VALUES ('p-frango', 'Frango em pedaços', 'F1', '02071400', '1701600', '0', '5102', "
+        "'102', 1, '2026-01-01', '2026-01-01'), ('p-agua', 'Água mineral 500 ml', 'A1', '22011000', '0300100', '0', "
+        "'5405', '500', 1, '2026-01-01', '2026-01-01')"));
+  }
   // as an older program seeded them: a CFOP and an NCM code that do not exist
-  db_->execute(
-      QStringLiteral("INSERT INTO cfop (codigo, descricao, tipo_operacao, territorialidade, ativo) VALUES "
-                     "('6405', 'Venda com ST (Interestadual)', 'SAIDA', 'INTERESTADUAL', 1)"));
-  db_->execute(
-      QStringLiteral("INSERT INTO ncm (codigo, descricao, vigencia_inicio, vigencia_fim, ativo) VALUES "
-                     "('02071400', 'Pedaços e miudezas de galos e galinhas, congelados', '2022-04-01', "
-                     "'9999-12-31', 1)"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        QStringLiteral("INSERT INTO cfop (codigo, descricao, tipo_operacao, territorialidade, ativo) VALUES "
+                       "('6405', 'Venda com ST (Interestadual)', 'SAIDA', 'INTERESTADUAL', 1)"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(
+        QStringLiteral("INSERT INTO ncm (codigo, descricao, vigencia_inicio, vigencia_fim, ativo) VALUES "
+                       "('02071400', 'Pedaços e miudezas de galos e galinhas, congelados', '2022-04-01', "
+                       "'9999-12-31', 1)"));
+  }
   CatalogoImportadorService& svc = CatalogoImportadorService::instance();
   CatalogoImportadorService::definirPastaTabelas(kPasta);
   EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), (QStringList{"CFOP", "CEST", "NCM"}));
@@ -354,11 +367,17 @@ TEST_F(TabelasFiscaisNoArquivo, AnOlderFileGetsTheShippedTablesAndItsProductsKee
   }
 
   // a published NCM table applied since is kept; an older shipped one recorded is replaced
-  db_->execute(
-      QStringLiteral("UPDATE catalogos_metadados SET detalhes = '{\"sha256\":\"publicada\"}' WHERE catalogo = 'NCM'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral(
+        "UPDATE catalogos_metadados SET detalhes = '{\"sha256\":\"publicada\"}' WHERE catalogo = 'NCM'"));
+  }
   EXPECT_TRUE(svc.atualizarTabelasOficiais(*db_).isEmpty());
-  db_->execute(QStringLiteral(
-      "UPDATE catalogos_metadados SET detalhes = '{\"fonte_sha256\":\"anterior\"}' WHERE catalogo = 'CEST'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral(
+        "UPDATE catalogos_metadados SET detalhes = '{\"fonte_sha256\":\"anterior\"}' WHERE catalogo = 'CEST'"));
+  }
   EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), QStringList{"CEST"});
 }
 
@@ -382,13 +401,20 @@ TEST_F(TabelasFiscaisNoArquivo, TheShippedNcmComesBackBelowAThousandCodesInForce
     qint64 depois;
   } casos[] = {{1000, {}, 1000}, {999, {QStringLiteral("NCM")}, todos}, {0, {QStringLiteral("NCM")}, todos}};
   for (const auto& c : casos) {
-    db_->rawUpdate(QStringLiteral("UPDATE ncm SET ativo = CASE WHEN id IN (SELECT id FROM ncm ORDER BY codigo LIMIT ?) "
-                                  "THEN 1 ELSE 0 END"),
-                   {c.emVigor});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(
+          QStringLiteral("UPDATE ncm SET ativo = CASE WHEN id IN (SELECT id FROM ncm ORDER BY codigo LIMIT ?) "
+                         "THEN 1 ELSE 0 END"),
+          {c.emVigor});
+    }
     EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), c.aplicadas) << c.emVigor;
     EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")), c.depois) << c.emVigor;
   }
-  db_->execute(QStringLiteral("DELETE FROM ncm"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM ncm"));
+  }
   EXPECT_EQ(svc.atualizarTabelasOficiais(*db_), QStringList{QStringLiteral("NCM")});
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ncm WHERE ativo = 1")), todos);
 }

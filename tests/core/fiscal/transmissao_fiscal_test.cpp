@@ -28,6 +28,7 @@
 #include "services/fiscal/sefaz_soap_service.h"
 #include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 
 using namespace fiscal_teste;
 using R = SefazTestServer::Resposta;
@@ -67,13 +68,19 @@ class TransmissaoFiscalTest : public ::testing::Test {
     servidor_ = std::make_unique<SefazTestServer>();
     servidor_->start();
     for (const QString& chave : SefazHosts::chavesConfiguracao()) config.insert(chave, servidor_->host());
-    ConfiguracaoRepository(db_).setAll(config);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).setAll(config);
+    }
     hosts_ = SefazHosts::carregar(db_);
 
     empresa_ = empresaSimples();
-    db_->execute(QStringLiteral("INSERT INTO empresa (id, cnpj, razao_social, uf, codigo_uf_ibge, criado_em, "
-                                "atualizado_em) VALUES (?, ?, ?, 'SP', '35', 'x', 'x')"),
-                 {empresa_.id, empresa_.cnpj, empresa_.razaoSocial});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("INSERT INTO empresa (id, cnpj, razao_social, uf, codigo_uf_ibge, criado_em, "
+                                  "atualizado_em) VALUES (?, ?, ?, 'SP', '35', 'x', 'x')"),
+                   {empresa_.id, empresa_.cnpj, empresa_.razaoSocial});
+    }
     const auto& c = TestCertificates::instance();
     certificado_.empresaId = empresa_.id;
     certificado_.nomeArquivo = QStringLiteral("empresa.pfx");
@@ -121,13 +128,22 @@ class TransmissaoFiscalTest : public ::testing::Test {
         CertificadoAssinatura::abrirPkcs12(c.clientPkcs12, c.clientPkcs12Senha), doc.chaveAcesso, xml);
     doc.xmlEnvio = assinado_;
     doc.statusFiscal = StatusDocumentoFiscal::assinado;
-    db_->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos) "
-                                "VALUES (?, ?, '2026-03-09T14:05:00', 1000, 1000)"),
-                 {*doc.vendaId, *doc.vendaId});
-    db_->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
-                                "reservado_em) VALUES (?, ?, 'HOMOLOGACAO', ?, '1', ?, 'x')"),
-                 {QStringLiteral("res-%1").arg(numero), empresa.id, modelo, numero});
-    documento_ = FiscalDocumentoRepository(db_).salvarDocumento(doc);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos) "
+                                  "VALUES (?, ?, '2026-03-09T14:05:00', 1000, 1000)"),
+                   {*doc.vendaId, *doc.vendaId});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
+                                  "reservado_em) VALUES (?, ?, 'HOMOLOGACAO', ?, '1', ?, 'x')"),
+                   {QStringLiteral("res-%1").arg(numero), empresa.id, modelo, numero});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      documento_ = FiscalDocumentoRepository(db_).salvarDocumento(doc);
+    }
     return documento_.id;
   }
 
@@ -650,10 +666,12 @@ TEST_F(TransmissaoFiscalTest, CancellationAnswersAndTheEventSent) {
 TEST_F(TransmissaoFiscalTest, AcceptedVoidingIsRecordedWithItsReservations) {
   EmpresaModel alfa = empresaSimples();
   alfa.cnpj = QStringLiteral("12ABC34501DE35");
-  for (qint64 n : {10, 11, 12, 13})
+  for (qint64 n : {10, 11, 12, 13}) {
+    const auto preparo = preparoDoTeste();
     db_->execute(QStringLiteral("INSERT INTO fiscal_reserva_numero (id, empresa_id, ambiente, modelo, serie, numero, "
                                 "reservado_em) VALUES (?, ?, 'HOMOLOGACAO', '65', '1', ?, 'x')"),
                  {QStringLiteral("r-%1").arg(n), alfa.id, n});
+  }
   const QString caminhoInut = caminho(ServicoSefaz::inutilizacao);
   auto inutilizar = [&] {
     return servico_->inutilizarSequenciaCompleta(
