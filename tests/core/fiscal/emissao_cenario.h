@@ -136,7 +136,6 @@ inline void abrirCaixaDaEmissao(const std::shared_ptr<Database>& db) {
 // A finalised cash sale of two coffees and one rice, paid 10000 with change, recorded as the
 // counter records it (an open cash session is made for it).
 inline VendaModel registrarVenda(const std::shared_ptr<Database>& db, qint64 desconto = 0) {
-  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   abrirCaixaDaEmissao(db);
   VendaModel v;
   auto item = [](const QString& produto, const QString& descricao, double qtd, qint64 preco) {
