@@ -12,6 +12,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 // A copy of the model file (full schema, built-in label templates) with the
 // synchronisation's outbox over it.
@@ -34,6 +35,7 @@ class EtiquetasBancoFixture : public ::testing::Test {
   }
 
   void produto(const QString& id, const QString& descricao, qint64 precoCentavos) {
+    const auto preparo = preparoDoTeste();
     db_->insert("produtos", {{"id", id},
                              {"codigo_interno", "C" + id},
                              {"codigo_barras", "789" + id},
@@ -50,7 +52,9 @@ class EtiquetasBancoFixture : public ::testing::Test {
     out.sort();
     return out;
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) {
+    return db_->firstIntValue(sql, args).value_or(-1);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;

@@ -5,6 +5,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "support/preparo_do_teste.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -97,6 +98,7 @@ std::shared_ptr<Database> abrirTerminal(const QString& arquivo, const QString& p
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs);
   QSettings().remove(DispositivoLocal::kChavePreferencia);
   auto db = DatabaseHelper::openLocal(arquivo);
+  const auto preparo = preparoDoTeste();
   ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), urlServidor);
   return db;
 }

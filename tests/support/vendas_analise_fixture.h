@@ -13,6 +13,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 // A fresh program database on a machine clock at UTC-3, with sales written as the counter
 // stores them (UTC text), in one batch per call.
@@ -26,6 +27,7 @@ class VendasAnaliseFixture : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("analise.db")));
     db_ = DatabaseHelper::instance().database();
+    const auto preparo = preparoDoTeste();
     db_->insert(QStringLiteral("produtos"), {{"id", "p1"},
                                              {"codigo_interno", "100"},
                                              {"descricao", "Arroz 5kg"},
@@ -51,6 +53,7 @@ class VendasAnaliseFixture : public ::testing::Test {
 
   // `n` sales at `quando` (local), each of `total`; `extra` overrides columns.
   void vendas(int n, const QDateTime& quando, qint64 total = 1000, const QVariantMap& extra = {}) {
+    const auto preparo = preparoDoTeste();
     auto lote = db_->batch();
     for (int i = 0; i < n; ++i) {
       const QString id = QStringLiteral("v%1").arg(++seq_);

@@ -38,6 +38,7 @@
 #include "services/compras/sugestao_compra_service.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -164,7 +165,10 @@ class ComprasScreensTest : public ::testing::Test {
 
   QString fornecedor(const QString& nome, const QString& id) {
     FornecedorModel f(nome, id);
-    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(f);
+    {
+      const auto preparo = preparoDoTeste();
+      FornecedorRepository(db, SyncOutboxPort::padrao()).insert(f);
+    }
     fornecedores_->carregarFornecedores();
     return id;
   }
@@ -183,7 +187,10 @@ class ComprasScreensTest : public ::testing::Test {
                   {"criado_em", "2026-01-01T00:00:00.000Z"},
                   {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
     if (fornecedorId) r.insert("fornecedor_id", *fornecedorId);
-    db->insert(QStringLiteral("produtos"), r);
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert(QStringLiteral("produtos"), r);
+    }
   }
 
   FornecedorModel porId(const QString& id) const {

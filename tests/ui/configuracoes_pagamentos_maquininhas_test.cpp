@@ -35,6 +35,7 @@
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -56,9 +57,12 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-maquininhas-02"));
     PagamentoLoggerService::instance().configurar(db(), nullptr, logs_.path());
     provedor_.start();
-    ConfiguracaoRepository cfg(db());
-    cfg.set(MercadoPagoPaymentService::kChaveUrl, provedor_.baseUrl());
-    cfg.set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository cfg(db());
+      cfg.set(MercadoPagoPaymentService::kChaveUrl, provedor_.baseUrl());
+      cfg.set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl());
+    }
     empresa_ = EmpresaRepository(db()).getEmpresaPrincipal()->id;
     host_.resize(1280, 900);
     host_.show();

@@ -45,6 +45,7 @@
 #include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
@@ -154,8 +155,11 @@ class EntradaScreensTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
-    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
-    ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
+      ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+    }
     // what the test does from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
   }

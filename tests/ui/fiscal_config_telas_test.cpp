@@ -4,6 +4,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/palavras_em_ingles.h"
+#include "support/preparo_do_teste.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,9 +63,12 @@ class FiscalConfigTelas : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
-    db->execute(
-        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
-        "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+          "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    }
   }
   void TearDown() override {
     fecharDialogosFiscais();

@@ -27,6 +27,7 @@
 #include "services/restaurante/restaurante_producao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -70,7 +71,10 @@ class KdsTela : public ::testing::Test {
       if (!obs.isEmpty()) i.observacoes = obs;
       lista << i;
     }
-    repo_->lancarPedido(lista, p);
+    {
+      const auto preparo = preparoDoTeste();
+      repo_->lancarPedido(lista, p);
+    }
   }
   std::unique_ptr<KdsScreen> abrir() {
     auto tela = std::make_unique<KdsScreen>(KdsScreen::Dependencias{repo_, &relogio_});

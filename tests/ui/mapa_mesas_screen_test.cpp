@@ -41,6 +41,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -57,12 +58,15 @@ class MapaMesasTela : public ::testing::Test {
     // what the screens write from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
-    repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
-    db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
-    produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
-    produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
-    produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
-    produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
+    {
+      const auto preparo = preparoDoTeste();
+      repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
+      db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
+      produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
+      produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
+      produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
+      produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
+    }
     produto("p-torta", "5002", "Torta de Chocolate", 1500, QString(), 5);
   }
   void TearDown() override {

@@ -46,6 +46,7 @@
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -103,6 +104,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
+    const auto preparo = preparoDoTeste();
     ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
                                         {NationalNFSeApiClient::kChaveUrlHomologacao, servidor_.baseUrl()},
                                         {QStringLiteral("cnpj_cpf"), kCnpjEmpresa},
@@ -140,6 +142,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
   }
 
   void empresa(const std::optional<QString>& ibge) {
+    const auto preparo = preparoDoTeste();
     EmpresaModel e =
         EmpresaModel::criar(QStringLiteral("empresa-principal"), kCnpjEmpresa, QStringLiteral("OFICINA EXEMPLO LTDA"),
                             QStringLiteral("SP"), EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
@@ -153,6 +156,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
                    {ibge ? QVariant(*ibge) : QVariant(), e.id});
   }
   void certificado() {
+    const auto preparo = preparoDoTeste();
     const auto& ca = TestCertificates::instance();
     TestPfx pfx;
     pfx.acCertPem = ca.caPem;
@@ -169,6 +173,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     db_->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
   }
   ServicoModel catalogo(const QString& descricao, qint64 preco, const QString& lc116, double aliquota) {
+    const auto preparo = preparoDoTeste();
     ServicoModel sv;
     sv.empresaId = QStringLiteral("empresa-principal");
     sv.codigoInterno = QStringLiteral("SRV-") + QString::number(preco);

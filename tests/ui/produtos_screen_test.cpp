@@ -24,6 +24,7 @@
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "services/produto_publico/produto_lookup_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -117,11 +118,14 @@ class ProdutosScreenTest : public ::testing::Test {
     fornecedores_ = std::make_unique<FornecedorProvider>(std::make_shared<FornecedorRepository>(db_, outbox_));
     server_.start();
     ConfiguracaoRepository cfg(db_);
-    for (const QString& chave :
-         {EnderecosConsultaPublica::kChaveDuckDuckGo, EnderecosConsultaPublica::kChaveDuckDuckGoFormulario,
-          EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
-          EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia})
-      cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+    {
+      const auto preparo = preparoDoTeste();
+      for (const QString& chave :
+           {EnderecosConsultaPublica::kChaveDuckDuckGo, EnderecosConsultaPublica::kChaveDuckDuckGoFormulario,
+            EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
+            EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia})
+        cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+    }
     // what the test does from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(db_);
   }

@@ -29,6 +29,7 @@
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -68,8 +69,11 @@ class RegrasFiscaisTelas : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
-    db->execute(QStringLiteral("DELETE FROM perfis_fiscais_ibscbs"));
-    db->execute(QStringLiteral("DELETE FROM regras_fiscais_ibscbs"));
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("DELETE FROM perfis_fiscais_ibscbs"));
+      db->execute(QStringLiteral("DELETE FROM regras_fiscais_ibscbs"));
+    }
     FiscalIbsCbsResolverService::instance().invalidarCache();
   }
   void TearDown() override {

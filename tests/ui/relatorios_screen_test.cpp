@@ -30,6 +30,7 @@
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -83,6 +84,7 @@ class RelatoriosScreenTest : public ::testing::Test {
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     auto db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     db->insert("usuarios", {{"id", "u-ana"},
                             {"nome", "Ana"},
                             {"login", "ana"},
@@ -148,6 +150,7 @@ class RelatoriosScreenTest : public ::testing::Test {
                                     {"taxa_operadora_centavos", 150},
                                     {"valor_liquido_centavos", 5850},
                                     {"data_hora", "2026-12-10T13:00:00.000Z"}});
+    preparo.reset();
     provider_ =
         std::make_unique<RelatorioProvider>(nullptr, [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 0)); });
     provider_->setPeriodo(PeriodoRelatorio::tudo);

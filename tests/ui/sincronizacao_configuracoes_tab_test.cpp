@@ -29,6 +29,7 @@
 #include "services/sync_service/sync_diagnostic_service.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "ui/applied_theme.h"
 #include "ui/screenshot.h"
 #include "widgets/button/app_button.h"
@@ -92,12 +93,15 @@ class SincronizacaoConfiguracoesTabTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     repo_ = std::make_shared<ConfiguracaoRepository>(db_);
-    repo_->set("saas_api_url", "http://127.0.0.1:1");
-    repo_->set("saas_tenant_id", "TENANT-11222333000181");
-    repo_->set("saas_store_id", "LOJA-7");
-    repo_->set("saas_terminal_token", "tok-terminal-secreto");
-    repo_->set("saas_empresa_token", "tok-empresa-secreto");
-    repo_->set("last_server_cursor", "4567");
+    {
+      const auto preparo = preparoDoTeste();
+      repo_->set("saas_api_url", "http://127.0.0.1:1");
+      repo_->set("saas_tenant_id", "TENANT-11222333000181");
+      repo_->set("saas_store_id", "LOJA-7");
+      repo_->set("saas_terminal_token", "tok-terminal-secreto");
+      repo_->set("saas_empresa_token", "tok-empresa-secreto");
+      repo_->set("last_server_cursor", "4567");
+    }
     dfe_ = std::make_unique<DfeManifestoBackgroundService>(db_);
     host_.resize(1100, 900);
     host_.show();

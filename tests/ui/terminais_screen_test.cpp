@@ -3,6 +3,7 @@
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
@@ -57,6 +58,7 @@ class TerminaisTelaTest : public ::testing::Test {
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     ComputadorLocal::definirNomeHostParaTestes(QStringLiteral("pdv-teste"));
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     db()->execute("DELETE FROM loja_computadores");
     // a real company: its CNPJ has digits
     db()->execute("UPDATE empresa SET cnpj = '11222333000181', razao_social = 'Mercado Real Ltda'");
@@ -67,6 +69,7 @@ class TerminaisTelaTest : public ::testing::Test {
                                {"criado_em", "2026-01-01T00:00:00"},
                                {"atualizado_em", "2026-01-01T00:00:00"}});
     }
+    preparo.reset();
     TerminalService::Dependencias d;
     d.database = [] { return DatabaseHelper::instance().database(); };
     d.terminaisRemotos = [] { return QList<QVariantMap>{}; };
@@ -83,7 +86,10 @@ class TerminaisTelaTest : public ::testing::Test {
     ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), nome);
     c.serieNfce = serie;
     c.deviceId = QStringLiteral("outro-") + nome;
-    FilialRepository().adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FilialRepository().adicionarComputador(c);
+    }
     return c;
   }
   std::unique_ptr<TerminalFormScreen> form(

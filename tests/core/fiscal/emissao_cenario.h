@@ -32,6 +32,7 @@
 #include "services/fiscal/xsd_validator.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 
 namespace emissao_teste {
@@ -114,6 +115,7 @@ inline ProdutoModel produtoFiscal(const QString& id, const QString& descricao, q
 }
 
 inline void inserirProdutos(const std::shared_ptr<Database>& db) {
+  const auto preparo = preparoDoTeste();
   ProdutoRepository repo(db, SyncOutboxPort::padrao());
   repo.insert(produtoFiscal(QStringLiteral("prod-cafe"), QStringLiteral("CAFE TORRADO 500G"), 1890,
                             QStringLiteral("7891000315507")));
@@ -123,6 +125,7 @@ inline void inserirProdutos(const std::shared_ptr<Database>& db) {
 
 // The open cash session the sales below are recorded in, made when missing.
 inline void abrirCaixaDaEmissao(const std::shared_ptr<Database>& db) {
+  const auto preparo = preparoDoTeste();
   if (db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM caixas WHERE id = 'caixa-emissao'")).value_or(0) == 0)
     db->insert(QStringLiteral("caixas"), {{QStringLiteral("id"), QStringLiteral("caixa-emissao")},
                                           {QStringLiteral("data_abertura"), QStringLiteral("2026-01-01T08:00:00.000Z")},
@@ -161,6 +164,8 @@ inline VendaModel registrarVenda(const std::shared_ptr<Database>& db, qint64 des
   din.valorRecebidoCentavos = 10000;
   din.trocoCentavos = v.trocoCentavos;
   v.pagamentos = {din};
+  // the case the emission starts from, not what is under test
+  const auto preparo = preparoDoTeste();
   return novoVendaRepository(db).finalizarVenda(v, true);
 }
 
