@@ -132,7 +132,10 @@ TEST_F(AtualizacaoSistemaScreenTest, OfferDecidesTheView) {
 TEST_F(AtualizacaoSistemaScreenTest, SaleInTheCartBlocksWithThePopupAndNoDialog) {
   oferecer(QStringLiteral("2.7.0"), AppVersion::kBuildNumber + 5,
            {{"release_notes", {"Nova tela de caixa", "Relatórios mais rápidos", "Terceira nota"}}});
-  DatabaseHelper::instance().database()->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+  {
+    const auto preparo = preparoDoTeste();
+    DatabaseHelper::instance().database()->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+  }
   abrir();
   EXPECT_TRUE(contemTextoAtu(tela_.get(), QStringLiteral("Nova tela de caixa")));
   EXPECT_TRUE(contemTextoAtu(tela_.get(), QStringLiteral("Relatórios mais rápidos")));

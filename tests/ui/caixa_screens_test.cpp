@@ -290,8 +290,11 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   const CaixaModel visto = *caixa_->caixaAtual();
   auto* e = new PdvFechamentoCaixaDialog(&host_, visto, contexto());
   e->openOver();
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"),
-                {visto.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"),
+                  {visto.id});
+  }
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
   e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();
@@ -425,7 +428,10 @@ TEST_F(CaixaTelasTest, TheClosingAsksTheReasonOfADifferenceAndListsTheReturns) {
   devolucao.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
   devolucao.valorCentavos = 650;
   devolucao.descricao = QStringLiteral("Devolução da venda 1");
-  CaixaRepository(db(), outbox_).addMovimentacao(devolucao);
+  {
+    const auto preparo = preparoDoTeste();
+    CaixaRepository(db(), outbox_).addMovimentacao(devolucao);
+  }
   caixa_->carregarCaixaAberto();
   auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
   d->openOver();

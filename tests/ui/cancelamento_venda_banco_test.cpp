@@ -277,13 +277,16 @@ TEST_F(CancelamentoVendaBancoTest, TheSalesDetailReadsTheSaleAgainHoweverTheDial
 // names that drawer, and this session's figures list the refund it did not pay.
 TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawerAndTheSaleSessionListsIt) {
   // a session keeps the device id of its till, not the id of the till's row
-  db()->insert("loja_computadores", {{"id", "linha-pc-2"},
-                                     {"device_id", "pc-2"},
-                                     {"empresa_id", "empresa-principal"},
-                                     {"filial_id", "filial-matriz"},
-                                     {"nome", "Caixa 02"},
-                                     {"ativo", 1},
-                                     {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("loja_computadores", {{"id", "linha-pc-2"},
+                                       {"device_id", "pc-2"},
+                                       {"empresa_id", "empresa-principal"},
+                                       {"filial_id", "filial-matriz"},
+                                       {"nome", "Caixa 02"},
+                                       {"ativo", 1},
+                                       {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  }
   db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
   const CaixaModel outro =
       CaixaRepository(db(), fila_)

@@ -120,7 +120,10 @@ TEST_F(CardapioTela, TheDigitalMenuQrCodeReadsAsTheConfiguredAddress) {
   const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg ausente";
   const QString endereco = QStringLiteral("https://cardapio.exemplo.com.br/casa-do-sabor");
-  ConfiguracaoRepository(db_).set(QStringLiteral("rest_cardapio_digital_url"), endereco);
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(QStringLiteral("rest_cardapio_digital_url"), endereco);
+  }
   auto tela = abrir();
   tela->abrirCardapioDigital();
   auto* dialogo = tela->findChild<QWidget*>(QStringLiteral("cardapioDigitalDialog"));

@@ -851,7 +851,10 @@ TEST_F(CheckoutDialogTest, APixChargeIsReusedAndAPaymentAfterARefusedCancellatio
   integracao.ativo = true;
   integracao.mpAccessToken = QStringLiteral("APP_USR-teste");
   integracao.formasHabilitadas = PagamentoIntegracaoModel::formasPadrao();
-  PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  }
   PagamentoHubService::instance().invalidarCache();
   auto& rastreio = PagamentoAcompanhamentoService::instance();
   rastreio.setIntervaloMs(200);

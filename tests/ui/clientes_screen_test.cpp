@@ -181,14 +181,17 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
                                      {"estado_sigla", "PA"},
                                      {"limite_credito_centavos", 500000}});
   inserir("Carlos Eduardo Lima", {{"cidade_nome", "Goiânia"}, {"estado_sigla", "GO"}});
-  db->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
-                                                {"descricao", "Venda"},
-                                                {"cliente_id", ana},
-                                                {"valor_centavos", 12000},
-                                                {"status", "PENDENTE"},
-                                                {"data_emissao", "2026-01-01"},
-                                                {"data_vencimento", "2026-01-10"},
-                                                {"criado_em", "2026-01-01"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
+                                                  {"descricao", "Venda"},
+                                                  {"cliente_id", ana},
+                                                  {"valor_centavos", 12000},
+                                                  {"status", "PENDENTE"},
+                                                  {"data_emissao", "2026-01-01"},
+                                                  {"data_vencimento", "2026-01-10"},
+                                                  {"criado_em", "2026-01-01"}});
+  }
   ClientesScreen& s = abrir();
   ASSERT_TRUE(esperar([this] { return !provider_->resumosCredito().isEmpty(); }));
   QTest::qWait(50);
@@ -365,10 +368,13 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
 TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
   const QString id = inserir("Cliente com Venda", {{"cpf_cnpj", "52998224725"}});
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-  db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                               "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
-                               "'CANCELADA')"),
-                {id});
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                                 "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
+                                 "'CANCELADA')"),
+                  {id});
+  }
   ClientesScreen& s = abrir();
   s.abrirFormulario(provider_->repository().getClienteById(id));
   ClienteFormPage* f = s.formulario();

@@ -336,10 +336,13 @@ TEST_F(ComprasScreensTest, ALookUpFillsOnlyWhatTheUserHasNotTyped) {
 // never count as this terminal's edit against another terminal's.
 TEST_F(ComprasScreensTest, ASupplierSaveChangesOnlyTheFieldsTheUserTyped) {
   const QString id = fornecedor(QStringLiteral("Atacado Bom Preco"), QStringLiteral("f-bom"));
-  db->execute(
-      "UPDATE fornecedores SET cnpj_cpf = '11222333000181', telefone = '1133330002', celular = NULL, "
-      "cep = '01310100', logradouro = 'Av. Paulista' WHERE id = ?",
-      {id});
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "UPDATE fornecedores SET cnpj_cpf = '11222333000181', telefone = '1133330002', celular = NULL, "
+        "cep = '01310100', logradouro = 'Av. Paulista' WHERE id = ?",
+        {id});
+  }
   fornecedores_->carregarFornecedores();
   FornecedoresScreen s(deps());
   s.resize(1366, 860);
@@ -449,7 +452,10 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
     ProdutoFornecedorModel v;
     v.produtoId = QString::fromLatin1(pid);
     v.fornecedorId = f;
-    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+    }
   }
   PedidosCompraScreen lista(deps());
   lista.resize(1366, 900);
@@ -568,7 +574,10 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
     v.fornecedorId = f;
     v.multiploEmbalagem = mult;
     v.precoCustoCentavos = custo;
-    ASSERT_TRUE(repo.salvar(v));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(repo.salvar(v));
+    }
   }
   ASSERT_EQ(repo.getPorFornecedor(f).size(), 3);
   PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
@@ -943,7 +952,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   ProdutoFornecedorModel existente = *v;
   existente.id = QStringLiteral("vinculo-1");
   existente.produtoDescricao = QStringLiteral("Presunto");
-  ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
+  }
   // the links table is gone: the write fails
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);
@@ -1050,7 +1062,10 @@ TEST_F(ComprasScreensTest, OrdersConvertedFromASuggestionAreListedWithoutARefres
     i.aprovadoParaPedido = true;
     itens << i;
   }
-  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  }
   SugestaoCompraProvider sugestoes(
       std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
   sugestoes.carregarUltimaSugestao();
@@ -1111,7 +1126,10 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     i.leadTimeDias = 2;
     itens << i;
   }
-  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  }
   SugestaoCompraProvider sugestoes(
       std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
   sugestoes.carregarUltimaSugestao();

@@ -116,7 +116,10 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     PagamentoIntegracaoModel m(empresa_, PaymentProviderType::MERCADO_PAGO);
     m.ativo = ativo;
     m.mpAccessToken = QStringLiteral("APP_USR-SEGREDO-4242");
-    PagamentoIntegracaoRepository(db(), &outbox_).save(m);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoIntegracaoRepository(db(), &outbox_).save(m);
+    }
     return m;
   }
   // Two computers of the screen's store: A holds the machine.
@@ -130,8 +133,14 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     ComputadorModel a(empresa_, lojas.first().id, QStringLiteral("Caixa A"));
     a.maquininhaId = terminalId;
     ComputadorModel b(empresa_, lojas.first().id, QStringLiteral("Caixa B"));
-    f.adicionarComputador(a);
-    f.adicionarComputador(b);
+    {
+      const auto preparo = preparoDoTeste();
+      f.adicionarComputador(a);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      f.adicionarComputador(b);
+    }
     return {a.id, b.id};
   }
   // Every trace the requests left: the log table and the day's files.
@@ -346,8 +355,14 @@ TEST_F(ConfigPagamentosMaquininhasTest, EachMachinesRowNamesTheComputerAndTheSto
   ComputadorModel norte(empresa_, outra.id, QStringLiteral("Caixa Norte"));
   // bound by the machine's own row only, as another terminal's binding arrives
   ladoDeLa.caixaPadraoId = norte.id;
-  for (const PagamentoTerminalModel& m : {aqui, ali, ladoDeLa, livre}) repo.save(m);
-  for (const ComputadorModel& c : {este, doca, norte}) f.adicionarComputador(c);
+  {
+    const auto preparo = preparoDoTeste();
+    for (const PagamentoTerminalModel& m : {aqui, ali, ladoDeLa, livre}) repo.save(m);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    for (const ComputadorModel& c : {este, doca, norte}) f.adicionarComputador(c);
+  }
   TerminalService::instance().setComputadorAtual(este);
   struct Desfaz {
     ~Desfaz() { TerminalService::instance().setComputadorAtual(std::nullopt); }
@@ -606,8 +621,14 @@ TEST_F(ConfigPagamentosMaquininhasTest, RowsReadAsTheStaffExpect) {
   a.statusConexao = QStringLiteral("INATIVO");
   PagamentoTerminalModel b(empresa_, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M-1"),
                            QStringLiteral("Fundos"));
-  repo.save(a);
-  repo.save(b);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(a);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(b);
+  }
   auto* t = abrir();
   t->estadoEditavel().busca = QStringLiteral("  ABC ");
   ASSERT_EQ(t->filtrarTerminais().size(), 1);

@@ -23,6 +23,7 @@
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screenshot.h"
 #include "services/dashboard/dashboard_dados_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/vendas_analise_fixture.h"
 #include "widgets/charts/curva_vendas_chart.h"
@@ -69,16 +70,19 @@ class DashboardScreenTest : public VendasAnaliseFixture {
   }
   void produto(const QString& id, const QString& nome, double estoque, double minimo,
                const QVariant& validade = QVariant()) {
-    db_->insert(QStringLiteral("produtos"), {{"id", id},
-                                             {"codigo_interno", id},
-                                             {"descricao", nome},
-                                             {"preco_venda_centavos", 1000},
-                                             {"preco_custo_centavos", 400},
-                                             {"estoque", estoque},
-                                             {"estoque_minimo", minimo},
-                                             {"data_validade", validade},
-                                             {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                             {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("produtos"), {{"id", id},
+                                               {"codigo_interno", id},
+                                               {"descricao", nome},
+                                               {"preco_venda_centavos", 1000},
+                                               {"preco_custo_centavos", 400},
+                                               {"estoque", estoque},
+                                               {"estoque_minimo", minimo},
+                                               {"data_validade", validade},
+                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
 
   ManualClock relogio_;
@@ -91,14 +95,17 @@ class DashboardScreenTest : public VendasAnaliseFixture {
 
 TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   vendas(1, local(2026, 3, 10, 10, 30), 12500, {{"cliente_nome", "Maria Souza"}, {"forma_pagamento", "PIX"}});
-  db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
-                                              {"venda_id", ultimoId()},
-                                              {"produto_id", "p1"},
-                                              {"codigo_produto", "100"},
-                                              {"descricao_produto", "Arroz 5kg"},
-                                              {"quantidade", 5},
-                                              {"preco_unitario_centavos", 2500},
-                                              {"total_centavos", 12500}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
+                                                {"venda_id", ultimoId()},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", "Arroz 5kg"},
+                                                {"quantidade", 5},
+                                                {"preco_unitario_centavos", 2500},
+                                                {"total_centavos", 12500}});
+  }
   vendas(3, local(2026, 3, 8, 18, 0), 4200);
   vendas(1, local(2026, 3, 9, 11, 0), 9900, {{"status", "CANCELADA"}});
   produto(QStringLiteral("p2"), QStringLiteral("Óleo de Soja 900ml"), 2.7, 5);
@@ -278,14 +285,17 @@ TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes
 // sold are the sales' lines, as the sales history counts them.
 TEST_F(DashboardScreenTest, TheCardsAreTheRecordsEachTimeTheDashboardIsShown) {
   vendas(3, local(2026, 3, 10, 9, 0), 2000);
-  db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
-                                              {"venda_id", "v1"},
-                                              {"produto_id", "p1"},
-                                              {"codigo_produto", "100"},
-                                              {"descricao_produto", "Arroz 5kg"},
-                                              {"quantidade", 5},
-                                              {"preco_unitario_centavos", 200},
-                                              {"total_centavos", 1000}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
+                                                {"venda_id", "v1"},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", "Arroz 5kg"},
+                                                {"quantidade", 5},
+                                                {"preco_unitario_centavos", 200},
+                                                {"total_centavos", 1000}});
+  }
   db_->insert(QStringLiteral("venda_itens"), {{"id", "i2"},
                                               {"venda_id", "v1"},
                                               {"produto_id", "p1"},

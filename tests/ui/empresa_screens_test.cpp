@@ -376,7 +376,10 @@ TEST_F(EmpresaTelas, SaveReachesTheCentralServerAndIsPendingWhileItIsDown) {
             {QStringLiteral("uf"), QStringLiteral("SP")}});
   CentralServerProcesso central(dir_.filePath(QStringLiteral("central.db")));
   central.iniciar();
-  ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
+  }
   SyncService sync(db());
   sync.carregarContextoLocal();
   ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), QStringLiteral("Caixa 1"), QStringLiteral("STORE-001"),

@@ -242,6 +242,7 @@ class ImportarPromocaoTest : public ::testing::Test {
   }
 
   QString promocao(const QString& nome, const QList<PromocaoItemModel>& itens, int prioridade = 50) {
+    const auto preparo = preparoDoTeste();
     PromocaoModel p;
     p.nome = nome;
     p.status = StatusPromocao::active;

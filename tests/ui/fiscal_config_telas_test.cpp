@@ -178,10 +178,13 @@ TEST_F(FiscalConfigTelas, AnInvalidSeriesTypedOnScreenIsRefused) {
 }
 
 TEST_F(FiscalConfigTelas, TheNumberingScreenListsTheCompanySeries) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '2', 41, 1, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '2', 41, 1, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
@@ -269,6 +272,7 @@ TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
   fecharDialogosFiscais();
 
   // the repository under it: the same refusals, and a created one read back
+  const auto preparo = preparoDoTeste();
   FiscalSequenciaRepository repo(db);
   EXPECT_THROW(repo.cadastrarSequencia("HOMOLOGACAO", "emp-1", "65", "7", {}, {}, "EXCLUSIVA_TERMINAL", 0),
                AppException);
@@ -295,11 +299,14 @@ TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
 
 // An exclusive series without its terminal is not shown as shared.
 TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-x', 'emp-1', 'HOMOLOGACAO', '65', '4', 0, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-c', 'emp-1', 'HOMOLOGACAO', '55', '5', 0, 0, "
-      "'COMPARTILHADA', '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-x', 'emp-1', 'HOMOLOGACAO', '65', '4', 0, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-c', 'emp-1', 'HOMOLOGACAO', '55', '5', 0, 0, "
+        "'COMPARTILHADA', '2026-01-01', '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
@@ -314,11 +321,14 @@ TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
 // The numbering screen says which terminal on another database of the company takes numbers
 // from which series: on the card of a series this file holds too, and in a list of them all.
 TEST_F(FiscalConfigTelas, TheNumberingScreenSaysWhichTerminalOfAnotherDatabaseUsesWhichSeries) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '1', 3, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '1', 3, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  }
   db->execute(
       "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
       "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
@@ -443,7 +453,10 @@ TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) 
     p.id = QString::fromLatin1(c.id);
     p.aplicacao = QString::fromLatin1(c.aplicacao);
     p.ativo = c.ativo;
-    repo.salvarPerfil(p);
+    {
+      const auto preparo = preparoDoTeste();
+      repo.salvarPerfil(p);
+    }
   }
   std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
   auto itens = [&](const char* nome) {
@@ -496,7 +509,10 @@ TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreTheCertificateOpensOnTheA1File) 
 // The folder of this computer's certificates holds another company's: a company without a
 // certificate stays on the A1 file with nothing configured; one of its own CNPJ is taken as installed.
 TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreOnlyTheCompanysOwnInstalledCertificateIsTaken) {
-  db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'"));
+  }
   CertificadoInstaladoWindows outro;
   outro.titular = QStringLiteral("OUTRA EMPRESA LTDA");
   outro.cnpj = QStringLiteral("99888777000166");

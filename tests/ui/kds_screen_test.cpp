@@ -235,7 +235,10 @@ TEST_F(KdsTela, AStaleCardOnAnotherDisplayNeverUndoesACancelOrADelivery) {
   };
 
   // B cancels the risotto; A still shows it waiting
-  ASSERT_TRUE(repoB->atualizarStatusItemProducao(risoto, StatusProducaoItem::CANCELADO, QStringLiteral("Sem arroz")));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repoB->atualizarStatusItemProducao(risoto, StatusProducaoItem::CANCELADO, QStringLiteral("Sem arroz")));
+  }
   ASSERT_NE(cartaoDe(a.get(), "Risoto"), nullptr);
   {
     QSignalSpy lido(a.get(), &KdsScreen::recarregado);

@@ -79,6 +79,7 @@ class MapaMesasTela : public ::testing::Test {
 
   void produto(const char* id, const char* codigo, const char* descricao, qint64 preco, const QString& categoria,
                const QVariant& estoque) {
+    const auto preparo = preparoDoTeste();
     QVariant categoriaId;
     if (!categoria.isEmpty()) {
       categoriaId = QStringLiteral("cat-") + categoria;

@@ -245,7 +245,10 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
         << sem << " " << tela->ultimaMensagem().toStdString();
   }
   cnpjDaEmpresa(QStringLiteral("11222333000181"));
-  ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
+  }
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("NF-e Obrigatória"));
 

@@ -151,8 +151,14 @@ TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature
   EXPECT_GT(*outros->count, 0);
   EXPECT_EQ(*arvore.first()->count, 32);
   // a status change that reaches no row is refused, so the screen cannot report it as done
-  EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
-  EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
+  }
   EXPECT_EQ(saidas->children.first()->id, QStringLiteral("Saidas_Vendas"));
 
   // the nature panel and the footer of the viewing mode
@@ -434,7 +440,10 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
   livre.codigo = QStringLiteral("LIV-1");
   livre.descricao = QStringLiteral("Natureza livre");
   livre.ativo = true;
-  repo.salvar(livre);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(livre);
+  }
   executar([this] { tela->carregarDados([this](bool) { emit tela->operacaoConcluida(); }); });
   const auto livreTela = porCodigo(QStringLiteral("LIV-1"));
   ASSERT_TRUE(livreTela.has_value());

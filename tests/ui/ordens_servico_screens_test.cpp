@@ -188,7 +188,10 @@ class OrdensServicoTelasTest : public ::testing::Test {
     ClienteModel c(nome);
     c.cpfCnpj = documento;
     c.tipoPessoa = documento && documento->size() > 14 ? QStringLiteral("PJ") : QStringLiteral("PF");
-    ClienteRepository(db_, fila_).insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(db_, fila_).insert(c);
+    }
     return c;
   }
   qint64 contar(const QString& sql, const QVariantList& a = {}) const {
@@ -228,7 +231,10 @@ TEST_F(OrdensServicoTelasTest, NovaOsComDuasLinhasDoCatalogoGravaComONumeroSegui
   antiga.empresaId = QStringLiteral("empresa-principal");
   antiga.numero = 41;
   antiga.clienteNome = QStringLiteral("Antigo");
-  OrdemServicoRepository({db_, &fila_}).salvar(antiga);
+  {
+    const auto preparo = preparoDoTeste();
+    OrdemServicoRepository({db_, &fila_}).salvar(antiga);
+  }
   const ClienteModel c = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
 
   OrdensServicoScreen tela(deps_);
@@ -438,7 +444,10 @@ TEST_F(OrdensServicoTelasTest, EmissaoRecusadaMostraARejeicaoEDeixaAOsConcluida)
   EmpresaFiscalConfigModel config;
   config.empresaId = QStringLiteral("empresa-principal");
   config.emiteNfse = false;
-  FiscalConfigRepository(db_).salvar(config);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigRepository(db_).salvar(config);
+  }
   const ClienteModel c = cliente(QStringLiteral("Cliente Empresa S/A"), QStringLiteral("33.000.167/0001-01"));
   OrdensServicoScreen tela(deps_);
   tela.resize(1366, 900);

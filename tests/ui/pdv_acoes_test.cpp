@@ -360,8 +360,8 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
   pagamento("t-stone", "STONE", "CREDITO", 5000, "APPROVED", "2026-12-17T10:00:00.000Z");
   // declined: nothing to give back; uncertain: asked about, and refunded since it still stands
   pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "DECLINED", "2026-12-17T10:01:00.000Z");
-  preparo.reset();
   pagamento("t-incerta", "STONE", "DEBITO", 700, "RECONCILIATION_REQUIRED", "2026-12-17T10:02:00.000Z");
+  preparo.reset();
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund",
                    {422, R"({"message":"refund refused"})", "application/json", 300});
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", {200, R"({"status":"refunded"})"});

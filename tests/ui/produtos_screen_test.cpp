@@ -829,8 +829,14 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   PerfilFiscalIbsCbsModel integral =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("INTEGRAL"), QStringLiteral("Integral"), QString(),
                                     QStringLiteral("000"), QStringLiteral("000001"));
-  repo.salvarPerfil(integral);
-  repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvarPerfil(integral);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
+  }
   ProdutoModel p(QStringLiteral("77"), QStringLiteral("Arroz Tipo 1"), 100, 2500);
   p.ncm = QStringLiteral("1006.30.21");
   ASSERT_TRUE(produtos_->salvarProduto(p, false));

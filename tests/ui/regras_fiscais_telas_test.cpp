@@ -84,9 +84,13 @@ class RegrasFiscaisTelas : public ::testing::Test {
   }
 
   void produto(const QString& id, const QString& codigo, const QString& descricao, const std::optional<QString>& ncm) {
-    db->execute(QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, ncm, preco_venda_centavos, ativo, "
-                               "criado_em, atualizado_em) VALUES (?, ?, ?, ?, 1000, 1, '2026-01-01', '2026-01-01')"),
-                {id, descricao, codigo, ncm ? QVariant(*ncm) : QVariant()});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, ncm, preco_venda_centavos, ativo, "
+                         "criado_em, atualizado_em) VALUES (?, ?, ?, ?, 1000, 1, '2026-01-01', '2026-01-01')"),
+          {id, descricao, codigo, ncm ? QVariant(*ncm) : QVariant()});
+    }
   }
 
   PerfilFiscalIbsCbsModel perfil(const QString& id, const QString& nome, const QString& aplicacao = "MERCADORIA") {
@@ -96,7 +100,10 @@ class RegrasFiscaisTelas : public ::testing::Test {
     p.aplicacao = aplicacao;
     p.percentualReducaoIbs = 60;
     p.percentualReducaoCbs = 60;
-    IbsCbsRepository(db).salvarPerfil(p);
+    {
+      const auto preparo = preparoDoTeste();
+      IbsCbsRepository(db).salvarPerfil(p);
+    }
     return p;
   }
 

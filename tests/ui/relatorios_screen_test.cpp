@@ -295,7 +295,8 @@ TEST_F(RelatoriosScreenTest, EachPeriodsFiguresAreThoseOfTheDatesItShows) {
   for (const QDateTime& quando :
        {QDateTime(QDate(2026, 11, 21), QTime(8, 0)), QDateTime(QDate(2026, 11, 20), QTime(12, 0)),
         QDateTime(QDate(2026, 12, 14), QTime(8, 0)), QDateTime(QDate(2026, 12, 13), QTime(12, 0)),
-        QDateTime(QDate(2026, 12, 20), QTime(15, 0))})
+        QDateTime(QDate(2026, 12, 20), QTime(15, 0))}) {
+    const auto preparo = preparoDoTeste();
     db->insert("vendas", {{"id", QStringLiteral("vb%1").arg(++n)},
                           {"numero_venda", QStringLiteral("0009%1").arg(n)},
                           {"data_hora", DateFormatter::toIsoString(quando)},
@@ -304,6 +305,7 @@ TEST_F(RelatoriosScreenTest, EachPeriodsFiguresAreThoseOfTheDatesItShows) {
                           {"status", "FINALIZADA"},
                           {"usuario_id", "u-ana"},
                           {"forma_pagamento", "PIX"}});
+  }
   auto s = tela(TipoRelatorio::vendas);
   struct Caso {
     PeriodoRelatorio periodo;
@@ -488,7 +490,10 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
 TEST_F(RelatoriosScreenTest, EmptyReportWarnsInsteadOfExportingAndEscapeClearsThenGoesBack) {
   AppliedTheme tema;
   auto db = DatabaseHelper::instance().database();
-  db->execute("UPDATE vendas SET deletado_em = '2026-12-19T00:00:00.000Z'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE vendas SET deletado_em = '2026-12-19T00:00:00.000Z'");
+  }
   provider_->carregarRelatorioAtual();
   esperar();
   RelatoriosScreenDeps d;

@@ -161,10 +161,19 @@ TEST_F(SincronizacaoConfiguracoesTabTest, SwitchAndListShowTheStoredSettingsAndT
       {"false", "1440", false, 1440},
   };
   for (const Caso& c : casos) {
-    db_->execute(
-        "DELETE FROM configuracoes WHERE chave IN ('dfe_manifesto_sync_ativo', 'dfe_manifesto_sync_intervalo')");
-    if (c.ativo) repo_->set("dfe_manifesto_sync_ativo", c.ativo);
-    if (c.intervalo) repo_->set("dfe_manifesto_sync_intervalo", c.intervalo);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "DELETE FROM configuracoes WHERE chave IN ('dfe_manifesto_sync_ativo', 'dfe_manifesto_sync_intervalo')");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      if (c.ativo) repo_->set("dfe_manifesto_sync_ativo", c.ativo);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      if (c.intervalo) repo_->set("dfe_manifesto_sync_intervalo", c.intervalo);
+    }
     delete tab_;
     abrir();
     EXPECT_EQ(chave()->value(), c.ligado) << c.ativo;
@@ -215,9 +224,18 @@ TEST_F(SincronizacaoConfiguracoesTabTest, ConsultarAgoraShowsTheServicesReasonOr
   EXPECT_FALSE(algumAvisoSinc());
 
   // switched on, no A1 certificate: the reason, still no toast
-  repo_->set("cnpj_cpf", "11222333000181");
-  repo_->set("razao_social", "Mercado Teste Ltda");
-  db_->execute("UPDATE empresa SET cnpj = '11222333000181'");
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->set("cnpj_cpf", "11222333000181");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->set("razao_social", "Mercado Teste Ltda");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE empresa SET cnpj = '11222333000181'");
+  }
   const QString empresaId = EmpresaRepository(db_).sincronizarDeConfiguracoes().id;
   db_->execute("DELETE FROM empresa_certificado_digital");
   config_->salvarConfiguracao("dfe_manifesto_sync_ativo", "true");

@@ -147,12 +147,18 @@ TEST_F(TerminaisTelaTest, TheListSaysWhichTerminalUsesWhichSeriesOnAnotherDataba
   for (const ComputadorModel& c : tela.terminais())
     if (terminalService_->isEsteComputador(c)) este = c.id;
   ASSERT_FALSE(este.isEmpty());
-  db()->execute("UPDATE loja_computadores SET serie_nfce = '1' WHERE id = ?", {este});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE loja_computadores SET serie_nfce = '1' WHERE id = ?", {este});
+  }
   const QString empresa = FilialRepository().listarAtivas().value(0).empresaId;
-  db()->execute(
-      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
-      "ultimo_numero, atualizado_em) VALUES ('x1', ?, 'HOMOLOGACAO', '65', '1', ?, 5, '2026-01-01')",
-      {empresa, frente.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+        "ultimo_numero, atualizado_em) VALUES ('x1', ?, 'HOMOLOGACAO', '65', '1', ?, 5, '2026-01-01')",
+        {empresa, frente.id});
+  }
   tela.carregarDados();
   tela.resize(1300, 900);
   tela.show();
@@ -222,14 +228,17 @@ TEST_F(TerminaisTelaTest, SeriesConflictAsksAndSavesWithoutTheSeries) {
 
 TEST_F(TerminaisTelaTest, SwitchingEmissionOffAsksBeforeDiscardingReservations) {
   const ComputadorModel meu = *terminalService_->computadorAtual();
-  db()->insert("fiscal_reserva_numero", {{"id", "r1"},
-                                         {"empresa_id", meu.empresaId},
-                                         {"terminal_id", meu.id},
-                                         {"ambiente", "HOMOLOGACAO"},
-                                         {"modelo", "65"},
-                                         {"serie", "1"},
-                                         {"numero", 5},
-                                         {"reservado_em", "2026-01-01T10:00:00"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("fiscal_reserva_numero", {{"id", "r1"},
+                                           {"empresa_id", meu.empresaId},
+                                           {"terminal_id", meu.id},
+                                           {"ambiente", "HOMOLOGACAO"},
+                                           {"modelo", "65"},
+                                           {"serie", "1"},
+                                           {"numero", 5},
+                                           {"reservado_em", "2026-01-01T10:00:00"}});
+  }
   bool resposta = false;
   int perguntas = 0;
   auto f = form(meu, [&](const TerminalFormScreen::Pergunta&, std::function<void(bool)> r) {
@@ -433,6 +442,7 @@ TEST_F(TerminaisTelaTest, TestPrintOnlyFromThisComputerAndBlankNameIsRefused) {
 
 TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMachines) {
   const auto integracao = [&](const char* id, const char* empresa, const char* provider, const char* ip) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_integrations", {{"id", id},
                                           {"empresa_id", empresa},
                                           {"provider", provider},
@@ -479,6 +489,7 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
 // the stand-in library); any other solution only looks at the local folders.
 TEST_F(TerminaisTelaTest, TefTestDiagnosesTheSitefConnectionOrChecksTheLocalFolders) {
   const auto integracao = [&](const char* id, const char* solucao) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_integrations", {{"id", id},
                                           {"empresa_id", "empresa-principal"},
                                           {"provider", "TEF"},
@@ -577,8 +588,14 @@ TEST_F(TerminaisTelaTest, TheScaleSetUpScreenAndTheFormAgreeOnOneScale) {
   f->show();
   // what the user chose on the form before the set-up stays chosen after it, also where the
   // company does not emit yet and the stored row has no series
-  db()->execute("UPDATE empresa_fiscal_config SET emitir_nfce = 0");
-  db()->execute("UPDATE loja_computadores SET serie_nfce = NULL, emitir_nfce = 0 WHERE id = ?", {c.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE empresa_fiscal_config SET emitir_nfce = 0");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE loja_computadores SET serie_nfce = NULL, emitir_nfce = 0 WHERE id = ?", {c.id});
+  }
   f->estadoEditavel().emitirNfce = true;
   f->estadoEditavel().serieNfce = QStringLiteral("9");
   QTRY_VERIFY(f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca")));

@@ -148,8 +148,14 @@ class TitulosFinanceiroTest : public ::testing::Test {
     c.dataVencimento = diasDeHoje(dias);
     return c;
   }
-  void inserir(const ContaPagarModel& c) { ContaPagarRepository(db(), outbox_).insert(c); }
-  void inserir(const ContaReceberModel& c) { ContaReceberRepository(db(), outbox_).insert(c); }
+  void inserir(const ContaPagarModel& c) {
+    const auto preparo = preparoDoTeste();
+    ContaPagarRepository(db(), outbox_).insert(c);
+  }
+  void inserir(const ContaReceberModel& c) {
+    const auto preparo = preparoDoTeste();
+    ContaReceberRepository(db(), outbox_).insert(c);
+  }
   TitulosTelaDeps deps() {
     TitulosTelaDeps d;
     d.financeiro = financeiro_.get();
@@ -495,7 +501,10 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
   ClienteModel cli(QStringLiteral("Maria da Silva"));
   cli.id = QStringLiteral("cli-maria");
   cli.cpfCnpj = QStringLiteral("12345678909");
-  novoClienteRepository(db()).insert(cli);
+  {
+    const auto preparo = preparoDoTeste();
+    novoClienteRepository(db()).insert(cli);
+  }
   form->escolherCliente(cli);
   form->escolherForma(QStringLiteral("PIX"));
   form->setEmitirCobrancaOnline(true);

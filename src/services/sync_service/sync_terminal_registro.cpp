@@ -1,6 +1,8 @@
 // Terminal registration, pairing, the terminal list and the health check of SyncService.
 #include "services/sync_service/sync_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
@@ -74,6 +76,8 @@ QList<std::pair<QByteArray, QByteArray>> SyncService::cabecalhosHttp(bool comCon
 }
 
 void SyncService::gravarConfiguracoes(const QList<std::pair<QString, QString>>& valores) {
+  // what the central answered when the terminal registered or paired: asked before any user exists
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("registro do terminal na central"));
   auto db = database();
   const bool local = DispositivoLocal::bancoLocal(*db);
   db->transaction([&](DatabaseTransaction& tx) {
