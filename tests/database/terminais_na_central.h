@@ -25,6 +25,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 struct TerminalNaCentral {
   std::shared_ptr<Database> db;
@@ -41,6 +42,7 @@ inline std::shared_ptr<Database> abrirTerminalNaCentral(DatabaseType tipo, const
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, prefs);
   QSettings().remove(DispositivoLocal::kChavePreferencia);
   auto db = bancoDoPrograma(tipo, {});
+  const auto preparo = preparoDoTeste();
   ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), urlCentral);
   return db;
 }
@@ -58,6 +60,7 @@ inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCirc
   ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
       << t.sync->logs().join('\n').toStdString();
   // a server database of the run may hold a cursor of another test's stand-in
+  const auto preparo = preparoDoTeste();
   ConfiguracaoRepository(t.db).set("last_server_cursor", "0");
 }
 
@@ -74,7 +77,10 @@ inline void carregarTerminalTardio(TerminalNaCentral& t, const QTemporaryDir& di
 // One push of everything queued, at once (no back-off left to wait).
 inline void empurrarNaCentral(TerminalNaCentral& t, ManualClock& relogio) {
   relogio.advanceSecs(600);
-  t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  {
+    const auto preparo = preparoDoTeste();
+    t.db->execute("UPDATE sync_outbox SET next_attempt_at = NULL");
+  }
   ASSERT_TRUE(t.sync->executarPush()) << t.sync->logs().join('\n').toStdString();
 }
 
@@ -94,6 +100,7 @@ inline void puxarAteOFimNaCentral(TerminalNaCentral& t, CentralServerProcesso& s
 // terminal, as rows a first load would have left there.
 inline void semearLojaArmazemProduto(Database& db, const QString& loja, const QString& armazem, const QString& produto,
                                      const QString& nomeLoja, const QString& descricao) {
+  const auto preparo = preparoDoTeste();
   db.insert("filiais", {{"id", loja},
                         {"empresa_id", "empresa-principal"},
                         {"nome", nomeLoja},

@@ -287,10 +287,15 @@ TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawe
                                        {"ativo", 1},
                                        {"criado_em", "2026-12-01T08:00:00.000Z"}});
   }
-  db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
+  }
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   const CaixaModel outro =
       CaixaRepository(db(), fila_)
           .abrirCaixa(20000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u2"), QStringLiteral("pc-2"));
+  preparo.reset();
   ASSERT_NE(outro.id, caixa_);
   // a cash sale of this till's session
   VendaItemModel i;

@@ -27,6 +27,7 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_text_field.h"
 
 namespace {
@@ -57,7 +58,10 @@ class ClientesEntreTerminaisTest : public ::testing::Test {
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     BancoModelo::usarCopia(dir_.filePath("a.db"));
     a_.db = DatabaseHelper::instance().database();
-    ConfiguracaoRepository(a_.db).set(QStringLiteral("saas_api_url"), servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(a_.db).set(QStringLiteral("saas_api_url"), servidor_->baseUrl());
+    }
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
     provider_ = std::make_unique<ClienteProvider>(std::make_unique<ClienteRepository>(a_.db, *a_.fila));
   }

@@ -174,7 +174,10 @@ TEST_F(ConfigPagamentosMaquininhasTest,
   mercadoPago(false);
   PagamentoTerminalModel conhecida(empresa_, PaymentProviderType::MERCADO_PAGO, QLatin1String(kDevice1));
   conhecida.caixaPadraoId = QStringLiteral("pc-balcao");
-  PagamentoTerminalRepository(db(), &outbox_).save(conhecida);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(conhecida);
+  }
   provedor_.fixar(
       "GET", "/terminals/v1/list",
       {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"(","operating_mode":"PDV"},{"id":")" +
@@ -222,7 +225,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOn
   const int pedidos = provedor_.pedidos("GET", "/terminals/v1/list").size();
   EXPECT_EQ(pedidos, 1);
   // the machine is removed: later reloads of the same screen do not sync again
-  PagamentoTerminalRepository(db(), &outbox_).remove(t->estado().terminais.first().id);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).remove(t->estado().terminais.first().id);
+  }
   t->carregarDados();
   QCoreApplication::processEvents();
   EXPECT_FALSE(t->estado().sincronizandoMp);
@@ -294,7 +300,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   PagamentoTerminalModel m(empresa_, PaymentProviderType::STONE, QStringLiteral("S-77"), QStringLiteral("Balcão"));
   const Caixas c = computadores(m.id);
   m.caixaPadraoId = c.a;
-  PagamentoTerminalRepository(db(), &outbox_).save(m);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(m);
+  }
   auto* t = abrir();
   ASSERT_GE(t->estado().computadores.size(), 2);
 
@@ -506,7 +515,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
                                  QStringLiteral("Point Balcão"));
   maquina.operatingMode = QStringLiteral("STANDALONE");
   maquina.modelo = QStringLiteral("Point Smart");
-  PagamentoTerminalRepository(db(), &outbox_).save(maquina);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(maquina);
+  }
   auto remota = [&](const char* modo) {
     provedor_.fixar("GET", "/terminals/v1/list?limit=50&offset=0",
                     {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"(","operating_mode":")" + modo +
@@ -534,7 +546,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   aberta.providerOrderId = QStringLiteral("ORD-ABERTA");
   aberta.status = PaymentTransactionStatus::WAITING_TERMINAL;
   aberta.amountCents = 990;
-  PagamentoTransacaoRepository(db(), &outbox_).save(aberta);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTransacaoRepository(db(), &outbox_).save(aberta);
+  }
   auto* d = abrirPoint();
   clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando() && d->erro().has_value(), 10000);

@@ -156,7 +156,10 @@ TEST_F(ConfigurarBalancaTelaTest, AStoredSetUpIsRestoredAndItsEarlierTestKept) {
   c.configuracaoAplicada = QStringLiteral(R"({"baudRate":4800,"paridade":"EVEN","protocoloId":"TOLEDO_PRT1"})");
   c.resultadoUltimoTeste = QStringLiteral("CONECTADA: 0,500 kg");
   c.atualizadoEm = QDateTime::currentDateTime();
-  db()->insert("terminal_balanca_configuracao", c.toMap());
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("terminal_balanca_configuracao", c.toMap());
+  }
   abrir();
   EXPECT_EQ(tela_->modeloId().value_or(""), "mod-elgin-dp");
   EXPECT_EQ(tela_->fabricanteId().value_or(""), "fab-elgin");

@@ -112,10 +112,13 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
                                     "'2026-01-01', '2026-01-01', '2026-01-01')"),
                      {"h" + produtoId, "uh" + produtoId, produtoId});
     }
-    db_->rawInsert(
-        QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
-                       "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
-        {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert(
+          QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
+                         "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
+          {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    }
   }
 
   QString valor(const QString& sql) {

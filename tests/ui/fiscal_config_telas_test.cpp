@@ -329,13 +329,19 @@ TEST_F(FiscalConfigTelas, TheNumberingScreenSaysWhichTerminalOfAnotherDatabaseUs
         "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
         "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
   }
-  db->execute(
-      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
-      "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
-  db->execute(
-      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
-      "ultimo_numero, atualizado_em) VALUES ('x1', 'emp-1', 'HOMOLOGACAO', '65', '1', 'term-a', 5, '2026-01-01'), "
-      "('x2', 'emp-1', 'HOMOLOGACAO', '65', '2', 'dispositivo-b', 1, '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
+        "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+        "ultimo_numero, atualizado_em) VALUES ('x1', 'emp-1', 'HOMOLOGACAO', '65', '1', 'term-a', 5, '2026-01-01'), "
+        "('x2', 'emp-1', 'HOMOLOGACAO', '65', '2', 'dispositivo-b', 1, '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);

@@ -115,7 +115,10 @@ class LoginScreenTest : public ::testing::Test {
     DatabaseMigrations::ensureColumnsExist(*db_, true);
     servidor_.start();
     cfg_ = new ConfiguracaoProvider({}, &window_);
-    cfg_->salvarConfiguracao("saas_api_url", servidor_.baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->salvarConfiguracao("saas_api_url", servidor_.baseUrl());
+    }
     sync_ = std::make_shared<SyncDeTeste>();
     window_.setCentralWidget(nav_);
     window_.resize(1200, 820);

@@ -495,7 +495,10 @@ TEST_F(OrdensServicoTelasTest, OsCanceladaSoLeituraAteOutroStatus) {
   o.clienteId = c.id;
   o.clienteNome = c.nome;
   o.status = OrdemServicoModel::kCancelada;
-  OrdemServicoRepository({db_, &fila_}).salvar(o);
+  {
+    const auto preparo = preparoDoTeste();
+    OrdemServicoRepository({db_, &fila_}).salvar(o);
+  }
   OrdensServicoScreen tela(deps_);
   tela.resize(1366, 900);
   tela.show();

@@ -240,8 +240,11 @@ TEST_F(RegrasFiscaisTelas, TheCstPresetsTheReductionsAndOnlyNcmTargetsWriteRules
 // Editing keeps what the form does not show and does not bind the example NCM codes.
 TEST_F(RegrasFiscaisTelas, AnEditKeepsTheStoredFieldsTheFormDoesNotShow) {
   auto outro = perfil(QStringLiteral("p-outro"), QStringLiteral("Outro perfil"));
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("04012010"), outro.id, 80));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("04012010"), outro.id, 80));
+  }
   auto p =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("MED"), QStringLiteral("Medicamentos"),
                                     QStringLiteral("Lista da ANVISA"), QStringLiteral("550"), QStringLiteral("200034"));
@@ -254,9 +257,15 @@ TEST_F(RegrasFiscaisTelas, AnEditKeepsTheStoredFieldsTheFormDoesNotShow) {
   p.percentualReducaoCbs = 60;
   p.padrao = true;
   p.criadoEm = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
-  IbsCbsRepository(db).salvarPerfil(p);
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("30049099"), p.id, 70));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarPerfil(p);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("30049099"), p.id, 70));
+  }
 
   auto f = abrirForm(p.id);
   EXPECT_EQ(f->campo(QStringLiteral("nome"))->text(), QStringLiteral("Medicamentos"));
@@ -324,8 +333,11 @@ TEST_F(RegrasFiscaisTelas, TheSimulatorResolvesTheChosenProductWithWhatIsStored)
     EXPECT_EQ(RegraFiscalFormScreen::baseEmCentavos(QString::fromLatin1(b.texto)), b.centavos) << b.texto;
   produto(QStringLiteral("prod-1"), QStringLiteral("001"), QStringLiteral("Arroz"), QStringLiteral("10063021"));
   auto cesta = perfil(QStringLiteral("p-cesta"), QStringLiteral("Cesta básica"));
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("10063021"), cesta.id));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("10063021"), cesta.id));
+  }
   auto f = abrirForm();
   ASSERT_EQ(f->produtos().size(), 1);
   EXPECT_FALSE(f->resultado().has_value());  // loading runs no simulation

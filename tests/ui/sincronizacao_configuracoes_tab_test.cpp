@@ -237,7 +237,10 @@ TEST_F(SincronizacaoConfiguracoesTabTest, ConsultarAgoraShowsTheServicesReasonOr
     db_->execute("UPDATE empresa SET cnpj = '11222333000181'");
   }
   const QString empresaId = EmpresaRepository(db_).sincronizarDeConfiguracoes().id;
-  db_->execute("DELETE FROM empresa_certificado_digital");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM empresa_certificado_digital");
+  }
   config_->salvarConfiguracao("dfe_manifesto_sync_ativo", "true");
   QTest::qWait(AppButton::kGuardMs + 50);
   QTest::mouseClick(consultar, Qt::LeftButton);
@@ -250,7 +253,10 @@ TEST_F(SincronizacaoConfiguracoesTabTest, ConsultarAgoraShowsTheServicesReasonOr
   cert.empresaId = empresaId;
   cert.certificadoBlob = "bytes-do-pfx";
   cert.dataValidade = QDateTime::currentDateTime().addDays(90);
-  FiscalConfigService::instance().salvarCertificadoDigital(cert, db_.get());
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigService::instance().salvarCertificadoDigital(cert, db_.get());
+  }
   QTest::qWait(AppButton::kGuardMs + 50);
   QTest::mouseClick(consultar, Qt::LeftButton);
   QTRY_VERIFY(haAvisoSinc(DfeManifestoBackgroundService::kIndisponivel));

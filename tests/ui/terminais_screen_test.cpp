@@ -454,6 +454,7 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
   integracao("int-tef", "empresa-principal", "TEF", "10.0.0.5");
   integracao("int-alheia", "emp-outra", "MERCADO_PAGO", "127.0.0.1");
   const auto maquina = [&](const char* id, const char* empresa, const char* provider, const char* externo) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_terminals", {{"id", id},
                                        {"empresa_id", empresa},
                                        {"provider", provider},
