@@ -318,7 +318,9 @@ TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawe
   VendaRepository::Dependencias vd;
   vd.database = db();
   vd.outbox = &fila_;
+  preparo.emplace(preparoDoTeste());
   const VendaModel emDinheiro = VendaRepository(vd).finalizarVenda(v, false);
+  preparo.reset();
   // the other till's session and the sale are the test's own; the cancellation is watched
   guarda_.armar(db());
 
