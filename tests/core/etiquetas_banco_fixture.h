@@ -52,9 +52,7 @@ class EtiquetasBancoFixture : public ::testing::Test {
     out.sort();
     return out;
   }
-  qint64 contar(const QString& sql, const QVariantList& args = {}) {
-    return db_->firstIntValue(sql, args).value_or(-1);
-  }
+  qint64 contar(const QString& sql, const QVariantList& args = {}) { return db_->firstIntValue(sql, args).value_or(-1); }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
