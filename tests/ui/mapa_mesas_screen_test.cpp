@@ -638,7 +638,10 @@ TEST_F(MapaMesasTela, ATableWithNothingToChargeButAKeptApprovalOpensItsClosing) 
   i.descricaoProduto = QStringLiteral("Feijoada Completa");
   i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
   i.statusProducao = StatusProducaoItem::CANCELADO;
-  repo_->lancarPedido({i}, p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({i}, p);
+  }
   PagamentoTransacaoModel t;
   t.id = QStringLiteral("tx-mesa");
   t.idempotencyKey = QStringLiteral("idem-tx-mesa");
