@@ -18,6 +18,7 @@
 #include "screens/relatorios/analise_vendas_horarios_dialogs.h"
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screenshot.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/vendas_analise_fixture.h"
 #include "widgets/charts/barras_chart.h"
@@ -173,7 +174,10 @@ TEST_F(AnaliseVendasHorariosScreenTest, HorarioIlegivelMostraOAvisoDeFalhaEPerio
   esperar();
   EXPECT_EQ(tela_->estadoExibido(), QStringLiteral("erro"));
   EXPECT_TRUE(avTextos(tela_.get()).contains(QStringLiteral("Não foi possível carregar os dados. Tente novamente.")));
-  db_->execute(QStringLiteral("DELETE FROM vendas"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM vendas"));
+  }
   tela_->carregarDados();
   esperar();
   EXPECT_EQ(tela_->estadoExibido(), QStringLiteral("aviso"));

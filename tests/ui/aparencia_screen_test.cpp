@@ -22,6 +22,7 @@
 #include "screens/configuracoes/aparencia_screen.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -41,7 +42,10 @@ class Aparencia : public ::testing::Test {
   void TearDown() override { AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary)); }
 
   std::unique_ptr<ConfiguracaoProvider> provider(const QVariantMap& rows = {}) {
-    for (auto it = rows.begin(); it != rows.end(); ++it) repo_->set(it.key(), it.value().toString());
+    {
+      const auto preparo = preparoDoTeste();
+      for (auto it = rows.begin(); it != rows.end(); ++it) repo_->set(it.key(), it.value().toString());
+    }
     auto p = std::make_unique<ConfiguracaoProvider>(repo_);
     p->carregarConfiguracoes();
     return p;
@@ -77,7 +81,10 @@ TEST_F(Aparencia, LoadingMapsStoredValues) {
       {{{"cor_tema", "Roxo Premium"}, {"fonte_familia", ""}}, "Azul", "Inter", "Médio"},
   };
   for (const Caso& c : casos) {
-    db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    }
     auto p = provider(c.rows);
     AparenciaScreen s(p.get(), [] {});
     EXPECT_EQ(s.salvo().corTema, QString::fromUtf8(c.cor));
@@ -174,7 +181,10 @@ TEST_F(Aparencia, AFailedSaveKeepsTheSavedCopyAndTheButton) {
   AparenciaScreen s(p.get(), [] {});
   s.show();
   s.selecionarCor(QStringLiteral("Vermelho"));
-  db_->execute(QStringLiteral("DROP TABLE configuracoes"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DROP TABLE configuracoes"));
+  }
   s.salvarAlteracoes();
   EXPECT_EQ(s.salvo().corTema, QStringLiteral("Azul"));
   EXPECT_EQ(s.trabalho().corTema, QStringLiteral("Vermelho"));

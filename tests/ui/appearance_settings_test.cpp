@@ -17,6 +17,7 @@
 #include "core/widgets/app_theme.h"
 #include "providers/configuracao_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
 
@@ -36,7 +37,10 @@ class Appearance : public ::testing::Test {
   void TearDown() override { AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary)); }
 
   std::unique_ptr<ConfiguracaoProvider> with(const QVariantMap& rows) {
-    for (auto it = rows.begin(); it != rows.end(); ++it) repo_->set(it.key(), it.value().toString());
+    {
+      const auto preparo = preparoDoTeste();
+      for (auto it = rows.begin(); it != rows.end(); ++it) repo_->set(it.key(), it.value().toString());
+    }
     auto p = std::make_unique<ConfiguracaoProvider>(repo_);
     p->carregarConfiguracoes();
     return p;
@@ -78,7 +82,10 @@ TEST_F(Appearance, ThemeNamesAndCustomColours) {
     auto p = with(rows);
     EXPECT_EQ(p->corPrimaria().rgba(), c.expected) << c.tema << " " << (c.hex ? c.hex : "");
     EXPECT_EQ(AppColors::primary().rgba(), c.expected) << "every load pushes the primary colour";
-    db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    }
   }
   auto translucent = with({{QStringLiteral("cor_tema"), QStringLiteral("Personalizada")},
                            {QStringLiteral("cor_personalizada_hex"), QStringLiteral("#80FF0000")}});
@@ -121,13 +128,19 @@ TEST_F(Appearance, SizesWeightsAndRounding) {
   const Size sizes[] = {{"30", "Pequena", 14}, {"13", nullptr, 13},    {nullptr, "20px", 20}, {nullptr, "Grande", 18},
                         {"abc", "11px", 16},   {nullptr, nullptr, 16}, {"24", nullptr, 24},   {"12", nullptr, 12}};
   for (const Size& s : sizes) {
-    db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+    }
     QVariantMap rows;
     if (s.px) rows.insert(QStringLiteral("tamanho_fonte_px"), QString::fromUtf8(s.px));
     if (s.base) rows.insert(QStringLiteral("tamanho_fonte_base"), QString::fromUtf8(s.base));
     EXPECT_EQ(with(rows)->tamanhoFontePx(), s.expected) << (s.px ? s.px : "-") << " " << (s.base ? s.base : "-");
   }
-  db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DELETE FROM configuracoes"));
+  }
   EXPECT_DOUBLE_EQ(with({{QStringLiteral("tamanho_fonte_px"), QStringLiteral("13")}})->fatorEscalaFonte(), 0.8125);
 
   const std::pair<const char*, int> corners[] = {{"Reto", 0},     {"Suave", 4}, {"Médio", 8},   {"Grande", 12},

@@ -6,6 +6,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/update/system_update_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,13 @@ class AtualizacaoSistemaScreenTest : public ::testing::Test {
     qputenv("TMPDIR", dir_.filePath("tmp").toUtf8());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
     servidor_.start();
-    ConfiguracaoRepository cfg;
-    for (const char* k : {"atualizacao_servidor_url", "atualizacao_download_url", "atualizacao_download_reserva_url"})
-      cfg.set(QString::fromLatin1(k), servidor_.baseUrl());
-    cfg.set(QStringLiteral("atualizacao_chave_publica"), servidor_.chavePublica());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository cfg;
+      for (const char* k : {"atualizacao_servidor_url", "atualizacao_download_url", "atualizacao_download_reserva_url"})
+        cfg.set(QString::fromLatin1(k), servidor_.baseUrl());
+      cfg.set(QStringLiteral("atualizacao_chave_publica"), servidor_.chavePublica());
+    }
     auto& s = SystemUpdateService::instance();
     s.redefinirParaTestes();
     s.definirProcessosParaTestes({[](const QString&, const QStringList&, QString*) { return true; }, [](int) {}});
@@ -128,7 +132,10 @@ TEST_F(AtualizacaoSistemaScreenTest, OfferDecidesTheView) {
 TEST_F(AtualizacaoSistemaScreenTest, SaleInTheCartBlocksWithThePopupAndNoDialog) {
   oferecer(QStringLiteral("2.7.0"), AppVersion::kBuildNumber + 5,
            {{"release_notes", {"Nova tela de caixa", "Relatórios mais rápidos", "Terceira nota"}}});
-  DatabaseHelper::instance().database()->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+  {
+    const auto preparo = preparoDoTeste();
+    DatabaseHelper::instance().database()->execute(QStringLiteral("DELETE FROM sistema_versoes_historico"));
+  }
   abrir();
   EXPECT_TRUE(contemTextoAtu(tela_.get(), QStringLiteral("Nova tela de caixa")));
   EXPECT_TRUE(contemTextoAtu(tela_.get(), QStringLiteral("Relatórios mais rápidos")));

@@ -3,6 +3,7 @@
 #include "screens/auditoria/auditoria_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include "applied_theme.h"
 #include "core/audit/audit_context.h"
@@ -190,8 +191,11 @@ TEST_F(AuditoriaScreenTest, DemonstrationCompanyGetsSampleRowsAndTheScreenShowsT
 
 TEST_F(AuditoriaScreenTest, RealCompanyNeverGetsSampleRows) {
   // a company named like the demonstration but with its own document
-  config_->salvarConfiguracao(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
-  config_->salvarConfiguracao(QStringLiteral("nome_fantasia"), QStringLiteral("Empresa Teste"));
+  {
+    const auto preparo = preparoDoTeste();
+    config_->salvarConfiguracao(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
+    config_->salvarConfiguracao(QStringLiteral("nome_fantasia"), QStringLiteral("Empresa Teste"));
+  }
   AuditoriaScreen& s = abrir();
   EXPECT_EQ(s.totalRegistros(), 0);
   EXPECT_TRUE(s.registros().isEmpty());

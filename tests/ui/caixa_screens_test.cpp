@@ -18,6 +18,7 @@
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -48,18 +49,21 @@ class CaixaTelasTest : public ::testing::Test {
     // what the screens write from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     auto d = db();
-    d->insert("formas_pagamento", {{"id", "fp-ui-din"},
-                                   {"nome", "Dinheiro"},
-                                   {"tipo", "DINHEIRO"},
-                                   {"icone", "payments"},
-                                   {"cor_hex", "#16A34A"},
-                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
-    d->insert("formas_pagamento", {{"id", "fp-ui-pix"},
-                                   {"nome", "Pix"},
-                                   {"tipo", "PIX"},
-                                   {"icone", "pix"},
-                                   {"cor_hex", "#0EA5E9"},
-                                   {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      d->insert("formas_pagamento", {{"id", "fp-ui-din"},
+                                     {"nome", "Dinheiro"},
+                                     {"tipo", "DINHEIRO"},
+                                     {"icone", "payments"},
+                                     {"cor_hex", "#16A34A"},
+                                     {"criado_em", "2026-01-01T00:00:00.000Z"}});
+      d->insert("formas_pagamento", {{"id", "fp-ui-pix"},
+                                     {"nome", "Pix"},
+                                     {"tipo", "PIX"},
+                                     {"icone", "pix"},
+                                     {"cor_hex", "#0EA5E9"},
+                                     {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
     caixa_ = std::make_unique<CaixaProvider>(d, &outbox_);
     ImpressaoService::instance().limparPedidos();
     host_.resize(1280, 860);
@@ -286,8 +290,11 @@ TEST_F(CaixaTelasTest, AClosingThatEndsAfterItsDialogClosedPlaysTheSoundOfItsRes
   const CaixaModel visto = *caixa_->caixaAtual();
   auto* e = new PdvFechamentoCaixaDialog(&host_, visto, contexto());
   e->openOver();
-  db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"),
-                {visto.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(QStringLiteral("UPDATE caixas SET status = 'FECHADO' WHERE id = ? AND status <> 'FECHADO'"),
+                  {visto.id});
+  }
   QPointer<PdvFechamentoCaixaDialog> vivo(e);
   e->campoMotivo()->setText(QStringLiteral("Gaveta vazia"));
   e->confirmar();
@@ -421,7 +428,10 @@ TEST_F(CaixaTelasTest, TheClosingAsksTheReasonOfADifferenceAndListsTheReturns) {
   devolucao.tipo = TipoMovimentacaoCaixa::DEVOLUCAO;
   devolucao.valorCentavos = 650;
   devolucao.descricao = QStringLiteral("Devolução da venda 1");
-  CaixaRepository(db(), outbox_).addMovimentacao(devolucao);
+  {
+    const auto preparo = preparoDoTeste();
+    CaixaRepository(db(), outbox_).addMovimentacao(devolucao);
+  }
   caixa_->carregarCaixaAberto();
   auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
   d->openOver();

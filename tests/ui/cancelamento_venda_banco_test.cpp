@@ -20,6 +20,7 @@
 #include "screenshot.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -33,60 +34,63 @@ class CancelamentoVendaBancoTest : public ::testing::Test {
     ASSERT_TRUE(dir_.isValid());
     AuditContext::clear();
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("cancelamento-%1.db").arg(++arquivos_)));
-    const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
-    db()->insert("formas_pagamento", {{"id", "fp-credito"},
-                                      {"nome", "Cartão de Crédito"},
-                                      {"tipo", "CARTAO_CREDITO"},
-                                      {"icone", "credit_card"},
-                                      {"cor_hex", "#16A34A"},
-                                      {"tipo_taxa", "NENHUMA"},
-                                      {"codigo_fiscal_sefaz", "03"},
-                                      {"tipo_acrescimo", "PERCENTUAL"},
-                                      {"tipo_taxa_operadora", "PERCENTUAL"},
-                                      {"criado_em", agora}});
-    db()->insert("produtos", {{"id", "p1"},
-                              {"codigo_interno", "789100"},
-                              {"descricao", "Café Torrado 500g"},
-                              {"preco_venda_centavos", 1000},
-                              {"estoque", 10},
-                              {"criado_em", agora},
-                              {"atualizado_em", agora}});
-    const QString armazem =
-        db()->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1")
-            .value(0)
-            .value("id")
-            .toString();
-    db()->insert("armazem_estoque_saldos", {{"id", "p1-saldo"},
-                                            {"empresa_id", "empresa-principal"},
-                                            {"filial_id", "filial-matriz"},
-                                            {"armazem_id", armazem},
-                                            {"produto_id", "p1"},
-                                            {"quantidade", 10},
-                                            {"atualizado_em", agora}});
-    caixa_ = CaixaRepository(db(), fila_)
-                 .abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1"))
-                 .id;
-    VendaItemModel i;
-    i.produtoId = QStringLiteral("p1");
-    i.codigoProduto = QStringLiteral("789100");
-    i.descricaoProduto = QStringLiteral("Café Torrado 500g");
-    i.quantidade = 5;
-    i.precoUnitarioCentavos = 1000;
-    i.totalCentavos = 5000;
-    VendaModel v;
-    v.itens = {i};
-    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 5000;
-    v.caixaId = caixa_;
-    VendaPagamentoModel p;
-    p.formaPagamentoId = QStringLiteral("fp-credito");
-    p.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
-    p.valorCentavos = p.valorRecebidoCentavos = 5000;
-    v.pagamentos = {p};
-    v.formaPagamento = p.formaPagamentoNome;
-    VendaRepository::Dependencias d;
-    d.database = db();
-    d.outbox = &fila_;
-    venda_ = VendaRepository(d).finalizarVenda(v, false);
+    {
+      const auto preparo = preparoDoTeste();
+      const QString agora = QStringLiteral("2026-12-01T08:00:00.000Z");
+      db()->insert("formas_pagamento", {{"id", "fp-credito"},
+                                        {"nome", "Cartão de Crédito"},
+                                        {"tipo", "CARTAO_CREDITO"},
+                                        {"icone", "credit_card"},
+                                        {"cor_hex", "#16A34A"},
+                                        {"tipo_taxa", "NENHUMA"},
+                                        {"codigo_fiscal_sefaz", "03"},
+                                        {"tipo_acrescimo", "PERCENTUAL"},
+                                        {"tipo_taxa_operadora", "PERCENTUAL"},
+                                        {"criado_em", agora}});
+      db()->insert("produtos", {{"id", "p1"},
+                                {"codigo_interno", "789100"},
+                                {"descricao", "Café Torrado 500g"},
+                                {"preco_venda_centavos", 1000},
+                                {"estoque", 10},
+                                {"criado_em", agora},
+                                {"atualizado_em", agora}});
+      const QString armazem =
+          db()->rawQuery("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1")
+              .value(0)
+              .value("id")
+              .toString();
+      db()->insert("armazem_estoque_saldos", {{"id", "p1-saldo"},
+                                              {"empresa_id", "empresa-principal"},
+                                              {"filial_id", "filial-matriz"},
+                                              {"armazem_id", armazem},
+                                              {"produto_id", "p1"},
+                                              {"quantidade", 10},
+                                              {"atualizado_em", agora}});
+      caixa_ = CaixaRepository(db(), fila_)
+                   .abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u1"))
+                   .id;
+      VendaItemModel i;
+      i.produtoId = QStringLiteral("p1");
+      i.codigoProduto = QStringLiteral("789100");
+      i.descricaoProduto = QStringLiteral("Café Torrado 500g");
+      i.quantidade = 5;
+      i.precoUnitarioCentavos = 1000;
+      i.totalCentavos = 5000;
+      VendaModel v;
+      v.itens = {i};
+      v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 5000;
+      v.caixaId = caixa_;
+      VendaPagamentoModel p;
+      p.formaPagamentoId = QStringLiteral("fp-credito");
+      p.formaPagamentoNome = QStringLiteral("Cartão de Crédito");
+      p.valorCentavos = p.valorRecebidoCentavos = 5000;
+      v.pagamentos = {p};
+      v.formaPagamento = p.formaPagamentoNome;
+      VendaRepository::Dependencias d;
+      d.database = db();
+      d.outbox = &fila_;
+      venda_ = VendaRepository(d).finalizarVenda(v, false);
+    }
     host_.resize(1100, 800);
     host_.show();
     // the sale is in: what the cancellation writes reaches the other terminals
@@ -273,17 +277,25 @@ TEST_F(CancelamentoVendaBancoTest, TheSalesDetailReadsTheSaleAgainHoweverTheDial
 // names that drawer, and this session's figures list the refund it did not pay.
 TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawerAndTheSaleSessionListsIt) {
   // a session keeps the device id of its till, not the id of the till's row
-  db()->insert("loja_computadores", {{"id", "linha-pc-2"},
-                                     {"device_id", "pc-2"},
-                                     {"empresa_id", "empresa-principal"},
-                                     {"filial_id", "filial-matriz"},
-                                     {"nome", "Caixa 02"},
-                                     {"ativo", 1},
-                                     {"criado_em", "2026-12-01T08:00:00.000Z"}});
-  db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("loja_computadores", {{"id", "linha-pc-2"},
+                                       {"device_id", "pc-2"},
+                                       {"empresa_id", "empresa-principal"},
+                                       {"filial_id", "filial-matriz"},
+                                       {"nome", "Caixa 02"},
+                                       {"ativo", 1},
+                                       {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawQuery(QStringLiteral("UPDATE caixas SET terminal_id = 'pc-1' WHERE id = ?"), {caixa_});
+  }
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   const CaixaModel outro =
       CaixaRepository(db(), fila_)
           .abrirCaixa(20000, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("u2"), QStringLiteral("pc-2"));
+  preparo.reset();
   ASSERT_NE(outro.id, caixa_);
   // a cash sale of this till's session
   VendaItemModel i;
@@ -306,7 +318,9 @@ TEST_F(CancelamentoVendaBancoTest, ACancellationAtAnotherTillNamesThePayingDrawe
   VendaRepository::Dependencias vd;
   vd.database = db();
   vd.outbox = &fila_;
+  preparo.emplace(preparoDoTeste());
   const VendaModel emDinheiro = VendaRepository(vd).finalizarVenda(v, false);
+  preparo.reset();
   // the other till's session and the sale are the test's own; the cancellation is watched
   guarda_.armar(db());
 

@@ -22,6 +22,7 @@
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_choice_fields.h"
 
 namespace {
@@ -36,23 +37,26 @@ class CardapioTela : public ::testing::Test {
     // what the screens write from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
-    db_->execute(QStringLiteral("UPDATE produtos SET ativo = 0"));
-    db_->insert("produtos", {{"id", "prato-1"},
-                             {"codigo_interno", "9001"},
-                             {"descricao", "Moqueca"},
-                             {"preco_venda_centavos", 8900},
-                             {"criado_em", "2026-12-01T08:00:00.000Z"},
-                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
-    db_->insert("restaurante_grupos_complementos",
-                {{"id", "g1"}, {"empresa_id", "emp-menu"}, {"nome", "Molhos"}, {"obrigatorio", 1}, {"max_qtd", 2}});
-    db_->insert("restaurante_complemento_itens", {{"id", "c1"}, {"grupo_id", "g1"}, {"nome", "Rosé"}, {"ordem", 1}});
-    db_->insert(
-        "restaurante_complemento_itens",
-        {{"id", "c2"}, {"grupo_id", "g1"}, {"nome", "Tártaro"}, {"ordem", 2}, {"preco_adicional_centavos", 250}});
-    db_->insert("restaurante_combos", {{"id", "k1"}, {"produto_id", "prato-1"}, {"nome", "Combo Família"}});
-    for (int i = 1; i <= 3; ++i)
-      db_->insert("restaurante_combo_itens",
-                  {{"id", QStringLiteral("ki%1").arg(i)}, {"combo_id", "k1"}, {"produto_id", "prato-1"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("UPDATE produtos SET ativo = 0"));
+      db_->insert("produtos", {{"id", "prato-1"},
+                               {"codigo_interno", "9001"},
+                               {"descricao", "Moqueca"},
+                               {"preco_venda_centavos", 8900},
+                               {"criado_em", "2026-12-01T08:00:00.000Z"},
+                               {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+      db_->insert("restaurante_grupos_complementos",
+                  {{"id", "g1"}, {"empresa_id", "emp-menu"}, {"nome", "Molhos"}, {"obrigatorio", 1}, {"max_qtd", 2}});
+      db_->insert("restaurante_complemento_itens", {{"id", "c1"}, {"grupo_id", "g1"}, {"nome", "Rosé"}, {"ordem", 1}});
+      db_->insert(
+          "restaurante_complemento_itens",
+          {{"id", "c2"}, {"grupo_id", "g1"}, {"nome", "Tártaro"}, {"ordem", 2}, {"preco_adicional_centavos", 250}});
+      db_->insert("restaurante_combos", {{"id", "k1"}, {"produto_id", "prato-1"}, {"nome", "Combo Família"}});
+      for (int i = 1; i <= 3; ++i)
+        db_->insert("restaurante_combo_itens",
+                    {{"id", QStringLiteral("ki%1").arg(i)}, {"combo_id", "k1"}, {"produto_id", "prato-1"}});
+    }
     repo_ = std::make_shared<RestauranteCardapioRepository>(db_, outbox_, QStringLiteral("emp-menu"));
   }
   void TearDown() override {
@@ -116,7 +120,10 @@ TEST_F(CardapioTela, TheDigitalMenuQrCodeReadsAsTheConfiguredAddress) {
   const QString zbar = QStandardPaths::findExecutable(QStringLiteral("zbarimg"));
   if (zbar.isEmpty()) GTEST_SKIP() << "zbarimg ausente";
   const QString endereco = QStringLiteral("https://cardapio.exemplo.com.br/casa-do-sabor");
-  ConfiguracaoRepository(db_).set(QStringLiteral("rest_cardapio_digital_url"), endereco);
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(QStringLiteral("rest_cardapio_digital_url"), endereco);
+  }
   auto tela = abrir();
   tela->abrirCardapioDigital();
   auto* dialogo = tela->findChild<QWidget*>(QStringLiteral("cardapioDigitalDialog"));

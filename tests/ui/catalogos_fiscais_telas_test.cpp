@@ -33,6 +33,7 @@
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 
 namespace {
@@ -94,11 +95,14 @@ TEST_F(CatalogosFiscaisTelas, TheMenuOpensTheCatalogueScreens) {
 
 TEST_F(CatalogosFiscaisTelas, TheHealthPanelFollowsTheAudit) {
   // the seeded natures name CFOPs beyond the built-in table; this test looks at one product only
-  db->execute(QStringLiteral("DELETE FROM naturezas_operacao"));
-  db->execute(QStringLiteral(
-      "INSERT INTO produtos (id, descricao, codigo_interno, ncm, origem, cfop_padrao, csosn_cst, ativo, criado_em, "
-      "atualizado_em) VALUES ('p1', 'Refrigerante Lata', 'R1', '22021000', '0', '5405', '500', 1, '2026-01-01', "
-      "'2026-01-01')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral("DELETE FROM naturezas_operacao"));
+    db->execute(QStringLiteral(
+        "INSERT INTO produtos (id, descricao, codigo_interno, ncm, origem, cfop_padrao, csosn_cst, ativo, criado_em, "
+        "atualizado_em) VALUES ('p1', 'Refrigerante Lata', 'R1', '22021000', '0', '5405', '500', 1, '2026-01-01', "
+        "'2026-01-01')"));
+  }
   auto tela = std::make_unique<FiscalDadosCatalogosScreen>();
   tela->resize(1280, 2000);
   tela->show();
@@ -182,8 +186,11 @@ TEST_F(CatalogosFiscaisTelas, SynchronisingReloadsTheCataloguesAndThePage) {
   ASSERT_TRUE(esperarCatalogo([&] { return !tela->carregando() && !tela->sincronizando(); }));
 
   // the NCM download from a service that is not there fails and leaves the page as it was
-  db->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, 'http://127.0.0.1:9')"),
-              {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex)});
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral("INSERT INTO configuracoes (chave, valor) VALUES (?, 'http://127.0.0.1:9')"),
+                {QString::fromLatin1(CatalogoImportadorService::kChaveUrlSiscomex)});
+  }
   fim.clear();
   tela->executarSincronizacao(true);
   ASSERT_TRUE(esperarCatalogo([&] { return fim.count() > 0; }, 30000));
@@ -258,10 +265,13 @@ TEST_F(CatalogosFiscaisTelas, TheNcmTablePagesSearchesFiltersAndCopies) {
 }
 
 TEST_F(CatalogosFiscaisTelas, TheSettingsScreenSynchronisesAndReportsTheCounts) {
-  db->execute(
-      "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
-      "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
-  db->execute(QStringLiteral("DELETE FROM cest"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+        "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    db->execute(QStringLiteral("DELETE FROM cest"));
+  }
   EmpresaCadastroFiscalDependencias d;
   d.listarInstalados = [] { return QList<CertificadoInstaladoWindows>{}; };
   auto tela = std::make_unique<EmpresaCadastroFiscalScreen>(d);

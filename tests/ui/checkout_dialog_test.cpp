@@ -36,6 +36,7 @@
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -840,14 +841,20 @@ TEST_F(CheckoutDialogTest, APixChargeIsReusedAndAPaymentAfterARefusedCancellatio
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-pix-01"));
   ProvedorPagamentoStandIn mp;
   mp.start();
-  ConfiguracaoRepository(db).set(MercadoPagoPaymentService::kChaveUrl, mp.baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db).set(MercadoPagoPaymentService::kChaveUrl, mp.baseUrl());
+  }
   QString empresa;
   if (auto e = EmpresaRepository().getEmpresaPrincipal()) empresa = e->id;
   PagamentoIntegracaoModel integracao(empresa, PaymentProviderType::MERCADO_PAGO);
   integracao.ativo = true;
   integracao.mpAccessToken = QStringLiteral("APP_USR-teste");
   integracao.formasHabilitadas = PagamentoIntegracaoModel::formasPadrao();
-  PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoIntegracaoRepository(db, &SyncOutboxPort::padrao()).save(integracao);
+  }
   PagamentoHubService::instance().invalidarCache();
   auto& rastreio = PagamentoAcompanhamentoService::instance();
   rastreio.setIntervaloMs(200);

@@ -27,6 +27,7 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_screen.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_text_field.h"
 
 namespace {
@@ -57,7 +58,10 @@ class ClientesEntreTerminaisTest : public ::testing::Test {
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     BancoModelo::usarCopia(dir_.filePath("a.db"));
     a_.db = DatabaseHelper::instance().database();
-    ConfiguracaoRepository(a_.db).set(QStringLiteral("saas_api_url"), servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(a_.db).set(QStringLiteral("saas_api_url"), servidor_->baseUrl());
+    }
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
     provider_ = std::make_unique<ClienteProvider>(std::make_unique<ClienteRepository>(a_.db, *a_.fila));
   }
@@ -192,7 +196,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormOpenedBeforeAPullSavesAndEveryTerminalEn
     novo.nome = "Carla Dias";
     novo.telefone = "1122220000";
     novo.celular = "1122220000";
-    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a_.db, *a_.fila).insert(novo);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
@@ -208,7 +215,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormOpenedBeforeAPullSavesAndEveryTerminalEn
     ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
     if (!c.nomeEmB.isEmpty()) emB.nome = c.nomeEmB;
     if (!c.telefoneEmB.isEmpty()) emB.telefone = emB.celular = c.telefoneEmB;
-    ClienteRepository(b_.db, *b_.fila).update(emB);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(b_.db, *b_.fila).update(emB);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
     ASSERT_EQ(cliente(a_, id).value("nome").toString(), emB.nome);
@@ -289,7 +299,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormSavesOnlyWhatItsUserTypedAndBothTerminal
     novo.cep = "01310100";
     novo.telefone = "1133330002";
     if (c.celular) novo.celular = QString::fromLatin1(c.celular);
-    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(a_.db, *a_.fila).insert(novo);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
@@ -301,7 +314,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormSavesOnlyWhatItsUserTypedAndBothTerminal
     ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
     if (c.telefoneEmB) emB.telefone = QString::fromLatin1(c.telefoneEmB);
     if (c.celularEmB) emB.celular = QString::fromLatin1(c.celularEmB);
-    ClienteRepository(b_.db, *b_.fila).update(emB);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(b_.db, *b_.fila).update(emB);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
 
@@ -339,7 +355,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormOnATerminalLoadedByTheFirstLoadKeepsBoth
   novo.definirIdentidade(id, {});
   novo.nome = "Carla Dias";
   novo.telefone = "1122220000";
-  ClienteRepository(b_.db, *b_.fila).insert(novo);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(b_.db, *b_.fila).insert(novo);
+  }
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, a_.db))
       << a_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
@@ -352,7 +371,10 @@ TEST_F(ClientesEntreTerminaisTest, AFormOnATerminalLoadedByTheFirstLoadKeepsBoth
   ASSERT_NE(f->campo("tel"), nullptr);
   ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
   emB.nome = "Carla Dias Ramos";
-  ClienteRepository(b_.db, *b_.fila).update(emB);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(b_.db, *b_.fila).update(emB);
+  }
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
   ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias Ramos");

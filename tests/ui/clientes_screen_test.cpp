@@ -4,6 +4,7 @@
 #include "screens/clientes/clientes_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -132,12 +133,14 @@ class ClientesScreenTest : public ::testing::Test {
     ClienteModel c(nome);
     QVariantMap row = c.toMap();
     for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) row.insert(it.key(), it.value());
+    const auto preparo = preparoDoTeste();
     db->insert(QStringLiteral("clientes"), row);
     return row.value("id").toString();
   }
 
   // The company this shop is: in Belém, Pará.
   void lojaEmBelem() {
+    const auto preparo = preparoDoTeste();
     db->execute(QStringLiteral("DELETE FROM empresa"));
     db->execute(QStringLiteral(
         "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, cidade, criado_em, atualizado_em) "
@@ -178,14 +181,17 @@ TEST_F(ClientesScreenTest, ListFiltersTotalsAndExport) {
                                      {"estado_sigla", "PA"},
                                      {"limite_credito_centavos", 500000}});
   inserir("Carlos Eduardo Lima", {{"cidade_nome", "Goiânia"}, {"estado_sigla", "GO"}});
-  db->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
-                                                {"descricao", "Venda"},
-                                                {"cliente_id", ana},
-                                                {"valor_centavos", 12000},
-                                                {"status", "PENDENTE"},
-                                                {"data_emissao", "2026-01-01"},
-                                                {"data_vencimento", "2026-01-10"},
-                                                {"criado_em", "2026-01-01"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
+                                                  {"descricao", "Venda"},
+                                                  {"cliente_id", ana},
+                                                  {"valor_centavos", 12000},
+                                                  {"status", "PENDENTE"},
+                                                  {"data_emissao", "2026-01-01"},
+                                                  {"data_vencimento", "2026-01-10"},
+                                                  {"criado_em", "2026-01-01"}});
+  }
   ClientesScreen& s = abrir();
   ASSERT_TRUE(esperar([this] { return !provider_->resumosCredito().isEmpty(); }));
   QTest::qWait(50);
@@ -362,10 +368,13 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
 TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
   const QString id = inserir("Cliente com Venda", {{"cpf_cnpj", "52998224725"}});
   db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
-  db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                               "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
-                               "'CANCELADA')"),
-                {id});
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                                 "cliente_id, status) VALUES ('v1', '1', '2026-01-01', 100, 100, ?, "
+                                 "'CANCELADA')"),
+                  {id});
+  }
   ClientesScreen& s = abrir();
   s.abrirFormulario(provider_->repository().getClienteById(id));
   ClienteFormPage* f = s.formulario();
@@ -666,6 +675,7 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
     EXPECT_FALSE(MaskUtils::erroCpfCnpj(doc).isEmpty()) << ruim;
     ClienteModel c(QStringLiteral("Documento Ruim"));
     c.cpfCnpj = doc;
+    const auto preparo = preparoDoTeste();
     try {
       repo.insert(c);
       ADD_FAILURE() << "aceito: " << ruim;
@@ -677,7 +687,10 @@ TEST_F(ClientesScreenTest, DocumentsTheCounterRefusesAreRefusedByTheRegisterAndI
   for (const char* bom : {"529.982.247-25", "11.222.333/0001-81", "12.ABC.345/0001-88", "12abc345000188"}) {
     ClienteModel c(QStringLiteral("Documento Bom"));
     c.cpfCnpj = QString::fromUtf8(bom);
-    EXPECT_NO_THROW(repo.insert(c)) << bom;
+    {
+      const auto preparo = preparoDoTeste();
+      EXPECT_NO_THROW(repo.insert(c)) << bom;
+    }
   }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE nome = 'Documento Bom'")), 4);
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM clientes WHERE cpf_cnpj = '12ABC345000188'")), 2);
@@ -736,6 +749,7 @@ TEST_F(ClientesScreenTest, ContributorWithExemptRegistrationIsRefused) {
     ClienteModel m(QStringLiteral("Contribuinte %1").arg(QString::fromLatin1(c.ie ? c.ie : "nada")));
     m.indicadorIe = QString::fromLatin1(c.indicador);
     if (c.ie) m.rgIe = QString::fromLatin1(c.ie);
+    const auto preparo = preparoDoTeste();
     try {
       repo.insert(m);
       EXPECT_TRUE(c.aceito);
@@ -752,10 +766,16 @@ TEST_F(ClientesScreenTest, ContributorWithExemptRegistrationIsRefused) {
   const QString antigo = inserir("Antigo Isento", {{"indicador_ie", "1"}, {"rg_ie", "ISENTO"}});
   ClienteModel lido = *repo.getClienteById(antigo);
   lido.telefone = QStringLiteral("1133334444");
-  EXPECT_NO_THROW(repo.update(lido));
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_NO_THROW(repo.update(lido));
+  }
   lido = *repo.getClienteById(antigo);
   lido.rgIe = QStringLiteral("ISENTA");
-  EXPECT_THROW(repo.update(lido), AppException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(repo.update(lido), AppException);
+  }
 
   // the form, by its own controls
   ClientesScreen& s = abrir();

@@ -19,6 +19,7 @@
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"
 
@@ -35,9 +36,16 @@ class CobrancaConfiguracaoDialogTest : public ::testing::Test {
     fraseAntes_ = ProtecaoSegredos::passphrase();
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-dialogo-01"));
     asaas_.start();
-    ConfiguracaoRepository(db()).set(AsaasCobrancaService::kChaveUrlProducao, asaas_.baseUrl() + QStringLiteral("/v3"));
-    ConfiguracaoRepository(db()).set(AsaasCobrancaService::kChaveUrlSandbox,
-                                     asaas_.baseUrl() + QStringLiteral("/api/v3"));
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db()).set(AsaasCobrancaService::kChaveUrlProducao,
+                                       asaas_.baseUrl() + QStringLiteral("/v3"));
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db()).set(AsaasCobrancaService::kChaveUrlSandbox,
+                                       asaas_.baseUrl() + QStringLiteral("/api/v3"));
+    }
     host_.resize(1100, 800);
     host_.show();
   }

@@ -38,6 +38,7 @@
 #include "services/compras/sugestao_compra_service.h"
 #include "services/empresa/receita_ws_service.h"
 #include "services/sync_service/sync_outbox_port.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -164,7 +165,10 @@ class ComprasScreensTest : public ::testing::Test {
 
   QString fornecedor(const QString& nome, const QString& id) {
     FornecedorModel f(nome, id);
-    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(f);
+    {
+      const auto preparo = preparoDoTeste();
+      FornecedorRepository(db, SyncOutboxPort::padrao()).insert(f);
+    }
     fornecedores_->carregarFornecedores();
     return id;
   }
@@ -183,7 +187,10 @@ class ComprasScreensTest : public ::testing::Test {
                   {"criado_em", "2026-01-01T00:00:00.000Z"},
                   {"atualizado_em", "2026-01-01T00:00:00.000Z"}};
     if (fornecedorId) r.insert("fornecedor_id", *fornecedorId);
-    db->insert(QStringLiteral("produtos"), r);
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert(QStringLiteral("produtos"), r);
+    }
   }
 
   FornecedorModel porId(const QString& id) const {
@@ -329,10 +336,13 @@ TEST_F(ComprasScreensTest, ALookUpFillsOnlyWhatTheUserHasNotTyped) {
 // never count as this terminal's edit against another terminal's.
 TEST_F(ComprasScreensTest, ASupplierSaveChangesOnlyTheFieldsTheUserTyped) {
   const QString id = fornecedor(QStringLiteral("Atacado Bom Preco"), QStringLiteral("f-bom"));
-  db->execute(
-      "UPDATE fornecedores SET cnpj_cpf = '11222333000181', telefone = '1133330002', celular = NULL, "
-      "cep = '01310100', logradouro = 'Av. Paulista' WHERE id = ?",
-      {id});
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "UPDATE fornecedores SET cnpj_cpf = '11222333000181', telefone = '1133330002', celular = NULL, "
+        "cep = '01310100', logradouro = 'Av. Paulista' WHERE id = ?",
+        {id});
+  }
   fornecedores_->carregarFornecedores();
   FornecedoresScreen s(deps());
   s.resize(1366, 860);
@@ -442,7 +452,10 @@ TEST_F(ComprasScreensTest, OrderFormChecksMergesLinesAndWritesOneOrder) {
     ProdutoFornecedorModel v;
     v.produtoId = QString::fromLatin1(pid);
     v.fornecedorId = f;
-    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+    }
   }
   PedidosCompraScreen lista(deps());
   lista.resize(1366, 900);
@@ -561,7 +574,10 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
     v.fornecedorId = f;
     v.multiploEmbalagem = mult;
     v.precoCustoCentavos = custo;
-    ASSERT_TRUE(repo.salvar(v));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(repo.salvar(v));
+    }
   }
   ASSERT_EQ(repo.getPorFornecedor(f).size(), 3);
   PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
@@ -936,7 +952,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   ProdutoFornecedorModel existente = *v;
   existente.id = QStringLiteral("vinculo-1");
   existente.produtoDescricao = QStringLiteral("Presunto");
-  ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
+  }
   // the links table is gone: the write fails
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);
@@ -1043,7 +1062,10 @@ TEST_F(ComprasScreensTest, OrdersConvertedFromASuggestionAreListedWithoutARefres
     i.aprovadoParaPedido = true;
     itens << i;
   }
-  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  }
   SugestaoCompraProvider sugestoes(
       std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
   sugestoes.carregarUltimaSugestao();
@@ -1104,7 +1126,10 @@ TEST_F(ComprasScreensTest, SuggestionScreenShowsTheAnalysisAndSettingsRefuseNega
     i.leadTimeDias = 2;
     itens << i;
   }
-  ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repo->salvarSugestao(sug, itens));
+  }
   SugestaoCompraProvider sugestoes(
       std::make_shared<SugestaoCompraService>(nullptr, SyncOutboxPort::padrao(), Clock::system()), repo);
   sugestoes.carregarUltimaSugestao();

@@ -10,6 +10,7 @@
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "test_paths.h"
 
@@ -34,12 +35,15 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
     // the program's file as it leaves it, copied: its creation is tested elsewhere
     BancoModelo::usarCopia(dir.filePath("pdv.db"));
     auto db = DatabaseHelper::instance().database();
-    for (int i = 1; i <= 30; ++i)
-      db->insert(QStringLiteral("produtos"), {{"id", QStringLiteral("p%1").arg(i)},
-                                              {"codigo_interno", QString::number(i)},
-                                              {"descricao", QStringLiteral("Produto %1").arg(i)},
-                                              {"criado_em", "2026-01-01T10:00:00"},
-                                              {"atualizado_em", "2026-01-01T10:00:00"}});
+    {
+      const auto preparo = preparoDoTeste();
+      for (int i = 1; i <= 30; ++i)
+        db->insert(QStringLiteral("produtos"), {{"id", QStringLiteral("p%1").arg(i)},
+                                                {"codigo_interno", QString::number(i)},
+                                                {"descricao", QStringLiteral("Produto %1").arg(i)},
+                                                {"criado_em", "2026-01-01T10:00:00"},
+                                                {"atualizado_em", "2026-01-01T10:00:00"}});
+    }
   }
   void TearDown() override {
     ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio({});

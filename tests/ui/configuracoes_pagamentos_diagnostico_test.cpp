@@ -39,6 +39,7 @@
 #include "services/payments/pagamento_logger_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/brand/brand_logo.h"
 #include "widgets/button/app_button.h"
 
@@ -501,6 +502,7 @@ TEST_F(PagamentosDiagnosticoTest, SeeAllLogsAndTheTefLogsOpenTheNewestOrSayThere
 }
 
 TEST_F(PagamentosDiagnosticoTest, TheCashSessionFilterKeepsMachinesOfThatSessionsComputer) {
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   const auto lojas = FilialRepository(db()).listarAtivas(empresa_);
   ASSERT_FALSE(lojas.isEmpty());
   const QString loja = lojas.first().id;
@@ -522,6 +524,7 @@ TEST_F(PagamentosDiagnosticoTest, TheCashSessionFilterKeepsMachinesOfThatSession
       .upsertBatch(empresa_, PaymentProviderType::STONE,
                    {maquina(QStringLiteral("no-computador"), pc.id), maquina(QStringLiteral("na-sessao"), fundo.id),
                     maquina(QStringLiteral("livre"), std::nullopt)});
+  preparo.reset();
   auto* t = abrir();
   ASSERT_EQ(t->estado().terminais.size(), 3);
   QStringList sessoes;

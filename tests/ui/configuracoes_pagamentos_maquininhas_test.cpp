@@ -35,6 +35,7 @@
 #include "services/terminal/terminal_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
 
@@ -56,9 +57,12 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-maquininhas-02"));
     PagamentoLoggerService::instance().configurar(db(), nullptr, logs_.path());
     provedor_.start();
-    ConfiguracaoRepository cfg(db());
-    cfg.set(MercadoPagoPaymentService::kChaveUrl, provedor_.baseUrl());
-    cfg.set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository cfg(db());
+      cfg.set(MercadoPagoPaymentService::kChaveUrl, provedor_.baseUrl());
+      cfg.set(StonePaymentService::kChaveUrlProducao, provedor_.baseUrl());
+    }
     empresa_ = EmpresaRepository(db()).getEmpresaPrincipal()->id;
     host_.resize(1280, 900);
     host_.show();
@@ -112,7 +116,10 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     PagamentoIntegracaoModel m(empresa_, PaymentProviderType::MERCADO_PAGO);
     m.ativo = ativo;
     m.mpAccessToken = QStringLiteral("APP_USR-SEGREDO-4242");
-    PagamentoIntegracaoRepository(db(), &outbox_).save(m);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoIntegracaoRepository(db(), &outbox_).save(m);
+    }
     return m;
   }
   // Two computers of the screen's store: A holds the machine.
@@ -126,8 +133,14 @@ class ConfigPagamentosMaquininhasTest : public ::testing::Test {
     ComputadorModel a(empresa_, lojas.first().id, QStringLiteral("Caixa A"));
     a.maquininhaId = terminalId;
     ComputadorModel b(empresa_, lojas.first().id, QStringLiteral("Caixa B"));
-    f.adicionarComputador(a);
-    f.adicionarComputador(b);
+    {
+      const auto preparo = preparoDoTeste();
+      f.adicionarComputador(a);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      f.adicionarComputador(b);
+    }
     return {a.id, b.id};
   }
   // Every trace the requests left: the log table and the day's files.
@@ -161,7 +174,10 @@ TEST_F(ConfigPagamentosMaquininhasTest,
   mercadoPago(false);
   PagamentoTerminalModel conhecida(empresa_, PaymentProviderType::MERCADO_PAGO, QLatin1String(kDevice1));
   conhecida.caixaPadraoId = QStringLiteral("pc-balcao");
-  PagamentoTerminalRepository(db(), &outbox_).save(conhecida);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(conhecida);
+  }
   provedor_.fixar(
       "GET", "/terminals/v1/list",
       {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"(","operating_mode":"PDV"},{"id":")" +
@@ -209,7 +225,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, AnActiveAccountWithoutMachinesIsSyncedOn
   const int pedidos = provedor_.pedidos("GET", "/terminals/v1/list").size();
   EXPECT_EQ(pedidos, 1);
   // the machine is removed: later reloads of the same screen do not sync again
-  PagamentoTerminalRepository(db(), &outbox_).remove(t->estado().terminais.first().id);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).remove(t->estado().terminais.first().id);
+  }
   t->carregarDados();
   QCoreApplication::processEvents();
   EXPECT_FALSE(t->estado().sincronizandoMp);
@@ -281,7 +300,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   PagamentoTerminalModel m(empresa_, PaymentProviderType::STONE, QStringLiteral("S-77"), QStringLiteral("Balcão"));
   const Caixas c = computadores(m.id);
   m.caixaPadraoId = c.a;
-  PagamentoTerminalRepository(db(), &outbox_).save(m);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(m);
+  }
   auto* t = abrir();
   ASSERT_GE(t->estado().computadores.size(), 2);
 
@@ -342,8 +364,14 @@ TEST_F(ConfigPagamentosMaquininhasTest, EachMachinesRowNamesTheComputerAndTheSto
   ComputadorModel norte(empresa_, outra.id, QStringLiteral("Caixa Norte"));
   // bound by the machine's own row only, as another terminal's binding arrives
   ladoDeLa.caixaPadraoId = norte.id;
-  for (const PagamentoTerminalModel& m : {aqui, ali, ladoDeLa, livre}) repo.save(m);
-  for (const ComputadorModel& c : {este, doca, norte}) f.adicionarComputador(c);
+  {
+    const auto preparo = preparoDoTeste();
+    for (const PagamentoTerminalModel& m : {aqui, ali, ladoDeLa, livre}) repo.save(m);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    for (const ComputadorModel& c : {este, doca, norte}) f.adicionarComputador(c);
+  }
   TerminalService::instance().setComputadorAtual(este);
   struct Desfaz {
     ~Desfaz() { TerminalService::instance().setComputadorAtual(std::nullopt); }
@@ -487,7 +515,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
                                  QStringLiteral("Point Balcão"));
   maquina.operatingMode = QStringLiteral("STANDALONE");
   maquina.modelo = QStringLiteral("Point Smart");
-  PagamentoTerminalRepository(db(), &outbox_).save(maquina);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(maquina);
+  }
   auto remota = [&](const char* modo) {
     provedor_.fixar("GET", "/terminals/v1/list?limit=50&offset=0",
                     {200, QByteArray(R"({"data":{"terminals":[{"id":")") + kDevice1 + R"(","operating_mode":")" + modo +
@@ -515,7 +546,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, ThePointDialogDrivesTheModeChangeAndAPen
   aberta.providerOrderId = QStringLiteral("ORD-ABERTA");
   aberta.status = PaymentTransactionStatus::WAITING_TERMINAL;
   aberta.amountCents = 990;
-  PagamentoTransacaoRepository(db(), &outbox_).save(aberta);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTransacaoRepository(db(), &outbox_).save(aberta);
+  }
   auto* d = abrirPoint();
   clicar(achar<AppButton>(d, QStringLiteral("pointAlterarModo")));
   QTRY_VERIFY_WITH_TIMEOUT(!d->alterando() && d->erro().has_value(), 10000);
@@ -602,8 +636,14 @@ TEST_F(ConfigPagamentosMaquininhasTest, RowsReadAsTheStaffExpect) {
   a.statusConexao = QStringLiteral("INATIVO");
   PagamentoTerminalModel b(empresa_, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M-1"),
                            QStringLiteral("Fundos"));
-  repo.save(a);
-  repo.save(b);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(a);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.save(b);
+  }
   auto* t = abrir();
   t->estadoEditavel().busca = QStringLiteral("  ABC ");
   ASSERT_EQ(t->filtrarTerminais().size(), 1);

@@ -23,6 +23,7 @@
 #include "screenshot.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -144,11 +145,17 @@ TEST_F(ConfiguracoesPagamentosScreenTest, StoredSettingsTextsReadBackAsTheStaffM
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(std::string(c.chave) + "=" + c.valor);
-    ConfiguracaoRepository(db()).set(QLatin1String(c.chave), QLatin1String(c.valor));
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db()).set(QLatin1String(c.chave), QLatin1String(c.valor));
+    }
     c.confere(abrir()->estado());
   }
   // a value with no option shows "none" but is written back untouched
-  ConfiguracaoRepository(db()).set(QStringLiteral("provedor_padrao_debito"), QStringLiteral("INFINITE_PAY"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(QStringLiteral("provedor_padrao_debito"), QStringLiteral("INFINITE_PAY"));
+  }
   auto* t = abrir();
   EXPECT_EQ(achar<AppDropdown>(QStringLiteral("configPagamentosDebito"))->shownText(),
             QStringLiteral("Nenhum (solicitar seleção)"));
@@ -160,10 +167,13 @@ TEST_F(ConfiguracoesPagamentosScreenTest, ClearingSoftDeletesOnlyTheCompanysMach
   auto* t = abrir();
   const QString empresa = *t->estado().empresaId;
   PagamentoTerminalRepository terminais(db(), &outbox_);
-  terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::STONE, QStringLiteral("S1")));
-  terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M1")));
-  terminais.save(
-      PagamentoTerminalModel(QStringLiteral("outra-empresa"), PaymentProviderType::STONE, QStringLiteral("S9")));
+  {
+    const auto preparo = preparoDoTeste();
+    terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::STONE, QStringLiteral("S1")));
+    terminais.save(PagamentoTerminalModel(empresa, PaymentProviderType::MERCADO_PAGO, QStringLiteral("M1")));
+    terminais.save(
+        PagamentoTerminalModel(QStringLiteral("outra-empresa"), PaymentProviderType::STONE, QStringLiteral("S9")));
+  }
   auto vivos = [&](const QString& emp) {
     return db()
         ->rawQuery(QStringLiteral("SELECT id FROM payment_terminals WHERE deletado_em IS NULL AND empresa_id = ?"),

@@ -8,6 +8,7 @@
 #include "services/hardware/balanca/balanca_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_choice_fields.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,10 @@ class ConfigurarBalancaTelaTest : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     BalancaService::instance().reiniciarParaTestes();
-    FilialRepository().adicionarComputador(terminal_);
+    {
+      const auto preparo = preparoDoTeste();
+      FilialRepository().adicionarComputador(terminal_);
+    }
   }
   void TearDown() override {
     tela_.reset();
@@ -152,7 +156,10 @@ TEST_F(ConfigurarBalancaTelaTest, AStoredSetUpIsRestoredAndItsEarlierTestKept) {
   c.configuracaoAplicada = QStringLiteral(R"({"baudRate":4800,"paridade":"EVEN","protocoloId":"TOLEDO_PRT1"})");
   c.resultadoUltimoTeste = QStringLiteral("CONECTADA: 0,500 kg");
   c.atualizadoEm = QDateTime::currentDateTime();
-  db()->insert("terminal_balanca_configuracao", c.toMap());
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("terminal_balanca_configuracao", c.toMap());
+  }
   abrir();
   EXPECT_EQ(tela_->modeloId().value_or(""), "mod-elgin-dp");
   EXPECT_EQ(tela_->fabricanteId().value_or(""), "fab-elgin");

@@ -17,6 +17,7 @@
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/list/app_data_table.h"
 
@@ -30,19 +31,22 @@ class PagoEmDobroTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("titulos.db"));
-    db()->insert("locais_conta", {{"id", "banco"},
-                                  {"nome", "Banco do Bairro"},
-                                  {"tipo", "CONTA_CORRENTE"},
-                                  {"saldo_inicial_centavos", 0},
-                                  {"saldo_atual_centavos", 0},
-                                  {"cor_hex", "#16A34A"},
-                                  {"icone", "account_balance"},
-                                  {"ativo", 1},
-                                  {"criado_em", "2026-12-01T08:00:00.000Z"}});
-    CobrancaIntegracaoRepository(db()).save(CobrancaIntegracaoModel::criar({.empresaId = kEmpresaDobro,
-                                                                            .provedor = CobrancaProvedor::ASAAS,
-                                                                            .ativo = true,
-                                                                            .apiKey = QStringLiteral("k")}));
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("locais_conta", {{"id", "banco"},
+                                    {"nome", "Banco do Bairro"},
+                                    {"tipo", "CONTA_CORRENTE"},
+                                    {"saldo_inicial_centavos", 0},
+                                    {"saldo_atual_centavos", 0},
+                                    {"cor_hex", "#16A34A"},
+                                    {"icone", "account_balance"},
+                                    {"ativo", 1},
+                                    {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      CobrancaIntegracaoRepository(db()).save(CobrancaIntegracaoModel::criar({.empresaId = kEmpresaDobro,
+                                                                              .provedor = CobrancaProvedor::ASAAS,
+                                                                              .ativo = true,
+                                                                              .apiKey = QStringLiteral("k")}));
+    }
     guarda_.armar(db());
     hub_ = std::make_unique<CobrancaHubService>(db(), &outbox_);
     hub_->registrarAdaptador(CobrancaProvedor::ASAAS, gateway_);
@@ -67,7 +71,10 @@ class PagoEmDobroTest : public ::testing::Test {
     c.valorCentavos = 10000;
     c.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
     c.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
-    ContaReceberRepository(db(), outbox_).insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      ContaReceberRepository(db(), outbox_).insert(c);
+    }
     return c;
   }
   void baixar(const QString& id) {

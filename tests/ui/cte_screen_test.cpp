@@ -31,6 +31,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/xml_guardado_teste.h"
@@ -153,7 +154,10 @@ TEST_F(CteScreenTest, MenuAbreATelaVaziaEODialogoSemTransportadoras) {
 }
 
 TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {
-  ConfiguracaoRepository(db_).setAll({{QStringLiteral("fiscal_ambiente"), QStringLiteral("2")}});
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).setAll({{QStringLiteral("fiscal_ambiente"), QStringLiteral("2")}});
+  }
   servidor_->responder(caminho(ServicoSefaz::autorizacao), [](const SR::Pedido& p) {
     return SR::autorizacaoCteDoPedido(p, QStringLiteral("100"), QStringLiteral("Autorizado o uso do CT-e"));
   });
@@ -321,7 +325,10 @@ TEST_F(CteScreenTest, ParticipantesDoCadastroComIeEEnderecoGuardados) {
   cliente.complemento = QStringLiteral("Galpão 3");
   cliente.bairro = QStringLiteral("Distrito Industrial");
   cliente.cep = QStringLiteral("01310-100");
-  ClienteRepository(db_, SyncOutboxPort::padrao()).insert(cliente);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(db_, SyncOutboxPort::padrao()).insert(cliente);
+  }
   FornecedorModel fornecedor(QStringLiteral("Distribuidora Rio Ltda"), QStringLiteral("forn-rio"));
   fornecedor.cnpjCpf = QStringLiteral("55.666.777/0001-81");
   fornecedor.ieRg = QStringLiteral("isento");
@@ -329,13 +336,19 @@ TEST_F(CteScreenTest, ParticipantesDoCadastroComIeEEnderecoGuardados) {
   fornecedor.numero = QStringLiteral("50");
   fornecedor.bairro = QStringLiteral("Centro");
   fornecedor.cep = QStringLiteral("20040030");
-  FornecedorRepository(db_, SyncOutboxPort::padrao()).insert(fornecedor);
+  {
+    const auto preparo = preparoDoTeste();
+    FornecedorRepository(db_, SyncOutboxPort::padrao()).insert(fornecedor);
+  }
   // a non-contributor (the register's default): its RG is no IE
   ClienteModel pessoa(QStringLiteral("Maria Souza"));
   pessoa.cpfCnpj = QStringLiteral("12345678909");
   pessoa.rgIe = QStringLiteral("12.345.678-9");
   pessoa.logradouro = QStringLiteral("Rua B");
-  ClienteRepository(db_, SyncOutboxPort::padrao()).insert(pessoa);
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(db_, SyncOutboxPort::padrao()).insert(pessoa);
+  }
 
   CteScreen tela;
   tela.resize(1366, 768);

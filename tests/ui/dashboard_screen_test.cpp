@@ -23,6 +23,7 @@
 #include "screens/relatorios/analise_vendas_horarios_screen.h"
 #include "screenshot.h"
 #include "services/dashboard/dashboard_dados_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/vendas_analise_fixture.h"
 #include "widgets/charts/curva_vendas_chart.h"
@@ -69,16 +70,19 @@ class DashboardScreenTest : public VendasAnaliseFixture {
   }
   void produto(const QString& id, const QString& nome, double estoque, double minimo,
                const QVariant& validade = QVariant()) {
-    db_->insert(QStringLiteral("produtos"), {{"id", id},
-                                             {"codigo_interno", id},
-                                             {"descricao", nome},
-                                             {"preco_venda_centavos", 1000},
-                                             {"preco_custo_centavos", 400},
-                                             {"estoque", estoque},
-                                             {"estoque_minimo", minimo},
-                                             {"data_validade", validade},
-                                             {"criado_em", "2026-01-01T00:00:00.000Z"},
-                                             {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("produtos"), {{"id", id},
+                                               {"codigo_interno", id},
+                                               {"descricao", nome},
+                                               {"preco_venda_centavos", 1000},
+                                               {"preco_custo_centavos", 400},
+                                               {"estoque", estoque},
+                                               {"estoque_minimo", minimo},
+                                               {"data_validade", validade},
+                                               {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                               {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    }
   }
 
   ManualClock relogio_;
@@ -91,14 +95,17 @@ class DashboardScreenTest : public VendasAnaliseFixture {
 
 TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   vendas(1, local(2026, 3, 10, 10, 30), 12500, {{"cliente_nome", "Maria Souza"}, {"forma_pagamento", "PIX"}});
-  db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
-                                              {"venda_id", ultimoId()},
-                                              {"produto_id", "p1"},
-                                              {"codigo_produto", "100"},
-                                              {"descricao_produto", "Arroz 5kg"},
-                                              {"quantidade", 5},
-                                              {"preco_unitario_centavos", 2500},
-                                              {"total_centavos", 12500}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
+                                                {"venda_id", ultimoId()},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", "Arroz 5kg"},
+                                                {"quantidade", 5},
+                                                {"preco_unitario_centavos", 2500},
+                                                {"total_centavos", 12500}});
+  }
   vendas(3, local(2026, 3, 8, 18, 0), 4200);
   vendas(1, local(2026, 3, 9, 11, 0), 9900, {{"status", "CANCELADA"}});
   produto(QStringLiteral("p2"), QStringLiteral("Óleo de Soja 900ml"), 2.7, 5);
@@ -135,11 +142,17 @@ TEST_F(DashboardScreenTest, MostraAsFigurasDoBancoEAsTabelas) {
   EXPECT_TRUE(t.contains(QStringLiteral("4 de 4")));  // active products of the loaded list
 
   // the stock figures follow the holder without a reload
-  db_->execute(QStringLiteral("UPDATE produtos SET estoque = 10, estoque_minimo = 0"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE produtos SET estoque = 10, estoque_minimo = 0"));
+  }
   produtos_->carregarProdutos();
   QTRY_VERIFY(dsTextos(tela_->conteudo()).contains(QStringLiteral("0 em alerta de reposição")));
   // a sale or a purchase moved the stock behind the holder's back: the refresh shows it
-  db_->execute(QStringLiteral("UPDATE produtos SET estoque = 3"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE produtos SET estoque = 3"));
+  }
   const qint64 emEstoque =
       db_->firstIntValue(QStringLiteral("SELECT SUM(estoque * preco_custo_centavos) FROM produtos WHERE deletado_em "
                                         "IS NULL AND ativo = 1"))
@@ -252,13 +265,16 @@ namespace {
 TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes) {
   produto(QStringLiteral("p9"), QStringLiteral("Feijão 1kg"), 10, 0);  // 10 × R$ 4,00 at cost
   ASSERT_TRUE(produtos_->produtos().isEmpty());
-  db_->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
-                                                 {"descricao", "Venda a prazo"},
-                                                 {"valor_centavos", 12000},
-                                                 {"status", "PENDENTE"},
-                                                 {"data_emissao", "2026-03-01"},
-                                                 {"data_vencimento", "2026-03-30"},
-                                                 {"criado_em", "2026-03-01"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("contas_receber"), {{"id", "t1"},
+                                                   {"descricao", "Venda a prazo"},
+                                                   {"valor_centavos", 12000},
+                                                   {"status", "PENDENTE"},
+                                                   {"data_emissao", "2026-03-01"},
+                                                   {"data_vencimento", "2026-03-30"},
+                                                   {"criado_em", "2026-03-01"}});
+  }
   ASSERT_TRUE(financeiro_->contasReceber().isEmpty());
   abrir(deps());
   QTRY_VERIFY_WITH_TIMEOUT(!tela_->isCarregando(), 10000);
@@ -278,24 +294,31 @@ TEST_F(DashboardScreenTest, EstoqueEContasAReceberAparecemSemAbrirSuasTelasAntes
 // sold are the sales' lines, as the sales history counts them.
 TEST_F(DashboardScreenTest, TheCardsAreTheRecordsEachTimeTheDashboardIsShown) {
   vendas(3, local(2026, 3, 10, 9, 0), 2000);
-  db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
-                                              {"venda_id", "v1"},
-                                              {"produto_id", "p1"},
-                                              {"codigo_produto", "100"},
-                                              {"descricao_produto", "Arroz 5kg"},
-                                              {"quantidade", 5},
-                                              {"preco_unitario_centavos", 200},
-                                              {"total_centavos", 1000}});
-  db_->insert(QStringLiteral("venda_itens"), {{"id", "i2"},
-                                              {"venda_id", "v1"},
-                                              {"produto_id", "p1"},
-                                              {"codigo_produto", "100"},
-                                              {"descricao_produto", "Arroz 5kg"},
-                                              {"quantidade", 3},
-                                              {"preco_unitario_centavos", 333},
-                                              {"total_centavos", 1000}});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("venda_itens"), {{"id", "i1"},
+                                                {"venda_id", "v1"},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", "Arroz 5kg"},
+                                                {"quantidade", 5},
+                                                {"preco_unitario_centavos", 200},
+                                                {"total_centavos", 1000}});
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("venda_itens"), {{"id", "i2"},
+                                                {"venda_id", "v1"},
+                                                {"produto_id", "p1"},
+                                                {"codigo_produto", "100"},
+                                                {"descricao_produto", "Arroz 5kg"},
+                                                {"quantidade", 3},
+                                                {"preco_unitario_centavos", 333},
+                                                {"total_centavos", 1000}});
+  }
   produto(QStringLiteral("p9"), QStringLiteral("Feijão 1kg"), 10, 0);
-  for (const auto& [id, valor] : {std::pair{"t1", 5000}, std::pair{"t2", 3000}})
+  for (const auto& [id, valor] : {std::pair{"t1", 5000}, std::pair{"t2", 3000}}) {
+    const auto preparo = preparoDoTeste();
     db_->insert(QStringLiteral("contas_receber"), {{"id", id},
                                                    {"descricao", "Venda a prazo"},
                                                    {"valor_centavos", valor},
@@ -303,6 +326,7 @@ TEST_F(DashboardScreenTest, TheCardsAreTheRecordsEachTimeTheDashboardIsShown) {
                                                    {"data_emissao", "2026-03-01"},
                                                    {"data_vencimento", "2026-03-30"},
                                                    {"criado_em", "2026-03-01"}});
+  }
   const auto doBanco = [&](const QString& sql) { return db_->firstIntValue(sql).value_or(-1); };
   const auto cartao = [&](int i) {
     QLabel* l = tela_->conteudo() ? tela_->conteudo()->findChild<QLabel*>(QStringLiteral("dashboardKpiValor%1").arg(i))

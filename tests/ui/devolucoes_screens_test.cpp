@@ -28,6 +28,7 @@
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
@@ -56,51 +57,54 @@ class DevolucoesScreensTest : public ::testing::Test {
     d.sincronizar = [] {};
     vendas_ = std::make_unique<VendaProvider>(d);
     caixa_ = std::make_unique<CaixaProvider>(db(), &outbox_);
-    db()->insert("produtos", {{"id", "p1"},
-                              {"codigo_interno", "789100"},
-                              {"descricao", "Café Torrado 500g"},
-                              {"preco_venda_centavos", 1000},
-                              {"estoque", 10},
-                              {"criado_em", "2026-01-01T00:00:00.000Z"},
-                              {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
-    db()->insert("caixas", {{"id", "caixa-venda"},
-                            {"data_abertura", "2026-12-01T07:00:00.000Z"},
-                            {"valor_abertura_centavos", 0},
-                            {"status", "FECHADO"}});
-    db()->insert("vendas", {{"id", "v1"},
-                            {"numero_venda", "000042"},
-                            {"data_hora", "2026-12-01T13:00:00.000Z"},
-                            {"subtotal_centavos", 3000},
-                            {"total_centavos", 3000},
-                            {"status", "FINALIZADA"},
-                            {"cliente_nome", "Maria Souza"},
-                            {"forma_pagamento", "DINHEIRO"},
-                            {"caixa_id", "caixa-venda"}});
-    db()->insert("venda_itens", {{"id", "v1-i"},
-                                 {"venda_id", "v1"},
-                                 {"produto_id", "p1"},
-                                 {"codigo_produto", "789100"},
-                                 {"descricao_produto", "Café Torrado 500g"},
-                                 {"quantidade", 3},
-                                 {"preco_unitario_centavos", 1000},
-                                 {"total_centavos", 3000}});
-    // one unit already returned (refund owed: no session was open)
-    DevolucaoVendaModel primeira;
-    primeira.vendaId = QStringLiteral("v1");
-    primeira.motivo = QStringLiteral("Desistência do Cliente");
-    primeira.usuarioNome = QStringLiteral("Ana");
-    ItemDevolucaoModel i;
-    i.vendaItemId = QStringLiteral("v1-i");
-    i.produtoId = QStringLiteral("p1");
-    i.codigoProduto = QStringLiteral("789100");
-    i.descricaoProduto = QStringLiteral("Café Torrado 500g");
-    i.quantidadeVendida = 3;
-    i.quantidadeDevolver = 1;
-    i.precoUnitarioCentavos = 1000;
-    i.totalCentavos = 1000;
-    primeira.itens = {i};
-    primeiraId_ =
-        ReversaoFinanceiraService(db(), &outbox_).processarDevolucao(std::nullopt, std::nullopt, primeira, true).id;
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("produtos", {{"id", "p1"},
+                                {"codigo_interno", "789100"},
+                                {"descricao", "Café Torrado 500g"},
+                                {"preco_venda_centavos", 1000},
+                                {"estoque", 10},
+                                {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+      db()->insert("caixas", {{"id", "caixa-venda"},
+                              {"data_abertura", "2026-12-01T07:00:00.000Z"},
+                              {"valor_abertura_centavos", 0},
+                              {"status", "FECHADO"}});
+      db()->insert("vendas", {{"id", "v1"},
+                              {"numero_venda", "000042"},
+                              {"data_hora", "2026-12-01T13:00:00.000Z"},
+                              {"subtotal_centavos", 3000},
+                              {"total_centavos", 3000},
+                              {"status", "FINALIZADA"},
+                              {"cliente_nome", "Maria Souza"},
+                              {"forma_pagamento", "DINHEIRO"},
+                              {"caixa_id", "caixa-venda"}});
+      db()->insert("venda_itens", {{"id", "v1-i"},
+                                   {"venda_id", "v1"},
+                                   {"produto_id", "p1"},
+                                   {"codigo_produto", "789100"},
+                                   {"descricao_produto", "Café Torrado 500g"},
+                                   {"quantidade", 3},
+                                   {"preco_unitario_centavos", 1000},
+                                   {"total_centavos", 3000}});
+      // one unit already returned (refund owed: no session was open)
+      DevolucaoVendaModel primeira;
+      primeira.vendaId = QStringLiteral("v1");
+      primeira.motivo = QStringLiteral("Desistência do Cliente");
+      primeira.usuarioNome = QStringLiteral("Ana");
+      ItemDevolucaoModel i;
+      i.vendaItemId = QStringLiteral("v1-i");
+      i.produtoId = QStringLiteral("p1");
+      i.codigoProduto = QStringLiteral("789100");
+      i.descricaoProduto = QStringLiteral("Café Torrado 500g");
+      i.quantidadeVendida = 3;
+      i.quantidadeDevolver = 1;
+      i.precoUnitarioCentavos = 1000;
+      i.totalCentavos = 1000;
+      primeira.itens = {i};
+      primeiraId_ =
+          ReversaoFinanceiraService(db(), &outbox_).processarDevolucao(std::nullopt, std::nullopt, primeira, true).id;
+    }
     host_.resize(1400, 900);
     host_.show();
   }

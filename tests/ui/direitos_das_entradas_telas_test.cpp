@@ -19,6 +19,7 @@
 #include "services/compras/pre_entrada_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -26,8 +27,11 @@ TEST(DireitosDasEntradasTelas, AViewerSeesTheCountsItemsAndOnlyWhoPreparesEntrie
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   BancoModelo::usarCopia(dir.filePath(QStringLiteral("pdv.db")));
-  ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
-  ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
+    ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+  }
   const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
   NfeEntradaXml::Nota n;
   n.numero = QStringLiteral("7401");

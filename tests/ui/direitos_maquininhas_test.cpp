@@ -19,6 +19,7 @@
 #include "screens/configuracoes/pagamentos/configuracoes_pagamentos_screen.h"
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -68,11 +69,17 @@ class DireitosMaquininhasTest : public ::testing::Test {
 TEST_F(DireitosMaquininhasTest, BindingAndRemovingAMachineAskTheCompanysRight) {
   // stored as the test's own work, with nobody logged in
   PagamentoTerminalModel m(empresa_, PaymentProviderType::STONE, QStringLiteral("S-91"), QStringLiteral("Balcão"));
-  PagamentoTerminalRepository(db(), &outbox_).save(m);
+  {
+    const auto preparo = preparoDoTeste();
+    PagamentoTerminalRepository(db(), &outbox_).save(m);
+  }
   const auto lojas = FilialRepository(db()).listarAtivas(empresa_);
   ASSERT_FALSE(lojas.isEmpty());
   ComputadorModel caixa(empresa_, lojas.first().id, QStringLiteral("Caixa B"));
-  FilialRepository(db()).adicionarComputador(caixa);
+  {
+    const auto preparo = preparoDoTeste();
+    FilialRepository(db()).adicionarComputador(caixa);
+  }
 
   const struct Caso {
     const char* nome;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,7 +98,10 @@ class EmpresaTelas : public ::testing::Test {
 
   ConfiguracaoProvider* provider(const QVariantMap& linhas = {}) {
     ConfiguracaoRepository repo(db());
-    for (auto it = linhas.begin(); it != linhas.end(); ++it) repo.set(it.key(), it.value().toString());
+    {
+      const auto preparo = preparoDoTeste();
+      for (auto it = linhas.begin(); it != linhas.end(); ++it) repo.set(it.key(), it.value().toString());
+    }
     provider_ = std::make_unique<ConfiguracaoProvider>(std::make_shared<ConfiguracaoRepository>(db()));
     provider_->carregarConfiguracoes();
     return provider_.get();
@@ -270,7 +274,10 @@ TEST_F(EmpresaTelas, PassphraseCardOnlyForAdministratorsAndChangeKeepsSecretsRea
     auto t = telaConfig(d);
     EXPECT_EQ(t->cartaoFrase(), nullptr);
   }
-  ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_token"), QStringLiteral("token-da-empresa"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_token"), QStringLiteral("token-da-empresa"));
+  }
   auto t = telaConfig();
   ASSERT_NE(t->cartaoFrase(), nullptr);
   EXPECT_EQ(t->campo("fraseAtual")->text(), QStringLiteral("frase-de-teste-desta-instalacao"));
@@ -369,7 +376,10 @@ TEST_F(EmpresaTelas, SaveReachesTheCentralServerAndIsPendingWhileItIsDown) {
             {QStringLiteral("uf"), QStringLiteral("SP")}});
   CentralServerProcesso central(dir_.filePath(QStringLiteral("central.db")));
   central.iniciar();
-  ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db()).set(QStringLiteral("saas_api_url"), central.baseUrl());
+  }
   SyncService sync(db());
   sync.carregarContextoLocal();
   ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), QStringLiteral("Caixa 1"), QStringLiteral("STORE-001"),
@@ -479,7 +489,10 @@ TEST_F(EmpresaTelas, StoreDetailsListComputersAndWarehousesAndSaveTheEdits) {
   FilialModel f = FilialModel::fromMap({});
   f.nome = QStringLiteral("Loja Centro");
   f.uf = QString();
-  FilialRepository(db()).insert(f);
+  {
+    const auto preparo = preparoDoTeste();
+    FilialRepository(db()).insert(f);
+  }
   std::optional<bool> resultado;
   QWidget host;
   host.resize(1200, 900);
@@ -522,7 +535,10 @@ TEST_F(EmpresaTelas, StoreDialogsRefuseAnInvalidCnpjNamingTheField) {
   provider();
   FilialModel f = FilialModel::fromMap({});
   f.nome = QStringLiteral("Loja Centro");
-  FilialRepository(db()).insert(f);
+  {
+    const auto preparo = preparoDoTeste();
+    FilialRepository(db()).insert(f);
+  }
   QWidget host;
   host.resize(1200, 900);
   host.show();

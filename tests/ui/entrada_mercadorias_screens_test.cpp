@@ -45,6 +45,7 @@
 #include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
@@ -154,8 +155,11 @@ class EntradaScreensTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath(QStringLiteral("pdv.db")));
-    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
-    ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), QStringLiteral("98.765.432/0001-98"));
+      ConfiguracaoRepository().set(QStringLiteral("uf"), QStringLiteral("SP"));
+    }
     // what the test does from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
   }
@@ -266,7 +270,10 @@ TEST_F(EntradaScreensTest, ChosenFileShowsIssuerAndRecipientAndAForeignRecipient
     n.numero = QString::number(++numero);
     QString texto = NfeEntradaXml::xml(n);
     texto.replace(QStringLiteral("<dest><CNPJ>") + kDestinatario, QStringLiteral("<dest><CNPJ>") + c.destinatario);
-    ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), c.empresa);
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository().set(QStringLiteral("cnpj_cpf"), c.empresa);
+    }
     const QString chave = NfeEntradaXml::chavePara(n.cnpjEmitente, n.numero);
     const auto importadas = [&] {
       return DatabaseHelper::instance()
@@ -540,11 +547,17 @@ TEST_F(EntradaScreensTest, AConversionAppliedSettlesTheItemAndTheLinkSearchesThe
   ProdutoModel feijao(QStringLiteral("F-01"), QStringLiteral("Feijão da Casa"), 150, 300);
   feijao.codigoBarras = QStringLiteral("7891234567895");
   feijao.unidade = QStringLiteral("UN");
-  feijao.id = produtos.insert(feijao);
+  {
+    const auto preparo = preparoDoTeste();
+    feijao.id = produtos.insert(feijao);
+  }
   ProdutoModel acucar(QStringLiteral("A-77"), QStringLiteral("Açúcar da Casa"), 200, 400);
   acucar.codigoBarras = QStringLiteral("7894900011517");
   acucar.unidade = QStringLiteral("UN");
-  acucar.id = produtos.insert(acucar);
+  {
+    const auto preparo = preparoDoTeste();
+    acucar.id = produtos.insert(acucar);
+  }
   Nota n = tresItens();
   n.itens[0].unidade = QStringLiteral("CX");
   auto s = assistente();
@@ -637,10 +650,16 @@ TEST_F(EntradaScreensTest, AConversionAppliedSettlesTheItemAndTheLinkSearchesThe
 TEST_F(EntradaScreensTest, TheNewProductFormOfAnItemListsTheStoresCategories) {
   OutboxDeTeste fila;
   auto repo = std::make_shared<CategoriaRepository>(DatabaseHelper::instance().database(), fila);
-  for (const char* nome : {"Mercearia Seca", "Bebidas Frias"}) repo->insert(CategoriaModel(QString::fromUtf8(nome)));
+  {
+    const auto preparo = preparoDoTeste();
+    for (const char* nome : {"Mercearia Seca", "Bebidas Frias"}) repo->insert(CategoriaModel(QString::fromUtf8(nome)));
+  }
   CategoriaModel inativa(QStringLiteral("Fora de Linha"));
   inativa.ativo = false;
-  repo->insert(inativa);
+  {
+    const auto preparo = preparoDoTeste();
+    repo->insert(inativa);
+  }
   CategoriaProvider categorias(repo);
   EntradaDependencias d;
   d.categorias = &categorias;
@@ -715,7 +734,10 @@ TEST_F(EntradaScreensTest, ANewProductFromAnItemTakesOnlyCodesValidForTheShop) {
   }
 
   // the form of a Simples shop for an item the supplier sold with CST 00 and CFOP 6102
-  DatabaseHelper::instance().database()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    DatabaseHelper::instance().database()->rawUpdate(QStringLiteral("UPDATE empresa SET crt = '1'"));
+  }
   Nota n = tresItens();
   n.itens.first().cfop = QStringLiteral("6102");
   n.itens.first().icms = QStringLiteral(
@@ -790,12 +812,15 @@ TEST_F(EntradaScreensTest, InitialInstalmentsGiveTheRemainderToTheLastOne) {
 
 TEST_F(EntradaScreensTest, TheSupplierLookUpSetsAccentsAndCaseAside) {
   const QString agora = QStringLiteral("2026-01-01T00:00:00.000Z");
-  DatabaseHelper::instance().database()->insert(QStringLiteral("fornecedores"),
-                                                {{"id", "forn-acento"},
-                                                 {"razao_social", QStringLiteral("Laticínios Serra Azul")},
-                                                 {"nome_fantasia", QStringLiteral("LEITE DA SERRA")},
-                                                 {"criado_em", agora},
-                                                 {"atualizado_em", agora}});
+  {
+    const auto preparo = preparoDoTeste();
+    DatabaseHelper::instance().database()->insert(QStringLiteral("fornecedores"),
+                                                  {{"id", "forn-acento"},
+                                                   {"razao_social", QStringLiteral("Laticínios Serra Azul")},
+                                                   {"nome_fantasia", QStringLiteral("LEITE DA SERRA")},
+                                                   {"criado_em", agora},
+                                                   {"atualizado_em", agora}});
+  }
   auto s = assistente();
   const QString xml = NfeEntradaXml::xml(tresItens());
   s->processarXmlString(xml, QStringLiteral("n.xml"), xml.size());
@@ -1321,7 +1346,10 @@ TEST_F(EntradaScreensTest, ConferenceReadsTheMultiplierOnlyWhenTheSettingIsOn) {
   for (const bool ligado : {true, false}) {
     CompraConfiguracaoModel c = config.getConfiguracao();
     c.biparMultiplicadorHabilitado = ligado;
-    ASSERT_TRUE(config.salvarConfiguracao(c));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(config.salvarConfiguracao(c));
+    }
     ConferenciaMercadoriaScreen s(pre.id);
     s.resize(1280, 820);
     s.show();
@@ -1376,7 +1404,10 @@ TEST_F(EntradaScreensTest, BlindCountHidesTheInvoicedQuantitiesUntilRevealed) {
   CompraConfiguracaoRepository config(SyncOutboxPort::padrao());
   CompraConfiguracaoModel c = config.getConfiguracao();
   c.modoConferenciaPadrao = QStringLiteral("CEGA");
-  ASSERT_TRUE(config.salvarConfiguracao(c));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(config.salvarConfiguracao(c));
+  }
   ConferenciaMercadoriaScreen s(pre.id);
   s.resize(1280, 820);
   s.show();
@@ -1564,7 +1595,10 @@ TEST_F(EntradaScreensTest, PanelCountersEqualTheRepositoryAndEveryEntryOpensItsS
   }
   PreEntradaRepository repo(SyncOutboxPort::padrao());
   const auto lista = repo.listarPorEmpresa(kEntradaEmpresaPadrao);
-  repo.iniciarConferencia(lista.first().id);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.iniciarConferencia(lista.first().id);
+  }
   PainelEntradasScreen painel;
   painel.resize(1280, 820);
   painel.show();

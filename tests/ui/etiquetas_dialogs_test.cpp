@@ -5,6 +5,7 @@
 #include "screens/etiquetas/dialogs/modal_selecao_produtos_inteligente.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,10 @@ TEST(SelecaoEtiquetasReal, TheDefaultServiceListsPositiveStockPreselected) {
   for (const auto& [codigo, estoque] : {std::pair{"1", 5.0}, std::pair{"2", 0.0}, std::pair{"3", 2.0}}) {
     ProdutoModel p(QString::fromLatin1(codigo), QStringLiteral("Nestlé ") + QString::fromLatin1(codigo), 100, 900);
     p.estoque = estoque;
-    db->insert(QStringLiteral("produtos"), p.toMap());
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert(QStringLiteral("produtos"), p.toMap());
+    }
   }
   QWidget janela;
   janela.resize(1200, 800);
@@ -230,11 +234,15 @@ class ImportarPromocaoTest : public ::testing::Test {
     ProdutoModel p(codigo, QStringLiteral("Item ") + codigo, 100, preco);
     QVariantMap row = p.toMap();
     if (deletado) row.insert(QStringLiteral("deletado_em"), QStringLiteral("2026-01-01T00:00:00Z"));
-    db_->insert(QStringLiteral("produtos"), row);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("produtos"), row);
+    }
     return row.value(QStringLiteral("id")).toString();
   }
 
   QString promocao(const QString& nome, const QList<PromocaoItemModel>& itens, int prioridade = 50) {
+    const auto preparo = preparoDoTeste();
     PromocaoModel p;
     p.nome = nome;
     p.status = StatusPromocao::active;

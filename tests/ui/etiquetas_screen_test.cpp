@@ -28,6 +28,7 @@
 #include "screenshot.h"
 #include "services/labels/etiqueta_render_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 
@@ -104,14 +105,20 @@ class EtiquetasScreenTest : public EtiquetasBancoFixture {
   }
 
   void pendenciaDePreco(const QString& produtoId) {
-    db_->rawInsert(QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
-                                  "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, ?, 100, 200, "
-                                  "'2026-01-01', '2026-01-01', '2026-01-01')"),
-                   {"h" + produtoId, "uh" + produtoId, produtoId});
-    db_->rawInsert(
-        QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
-                       "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
-        {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert(QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
+                                    "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, ?, 100, 200, "
+                                    "'2026-01-01', '2026-01-01', '2026-01-01')"),
+                     {"h" + produtoId, "uh" + produtoId, produtoId});
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert(
+          QStringLiteral("INSERT INTO price_change_label_status (id, uuid, price_history_id, product_id, status, "
+                         "created_at, updated_at) VALUES (?, ?, ?, ?, 'PENDING', '2026-01-01', '2026-01-01')"),
+          {"s" + produtoId, "us" + produtoId, "h" + produtoId, produtoId});
+    }
   }
 
   QString valor(const QString& sql) {
@@ -340,10 +347,13 @@ TEST_F(EtiquetasScreenTest, ChangedPricesDialogMergesFirstOldAndLastNewPriceAndR
   int n = 0;
   for (const auto& [antigo, novo, hora] : {std::tuple{1000, 1100, "08:00:00"}, std::tuple{1100, 1250, "10:00:00"}}) {
     const QString id = QStringLiteral("hx%1").arg(++n);
-    db_->rawInsert(
-        QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
-                       "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
-        {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawInsert(
+          QStringLiteral("INSERT INTO product_price_history (id, uuid, product_id, old_price_cents, "
+                         "new_price_cents, effective_at, changed_at, created_at) VALUES (?, ?, 'p2', ?, ?, ?, ?, ?)"),
+          {id, "u" + id, antigo, novo, hoje + "T" + hora, hoje + "T" + hora, hoje + "T" + hora});
+    }
   }
   std::optional<QList<EtiquetaSelecaoProdutoItem>> resultado;
   auto* d = new ModalPrecosAlteradosPeriodoDialog(nullptr, [&](auto r) { resultado = r; });
@@ -394,7 +404,10 @@ TEST_F(EtiquetasScreenTest, OpenedFromAPromotionItListsItsProductsAtThePromotion
   item.tipoPromocao = TipoPromocaoItem::precoFixo;
   item.precoPromocionalCentavos = 1290;
   item.quantidadeMinima = 1;
-  promocoes.salvar(p, {}, {item}, QStringLiteral("x"));
+  {
+    const auto preparo = preparoDoTeste();
+    promocoes.salvar(p, {}, {item}, QStringLiteral("x"));
+  }
 
   auto s = abrir({produtoModel("p3"), produtoModel("p1")});
   ASSERT_EQ(s->itensImpressao().size(), 2);

@@ -4,6 +4,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/palavras_em_ingles.h"
+#include "support/preparo_do_teste.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,9 +63,12 @@ class FiscalConfigTelas : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
-    db->execute(
-        "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
-        "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          "INSERT INTO empresa (id, cnpj, razao_social, crt, uf, codigo_uf_ibge, criado_em, atualizado_em) VALUES "
+          "('emp-1', '', 'Mercado Fiscal', '1', 'PA', '15', '2026-01-01T00:00:00', '2026-01-01T00:00:00')");
+    }
   }
   void TearDown() override {
     fecharDialogosFiscais();
@@ -174,10 +178,13 @@ TEST_F(FiscalConfigTelas, AnInvalidSeriesTypedOnScreenIsRefused) {
 }
 
 TEST_F(FiscalConfigTelas, TheNumberingScreenListsTheCompanySeries) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '2', 41, 1, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '2', 41, 1, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
@@ -265,6 +272,7 @@ TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
   fecharDialogosFiscais();
 
   // the repository under it: the same refusals, and a created one read back
+  const auto preparo = preparoDoTeste();
   FiscalSequenciaRepository repo(db);
   EXPECT_THROW(repo.cadastrarSequencia("HOMOLOGACAO", "emp-1", "65", "7", {}, {}, "EXCLUSIVA_TERMINAL", 0),
                AppException);
@@ -291,11 +299,14 @@ TEST_F(FiscalConfigTelas, ANewSeriesIsReadBackOrRefusedWithItsReason) {
 
 // An exclusive series without its terminal is not shown as shared.
 TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-x', 'emp-1', 'HOMOLOGACAO', '65', '4', 0, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-c', 'emp-1', 'HOMOLOGACAO', '55', '5', 0, 0, "
-      "'COMPARTILHADA', '2026-01-01', '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-x', 'emp-1', 'HOMOLOGACAO', '65', '4', 0, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-c', 'emp-1', 'HOMOLOGACAO', '55', '5', 0, 0, "
+        "'COMPARTILHADA', '2026-01-01', '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
@@ -310,18 +321,27 @@ TEST_F(FiscalConfigTelas, TheSeriesCardsLinkFollowsItsAllocation) {
 // The numbering screen says which terminal on another database of the company takes numbers
 // from which series: on the card of a series this file holds too, and in a list of them all.
 TEST_F(FiscalConfigTelas, TheNumberingScreenSaysWhichTerminalOfAnotherDatabaseUsesWhichSeries) {
-  db->execute(
-      "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
-      "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '1', 3, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
-      "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
-  db->execute(
-      "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
-      "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
-  db->execute(
-      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
-      "ultimo_numero, atualizado_em) VALUES ('x1', 'emp-1', 'HOMOLOGACAO', '65', '1', 'term-a', 5, '2026-01-01'), "
-      "('x2', 'emp-1', 'HOMOLOGACAO', '65', '2', 'dispositivo-b', 1, '2026-01-01')");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_sequencia (id, empresa_id, ambiente, modelo, serie, ultimo_numero, bloqueado, "
+        "tipo_alocacao, criado_em, atualizado_em) VALUES ('s-1', 'emp-1', 'HOMOLOGACAO', '65', '1', 3, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01'), ('s-3', 'emp-1', 'HOMOLOGACAO', '65', '3', 0, 0, "
+        "'EXCLUSIVA_TERMINAL', '2026-01-01', '2026-01-01')");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO loja_computadores (id, empresa_id, filial_id, nome, ativo, criado_em, atualizado_em) SELECT "
+        "'term-a', 'emp-1', id, 'Caixa Frente', 1, '2026-01-01', '2026-01-01' FROM filiais LIMIT 1");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(
+        "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+        "ultimo_numero, atualizado_em) VALUES ('x1', 'emp-1', 'HOMOLOGACAO', '65', '1', 'term-a', 5, '2026-01-01'), "
+        "('x2', 'emp-1', 'HOMOLOGACAO', '65', '2', 'dispositivo-b', 1, '2026-01-01')");
+  }
   NumeracaoFiscalScreen::Dependencias d;
   d.empresaId = QStringLiteral("emp-1");
   NumeracaoFiscalScreen tela(d);
@@ -439,7 +459,10 @@ TEST_F(FiscalConfigTelas, TheTaxReformCardListsProfilesByUseAndSavesTheDefault) 
     p.id = QString::fromLatin1(c.id);
     p.aplicacao = QString::fromLatin1(c.aplicacao);
     p.ativo = c.ativo;
-    repo.salvarPerfil(p);
+    {
+      const auto preparo = preparoDoTeste();
+      repo.salvarPerfil(p);
+    }
   }
   std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
   auto itens = [&](const char* nome) {
@@ -492,7 +515,10 @@ TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreTheCertificateOpensOnTheA1File) 
 // The folder of this computer's certificates holds another company's: a company without a
 // certificate stays on the A1 file with nothing configured; one of its own CNPJ is taken as installed.
 TEST_F(FiscalConfigTelas, WithoutTheWindowsStoreOnlyTheCompanysOwnInstalledCertificateIsTaken) {
-  db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = '11222333000181' WHERE id = 'emp-1'"));
+  }
   CertificadoInstaladoWindows outro;
   outro.titular = QStringLiteral("OUTRA EMPRESA LTDA");
   outro.cnpj = QStringLiteral("99888777000166");

@@ -27,6 +27,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
 
@@ -63,7 +64,10 @@ class TelasProdutosBase : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
-    db_->execute(QStringLiteral("DELETE FROM produtos"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("DELETE FROM produtos"));
+    }
     host_.resize(1280, 800);
     host_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));

@@ -27,6 +27,7 @@
 #include "services/restaurante/restaurante_producao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -70,7 +71,10 @@ class KdsTela : public ::testing::Test {
       if (!obs.isEmpty()) i.observacoes = obs;
       lista << i;
     }
-    repo_->lancarPedido(lista, p);
+    {
+      const auto preparo = preparoDoTeste();
+      repo_->lancarPedido(lista, p);
+    }
   }
   std::unique_ptr<KdsScreen> abrir() {
     auto tela = std::make_unique<KdsScreen>(KdsScreen::Dependencias{repo_, &relogio_});
@@ -231,7 +235,10 @@ TEST_F(KdsTela, AStaleCardOnAnotherDisplayNeverUndoesACancelOrADelivery) {
   };
 
   // B cancels the risotto; A still shows it waiting
-  ASSERT_TRUE(repoB->atualizarStatusItemProducao(risoto, StatusProducaoItem::CANCELADO, QStringLiteral("Sem arroz")));
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(repoB->atualizarStatusItemProducao(risoto, StatusProducaoItem::CANCELADO, QStringLiteral("Sem arroz")));
+  }
   ASSERT_NE(cartaoDe(a.get(), "Risoto"), nullptr);
   {
     QSignalSpy lido(a.get(), &KdsScreen::recarregado);

@@ -4,6 +4,7 @@
 #include "screens/login/aviso_instalacao_automatica_dialog.h"
 #include "screens/login/login_popup.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -82,14 +83,17 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
       throw std::runtime_error("conexão recusada");
     }
     auto db = DatabaseHelper::instance().database();
-    db->insert("produtos",
-               {{"id", "p1"},
-                {"codigo_interno", "1"},
-                {"descricao", "Café"},
-                {"estoque", 1},
-                {"atualizado_em", "2026-01-01T00:00:00Z"},
-                {"criado_em", "2026-01-01T00:00:00Z"}},
-               ConflictAlgorithm::Replace);
+    {
+      const auto preparo = preparoDoTeste();
+      db->insert("produtos",
+                 {{"id", "p1"},
+                  {"codigo_interno", "1"},
+                  {"descricao", "Café"},
+                  {"estoque", 1},
+                  {"atualizado_em", "2026-01-01T00:00:00Z"},
+                  {"criado_em", "2026-01-01T00:00:00Z"}},
+                 ConflictAlgorithm::Replace);
+    }
   }
   bool vincularTerminal(const QString& c, const QString& f) override {
     chamadas << "vincular:" + c + "|" + f;
@@ -111,7 +115,10 @@ class LoginScreenTest : public ::testing::Test {
     DatabaseMigrations::ensureColumnsExist(*db_, true);
     servidor_.start();
     cfg_ = new ConfiguracaoProvider({}, &window_);
-    cfg_->salvarConfiguracao("saas_api_url", servidor_.baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      cfg_->salvarConfiguracao("saas_api_url", servidor_.baseUrl());
+    }
     sync_ = std::make_shared<SyncDeTeste>();
     window_.setCentralWidget(nav_);
     window_.resize(1200, 820);
@@ -126,12 +133,14 @@ class LoginScreenTest : public ::testing::Test {
   }
 
   void empresa() {
+    const auto preparo = preparoDoTeste();
     cfg_->salvarTodas({{"cnpj_cpf", "12.345.678/0001-95"},
                        {"razao_social", "Loja Real Ltda"},
                        {"nome_fantasia", "Loja Real"},
                        {"saas_tenant_id", "TENANT-12345678000195"}});
   }
   void usuario(const QString& login, const QString& senha, const QString& cargo = "Gerente") {
+    const auto preparo = preparoDoTeste();
     db_->insert("usuarios",
                 {{"id", "u-" + login},
                  {"empresa_id", "TENANT-12345678000195"},
@@ -748,12 +757,15 @@ TEST_F(LoginScreenTest, TheWayBackToTheLoginNeedsACompanyInTheSettings) {
 // administrator's login and the password its file keeps, as its first login did; never a
 // password beside another user's remembered login.
 TEST_F(LoginScreenTest, ADemonstrationCompanyStartsWithItsLoginFilled) {
-  cfg_->salvarTodas({{"cnpj_cpf", "00.000.000/0000-00"},
-                     {"razao_social", "Balcora Testes Ltda"},
-                     {"nome_fantasia", "Balcora Demonstração"}});
-  // kept in the clear, as the demonstration set-up reads it
-  db_->execute(
-      QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('senha_demonstracao', '4321')"));
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->salvarTodas({{"cnpj_cpf", "00.000.000/0000-00"},
+                       {"razao_social", "Balcora Testes Ltda"},
+                       {"nome_fantasia", "Balcora Demonstração"}});
+    // kept in the clear, as the demonstration set-up reads it
+    db_->execute(
+        QStringLiteral("INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('senha_demonstracao', '4321')"));
+  }
   ASSERT_TRUE(cfg_->isEmpresaTeste());
   const struct {
     const char* lembrado;

@@ -3,6 +3,7 @@
 // dialogs (screenshots beside the build), the hand-off to goods receipt and a SEFAZ query.
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/xml_guardado_teste.h"
 
 #include "applied_theme.h"
@@ -64,6 +65,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     db_ = DatabaseHelper::instance().database();
     servidor_.start();
     emissao_teste::prepararEmpresa(db_, &servidor_);
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
     DfeDocumentRepository docs(db_, outbox_);
     docs.salvarLoteIdempotente({documento("000000000000001", kMdChaveResumo, "ATACADO SUL LTDA", false, 123456),
@@ -81,6 +83,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
         "<xJust>Confirmação — \"mercadoria\" &amp; nota</xJust></infEvento></evento>\r\n<retEvento><infEvento>"
         "<cStat>135</cStat><nProt>891260000000321</nProt></infEvento></retEvento></procEventoNFe>");
     ManifestacaoEventoRepository(db_, outbox_).salvarEvento(e);
+    preparo.reset();
     // the documents are in: what the screen writes from here on reaches the other terminals
     guarda_.armar(db_);
   }

@@ -41,6 +41,7 @@
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -57,12 +58,15 @@ class MapaMesasTela : public ::testing::Test {
     // what the screens write from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db_ = DatabaseHelper::instance().database();
-    repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
-    db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
-    produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
-    produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
-    produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
-    produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
+    {
+      const auto preparo = preparoDoTeste();
+      repo_ = std::make_shared<RestauranteRepository>(db_, outbox_, QStringLiteral("emp-mesas"));
+      db_->rawUpdate(QStringLiteral("UPDATE produtos SET ativo = 0"), {});
+      produto("p-picanha", "1001", "Picanha na Chapa", 1235, "Carnes", 12.7);
+      produto("p-coca", "3001", "Coca-Cola Lata", 99, "Bebidas", 30);
+      produto("p-feijoada", "1010", "Feijoada Completa", 4500, QString(), 950);
+      produto("p-pudim", "5001", "Pudim de Leite", 1200, QString(), 5);
+    }
     produto("p-torta", "5002", "Torta de Chocolate", 1500, QString(), 5);
   }
   void TearDown() override {
@@ -75,6 +79,7 @@ class MapaMesasTela : public ::testing::Test {
 
   void produto(const char* id, const char* codigo, const char* descricao, qint64 preco, const QString& categoria,
                const QVariant& estoque) {
+    const auto preparo = preparoDoTeste();
     QVariant categoriaId;
     if (!categoria.isEmpty()) {
       categoriaId = QStringLiteral("cat-") + categoria;
@@ -107,8 +112,10 @@ class MapaMesasTela : public ::testing::Test {
       mesaAberta_ = m;
       comandaAberta_ = c;
       // a closing that went through: the sale took its units out of the stock
-      if (fechaComVenda_)
+      if (fechaComVenda_) {
+        const auto preparo = preparoDoTeste();
         db_->execute(QStringLiteral("UPDATE produtos SET estoque = estoque - 2 WHERE id = 'p-picanha'"));
+      }
       fim(fechaComVenda_);
     };
     d.pedirMotivo = [this](const QString&, std::function<void(std::optional<QString>)> r) { r(motivoResposta_); };
@@ -245,8 +252,15 @@ TEST_F(MapaMesasTela, TotalsRoundEachLineThenTheServiceFee) {
 // The bill shown is the bill charged: the panel reckons the fee as the closing does, in whole
 // centavos (10.1 % of R$ 5,00 is 50.5 centavos: 51, where a real number reads 50.4999...).
 TEST_F(MapaMesasTela, TheServiceFeeShownIsTheFeeTheClosingCharges) {
-  RestauranteConfigRepository::salvar({{QStringLiteral("rest_taxa_servico_percentual"), QStringLiteral("10.1")}}, db_);
-  db_->rawUpdate(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 500 WHERE id = 'p-torta'"), {});
+  {
+    const auto preparo = preparoDoTeste();
+    RestauranteConfigRepository::salvar({{QStringLiteral("rest_taxa_servico_percentual"), QStringLiteral("10.1")}},
+                                        db_);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET preco_venda_centavos = 500 WHERE id = 'p-torta'"), {});
+  }
   abrir();
   botaoAdicionar("p-torta")->click();
   ASSERT_EQ(tela_->subtotalCentavos(), 500);
@@ -300,7 +314,10 @@ TEST_F(MapaMesasTela, AnOccupiedTableShowsWholeMinutesAndSeconds) {
   i.produtoId = QStringLiteral("p-feijoada");
   i.descricaoProduto = QStringLiteral("Feijoada Completa");
   i.precoUnitarioCentavos = i.totalCentavos = 4500;
-  repo_->lancarPedido({i}, p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({i}, p);
+  }
   QSignalSpy mesas(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
   tela_->recarregarMesas();
   ASSERT_TRUE(mesas.wait(5000));
@@ -551,7 +568,10 @@ TEST_F(MapaMesasTela, ASentLineTakenOffIsCancelledInTheKitchenInEveryMode) {
     for (const ItemComandaView& i : tela_->itens())
       if (i.descricao == QLatin1String("Pudim de Leite")) pudim = i.id;
     ASSERT_FALSE(pudim.isEmpty());
-    ASSERT_TRUE(repo_->atualizarStatusItemProducao(pudim, StatusProducaoItem::ENTREGUE));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(repo_->atualizarStatusItemProducao(pudim, StatusProducaoItem::ENTREGUE));
+    }
     EXPECT_FALSE(tirar(pudim, -1));
     EXPECT_EQ(mmtStatusItem(*db_, pudim), QStringLiteral("ENTREGUE"));
     EXPECT_TRUE(mmtAvisoAberto().contains(QStringLiteral("nada foi cancelado")));
@@ -577,7 +597,10 @@ TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
   i.descricaoProduto = QStringLiteral("Feijoada Completa");
   i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
   i.statusProducao = StatusProducaoItem::CANCELADO;
-  repo_->lancarPedido({i}, p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({i}, p);
+  }
   QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
   tela_->selecionarMesa(mesa);
   ASSERT_TRUE(comanda.wait(5000));
@@ -615,7 +638,10 @@ TEST_F(MapaMesasTela, ATableWithNothingToChargeButAKeptApprovalOpensItsClosing) 
   i.descricaoProduto = QStringLiteral("Feijoada Completa");
   i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
   i.statusProducao = StatusProducaoItem::CANCELADO;
-  repo_->lancarPedido({i}, p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({i}, p);
+  }
   PagamentoTransacaoModel t;
   t.id = QStringLiteral("tx-mesa");
   t.idempotencyKey = QStringLiteral("idem-tx-mesa");
@@ -746,9 +772,12 @@ TEST_F(MapaMesasTela, ASentCounterOrderOutlivesTheScreenAndIsReceivedOnce) {
   outro.id = QStringLiteral("ped-tarde");
   outro.numeroPedido = repo_->gerarProximoNumeroPedido();
   outro.canal = CanalAtendimento::BALCAO;
-  EXPECT_THROW(
-      repo_->lancarPedido({}, outro, RestauranteRepository::ContaDoEnvio{conta, QStringLiteral("BALCAO-"), {}}),
-      AppException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(
+        repo_->lancarPedido({}, outro, RestauranteRepository::ContaDoEnvio{conta, QStringLiteral("BALCAO-"), {}}),
+        AppException);
+  }
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM restaurante_pedidos WHERE id = 'ped-tarde'")), 0);
   // and a received account is not found again
   EXPECT_FALSE(repo_->contaAvulsaAberta(QStringLiteral("BALCAO-"), {conta}));
@@ -1148,8 +1177,11 @@ TEST_F(MapaMesasTela, TheClosingStartsWithoutAFeeSwitchedOffAndShowsTheDeliveryF
   for (const Caso& c : {Caso{"the house charges no fee", false, ModalidadeAtendimento::mesas, false, 0},
                         Caso{"a delivery's comanda unticked", true, ModalidadeAtendimento::entrega, true, 500}}) {
     SCOPED_TRACE(c.nome);
-    RestauranteConfigRepository::salvar(
-        {{QStringLiteral("rest_taxa_servico_ativa"), c.casaCobra ? QStringLiteral("1") : QStringLiteral("0")}}, db_);
+    {
+      const auto preparo = preparoDoTeste();
+      RestauranteConfigRepository::salvar(
+          {{QStringLiteral("rest_taxa_servico_ativa"), c.casaCobra ? QStringLiteral("1") : QStringLiteral("0")}}, db_);
+    }
     MapaMesasScreen::Dependencias d;
     d.repositorio = repo_;
     d.relogio = &relogio_;
@@ -1232,9 +1264,12 @@ TEST_F(MapaMesasTela, ACancelledDishIsStruckOutAndSummedNowhere) {
     i.statusProducao = status;
     return i;
   };
-  repo_->lancarPedido({item("p-feijoada", "1010", "Feijoada Completa", 4500, StatusProducaoItem::EM_PREPARO),
-                       item("p-pudim", "5001", "Pudim de Leite", 1200, StatusProducaoItem::CANCELADO)},
-                      p);
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({item("p-feijoada", "1010", "Feijoada Completa", 4500, StatusProducaoItem::EM_PREPARO),
+                         item("p-pudim", "5001", "Pudim de Leite", 1200, StatusProducaoItem::CANCELADO)},
+                        p);
+  }
   QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
   tela_->recarregarMesas();
   tela_->selecionarMesa(mesa);
@@ -1283,8 +1318,14 @@ TEST_F(MapaMesasTela, TheCatalogueShowsTheStockAClosedAccountLeft) {
 TEST_F(MapaMesasTela, TheCatalogueShowsAWeightWithItsDecimalsAndUnitsWhole) {
   produto("p-costela", "1020", "Costela no Bafo", 8990, "Carnes", -1.25);
   produto("p-salada", "1021", "Salada no Quilo", 5990, "Carnes", 3.5);
-  db_->execute(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p-costela'"));
-  db_->execute(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV' WHERE id = 'p-salada'"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE produtos SET unidade = 'KG' WHERE id = 'p-costela'"));
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE produtos SET tipo_pesagem = 'PESAR_NO_PDV' WHERE id = 'p-salada'"));
+  }
   abrir();
   tela_->alterarModalidade(ModalidadeAtendimento::balcao);
   EXPECT_EQ(estoqueMostrado(QStringLiteral("p-costela")), QStringLiteral("-1,25"));

@@ -37,6 +37,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/xml_guardado_teste.h"
@@ -139,7 +140,10 @@ class MdfeScreenTest : public ::testing::Test {
     tela.campo(QStringLiteral("ufPlaca"))->setText(QStringLiteral("PR"));
   }
   void cnpjDaEmpresa(const QString& cnpj) {
-    db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = 'empresa-principal'"), {cnpj});
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("UPDATE empresa SET cnpj = ? WHERE id = 'empresa-principal'"), {cnpj});
+    }
   }
   // the driver and the cargo, typed: the form holds no sample of its own
   static void preencherMotoristaECarga(MdfeScreen& tela) {
@@ -241,7 +245,10 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
         << sem << " " << tela->ultimaMensagem().toStdString();
   }
   cnpjDaEmpresa(QStringLiteral("11222333000181"));
-  ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(QStringLiteral("razao_social"), QString::fromUtf8("Empresa Demonstração"));
+  }
   tela->gravarNovoMdfe();
   EXPECT_EQ(tela->ultimoTitulo(), QStringLiteral("NF-e Obrigatória"));
 
@@ -442,6 +449,7 @@ TEST_F(MdfeScreenTest, MenuAbreATelaDoMdfe) {
 // The register fills the form: a carrier copies only what it has (plate, plate state, RNTRC),
 // a route shows the states crossed and the manifest keeps them; a key leaves by its own icon.
 TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   const TransportadoraRepository transportadoras(TransporteDependencias{db_});
   TransportadoraModel comPlaca;
   comPlaca.razaoSocial = QStringLiteral("Zeta Cargas");
@@ -466,6 +474,7 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
   rota.ufsPercurso = {QStringLiteral("MG"), QStringLiteral("GO")};
   RotaRepository(TransporteDependencias{db_}).salvar(rota);
 
+  preparo.reset();
   auto tela = abrir(true);
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
   QTRY_VERIFY(carregou.count() == 1);
@@ -536,6 +545,7 @@ TEST_F(MdfeScreenTest, EmissaoPreenchidaPeloCadastroDeTransporte) {
 // state is the vehicle's own (a carrier picked after it does not change it), and the stored
 // manifest keeps the register's ids while the fields still hold what was picked.
 TEST_F(MdfeScreenTest, MotoristaEVeiculoDoCadastroPreenchemEGravam) {
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   const TransporteDependencias frota{db_};
   TransportadoraModel carrier;
   carrier.razaoSocial = QStringLiteral("Zeta Cargas");
@@ -566,6 +576,7 @@ TEST_F(MdfeScreenTest, MotoristaEVeiculoDoCadastroPreenchemEGravam) {
   VeiculoRepository(frota).salvar(reboque);
   ConfiguracaoRepository(db_).set(QStringLiteral("cnpj_cpf"), QStringLiteral("11.222.333/0001-81"));
 
+  preparo.reset();
   auto tela = abrir(true);
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);
   QTRY_VERIFY(carregou.count() == 1);
@@ -671,6 +682,7 @@ TEST_F(MdfeScreenTest, BuscaPorTeclaETransicaoEntreVisoes) {
 // "Abrir na Entrada de Mercadorias": a key with a pre-entry opens its stage; a key without one
 // opens the NF-e import, and says the note is not there yet.
 TEST_F(MdfeScreenTest, ConferenciaAbreAEntradaDaChave) {
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   servico_->importarXml(lerArquivo(kFixture));
   PreEntradaModel pre;
   pre.id = QStringLiteral("pre-mdfe-1001");
@@ -679,6 +691,7 @@ TEST_F(MdfeScreenTest, ConferenciaAbreAEntradaDaChave) {
   pre.numeroNfe = QStringLiteral("1001");
   pre.fornecedorRazaoSocial = QStringLiteral("Atacado Sul Ltda");
   PreEntradaRepository(db_, SyncOutboxPort::padrao()).salvarPreEntradaCompleta(pre);
+  preparo.reset();
 
   auto tela = abrir();
   QSignalSpy carregou(tela.get(), &MdfeScreen::carregado);

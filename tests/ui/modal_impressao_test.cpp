@@ -31,6 +31,7 @@
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "widgets/button/app_button.h"
@@ -489,6 +490,7 @@ TEST_F(ModalImpressaoTest, APrintAgainOpensOnlyForAUserWithItsRight) {
   int n = 0;
   // users made before the guard re-arms: the test's own rows, not the program's writes
   const auto usuario = [&](const QStringList& codigos) {
+    const auto preparo = preparoDoTeste();
     const QString role = QStringLiteral("r-imp%1").arg(++n);
     d->insert("roles", {{"id", role},
                         {"nome", role},

@@ -25,6 +25,7 @@
 #include "screens/fiscal/naturezas_operacao_screen.h"
 #include "screens/fiscal/telas_fiscais.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/detail/app_state_panels.h"
 #include "widgets/form/app_text_field.h"
@@ -124,7 +125,10 @@ class NaturezasTela : public ::testing::Test {
 }  // namespace
 
 TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature) {
-  db->execute("DELETE FROM produtos");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("DELETE FROM produtos");
+  }
   abrir();
   EXPECT_EQ(tela->naturezas().size(), 32);
   ASSERT_TRUE(tela->selecionada().has_value());
@@ -147,8 +151,14 @@ TEST_F(NaturezasTela, TheFirstLoadListsTheOfficialNaturesAndSelectsTheSaleNature
   EXPECT_GT(*outros->count, 0);
   EXPECT_EQ(*arvore.first()->count, 32);
   // a status change that reaches no row is refused, so the screen cannot report it as done
-  EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
-  EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(NaturezaOperacaoRepository(db).ativar(QStringLiteral("nao-existe")), AppException);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    EXPECT_THROW(NaturezaOperacaoRepository(db).inativar(QStringLiteral("nao-existe")), AppException);
+  }
   EXPECT_EQ(saidas->children.first()->id, QStringLiteral("Saidas_Vendas"));
 
   // the nature panel and the footer of the viewing mode
@@ -197,7 +207,10 @@ TEST_F(NaturezasTela, FiltersNarrowTheTreeButNotTheSummary) {
   n.cfopPadraoInterestadual = QStringLiteral("2916");
   n.permiteNfce = false;
   n.ativo = false;
-  repo.salvar(n);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(n);
+  }
   abrir();
   const auto contar = [this] { return tela->naturezasFiltradas().size(); };
   const auto total = contar();
@@ -395,11 +408,14 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
   ASSERT_FALSE(remessa->padraoSistema());
   ASSERT_TRUE(remessa->ativo);
   // used by a fiscal document only through its description
-  db->rawInsert(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, "
-                               "ambiente, data_emissao, criado_em, atualizado_em, natureza_operacao_id, "
-                               "natureza_operacao) VALUES ('doc-1', 'emp', '55', '1', 1, 'chave-1', 'HOMOLOGACAO', "
-                               "'2026-01-01T00:00:00', '2026-01-01T00:00:00', '2026-01-01T00:00:00', NULL, ?)"),
-                {remessa->descricao});
+  {
+    const auto preparo = preparoDoTeste();
+    db->rawInsert(QStringLiteral("INSERT INTO fiscal_documento (id, empresa_id, modelo, serie, numero, chave_acesso, "
+                                 "ambiente, data_emissao, criado_em, atualizado_em, natureza_operacao_id, "
+                                 "natureza_operacao) VALUES ('doc-1', 'emp', '55', '1', 1, 'chave-1', 'HOMOLOGACAO', "
+                                 "'2026-01-01T00:00:00', '2026-01-01T00:00:00', '2026-01-01T00:00:00', NULL, ?)"),
+                  {remessa->descricao});
+  }
   tela->excluirNatureza(*remessa);
   ASSERT_TRUE(esperarNaturezas([] { return dialogoNaturezaAberto(QStringLiteral("exclusaoBloqueada")) != nullptr; }));
   QDialog* d = dialogoNaturezaAberto(QStringLiteral("exclusaoBloqueada"));
@@ -424,7 +440,10 @@ TEST_F(NaturezasTela, DeletingIsRefusedForDefaultsAndBlockedForNaturesInUse) {
   livre.codigo = QStringLiteral("LIV-1");
   livre.descricao = QStringLiteral("Natureza livre");
   livre.ativo = true;
-  repo.salvar(livre);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvar(livre);
+  }
   executar([this] { tela->carregarDados([this](bool) { emit tela->operacaoConcluida(); }); });
   const auto livreTela = porCodigo(QStringLiteral("LIV-1"));
   ASSERT_TRUE(livreTela.has_value());
@@ -488,8 +507,11 @@ TEST_F(NaturezasTela, TheCfopPickerReplacesOnlyTheFieldItWasOpenedFor) {
 }
 
 TEST_F(NaturezasTela, AFailedLoadShowsTheErrorPageWithARetry) {
-  db->execute("DROP TABLE naturezas_operacao");
-  db->execute("CREATE TABLE naturezas_operacao (id TEXT PRIMARY KEY)");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("DROP TABLE naturezas_operacao");
+    db->execute("CREATE TABLE naturezas_operacao (id TEXT PRIMARY KEY)");
+  }
   abrir();
   ASSERT_TRUE(tela->erroCarga().has_value());
   auto* erro = tela->findChild<AppErrorState*>();

@@ -47,6 +47,7 @@
 #include "services/printing/documento_impressao_apoio.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/seletor_arquivos_teste.h"
 #include "test_paths.h"
@@ -120,6 +121,7 @@ class NfseTelasTest : public ::testing::Test {
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
     cep_.start();
+    const auto preparo = preparoDoTeste();
     ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
                                         {NationalNFSeApiClient::kChaveUrlHomologacao, servidor_.baseUrl()},
                                         {QString::fromLatin1(CepService::kChaveBaseUrl), cep_.baseUrl()}});
@@ -149,6 +151,7 @@ class NfseTelasTest : public ::testing::Test {
   }
 
   void empresa(const QString& ibge) {
+    const auto preparo = preparoDoTeste();
     EmpresaModel e = EmpresaModel::criar(QStringLiteral("empresa-principal"), QStringLiteral("11222333000181"),
                                          QStringLiteral("OFICINA EXEMPLO LTDA"), QStringLiteral("SP"),
                                          EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
@@ -162,6 +165,7 @@ class NfseTelasTest : public ::testing::Test {
                    {QStringLiteral("11222333000181"), ibge, e.id});
   }
   void certificado() {
+    const auto preparo = preparoDoTeste();
     const auto& ca = TestCertificates::instance();
     TestPfx pfx;
     pfx.acCertPem = ca.caPem;

@@ -2,6 +2,7 @@
 // counters, the detail with its items, action and resolution, the filters, the date texts.
 #include "screens/notificacoes/notificacoes_screen.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
@@ -86,7 +87,10 @@ class NotificacoesScreenTest : public ::testing::Test {
     n.acaoRota = rota;
     n.prioridade = NotificacaoPrioridade::alta;
     n.origem = QStringLiteral("Controle de Estoque");
-    return repo_.inserirOuAtualizar(n);
+    {
+      const auto preparo = preparoDoTeste();
+      return repo_.inserirOuAtualizar(n);
+    }
   }
   void sincronizar() {
     bool feito = false;

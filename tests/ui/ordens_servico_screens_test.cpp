@@ -46,6 +46,7 @@
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -103,6 +104,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     XsdValidator::definirPastasSchemas({}, QStringLiteral(BALCORA_SOURCE_DIR "/assets/schemas/nfse/1.01"));
     NationalNFSeProvider::zerarOffset();
     servidor_.start();
+    const auto preparo = preparoDoTeste();
     ConfiguracaoRepository(db_).setAll({{SefazSoapService::kChaveCaBundle, TestCertificates::caFile()},
                                         {NationalNFSeApiClient::kChaveUrlHomologacao, servidor_.baseUrl()},
                                         {QStringLiteral("cnpj_cpf"), kCnpjEmpresa},
@@ -140,6 +142,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
   }
 
   void empresa(const std::optional<QString>& ibge) {
+    const auto preparo = preparoDoTeste();
     EmpresaModel e =
         EmpresaModel::criar(QStringLiteral("empresa-principal"), kCnpjEmpresa, QStringLiteral("OFICINA EXEMPLO LTDA"),
                             QStringLiteral("SP"), EmpresaModel::codigoUfIbgeDe(QStringLiteral("SP")));
@@ -153,6 +156,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
                    {ibge ? QVariant(*ibge) : QVariant(), e.id});
   }
   void certificado() {
+    const auto preparo = preparoDoTeste();
     const auto& ca = TestCertificates::instance();
     TestPfx pfx;
     pfx.acCertPem = ca.caPem;
@@ -169,6 +173,7 @@ class OrdensServicoTelasTest : public ::testing::Test {
     db_->insert(QStringLiteral("empresa_certificado_digital"), c.toMap());
   }
   ServicoModel catalogo(const QString& descricao, qint64 preco, const QString& lc116, double aliquota) {
+    const auto preparo = preparoDoTeste();
     ServicoModel sv;
     sv.empresaId = QStringLiteral("empresa-principal");
     sv.codigoInterno = QStringLiteral("SRV-") + QString::number(preco);
@@ -183,7 +188,10 @@ class OrdensServicoTelasTest : public ::testing::Test {
     ClienteModel c(nome);
     c.cpfCnpj = documento;
     c.tipoPessoa = documento && documento->size() > 14 ? QStringLiteral("PJ") : QStringLiteral("PF");
-    ClienteRepository(db_, fila_).insert(c);
+    {
+      const auto preparo = preparoDoTeste();
+      ClienteRepository(db_, fila_).insert(c);
+    }
     return c;
   }
   qint64 contar(const QString& sql, const QVariantList& a = {}) const {
@@ -223,7 +231,10 @@ TEST_F(OrdensServicoTelasTest, NovaOsComDuasLinhasDoCatalogoGravaComONumeroSegui
   antiga.empresaId = QStringLiteral("empresa-principal");
   antiga.numero = 41;
   antiga.clienteNome = QStringLiteral("Antigo");
-  OrdemServicoRepository({db_, &fila_}).salvar(antiga);
+  {
+    const auto preparo = preparoDoTeste();
+    OrdemServicoRepository({db_, &fila_}).salvar(antiga);
+  }
   const ClienteModel c = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
 
   OrdensServicoScreen tela(deps_);
@@ -433,7 +444,10 @@ TEST_F(OrdensServicoTelasTest, EmissaoRecusadaMostraARejeicaoEDeixaAOsConcluida)
   EmpresaFiscalConfigModel config;
   config.empresaId = QStringLiteral("empresa-principal");
   config.emiteNfse = false;
-  FiscalConfigRepository(db_).salvar(config);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigRepository(db_).salvar(config);
+  }
   const ClienteModel c = cliente(QStringLiteral("Cliente Empresa S/A"), QStringLiteral("33.000.167/0001-01"));
   OrdensServicoScreen tela(deps_);
   tela.resize(1366, 900);
@@ -481,7 +495,10 @@ TEST_F(OrdensServicoTelasTest, OsCanceladaSoLeituraAteOutroStatus) {
   o.clienteId = c.id;
   o.clienteNome = c.nome;
   o.status = OrdemServicoModel::kCancelada;
-  OrdemServicoRepository({db_, &fila_}).salvar(o);
+  {
+    const auto preparo = preparoDoTeste();
+    OrdemServicoRepository({db_, &fila_}).salvar(o);
+  }
   OrdensServicoScreen tela(deps_);
   tela.resize(1366, 900);
   tela.show();

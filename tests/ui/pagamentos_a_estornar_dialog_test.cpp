@@ -22,6 +22,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/form/app_text_field.h"
 
@@ -47,6 +48,7 @@ class PagamentosAEstornarTela : public ::testing::Test {
   std::shared_ptr<Database> db() { return DatabaseHelper::instance().database(); }
   void aprovada(const QString& id, const std::optional<QString>& venda, const std::optional<ContaDaCobranca>& conta,
                 qint64 centavos, const QString& nsu) {
+    const auto preparo = preparoDoTeste();
     PagamentoTransacaoModel t;
     t.id = id;
     t.idempotencyKey = QStringLiteral("idem-") + id;
@@ -84,9 +86,12 @@ class PagamentosAEstornarTela : public ::testing::Test {
 };
 
 TEST_F(PagamentosAEstornarTela, ListsTheApprovalsNoSaleTookAndRecordsARefundOnlyUnderTheRight) {
-  db()->execute(
-      QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
-                     "status) VALUES ('v-largada', '31', '2026-12-30', 4590, 4590, 'CANCELADA')"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "
+                       "status) VALUES ('v-largada', '31', '2026-12-30', 4590, 4590, 'CANCELADA')"));
+  }
   aprovada(QStringLiteral("t-venda"), QStringLiteral("v-largada"), std::nullopt, 4590, QStringLiteral("NSU-1"));
   // a table's account whose orders are all closed
   aprovada(QStringLiteral("t-mesa"), std::nullopt, ContaDaCobranca{ContaDaCobranca::kMesa, "mesa-3", {"p-ido"}}, 16500,

@@ -24,6 +24,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/usuario_do_teste.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/form/leitor_codigo_guarda.h"
@@ -338,6 +339,7 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-balcao-01"));
   ProvedorPagamentoStandIn stone;
   stone.start();
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   ConfiguracaoRepository(db).set(StonePaymentService::kChaveUrlProducao, stone.baseUrl() + "/v1");
   PagamentoIntegracaoModel integracao(QStringLiteral("empresa-principal"), PaymentProviderType::STONE);
   integracao.stoneApiKey = QStringLiteral("sk_balcao");
@@ -359,6 +361,7 @@ TEST_F(PdvAcoesTest, StoredPaymentsOfTheDraftAreReversedOffTheUiThreadAndTheCart
   // declined: nothing to give back; uncertain: asked about, and refunded since it still stands
   pagamento("t-mp", "MERCADO_PAGO", "PIX", 1990, "DECLINED", "2026-12-17T10:01:00.000Z");
   pagamento("t-incerta", "STONE", "DEBITO", 700, "RECONCILIATION_REQUIRED", "2026-12-17T10:02:00.000Z");
+  preparo.reset();
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund",
                    {422, R"({"message":"refund refused"})", "application/json", 300});
   stone.enfileirar("POST", "/v1/pos/transactions/tx-t-stone/refund", {200, R"({"status":"refunded"})"});

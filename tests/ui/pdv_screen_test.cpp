@@ -20,6 +20,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 
@@ -82,7 +83,10 @@ class PdvScreenTest : public ::testing::Test {
     p.codigoBarras = QString::fromLatin1(barras);
     p.unidade = unidade;
     p.estoque = 50;
-    p.id = produtos_->insert(p);
+    {
+      const auto preparo = preparoDoTeste();
+      p.id = produtos_->insert(p);
+    }
     return *produtos_->getById(p.id);
   }
 
@@ -179,7 +183,10 @@ TEST_F(PdvScreenTest, LinesShowWhatTheySaveAndWhatIsMissingForWholesale) {
   agua.precoAtacadoCentavos = 250;
   agua.quantidadeAtacado = 6;
   agua.estoque = 100;
-  produtos_->insert(agua);
+  {
+    const auto preparo = preparoDoTeste();
+    produtos_->insert(agua);
+  }
   const ProdutoModel cafe = inserir("51", "Café torrado 500g", 1800, "7891000100516");
   PromocaoItemModel item;
   item.produtoId = cafe.id;

@@ -30,6 +30,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -127,7 +128,10 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-" + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     db_ = DatabaseHelper::instance().database();
-    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    }
     sync_ = std::make_unique<SyncService>(db_);
     sync_->carregarContextoLocal();
     SyncService::TemposLimite tempos;

@@ -21,6 +21,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_search_field.h"
 
 namespace {
@@ -50,7 +51,10 @@ class ProductAutocompleteTest : public ::testing::Test {
     feijao.unidade = QStringLiteral("KG");
     feijao.estoque = 2.5;
     feijao.precoPromocionalCentavos = 990;
-    for (const auto& p : {lanterna, arroz, feijao}) repo_->insert(p);
+    {
+      const auto preparo = preparoDoTeste();
+      for (const auto& p : {lanterna, arroz, feijao}) repo_->insert(p);
+    }
     arrozId_ = arroz.id;
     lanternaId_ = lanterna.id;
   }

@@ -24,6 +24,7 @@
 #include "services/fiscal/rtc_classificacao_service.h"
 #include "services/produto_publico/produto_lookup_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -117,11 +118,14 @@ class ProdutosScreenTest : public ::testing::Test {
     fornecedores_ = std::make_unique<FornecedorProvider>(std::make_shared<FornecedorRepository>(db_, outbox_));
     server_.start();
     ConfiguracaoRepository cfg(db_);
-    for (const QString& chave :
-         {EnderecosConsultaPublica::kChaveDuckDuckGo, EnderecosConsultaPublica::kChaveDuckDuckGoFormulario,
-          EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
-          EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia})
-      cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+    {
+      const auto preparo = preparoDoTeste();
+      for (const QString& chave :
+           {EnderecosConsultaPublica::kChaveDuckDuckGo, EnderecosConsultaPublica::kChaveDuckDuckGoFormulario,
+            EnderecosConsultaPublica::kChaveYahoo, EnderecosConsultaPublica::kChaveOpenFoodFacts,
+            EnderecosConsultaPublica::kChaveBing, EnderecosConsultaPublica::kChaveWikimedia})
+        cfg.set(chave, server_.baseUrl() + QLatin1Char('/'));
+    }
     // what the test does from here on reaches the other terminals
     guarda_.armarAoAbrirJanela(db_);
   }
@@ -825,8 +829,14 @@ TEST_F(ProdutosScreenTest, TheTaxReformSectionResolvesSuggestsAndAppliesAClassif
   PerfilFiscalIbsCbsModel integral =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("INTEGRAL"), QStringLiteral("Integral"), QString(),
                                     QStringLiteral("000"), QStringLiteral("000001"));
-  repo.salvarPerfil(integral);
-  repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
+  {
+    const auto preparo = preparoDoTeste();
+    repo.salvarPerfil(integral);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo.aplicarRegraEmLote(QStringLiteral("10063021"), integral.id);
+  }
   ProdutoModel p(QStringLiteral("77"), QStringLiteral("Arroz Tipo 1"), 100, 2500);
   p.ncm = QStringLiteral("1006.30.21");
   ASSERT_TRUE(produtos_->salvarProduto(p, false));

@@ -3,6 +3,7 @@
 #include "screens/configuracoes/propagandas/propagandas_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include "applied_theme.h"
 #include "core/database/database_helper.h"
@@ -102,11 +103,14 @@ TEST_F(PropagandasScreenTest, OpeningDeletesNothingAndSettingsAreSavedAndReadBac
   soEndereco.imagemUrl = QStringLiteral("https://exemplo.invalid/x.png");
   auto deOutra = campanha(QStringLiteral("De outra empresa"));
   deOutra.empresaId = QStringLiteral("emp-2");
-  s.salvarCampanha(*db(), soEndereco);
-  s.salvarCampanha(*db(), deOutra);
-  db()->execute(
-      "INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('tela_descanso_tempo_inatividade_seg', "
-      "'200')");
+  {
+    const auto preparo = preparoDoTeste();
+    s.salvarCampanha(*db(), soEndereco);
+    s.salvarCampanha(*db(), deOutra);
+    db()->execute(
+        "INSERT OR REPLACE INTO configuracoes (chave, valor) VALUES ('tela_descanso_tempo_inatividade_seg', "
+        "'200')");
+  }
 
   PropagandasScreen& tela = abrir();
   EXPECT_EQ(db()->firstIntValue("SELECT COUNT(*) FROM campanhas_propaganda WHERE deletado_em IS NULL").value_or(-1), 2);

@@ -40,6 +40,7 @@
 #include "services/contabilidade/contabilidade_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -65,7 +66,10 @@ class RazaoScreensTest : public ::testing::Test {
     usuarios_ = std::make_unique<UsuarioProvider>();
     UsuarioModel u(QStringLiteral("u-1"), QStringLiteral("Fátima Gerente"), QStringLiteral("fatima"), {},
                    QStringLiteral("Gerente"), true);
-    UsuarioRepository(db()).insert(u);  // the reports read the session's user back
+    {
+      const auto preparo = preparoDoTeste();
+      UsuarioRepository(db()).insert(u);  // the reports read the session's user back
+    }
     usuarios_->selecionarUsuarioDireto(u);
     host_.resize(1400, 900);
     host_.show();

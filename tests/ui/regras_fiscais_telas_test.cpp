@@ -29,6 +29,7 @@
 #include "support/banco_modelo.h"
 #include "support/direitos_do_teste.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
@@ -68,8 +69,11 @@ class RegrasFiscaisTelas : public ::testing::Test {
     // what the screens write once the test's window shows reaches the other terminals
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     db = DatabaseHelper::instance().database();
-    db->execute(QStringLiteral("DELETE FROM perfis_fiscais_ibscbs"));
-    db->execute(QStringLiteral("DELETE FROM regras_fiscais_ibscbs"));
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(QStringLiteral("DELETE FROM perfis_fiscais_ibscbs"));
+      db->execute(QStringLiteral("DELETE FROM regras_fiscais_ibscbs"));
+    }
     FiscalIbsCbsResolverService::instance().invalidarCache();
   }
   void TearDown() override {
@@ -80,9 +84,13 @@ class RegrasFiscaisTelas : public ::testing::Test {
   }
 
   void produto(const QString& id, const QString& codigo, const QString& descricao, const std::optional<QString>& ncm) {
-    db->execute(QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, ncm, preco_venda_centavos, ativo, "
-                               "criado_em, atualizado_em) VALUES (?, ?, ?, ?, 1000, 1, '2026-01-01', '2026-01-01')"),
-                {id, descricao, codigo, ncm ? QVariant(*ncm) : QVariant()});
+    {
+      const auto preparo = preparoDoTeste();
+      db->execute(
+          QStringLiteral("INSERT INTO produtos (id, descricao, codigo_interno, ncm, preco_venda_centavos, ativo, "
+                         "criado_em, atualizado_em) VALUES (?, ?, ?, ?, 1000, 1, '2026-01-01', '2026-01-01')"),
+          {id, descricao, codigo, ncm ? QVariant(*ncm) : QVariant()});
+    }
   }
 
   PerfilFiscalIbsCbsModel perfil(const QString& id, const QString& nome, const QString& aplicacao = "MERCADORIA") {
@@ -92,7 +100,10 @@ class RegrasFiscaisTelas : public ::testing::Test {
     p.aplicacao = aplicacao;
     p.percentualReducaoIbs = 60;
     p.percentualReducaoCbs = 60;
-    IbsCbsRepository(db).salvarPerfil(p);
+    {
+      const auto preparo = preparoDoTeste();
+      IbsCbsRepository(db).salvarPerfil(p);
+    }
     return p;
   }
 
@@ -229,8 +240,11 @@ TEST_F(RegrasFiscaisTelas, TheCstPresetsTheReductionsAndOnlyNcmTargetsWriteRules
 // Editing keeps what the form does not show and does not bind the example NCM codes.
 TEST_F(RegrasFiscaisTelas, AnEditKeepsTheStoredFieldsTheFormDoesNotShow) {
   auto outro = perfil(QStringLiteral("p-outro"), QStringLiteral("Outro perfil"));
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("04012010"), outro.id, 80));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("04012010"), outro.id, 80));
+  }
   auto p =
       PerfilFiscalIbsCbsModel::novo(QStringLiteral("MED"), QStringLiteral("Medicamentos"),
                                     QStringLiteral("Lista da ANVISA"), QStringLiteral("550"), QStringLiteral("200034"));
@@ -243,9 +257,15 @@ TEST_F(RegrasFiscaisTelas, AnEditKeepsTheStoredFieldsTheFormDoesNotShow) {
   p.percentualReducaoCbs = 60;
   p.padrao = true;
   p.criadoEm = QDateTime(QDate(2025, 3, 1), QTime(9, 0));
-  IbsCbsRepository(db).salvarPerfil(p);
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("30049099"), p.id, 70));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarPerfil(p);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("30049099"), p.id, 70));
+  }
 
   auto f = abrirForm(p.id);
   EXPECT_EQ(f->campo(QStringLiteral("nome"))->text(), QStringLiteral("Medicamentos"));
@@ -313,8 +333,11 @@ TEST_F(RegrasFiscaisTelas, TheSimulatorResolvesTheChosenProductWithWhatIsStored)
     EXPECT_EQ(RegraFiscalFormScreen::baseEmCentavos(QString::fromLatin1(b.texto)), b.centavos) << b.texto;
   produto(QStringLiteral("prod-1"), QStringLiteral("001"), QStringLiteral("Arroz"), QStringLiteral("10063021"));
   auto cesta = perfil(QStringLiteral("p-cesta"), QStringLiteral("Cesta básica"));
-  IbsCbsRepository(db).salvarRegra(
-      RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("10063021"), cesta.id));
+  {
+    const auto preparo = preparoDoTeste();
+    IbsCbsRepository(db).salvarRegra(
+        RegraFiscalIbsCbsModel::nova(TipoAlvoRegraIbsCbs::ncm, QStringLiteral("10063021"), cesta.id));
+  }
   auto f = abrirForm();
   ASSERT_EQ(f->produtos().size(), 1);
   EXPECT_FALSE(f->resultado().has_value());  // loading runs no simulation

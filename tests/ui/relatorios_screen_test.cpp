@@ -30,6 +30,7 @@
 #include "screens/relatorios/tabela_relatorio.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -83,6 +84,7 @@ class RelatoriosScreenTest : public ::testing::Test {
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     auto db = DatabaseHelper::instance().database();
     DatabaseMigrations::ensureColumnsExist(*db, true);
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     db->insert("usuarios", {{"id", "u-ana"},
                             {"nome", "Ana"},
                             {"login", "ana"},
@@ -148,6 +150,7 @@ class RelatoriosScreenTest : public ::testing::Test {
                                     {"taxa_operadora_centavos", 150},
                                     {"valor_liquido_centavos", 5850},
                                     {"data_hora", "2026-12-10T13:00:00.000Z"}});
+    preparo.reset();
     provider_ =
         std::make_unique<RelatorioProvider>(nullptr, [] { return QDateTime(QDate(2026, 12, 20), QTime(10, 0)); });
     provider_->setPeriodo(PeriodoRelatorio::tudo);
@@ -292,7 +295,8 @@ TEST_F(RelatoriosScreenTest, EachPeriodsFiguresAreThoseOfTheDatesItShows) {
   for (const QDateTime& quando :
        {QDateTime(QDate(2026, 11, 21), QTime(8, 0)), QDateTime(QDate(2026, 11, 20), QTime(12, 0)),
         QDateTime(QDate(2026, 12, 14), QTime(8, 0)), QDateTime(QDate(2026, 12, 13), QTime(12, 0)),
-        QDateTime(QDate(2026, 12, 20), QTime(15, 0))})
+        QDateTime(QDate(2026, 12, 20), QTime(15, 0))}) {
+    const auto preparo = preparoDoTeste();
     db->insert("vendas", {{"id", QStringLiteral("vb%1").arg(++n)},
                           {"numero_venda", QStringLiteral("0009%1").arg(n)},
                           {"data_hora", DateFormatter::toIsoString(quando)},
@@ -301,6 +305,7 @@ TEST_F(RelatoriosScreenTest, EachPeriodsFiguresAreThoseOfTheDatesItShows) {
                           {"status", "FINALIZADA"},
                           {"usuario_id", "u-ana"},
                           {"forma_pagamento", "PIX"}});
+  }
   auto s = tela(TipoRelatorio::vendas);
   struct Caso {
     PeriodoRelatorio periodo;
@@ -485,7 +490,10 @@ TEST_F(RelatoriosScreenTest, EveryKindExportsItsColumnsRowsAndTotals) {
 TEST_F(RelatoriosScreenTest, EmptyReportWarnsInsteadOfExportingAndEscapeClearsThenGoesBack) {
   AppliedTheme tema;
   auto db = DatabaseHelper::instance().database();
-  db->execute("UPDATE vendas SET deletado_em = '2026-12-19T00:00:00.000Z'");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute("UPDATE vendas SET deletado_em = '2026-12-19T00:00:00.000Z'");
+  }
   provider_->carregarRelatorioAtual();
   esperar();
   RelatoriosScreenDeps d;

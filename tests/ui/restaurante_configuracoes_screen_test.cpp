@@ -15,6 +15,7 @@
 #include "repositories/configuracao_repository.h"
 #include "screens/restaurante/configuracoes/restaurante_configuracoes_screen.h"
 #include "screenshot.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 
@@ -67,11 +68,14 @@ class RestauranteConfiguracoesTela : public ::testing::Test {
 
 TEST_F(RestauranteConfiguracoesTela, StoredValuesAreShownAndASaveWritesTheEighteenKeysAsTyped) {
   ConfiguracaoRepository repo(db_);
-  repo.set(QStringLiteral("rest_taxa_servico_percentual"), QStringLiteral("12.34"));
-  repo.set(QStringLiteral("rest_impressora_cozinha"), QStringLiteral("Impressora Antiga"));
-  repo.set(QStringLiteral("rest_impressora_caixa"), QStringLiteral("Caixa Térmica"));
-  repo.set(QStringLiteral("rest_separar_cozinha_bar"), QStringLiteral("1"));
-  repo.set(QStringLiteral("rest_impressora_bar"), QStringLiteral("Térmica Cozinha"));
+  {
+    const auto preparo = preparoDoTeste();
+    repo.set(QStringLiteral("rest_taxa_servico_percentual"), QStringLiteral("12.34"));
+    repo.set(QStringLiteral("rest_impressora_cozinha"), QStringLiteral("Impressora Antiga"));
+    repo.set(QStringLiteral("rest_impressora_caixa"), QStringLiteral("Caixa Térmica"));
+    repo.set(QStringLiteral("rest_separar_cozinha_bar"), QStringLiteral("1"));
+    repo.set(QStringLiteral("rest_impressora_bar"), QStringLiteral("Térmica Cozinha"));
+  }
   auto tela = abrir();
   ASSERT_FALSE(tela->carregando());
   saveScreenshot(tela.get(), QStringLiteral("restaurante_configuracoes"));
@@ -148,10 +152,13 @@ TEST_F(RestauranteConfiguracoesTela, EachPressOnASwitchShowsAndASecondPressTurns
 
 TEST_F(RestauranteConfiguracoesTela, AFailedSaveWritesNothingAndSaysSo) {
   auto tela = abrir();
-  db_->execute(QStringLiteral("DROP TABLE configuracoes"));
-  db_->execute(
-      QStringLiteral("CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL, "
-                     "CHECK (chave <> 'rest_utilizar_cozinha'))"));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DROP TABLE configuracoes"));
+    db_->execute(
+        QStringLiteral("CREATE TABLE configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL, "
+                       "CHECK (chave <> 'rest_utilizar_cozinha'))"));
+  }
   EXPECT_FALSE(salvar(*tela));
   EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM configuracoes")), 0);
   EXPECT_FALSE(tela->salvando());

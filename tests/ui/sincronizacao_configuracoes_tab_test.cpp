@@ -29,6 +29,7 @@
 #include "services/sync_service/sync_diagnostic_service.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "ui/applied_theme.h"
 #include "ui/screenshot.h"
 #include "widgets/button/app_button.h"
@@ -92,12 +93,15 @@ class SincronizacaoConfiguracoesTabTest : public ::testing::Test {
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
     repo_ = std::make_shared<ConfiguracaoRepository>(db_);
-    repo_->set("saas_api_url", "http://127.0.0.1:1");
-    repo_->set("saas_tenant_id", "TENANT-11222333000181");
-    repo_->set("saas_store_id", "LOJA-7");
-    repo_->set("saas_terminal_token", "tok-terminal-secreto");
-    repo_->set("saas_empresa_token", "tok-empresa-secreto");
-    repo_->set("last_server_cursor", "4567");
+    {
+      const auto preparo = preparoDoTeste();
+      repo_->set("saas_api_url", "http://127.0.0.1:1");
+      repo_->set("saas_tenant_id", "TENANT-11222333000181");
+      repo_->set("saas_store_id", "LOJA-7");
+      repo_->set("saas_terminal_token", "tok-terminal-secreto");
+      repo_->set("saas_empresa_token", "tok-empresa-secreto");
+      repo_->set("last_server_cursor", "4567");
+    }
     dfe_ = std::make_unique<DfeManifestoBackgroundService>(db_);
     host_.resize(1100, 900);
     host_.show();
@@ -157,10 +161,19 @@ TEST_F(SincronizacaoConfiguracoesTabTest, SwitchAndListShowTheStoredSettingsAndT
       {"false", "1440", false, 1440},
   };
   for (const Caso& c : casos) {
-    db_->execute(
-        "DELETE FROM configuracoes WHERE chave IN ('dfe_manifesto_sync_ativo', 'dfe_manifesto_sync_intervalo')");
-    if (c.ativo) repo_->set("dfe_manifesto_sync_ativo", c.ativo);
-    if (c.intervalo) repo_->set("dfe_manifesto_sync_intervalo", c.intervalo);
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(
+          "DELETE FROM configuracoes WHERE chave IN ('dfe_manifesto_sync_ativo', 'dfe_manifesto_sync_intervalo')");
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      if (c.ativo) repo_->set("dfe_manifesto_sync_ativo", c.ativo);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      if (c.intervalo) repo_->set("dfe_manifesto_sync_intervalo", c.intervalo);
+    }
     delete tab_;
     abrir();
     EXPECT_EQ(chave()->value(), c.ligado) << c.ativo;
@@ -211,11 +224,23 @@ TEST_F(SincronizacaoConfiguracoesTabTest, ConsultarAgoraShowsTheServicesReasonOr
   EXPECT_FALSE(algumAvisoSinc());
 
   // switched on, no A1 certificate: the reason, still no toast
-  repo_->set("cnpj_cpf", "11222333000181");
-  repo_->set("razao_social", "Mercado Teste Ltda");
-  db_->execute("UPDATE empresa SET cnpj = '11222333000181'");
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->set("cnpj_cpf", "11222333000181");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    repo_->set("razao_social", "Mercado Teste Ltda");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE empresa SET cnpj = '11222333000181'");
+  }
   const QString empresaId = EmpresaRepository(db_).sincronizarDeConfiguracoes().id;
-  db_->execute("DELETE FROM empresa_certificado_digital");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM empresa_certificado_digital");
+  }
   config_->salvarConfiguracao("dfe_manifesto_sync_ativo", "true");
   QTest::qWait(AppButton::kGuardMs + 50);
   QTest::mouseClick(consultar, Qt::LeftButton);
@@ -228,7 +253,10 @@ TEST_F(SincronizacaoConfiguracoesTabTest, ConsultarAgoraShowsTheServicesReasonOr
   cert.empresaId = empresaId;
   cert.certificadoBlob = "bytes-do-pfx";
   cert.dataValidade = QDateTime::currentDateTime().addDays(90);
-  FiscalConfigService::instance().salvarCertificadoDigital(cert, db_.get());
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalConfigService::instance().salvarCertificadoDigital(cert, db_.get());
+  }
   QTest::qWait(AppButton::kGuardMs + 50);
   QTest::mouseClick(consultar, Qt::LeftButton);
   QTRY_VERIFY(haAvisoSinc(DfeManifestoBackgroundService::kIndisponivel));

@@ -41,6 +41,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -534,7 +535,10 @@ class SincronizacaoScreenTest : public ::testing::Test {
   void comServidor() {
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    }
     ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001",
                                          SyncService::formatarTenantId("12.345.678/0001-90"), "Loja Teste"));
   }
@@ -748,6 +752,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
 // tab with both settlements; its button opens the title's history, each settlement with its reversal
 TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsSettlementsOneClickFromTheirReversal) {
   SyncOutboxPort fila(*sync_);
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   LocalContaModel banco;
   banco.id = "banco-maior";
   banco.nome = "Banco";
@@ -779,6 +784,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsS
   financeiro.carregarTudo();
   financeiro_ = &financeiro;
 
+  preparo.reset();
   SincronizacaoScreen& t = abrir();
   QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
   t.selecionarAba(3);
@@ -923,7 +929,10 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
 }
 
 TEST_F(SincronizacaoScreenTest, DownloadEverythingAsksFirstAndOnlyThenResetsTheCursor) {
-  ConfiguracaoRepository(db_).set("last_server_cursor", "42");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set("last_server_cursor", "42");
+  }
   SincronizacaoScreen& t = abrir();
   QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
   auto dialogo = [] { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); };

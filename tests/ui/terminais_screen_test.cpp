@@ -3,6 +3,7 @@
 #include "screens/configuracoes/terminais/terminais_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/security/protecao_segredos.h"
@@ -57,6 +58,7 @@ class TerminaisTelaTest : public ::testing::Test {
     guarda_.armarAoAbrirJanela(DatabaseHelper::instance().database());
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     ComputadorLocal::definirNomeHostParaTestes(QStringLiteral("pdv-teste"));
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     db()->execute("DELETE FROM loja_computadores");
     // a real company: its CNPJ has digits
     db()->execute("UPDATE empresa SET cnpj = '11222333000181', razao_social = 'Mercado Real Ltda'");
@@ -67,6 +69,7 @@ class TerminaisTelaTest : public ::testing::Test {
                                {"criado_em", "2026-01-01T00:00:00"},
                                {"atualizado_em", "2026-01-01T00:00:00"}});
     }
+    preparo.reset();
     TerminalService::Dependencias d;
     d.database = [] { return DatabaseHelper::instance().database(); };
     d.terminaisRemotos = [] { return QList<QVariantMap>{}; };
@@ -83,7 +86,10 @@ class TerminaisTelaTest : public ::testing::Test {
     ComputadorModel c(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"), nome);
     c.serieNfce = serie;
     c.deviceId = QStringLiteral("outro-") + nome;
-    FilialRepository().adicionarComputador(c);
+    {
+      const auto preparo = preparoDoTeste();
+      FilialRepository().adicionarComputador(c);
+    }
     return c;
   }
   std::unique_ptr<TerminalFormScreen> form(
@@ -141,12 +147,18 @@ TEST_F(TerminaisTelaTest, TheListSaysWhichTerminalUsesWhichSeriesOnAnotherDataba
   for (const ComputadorModel& c : tela.terminais())
     if (terminalService_->isEsteComputador(c)) este = c.id;
   ASSERT_FALSE(este.isEmpty());
-  db()->execute("UPDATE loja_computadores SET serie_nfce = '1' WHERE id = ?", {este});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE loja_computadores SET serie_nfce = '1' WHERE id = ?", {este});
+  }
   const QString empresa = FilialRepository().listarAtivas().value(0).empresaId;
-  db()->execute(
-      "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
-      "ultimo_numero, atualizado_em) VALUES ('x1', ?, 'HOMOLOGACAO', '65', '1', ?, 5, '2026-01-01')",
-      {empresa, frente.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute(
+        "INSERT INTO fiscal_series_outros_terminais (id, empresa_id, ambiente, modelo, serie, terminal_id, "
+        "ultimo_numero, atualizado_em) VALUES ('x1', ?, 'HOMOLOGACAO', '65', '1', ?, 5, '2026-01-01')",
+        {empresa, frente.id});
+  }
   tela.carregarDados();
   tela.resize(1300, 900);
   tela.show();
@@ -216,14 +228,17 @@ TEST_F(TerminaisTelaTest, SeriesConflictAsksAndSavesWithoutTheSeries) {
 
 TEST_F(TerminaisTelaTest, SwitchingEmissionOffAsksBeforeDiscardingReservations) {
   const ComputadorModel meu = *terminalService_->computadorAtual();
-  db()->insert("fiscal_reserva_numero", {{"id", "r1"},
-                                         {"empresa_id", meu.empresaId},
-                                         {"terminal_id", meu.id},
-                                         {"ambiente", "HOMOLOGACAO"},
-                                         {"modelo", "65"},
-                                         {"serie", "1"},
-                                         {"numero", 5},
-                                         {"reservado_em", "2026-01-01T10:00:00"}});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("fiscal_reserva_numero", {{"id", "r1"},
+                                           {"empresa_id", meu.empresaId},
+                                           {"terminal_id", meu.id},
+                                           {"ambiente", "HOMOLOGACAO"},
+                                           {"modelo", "65"},
+                                           {"serie", "1"},
+                                           {"numero", 5},
+                                           {"reservado_em", "2026-01-01T10:00:00"}});
+  }
   bool resposta = false;
   int perguntas = 0;
   auto f = form(meu, [&](const TerminalFormScreen::Pergunta&, std::function<void(bool)> r) {
@@ -427,6 +442,7 @@ TEST_F(TerminaisTelaTest, TestPrintOnlyFromThisComputerAndBlankNameIsRefused) {
 
 TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMachines) {
   const auto integracao = [&](const char* id, const char* empresa, const char* provider, const char* ip) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_integrations", {{"id", id},
                                           {"empresa_id", empresa},
                                           {"provider", provider},
@@ -438,6 +454,7 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
   integracao("int-tef", "empresa-principal", "TEF", "10.0.0.5");
   integracao("int-alheia", "emp-outra", "MERCADO_PAGO", "127.0.0.1");
   const auto maquina = [&](const char* id, const char* empresa, const char* provider, const char* externo) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_terminals", {{"id", id},
                                        {"empresa_id", empresa},
                                        {"provider", provider},
@@ -473,6 +490,7 @@ TEST_F(TerminaisTelaTest, PaymentDropDownsListOnlyTheCompanysIntegrationsAndMach
 // the stand-in library); any other solution only looks at the local folders.
 TEST_F(TerminaisTelaTest, TefTestDiagnosesTheSitefConnectionOrChecksTheLocalFolders) {
   const auto integracao = [&](const char* id, const char* solucao) {
+    const auto preparo = preparoDoTeste();
     db()->insert("payment_integrations", {{"id", id},
                                           {"empresa_id", "empresa-principal"},
                                           {"provider", "TEF"},
@@ -571,8 +589,14 @@ TEST_F(TerminaisTelaTest, TheScaleSetUpScreenAndTheFormAgreeOnOneScale) {
   f->show();
   // what the user chose on the form before the set-up stays chosen after it, also where the
   // company does not emit yet and the stored row has no series
-  db()->execute("UPDATE empresa_fiscal_config SET emitir_nfce = 0");
-  db()->execute("UPDATE loja_computadores SET serie_nfce = NULL, emitir_nfce = 0 WHERE id = ?", {c.id});
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE empresa_fiscal_config SET emitir_nfce = 0");
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE loja_computadores SET serie_nfce = NULL, emitir_nfce = 0 WHERE id = ?", {c.id});
+  }
   f->estadoEditavel().emitirNfce = true;
   f->estadoEditavel().serieNfce = QStringLiteral("9");
   QTRY_VERIFY(f->findChild<AppButton*>(QStringLiteral("abrirAssistenteBalanca")));

@@ -33,6 +33,7 @@
 #include "services/financeiro/despesa_recorrente_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_text_field.h"
@@ -100,6 +101,7 @@ class TitulosFinanceiroTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     BancoModelo::usarCopia(dir_.filePath("titulos.db"));
+    std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     db()->insert("locais_conta", {{"id", "banco"},
                                   {"nome", "Banco do Bairro"},
                                   {"tipo", "CONTA_CORRENTE"},
@@ -109,6 +111,7 @@ class TitulosFinanceiroTest : public ::testing::Test {
                                   {"icone", "account_balance"},
                                   {"ativo", 1},
                                   {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    preparo.reset();
     // what the test does from here on reaches the other terminals
     guarda_.armar(db());
     financeiro_ = std::make_unique<FinanceiroProvider>(db(), outbox_);
@@ -145,8 +148,14 @@ class TitulosFinanceiroTest : public ::testing::Test {
     c.dataVencimento = diasDeHoje(dias);
     return c;
   }
-  void inserir(const ContaPagarModel& c) { ContaPagarRepository(db(), outbox_).insert(c); }
-  void inserir(const ContaReceberModel& c) { ContaReceberRepository(db(), outbox_).insert(c); }
+  void inserir(const ContaPagarModel& c) {
+    const auto preparo = preparoDoTeste();
+    ContaPagarRepository(db(), outbox_).insert(c);
+  }
+  void inserir(const ContaReceberModel& c) {
+    const auto preparo = preparoDoTeste();
+    ContaReceberRepository(db(), outbox_).insert(c);
+  }
   TitulosTelaDeps deps() {
     TitulosTelaDeps d;
     d.financeiro = financeiro_.get();
@@ -492,7 +501,10 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
   ClienteModel cli(QStringLiteral("Maria da Silva"));
   cli.id = QStringLiteral("cli-maria");
   cli.cpfCnpj = QStringLiteral("12345678909");
-  novoClienteRepository(db()).insert(cli);
+  {
+    const auto preparo = preparoDoTeste();
+    novoClienteRepository(db()).insert(cli);
+  }
   form->escolherCliente(cli);
   form->escolherForma(QStringLiteral("PIX"));
   form->setEmitirCobrancaOnline(true);

@@ -32,6 +32,7 @@
 #include "services/empresa/receita_ws_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 #include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_search_field.h"
@@ -537,6 +538,7 @@ bool limparVisivel(QWidget* tela) {
 
 TEST_F(TransporteScreensTest, LimparFiltrosVoltaAoFiltroDeCadaCadastro) {
   for (bool ativo : {true, false}) {
+    const auto preparo = preparoDoTeste();
     MotoristaModel m;
     m.nome = ativo ? QStringLiteral("ATIVO") : QStringLiteral("INATIVO");
     m.cpf = QStringLiteral("52998224725");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -399,16 +400,19 @@ TEST_F(UsuariosTelasTest, ProfileFormStoresTheSelectedCodesAndLimits) {
 // Profiles stored beyond the system's nine are listed and found, and every figure is the stored one.
 TEST_F(UsuariosTelasTest, StoredProfilesAreListedWithTheirStoredActionsAndUsers) {
   const AppliedTheme theme;
-  for (const auto& [id, nome] : {std::pair{"role-conf", "Conferência Noturna"}, std::pair{"role-rh", "RH Filial"}}) {
-    CargoModel c;
-    c.id = QString::fromLatin1(id);
-    c.nome = QString::fromUtf8(nome);
-    c.descricao = QStringLiteral("Perfil da loja");
-    c.ativo = c.id != "role-rh";
-    CargoRepository().save(c, QSet<QString>{QStringLiteral("PDV_VIEW"), QStringLiteral("STOCK_VIEW")});
+  {
+    const auto preparo = preparoDoTeste();
+    for (const auto& [id, nome] : {std::pair{"role-conf", "Conferência Noturna"}, std::pair{"role-rh", "RH Filial"}}) {
+      CargoModel c;
+      c.id = QString::fromLatin1(id);
+      c.nome = QString::fromUtf8(nome);
+      c.descricao = QStringLiteral("Perfil da loja");
+      c.ativo = c.id != "role-rh";
+      CargoRepository().save(c, QSet<QString>{QStringLiteral("PDV_VIEW"), QStringLiteral("STOCK_VIEW")});
+    }
+    const QString usuario = db()->rawQuery("SELECT id FROM usuarios LIMIT 1").first().value("id").toString();
+    db()->execute(QStringLiteral("INSERT INTO user_roles (user_id, role_id) VALUES ('%1', 'role-conf')").arg(usuario));
   }
-  const QString usuario = db()->rawQuery("SELECT id FROM usuarios LIMIT 1").first().value("id").toString();
-  db()->execute(QStringLiteral("INSERT INTO user_roles (user_id, role_id) VALUES ('%1', 'role-conf')").arg(usuario));
   const qint64 caixas =
       count("SELECT COUNT(*) FROM user_roles ur JOIN roles r ON r.id = ur.role_id WHERE r.nome = 'Operador de Caixa'");
 

@@ -22,6 +22,7 @@
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
@@ -66,6 +67,7 @@ class VendasHistoricoScreenTest : public ::testing::Test {
     QTRY_VERIFY(!vendas_->vendas().isEmpty());
   }
   void inserirVendas(int n) {
+    const auto preparo = preparoDoTeste();
     db()->insert(QStringLiteral("produtos"), {{"id", "p1"},
                                               {"codigo_interno", "789100"},
                                               {"descricao", "Café Torrado 500g"},
@@ -592,6 +594,7 @@ TEST_F(VendasHistoricoScreenTest, BackFromASalesDetailTheListReadsWhatTheDetailW
 TEST_F(VendasHistoricoScreenTest, TheDetailsOfASaleOpenOnlyForAUserWhoMaySeeThem) {
   // both users are stored before the sales: the screen's own writes are watched from there on
   const auto gravar = [this](const QString& login, const QStringList& codigos) {
+    const auto preparo = preparoDoTeste();
     const QString roleId = QStringLiteral("r-") + login;
     db()->insert(
         "roles",

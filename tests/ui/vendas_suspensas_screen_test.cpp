@@ -24,6 +24,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/list/app_data_table.h"
 
 namespace {
@@ -62,7 +63,10 @@ class VendasSuspensasScreenTest : public ::testing::Test {
   ProdutoModel inserir(const char* interno, const char* descricao, qint64 preco) {
     ProdutoModel p(QString::fromLatin1(interno), QString::fromUtf8(descricao), preco / 2, preco);
     p.estoque = 50;
-    p.id = produtos_->insert(p);
+    {
+      const auto preparo = preparoDoTeste();
+      p.id = produtos_->insert(p);
+    }
     return *produtos_->getById(p.id);
   }
 

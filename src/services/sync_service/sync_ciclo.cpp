@@ -435,6 +435,8 @@ void SyncService::reprocessarTodasPendencias() {
 
 void SyncService::sincronizacaoCompletaDesdeZero() {
   try {
+    // the cursor is the synchronisation's own bookkeeping, as the pull that moves it
+    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização desde o início"));
     ConfiguracaoRepository(database()).set(QStringLiteral("last_server_cursor"), QStringLiteral("0"));
     {
       std::lock_guard lock(mutex_);

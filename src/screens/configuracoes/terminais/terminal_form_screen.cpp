@@ -1405,6 +1405,8 @@ void TerminalFormScreen::testarBalanca() {
                     QStringLiteral(": ") + fim.mensagemFalhaDescricao.value_or(QStringLiteral("Erro"));
           }
           try {
+            // the result is kept on the terminal's scale set-up: written as its form's other saves are
+            const auto ato = GuardaDeAcesso::exigirGestaoDaEmpresa(QStringLiteral("registrar o teste da balança"));
             BalancaCatalogoRepository().registrarResultadoTesteTerminal(texto, terminalId);
           } catch (const std::exception& ex) {
             Log::warn(QStringLiteral("[TerminalFormScreen] Resultado do teste da balança não gravado: ") +
