@@ -1,8 +1,6 @@
 // Terminal registration, pairing, the terminal list and the health check of SyncService.
 #include "services/sync_service/sync_service.h"
 
-#include "core/database/escopo_de_operacao.h"
-
 #include <nlohmann/json.hpp>
 
 #include <QElapsedTimer>
