@@ -25,6 +25,7 @@
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/sefaz_endpoint_resolver.h"
 #include "support/direitos_do_teste.h"
+#include "support/preparo_do_teste.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ class DireitosDasEntradasTest : public VendaFixture {
     AutorizacaoService::instance().setDatabase(nullptr);
     foraDeAtoDasEntradas.clear();
     anterior_ = GuardaDeEscrita::aoEscreverForaDeAto(&anotarDasEntradas);
+    const auto preparo = preparoDoTeste();
     if (contar(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = 'empresa-principal'")) == 0)
       db()->insert("empresa", {{"id", "empresa-principal"},
                                {"cnpj", "98765432000198"},
@@ -65,6 +67,7 @@ class DireitosDasEntradasTest : public VendaFixture {
       i.codigo = QStringLiteral("COD-%1").arg(k);
       n.itens << i;
     }
+    const auto preparo = preparoDoTeste();
     return servico().importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt, std::nullopt,
                                        NfeEntradaXml::xml(n));
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audit_db_fixture.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "repositories/produto_repository.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -136,7 +137,11 @@ TEST_F(EtiquetaBalancaBancoTest, SettingsAreCachedUntilSavedThroughTheServiceAnd
 
   cfg.ativo = false;
   cfg.tamanhoCodigoProduto = 6;
-  service.salvarConfiguracao(cfg, QStringLiteral("u1"), std::nullopt);
+  {
+    // the company's save holds its manager's act around this one
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    service.salvarConfiguracao(cfg, QStringLiteral("u1"), std::nullopt);
+  }
   // the pair is unique: the other path's row was replaced
   const DbRows rows = db()->rawQuery(QStringLiteral("SELECT * FROM filial_etiqueta_balanca_config"));
   ASSERT_EQ(rows.size(), 1);

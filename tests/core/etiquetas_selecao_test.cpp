@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "models/etiqueta_selecao_produto_item.h"
@@ -119,10 +120,14 @@ TEST_F(EtiquetasTest, PriceChangeWritesHistoryAndPrintingMarksItSent) {
     const auto preparo = preparoDoTeste();
     db_->execute("UPDATE price_change_label_status SET batch_id = 'lote-antigo' WHERE product_id = 'b'");
   }
-  EXPECT_EQ(precos_->atenderPendenciasPorProdutos({}), 0);
-  EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"a"}, QString("lote-1"), QString("job-1")), 2);
-  EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"b"}), 1);
-  EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"a", "b"}), 0);  // nothing pending any more
+  {
+    // the print dispatch marks them inside its act of managing products
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
+    EXPECT_EQ(precos_->atenderPendenciasPorProdutos({}), 0);
+    EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"a"}, QString("lote-1"), QString("job-1")), 2);
+    EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"b"}), 1);
+    EXPECT_EQ(precos_->atenderPendenciasPorProdutos({"a", "b"}), 0);  // nothing pending any more
+  }
   const DbRows a = db_->rawQuery("SELECT * FROM price_change_label_status WHERE product_id = 'a'");
   for (const DbRow& r : a) {
     EXPECT_EQ(r.value("status"), "SENT");

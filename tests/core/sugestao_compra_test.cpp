@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "providers/sugestao_compra_provider.h"
 #include "repositories/compra_configuracao_repository.h"
@@ -381,7 +382,11 @@ TEST_F(SugestaoCompraTest, AStoredSuggestionReadsBackWithItsProductsAndLineChang
   fila.clear();
   c.atualizarQuantidadeAprovada(2.5);
   c.aprovadoParaPedido = false;
-  ASSERT_TRUE(sugestoes().atualizarItem(c));
+  {
+    // the holder writes a line inside the act of creating orders
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_ORDER_CREATE")});
+    ASSERT_TRUE(sugestoes().atualizarItem(c));
+  }
   EXPECT_DOUBLE_EQ(real("SELECT quantidade_aprovada FROM sugestao_compra_itens WHERE id = ?", {c.id}), 2.5);
   EXPECT_EQ(contar("SELECT aprovado_para_pedido FROM sugestao_compra_itens WHERE id = ?", {c.id}), 0);
   ASSERT_EQ(daTabela("sugestao_compra_itens").size(), 1);
@@ -430,6 +435,13 @@ class ConversaoTest : public SugestaoCompraTest {
     }
     return s;
   }
+  // as the holder converts: inside the act of creating orders
+  QList<PedidoCompraModel> converter(const SugestaoCompraModel& s, std::optional<QString> id,
+                                     std::optional<QString> nome, bool confirmar = false) {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_ORDER_CREATE")},
+                                                 QStringLiteral("criar pedidos de compra"));
+    return servico().converterSugestaoEmPedidos(s, std::move(id), std::move(nome), confirmar);
+  }
   qint64 pedidosDa(const QString& sugestaoId) {
     return contar("SELECT COUNT(*) FROM pedidos_compra WHERE sugestao_origem_id = ?", {sugestaoId});
   }
@@ -443,8 +455,7 @@ TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWit
                                   .toString();
   fila.clear();
   relogio.set(kAgoraSugestao.addSecs(3600));
-  const QList<PedidoCompraModel> p =
-      servico().converterSugestaoEmPedidos(s, QString("u-7"), QString("Compradora Cida"));
+  const QList<PedidoCompraModel> p = converter(s, QString("u-7"), QString("Compradora Cida"));
   ASSERT_EQ(p.size(), 3);
   EXPECT_EQ(p[0].fornecedorId, QStringLiteral("f-b"));
   EXPECT_EQ(p[0].fornecedorNome, QStringLiteral("Fornecedor Principal"));
@@ -497,13 +508,13 @@ TEST_F(ConversaoTest, ApprovedLinesBecomeOneDraftPerSupplierAndTheMarkCommitsWit
 
   // converting a processed suggestion again needs a confirmation, then makes a new set
   try {
-    servico().converterSugestaoEmPedidos(s, std::nullopt, std::nullopt);
+    converter(s, std::nullopt, std::nullopt);
     ADD_FAILURE() << "converteu de novo sem confirmação";
   } catch (const AppException& e) {
     EXPECT_EQ(e.codigo(), SugestaoCompraService::kCodigoJaProcessada);
   }
   EXPECT_EQ(pedidosDa(s.id), 3);
-  EXPECT_EQ(servico().converterSugestaoEmPedidos(s, std::nullopt, std::nullopt, true).size(), 3);
+  EXPECT_EQ(converter(s, std::nullopt, std::nullopt, true).size(), 3);
   EXPECT_EQ(pedidosDa(s.id), 6);
 }
 
@@ -515,7 +526,7 @@ TEST_F(ConversaoTest, AFailureOnTheLastOrderLeavesNoOrderAndTheSuggestionOpen) {
         "CREATE TRIGGER recusa_terceiro BEFORE INSERT ON pedidos_compra WHEN NEW.fornecedor_id = 'SEM_FORNECEDOR' "
         "BEGIN SELECT RAISE(ABORT, 'pedido recusado pelo teste'); END");
   }
-  EXPECT_THROW(servico().converterSugestaoEmPedidos(s, std::nullopt, std::nullopt), std::exception);
+  EXPECT_THROW(converter(s, std::nullopt, std::nullopt), std::exception);
   EXPECT_EQ(pedidosDa(s.id), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM pedido_compra_itens"), 0);
   EXPECT_EQ(status(s.id), StatusSugestaoCompra::kGerada);
@@ -532,7 +543,7 @@ TEST_F(ConversaoTest, AFailureOnTheLastOrderLeavesNoOrderAndTheSuggestionOpen) {
   SugestaoCompraModel nada = s;
   for (auto& l : nada.itens) l.aprovadoParaPedido = false;
   try {
-    servico().converterSugestaoEmPedidos(nada, std::nullopt, std::nullopt);
+    converter(nada, std::nullopt, std::nullopt);
     ADD_FAILURE() << "converteu sem itens";
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), QStringLiteral("Nenhum item com quantidade aprovada para gerar pedidos de compra."));
@@ -540,7 +551,7 @@ TEST_F(ConversaoTest, AFailureOnTheLastOrderLeavesNoOrderAndTheSuggestionOpen) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fornecedores WHERE id = 'SEM_FORNECEDOR'"), 0);
   // a missing placeholder is written back, with its row queued
   fila.clear();
-  ASSERT_EQ(servico().converterSugestaoEmPedidos(s, std::nullopt, std::nullopt).size(), 3);
+  ASSERT_EQ(converter(s, std::nullopt, std::nullopt).size(), 3);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM fornecedores WHERE id = 'SEM_FORNECEDOR' AND ativo = 1"), 1);
   EXPECT_EQ(daTabela("fornecedores").size(), 1);
 }

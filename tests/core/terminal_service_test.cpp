@@ -91,7 +91,10 @@ TEST_F(TerminalTest, WhichRowIsClaimed) {
          f.empresaId = QStringLiteral("empresa-principal");
          f.nome = QStringLiteral("Loja 2");
          f.criadoEm = QDateTime::currentDateTime();
-         t.repo().insert(f);
+         {
+           const auto preparo = preparoDoTeste();
+           t.repo().insert(f);
+         }
          auto c = t.computador(QStringLiteral("Balcão da Loja 2"), QStringLiteral("filial-2"));
          c.hostname = QStringLiteral("  PDV LOJA#1 ");
          {

@@ -10,6 +10,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/local_database_check.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -99,6 +100,9 @@ TEST(VendaConcorrenteFilho, VendeDoProprioRascunho) {
         repo.salvarRascunhoVenda(v, false);
       }
       v.pagamentos = {din};
+      // the counter's worker writes the sale inside the act granted on the screen
+      const EscopoDeOperacao ato =
+          EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
       const VendaModel feita = repo.finalizarVenda(v, true);
       std::printf("VENDIDA %s %s\n", qPrintable(feita.id), qPrintable(feita.numeroVenda));
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/clock.h"
@@ -70,7 +71,12 @@ TEST(VendaCrashChild, SellsUntilKilled) {
     cartao.valorCentavos = cartao.valorRecebidoCentavos = 500;
     cartao.taxaOperadoraCentavos = 20;
     v.pagamentos = {din, cartao};
-    repo.finalizarVenda(v, true);
+    {
+      // the counter's worker writes the sale inside the act granted on the screen
+      const EscopoDeOperacao ato =
+          EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
+      repo.finalizarVenda(v, true);
+    }
     std::puts("VENDIDA");
     std::fflush(stdout);
   }

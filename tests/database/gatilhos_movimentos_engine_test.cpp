@@ -145,6 +145,15 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
     const QString recusado = destinoRecusado(c, legal.de);
     QString id;
     ASSERT_NO_THROW(id = linhaCom(c, legal.de));
+    const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
+    ASSERT_TRUE(regra);
+    // a table only the program writes has no user's act, and the program's operations pass the engine's
+    // check too: the guard's allowance for nobody logged in lets the statement reach the engine
+    struct SoDoSistema {
+      bool anterior;
+      explicit SoDoSistema(bool ligar) : anterior(GuardaDeEscrita::deixarPassarSemUsuario(ligar)) {}
+      ~SoDoSistema() { GuardaDeEscrita::deixarPassarSemUsuario(anterior); }
+    } soDoSistema(regra->tipo == GuardaDeEscrita::Tipo::Sistema);
 
     struct Grafia {
       const char* nome;
@@ -166,8 +175,6 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
       SCOPED_TRACE(g.nome);
       const QString sql = g.sql.arg(c.tabela, c.coluna);
       // a user's act that holds the table's right: only the move itself is left to refuse
-      const GuardaDeEscrita::Regra* regra = GuardaDeEscrita::regraDe(c.tabela);
-      ASSERT_TRUE(regra);
       const EscopoDeOperacao ato = EscopoDeOperacao::concedido(regra->direitos, QStringLiteral("mudar a situação"));
       try {
         db_->rawUpdate(sql, g.args);
@@ -184,9 +191,13 @@ TEST_P(GatilhosMovimentosTest, EveryStatusColumnRefusesAMoveTheTableLacksInAnySp
       EXPECT_EQ(estado(c, id), legal.de);
     }
 
-    EXPECT_EQ(db_->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
-                             {legal.para, id, legal.de}),
-              1);
+    {
+      // the move the table allows, in the same user's act
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido(regra->direitos, QStringLiteral("mudar a situação"));
+      EXPECT_EQ(db_->rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND %2 = ?").arg(c.tabela, c.coluna),
+                               {legal.para, id, legal.de}),
+                1);
+    }
     EXPECT_EQ(estado(c, id), legal.para);
 
     {

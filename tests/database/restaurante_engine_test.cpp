@@ -44,6 +44,19 @@ void PrintTo(const MotorRestaurante& m, std::ostream* os) { *os << m.nome; }
 
 constexpr double kEstoque = 50;
 
+// a sent dish taken off the account, and the table or comanda freed after it, inside the act the
+// production service opens around the repository
+template <class F>
+auto retirando(F&& escrita) {
+  const EscopoDeOperacao ato =
+      EscopoDeOperacao::concedido({QStringLiteral("PDV_REMOVE_ITEM")}, QStringLiteral("cancelar itens já enviados"));
+  return escrita();
+}
+bool cancelarNoAto(const RestauranteRepository& r, const QString& itemId, double quantidade, const QString& motivo,
+                   double mostrada) {
+  return retirando([&] { return r.cancelarQuantidadeItem(itemId, quantidade, motivo, mostrada); });
+}
+
 class RestauranteEngineTest : public ::testing::TestWithParam<MotorRestaurante> {
  protected:
   void SetUp() override {
@@ -446,7 +459,7 @@ TEST_P(RestauranteEngineTest, AStepMovesOnlyFromTheStatusShownAndTheLastCancelFr
   EXPECT_EQ(resumo.subtotalCentavos, 1500);
 
   // the last dish cancelled: its order closes as cancelled and the table is free
-  ASSERT_TRUE(repo.cancelarQuantidadeItem(picanha, 1, QStringLiteral("Desistiu"), 1));
+  ASSERT_TRUE(cancelarNoAto(repo, picanha, 1, QStringLiteral("Desistiu"), 1));
   EXPECT_EQ(status(picanha), QStringLiteral("CANCELADO"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM restaurante_pedidos WHERE mesa_id = ? AND status NOT IN ('ENTREGUE', "
                    "'CANCELADO')",
@@ -1375,9 +1388,10 @@ TEST_P(ContaComAprovacao, AKeptApprovalOutlivesTheCancelledOrdersAndTheNextClosi
     const PagamentoTransacaoRepository pagamentosRepo(db_);
 
     if (como == Cancela::DaConta)
-      ASSERT_TRUE(restaurante().cancelarQuantidadeItem(picanha.id, 2, QStringLiteral("Desistiu"), 2));
+      ASSERT_TRUE(cancelarNoAto(restaurante(), picanha.id, 2, QStringLiteral("Desistiu"), 2));
     else
-      ASSERT_TRUE(restaurante().atualizarStatusItemProducao(picanha.id, StatusProducaoItem::CANCELADO));
+      ASSERT_TRUE(retirando(
+          [&] { return restaurante().atualizarStatusItemProducao(picanha.id, StatusProducaoItem::CANCELADO); }));
     // the money stands on the account: the order it was charged on stays open, the table taken
     EXPECT_NE(statusPedido(p1.id), QStringLiteral("CANCELADO"));
     EXPECT_EQ(statusDaMesa(m), QStringLiteral("OCUPADA"));
@@ -1385,7 +1399,7 @@ TEST_P(ContaComAprovacao, AKeptApprovalOutlivesTheCancelledOrdersAndTheNextClosi
     EXPECT_FALSE(ids(pagamentosRepo.getAprovadasSemVenda(QDateTime::currentDateTimeUtc().addDays(1))).contains(t.id));
     // freeing the table with nothing to charge would leave the approval behind: refused, nothing written
     try {
-      restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu"));
+      retirando([&] { return restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")); });
       ADD_FAILURE() << "the table was freed under a standing approval";
     } catch (const AppException& e) {
       EXPECT_TRUE(e.mensagem().contains(QStringLiteral("R$ 10,00 aprovado"))) << e.mensagem().toStdString();
@@ -1424,12 +1438,13 @@ TEST_P(ContaComAprovacao, AKeptApprovalOutlivesTheCancelledOrdersAndTheNextClosi
   const RestaurantePedidoItemModel prato = item(p.id, "frango", 1, 800);
   lancar(p, {prato});
   const PagamentoTransacaoModel t = aprovar(m + "-tx", m, {p.id}, 800);
-  ASSERT_TRUE(restaurante().cancelarQuantidadeItem(prato.id, 1, QStringLiteral("Desistiu"), 1));
-  EXPECT_THROW(restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")), AppException);
+  ASSERT_TRUE(cancelarNoAto(restaurante(), prato.id, 1, QStringLiteral("Desistiu"), 1));
+  EXPECT_THROW(retirando([&] { return restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")); }),
+               AppException);
   guarda_.semVigiar([&] {  // as the hub records the refund it was answered
     db_->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?", {t.id});
   });
-  EXPECT_TRUE(restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")));
+  EXPECT_TRUE(retirando([&] { return restaurante().encerrarMesaSemItens(m, QStringLiteral("Desistiu")); }));
   EXPECT_EQ(statusPedido(p.id), QStringLiteral("CANCELADO"));
   EXPECT_EQ(statusDaMesa(m), QStringLiteral("LIVRE"));
 }
@@ -1449,7 +1464,7 @@ TEST_P(ContaComAprovacao, AComandaWithAKeptApprovalStaysItsTillsAccountThroughIt
   PagamentoTransacaoModel t = aprovar(comanda + "-tx", comanda, {p.id}, 1200);
   guarda_.semVigiar(
       [&] { db_->execute("UPDATE payment_transactions SET conta_tipo = 'COMANDA' WHERE id = ?", {t.id}); });
-  ASSERT_TRUE(restaurante().cancelarQuantidadeItem(prato.id, 1, QStringLiteral("Desistiu"), 1));
+  ASSERT_TRUE(cancelarNoAto(restaurante(), prato.id, 1, QStringLiteral("Desistiu"), 1));
   const auto statusComanda = [&] {
     return db_->rawQuery("SELECT status FROM restaurante_comandas WHERE id = ?", {comanda})
         .value(0)
@@ -1464,13 +1479,14 @@ TEST_P(ContaComAprovacao, AComandaWithAKeptApprovalStaysItsTillsAccountThroughIt
   const auto achada = restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda});
   ASSERT_TRUE(achada) << "the till lost its own account with the approval on it";
   EXPECT_EQ(achada->comanda.id, comanda);
-  EXPECT_THROW(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")), AppException);
+  EXPECT_THROW(retirando([&] { return restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")); }),
+               AppException);
   EXPECT_EQ(statusComanda(), QStringLiteral("ABERTA"));
   guarda_.semVigiar([&] {  // as the hub records the refund it was answered
     db_->execute("UPDATE payment_transactions SET status = 'REFUNDED' WHERE id = ?", {t.id});
   });
   EXPECT_FALSE(restaurante().contaAvulsaAberta(QStringLiteral("BALCAO-"), {comanda}));
-  EXPECT_TRUE(restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")));
+  EXPECT_TRUE(retirando([&] { return restaurante().encerrarComandaSemItens(comanda, QStringLiteral("Desistiu")); }));
   EXPECT_EQ(statusComanda(), QStringLiteral("CANCELADA"));
   EXPECT_EQ(statusPedido(p.id), QStringLiteral("CANCELADO"));
 }
@@ -1505,7 +1521,7 @@ TEST_P(ContaComAprovacao, CancellingTheLastDishWhileAnotherTerminalClosesLosesNo
                         .id;
         } else {
           OutboxDeTeste o;
-          cancelou = RestauranteRepository(d, o, empresa_).cancelarQuantidadeItem(prato.id, 1, "Desistiu", 1);
+          cancelou = cancelarNoAto(RestauranteRepository(d, o, empresa_), prato.id, 1, "Desistiu", 1);
         }
       } catch (const std::exception&) {
       }
