@@ -132,8 +132,11 @@ TEST_F(FiscalConfiguracaoTest, TerminalReadinessListsItsReasonsInOrder) {
   EXPECT_EQ(p.statusDescricao(), "Pendências fiscais");
   EXPECT_TRUE(p.impedeEmissao());
   // their documents reached their outcome: ready
-  series.marcarReservaUtilizada({"emp", "HOMOLOGACAO", "65", "1", a}, {});
-  series.marcarReservaUtilizada({"emp", "HOMOLOGACAO", "65", "1", a + 1}, {});
+  {
+    const auto preparo = preparoDoTeste();
+    series.marcarReservaUtilizada({"emp", "HOMOLOGACAO", "65", "1", a}, {});
+    series.marcarReservaUtilizada({"emp", "HOMOLOGACAO", "65", "1", a + 1}, {});
+  }
   p = servico.avaliarProntidaoFiscalTerminal(terminal());
   EXPECT_TRUE(p.ajustes.isEmpty());
   EXPECT_EQ(p.statusDescricao(), "Pronto para emitir");
@@ -147,7 +150,10 @@ TEST_F(FiscalConfiguracaoTest, TerminalReadinessListsItsReasonsInOrder) {
   EXPECT_EQ(p.ajustes,
             QStringList({"Defina a série NFC-e deste terminal: a empresa tem outros terminais (Caixa da frente)"}));
   EXPECT_TRUE(p.impedeEmissao());
-  FiscalSequenciaRepository::serieNfceDefinida(*db);
+  {
+    const auto preparo = preparoDoTeste();
+    FiscalSequenciaRepository::serieNfceDefinida(*db);
+  }
   EXPECT_EQ(servico.avaliarProntidaoFiscalTerminal(terminal()).statusDescricao(), "Pronto para emitir");
 
   // NF-e only: no series or CSC needed; a missing printer is listed and changes nothing

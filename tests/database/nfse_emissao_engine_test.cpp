@@ -245,6 +245,7 @@ TEST_P(NfseEmissaoEngineTest, CancellingKeepsWhatWasAlreadyReceived) {
       b.formaPagamentoNome = QStringLiteral("PIX");
       b.localContaId = conta.id;
       b.dataBaixa = QDateTime::currentDateTime();
+      const auto preparo = preparoDoTeste();  // what the title had received before the cancellation
       ContaReceberRepository(db_, fila_).baixarRecebimento(b);
     }
     const NFSeEventoResultadoGeral cancelada =

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/nfe_entrada_xml.h"
@@ -264,6 +265,7 @@ TEST_F(EmissaoSefazPrazoTest, OBalcaoEAFilaDeOutroTerminalNaoEnviamODocumentoAoM
 
   // the other till's queue holds it: the counter sends nothing and says so
   {
+    const EscopoDeOperacao filaDoOutro = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal"));
     const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila,
                                       QDateTime::currentDateTimeUtc(), outroCaixa);
     ASSERT_TRUE(fila.obtida());
@@ -277,6 +279,7 @@ TEST_F(EmissaoSefazPrazoTest, OBalcaoEAFilaDeOutroTerminalNaoEnviamODocumentoAoM
   // the counter sends: in each of its exchanges the other till's queue finds the document held
   QList<bool> filaObteve;
   const auto filaTenta = [&] {
+    const EscopoDeOperacao filaDoOutro = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal"));
     const ReservaDocumentoFiscal fila(daOutra, id, ReservaDocumentoFiscal::Acao::envioDaFila,
                                       QDateTime::currentDateTimeUtc(), outroCaixa);
     std::lock_guard lock(mutex_);

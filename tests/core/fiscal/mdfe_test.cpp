@@ -127,6 +127,18 @@ class MdfeTest : public ::testing::Test {
     d.timeoutSegundos = 5;
     return MdfeTransmissionService(d);
   }
+  // The closing and the cancellation as the manifests' service calls them: inside the act it asks.
+  MdfeResultadoTransmissao encerrar(const MdfeModel& m, const QString& municipio, const QString& uf,
+                                    OutboxPort* fila = nullptr) {
+    const auto ato =
+        EscopoDeOperacao::concedido({QStringLiteral("FISCAL_MDFE_EMIT")}, QStringLiteral("encerrar MDF-e"));
+    return transmissao(fila).encerrarMdfe(certificado_, m, municipio, uf);
+  }
+  MdfeResultadoTransmissao cancelar(const MdfeModel& m) {
+    const auto ato =
+        EscopoDeOperacao::concedido({QStringLiteral("FISCAL_CANCEL")}, QStringLiteral("cancelar documentos fiscais"));
+    return transmissao().cancelarMdfe(certificado_, m);
+  }
   QString caminhoEvento() const {
     return QUrl(SefazEndpointResolver::resolver(true, 58, ServicoSefaz::recepcaoEvento, QStringLiteral("SP"), hosts_)
                     .url())
@@ -211,6 +223,9 @@ TEST_F(MdfeTest, SalvarSubstituiFilhosEExcluirMarcaCanceladoComAuditoria) {
   EXPECT_EQ(eventos.first().sequencia, 1);
 
   // a manifest the authority holds ends only by its event: its removal is refused, nothing changes
+  // the removal as the manifests' service makes it, inside the act it asks
+  const auto remocao =
+      EscopoDeOperacao::concedido({QStringLiteral("FISCAL_MDFE_EMIT")}, QStringLiteral("excluir MDF-e"));
   EXPECT_THROW(repo().excluir(m.chaveAcesso), AppException);
   EXPECT_EQ(repo().listar().first().status, QStringLiteral("AUTORIZADO"));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = 'mdfe.cancelado'")), 0);
@@ -384,8 +399,7 @@ TEST_F(MdfeTest, EncerramentoAceitoGuardaEventoValidoAssinadoComCabecalhoDoMdfe)
       const auto preparo = preparoDoTeste();
       return repo().salvar(autorizado(QString::fromLatin1(cnpj), ++numero));
     }();
-    const MdfeResultadoTransmissao r =
-        transmissao().encerrarMdfe(certificado_, m, QStringLiteral("rio de janeiro"), QStringLiteral("rj"));
+    const MdfeResultadoTransmissao r = encerrar(m, QStringLiteral("rio de janeiro"), QStringLiteral("rj"));
     ASSERT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString()));
     ASSERT_TRUE(r.mdfe.has_value());
     EXPECT_EQ(r.mdfe->status, QStringLiteral("ENCERRADO"));
@@ -439,8 +453,7 @@ TEST_F(MdfeTest, FalhaAoGravarDepoisDoAceiteGuardaARespostaEARepeticaoConcilia) 
     if (e.entity == QLatin1String("mdfe") && e.operation == QLatin1String("UPDATE"))
       throw std::runtime_error("disco cheio");
   });
-  const MdfeResultadoTransmissao falha =
-      transmissao(&quebrada).encerrarMdfe(certificado_, m, QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"));
+  const MdfeResultadoTransmissao falha = encerrar(m, QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"), &quebrada);
   EXPECT_FALSE(falha.sucesso);
   EXPECT_TRUE(falha.mensagem.value_or(QString()).startsWith(QStringLiteral("Falha ao encerrar MDF-e: ")));
   EXPECT_EQ(valor(QStringLiteral("SELECT status AS v FROM mdfe WHERE id = ?"), {m.id}), QStringLiteral("AUTORIZADO"));
@@ -450,8 +463,8 @@ TEST_F(MdfeTest, FalhaAoGravarDepoisDoAceiteGuardaARespostaEARepeticaoConcilia) 
             1);
   ASSERT_EQ(servidor_->pedidos().size(), 1);
 
-  const MdfeResultadoTransmissao r = transmissao().encerrarMdfe(certificado_, *repo().obterPorId(m.id),
-                                                                QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"));
+  const MdfeResultadoTransmissao r =
+      encerrar(*repo().obterPorId(m.id), QStringLiteral("Rio de Janeiro"), QStringLiteral("RJ"));
   EXPECT_TRUE(r.sucesso) << s(r.mensagem.value_or(QString()));
   EXPECT_EQ(servidor_->pedidos().size(), 1);  // nothing sent again
   EXPECT_EQ(valor(QStringLiteral("SELECT status || '|' || protocolo_encerramento AS v FROM mdfe WHERE id = ?"), {m.id}),
@@ -495,7 +508,7 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
     }
     const qint64 antes = servidor_->pedidos().size();
     if (c.resposta) servidor_->script(caminhoEvento(), *c.resposta);
-    const MdfeResultadoTransmissao r = transmissao().cancelarMdfe(certificado_, m);
+    const MdfeResultadoTransmissao r = cancelar(m);
     EXPECT_EQ(r.sucesso, c.aceito) << s(r.mensagem.value_or(QString()));
     if (c.aceito)
       EXPECT_FALSE(r.mensagem.has_value());
@@ -525,8 +538,7 @@ TEST_F(MdfeTest, CancelamentoRecusasERejeicoes) {
     return repo().salvar(autorizado(QStringLiteral("11222333000181"), 999));
   }();
   const qint64 antes = servidor_->pedidos().size();
-  const MdfeResultadoTransmissao r =
-      transmissao().encerrarMdfe(certificado_, m, QStringLiteral("Cidade Inexistente"), QStringLiteral("RJ"));
+  const MdfeResultadoTransmissao r = encerrar(m, QStringLiteral("Cidade Inexistente"), QStringLiteral("RJ"));
   EXPECT_FALSE(r.sucesso);
   EXPECT_TRUE(r.mensagem.value_or(QString()).startsWith(QStringLiteral("Município de encerramento não encontrado")));
   EXPECT_EQ(servidor_->pedidos().size(), antes);

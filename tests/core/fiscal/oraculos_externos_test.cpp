@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "doubles/sefaz_test_server_respostas.h"
@@ -284,8 +285,13 @@ TEST_P(OraculosExternos, EventoDeCancelamentoEInutilizacaoComOsSchemasDoPacote) 
   transmissao.cancelarDocumentoCompleto(*certificado, d.chaveAcesso, empresa, config,
                                         QStringLiteral("Cliente desistiu da compra no caixa"), 65,
                                         d.protocoloAutorizacao.value_or(QString()));
-  transmissao.inutilizarSequenciaCompleta(*certificado, empresa, config,
-                                          QStringLiteral("Numeracao pulada por falha do sistema"), 65, 90, 90, 1);
+  {
+    // as the fiscal desk voids a range: inside the act of the voiding right
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_INUTILIZE")},
+                                                 QStringLiteral("inutilizar numeração fiscal"));
+    transmissao.inutilizarSequenciaCompleta(*certificado, empresa, config,
+                                            QStringLiteral("Numeracao pulada por falha do sistema"), 65, 90, 90, 1);
+  }
   QString evento, inutilizacao;
   for (const auto& p : servidor_->pedidos()) {
     if (p.path == caminho(ServicoSefaz::recepcaoEvento))

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -18,6 +19,7 @@
 #include "doubles/test_certificates.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "services/fiscal/ato_fiscal.h"
 #include "services/fiscal/certificado_assinatura.h"
 #include "services/fiscal/criptografia_fiscal_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
@@ -147,7 +149,10 @@ class TransmissaoFiscalTest : public ::testing::Test {
     return documento_.id;
   }
 
+  // Sent as the emission and the fiscal desk send it: inside the act of the model's emission right.
   SefazTransmissaoResultado autorizar(const EmpresaModel& empresa) {
+    const auto ato = EscopoDeOperacao::concedido({AtoFiscal::direitoDeEmissao(documento_.modelo)},
+                                                 QStringLiteral("transmitir documentos fiscais"));
     return servico_->autorizarDocumentoFiscal(certificado_, documento_, empresa, configuracao(), assinado_);
   }
   SefazTransmissaoResultado autorizar() { return autorizar(empresa_); }
@@ -673,7 +678,10 @@ TEST_F(TransmissaoFiscalTest, AcceptedVoidingIsRecordedWithItsReservations) {
                  {QStringLiteral("r-%1").arg(n), alfa.id, n});
   }
   const QString caminhoInut = caminho(ServicoSefaz::inutilizacao);
+  // as the fiscal desk voids a range: inside the act of the voiding right
   auto inutilizar = [&] {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_INUTILIZE")},
+                                                 QStringLiteral("inutilizar numeração fiscal"));
     return servico_->inutilizarSequenciaCompleta(
         certificado_, alfa, configuracao(), QStringLiteral("Numeração pulada por falha do sistema"), 65, 12, 10, 1);
   };
