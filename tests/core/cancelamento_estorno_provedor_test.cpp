@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/provedor_pagamento_stand_in.h"
@@ -127,6 +128,8 @@ class CancelamentoPeloProvedorTest : public CancelamentoFixture {
         d.itens << l;
       }
     d.valorTotalCentavos = 500;
+    // in the act the return dialog asks
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")}, QStringLiteral("efetuar devoluções"));
     return ReversaoFinanceiraService(db(), &outbox).processarDevolucao(std::nullopt, std::nullopt, d, false).id;
   }
 
@@ -216,9 +219,13 @@ TEST_F(CancelamentoPeloProvedorTest, AnOwedRefundAndTheCardsRefundNeverBothPay) 
 TEST_F(CancelamentoPeloProvedorTest, AReturnPaidFromTheDrawerBlocksTheCardsWholeRefund) {
   const VendaModel v = venderNoCartao();
   const QString devolucao = devolverP2(v);
-  // the owed refund paid from the open drawer first
-  ReversaoFinanceiraService(db(), &outbox)
-      .executarReembolsoPendente(devolucao, caixa, 500, operador.id, operador.nome, std::nullopt);
+  {
+    // the owed refund paid from the open drawer first, in the act the refunds screen asks
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")},
+                                                 QStringLiteral("efetuar o reembolso da devolução"));
+    ReversaoFinanceiraService(db(), &outbox)
+        .executarReembolsoPendente(devolucao, caixa, 500, operador.id, operador.nome, std::nullopt);
+  }
   ASSERT_EQ(devolucoesCaixa(), 500);
   CancellationOrchestrator o(depsHub());
   const CancellationPlan plano = o.montarPlanoCancelamento(v.id);
@@ -299,7 +306,10 @@ TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
   t.saleId = v.id;
   t.providerOrderId = QStringLiteral("ord-1");
   t.providerTransactionId = QStringLiteral("stx-1");
-  hub->transacoes().save(t);
+  {
+    const auto preparo = preparoDoTeste();
+    hub->transacoes().save(t);
+  }
   stone.enfileirar("POST", "/v1/pos/orders/ord-1/cancel", json(409, R"({"error":"order already paid"})"));
   stone.enfileirar("GET", "/v1/pos/orders/ord-1",
                    json(200, R"({"id":"ord-1","status":"PAID","transaction_id":"stx-1"})"));
@@ -328,9 +338,9 @@ TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {
 // session is left as it was and the cancellation waits for a drawer.
 TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClosedSession) {
   const VendaModel v = vender({pagamento(QStringLiteral("Dinheiro"), 2500)});
-  CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
   {
     const auto preparo = preparoDoTeste();
+    CaixaRepository(db(), outbox).recalcularTotaisCaixa(caixa);
     db()->rawUpdate(
         "UPDATE caixas SET status = 'FECHADO', valor_fechamento_informado_centavos = valor_esperado_centavos, "
         "diferenca_centavos = 0 WHERE id = ? AND status = 'ABERTO'",

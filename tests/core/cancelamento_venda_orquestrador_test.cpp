@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/usuario_repository.h"
@@ -664,7 +665,12 @@ TEST_F(CancelamentoOrquestradorTest, TheCashBookGivesBackEverySaleAsItsMoneyGoes
     l.totalCentavos = 500;
     d.itens = {l};
     d.valorTotalCentavos = 500;
-    devolucoes.processarDevolucao(std::nullopt, caixa, d, true);
+    {
+      // in the act the return dialog asks
+      const auto ato =
+          EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")}, QStringLiteral("efetuar devoluções"));
+      devolucoes.processarDevolucao(std::nullopt, caixa, d, true);
+    }
     EXPECT_EQ(livroDaVenda(*db(), v.id), c.devolvido);
 
     const CancelamentoVendaModel r = executar(o, v.id);

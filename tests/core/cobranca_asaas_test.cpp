@@ -3,6 +3,7 @@
 #include "pagamentos_nuvem_fixture.h"
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
@@ -34,6 +35,16 @@ class CobrancaAsaasTest : public PagamentosNuvemFixture {
     conta.dataVencimento = QDateTime(QDate::currentDate().addDays(10), QTime(12, 0));
   }
   AsaasCobrancaService asaas() { return AsaasCobrancaService(ctx); }
+  // The adapter links the customer as the hub's act that calls it: a charge is emitted by
+  // whoever settles titles, a subscription created by whoever creates them.
+  static EscopoDeOperacao atoDaEmissao() {
+    return EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_SETTLEMENT")},
+                                       QStringLiteral("emitir cobranças online"));
+  }
+  static EscopoDeOperacao atoDaAssinatura() {
+    return EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_CREATE")},
+                                       QStringLiteral("criar cobranças recorrentes"));
+  }
   void clienteExistente() {
     provedor.enfileirar("GET", "/v3/customers?cpfCnpj=12ABC34501DE35", json(200, R"({"data":[{"id":"cus_9"}]})"));
   }
@@ -100,7 +111,10 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
     // a fresh company each time, so the customer is searched and created again
     config.empresaId = QStringLiteral("emp-") + QLatin1String(c.nome);
     AsaasCobrancaService a = asaas();
-    const CobrancaTransacaoModel t = c.chamar(a);
+    const CobrancaTransacaoModel t = [&] {
+      const auto ato = atoDaEmissao();
+      return c.chamar(a);
+    }();
     const auto pedidos = provedor.pedidos("POST", c.path);
     ASSERT_FALSE(pedidos.isEmpty());
     const auto& p = pedidos.last();
@@ -126,7 +140,10 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
     provedor.enfileirar("POST", c.path, json(200, c.resposta));
     config.empresaId = QStringLiteral("emp-1");
     AsaasCobrancaService a = asaas();
-    const CobrancaTransacaoModel t = c.chamar(a);
+    const CobrancaTransacaoModel t = [&] {
+      const auto ato = atoDaEmissao();
+      return c.chamar(a);
+    }();
     const QString corpo = QString::fromUtf8(provedor.pedidos("POST", c.path).last().body);
     EXPECT_TRUE(corpo.contains(QStringLiteral("\"value\":90.5,"))) << corpo.toStdString();
     EXPECT_FALSE(corpo.contains(QStringLiteral("150.5"))) << corpo.toStdString();
@@ -144,6 +161,7 @@ TEST_F(CobrancaAsaasTest, ACustomerIsRegisteredOncePerCompanyAndEnvironment) {
   clienteExistente();
   provedor.fixar("POST", "/v3/payments", json(200, R"({"id":"pay_1","identificationField":"1"})"));
   AsaasCobrancaService a = asaas();
+  const auto ato = atoDaEmissao();
   a.gerarBoleto(cliente, config, conta);
   a.gerarBoleto(cliente, config, conta);
   EXPECT_EQ(provedor.pedidos("GET", "/v3/customers?cpfCnpj=12ABC34501DE35").size(), 1);
@@ -164,6 +182,7 @@ TEST_F(CobrancaAsaasTest, RefusalsAndBadAnswersReachTheCallerWithTheirText) {
   provedor.enfileirar("POST", "/v3/payments",
                       json(400, R"({"errors":[{"code":"invalid_cpfCnpj","description":"CPF/CNPJ inválido"}]})"));
   AsaasCobrancaService a = asaas();
+  const auto ato = atoDaEmissao();
   try {
     a.gerarBoleto(cliente, config, conta);
     ADD_FAILURE() << "a refusal read as a charge";
@@ -272,7 +291,10 @@ TEST_F(CobrancaAsaasTest, SubscriptionsCarryTheirCycleAndTheConnectionTestIsLogg
   c.valorCentavos = 120000;
   c.proximoVencimento = QDateTime(QDate(2027, 1, 10), QTime(12, 0));
   AsaasCobrancaService a = asaas();
-  const auto criado = a.criarAssinaturaRecorrente(cliente, config, c);
+  const auto criado = [&] {
+    const auto ato = atoDaAssinatura();
+    return a.criarAssinaturaRecorrente(cliente, config, c);
+  }();
   EXPECT_EQ(
       QString::fromUtf8(provedor.pedidos("POST", "/v3/subscriptions").first().body),
       R"({"customer":"cus_9","billingType":"CREDIT_CARD","value":1200.0,"nextDueDate":"2027-01-10","cycle":"YEARLY","description":"Plano anual","externalReference":"ct-1"})");

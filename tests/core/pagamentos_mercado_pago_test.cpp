@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "pagamentos_nuvem_fixture.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
@@ -55,9 +56,15 @@ class MercadoPagoTest : public PagamentosNuvemFixture {
     }
     return t;
   }
+  // The act the hub's charge opens around the provider: whoever may charge through Mercado Pago.
+  static EscopoDeOperacao atoDaCobranca() {
+    return EscopoDeOperacao::concedido({QStringLiteral("PAYMENT_MERCADO_PAGO_USE")},
+                                       QStringLiteral("cobrar pelo Mercado Pago"));
+  }
   // Each charge under its own key ("idem-mp" first): the store keeps keys unique.
   PagamentoTransacaoModel cobrar(const QString& tipo = QStringLiteral("CREDITO")) {
     MercadoPagoPaymentService mp(ctx);
+    const auto ato = atoDaCobranca();
     const QString chave = cobrancas++ ? QStringLiteral("idem-mp-%1").arg(cobrancas) : QStringLiteral("idem-mp");
     return mp.enviarCobranca(
         {.amountCents = 1250, .idempotencyKey = chave, .paymentMethodTipo = tipo, .saleId = QStringLiteral("12/34 A")},

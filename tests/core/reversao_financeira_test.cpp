@@ -5,6 +5,7 @@
 #include <future>
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "support/preparo_do_teste.h"
@@ -13,7 +14,30 @@ namespace {
 
 class ReversaoTest : public VendaFixture {
  protected:
-  ReversaoFinanceiraService servico() { return ReversaoFinanceiraService(db(), &outbox); }
+  // The return and the later refund as their screens call them: inside the act of the right the
+  // return dialog and the refunds screen ask, on the thread that writes.
+  class NoAtoDaDevolucao {
+   public:
+    explicit NoAtoDaDevolucao(ReversaoFinanceiraService s) : s_(std::move(s)) {}
+    DevolucaoVendaModel processarDevolucao(const std::optional<QString>& autorizadorNome,
+                                           const std::optional<QString>& caixaId, const DevolucaoVendaModel& devolucao,
+                                           bool devolverAoCaixa) const {
+      const auto ato =
+          EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")}, QStringLiteral("efetuar devoluções"));
+      return s_.processarDevolucao(autorizadorNome, caixaId, devolucao, devolverAoCaixa);
+    }
+    void executarReembolsoPendente(const QString& devolucaoId, const QString& caixaId, qint64 valorCentavos,
+                                   const std::optional<QString>& usuarioId, const QString& usuarioNome,
+                                   const std::optional<QString>& autorizadorNome) const {
+      const auto ato = EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")},
+                                                   QStringLiteral("efetuar o reembolso da devolução"));
+      s_.executarReembolsoPendente(devolucaoId, caixaId, valorCentavos, usuarioId, usuarioNome, autorizadorNome);
+    }
+
+   private:
+    ReversaoFinanceiraService s_;
+  };
+  NoAtoDaDevolucao servico() { return NoAtoDaDevolucao(ReversaoFinanceiraService(db(), &outbox)); }
 
   // A finished sale of `linhas` (product, quantity, unit price, discount) in the default
   // warehouse, with `fiado` of it owed on one receivable per value.

@@ -17,6 +17,7 @@
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -290,6 +291,9 @@ TEST_P(EstornoUnicoTest, AKeptApprovalAnotherClosingsSaleReceivedIsNotRefunded) 
         return;
       }
       const QString venda = pre_ + QStringLiteral("venda-corrida-%1").arg(rodada);
+      // the other terminal's sale, written in the act its checkout opens
+      const EscopoDeOperacao ato =
+          EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
       db->transaction([&](DatabaseTransaction& tx) {
         if (tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET sale_id = ? WHERE id = ? AND status = "
                                         "'APPROVED' AND (sale_id IS NULL OR sale_id = '')"),
