@@ -20,6 +20,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -62,7 +63,10 @@ class SyncBootstrapLotesEngineTest : public ::testing::TestWithParam<MotorLotes>
   std::unique_ptr<SyncService> registrar(const std::shared_ptr<Database>& db, const QString& nome) {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs-" + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
-    ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db).set("saas_api_url", servidor_->baseUrl());
+    }
     auto s = std::make_unique<SyncService>(db);
     s->carregarContextoLocal();
     SyncService::TemposLimite tempos;
@@ -119,8 +123,11 @@ TEST_P(SyncBootstrapLotesEngineTest, ACompanyLoadsInPagesResumesAfterAFailedOneA
   // a terminal without any active user: the final check makes the administrator
   syncB_ = registrar(b_, "b");
   const QString tenant = syncB_->tenantId();
-  b_->execute("UPDATE usuarios SET ativo = 0");
-  b_->execute("UPDATE clientes SET is_padrao = 0");
+  {
+    const auto preparo = preparoDoTeste();
+    b_->execute("UPDATE usuarios SET ativo = 0");
+    b_->execute("UPDATE clientes SET is_padrao = 0");
+  }
 
   auto& boot = SyncBootstrapService::instance();
   bool falhou = false;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -90,17 +91,16 @@ TEST(SyncCicloEGravacoesTest, SavesOnTheWindowThreadNeverWaitForTheCycle) {
   ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a, "a", breaker));
 
   const QString clienteId = UuidUtil::v7();
+  const QString fornecedorId = UuidUtil::v7();
+  const QString contaId = UuidUtil::v7();
   {
+    const auto preparo = preparoDoTeste();
     ClienteModel c;
     c.definirIdentidade(clienteId, {});
     c.nome = QStringLiteral("Maria das Dores");
     c.telefone = QStringLiteral("1133334444");
     ClienteRepository(a.db, *a.fila).insert(c);
-  }
-  const QString fornecedorId = UuidUtil::v7();
-  FornecedorRepository(a.db, *a.fila).insert(FornecedorModel("Atacado Bom Preço Ltda", fornecedorId, fornecedorId));
-  const QString contaId = UuidUtil::v7();
-  {
+    FornecedorRepository(a.db, *a.fila).insert(FornecedorModel("Atacado Bom Preço Ltda", fornecedorId, fornecedorId));
     LocalContaModel m;
     m.id = contaId;
     m.nome = QStringLiteral("Banco da loja");
@@ -121,20 +121,27 @@ TEST(SyncCicloEGravacoesTest, SavesOnTheWindowThreadNeverWaitForTheCycle) {
       QElapsedTimer uma;
       vigia.comecou();
       uma.start();
+      // each save inside the act its register's screen opens
       switch (gravacoes % 3) {
         case 0: {
+          const auto ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")},
+                                                       QStringLiteral("cadastrar e alterar clientes"));
           ClienteModel c = *ClienteRepository(a.db, *a.fila).getClienteById(clienteId);
           c.telefone = QStringLiteral("11%1").arg(33330000 + gravacoes);
           ASSERT_EQ(ClienteRepository(a.db, *a.fila).update(c), 1);
           break;
         }
         case 1: {
+          const auto ato = EscopoDeOperacao::concedido({QStringLiteral("SUPPLIER_MANAGE")},
+                                                       QStringLiteral("cadastrar e alterar fornecedores"));
           FornecedorModel f = *FornecedorRepository(a.db, *a.fila).getFornecedorById(fornecedorId);
           f.nomeFantasia = QStringLiteral("Bom Preço ") + sufixo;
           ASSERT_EQ(FornecedorRepository(a.db, *a.fila).update(f), 1);
           break;
         }
         default: {
+          const auto ato = EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_EDIT_MANUAL")},
+                                                       QStringLiteral("alterar contas e bancos"));
           const DbRows r = a.db->rawQuery("SELECT * FROM locais_conta WHERE id = ?", {contaId});
           ASSERT_EQ(r.size(), 1);
           LocalContaModel m = LocalContaModel::fromMap(r.first());

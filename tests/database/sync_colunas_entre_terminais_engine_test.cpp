@@ -260,6 +260,7 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
   QString paiEmAmbos(const QString& tabela, int profundidade) {
     if (pais_.contains(tabela)) return pais_.value(tabela);
     const QVariantMap l = linhaCompleta(tabela, profundidade, "pai");
+    const auto preparo = preparoDoTeste();
     for (TerminalNaCentral* t : {&a_, &b_}) {
       try {
         // a's copy is queued too: a server database of the run is shared with later tests, whose
@@ -344,6 +345,7 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
       continue;
     }
     const QVariantMap l = linhaCompleta(tabela, 0, "rt");
+    const auto preparo = preparoDoTeste();
     try {
       a_.db->transaction([&](DatabaseTransaction& tx) {
         tx.insert(tabela, l);
@@ -425,7 +427,11 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, EveryColumnOfEveryTwoWayEntityArrive
 TEST_P(SyncColunasEntreTerminaisEngineTest, AClosedCashSessionReachesTheServerAndTheOtherTerminalClosed) {
   const QString loja = paiEmAmbos("filiais", 1);
   CaixaRepository caixas(a_.db, *a_.fila);
-  const CaixaModel c = caixas.abrirCaixa(10000, std::nullopt, loja, std::nullopt, std::nullopt);
+  // each step inside the act the cash screen opens for it
+  const CaixaModel c = [&] {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("CASH_OPEN")}, QStringLiteral("abrir o caixa"));
+    return caixas.abrirCaixa(10000, std::nullopt, loja, std::nullopt, std::nullopt);
+  }();
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxar(b_));
   MovimentacaoCaixaModel m;
@@ -435,13 +441,20 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, AClosedCashSessionReachesTheServerAn
   m.valorCentavos = 6000;
   m.descricao = "Troco";
   m.status = "ATIVA";
-  caixas.addMovimentacao(m);
+  {
+    const auto ato =
+        EscopoDeOperacao::concedido({QStringLiteral("CASH_SUPRIMENTO")}, QStringLiteral("suprimento de caixa"));
+    caixas.addMovimentacao(m);
+  }
   // both terminals run their cycles meanwhile, b holding a's session as received
   for (TerminalNaCentral* t : {&a_, &b_, &a_, &b_}) {
     ASSERT_NO_FATAL_FAILURE(empurrar(*t));
     ASSERT_NO_FATAL_FAILURE(puxar(*t));
   }
-  const FechamentoCaixaResultado f = caixas.fecharCaixa(c.id, 15000, QString("Faltou troco"));
+  const FechamentoCaixaResultado f = [&] {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("CASH_CLOSE")}, QStringLiteral("fechar o caixa"));
+    return caixas.fecharCaixa(c.id, 15000, QString("Faltou troco"));
+  }();
   ASSERT_EQ(f.esperadoCentavos, 16000);
   for (TerminalNaCentral* t : {&b_, &a_, &b_, &a_}) {
     ASSERT_NO_FATAL_FAILURE(empurrar(*t));
@@ -479,8 +492,11 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, SupplierNotesInARowKeepEachCostAndAn
   });
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxar(b_));
-  // the notes are addressed to this store
-  a_.db->execute("UPDATE filiais SET cnpj = '98765432000198' WHERE id = ?", {loja});
+  {
+    // the notes are addressed to this store
+    const auto preparo = preparoDoTeste();
+    a_.db->execute("UPDATE filiais SET cnpj = '98765432000198' WHERE id = ?", {loja});
+  }
   AuditContext::setUsuario(std::nullopt, loja, QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"));
   gravarUsuarioDoTeste(UsuarioModel(QStringLiteral("u-compras"), QStringLiteral("Comprador Caio"),
                                     pre_ + QStringLiteral("caio"), {}, QStringLiteral("Compras"), false),
@@ -570,11 +586,14 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, ATextCutAtThePushIsCutOnTheTerminalT
   const QString loja = pre_ + "-loja", armazem = pre_ + "-arm", produto = pre_ + "-prod";
   for (TerminalNaCentral* t : {&a_, &b_}) semearLojaArmazemProduto(*t->db, loja, armazem, produto, "Loja", "Produto");
   const QString inteiro = QString(60, 'L') + QString(40, 'M');
-  a_.db->transaction([&](DatabaseTransaction& tx) {
-    tx.rawUpdate("UPDATE produtos SET lote = ? WHERE id = ?", {inteiro, produto});
-    const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto}).first();
-    a_.fila->adicionarOutbox(tx, "produtos", produto, "INSERT", p, 1);
-  });
+  {
+    const auto preparo = preparoDoTeste();
+    a_.db->transaction([&](DatabaseTransaction& tx) {
+      tx.rawUpdate("UPDATE produtos SET lote = ? WHERE id = ?", {inteiro, produto});
+      const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto}).first();
+      a_.fila->adicionarOutbox(tx, "produtos", produto, "INSERT", p, 1);
+    });
+  }
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxar(b_));
   const QString curto = inteiro.left(64);
@@ -591,6 +610,9 @@ TEST_P(SyncColunasEntreTerminaisEngineTest, ATextCutAtThePushIsCutOnTheTerminalT
   ASSERT_TRUE(p);
   p->descricao = "Produto renomeado";
   try {
+    // inside the act the product screen opens for a save
+    const auto ato =
+        EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")}, QStringLiteral("cadastrar e alterar produtos"));
     EXPECT_EQ(produtos.update(*p), 1);
   } catch (const AppException& e) {
     ADD_FAILURE() << e.mensagem().toStdString();

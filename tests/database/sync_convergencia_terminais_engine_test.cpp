@@ -12,6 +12,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -100,8 +101,13 @@ class SyncConvergenciaTerminaisEngineTest : public ::testing::TestWithParam<Moto
 };
 
 TEST_P(SyncConvergenciaTerminaisEngineTest, TransferIntoAWarehouseOfTheSameCycleLandsThereOnEveryTerminal) {
-  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 10, "Compra", loja_));
+  // each step inside the act its screen opens for it
+  {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("STOCK_MANUAL_ADJUST")},
+                                                 QStringLiteral("lançar entradas e saídas manuais de estoque"));
+    ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                    .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 10, "Compra", loja_));
+  }
   ArmazemModel deposito;
   deposito.empresaId = "empresa-principal";
   deposito.filialId = loja_;
@@ -109,11 +115,19 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TransferIntoAWarehouseOfTheSameCycle
   deposito.nome = "Depósito";
   deposito.tipo = TipoArmazem::DEPOSITO;
   ArmazemRepository armazensA(a_.db, *a_.fila);
-  deposito = armazensA.criar(deposito);
+  {
+    const auto ato =
+        EscopoDeOperacao::concedido({QStringLiteral("WAREHOUSE_CREATE")}, QStringLiteral("cadastrar armazéns"));
+    deposito = armazensA.criar(deposito);
+  }
   TransferenciaArmazemItemModel item;
   item.produtoId = produto_;
   item.quantidade = 4;
-  armazensA.executarTransferencia(deposito.id, principal_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+  {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("STOCK_TRANSFER")},
+                                                 QStringLiteral("transferir estoque entre armazéns"));
+    armazensA.executarTransferencia(deposito.id, principal_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+  }
 
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
@@ -202,7 +216,12 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, VoidingReachesTheOtherTerminalWithIt
   inut.cstat = "102";
   inut.xmlProc = "<procInutNFe versao=\"4.00\"><inutNFe/><retInutNFe/></procInutNFe>";
   inut.filialId = loja_;
-  FiscalInutilizacaoRepository({a_.db, a_.fila.get(), nullptr}).registrar(inut);
+  {
+    // the act of the voiding the fiscal screen sends
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_INUTILIZE")},
+                                                 QStringLiteral("inutilizar faixa de numeração"));
+    FiscalInutilizacaoRepository({a_.db, a_.fila.get(), nullptr}).registrar(inut);
+  }
 
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
@@ -223,19 +242,31 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, VoidingReachesTheOtherTerminalWithIt
 }
 
 TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNeverTakeOneModelSeriesAndNumber) {
-  for (TerminalNaCentral* t : {&a_, &b_})
-    for (const char* c : {"a", "b"})
-      t->db->insert("loja_computadores", {{"id", QStringLiteral("term-") + c},
-                                          {"empresa_id", "empresa-principal"},
-                                          {"filial_id", loja_},
-                                          {"nome", QStringLiteral("Caixa ") + c},
-                                          {"ativo", 1},
-                                          {"criado_em", "2026-12-01T08:00:00.000Z"},
-                                          {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  {
+    const auto preparo = preparoDoTeste();
+    for (TerminalNaCentral* t : {&a_, &b_})
+      for (const char* c : {"a", "b"})
+        t->db->insert("loja_computadores", {{"id", QStringLiteral("term-") + c},
+                                            {"empresa_id", "empresa-principal"},
+                                            {"filial_id", loja_},
+                                            {"nome", QStringLiteral("Caixa ") + c},
+                                            {"ativo", 1},
+                                            {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                            {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+  }
   FiscalSequenciaRepository seqA(a_.db), seqB(b_.db);
+  // each number taken inside the act of the emission that takes it
+  const auto reservar = [&](FiscalSequenciaRepository& seq, const char* modelo, const char* serie,
+                            const char* terminal) {
+    const auto ato =
+        EscopoDeOperacao::concedido({QLatin1String(modelo) == QLatin1String("55") ? QStringLiteral("FISCAL_NFE_EMIT")
+                                                                                  : QStringLiteral("FISCAL_NFCE_EMIT")},
+                                    QStringLiteral("emitir documento fiscal"));
+    return seq.reservarProximoNumero(empresa_, "HOMOLOGACAO", modelo, serie, loja_, QString(terminal));
+  };
   // a emits NF-e series 1 and NFC-e series 1 first
-  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "55", "1", loja_, QString("term-a")), 1);
-  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "1", loja_, QString("term-a")), 1);
+  EXPECT_EQ(reservar(seqA, "55", "1", "term-a"), 1);
+  EXPECT_EQ(reservar(seqA, "65", "1", "term-a"), 1);
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
 
@@ -243,7 +274,7 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
   for (const char* modelo : {"55", "65"}) {
     SCOPED_TRACE(modelo);
     try {
-      seqB.reservarProximoNumero(empresa_, "HOMOLOGACAO", modelo, "1", loja_, QString("term-b"));
+      reservar(seqB, modelo, "1", "term-b");
       ADD_FAILURE() << "série de outro terminal aceita\n" << b_.sync->logs().join('\n').toStdString();
     } catch (const AppException& e) {
       EXPECT_TRUE(e.mensagem().contains("Caixa a")) << e.mensagem().toStdString();
@@ -253,11 +284,11 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
         b_.db->firstIntValue("SELECT COUNT(*) FROM fiscal_reserva_numero WHERE modelo = ?", {modelo}).value_or(-1), 0);
   }
   // with a series of its own b emits; a, having learnt it, stays off b's series
-  EXPECT_EQ(seqB.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "2", loja_, QString("term-b")), 1);
+  EXPECT_EQ(reservar(seqB, "65", "2", "term-b"), 1);
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
-  EXPECT_THROW(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "2", loja_, QString("term-a")), AppException);
-  EXPECT_EQ(seqA.reservarProximoNumero(empresa_, "HOMOLOGACAO", "65", "1", loja_, QString("term-a")), 2);
+  EXPECT_THROW(reservar(seqA, "65", "2", "term-a"), AppException);
+  EXPECT_EQ(reservar(seqA, "65", "1", "term-a"), 2);
 
   // every number handed out on either database is one (model, series, number)
   QSet<QString> numeros;
@@ -277,8 +308,14 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, TwoTerminalsOnTheirOwnDatabasesNever
 // own one as its drawer, never one received from another terminal, pulled or by a first load,
 // though it is the newest open session of the store.
 TEST_P(SyncConvergenciaTerminaisEngineTest, ASessionReceivedWithoutItsTerminalIsNeverThisTerminalsDrawer) {
-  CaixaRepository caixasA(a_.db, *a_.fila);
-  const QString propria = caixasA.abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-a", a_.sync->deviceId()).id;
+  // each drawer opened inside the act the cash screen opens
+  const auto abrir = [](TerminalNaCentral& t, const QString& loja, const char* usuario) {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("CASH_OPEN")}, QStringLiteral("abrir o caixa"));
+    return CaixaRepository(t.db, *t.fila)
+        .abrirCaixa(0, std::nullopt, loja, std::nullopt, QString::fromLatin1(usuario), t.sync->deviceId())
+        .id;
+  };
+  const QString propria = abrir(a_, loja_, "u-a");
   guardaA_.semVigiar([&] {
     a_.db->rawUpdate("UPDATE caixas SET terminal_id = NULL, data_abertura = '2026-12-01T08:00:00.000Z' WHERE id = ?",
                      {propria});
@@ -321,8 +358,7 @@ TEST_P(SyncConvergenciaTerminaisEngineTest, ASessionReceivedWithoutItsTerminalIs
                 .value_or(-1),
             1);
   EXPECT_EQ(aberta(c_).toStdString(), "nenhuma");
-  const QString deC =
-      CaixaRepository(c_.db, *c_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-c", c_.sync->deviceId()).id;
+  const QString deC = abrir(c_, loja_, "u-c");
   EXPECT_EQ(aberta(c_).toStdString(), deC.toStdString());
 }
 

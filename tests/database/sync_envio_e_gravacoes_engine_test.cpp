@@ -13,11 +13,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -176,6 +178,7 @@ class SyncEnvioEGravacoesEngineTest : public ::testing::TestWithParam<MotorEnvio
 
 TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheServerAndTheOtherTerminal) {
   const QString pre = UuidUtil::v4().left(8);
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   LocalContaModel banco;
   banco.id = pre + "-banco";
   banco.nome = "Banco " + pre;
@@ -201,6 +204,7 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
     u.empresaId = QStringLiteral("empresa-principal");
     UsuarioRepository(a_.db, a_.fila.get()).insert(u);
   }
+  preparo.reset();
   // the other terminal has them all before the day starts
   ASSERT_NO_FATAL_FAILURE(esvaziar(a_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(b_, *servidor_, relogio_));
@@ -218,6 +222,7 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
       if (!e.mensagem().contains(QStringLiteral("outro terminal"))) throw e;
       ++recusadas;
     };
+    // each save inside the act its screen opens for it
     switch (n % 3) {
       case 0: {
         PedidoBaixaTitulo p;
@@ -225,7 +230,11 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
         p.valorCentavos = 1000 + n;
         p.formaPagamentoNome = "PIX";
         p.localContaId = banco.id;
-        ContaReceberRepository(t.db, *t.fila).baixarRecebimento(p);
+        {
+          const auto ato =
+              EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_SETTLEMENT")}, QStringLiteral("baixar títulos"));
+          ContaReceberRepository(t.db, *t.fila).baixarRecebimento(p);
+        }
         const QString baixa = t.db->rawQuery(
                                       "SELECT id FROM titulo_baixas WHERE titulo_id = ? AND "
                                       "valor_pago_centavos = ?",
@@ -234,6 +243,8 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
                                   .value("id")
                                   .toString();
         ASSERT_FALSE(baixa.isEmpty());
+        const auto ato = EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_SETTLEMENT_REVERSE")},
+                                                     QStringLiteral("estornar baixas de títulos"));
         ASSERT_TRUE(ContaReceberRepository(t.db, *t.fila).estornarBaixa(titulo.id, baixa, "Engano", aqui));
         break;
       }
@@ -242,6 +253,8 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
             t.db->rawQuery("SELECT * FROM transportadoras WHERE id = ?", {transportadora.id}).value(0));
         c.telefone = QStringLiteral("11%1").arg(30000000 + n);
         try {
+          const auto ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")},
+                                                       QStringLiteral("alterar os cadastros de transporte"));
           TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(c);
         } catch (const AppException& e) {
           alteradaNoOutro(e);
@@ -252,6 +265,8 @@ TEST_P(SyncEnvioEGravacoesEngineTest, EverySaveMadeWhileTheCycleSendsReachesTheS
         UsuarioModel u = *UsuarioRepository(t.db, t.fila.get()).getById(usuarioId);
         u.nome = QStringLiteral("Olga Operadora %1").arg(n);
         try {
+          const auto ato =
+              EscopoDeOperacao::concedido({QStringLiteral("USER_EDIT")}, QStringLiteral("alterar usuários"));
           if (UsuarioRepository(t.db, t.fila.get()).update(u) != 1) ++recusadas;
         } catch (const AppException& e) {
           alteradaNoOutro(e);

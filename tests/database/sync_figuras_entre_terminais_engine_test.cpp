@@ -11,10 +11,12 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -44,6 +46,9 @@ struct MotorFiguras {
 };
 
 void PrintTo(const MotorFiguras& m, std::ostream* os) { *os << m.nome; }
+
+// The act a screen opens for a user's step, held around the step's writer.
+EscopoDeOperacao atoDe(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
 
 // What a stored movement does to its balance.
 double efeitoDoMovimento(const QVariantMap& m) {
@@ -163,15 +168,17 @@ class SyncFigurasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
 // a counts the product while b, not yet pulled, takes one out: the count travels as the
 // difference from the balance a found, so b's exit survives on both and on the server
 TEST_P(SyncFigurasEntreTerminaisEngineTest, ACountAndALaterExitOfAnotherTerminalAddUpTheSameEverywhere) {
-  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 20, "Compra", loja_));
+  // each movement inside the act the stock screen opens for it: a count edits the balance
+  const auto lancar = [&](TerminalNaCentral& t, TipoMovimentacaoEstoque tipo, double q, const QString& motivo) {
+    const auto ato = atoDe(tipo == TipoMovimentacaoEstoque::AJUSTE ? "STOCK_BALANCE_EDIT" : "STOCK_MANUAL_ADJUST");
+    return EstoqueRepository(t.db, *t.fila).registrarMovimentacaoManual(produto_, tipo, q, motivo, loja_);
+  };
+  ASSERT_TRUE(lancar(a_, TipoMovimentacaoEstoque::ENTRADA, 20, "Compra"));
   ASSERT_NO_FATAL_FAILURE(ciclos());
   confereEstoque(b_, "b antes da contagem", 20);
 
-  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::AJUSTE, 500, "Contagem", loja_));
-  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::SAIDA, 1, "Perda", loja_));
+  ASSERT_TRUE(lancar(a_, TipoMovimentacaoEstoque::AJUSTE, 500, "Contagem"));
+  ASSERT_TRUE(lancar(b_, TipoMovimentacaoEstoque::SAIDA, 1, "Perda"));
   // b's exit reaches the server before a's count, then the other way round on a
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_NO_FATAL_FAILURE(ciclos());
@@ -215,6 +222,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   plano.codigo = "1.9";
   plano.classificacao = "1.9";
   plano.criadoEm = QDateTime::currentDateTimeUtc();
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   PlanoContaRepository(a_.db, *a_.fila).insert(plano);
   LocalContaModel banco;
   banco.id = pre + "-banco";
@@ -230,6 +238,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   cofre.saldoInicialCentavos = cofre.saldoAtualCentavos = 0;
   LocalContaRepository(a_.db, *a_.fila).insert(banco);
   LocalContaRepository(a_.db, *a_.fila).insert(cofre);
+  preparo.reset();
   LivroCaixaModel entrada;
   entrada.dataMovimento = QDateTime::currentDateTime();
   entrada.tipo = "ENTRADA";
@@ -237,21 +246,28 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, CashBookEntriesCarryTheirAccountsAnd
   entrada.valorCentavos = 80000;
   entrada.localContaId = banco.id;
   entrada.planoContaId = plano.id;
-  LivroCaixaRepository(a_.db, *a_.fila).insert(entrada);
-  LivroCaixaRepository(a_.db, *a_.fila)
-      .realizarTransferencia({.dataMovimento = QDateTime::currentDateTime(),
-                              .descricao = "Para o cofre",
-                              .origemId = banco.id,
-                              .destinoId = cofre.id,
-                              .usuarioNome = "Ana",
-                              .valorCentavos = 30000});
+  {
+    // the cash book's entries and transfers, in the act its screen opens
+    const auto ato = atoDe("FINANCIAL_CREATE");
+    LivroCaixaRepository(a_.db, *a_.fila).insert(entrada);
+    LivroCaixaRepository(a_.db, *a_.fila)
+        .realizarTransferencia({.dataMovimento = QDateTime::currentDateTime(),
+                                .descricao = "Para o cofre",
+                                .origemId = banco.id,
+                                .destinoId = cofre.id,
+                                .usuarioNome = "Ana",
+                                .valorCentavos = 30000});
+  }
   ASSERT_NO_FATAL_FAILURE(ciclos());
   LivroCaixaModel saida = entrada;
   saida.id.reset();
   saida.tipo = "SAIDA";
   saida.descricao = "Frete";
   saida.valorCentavos = 5000;
-  LivroCaixaRepository(b_.db, *b_.fila).insert(saida);
+  {
+    const auto ato = atoDe("FINANCIAL_CREATE");
+    LivroCaixaRepository(b_.db, *b_.fila).insert(saida);
+  }
   ASSERT_NO_FATAL_FAILURE(ciclos());
 
   const QHash<QString, qint64> esperado{{banco.id, 10000 + 80000 - 30000 - 5000}, {cofre.id, 30000}};
@@ -310,13 +326,18 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
                            {"criado_em", "2026-12-01T08:00:00.000Z"}});
   };
   // the second warehouse exists everywhere under one id, as the store's rows do
-  a_.db->transaction([&](DatabaseTransaction& tx) {
-    criarDeposito(tx);
-    a_.fila->adicionarOutbox(tx, "armazens", deposito, "INSERT",
-                             tx.rawQuery("SELECT * FROM armazens WHERE id = ?", {deposito}).first(), 1);
-  });
+  {
+    const auto preparo = preparoDoTeste();
+    a_.db->transaction([&](DatabaseTransaction& tx) {
+      criarDeposito(tx);
+      a_.fila->adicionarOutbox(tx, "armazens", deposito, "INSERT",
+                               tx.rawQuery("SELECT * FROM armazens WHERE id = ?", {deposito}).first(), 1);
+    });
+  }
   guardaB_.semVigiar([&] { criarDeposito(*b_.db); });
+  // a sale's or a manual movement of the stock, in the act that moves it
   const auto mover = [&](TerminalNaCentral& t, TipoMovimentacaoEstoque tipo, double q, const QString& armazem) {
+    const auto ato = atoDe("STOCK_MANUAL_ADJUST");
     t.db->transaction([&](DatabaseTransaction& tx) {
       MovimentacaoEstoqueModel m;
       m.produtoId = produto_;
@@ -330,10 +351,13 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
   };
   // a writer of the product that queues its row with the stock this terminal holds now
   const auto enviarProduto = [&](TerminalNaCentral& t) {
-    t.db->transaction([&](DatabaseTransaction& tx) {
-      const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto_}).first();
-      t.fila->adicionarOutbox(tx, "produtos", produto_, "UPDATE", p, 1);
-    });
+    {
+      const auto ato = atoDe("PRODUCT_MANAGE");
+      t.db->transaction([&](DatabaseTransaction& tx) {
+        const QVariantMap p = tx.rawQuery("SELECT * FROM produtos WHERE id = ?", {produto_}).first();
+        t.fila->adicionarOutbox(tx, "produtos", produto_, "UPDATE", p, 1);
+      });
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(t));
   };
   mover(a_, TipoMovimentacaoEstoque::ENTRADA, 100, armazem_);
@@ -345,7 +369,10 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, AFirstLoadStoppedTwiceWhileOthersSel
   c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
   ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
   semearLojaArmazemProduto(*c_.db, loja_, armazem_, produto_, "Loja", "SC-COMUM");
-  criarDeposito(*c_.db);
+  {
+    const auto preparo = preparoDoTeste();
+    criarDeposito(*c_.db);
+  }
   auto& boot = SyncBootstrapService::instance();
   // each stop: when the load reaches `etapa`, the others sell and a sends the product it holds
   // (not yet holding b's sale), and the load's next page fails
@@ -397,6 +424,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, TwoPaymentsOnTwoTerminalsBeyondATitl
   banco.nome = "Banco " + pre;
   banco.tipo = "CONTA_CORRENTE";
   banco.criadoEm = QDateTime::currentDateTimeUtc();
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   LocalContaRepository(a_.db, *a_.fila).insert(banco);
   ContaPagarModel titulo;
   titulo.id = pre + "-pagar";
@@ -405,15 +433,19 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, TwoPaymentsOnTwoTerminalsBeyondATitl
   titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
   titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
   ContaPagarRepository(a_.db, *a_.fila).insert(titulo);
+  preparo.reset();
   ASSERT_NO_FATAL_FAILURE(ciclos());
-  for (TerminalNaCentral* t : {&a_, &b_}) {
+  // each payment inside the act the payables screen opens for it
+  const auto pagar = [&](TerminalNaCentral& t, const QString& tituloId, qint64 valor) {
     PedidoBaixaTitulo p;
-    p.tituloId = titulo.id;
-    p.valorCentavos = 7000;
+    p.tituloId = tituloId;
+    p.valorCentavos = valor;
     p.formaPagamentoNome = "PIX";
     p.localContaId = banco.id;
-    ContaPagarRepository(t->db, *t->fila).baixarPagamento(p);
-  }
+    const auto ato = atoDe("FINANCIAL_SETTLEMENT");
+    ContaPagarRepository(t.db, *t.fila).baixarPagamento(p);
+  };
+  for (TerminalNaCentral* t : {&a_, &b_}) pagar(*t, titulo.id, 7000);
   ASSERT_NO_FATAL_FAILURE(ciclos());
   for (TerminalNaCentral* t : {&a_, &b_}) {
     SCOPED_TRACE(t == &a_ ? "a" : "b");
@@ -441,13 +473,11 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, TwoPaymentsOnTwoTerminalsBeyondATitl
   // a title paid exactly is no problem
   ContaPagarModel exato = titulo;
   exato.id = pre + "-exato";
-  ContaPagarRepository(a_.db, *a_.fila).insert(exato);
-  PedidoBaixaTitulo p;
-  p.tituloId = exato.id;
-  p.valorCentavos = 10000;
-  p.formaPagamentoNome = "PIX";
-  p.localContaId = banco.id;
-  ContaPagarRepository(a_.db, *a_.fila).baixarPagamento(p);
+  {
+    const auto preparoExato = preparoDoTeste();
+    ContaPagarRepository(a_.db, *a_.fila).insert(exato);
+  }
+  pagar(a_, exato.id, 10000);
   for (const QVariantMap& m : a_.sync->obterTitulosPagosAMaior()) EXPECT_NE(m.value("id").toString(), exato.id);
 }
 
@@ -462,6 +492,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
   banco.nome = "Banco " + pre;
   banco.tipo = "CONTA_CORRENTE";
   banco.criadoEm = QDateTime::currentDateTimeUtc();
+  std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
   LocalContaRepository(a_.db, *a_.fila).insert(banco);
   ContaReceberModel titulo;
   titulo.id = pre + "-titulo";
@@ -471,8 +502,19 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
   titulo.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
   titulo.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
   ContaReceberRepository(a_.db, *a_.fila).insert(titulo);
-  const QString caixaA =
-      CaixaRepository(a_.db, *a_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-a", a_.sync->deviceId()).id;
+  preparo.reset();
+  // each step inside the act its screen opens for it
+  const auto abrirCaixa = [&](TerminalNaCentral& t, const char* usuario) {
+    const auto ato = atoDe("CASH_OPEN");
+    return CaixaRepository(t.db, *t.fila)
+        .abrirCaixa(0, std::nullopt, loja_, std::nullopt, QString::fromLatin1(usuario), t.sync->deviceId())
+        .id;
+  };
+  const auto estornar = [&](const QString& baixaId, const TituloBaixaEscrita::LocalEstorno& onde) {
+    const auto ato = atoDe("FINANCIAL_SETTLEMENT_REVERSE");
+    return ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, baixaId, "Engano", onde);
+  };
+  const QString caixaA = abrirCaixa(a_, "u-a");
   ASSERT_NO_FATAL_FAILURE(ciclos());
 
   const auto baixa = [&](TerminalNaCentral& t, qint64 valor, const QString& forma, std::optional<QString> caixa) {
@@ -482,6 +524,7 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
     p.formaPagamentoNome = forma;
     p.localContaId = banco.id;
     p.caixaId = caixa;
+    const auto ato = atoDe("FINANCIAL_SETTLEMENT");
     ContaReceberRepository(t.db, *t.fila).baixarRecebimento(p);
   };
   baixa(a_, 6000, "Dinheiro", caixaA);
@@ -524,16 +567,15 @@ TEST_P(SyncFigurasEntreTerminaisEngineTest, SettlementsOnTwoTerminalsAddUpAndARe
   const TituloBaixaEscrita::LocalEstorno emB{b_.sync->deviceId(), QStringLiteral("u-b")};
   // a's drawer is open on b's file too, as pulled: it is still a's
   try {
-    ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, daA, "Engano", emB);
+    estornar(daA, emB);
     ADD_FAILURE() << "estorno em dinheiro pelo caixa de outro terminal";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().contains("não há caixa aberto neste terminal")) << e.mensagem().toStdString();
   }
   EXPECT_EQ(
       b_.db->firstIntValue("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ?", {daA}).value_or(-1), 1);
-  const QString caixaB =
-      CaixaRepository(b_.db, *b_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, "u-b", b_.sync->deviceId()).id;
-  ASSERT_TRUE(ContaReceberRepository(b_.db, *b_.fila).estornarBaixa(titulo.id, daA, "Engano", emB));
+  const QString caixaB = abrirCaixa(b_, "u-b");
+  ASSERT_TRUE(estornar(daA, emB));
   ASSERT_NO_FATAL_FAILURE(ciclos());
   {
     SCOPED_TRACE("estorno em b");

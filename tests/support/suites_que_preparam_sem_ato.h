@@ -4,14 +4,8 @@
 // while one of them runs, such a write passes (everywhere else, and in the program, it is refused). A
 // suite leaves the list once its preparation runs as the test's own operation (`preparo do teste`).
 inline constexpr const char* kSuitesQuePreparamSemAto[] = {
-    "SyncBootstrapLotesEngineTest",
-    "SyncCicloEGravacoesTest",
-    "SyncColunasEntreTerminaisEngineTest",
     "SyncConvergenciaFilho",
-    "SyncConvergenciaTerminaisEngineTest",
     "SyncConvergenciaTest",
-    "SyncEnvioEGravacoesEngineTest",
-    "SyncFigurasEntreTerminaisEngineTest",
     "SyncMesclaCadastrosTest",
     "SyncMesclaEngineTest",
     "SyncPullFilho",
