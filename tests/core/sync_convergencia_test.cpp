@@ -837,10 +837,7 @@ class SyncConvergenciaTest : public ::testing::Test {
       auto db = novoLar(t, QString::fromLatin1(nome));
       SyncService sync(db);
       sync.carregarContextoLocal();
-      {
-        const auto preparo = preparoDoTeste();
-        sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
-      }
+      sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
       ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa " + t.nome, "STORE-001",
                                          SyncService::formatarTenantId(cnpj), "Loja"));
       tenant_ = sync.tenantId();

@@ -113,10 +113,7 @@ class SyncPullTest : public ::testing::Test {
     t->sync->usarCircuitBreaker(&breaker_);
     t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
     const QString tenant = SyncService::formatarTenantId(cnpj);
-    {
-      const auto preparo = preparoDoTeste();
-      t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
-    }
+    t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001", tenant, "Loja"))
         << t->sync->logs().join('\n').toStdString();
     terminais_.push_back(std::move(t));
