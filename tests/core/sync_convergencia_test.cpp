@@ -38,6 +38,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
@@ -142,6 +143,11 @@ void falhaDoFilho(const QString& texto) {
   ADD_FAILURE() << texto.toStdString();
 }
 
+// The act the counter's screen opens before it writes, with the right it asks.
+EscopoDeOperacao atoDoCaixa(const char* codigo, const char* descricao) {
+  return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}, QString::fromUtf8(descricao));
+}
+
 bool existe(Database& db, const QString& sql, const QVariantList& args) {
   return db.firstIntValue(sql, args).value_or(0) > 0;
 }
@@ -194,6 +200,8 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
                                          QString::fromLatin1(serie), QStringLiteral("filial-matriz"), terminal);
   };
   if (papel == QLatin1String("a")) {
+    // the back office's rows of the first step, as its screens would write them
+    const auto preparo = preparoDoTeste();
     if (!existe(*db, "SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = ? AND tipo = 'AJUSTE'", {contado}))
       EstoqueRepository(db, fila).registrarContagem(contado, 40, QStringLiteral("Contagem da convergência"),
                                                     QStringLiteral("filial-matriz"));
@@ -260,6 +268,7 @@ void retaguardaDoPrimeiroPasso(const std::shared_ptr<Database>& db, OutboxPort& 
     return;
   }
   // b: a loss of the product a counts, as its register records one
+  const auto preparo = preparoDoTeste();
   if (!existe(*db,
               "SELECT COUNT(*) FROM ajustes_estoque a JOIN ajuste_estoque_itens i ON i.adjustment_id = a.id WHERE "
               "i.product_id = ?",
@@ -460,7 +469,10 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
         VendaRepository::Dependencias dep;
         dep.database = db;
         dep.outbox = &fila;
-        VendaRepository(dep).finalizarVenda(venda, false);
+        {
+          const auto ato = atoDoCaixa("PDV_FINALIZE_SALE", "finalizar vendas");
+          VendaRepository(dep).finalizarVenda(venda, false);
+        }
         if (acao == 3) {
           // a supply of change into the drawer: a cash movement of its own
           MovimentacaoCaixaModel suprimento;
@@ -470,6 +482,7 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
           suprimento.tipo = TipoMovimentacaoCaixa::SUPRIMENTO;
           suprimento.valorCentavos = 500 + static_cast<qint64>(g.bounded(500));
           suprimento.descricao = QStringLiteral("Troco do terminal ") + papel;
+          const auto ato = atoDoCaixa("CASH_SUPRIMENTO", "realizar suprimento");
           caixas.addMovimentacao(suprimento);
         }
       } else if (acao == 1) {
@@ -510,7 +523,10 @@ TEST(SyncConvergenciaFilho, TerminalDeOutroProcesso) {
                                    .value(0)
                                    .value("id")
                                    .toString();
-          if (!desc.isEmpty()) clientes.deleteSoft(desc);
+          if (!desc.isEmpty()) {
+            const auto preparo = preparoDoTeste();
+            clientes.deleteSoft(desc);
+          }
         }
       }
     }
@@ -545,6 +561,7 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     for (LocalContaModel c : contas.getAll()) {
       if (c.id != kContaConv) continue;
       c.descricao = QStringLiteral("Editada em ") + papel;
+      const auto preparo = preparoDoTeste();
       editada = contas.update(c) == 1;
     }
     ASSERT_TRUE(editada) << "a conta de a não chegou a " << papel.toStdString();
@@ -594,7 +611,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
   sangria.tipo = TipoMovimentacaoCaixa::SANGRIA;
   sangria.valorCentavos = 700;
   sangria.descricao = QStringLiteral("Sangria de ") + papel;
-  caixas.addMovimentacao(sangria);
+  {
+    const auto ato = atoDoCaixa("CASH_SANGRIA", "realizar sangria");
+    caixas.addMovimentacao(sangria);
+  }
 
   ProdutoModel p(QStringLiteral("CONV-PERDAS-") + papel.toUpper(), QStringLiteral("Produto das perdas ") + papel, 100,
                  250);
@@ -642,6 +662,7 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     item.produtoId = produto;
     item.lote = QStringLiteral("L-1");  // an expiry names its batch
     r.itens = {item};
+    const auto preparo = preparoDoTeste();
     ASSERT_EQ(ajustes.registrarAjuste(r, gerente).status, StatusAjusteEstoque::CONFIRMED) << nome.toStdString();
   }
 
@@ -670,7 +691,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
       const auto preparo = preparoDoTeste();
       maquinas.save(maquina);
     }
-    maquinas.setCaixaPadrao(kMaquinaConv, QStringLiteral("pc-balcao"), PaymentProviderType::STONE);
+    {
+      const auto preparo = preparoDoTeste();
+      maquinas.setCaixaPadrao(kMaquinaConv, QStringLiteral("pc-balcao"), PaymentProviderType::STONE);
+    }
 
     // a purchase order received in part: stock, cost and the order's status
     FornecedorModel fornecedor(QStringLiteral("Atacado da Convergência"), QStringLiteral("forn-conv"));
@@ -695,7 +719,10 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     linha.quantidadePedida = 10;
     linha.precoCustoUnitarioCentavos = 320;
     linha.totalItemCentavos = 3200;
-    const PedidoCompraModel salvo = pedidos.salvarPedido(pedido, {linha});
+    const PedidoCompraModel salvo = [&] {
+      const auto preparo = preparoDoTeste();
+      return pedidos.salvarPedido(pedido, {linha});
+    }();
     const auto lido = pedidos.getPedidoPorId(salvo.id);
     ASSERT_TRUE(lido.has_value());
     PedidoCompraRecebimentoModel recebimento;
@@ -707,15 +734,16 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     recebido.produtoId = compradoId;
     recebido.quantidadeRecebida = 6;
     recebido.precoCustoAplicadoCentavos = 340;
-    ASSERT_TRUE(PedidoCompraRecebimentoRepository(db, fila).registrarRecebimento({recebido}, *lido, recebimento));
+    {
+      const auto preparo = preparoDoTeste();
+      ASSERT_TRUE(PedidoCompraRecebimentoRepository(db, fila).registrarRecebimento({recebido}, *lido, recebimento));
+    }
 
     // the product a counts and b takes a loss of, once both hold it; a's first NF-e number
     ProdutoModel contado(kContado, QStringLiteral("Produto contado"), 100, 250);
     contado.estoque = 50;
-    {
-      const auto preparo = preparoDoTeste();
-      ProdutoRepository(db, fila).insert(contado, QStringLiteral("filial-matriz"));
-    }
+    const auto preparo = preparoDoTeste();
+    ProdutoRepository(db, fila).insert(contado, QStringLiteral("filial-matriz"));
     FiscalSequenciaRepository(db).reservarProximoNumero(
         kEmpresaConv, QStringLiteral("HOMOLOGACAO"), QStringLiteral("55"), QStringLiteral("1"),
         QStringLiteral("filial-matriz"), DispositivoLocal::obterOuCriar(db));
@@ -724,6 +752,7 @@ void retaguarda(const std::shared_ptr<Database>& db, OutboxPort& fila, const QSt
     bool cancelada = false;
     for (const ViagemModel& v : ViagemRepository(transporte).listar())
       if (v.status == ViagemStatus::pronta) {
+        const auto preparo = preparoDoTeste();
         ViagemRepository(transporte).excluir(v.id);
         cancelada = true;
       }
@@ -808,10 +837,7 @@ class SyncConvergenciaTest : public ::testing::Test {
       auto db = novoLar(t, QString::fromLatin1(nome));
       SyncService sync(db);
       sync.carregarContextoLocal();
-      {
-        const auto preparo = preparoDoTeste();
-        sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
-      }
+      sync.definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
       ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa " + t.nome, "STORE-001",
                                          SyncService::formatarTenantId(cnpj), "Loja"));
       tenant_ = sync.tenantId();

@@ -25,6 +25,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -112,10 +113,7 @@ class SyncPullTest : public ::testing::Test {
     t->sync->usarCircuitBreaker(&breaker_);
     t->fila = std::make_unique<SyncOutboxPort>(*t->sync);
     const QString tenant = SyncService::formatarTenantId(cnpj);
-    {
-      const auto preparo = preparoDoTeste();
-      t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
-    }
+    t->sync->definirContextoEmpresa(cnpj, DescarteNaoEnviados::permitir);
     EXPECT_TRUE(t->sync->registrarTerminal(t->sync->deviceId(), "Caixa " + nome, "STORE-001", tenant, "Loja"))
         << t->sync->logs().join('\n').toStdString();
     terminais_.push_back(std::move(t));
@@ -340,9 +338,13 @@ TEST_F(SyncPullTest, ACancellationsEventReachesTheOtherTerminalWithItsProcXmlInt
   d.numero = 77;
   d.chaveAcesso = QStringLiteral("15260312345678000190650010000000771000000770");
   d.dataEmissao = QDateTime::currentDateTime();
-  d = documentos.salvarDocumento(d);
-  documentos.marcarComoAutorizado(QDateTime::currentDateTime(), d.id, QStringLiteral("115260000000001"),
-                                  QStringLiteral("<nfeProc versao=\"4.00\"/>"));
+  // the note as the counter authorised and then cancelled it: the test's own rows
+  {
+    const auto preparo = preparoDoTeste();
+    d = documentos.salvarDocumento(d);
+    documentos.marcarComoAutorizado(QDateTime::currentDateTime(), d.id, QStringLiteral("115260000000001"),
+                                    QStringLiteral("<nfeProc versao=\"4.00\"/>"));
+  }
   // what the authority's tags and a justification typed at the counter may carry: accents, quotes,
   // escaped markup, line breaks and a long signature
   const QString envio = QStringLiteral(
@@ -366,8 +368,12 @@ TEST_F(SyncPullTest, ACancellationsEventReachesTheOtherTerminalWithItsProcXmlInt
       QStringLiteral("Cliente desistiu — \"troca\" & devolução"), QStringLiteral("115260000000002"),
       QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"), QDateTime::currentDateTime(),
       envio, retorno, proc);
-  documentos.marcarComoCancelado(d.id, QStringLiteral("Cliente desistiu"), QStringLiteral("115260000000002"), retorno,
-                                 QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"), evento);
+  {
+    const auto preparo = preparoDoTeste();
+    documentos.marcarComoCancelado(d.id, QStringLiteral("Cliente desistiu"), QStringLiteral("115260000000002"), retorno,
+                                   QStringLiteral("135"), QStringLiteral("Evento registrado e vinculado a NF-e"),
+                                   evento);
+  }
   enviar(a);
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
 
@@ -1238,14 +1244,17 @@ TEST(SyncPullFilho, TerminalDeOutroProcesso) {
     SyncOutboxPort fila(sync);
     ProdutoRepository produtos(db, fila);
     QStringList ids;
-    for (int i = 0; i < kPullFilhoProdutos; ++i) {
-      ProdutoModel p(QStringLiteral("P%1").arg(i), QStringLiteral("Produto de carga %1").arg(i), 100, 250);
-      p.estoque = 50;
-      ids << produtos.insert(p, QStringLiteral("filial-matriz"));
-    }
-    CaixaRepository caixas(db, fila);
-    const CaixaModel caixa =
-        caixas.abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
+    const CaixaModel caixa = [&] {
+      // the products and the open drawer the sales need: the terminal's own seeding
+      const auto preparo = preparoDoTeste();
+      for (int i = 0; i < kPullFilhoProdutos; ++i) {
+        ProdutoModel p(QStringLiteral("P%1").arg(i), QStringLiteral("Produto de carga %1").arg(i), 100, 250);
+        p.estoque = 50;
+        ids << produtos.insert(p, QStringLiteral("filial-matriz"));
+      }
+      return CaixaRepository(db, fila).abrirCaixa(10000, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt,
+                                                  std::nullopt);
+    }();
     VendaRepository::Dependencias dep;
     dep.database = db;
     dep.outbox = &fila;
@@ -1264,7 +1273,9 @@ TEST(SyncPullFilho, TerminalDeOutroProcesso) {
       venda.subtotalCentavos = venda.totalCentavos = venda.valorRecebidoCentavos = 1500;
       venda.caixaId = caixa.id;
       {
-        const auto preparo = preparoDoTeste();
+        // the counter's sale, in the act it asks
+        const EscopoDeOperacao ato =
+            EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
         VendaRepository(dep).finalizarVenda(venda, true);
       }
     }

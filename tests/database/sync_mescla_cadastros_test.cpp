@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
@@ -33,6 +34,7 @@
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 #include "services/sync_service/sync_versao_edicao.h"
+#include "support/preparo_do_teste.h"
 #include "terminais_na_central.h"
 
 namespace {
@@ -55,6 +57,11 @@ QVariantMap linha(TerminalNaCentral& t, const char* tabela, const QString& id) {
   return r.isEmpty() ? QVariantMap() : r.first();
 }
 
+// The act the register's screen opens before it saves, with the right it asks.
+EscopoDeOperacao atoDoCadastro(const char* codigo) {
+  return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}, QStringLiteral("salvar o cadastro"));
+}
+
 void definir(std::optional<QString>& campo, const QString& coluna, const QString& nome, const QString& valor) {
   if (coluna == nome) campo = valor;
 }
@@ -64,6 +71,7 @@ const QList<Cadastro>& cadastros() {
       {"fornecedores",
        [](TerminalNaCentral& t, const QString& id) {
          FornecedorModel f("Atacado Bom Preço Ltda", id, id);
+         const auto ato = atoDoCadastro("SUPPLIER_MANAGE");
          FornecedorRepository(t.db, *t.fila).insert(f);
        },
        [](TerminalNaCentral& t, const QString& id) -> Salvar {
@@ -71,6 +79,7 @@ const QList<Cadastro>& cadastros() {
          return [&t, f](const QString& coluna, const QString& valor) mutable {
            definir(f.nomeFantasia, coluna, "nome_fantasia", valor);
            definir(f.telefone, coluna, "telefone", valor);
+           const auto ato = atoDoCadastro("SUPPLIER_MANAGE");
            FornecedorRepository(t.db, *t.fila).update(f);
          };
        },
@@ -82,6 +91,7 @@ const QList<Cadastro>& cadastros() {
          m.razaoSocial = "Transportes Rápidos Ltda";
          m.cnpjCpf = "11222333000181";
          m.logradouro = "Rua das Flores";
+         const auto ato = atoDoCadastro("COMPANY_MANAGE");
          TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(m);
        },
        [](TerminalNaCentral& t, const QString& id) -> Salvar {
@@ -89,6 +99,7 @@ const QList<Cadastro>& cadastros() {
          return [&t, m](const QString& coluna, const QString& valor) mutable {
            definir(m.logradouro, coluna, "logradouro", valor);
            definir(m.telefone, coluna, "telefone", valor);
+           const auto ato = atoDoCadastro("COMPANY_MANAGE");
            TransportadoraRepository({t.db, t.fila.get(), nullptr}).salvar(m);
          };
        },
@@ -99,6 +110,7 @@ const QList<Cadastro>& cadastros() {
          m.id = id;
          m.nome = "Banco da loja";
          m.tipo = "CONTA_CORRENTE";
+         const auto ato = atoDoCadastro("FINANCIAL_CREATE");
          LocalContaRepository(t.db, *t.fila).insert(m);
        },
        [](TerminalNaCentral& t, const QString& id) -> Salvar {
@@ -106,6 +118,7 @@ const QList<Cadastro>& cadastros() {
          return [&t, m](const QString& coluna, const QString& valor) mutable {
            definir(m.descricao, coluna, "descricao", valor);
            definir(m.agencia, coluna, "agencia", valor);
+           const auto ato = atoDoCadastro("FINANCIAL_EDIT_MANUAL");
            LocalContaRepository(t.db, *t.fila).update(m);
          };
        },
@@ -117,6 +130,7 @@ const QList<Cadastro>& cadastros() {
          VeiculoModel m;
          m.id = id;
          m.placa = "ABC1D23";
+         const auto ato = atoDoCadastro("COMPANY_MANAGE");
          VeiculoRepository({t.db, t.fila.get(), nullptr}).salvar(m);
        },
        [](TerminalNaCentral& t, const QString& id) -> Salvar {
@@ -124,6 +138,7 @@ const QList<Cadastro>& cadastros() {
          return [&t, m](const QString& coluna, const QString& valor) mutable {
            definir(m.observacao, coluna, "observacao", valor);
            definir(m.proprietarioNome, coluna, "proprietario_nome", valor);
+           const auto ato = atoDoCadastro("COMPANY_MANAGE");
            VeiculoRepository({t.db, t.fila.get(), nullptr}).salvar(m);
          };
        },
@@ -134,6 +149,7 @@ const QList<Cadastro>& cadastros() {
          m.id = id;
          m.nome = "Despesas com frete";
          m.tipo = "DESPESA";
+         const auto ato = atoDoCadastro("FINANCIAL_CREATE");
          PlanoContaRepository(t.db, *t.fila).insert(m);
        },
        [](TerminalNaCentral& t, const QString& id) -> Salvar {
@@ -141,6 +157,7 @@ const QList<Cadastro>& cadastros() {
          return [&t, m](const QString& coluna, const QString& valor) mutable {
            if (coluna == "nome") m.nome = valor;
            definir(m.descricao, coluna, "descricao", valor);
+           const auto ato = atoDoCadastro("FINANCIAL_EDIT_MANUAL");
            PlanoContaRepository(t.db, *t.fila).update(m);
          };
        },
@@ -416,6 +433,7 @@ QStringList editaveis(LinhasDoEsquema& e, const QString& tabela) {
 // An edit of one column as any writer makes it: the row written and queued in one transaction.
 void editar(TerminalNaCentral& t, const QString& tabela, const QString& id, const QString& coluna,
             const QString& valor) {
+  const auto preparo = preparoDoTeste();
   t.db->transaction([&](DatabaseTransaction& tx) {
     tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(tabela, coluna), {valor, id});
     const QVariantMap r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id}).value(0);
@@ -448,6 +466,7 @@ TEST_F(SyncMesclaCadastrosTest, EveryVersionedTableOfTheRegistryMergesFieldByFie
       continue;
     }
     Caso c{d.localTable, livres.at(0), livres.at(1), {}, {}};
+    const auto preparo = preparoDoTeste();
     for (QString* id : {&c.idDiferentes, &c.idMesmo}) {
       *id = esquema.linha(c.tabela, false).value("id").toString();
       a_.db->transaction([&](DatabaseTransaction& tx) {

@@ -10,6 +10,7 @@
 
 #include "banco_do_programa.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/protecao_segredos.h"
@@ -71,6 +72,11 @@ class SyncMesclaEngineTest : public ::testing::TestWithParam<MotorMescla> {
 
   void empurrar(TerminalMescla& t) { empurrarNaCentral(t, relogio_); }
   void puxarAteOFim(TerminalMescla& t) { puxarAteOFimNaCentral(t, *servidor_, relogio_); }
+  // the customer form's save, in the act it asks
+  static EscopoDeOperacao cadastroDeClientes() {
+    return EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")},
+                                       QStringLiteral("cadastrar e alterar clientes"));
+  }
   static DbRow cliente(TerminalMescla& t, const QString& id) {
     const DbRows r = t.db->rawQuery("SELECT nome, telefone, email FROM clientes WHERE id = ?", {id});
     return r.isEmpty() ? DbRow() : r.first();
@@ -119,20 +125,26 @@ TEST_P(SyncMesclaEngineTest, TwoTerminalsEditsOfOneCustomerMergeFieldByField) {
     novo.definirIdentidade(id, {});
     novo.nome = "Carla Dias";
     novo.telefone = "1122220000";
-    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    {
+      const auto ato = cadastroDeClientes();
+      ClienteRepository(a_.db, *a_.fila).insert(novo);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
     ASSERT_EQ(cliente(b_, id).value("nome").toString(), "Carla Dias");
 
-    ClienteModel emA = *ClienteRepository(a_.db, *a_.fila).getClienteById(id);
-    emA.nome = c.nomeEmA;
-    ClienteRepository(a_.db, *a_.fila).update(emA);
-    ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
-    if (!c.nomeEmB.isEmpty()) emB.nome = c.nomeEmB;
-    if (!c.telefoneEmB.isEmpty()) emB.telefone = c.telefoneEmB;
-    if (!c.emailEmB.isEmpty()) emB.email = c.emailEmB;
-    ClienteRepository(b_.db, *b_.fila).update(emB);
+    {
+      const auto ato = cadastroDeClientes();
+      ClienteModel emA = *ClienteRepository(a_.db, *a_.fila).getClienteById(id);
+      emA.nome = c.nomeEmA;
+      ClienteRepository(a_.db, *a_.fila).update(emA);
+      ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
+      if (!c.nomeEmB.isEmpty()) emB.nome = c.nomeEmB;
+      if (!c.telefoneEmB.isEmpty()) emB.telefone = c.telefoneEmB;
+      if (!c.emailEmB.isEmpty()) emB.email = c.emailEmB;
+      ClienteRepository(b_.db, *b_.fila).update(emB);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(b_));
 
     // a's edit still waits when b's arrives
@@ -192,7 +204,10 @@ TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgai
     novo.definirIdentidade(id, {});
     novo.nome = "Carla Dias";
     novo.telefone = "1122220000";
-    ClienteRepository(a_.db, *a_.fila).insert(novo);
+    {
+      const auto ato = cadastroDeClientes();
+      ClienteRepository(a_.db, *a_.fila).insert(novo);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(a_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
@@ -201,14 +216,20 @@ TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgai
     ClienteModel formulario = *ClienteRepository(a_.db, *a_.fila).getClienteById(id);
     ClienteModel emB = *ClienteRepository(b_.db, *b_.fila).getClienteById(id);
     emB.nome = "Carla Dias Ramos";
-    ClienteRepository(b_.db, *b_.fila).update(emB);
+    {
+      const auto ato = cadastroDeClientes();
+      ClienteRepository(b_.db, *b_.fila).update(emB);
+    }
     ASSERT_NO_FATAL_FAILURE(empurrar(b_));
     ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
     ASSERT_EQ(cliente(a_, id).value("nome").toString(), "Carla Dias Ramos");
 
     formulario.nome = c.nomeNoFormulario;
     formulario.telefone = "11977776666";
-    ClienteRepository(a_.db, *a_.fila).update(formulario);
+    {
+      const auto ato = cadastroDeClientes();
+      ClienteRepository(a_.db, *a_.fila).update(formulario);
+    }
     // merged as it is queued with the version a already received, and queued over it: the
     // server takes it at once
     EXPECT_EQ(cliente(a_, id).value("nome").toString(), c.nomeFica);

@@ -22,6 +22,7 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -45,7 +46,10 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
-    ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set("saas_api_url", servidor_->baseUrl());
+    }
     sync_ = std::make_unique<SyncService>(db_);
     sync_->carregarContextoLocal();
     SyncService::TemposLimite tempos;
@@ -171,6 +175,7 @@ TEST_P(SyncRessincronizacaoEngineTest, ReloadsFromTheServerRefusesWithUnsentChan
   const qint64 fimDoLog = servidor_->mudancas(sync_->tenantId()).last().toMap().value("seq").toLongLong();
   // a row of this terminal alone, never sent
   guarda_.semVigiar([&] {
+    const auto preparo = preparoDoTeste();
     db_->insert("categorias", {{"id", "cat-so-aqui"},
                                {"nome", "Só aqui"},
                                {"criado_em", "2026-01-01T00:00:00Z"},

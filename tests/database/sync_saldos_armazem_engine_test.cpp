@@ -10,6 +10,7 @@
 
 #include "banco_do_programa.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -23,6 +24,7 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -104,10 +106,15 @@ class SyncSaldosArmazemEngineTest : public ::testing::TestWithParam<MotorSaldos>
 };
 
 TEST_P(SyncSaldosArmazemEngineTest, FirstBalancesOfOnePairOnTwoTerminalsStayOneRowEqualToTheLedger) {
-  ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 5, "Compra", loja_));
-  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 7, "Compra", loja_));
+  {
+    // each terminal's stock screen, in the act its manual entry asks
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido(
+        {QStringLiteral("STOCK_MANUAL_ADJUST")}, QStringLiteral("lançar entradas e saídas manuais de estoque"));
+    ASSERT_TRUE(EstoqueRepository(a_.db, *a_.fila)
+                    .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 5, "Compra", loja_));
+    ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
+                    .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::ENTRADA, 7, "Compra", loja_));
+  }
   const auto idDoSaldo = [&](TerminalSaldos& t) {
     return t.db
         ->rawQuery("SELECT id FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
@@ -122,17 +129,20 @@ TEST_P(SyncSaldosArmazemEngineTest, FirstBalancesOfOnePairOnTwoTerminalsStayOneR
 
   // an older terminal that sent its balance rows: one of the pair under a new id and a figure
   // no ledger holds
-  b_.db->transaction([&](DatabaseTransaction& tx) {
-    b_.fila->adicionarOutbox(tx, "armazem_estoque_saldos", UuidUtil::v7(), "INSERT",
-                             {{"id", UuidUtil::v7()},
-                              {"empresa_id", "empresa-principal"},
-                              {"filial_id", loja_},
-                              {"armazem_id", armazem_},
-                              {"produto_id", produto_},
-                              {"quantidade", 999.0},
-                              {"atualizado_em", "2026-12-02T08:00:00.000Z"}},
-                             1);
-  });
+  {
+    const auto preparo = preparoDoTeste();
+    b_.db->transaction([&](DatabaseTransaction& tx) {
+      b_.fila->adicionarOutbox(tx, "armazem_estoque_saldos", UuidUtil::v7(), "INSERT",
+                               {{"id", UuidUtil::v7()},
+                                {"empresa_id", "empresa-principal"},
+                                {"filial_id", loja_},
+                                {"armazem_id", armazem_},
+                                {"produto_id", produto_},
+                                {"quantidade", 999.0},
+                                {"atualizado_em", "2026-12-02T08:00:00.000Z"}},
+                               1);
+    });
+  }
 
   ASSERT_NO_FATAL_FAILURE(empurrar(a_));
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
@@ -144,8 +154,12 @@ TEST_P(SyncSaldosArmazemEngineTest, FirstBalancesOfOnePairOnTwoTerminalsStayOneR
   EXPECT_EQ(idDoSaldo(a_), saldoDeA);
 
   // a count on one terminal sets the balance on both
-  ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
-                  .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::AJUSTE, 10, "Contagem", loja_));
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("STOCK_BALANCE_EDIT")},
+                                                             QStringLiteral("alterar diretamente o saldo de estoque"));
+    ASSERT_TRUE(EstoqueRepository(b_.db, *b_.fila)
+                    .registrarMovimentacaoManual(produto_, TipoMovimentacaoEstoque::AJUSTE, 10, "Contagem", loja_));
+  }
   ASSERT_NO_FATAL_FAILURE(empurrar(b_));
   ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
   confere(a_, "a depois da contagem", 10);

@@ -11,6 +11,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/security/protecao_segredos.h"
@@ -26,6 +27,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -125,15 +127,21 @@ TEST_P(SyncTextosLongosEngineTest, LongTextOfALocalFileIsCutAtPushAndReachesTheS
   novo.definirIdentidade(id, {});
   novo.nome = nome;
   novo.telefone = "1122220000";
-  // the writer refuses the text where it is typed; a row an older version stored whole still
-  // reaches the push, which cuts it
-  EXPECT_THROW(ClienteRepository(b_.db, *b_.fila).insert(novo), AppException);
-  // a second column, with no bound, holds the same words: only the bounded one is cut
-  novo.nome = QStringLiteral("NOME-GRAVADO-ANTES");
-  novo.observacoes = QStringLiteral("NOME-GRAVADO-ANTES");
-  ClienteRepository(b_.db, *b_.fila).insert(novo);
-  b_.db->rawUpdate("UPDATE clientes SET nome = ?, observacoes = ? WHERE id = ?", {nome, nome, id});
+  // the writer refuses the text where it is typed, in the act the customer form asks; a row an
+  // older version stored whole still reaches the push, which cuts it
   {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")},
+                                                             QStringLiteral("cadastrar e alterar clientes"));
+    EXPECT_THROW(ClienteRepository(b_.db, *b_.fila).insert(novo), AppException);
+    EXPECT_EQ(b_.db->firstIntValue("SELECT COUNT(*) FROM clientes WHERE id = ?", {id}).value_or(-1), 0);
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    // a second column, with no bound, holds the same words: only the bounded one is cut
+    novo.nome = QStringLiteral("NOME-GRAVADO-ANTES");
+    novo.observacoes = QStringLiteral("NOME-GRAVADO-ANTES");
+    ClienteRepository(b_.db, *b_.fila).insert(novo);
+    b_.db->rawUpdate("UPDATE clientes SET nome = ?, observacoes = ? WHERE id = ?", {nome, nome, id});
     const DbRows fila = b_.db->rawQuery("SELECT id, payload FROM sync_outbox WHERE entity_id = ?", {id});
     ASSERT_EQ(fila.size(), 1);
     const QString payload =
