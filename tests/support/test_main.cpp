@@ -6,7 +6,6 @@
 #include "core/database/guarda_de_escrita.h"
 #include "core/utils/log.h"
 #include "platform/http_fetch.h"
-#include "support/suites_que_preparam_sem_ato.h"
 #include "test_paths.h"
 
 #include <QApplication>
@@ -135,17 +134,6 @@ class PreferenciasDeVolta : public ::testing::EmptyTestEventListener {
   }
 };
 
-// Whether the suite about to run still prepares its rows outside any operation.
-class PreparoSemAto : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo& info) override {
-    QString suite = QString::fromLatin1(info.test_suite_name());
-    suite = suite.mid(suite.lastIndexOf(QLatin1Char('/')) + 1);
-    bool passa = false;
-    for (const char* s : kSuitesQuePreparamSemAto) passa = passa || suite == QLatin1String(s);
-    GuardaDeEscrita::deixarPassarSemUsuario(passa);
-  }
-};
-
 class LogSoNaFalha : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     QMutexLocker lock(&logMutex);
@@ -238,7 +226,6 @@ int main(int argc, char** argv) {
   pastaPreferencias = preferencias;
   preferenciasDoProcesso();
   ::testing::UnitTest::GetInstance()->listeners().Append(new PreferenciasDeVolta);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new PreparoSemAto);
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_LOG")) {
     destinoInicial[1] = destinoAtual(1);
     destinoInicial[2] = destinoAtual(2);

@@ -99,8 +99,9 @@ inline void descartar() { (void)tomar(); }
 using Ouvinte = void (*)(const QString& tabela, const QString& mensagem);
 Ouvinte aoEscreverForaDeAto(Ouvinte ouvinte);
 
-// For test suites whose own preparation writes with nobody logged in outside any operation: such a
-// write passes while this is on. Never on in the program. Returns what it replaces.
+// For tests only: while on, a write with nobody logged in skips the rights check (its status moves
+// are still judged), so a test reaches the engine's own move check on a table only the program
+// writes, whose operations pass that check too. Never on in the program. Returns what it replaces.
 bool deixarPassarSemUsuario(bool passa);
 
 }  // namespace GuardaDeEscrita
