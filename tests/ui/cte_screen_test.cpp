@@ -202,6 +202,7 @@ TEST_F(CteScreenTest, EscapeNoNovoCtePerguntaPeloQueFoiDigitadoEmQualquerAba) {
     }
     QDialog* d = nullptr;
     QTRY_VERIFY((d = pergunta()) != nullptr);
+    ASSERT_NE(d, nullptr);
     EXPECT_TRUE(dialogo->isVisible());
     auto* continuar = d->findChild<AppButton*>(QStringLiteral("formContinuarEditando"));
     ASSERT_NE(continuar, nullptr);

@@ -682,6 +682,7 @@ TEST_F(NfseTelasTest, SairPerguntaAntesDePerderOQueFoiDigitado) {
     }
     QDialog* d = nullptr;
     QTRY_VERIFY((d = pergunta()) != nullptr);
+    ASSERT_NE(d, nullptr);
     EXPECT_FALSE(fechou_);
     EXPECT_TRUE(p->isVisible());
     // the question's Escape keeps the page, and the page has the keys again
