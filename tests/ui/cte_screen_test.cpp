@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -151,6 +152,68 @@ TEST_F(CteScreenTest, MenuAbreATelaVaziaEODialogoSemTransportadoras) {
   saveScreenshot(tela.dialogoNovo(), QStringLiteral("cte_novo_prestacao"));
   abas->setCurrentIndex(2);
   saveScreenshot(tela.dialogoNovo(), QStringLiteral("cte_novo_carga"));
+}
+
+// The new CT-e's four tabs are one entry: Escape asks before dropping what was typed on any of
+// them, the tab on screen or one left behind; a dialog nobody typed in closes at once.
+TEST_F(CteScreenTest, EscapeNoNovoCtePerguntaPeloQueFoiDigitadoEmQualquerAba) {
+  CteScreen tela;
+  tela.resize(1280, 800);
+  tela.show();
+  const auto pergunta = [&tela]() -> QDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w);
+          d && d->isVisible() && d->objectName() == QLatin1String("formDescartarAlteracoes"))
+        return d;
+    for (auto* d : tela.window()->findChildren<QDialog*>(QStringLiteral("formDescartarAlteracoes")))
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
+  const struct {
+    const char* caso;
+    const char* campo;  // typed by keys on the first tab; none: nothing typed
+    int abaNaTela;
+    bool pergunta;
+  } casos[] = {
+      {"digitado na aba mostrada", "municipioFim", 0, true},
+      {"digitado na primeira aba, a terceira mostrada", "municipioFim", 2, true},
+      {"nada digitado", nullptr, 2, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    tela.abrirModalNovoCte();
+    QPointer<AppDialog> dialogo = tela.dialogoNovo();
+    ASSERT_NE(dialogo, nullptr);
+    if (caso.campo) {
+      auto* c = qobject_cast<AppTextField*>(tela.campoNovo(QString::fromLatin1(caso.campo)));
+      ASSERT_NE(c, nullptr);
+      c->input()->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(c->input(), QStringLiteral("Rio de Janeiro"));
+    }
+    auto* abas = dialogo->findChild<QTabWidget*>(QStringLiteral("abasNovoCte"));
+    ASSERT_NE(abas, nullptr);
+    abas->setCurrentIndex(caso.abaNaTela);
+    abas->currentWidget()->findChild<QLineEdit*>()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialogo.data(), Qt::Key_Escape);
+    if (!caso.pergunta) {
+      QTRY_VERIFY(dialogo.isNull() || !dialogo->isVisible());
+      EXPECT_EQ(pergunta(), nullptr);
+      continue;
+    }
+    QDialog* d = nullptr;
+    QTRY_VERIFY((d = pergunta()) != nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(dialogo->isVisible());
+    auto* continuar = d->findChild<AppButton*>(QStringLiteral("formContinuarEditando"));
+    ASSERT_NE(continuar, nullptr);
+    QTest::mouseClick(continuar, Qt::LeftButton);
+    QTRY_VERIFY(pergunta() == nullptr);
+    ASSERT_FALSE(dialogo.isNull());
+    EXPECT_TRUE(dialogo->isVisible());
+    EXPECT_EQ(qobject_cast<AppTextField*>(tela.campoNovo(QString::fromLatin1(caso.campo)))->text(), "Rio de Janeiro");
+    dialogo->reject();
+    QTRY_VERIFY(dialogo.isNull() || !dialogo->isVisible());
+  }
 }
 
 TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {

@@ -1434,6 +1434,126 @@ TEST_F(NfeEmissaoPaginaTest, BuscasDoDestinatarioEDoProdutoTomamASugestaoMarcada
   EXPECT_EQ(p->estado().itens.first().produtoId.value_or(QString()), segundo);
 }
 
+// Lines going in and out by keyboard leave the keys where the next key is expected, so typing
+// goes on without a click: the product search after an add (from the search, by Enter or by a
+// click on the suggestion, or from the item form), the next line's button after a removal, the
+// search again once the last line went.
+TEST_F(NfeEmissaoPaginaTest, OFocoFicaOndeATeclaSeguinteEEsperada) {
+  host_.resize(1366, 768);
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  auto* p = abrir();
+  const auto foco = [] {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f->objectName() : QStringLiteral("<nenhum>");
+  };
+  const auto buscaProduto = [p] { return p->findChild<QLineEdit*>(QStringLiteral("nfeBuscaProduto")); };
+  ASSERT_NE(buscaProduto(), nullptr);
+  const auto remover = [&](int linha) {
+    auto* b = p->findChild<QAbstractButton*>(QStringLiteral("nfeRemover%1").arg(linha));
+    ASSERT_NE(b, nullptr) << linha;
+    b->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(b, Qt::Key_Space);
+  };
+  const struct {
+    const char* caso;
+    std::function<void()> fazer;
+    qsizetype linhas;
+    const char* foco;
+  } casos[] = {
+      {"Enter na busca",
+       [&] {
+         buscaProduto()->setFocus(Qt::TabFocusReason);
+         QTest::keyClicks(buscaProduto(), QStringLiteral("cafe"));
+         QTest::keyClick(buscaProduto(), Qt::Key_Return);
+       },
+       1, "nfeBuscaProduto"},
+      // typed at once where the keys were left, no click in between
+      {"o próximo digitado em seguida",
+       [&] {
+         ASSERT_NE(QApplication::focusWidget(), nullptr);
+         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a"));
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+       },
+       2, "nfeBuscaProduto"},
+      {"clique na sugestão",
+       [&] {
+         QTest::keyClicks(buscaProduto(), QStringLiteral("a"));
+         auto* sugestoes = p->findChild<QListWidget*>(QStringLiteral("nfeSugestoesProduto"));
+         ASSERT_TRUE(sugestoes && sugestoes->count() > 0);
+         QListWidgetItem* it = sugestoes->item(0);
+         QTest::mouseClick(sugestoes->viewport(), Qt::LeftButton, {}, sugestoes->visualItemRect(it).center());
+       },
+       3, "nfeBuscaProduto"},
+      {"formulário do item salvo",
+       [&] {
+         QTest::qWait(300);  // the page's keys let one press through per quarter second
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+         QDialog* form = nullptr;
+         QTRY_VERIFY((form = dialogo(QStringLiteral("formularioItemNfe"))) != nullptr);
+         QTRY_VERIFY(QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()));
+         QMetaObject::invokeMethod(form->findChild<QPushButton*>(QStringLiteral("itemSalvar")), "click");
+       },
+       4, "nfeBuscaProduto"},
+      {"remover a primeira de quatro", [&] { remover(0); }, 3, "nfeRemover0"},
+      {"remover a última", [&] { remover(2); }, 2, "nfeBuscaProduto"},
+      {"remover a primeira de duas", [&] { remover(0); }, 1, "nfeRemover0"},
+      {"remover a única", [&] { remover(0); }, 0, "nfeBuscaProduto"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    caso.fazer();
+    if (::testing::Test::HasFatalFailure()) return;
+    QTRY_COMPARE(p->estado().itens.size(), caso.linhas);
+    QTRY_COMPARE(foco(), QString::fromLatin1(caso.foco));
+    QWidget* f = QApplication::focusWidget();
+    EXPECT_TRUE(f && f->isVisible() && p->isAncestorOf(f));
+  }
+}
+
+// The page's figures read as money reads on every other screen, the thousands marked: the grid's
+// line total, the items' footer, the summary, the note's total and the item form's figures.
+TEST_F(NfeEmissaoPaginaTest, OsValoresDaPaginaMarcamOsMilhares) {
+  auto* p = abrir();
+  ASSERT_FALSE(p->estado().produtos.isEmpty());
+  p->adicionarProduto(p->estado().produtos.first());
+  const struct {
+    double preco;
+    const char* valor;
+  } casos[] = {{999.99, "999,99"}, {12345.67, "12.345,67"}, {1234567.8, "1.234.567,80"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.valor);
+    NfeItemUi& i = p->estado().itens[0];
+    i.quantidade = 1;
+    i.valorUnitario = caso.preco;
+    i.desconto = 0;
+    i.acrescimo = 0;
+    p->redesenhar();
+    const QString valor = QString::fromLatin1(caso.valor);
+    const QString reais = QStringLiteral("R$ ") + valor;
+    auto* grade = p->findChild<QTableWidget*>(QStringLiteral("nfeTabelaItens"));
+    ASSERT_NE(grade, nullptr);
+    ASSERT_NE(grade->item(0, 10), nullptr);
+    EXPECT_EQ(grade->item(0, 10)->text(), valor);
+    EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("nfeTotalItens"))->text(),
+              QStringLiteral("Total dos itens: ") + reais);
+    EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("nfeResumo0"))->text(), reais);  // total of the products
+    ASSERT_DOUBLE_EQ(p->estado().totalNfe(), caso.preco);
+    EXPECT_EQ(p->findChild<QLabel*>(QStringLiteral("nfeTotalNfe"))->text(), reais);
+
+    p->abrirFormularioItem(0);
+    QDialog* form = dialogo(QStringLiteral("formularioItemNfe"));
+    ASSERT_NE(form, nullptr);
+    const QString resumo = form->findChild<QLabel*>(QStringLiteral("itemResumo"))->text();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("Subtotal: ") + reais)) << resumo.toStdString();
+    EXPECT_TRUE(resumo.contains(QStringLiteral("Total Líquido do Item: ") + reais)) << resumo.toStdString();
+    const QString ibpt = form->findChild<QLabel*>(QStringLiteral("itemIbpt"))->text();
+    EXPECT_TRUE(ibpt.contains(QStringLiteral("Tributos Municipais (0,00%)  R$ 0,00"))) << ibpt.toStdString();
+    form->reject();
+    QTRY_VERIFY(dialogo(QStringLiteral("formularioItemNfe")) == nullptr);
+  }
+}
+
 // A recent sale fills the lines; the XML copy needs lines and carries a key of this company.
 TEST_F(NfeEmissaoPaginaTest, ImportaDaVendaECopiaOXml) {
   const VendaModel v = registrarVenda(db_);

@@ -31,6 +31,7 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
+#include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/nfse/nfse_emissao_dialog.h"
 #include "screens/nfse/nfse_screen.h"
@@ -576,6 +577,134 @@ TEST_F(NfseTelasTest, PeloTecladoAbreNoTomadorEOEmitirGuardaOFoco) {
   EXPECT_EQ(janela_.focusWidget(), emitir) << (janela_.focusWidget() ? s(janela_.focusWidget()->objectName()) : "");
   EXPECT_EQ(s(emitir->text()), "Nova NFS-e");
   EXPECT_EQ(servidor_.pedidos(QStringLiteral("POST"), QStringLiteral("/nfse")).size(), 1);
+}
+
+// Left with work nobody kept, the page asks first, whichever way it is left (Escape, "Voltar",
+// "Cancelar", the navigation): the question's Escape, or "Continuar Editando", keeps the page with
+// its keys, and "Descartar e Sair" leaves. An untouched page, one whose typing was undone, one
+// cleared by "Limpar campos" and one whose NFS-e was authorised close at once.
+TEST_F(NfseTelasTest, SairPerguntaAntesDePerderOQueFoiDigitado) {
+  janela_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela_));
+  const auto digitar = [](NfseEmissaoDialog* p, const char* nome, const QString& t) {
+    auto* c = qobject_cast<AppTextField*>(p->campo(QString::fromLatin1(nome)));
+    ASSERT_NE(c, nullptr) << nome;
+    c->input()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(c->input(), t);
+  };
+  const auto pergunta = [this]() -> QDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w);
+          d && d->isVisible() && d->objectName() == QLatin1String("formDescartarAlteracoes"))
+        return d;
+    for (auto* d : janela_.findChildren<QDialog*>(QStringLiteral("formDescartarAlteracoes")))
+      if (d->isVisible()) return d;
+    return nullptr;
+  };
+  const auto escape = [this] {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &janela_, Qt::Key_Escape);
+  };
+  enum class Saida { escape, voltar, cancelar, navegacao };
+  const auto sair = [&](NfseEmissaoDialog* p, Saida saida) {
+    switch (saida) {
+      case Saida::escape:
+        escape();
+        break;
+      case Saida::voltar:
+        clicar(p, "voltar");
+        break;
+      case Saida::cancelar:
+        clicar(p, "cancelar");
+        break;
+      case Saida::navegacao:
+        fecharPaginasSobrepostas(&janela_, {});
+        break;
+    }
+  };
+  const struct {
+    const char* caso;
+    std::function<void(NfseEmissaoDialog*)> editar;
+    bool pergunta;
+    Saida saida;
+  } casos[] = {
+      {"intocada", [](NfseEmissaoDialog*) {}, false, Saida::escape},
+      {"intocada, pelo Cancelar", [](NfseEmissaoDialog*) {}, false, Saida::cancelar},
+      {"descrição", [&](NfseEmissaoDialog* p) { digitar(p, "descricao", QStringLiteral("Troca de oleo")); }, true,
+       Saida::escape},
+      {"valor", [&](NfseEmissaoDialog* p) { digitar(p, "valorServico", QStringLiteral("15000")); }, true,
+       Saida::voltar},
+      {"tomador escolhido",
+       [](NfseEmissaoDialog* p) {
+         ClienteModel c;
+         c.nome = QStringLiteral("Maria Souza");
+         p->selecionarCliente(c);
+       },
+       true, Saida::cancelar},
+      {"observações", [&](NfseEmissaoDialog* p) { digitar(p, "observacoes", QStringLiteral("Garantia 90 dias")); },
+       true, Saida::navegacao},
+      {"digitado e apagado",
+       [&](NfseEmissaoDialog* p) {
+         digitar(p, "descricao", QStringLiteral("ab"));
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+       },
+       false, Saida::escape},
+      {"limpo pelo Limpar campos",
+       [](NfseEmissaoDialog* p) {
+         preencher(p);
+         clicar(p, "limparCampos");
+       },
+       false, Saida::voltar},
+      {"autorizada",
+       [this](NfseEmissaoDialog* p) {
+         preencher(p);
+         QSignalSpy concluida(p, &NfseEmissaoDialog::emissaoConcluida);
+         clicar(p, "emitirNfse");
+         ASSERT_TRUE(concluida.wait(60000));
+         ASSERT_TRUE(concluida.first().first().toBool()) << s(avisos());
+         fecharAlertas();
+       },
+       false, Saida::navegacao},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    NfseEmissaoDialog* p = abrirPagina();
+    ASSERT_NE(p, nullptr);
+    QTRY_VERIFY(QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget()));
+    caso.editar(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    QTest::qWait(AppButton::kGuardMs);  // a button takes one press per guard interval
+    sair(p, caso.saida);
+    if (!caso.pergunta) {
+      QTRY_VERIFY(fechou_);
+      EXPECT_EQ(pergunta(), nullptr);
+      continue;
+    }
+    QDialog* d = nullptr;
+    QTRY_VERIFY((d = pergunta()) != nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(fechou_);
+    EXPECT_TRUE(p->isVisible());
+    // the question's Escape keeps the page, and the page has the keys again
+    QTRY_VERIFY(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
+    escape();
+    QTRY_VERIFY(pergunta() == nullptr);
+    QTRY_VERIFY(QApplication::focusWidget() && p->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_FALSE(fechou_);
+    // asked again the same way, "Continuar Editando" stays too, and "Descartar e Sair" then leaves
+    QTest::qWait(AppButton::kGuardMs);
+    sair(p, caso.saida);
+    QTRY_VERIFY((d = pergunta()) != nullptr);
+    clicar(d, "formContinuarEditando");
+    QTRY_VERIFY(pergunta() == nullptr);
+    EXPECT_FALSE(fechou_);
+    QTest::qWait(AppButton::kGuardMs);
+    sair(p, caso.saida);
+    QTRY_VERIFY((d = pergunta()) != nullptr);
+    clicar(d, "formDescartarESair");
+    QTRY_VERIFY(fechou_);
+    QTRY_VERIFY(janela_.findChild<NfseEmissaoDialog*>() == nullptr);
+  }
 }
 
 // Each missing mandatory field is named and nothing reaches the authority; a company without

@@ -131,22 +131,30 @@ void AppDialog::showEvent(QShowEvent* event) {
 
 namespace {
 
+// Whether `w` is part of what the dialog holds: shown, or on a page of its own a tab or step
+// hides only while another one is up (what was typed on the first tab is still there).
+bool noDialogo(const QWidget* w, const QWidget* dialogo) {
+  for (const QWidget* p = w; p && p != dialogo; p = p->parentWidget())
+    if (p->isHidden() && !(p->parentWidget() && p->parentWidget()->inherits("QStackedWidget"))) return false;
+  return true;
+}
+
 // What the user typed in the dialog and would lose on closing: an editable text changed by
 // him (not by the program) and not empty. A search box holds no work.
 bool temDigitacao(const QWidget* dialogo) {
   for (const QLineEdit* e : dialogo->findChildren<QLineEdit*>()) {
-    if (!e->isVisibleTo(dialogo) || e->isReadOnly() || !e->isModified() || e->text().trimmed().isEmpty()) continue;
+    if (!noDialogo(e, dialogo) || e->isReadOnly() || !e->isModified() || e->text().trimmed().isEmpty()) continue;
     bool busca = false;
     for (const QWidget* p = e->parentWidget(); p && p != dialogo && !busca; p = p->parentWidget())
       busca = p->inherits("AppSearchField");
     if (!busca) return true;
   }
   for (const QPlainTextEdit* t : dialogo->findChildren<QPlainTextEdit*>())
-    if (t->isVisibleTo(dialogo) && !t->isReadOnly() && t->document()->isModified() &&
+    if (noDialogo(t, dialogo) && !t->isReadOnly() && t->document()->isModified() &&
         !t->toPlainText().trimmed().isEmpty())
       return true;
   for (const QTextEdit* t : dialogo->findChildren<QTextEdit*>())
-    if (t->isVisibleTo(dialogo) && !t->isReadOnly() && t->document()->isModified() &&
+    if (noDialogo(t, dialogo) && !t->isReadOnly() && t->document()->isModified() &&
         !t->toPlainText().trimmed().isEmpty())
       return true;
   return false;

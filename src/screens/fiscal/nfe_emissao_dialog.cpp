@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/app_exception.h"
 #include "core/navigation/app_keyboard_navigation.h"
@@ -288,6 +290,14 @@ void NfeEmissaoDialog::redesenhar() {
   tabela_ = nullptr;
   rodapeTotal_ = nullptr;
   resumoHost_ = nullptr;
+  // the part the keys were on and how far the form was scrolled: the new body takes both over
+  QString focoAntes;
+  int roladoAntes = 0;
+  if (corpo_) {
+    if (QWidget* f = QApplication::focusWidget(); f && corpo_->isAncestorOf(f)) focoAntes = f->objectName();
+    if (auto* r = corpo_->findChild<QScrollArea*>(QStringLiteral("nfeRolagem")))
+      roladoAntes = r->verticalScrollBar()->value();
+  }
   if (corpo_) {
     // out of the tree at once (a look-up must not find the old body), deleted once its events ran
     corpo_->hide();
@@ -337,6 +347,23 @@ void NfeEmissaoDialog::redesenhar() {
   rolagem->setWidget(form);
   v->addWidget(rolagem, 1);
   ajustarColunasDaTabela();
+  if (roladoAntes > 0) {
+    // the new form gets its height at its first layout: the position is set as the range grows to it
+    QScrollBar* barra = rolagem->verticalScrollBar();
+    auto alcancou = std::make_shared<QMetaObject::Connection>();
+    *alcancou = connect(barra, &QScrollBar::rangeChanged, barra, [barra, roladoAntes, alcancou](int, int max) {
+      barra->setValue(std::min(roladoAntes, max));
+      if (max >= roladoAntes) disconnect(*alcancou);
+    });
+  }
+  if (focoAntes.isNull()) return;
+  // the keys were on the page: the same part takes them again (the next line's when its line went),
+  // or the product search, where the next item is typed
+  corpo_->show();
+  QWidget* alvo = focoAntes.isEmpty() ? nullptr : corpo_->findChild<QWidget*>(focoAntes);
+  if (!alvo || !alvo->isVisibleTo(corpo_) || !alvo->isEnabled() || alvo->focusPolicy() == Qt::NoFocus)
+    alvo = corpo_->findChild<QLineEdit*>(QStringLiteral("nfeBuscaProduto"));
+  if (alvo) alvo->setFocus(Qt::OtherFocusReason);
 }
 
 void NfeEmissaoDialog::ajustarColunasDaTabela() {
@@ -675,7 +702,7 @@ QWidget* NfeEmissaoDialog::montarTabela() {
     cel(3, i.ncm.isEmpty() ? QStringLiteral("—") : i.ncm);
     cel(4, i.cfop);
     cel(5, i.unidade);
-    cel(10, nfeReais(static_cast<double>(i.totalCentavos()) / 100.0).mid(3))
+    cel(10, nfeValor(static_cast<double>(i.totalCentavos()) / 100.0))
         ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     double NfeItemUi::*campos[] = {&NfeItemUi::quantidade, &NfeItemUi::valorUnitario, &NfeItemUi::desconto,
                                    &NfeItemUi::acrescimo};
@@ -886,7 +913,7 @@ void NfeEmissaoDialog::atualizarTotais() {
   if (tabela_)
     for (int r = 0; r < e.itens.size() && r < tabela_->rowCount(); ++r)
       if (auto* it = tabela_->item(r, 10))
-        it->setText(nfeReais(static_cast<double>(e.itens[r].totalCentavos()) / 100.0).mid(3));
+        it->setText(nfeValor(static_cast<double>(e.itens[r].totalCentavos()) / 100.0));
   if (!resumoHost_) return;
   while (QLayoutItem* it = resumoHost_->takeAt(0)) {
     if (it->layout()) {
@@ -1234,14 +1261,9 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao, bool novo) {
     const double dd = nfeLerNumero(desc->text()).value_or(item.desconto);
     const double a = nfeLerNumero(acr->text()).value_or(item.acrescimo);
     const double liq = q * p - dd + a;
-    faixa->setText(
-        QStringLiteral("Subtotal: R$ %1   Desconto: R$ %2   Total Líquido do Item: R$ %3")
-            .arg(nfeDuasCasas(q * p),
-                 nfeLerNumero(desc->text()) ? nfeDuasCasas(*nfeLerNumero(desc->text())) : QStringLiteral("0,00"),
-                 nfeDuasCasas(liq)));
-    auto valor = [liq](QLineEdit* t) {
-      return QStringLiteral("R$ ") + nfeDuasCasas(nfeLerNumero(t->text()).value_or(0) * liq / 100);
-    };
+    faixa->setText(QStringLiteral("Subtotal: %1   Desconto: %2   Total Líquido do Item: %3")
+                       .arg(nfeReais(q * p), nfeReais(nfeLerNumero(desc->text()).value_or(0)), nfeReais(liq)));
+    auto valor = [liq](QLineEdit* t) { return nfeReais(nfeLerNumero(t->text()).value_or(0) * liq / 100); };
     // a code whose group has no ICMS takes no rate: the field is closed and reads zero
     const bool comAliquota = IcmsDoGrupo::temAliquota(icms->property("valor").toString());
     aIcms->setEnabled(comAliquota);
@@ -1255,15 +1277,15 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao, bool novo) {
     const double fed = al.nacionalFederal * liq / 100;
     const double est = al.estadual * liq / 100;
     const double tot = fed + est;
-    ibptTexto->setText(
-        QStringLiteral("Metodologia IBPT / Lei Federal nº 12.741/2012    NCM: %1\n"
-                       "Cálculo da carga tributária aproximada incidente sobre esta mercadoria:\n\n"
-                       "Tributos Federais (%2%)  R$ %3\nTributos Estaduais (%4%)  R$ %5\n"
-                       "Tributos Municipais (0.00%)  R$ 0.00\n\n"
-                       "Total Aproximado de Tributos (%6%)  R$ %7\n\nFonte Oficial: %8 (%9 / Versão %10)")
-            .arg(ncm->text().trimmed(), nfeDuasCasas(al.nacionalFederal), nfeDuasCasas(fed), nfeDuasCasas(al.estadual),
-                 nfeDuasCasas(est), nfeDuasCasas(tot / (liq > 0 ? liq : 1) * 100), nfeDuasCasas(tot), al.fonte,
-                 al.chave, al.versao));
+    ibptTexto->setText(QStringLiteral("Metodologia IBPT / Lei Federal nº 12.741/2012    NCM: %1\n"
+                                      "Cálculo da carga tributária aproximada incidente sobre esta mercadoria:\n\n"
+                                      "Tributos Federais (%2%)  %3\nTributos Estaduais (%4%)  %5\n"
+                                      "Tributos Municipais (0,00%)  %6\n\n"
+                                      "Total Aproximado de Tributos (%7%)  %8\n\nFonte Oficial: %9 (%10 / Versão %11)")
+                           .arg(ncm->text().trimmed(), nfeDuasCasas(al.nacionalFederal), nfeReais(fed),
+                                nfeDuasCasas(al.estadual), nfeReais(est), nfeReais(0),
+                                nfeDuasCasas(tot / (liq > 0 ? liq : 1) * 100), nfeReais(tot), al.fonte, al.chave,
+                                al.versao));
   };
   for (QLineEdit* e :
        {codigo, barras, unidade, descricao, ncm, cest, cfop, qtd, vlr, desc, acr, aIcms, aPis, aCofins, aIpi})
@@ -1316,6 +1338,16 @@ void NfeEmissaoDialog::abrirFormularioItem(int posicao, bool novo) {
     self->redesenhar();
   });
   v->addWidget(bb);
+  // closed, the form leaves the keys on the page: where they were, or in the product search
+  connect(d, &QDialog::finished, this, [self] {
+    QTimer::singleShot(0, self, [self] {
+      if (!self || !self->isVisible() || !self->corpo_) return;
+      if (QWidget* foco = QApplication::focusWidget(); foco && self->isAncestorOf(foco) && foco->isVisible()) return;
+      self->window()->activateWindow();
+      if (auto* busca = self->corpo_->findChild<QLineEdit*>(QStringLiteral("nfeBuscaProduto")))
+        busca->setFocus(Qt::OtherFocusReason);
+    });
+  });
   d->open();
   // the form opens on its first field, so what is typed at once lands there
   codigo->setFocus(Qt::OtherFocusReason);

@@ -41,11 +41,10 @@ std::optional<double> nfeLerNumero(const QString& texto) {
 // what the screen shows and takes back (nfeLerNumero reads the comma): "29,90", never "29.90"
 QString nfeDuasCasas(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }
 
-QString nfeReais(double v) {
-  QString t = QString::number(v, 'f', 2);
-  t.replace(QLatin1Char('.'), QLatin1Char(','));
-  return QStringLiteral("R$ ") + t;
-}
+// the figures the page shows, as every screen shows money: "R$ 12.345,67"
+QString nfeReais(double v) { return CurrencyFormatter::formatCentavos(nfeCentavos(v)); }
+
+QString nfeValor(double v) { return CurrencyFormatter::formatCentavos(nfeCentavos(v), false); }
 
 QString nfeCodigoDaOpcao(const QString& opcao) { return opcao.section(QLatin1Char('-'), 0, 0).trimmed(); }
 

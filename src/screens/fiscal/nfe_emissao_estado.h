@@ -33,6 +33,8 @@ std::optional<double> nfeLerNumero(const QString& texto);
 // Two decimals with a point (inputs) or a comma (amounts shown).
 QString nfeDuasCasas(double v);
 QString nfeReais(double v);
+// The same figure without the symbol ("12.345,67"), for a column already headed "(R$)".
+QString nfeValor(double v);
 // The code of an option list's text: "2" of "2 - Operação não presencial, Internet".
 QString nfeCodigoDaOpcao(const QString& opcao);
 

@@ -52,6 +52,7 @@
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
+#include "widgets/page/app_form_page.h"
 
 namespace {
 
@@ -181,6 +182,61 @@ void NfseEmissaoDialog::fechar() {
   if (fechado_) return;
   fechado_ = true;
   if (fechar_) fechar_();
+}
+
+QString NfseEmissaoDialog::retratoDaEdicao() const {
+  const NfseTomadorValores& t = tomador_;
+  QStringList r{t.busca,
+                t.tipoPessoa,
+                t.cpfCnpj,
+                t.inscricaoMunicipal,
+                t.nome,
+                t.telefone,
+                t.email,
+                t.cep,
+                t.uf,
+                t.cidade,
+                t.logradouro,
+                t.numero,
+                t.bairro,
+                t.complemento,
+                t.ibge,
+                prestadorIm_,
+                enviarEmail_ ? QStringLiteral("1") : QString()};
+  for (const auto& [nome, w] : campos_) {
+    if (auto* c = qobject_cast<AppTextField*>(w.data()))
+      r << nome + QLatin1Char('=') + c->text();
+    else if (auto* d = qobject_cast<AppDropdown*>(w.data()))
+      r << nome + QLatin1Char('=') + d->combo()->currentData().toString();
+  }
+  // a unit separator between the parts: no text typed on the page moves one part into the next
+  return r.join(QChar(0x1F));
+}
+
+bool NfseEmissaoDialog::wouldLoseWork() const {
+  return isVisible() && !carregando_ && !fechado_ && retratoDaEdicao() != retratoGuardado_;
+}
+
+void NfseEmissaoDialog::askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) {
+  QPointer<NfseEmissaoDialog> self(this);
+  AppFormPage::askToDiscard(
+      this,
+      [self, leave] {
+        if (self) self->retratoGuardado_ = self->retratoDaEdicao();
+        if (leave) leave();
+      },
+      std::move(stay));
+}
+
+void NfseEmissaoDialog::voltarDaPagina() {
+  QPointer<NfseEmissaoDialog> self(this);
+  const auto sair = [self] {
+    if (self) self->fechar();
+  };
+  if (wouldLoseWork())
+    askBeforeLeaving(sair, {});
+  else
+    sair();
 }
 
 // ---- reading and building ------------------------------------------------------------
@@ -469,7 +525,7 @@ void NfseEmissaoDialog::construir() {
   ch->addLayout(titulos);
   ch->addStretch();
   auto* voltar = AppButton::secondary(QStringLiteral("Voltar"), [self] {
-    if (self) self->fechar();
+    if (self) self->voltarDaPagina();
   });
   voltar->setObjectName(QStringLiteral("voltar"));
   voltar->setIconName(QStringLiteral("arrow_back"));
@@ -832,7 +888,7 @@ void NfseEmissaoDialog::construir() {
   rh->addWidget(limpar_);
   rh->addStretch();
   cancelar_ = AppButton::secondary(QStringLiteral("Cancelar"), [self] {
-    if (self) self->fechar();
+    if (self) self->voltarDaPagina();
   });
   cancelar_->setObjectName(QStringLiteral("cancelar"));
   rh->addWidget(cancelar_);
@@ -886,6 +942,8 @@ void NfseEmissaoDialog::carregarDadosIniciais() {
   }
   recalcularImpostos();
   if (fechado_) return;
+  // what the page opens with (the company's municipality and environment) is nobody's work yet
+  retratoGuardado_ = retratoDaEdicao();
   carregando_ = false;
   pilha_->setCurrentIndex(1);
   emit carregado();
@@ -928,6 +986,8 @@ void NfseEmissaoDialog::limparFormulario() {
   adicionarLog(emKCinza, QStringLiteral("Formulário limpo pelo operador."), QStringLiteral("INFO"));
   atualizarResultado();
   atualizarRodape();
+  // a cleared form holds nothing to lose
+  retratoGuardado_ = retratoDaEdicao();
 }
 
 void NfseEmissaoDialog::atualizarTomador() {
@@ -1252,6 +1312,7 @@ void NfseEmissaoDialog::emitirNfse() {
     return;
   }
   transmitindo_ = true;
+  retratoEnviado_ = retratoDaEdicao();
   atualizarRodape();
   abas_->setCurrentIndex(0);
   adicionarLog(emKAzul, QStringLiteral("Iniciando montagem e estruturação da DPS Nacional..."),
@@ -1324,6 +1385,8 @@ void NfseEmissaoDialog::concluirEmissao(NFSeEmissaoResultadoGeral r, std::except
                  QStringLiteral("VALIDAÇÃO"));
   if (r.sucesso) {
     nfse_ = r.nfse;
+    // the authorised NFS-e lives in its record; an edit made while it was sent does not
+    retratoGuardado_ = retratoEnviado_;
     const QString numero = r.nfse ? QString::number(r.nfse->numeroNfse) : QStringLiteral("Autorizada");
     adicionarLog(
         emKVerde,

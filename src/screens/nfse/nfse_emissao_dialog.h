@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/navigation/app_leave_guard.h"
 #include "models/cliente_model.h"
 #include "models/empresa_fiscal_config_model.h"
 #include "models/empresa_model.h"
@@ -76,8 +77,9 @@ struct Lc116Item {
 
 // "Nova NFS-e": one service invoice issued by hand. The taker card (picker, taker-data modal
 // with the postal-code look-up), the service, values, fiscal and emission cards, the log and
-// result tabs, and the emission on a worker.
-class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
+// result tabs, and the emission on a worker. Left with work nobody kept (typed since it loaded
+// or was cleared, not authorised) it asks first: Escape, "Voltar", "Cancelar", the navigation.
+class NfseEmissaoDialog : public QWidget, public PaginaComVolta, public AppLeaveGuard {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(NfseEmissaoDialog)
 
@@ -132,9 +134,15 @@ class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   void emitirNfse();
   void adicionarLog(const QColor& cor, const QString& mensagem, const QString& status,
                     const QString& codigo = QStringLiteral("-"));
+  // Closes the page at once, handing back the last result.
   void fechar();
-  // Escape on the page: as "Voltar", with the last result handed back
-  void voltarDaPagina() override { fechar(); }
+  // Escape, "Voltar" and "Cancelar": at once, or after the question when work would be lost.
+  void voltarDaPagina() override;
+  bool wouldLoseWork() const override;
+  void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override;
+  // What the user edits on the page (the taker, every field, the e-mail choice) as one text:
+  // equal texts hold the same work.
+  QString retratoDaEdicao() const;
 
  signals:
   void carregado();
@@ -168,6 +176,9 @@ class NfseEmissaoDialog : public QWidget, public PaginaComVolta {
   std::optional<NfseModel> nfse_;
   QString xml_;
   bool enviarEmail_ = false;
+  // the page's edits as last kept (loaded, cleared, authorised), and as sent to the authority
+  QString retratoGuardado_;
+  QString retratoEnviado_;
 
   QStackedWidget* pilha_ = nullptr;
   QVBoxLayout* tomadorResumo_ = nullptr;
