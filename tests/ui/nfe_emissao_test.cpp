@@ -3,9 +3,11 @@
 // local file with the SEFAZ stand-in answering.
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QFile>
 #include <QHash>
@@ -1013,6 +1015,55 @@ TEST_F(NfeEmissaoPaginaTest, RascunhoPorToqueEPreVisualizacao) {
 
   p->visualizarDanfe();
   QTRY_VERIFY_WITH_TIMEOUT(p->window()->findChild<ModalImpressaoExportacao*>() != nullptr, 5000);
+}
+
+// Under the program's theme every field of the page and of the item form is as tall as its text:
+// a field shorter than that cut the text's lower part, and "1,00" read "1.00".
+TEST_F(NfeEmissaoPaginaTest, OsCamposDaPaginaEDoItemMostramOTextoInteiro) {
+  AppliedTheme tema;
+  host_.resize(1366, 768);
+  auto* p = abrir();
+  ASSERT_FALSE(p->estado().produtos.isEmpty());
+  p->adicionarProduto(p->estado().produtos.first());
+  p->redesenhar();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QStringList baixos;
+  auto conferir = [&baixos](QWidget* raiz, const char* onde) {
+    int vistos = 0;
+    for (QWidget* c : raiz->findChildren<QWidget*>()) {
+      if (!c->isVisible() ||
+          !(qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) || qobject_cast<QDateEdit*>(c)))
+        continue;
+      // a cell of the grid is its own case (its row is the limit)
+      if (c->objectName().startsWith(QLatin1String("nfeQtd")) ||
+          c->objectName().startsWith(QLatin1String("nfeValor")) ||
+          c->objectName().startsWith(QLatin1String("nfeDesc")) ||
+          c->objectName().startsWith(QLatin1String("nfeAcresc")))
+        continue;
+      if (qobject_cast<QLineEdit*>(c) && qobject_cast<QComboBox*>(c->parentWidget())) continue;
+      if (qobject_cast<QLineEdit*>(c) && qobject_cast<QAbstractSpinBox*>(c->parentWidget())) continue;
+      ++vistos;
+      if (c->height() < c->minimumSizeHint().height())
+        baixos << QStringLiteral("%1: %2 \"%3\" tem %4 px, o texto pede %5")
+                      .arg(QLatin1String(onde), c->objectName(),
+                           qobject_cast<QLineEdit*>(c) ? static_cast<QLineEdit*>(c)->text() : QString())
+                      .arg(c->height())
+                      .arg(c->minimumSizeHint().height());
+    }
+    return vistos;
+  };
+  EXPECT_GT(conferir(p, "página"), 10);
+  p->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(p->window()));
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  QTest::keyClick(p->window(), Qt::Key_F4);
+  QDialog* form = dialogo("formularioItemNfe");
+  ASSERT_NE(form, nullptr);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  saveScreenshot(form, QStringLiteral("nfe-emissao-formulario-item"));
+  EXPECT_GT(conferir(form, "formulário do item"), 5);
+  EXPECT_TRUE(baixos.isEmpty()) << baixos.size() << " campos baixos:\n" << baixos.join(QLatin1Char('\n')).toStdString();
+  form->reject();
 }
 
 // The manual item opens its form; saving writes the typed values, unparsable rates keep theirs.

@@ -68,6 +68,8 @@
 namespace {
 
 const QString kNfeRotuloCss = QStringLiteral("color:#64748B;font-size:11px;font-weight:600;");
+// a text field 38 px tall: the theme's padding across, none above or below
+const QString kNfeCampoCss = QStringLiteral("padding:0px 14px;");
 
 QFrame* nfeCartao(QWidget* conteudo, const QString& nome) {
   auto* f = new QFrame;
@@ -104,8 +106,10 @@ QLineEdit* nfeEntrada(const QString& texto, const QString& nome, std::function<v
   e->setFixedHeight(38);
   e->setPlaceholderText(dica);
   e->setReadOnly(somenteLeitura);
-  e->setStyleSheet(somenteLeitura ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#64748B;}")
-                                  : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;}"));
+  // the theme's 12 px above and below leave no room in 38 px: the text's lower part was cut, a comma
+  // read as a point ("1.00") and a "g" as an "a"
+  e->setStyleSheet(somenteLeitura ? QStringLiteral("QLineEdit{background:#F1F5F9;color:#64748B;%1}").arg(kNfeCampoCss)
+                                  : QStringLiteral("QLineEdit{background:#FFFFFF;color:#0F172A;%1}").arg(kNfeCampoCss));
   if (aoMudar) QObject::connect(e, &QLineEdit::textEdited, e, aoMudar);
   return e;
 }
@@ -115,6 +119,7 @@ QDateEdit* nfeData(QString* alvo, const char* nome) {
   auto* d = new QDateEdit;
   d->setObjectName(QString::fromLatin1(nome));
   d->setFixedHeight(38);
+  d->setStyleSheet(QStringLiteral("QDateEdit{%1}").arg(kNfeCampoCss));
   d->setCalendarPopup(true);
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   d->setDateRange(QDate(2020, 1, 1), QDate(2030, 1, 1));
@@ -583,6 +588,7 @@ QWidget* NfeEmissaoDialog::montarItens() {
   auto* busca = new QLineEdit;
   busca->setObjectName(QStringLiteral("nfeBuscaProduto"));
   busca->setFixedHeight(38);
+  busca->setStyleSheet(QStringLiteral("QLineEdit{%1}").arg(kNfeCampoCss));
   busca->setPlaceholderText(
       QStringLiteral("Buscar produto por código, descrição ou NCM (↑ ↓ navega, Enter adiciona)..."));
   auto* sugestoes = new QListWidget(w);
@@ -817,6 +823,7 @@ QWidget* NfeEmissaoDialog::montarDestinatario() {
   auto* busca = new QLineEdit;
   busca->setObjectName(QStringLiteral("nfeBuscaCliente"));
   busca->setFixedHeight(38);
+  busca->setStyleSheet(QStringLiteral("QLineEdit{%1}").arg(kNfeCampoCss));
   busca->setPlaceholderText(QStringLiteral("Pesquisar cliente por nome, CPF ou CNPJ..."));
   auto* lista = new QListWidget(w);
   lista->setObjectName(QStringLiteral("nfeSugestoesCliente"));
