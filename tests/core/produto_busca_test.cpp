@@ -74,6 +74,23 @@ TEST(ProdutoBuscaEntradaTest, NormalisationAndFractions) {
   EXPECT_TRUE(ProdutoBuscaInteligenteService::permiteQuantidadeFracionada(p));
 }
 
+// The lists' one search rule (the counter's search, the NF-e page, the purchase order, the restaurant).
+TEST(ProdutoBuscaEntradaTest, EveryWordTypedIsFoundInAnyOrderAccentsAndCaseAside) {
+  const QStringList campos{QStringLiteral("Água Mineral Serra Azul 500ml"), QStringLiteral("AGUA-01"),
+                           QStringLiteral("7891000000045")};
+  const struct {
+    const char* busca;
+    bool acha;
+  } casos[] = {{"agua serra", true},   {"serra ÁGUA", true},    {"  mineral   azul ", true},
+               {"agua-01", true},      {"0000045", true},       {"", true},
+               {"agua gasosa", false}, {"serra 01 agua", true}, {"acucar", false},
+               {"mineralserra", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.busca);
+    EXPECT_EQ(ProdutoBuscaInteligenteService::encontraTodasAsPalavras(QString::fromUtf8(c.busca), campos), c.acha);
+  }
+}
+
 TEST(ProdutoBuscaEntradaTest, AnUnreadablePackagingTableLeavesTheOtherHits) {
   QTemporaryDir dir;
   DatabaseMigrations::resetColumnsEnsuredCache();

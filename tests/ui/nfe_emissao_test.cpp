@@ -651,12 +651,17 @@ TEST_F(NfeEmissaoPaginaTest, CarregaEmpresaEProdutosEMostraOsItens) {
   EXPECT_EQ(p->findChild<QLabel*>("nfeTotalNfe")->text(), nfeReais(p->estado().totalNfe()));
   EXPECT_EQ(p->sugestoesProdutos("7891000315507").size(), 1);
   EXPECT_EQ(p->sugestoesProdutos("cafe").size(), 1);
+  // the counter's rule: accents, case and word order aside
+  EXPECT_EQ(p->sugestoesProdutos(QStringLiteral("Café")).size(), 1);
+  EXPECT_EQ(p->sugestoesProdutos("torrado cafe").size(), 1);
+  EXPECT_EQ(p->sugestoesProdutos("cafe moido").size(), 0);
   ClienteModel a, b;
   a.nome = QStringLiteral("joana souza");
   a.cpfCnpj = QStringLiteral("52998224725");
   b.nome = QStringLiteral("PEDRO");
   p->estado().clientes = {a, b};
   EXPECT_EQ(p->sugestoesClientes("JOANA").size(), 1);
+  EXPECT_EQ(p->sugestoesClientes(QStringLiteral("souza Joaná")).size(), 1);
   EXPECT_EQ(p->sugestoesClientes("529.982").size(), 1);
   EXPECT_EQ(p->sugestoesClientes("xyz").size(), 0);
   EXPECT_EQ(p->sugestoesClientes("").size(), 0);

@@ -213,16 +213,11 @@ QList<ProdutoModel> PedidoCompraFormScreen::produtosDoFornecedor() const {
 QList<ProdutoModel> PedidoCompraFormScreen::pesquisarProdutos(const QString& texto) const {
   QList<ProdutoModel> out;
   if (!fornecedor_) return out;
-  // accents and case aside, as the counter's search: "acucar" finds "Açúcar"
-  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
-  // every word typed, in any order: "agua serra" finds "Água Mineral Serra Azul"
-  const QStringList palavras = dobrar(texto).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-  for (const ProdutoModel& p : produtosDoFornecedor()) {
-    const QString onde = dobrar(p.descricao) + QLatin1Char(' ') + dobrar(p.codigoInterno) + QLatin1Char(' ') +
-                         dobrar(p.codigoBarras.value_or(QString()));
-    if (std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& w) { return onde.contains(w); }))
+  // as the counter's search: "acucar" finds "Açúcar", "agua serra" finds "Água Mineral Serra Azul"
+  for (const ProdutoModel& p : produtosDoFornecedor())
+    if (ProdutoBuscaInteligenteService::encontraTodasAsPalavras(
+            texto, {p.descricao, p.codigoInterno, p.codigoBarras.value_or(QString())}))
       out.append(p);
-  }
   return out;
 }
 

@@ -58,6 +58,7 @@
 #include "services/fiscal/fiscal_xml_builder.h"
 #include "services/fiscal/nfe_itens_xml_leitura.h"
 #include "services/fiscal/nfe_xml_parser_service.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/vendas/vendas_repositorio.h"
 #include "widgets/button/app_button.h"
@@ -969,10 +970,9 @@ void NfeEmissaoDialog::atualizarTotais() {
 QList<ClienteModel> NfeEmissaoDialog::sugestoesClientes(const QString& texto) const {
   QList<ClienteModel> r;
   if (texto.isEmpty()) return r;
-  const QString q = texto.toLower();
   const QString d = DocumentNormalizer::normalizeDigits(texto);
   for (const auto& c : estado_.clientes)
-    if (c.nome.toLower().contains(q) ||
+    if (ProdutoBuscaInteligenteService::encontraTodasAsPalavras(texto, {c.nome}) ||
         (!d.isEmpty() && DocumentNormalizer::normalizeDigits(c.cpfCnpj.value_or(QString())).contains(d)))
       r << c;
   return r;
@@ -981,10 +981,10 @@ QList<ClienteModel> NfeEmissaoDialog::sugestoesClientes(const QString& texto) co
 QList<ProdutoModel> NfeEmissaoDialog::sugestoesProdutos(const QString& texto) const {
   QList<ProdutoModel> r;
   if (texto.isEmpty()) return r;
-  const QString q = texto.toLower();
+  // the counter's rule: "cafe" finds "Café Torrado"
   for (const auto& p : estado_.produtos)
-    if (p.descricao.toLower().contains(q) || p.codigoBarras.value_or(QString()).contains(q) ||
-        p.codigoInterno.toLower().contains(q) || p.ncm.value_or(QString()).contains(q))
+    if (ProdutoBuscaInteligenteService::encontraTodasAsPalavras(
+            texto, {p.descricao, p.codigoBarras.value_or(QString()), p.codigoInterno, p.ncm.value_or(QString())}))
       r << p;
   return r;
 }

@@ -178,6 +178,14 @@ MultiplicadorParseResult ProdutoBuscaInteligenteService::parseEntrada(const QStr
   return r;
 }
 
+bool ProdutoBuscaInteligenteService::encontraTodasAsPalavras(const QString& busca, const QStringList& campos) {
+  const QStringList palavras = normalizarTexto(busca).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (palavras.isEmpty()) return true;
+  QString onde;
+  for (const QString& c : campos) onde += normalizarTexto(c) + QLatin1Char('\n');
+  return std::all_of(palavras.cbegin(), palavras.cend(), [&onde](const QString& w) { return onde.contains(w); });
+}
+
 QString ProdutoBuscaInteligenteService::normalizarTexto(const QString& texto) {
   if (texto.isEmpty()) return texto;
   QString s = texto.toLower().trimmed();

@@ -44,6 +44,9 @@ class ProdutoBuscaInteligenteService {
   // or measured up to three ("-1,243").
   static QString textoQuantidade(const ProdutoModel& produto, double quantidade);
   static QString normalizarTexto(const QString& texto);
+  // The lists' search rule: every word typed is found in one of `campos`, in any order, accents and
+  // case aside ("agua serra" finds "Água Mineral Serra Azul"). An empty search finds everything.
+  static bool encontraTodasAsPalavras(const QString& busca, const QStringList& campos);
   static int calcularPontuacao(const std::optional<ProdutoEmbalagemModel>& embalagem, const QStringList& palavras,
                                const ProdutoModel& produto, const QString& entradaNormalizada,
                                const QString& entradaOriginal);

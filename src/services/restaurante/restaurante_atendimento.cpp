@@ -80,12 +80,10 @@ bool passaCategoria(const QString& chave, const QVariantMap& produto) {
 }
 
 bool passaBusca(const QString& busca, const QVariantMap& produto) {
-  // accents and case aside, as the counter's search: "cafe" finds "Café"
-  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
-  const QString b = dobrar(busca.trimmed());
-  if (b.isEmpty()) return true;
-  return dobrar(produto.value(QStringLiteral("descricao")).toString()).contains(b) ||
-         dobrar(produto.value(QStringLiteral("codigo_interno")).toString()).contains(b);
+  // as the counter's search: "cafe" finds "Café"
+  return ProdutoBuscaInteligenteService::encontraTodasAsPalavras(
+      busca, {produto.value(QStringLiteral("descricao")).toString(),
+              produto.value(QStringLiteral("codigo_interno")).toString()});
 }
 
 Parcela dividir(const FormaPagamentoModel& forma, qint64 recebido, qint64 restante) {

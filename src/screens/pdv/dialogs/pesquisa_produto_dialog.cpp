@@ -245,17 +245,13 @@ qint64 PesquisaProdutoDialog::precoEmbalagemCentavos(const ProdutoModel& produto
 QList<ProdutoModel> PesquisaProdutoDialog::filtrarEOrdenar(const QList<ProdutoModel>& produtos, const QString& busca,
                                                            FiltroTipo tipo, const std::optional<QString>& categoriaId,
                                                            const QString& ordem) {
-  // the code field's rule: accents, case and word order do not matter; every word is found
-  const auto dobrar = [](const QString& t) { return ProdutoBuscaInteligenteService::normalizarTexto(t); };
-  const QStringList palavras = dobrar(busca).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   QList<ProdutoModel> r;
   for (const ProdutoModel& p : produtos) {
-    if (!palavras.isEmpty()) {
-      const QString onde = dobrar(p.descricao) + QLatin1Char('\n') + dobrar(p.codigoInterno) + QLatin1Char('\n') +
-                           dobrar(p.codigoBarras.value_or(QString())) + QLatin1Char('\n') +
-                           dobrar(p.categoriaNome.value_or(QString()));
-      if (!std::all_of(palavras.begin(), palavras.end(), [&](const QString& w) { return onde.contains(w); })) continue;
-    }
+    // the code field's rule: accents, case and word order do not matter; every word is found
+    if (!ProdutoBuscaInteligenteService::encontraTodasAsPalavras(
+            busca,
+            {p.descricao, p.codigoInterno, p.codigoBarras.value_or(QString()), p.categoriaNome.value_or(QString())}))
+      continue;
     if (categoriaId && p.categoriaId != categoriaId) continue;
     if (tipo == FiltroTipo::disponiveis && !(p.estoque > 0)) continue;
     if (tipo == FiltroTipo::promocoes && !p.isPromocaoAtiva()) continue;
