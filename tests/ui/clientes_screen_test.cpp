@@ -423,6 +423,9 @@ TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("456.789")).size(), 2);
   EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("maria@")).size(), 1);
   EXPECT_TRUE(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("xyz")).isEmpty());
+  // as the counter's product search: accents, case and word order aside
+  EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("jose")).size(), 1);
+  EXPECT_EQ(ModalSelecaoClientePDV::filtrar(todos, QStringLiteral("silva maria")).size(), 1);
   struct Caso {
     const char* nome;
     const char* iniciais;

@@ -262,6 +262,9 @@ TEST(NfseEmissaoRegrasTest, BuscaLc116EIniciaisDoTomador) {
   EXPECT_EQ(NfseEmissaoDialog::catalogoLc116().size(), 30);
   EXPECT_EQ(s(codigos("01.07")), "01.07");
   EXPECT_EQ(s(codigos("  ADVOC ")), "17.14");
+  // accents and word order aside, as the other lists
+  EXPECT_EQ(s(codigos("vigilancia bens")), "11.02");
+  EXPECT_EQ(s(codigos("servicos tecnicos contabilidade")), "17.19");
   // the subitems ("04.01.01") hold "01.0" too
   EXPECT_EQ(s(codigos("01.0")), "01.01 01.02 01.03 01.04 01.05 01.06 01.07 01.08 04.01 07.01 11.01 14.01 16.01 17.01");
 

@@ -23,6 +23,7 @@
 #include "providers/cliente_provider.h"
 #include "screens/clientes/clientes_dependencias.h"
 #include "services/clientes/cep_service.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/form/app_text_field.h"
@@ -188,7 +189,8 @@ QList<ClienteModel> ModalSelecaoClientePDV::filtrar(const QList<ClienteModel>& c
   const QString digitos = DocumentNormalizer::normalizeDigits(chave);
   QList<ClienteModel> out;
   for (const ClienteModel& c : clientes) {
-    bool passa = c.nome.toLower().contains(chave);
+    // the lists' rule: "joao silva" finds "João da Silva"
+    bool passa = ProdutoBuscaInteligenteService::encontraTodasAsPalavras(chave, {c.nome});
     if (!passa && !digitos.isEmpty() && c.cpfCnpj)
       passa = DocumentNormalizer::normalizeDigits(*c.cpfCnpj).contains(digitos);
     if (!passa && c.email) passa = c.email->toLower().contains(chave);

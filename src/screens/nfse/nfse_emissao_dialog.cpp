@@ -47,6 +47,7 @@
 #include "services/nfse/dps_xml_builder.h"
 #include "services/nfse/nfse_tax_service.h"
 #include "services/printing/documento_impressao_apoio.h"
+#include "services/produtos/produto_busca_inteligente_service.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
@@ -349,7 +350,7 @@ QList<Lc116Item> NfseEmissaoDialog::filtrarLc116(const QString& busca) {
   QList<Lc116Item> r;
   for (const Lc116Item& i : catalogoLc116())
     if (q.isEmpty() || i.codigo.toLower().contains(q) || i.subitem.toLower().contains(q) ||
-        i.descricao.toLower().contains(q))
+        ProdutoBuscaInteligenteService::encontraTodasAsPalavras(q, {i.descricao}))
       r.append(i);
   return r;
 }
