@@ -223,7 +223,10 @@ TEST_F(SyncCicloTest, TheCycleReturnsInterruptedEntriesToTheQueueKeepingTheirAtt
 
   // only the operator's reprocess starts them again at once; a conflict, an edit the pull already
   // superseded, is never sent again (it would win on the server over the change taken here)
-  sync_->reprocessarTodasPendencias();
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    sync_->reprocessarTodasPendencias();
+  }
   sync_->aguardarCiclo();
   for (const char* id : {"enviando", "com-erro"}) {
     EXPECT_EQ(entrada(id).value("status"), "SYNCED") << id;

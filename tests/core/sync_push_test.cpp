@@ -339,7 +339,10 @@ TEST_F(SyncPushTest, APoisonRowReachesTheDeadLettersAndStaysThereUntilTheOperato
 
   // the operator's reprocess gives it a fresh start; once the server takes it, it is synced
   servidor_->definirResultado("veneno", "");
-  EXPECT_EQ(sync_->reabrirDeadLetters(), 1);
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    EXPECT_EQ(sync_->reabrirDeadLetters(), 1);
+  }
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_EQ(entrada("veneno").value("attempts").toInt(), 0);
   ASSERT_TRUE(sync_->executarPush());
@@ -373,7 +376,10 @@ TEST_F(SyncPushTest, ReprocessingAllReopensDeadLettersAndLeavesConflictsOut) {
   sync_->atualizarContadorPendentes();
   EXPECT_EQ(sync_->pendentes(), 1) << "the dead letter waits to be sent";
 
-  sync_->reprocessarTodasPendencias();
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    sync_->reprocessarTodasPendencias();
+  }
   sync_->aguardarCiclo();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_EQ(entrada("cli-morto").value("status"), "SYNCED") << sync_->logs().join('\n').toStdString();

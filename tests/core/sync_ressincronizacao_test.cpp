@@ -615,7 +615,10 @@ TEST_F(SyncRessincronizacaoTest, AnAnswerThatIsNotALoadWritesNoCursorAndSaysWhy)
       const auto preparo = preparoDoTeste();
       ConfiguracaoRepository(b.db).set("last_server_cursor", "5");
     }
-    b.sync->limparLogs();
+    {
+      const auto preparo = preparoDoTeste();
+      b.sync->limparLogs();
+    }
     proximaCarga(c.corpo, c.status, c.status == 200 && c.corpo.startsWith('<') ? "text/html" : "application/json");
     EXPECT_EQ(b.sync->executarBootstrap(), c.ok);
     EXPECT_EQ(b.sync->status(), c.estado);
@@ -627,7 +630,10 @@ TEST_F(SyncRessincronizacaoTest, AnAnswerThatIsNotALoadWritesNoCursorAndSaysWhy)
   }
 
   // the start of an answer goes to the log without the credentials it may carry
-  b.sync->limparLogs();
+  {
+    const auto preparo = preparoDoTeste();
+    b.sync->limparLogs();
+  }
   proximaCarga("{\"payment_integrations\":[{\"id\":\"pi-9\",\"stone_api_key\":\"sk_live_segredo\"}],\"sucesso\":true}");
   EXPECT_TRUE(b.sync->executarBootstrap());
   EXPECT_TRUE(logTem(b, "[BOOTSTRAP] Status 200: "));

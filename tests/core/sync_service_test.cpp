@@ -554,7 +554,10 @@ TEST(SyncServiceRules, TenantIdsAndByteSizes) {
 
 TEST_F(SyncServiceTest, LogKeepsItsLimitsAndTheTypedEntriesSurviveARestart) {
   auto s = carregado();
-  s->limparLogs();
+  {
+    const auto preparo = preparoDoTeste();
+    s->limparLogs();
+  }
   for (int i = 1; i <= 301; ++i) s->log(QStringLiteral("linha %1").arg(i));
   EXPECT_EQ(s->logs().size(), 300);
   EXPECT_TRUE(s->logs().first().endsWith("linha 2"));
@@ -570,7 +573,10 @@ TEST_F(SyncServiceTest, LogKeepsItsLimitsAndTheTypedEntriesSurviveARestart) {
   outro->carregarLogsPersistidos();
   ASSERT_EQ(outro->itensLog().size(), 150);
   EXPECT_EQ(outro->itensLog().first().tipo, "INFO");
-  outro->limparLogs();
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+    outro->limparLogs();
+  }
   EXPECT_EQ(linhas("sync_audit_log"), 0);
   EXPECT_TRUE(outro->logs().isEmpty());
 

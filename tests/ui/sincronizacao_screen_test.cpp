@@ -41,6 +41,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/direitos_do_teste.h"
 #include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
 
@@ -506,8 +507,11 @@ class SincronizacaoScreenTest : public ::testing::Test {
     ProtecaoSegredos::setPassphrase("frase-de-teste-da-tela");
     BancoModelo::usarCopia(dir_.filePath("pdv.db"));
     db_ = DatabaseHelper::instance().database();
-    db_->execute("DELETE FROM sync_outbox");
-    db_->execute("DELETE FROM sync_audit_log");
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute("DELETE FROM sync_outbox");
+      db_->execute("DELETE FROM sync_audit_log");
+    }
     sync_ = std::make_unique<SyncService>(db_);
     sync_->carregarContextoLocal();
     SyncService::TemposLimite t;
@@ -639,12 +643,15 @@ TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   entrada("o-3", "SYNCED", 1, QVariant());
   db_->execute("UPDATE sync_outbox SET synced_at = '2026-01-02T00:00:00Z' WHERE id = 'o-3'");
   sync_->registrarLog("ERRO", "Falha na conexão", "Servidor indisponível");
-  sync_->limparLogs();  // leaves nothing in memory...
-  db_->insert("sync_audit_log", {{"id", "antigo"},
-                                 {"data_hora", "2026-12-01T08:00:00.000"},
-                                 {"tipo", "SUCESSO"},
-                                 {"descricao", "Sincronização concluída"},
-                                 {"detalhes", "ok"}});  // ...but a stored entry of an earlier day
+  {
+    const auto preparo = preparoDoTeste();
+    sync_->limparLogs();  // leaves nothing in memory...
+    db_->insert("sync_audit_log", {{"id", "antigo"},
+                                   {"data_hora", "2026-12-01T08:00:00.000"},
+                                   {"tipo", "SUCESSO"},
+                                   {"descricao", "Sincronização concluída"},
+                                   {"detalhes", "ok"}});  // ...but a stored entry of an earlier day
+  }
 
   SincronizacaoScreen& t = abrir();
   // the first frame: nothing loaded yet
@@ -834,6 +841,135 @@ TEST_F(SincronizacaoScreenTest, DiscardDeletesOneRowAndReprocessResetsItWithoutA
   // the server card says so, and the queue stays
   QTRY_COMPARE(textos("kpiValor").value(2), QStringLiteral("Desconectado"));
   QTRY_COMPARE(textos("pendenciaSubtitulo"), QStringList{"Operação: INSERT • Tentativas: 0 "});
+}
+
+// Each action of the screen on the queue, the failures, the lost fields and the log is the user's act
+// of managing the company's settings: without that right it is refused on screen before anything runs
+// and nothing changes; with it, it is done, read back from the file, with the act's audit row.
+TEST_F(SincronizacaoScreenTest, QueueActionsAreTheCompanysManagementRefusedOnScreenWithoutIt) {
+  const SaidaDoUsuario saida;
+  {
+    const auto preparo = preparoDoTeste();
+    entrada("o-1", "ERROR", 4, "HTTP 500", "2026-01-01T00:00:01.000Z");
+    entrada("o-2", "ERROR", 9, "HTTP 502", "2026-01-01T00:00:02.000Z");
+    db_->execute("UPDATE sync_outbox SET next_attempt_at = '2099-01-01T00:00:00Z'");
+    db_->insert("sync_dead_letter", {{"id", "morta-1"},
+                                     {"event_id", "morta-1"},
+                                     {"entity", "clientes"},
+                                     {"entity_id", "cli-morto"},
+                                     {"operation", "UPDATE"},
+                                     {"payload", "{\"id\":\"cli-morto\",\"nome\":\"Bia\"}"},
+                                     {"attempts", 10},
+                                     {"failed_at", "2026-01-01T00:00:00Z"},
+                                     {"error_reason", "HTTP 500"}});
+    db_->insert("sync_conflitos_campos", {{"id", "cf-1"},
+                                          {"tabela", "clientes"},
+                                          {"registro_id", "cli-7"},
+                                          {"campo", "nome"},
+                                          {"valor_local", "Davi (b)"},
+                                          {"valor_servidor", "Davi (a)"},
+                                          {"criado_em", "2026-12-18T15:30:00.000Z"}});
+    db_->insert("sync_audit_log", {{"id", "log-1"},
+                                   {"data_hora", "2026-12-01T08:00:00.000"},
+                                   {"tipo", "SUCESSO"},
+                                   {"descricao", "Sincronização concluída"},
+                                   {"detalhes", "ok"}});
+  }
+  auto contar = [this](const char* sql) { return db_->firstIntValue(QString::fromUtf8(sql)).value_or(-1); };
+  struct Caso {
+    const char* nome;
+    const char* oQue;  // the act's words, in its audit row
+    std::function<QWidget*()> botao;
+    const char* conferencia;  // the rows the action changes, counted
+    qint64 antes;
+    qint64 depois;
+    // an audit row of the act: for what it wrote of a table that holds the right (the queue and the
+    // lost fields are written with every act's rows and hold none)
+    int trilha;
+  };
+  const QList<Caso> casos = {
+      {"descartar", "descartar uma pendência da sincronização",
+       [this] { return visiveis("botaoDescartar").value(1); },  // o-1, the older row
+       "SELECT COUNT(*) FROM sync_outbox WHERE id = 'o-1'", 1, 0, 0},
+      {"reprocessar", "reprocessar uma pendência da sincronização",
+       [this] { return visiveis("botaoReprocessar").value(0); },
+       "SELECT COUNT(*) FROM sync_outbox WHERE id = 'o-2' AND status = 'PENDING' AND attempts = 0", 0, 1, 0},
+      {"ciente do conflito", "dispensar um conflito de campo da sincronização",
+       [this] { return visiveis("botaoCienteConflito").value(0); },
+       "SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-1'", 1, 0, 0},
+      {"reprocessar todas", "reprocessar as pendências da sincronização",
+       [this] { return filho("botaoReprocessarTodas"); },
+       "SELECT COUNT(*) FROM sync_outbox WHERE id = 'morta-1' AND status IN ('PENDING', 'ERROR') AND "
+       "NOT EXISTS (SELECT 1 FROM sync_dead_letter)",
+       0, 1, 1},
+      {"limpar logs", "limpar os logs da sincronização", [this] { return filho("botaoLimparLogs"); },
+       "SELECT COUNT(*) FROM sync_audit_log", 1, 0, 1},
+  };
+  auto trilhas = [this](const char* oQue) {
+    return db_
+        ->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'ato.gravado' AND descricao LIKE ?",
+                        {QStringLiteral("%") + QString::fromUtf8(oQue) + u'%'})
+        .value_or(-1);
+  };
+  // the alert's words, and it closed
+  auto alerta = [this] {
+    QStringList textos;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != tela_.get()) {
+        for (QLabel* l : w->findChildren<QLabel*>()) textos << l->text();
+        w->close();
+      }
+    return textos.join(u'\n');
+  };
+  auto acao = [&](const Caso& c) {
+    bool fim = false;
+    QString erro;
+    auto ligacao = QObject::connect(tela_.get(), &SincronizacaoScreen::acaoConcluida, [&](const QString& e) {
+      fim = true;
+      erro = e;
+    });
+    clicarEm(c.botao);
+    QTRY_VERIFY_WITH_TIMEOUT(fim, 60000);
+    QObject::disconnect(ligacao);
+    return erro;
+  };
+
+  entrarComDireitos(db_, "sem-gestao", {QStringLiteral("PDV_VIEW")});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("pendenciaTitulo").size(), 2);
+  QTRY_COMPARE(visiveis("botaoCienteConflito").size(), 1);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString erro = acao(c);
+    // the right named in words
+    EXPECT_TRUE(erro.startsWith(QStringLiteral("Você não possui a permissão \"Gerenciar Empresa\"")))
+        << erro.toStdString();
+    QTRY_VERIFY(AppToast::isAlertOpen());
+    EXPECT_TRUE(alerta().contains(erro)) << erro.toStdString();
+    QTRY_VERIFY(!AppToast::isAlertOpen());
+    EXPECT_EQ(contar(c.conferencia), c.antes);
+    EXPECT_EQ(trilhas(c.oQue), 0);
+  }
+  // nothing ran: no cycle was started, the failure and the log stand
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_dead_letter"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status = 'ERROR'"), 2);
+
+  entrarComDireitos(db_, "gestor", {QStringLiteral("COMPANY_MANAGE")});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    // no cycle of the service's own timers in between, which would log again
+    sync_->cancelarTimers();
+    sync_->aguardarCiclo();
+    const QString erro = acao(c);
+    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    sync_->aguardarCiclo();
+    EXPECT_EQ(contar(c.conferencia), c.depois);
+    EXPECT_EQ(trilhas(c.oQue), c.trilha);
+    QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregandoAbas(), 30000);
+  }
+  EXPECT_FALSE(AppToast::isAlertOpen());
 }
 
 TEST_F(SincronizacaoScreenTest, OfflineCycleShowsOfflineWithItsQueueAlsoAfterARestart) {

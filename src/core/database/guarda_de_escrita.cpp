@@ -104,8 +104,8 @@ const QList<Regra>& mapa() {
             {},
             QStringLiteral("estrutura do arquivo e catálogo de direitos: só a passagem de colunas os escreve")},
 
-      livre({"audit_logs", "auditoria_fiscal", "sync_audit_log", "session_activity", "session_audit",
-             "integration_logs", "payment_terminal_mode_logs", "payment_events"},
+      livre({"audit_logs", "auditoria_fiscal", "session_activity", "session_audit", "integration_logs",
+             "payment_terminal_mode_logs", "payment_events"},
             "trilha e registros técnicos: escritos pelo ato que registram ou pela sessão que acompanham"),
       // the sessions: the login, the heartbeat and the logout keep the terminal's own as the program's work;
       // a user's act ends another user's session
@@ -115,9 +115,13 @@ const QList<Regra>& mapa() {
       // program's own work
       direito({"session_commands"}, {"USER_DISABLE", "USER_MANAGE"}),
       direito({"access_blocks"}, {"USER_DISABLE"}),
-      livre({"sync_outbox", "sync_dead_letter", "sync_state", "sync_processed_events", "sync_versoes_base",
-             "sync_conflitos_campos", "sync_inconsistencias"},
+      // the queue's entries and the fields a late edit lost are written with every act's rows
+      livre({"sync_outbox", "sync_state", "sync_processed_events", "sync_versoes_base", "sync_conflitos_campos",
+             "sync_inconsistencias"},
             "fila e estado da sincronização: escritos na transação da gravação que acompanham"),
+      // the changes the server never took and the sync's log: kept by the program's own sync; from
+      // the sync screen, the failures sent again and the log cleared by whoever manages the company
+      direito({"sync_dead_letter", "sync_audit_log"}, {"COMPANY_MANAGE"}),
       livre({"produtos_busca", "produtos_busca_config", "produtos_busca_content", "produtos_busca_data",
              "produtos_busca_docsize", "produtos_busca_idx"},
             "índice de busca, refeito a partir dos produtos"),

@@ -598,6 +598,8 @@ void SyncService::registrarLog(const QString& tipo, const QString& descricao, co
               QStringLiteral(": ") + item.detalhes);
   notificar();
   try {
+    // the sync's own record of what it did, whoever is logged in
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("registro da sincronização"));
     database()->insert(QStringLiteral("sync_audit_log"), item.toMap(), ConflictAlgorithm::Replace);
   } catch (const std::exception&) {
   }
@@ -646,14 +648,12 @@ void SyncService::carregarLogsPersistidos() {
 }
 
 void SyncService::limparLogs() {
+  // the stored log first: a refused or failed delete leaves the log as it is shown, and says so
+  database()->remove(QStringLiteral("sync_audit_log"));
   {
     std::lock_guard lock(mutex_);
     linhasLog_.clear();
     itensLog_.clear();
-  }
-  try {
-    database()->remove(QStringLiteral("sync_audit_log"));
-  } catch (const std::exception&) {
   }
   notificar();
 }

@@ -165,6 +165,7 @@ class SyncService : public QObject {
   // A typed entry, kept in memory (at most 250, newest first) and in `sync_audit_log`.
   void registrarLog(const QString& tipo, const QString& descricao, const QString& detalhes);
   void carregarLogsPersistidos();
+  // The stored log, then the one in memory (a database failure reaches the caller, nothing cleared).
   void limparLogs();
   QStringList logs() const;
   QList<SyncLogItem> itensLog() const;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
@@ -20,6 +21,7 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_diagnostico_dialog.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_pecas.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 #include "widgets/button/app_button.h"
@@ -295,11 +297,27 @@ void SincronizacaoScreen::carregarDadosAbas() {
       });
 }
 
-void SincronizacaoScreen::executarAcao(std::function<void()> trabalho, bool recarregar) {
+void SincronizacaoScreen::executarAcao(std::function<void()> trabalho, bool recarregar, const QString& ato) {
+  QStringList direitos;
+  if (!ato.isEmpty()) {
+    try {
+      // asked here, as the user is stored now; the worker opens the act granted
+      const GuardaDeAcesso::Resultado concedido = GuardaDeAcesso::exigirGestaoDaEmpresa(ato);
+      direitos << QStringLiteral("COMPANY_MANAGE");
+    } catch (const std::exception&) {
+      const QString texto = describeException(std::current_exception());
+      Log::warn(QStringLiteral("[SYNC] Ação da tela de sincronização recusada: ") + texto);
+      AppToast::error(this, texto);
+      emit acaoConcluida(texto);
+      return;
+    }
+  }
   QPointer<SincronizacaoScreen> self(this);
   runInBackground<bool>(
       this,
-      [trabalho = std::move(trabalho)] {
+      [trabalho = std::move(trabalho), direitos, ato] {
+        std::optional<EscopoDeOperacao> escopo;
+        if (!direitos.isEmpty()) escopo.emplace(EscopoDeOperacao::concedido(direitos, ato));
         trabalho();
         return true;
       },
@@ -332,6 +350,8 @@ void SincronizacaoScreen::verMais() {
   agendarRedesenho();
 }
 
+// A cycle, or one from cursor zero, asks no right: it writes nothing of the user's own, only the
+// program's sync under its own named operations (the cursor reset included).
 void SincronizacaoScreen::sincronizarAgora() {
   if (!sync_ || sync_->sincronizando()) return;
   SyncService* sync = sync_;
@@ -363,31 +383,37 @@ void SincronizacaoScreen::baixarTodosOsDados() {
 void SincronizacaoScreen::reprocessarPendencia(const QString& id) {
   if (!sync_) return;
   SyncService* sync = sync_;
-  executarAcao([sync, id] {
-    sync->reprocessarPendencia(id);
-    sync->aguardarCiclo();
-  });
+  executarAcao(
+      [sync, id] {
+        sync->reprocessarPendencia(id);
+        sync->aguardarCiclo();
+      },
+      true, QStringLiteral("reprocessar uma pendência da sincronização"));
 }
 
 void SincronizacaoScreen::descartarPendencia(const QString& id) {
   if (!sync_) return;
   SyncService* sync = sync_;
-  executarAcao([sync, id] { sync->excluirPendencia(id); });
+  executarAcao([sync, id] { sync->excluirPendencia(id); }, true,
+               QStringLiteral("descartar uma pendência da sincronização"));
 }
 
 void SincronizacaoScreen::dispensarConflitoCampo(const QString& id) {
   if (!sync_) return;
   SyncService* sync = sync_;
-  executarAcao([sync, id] { sync->dispensarConflitoCampo(id); });
+  executarAcao([sync, id] { sync->dispensarConflitoCampo(id); }, true,
+               QStringLiteral("dispensar um conflito de campo da sincronização"));
 }
 
 void SincronizacaoScreen::reprocessarTodas() {
   if (!sync_) return;
   SyncService* sync = sync_;
-  executarAcao([sync] {
-    sync->reprocessarTodasPendencias();
-    sync->aguardarCiclo();
-  });
+  executarAcao(
+      [sync] {
+        sync->reprocessarTodasPendencias();
+        sync->aguardarCiclo();
+      },
+      true, QStringLiteral("reprocessar as pendências da sincronização"));
 }
 
 void SincronizacaoScreen::forcarSincronizacao() {
@@ -399,7 +425,7 @@ void SincronizacaoScreen::forcarSincronizacao() {
 void SincronizacaoScreen::limparLogs() {
   if (!sync_) return;
   SyncService* sync = sync_;
-  executarAcao([sync] { sync->limparLogs(); }, false);
+  executarAcao([sync] { sync->limparLogs(); }, false, QStringLiteral("limpar os logs da sincronização"));
 }
 
 void SincronizacaoScreen::rodarDiagnosticoCompleto() {

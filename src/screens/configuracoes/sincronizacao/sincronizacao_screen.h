@@ -106,8 +106,11 @@ class SincronizacaoScreen : public QWidget {
   void aoAbrir();
   void agendarRedesenho();
   void redesenhar();
-  // A blocking operation of the service on a worker; then the tab data are reloaded.
-  void executarAcao(std::function<void()> trabalho, bool recarregar = true);
+  // A blocking operation of the service on a worker; then the tab data are reloaded. `ato` (what the
+  // user does, in words) makes it the user's act of managing the company's settings: asked first, here,
+  // refused on screen with nothing run, and held on the worker while it writes. Empty: the program's
+  // own sync, started by whoever sees the screen.
+  void executarAcao(std::function<void()> trabalho, bool recarregar = true, const QString& ato = {});
 
   // header, KPIs, step bar and action card
   AppPageHeader* construirCabecalho();
