@@ -886,17 +886,20 @@ TEST_F(SincronizacaoScreenTest, QueueActionsAreTheCompanysManagementRefusedOnScr
     // an audit row of the act: for what it wrote of a table that holds the right (the queue and the
     // lost fields are written with every act's rows and hold none)
     int trilha;
+    // what a removal from those two leaves instead: its own row, naming who removed what
+    const char* evento = nullptr;
+    const char* entidade = nullptr;
   };
   const QList<Caso> casos = {
       {"descartar", "descartar uma pendência da sincronização",
        [this] { return visiveis("botaoDescartar").value(1); },  // o-1, the older row
-       "SELECT COUNT(*) FROM sync_outbox WHERE id = 'o-1'", 1, 0, 0},
+       "SELECT COUNT(*) FROM sync_outbox WHERE id = 'o-1'", 1, 0, 0, "SYNC_PENDENCIA_DESCARTADA", "o-1-cli"},
       {"reprocessar", "reprocessar uma pendência da sincronização",
        [this] { return visiveis("botaoReprocessar").value(0); },
        "SELECT COUNT(*) FROM sync_outbox WHERE id = 'o-2' AND status = 'PENDING' AND attempts = 0", 0, 1, 0},
       {"ciente do conflito", "dispensar um conflito de campo da sincronização",
        [this] { return visiveis("botaoCienteConflito").value(0); },
-       "SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-1'", 1, 0, 0},
+       "SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-1'", 1, 0, 0, "SYNC_CONFLITO_DISPENSADO", "cli-7"},
       {"reprocessar todas", "reprocessar as pendências da sincronização",
        [this] { return filho("botaoReprocessarTodas"); },
        "SELECT COUNT(*) FROM sync_outbox WHERE id = 'morta-1' AND status IN ('PENDING', 'ERROR') AND "
@@ -909,6 +912,17 @@ TEST_F(SincronizacaoScreenTest, QueueActionsAreTheCompanysManagementRefusedOnScr
     return db_
         ->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'ato.gravado' AND descricao LIKE ?",
                         {QStringLiteral("%") + QString::fromUtf8(oQue) + u'%'})
+        .value_or(-1);
+  };
+  QString gestor;
+  auto propria = [this, &gestor](const Caso& c) {
+    return db_
+        ->firstIntValue(
+            "SELECT COUNT(*) FROM audit_logs WHERE evento = ? AND entidade_id = ? AND usuario_nome = ? "
+            "AND before_json LIKE ?",
+            {QString::fromUtf8(c.evento), QString::fromUtf8(c.entidade), gestor,
+             QStringLiteral("%\"id\":\"%1\"%")
+                 .arg(c.nome == QLatin1String("descartar") ? QStringLiteral("o-1") : QStringLiteral("cf-1"))})
         .value_or(-1);
   };
   // the alert's words, and it closed
@@ -951,12 +965,16 @@ TEST_F(SincronizacaoScreenTest, QueueActionsAreTheCompanysManagementRefusedOnScr
     QTRY_VERIFY(!AppToast::isAlertOpen());
     EXPECT_EQ(contar(c.conferencia), c.antes);
     EXPECT_EQ(trilhas(c.oQue), 0);
+    if (c.evento)
+      EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = ?", {QString::fromUtf8(c.evento)})
+                    .value_or(-1),
+                0);
   }
   // nothing ran: no cycle was started, the failure and the log stand
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_dead_letter"), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status = 'ERROR'"), 2);
 
-  entrarComDireitos(db_, "gestor", {QStringLiteral("COMPANY_MANAGE")});
+  gestor = entrarComDireitos(db_, "gestor", {QStringLiteral("COMPANY_MANAGE")}).nome;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     // no cycle of the service's own timers in between, which would log again
@@ -967,6 +985,7 @@ TEST_F(SincronizacaoScreenTest, QueueActionsAreTheCompanysManagementRefusedOnScr
     sync_->aguardarCiclo();
     EXPECT_EQ(contar(c.conferencia), c.depois);
     EXPECT_EQ(trilhas(c.oQue), c.trilha);
+    if (c.evento) EXPECT_EQ(propria(c), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregandoAbas(), 30000);
   }
   EXPECT_FALSE(AppToast::isAlertOpen());

@@ -14,6 +14,9 @@
 #include <algorithm>
 
 #include "core/app_exception.h"
+#include "core/audit/audit_context.h"
+#include "core/audit/audit_json.h"
+#include "core/audit/audit_log_model.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/database/sync_payload_codec.h"
@@ -402,8 +405,35 @@ QList<QVariantMap> SyncService::obterPendenciasDetalhadas() {
   }
 }
 
+bool SyncService::removerComTrilha(const QString& tabela, const QString& id, const QString& evento,
+                                   const QString& descricao) {
+  // the queue's tables hold no right of their own: the act that empties one leaves its trail here
+  return database()->transaction([&](DatabaseTransaction& tx) {
+    const DbRows linhas = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {id});
+    if (linhas.isEmpty()) return false;
+    const DbRow& linha = linhas.first();
+    tx.remove(tabela, QStringLiteral("id = ?"), {id});
+    const AuditContext quem = AuditContext::current();
+    AuditLogFields f;
+    f.acao = QStringLiteral("DELETE");
+    f.evento = evento;
+    f.modulo = QStringLiteral("SINCRONIZACAO");
+    f.entidadeTipo = linha.value(QStringLiteral("entity"), linha.value(QStringLiteral("tabela"))).toString();
+    f.entidadeId = linha.value(QStringLiteral("entity_id"), linha.value(QStringLiteral("registro_id"))).toString();
+    f.descricao = descricao;
+    f.empresaId = quem.empresaId();
+    f.filialId = quem.filialId();
+    f.usuarioId = quem.usuarioId();
+    f.usuarioNome = quem.usuarioNome();
+    f.beforeJson = AuditJson::dump(AuditJson::fromVariant(QVariant(QVariantMap(linha))));
+    tx.insert(QStringLiteral("audit_logs"), AuditLogModel(std::move(f)).toMap());
+    return true;
+  });
+}
+
 void SyncService::excluirPendencia(const QString& id) {
-  database()->remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {id});
+  removerComTrilha(QStringLiteral("sync_outbox"), id, QStringLiteral("SYNC_PENDENCIA_DESCARTADA"),
+                   QStringLiteral("Pendência da sincronização descartada: a alteração não será enviada ao servidor."));
   log(QStringLiteral("[OUTBOX] Pendência ") + id + QStringLiteral(" removida manualmente da fila."));
   atualizarContadorPendentes();
   notificar();

@@ -547,8 +547,9 @@ QList<QVariantMap> SyncService::obterConflitosCampos() {
 }
 
 bool SyncService::dispensarConflitoCampo(const QString& id) {
-  const auto db = database();
-  const int n = db->remove(kTabelaConflitos, QStringLiteral("id = ?"), {id});
+  const bool removido = removerComTrilha(
+      kTabelaConflitos, id, QStringLiteral("SYNC_CONFLITO_DISPENSADO"),
+      QStringLiteral("Conflito de campo dispensado: o valor deste terminal guardado no conflito foi descartado."));
   atualizarContadorPendentes();
-  return n > 0;
+  return removido;
 }

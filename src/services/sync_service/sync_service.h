@@ -379,6 +379,9 @@ class SyncService : public QObject {
   void cicloConcluido();
 
  private:
+  // The operator's removal of one row of the queue's own tables, with its audit row (who, and the
+  // row as it stood) in the same transaction; false when the row was gone already.
+  bool removerComTrilha(const QString& tabela, const QString& id, const QString& evento, const QString& descricao);
   std::shared_ptr<Database> database() const;
   void notificar();
   void setStatus(SyncStatusState s);
