@@ -34,28 +34,28 @@ class CaixaProviderTest : public AuditDbFixture {
     };
   }
 
-  void vendaEmDinheiro(const QString& caixaId, const QString& id, qint64 valor) {
+  // a finalised sale of the drawer paid whole by one method, as the test's own rows
+  void vendaPaga(const QString& caixaId, const QString& id, qint64 valor, const QString& formaId,
+                 const QString& formaNome) {
     auto d = db();
-    {
-      const auto preparo = preparoDoTeste();
-      d->insert("vendas", {{"id", id},
-                           {"caixa_id", caixaId},
-                           {"numero_venda", id},
-                           {"data_hora", "2026-01-01T10:00:00.000Z"},
-                           {"subtotal_centavos", valor},
-                           {"total_centavos", valor},
-                           {"status", "FINALIZADA"}});
-    }
-    {
-      const auto preparo = preparoDoTeste();
-      d->insert("venda_pagamentos", {{"id", id + "-p"},
-                                     {"venda_id", id},
-                                     {"forma_pagamento_id", "fp-teste-din"},
-                                     {"forma_pagamento_nome", "Dinheiro Teste"},
-                                     {"valor_centavos", valor},
-                                     {"valor_recebido_centavos", valor},
-                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
-    }
+    const auto preparo = preparoDoTeste();
+    d->insert("vendas", {{"id", id},
+                         {"caixa_id", caixaId},
+                         {"numero_venda", id},
+                         {"data_hora", "2026-01-01T10:00:00.000Z"},
+                         {"subtotal_centavos", valor},
+                         {"total_centavos", valor},
+                         {"status", "FINALIZADA"}});
+    d->insert("venda_pagamentos", {{"id", id + "-p"},
+                                   {"venda_id", id},
+                                   {"forma_pagamento_id", formaId},
+                                   {"forma_pagamento_nome", formaNome},
+                                   {"valor_centavos", valor},
+                                   {"valor_recebido_centavos", valor},
+                                   {"data_hora", "2026-01-01T10:00:00.000Z"}});
+  }
+  void vendaEmDinheiro(const QString& caixaId, const QString& id, qint64 valor) {
+    vendaPaga(caixaId, id, valor, QStringLiteral("fp-teste-din"), QStringLiteral("Dinheiro Teste"));
   }
 
   qint64 divergencias() {
@@ -111,27 +111,7 @@ TEST_F(CaixaProviderTest, AClosedSessionStoresThePerMethodTotalsItsSummaryShowed
   const QString caixaId = p.caixaAtual()->id;
   int n = 0;
   const auto venda = [&](const char* forma, qint64 valor) {
-    const QString id = QStringLiteral("v-%1").arg(++n);
-    {
-      const auto preparo = preparoDoTeste();
-      d->insert("vendas", {{"id", id},
-                           {"caixa_id", caixaId},
-                           {"numero_venda", id},
-                           {"data_hora", "2026-01-01T10:00:00.000Z"},
-                           {"subtotal_centavos", valor},
-                           {"total_centavos", valor},
-                           {"status", "FINALIZADA"}});
-    }
-    {
-      const auto preparo = preparoDoTeste();
-      d->insert("venda_pagamentos", {{"id", id + "-p"},
-                                     {"venda_id", id},
-                                     {"forma_pagamento_id", forma},
-                                     {"forma_pagamento_nome", forma},
-                                     {"valor_centavos", valor},
-                                     {"valor_recebido_centavos", valor},
-                                     {"data_hora", "2026-01-01T10:00:00.000Z"}});
-    }
+    vendaPaga(caixaId, QStringLiteral("v-%1").arg(++n), valor, QString::fromLatin1(forma), QString::fromLatin1(forma));
   };
   venda("fp-teste-din", 2890);
   venda("fp-t-pix", 2000);

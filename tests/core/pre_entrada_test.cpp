@@ -98,6 +98,28 @@ class PreEntradaTest : public VendaFixture {
                       {ean.isEmpty() ? QVariant() : QVariant(ean), unidade, id});
     }
   }
+  // a purchase order sent to `fornecedor`, and one of its lines, as the test's own rows
+  void pedidoEnviado(const QString& id, const QString& numero, const QString& fornecedor) {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedidos_compra"), {{"id", id},
+                                                    {"numero_pedido", numero},
+                                                    {"fornecedor_id", fornecedor},
+                                                    {"status", "ENVIADO"},
+                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+  }
+  void linhaDoPedido(const QString& id, const QString& pedidoId, const QString& produtoId, const QString& descricao,
+                     double pedida) {
+    const auto preparo = preparoDoTeste();
+    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", id},
+                                                         {"pedido_id", pedidoId},
+                                                         {"produto_id", produtoId},
+                                                         {"codigo_produto", produtoId},
+                                                         {"descricao_produto", descricao},
+                                                         {"quantidade_pedida", pedida},
+                                                         {"quantidade_recebida", 0.0}});
+  }
   QString fornecedorNoBanco(const QString& cnpjMascarado) {
     FornecedorModel f(QStringLiteral("Boa Safra Cadastrada"));
     f.cnpjCpf = cnpjMascarado;
@@ -823,26 +845,9 @@ TEST_F(PreEntradaTest, DownloadedDocumentImportsOnlyWithItsFullXmlAndRelatesTheS
   produtoCom(QStringLiteral("p-cx"), QStringLiteral("7891234567895"), QStringLiteral("UN"));
   produtoCom(QStringLiteral("p-curto"), QStringLiteral("1234567"), QStringLiteral("UN"));
   const QString fornecedor = fornecedorNoBanco(QStringLiteral("12345678000195"));
-  {
-    const auto preparo = preparoDoTeste();
-    db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-9"},
-                                                    {"numero_pedido", "PC-0009"},
-                                                    {"fornecedor_id", fornecedor},
-                                                    {"status", "ENVIADO"},
-                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-  }
-  {
-    const auto preparo = preparoDoTeste();
-    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-9-a"},
-                                                         {"pedido_id", "ped-9"},
-                                                         {"produto_id", "p-cx"},
-                                                         {"codigo_produto", "p-cx"},
-                                                         {"descricao_produto", "Produto p-cx"},
-                                                         {"quantidade_pedida", 10.0},
-                                                         {"quantidade_recebida", 0.0}});
-  }
+  pedidoEnviado(QStringLiteral("ped-9"), QStringLiteral("PC-0009"), fornecedor);
+  linhaDoPedido(QStringLiteral("ped-9-a"), QStringLiteral("ped-9"), QStringLiteral("p-cx"),
+                QStringLiteral("Produto p-cx"), 10.0);
   {
     const auto preparo = preparoDoTeste();
     db()->insert(QStringLiteral("produto_embalagens"), {{"id", "emb-cx"},
@@ -1203,26 +1208,9 @@ TEST_F(PreEntradaTest, AFailureInAnyStepOfThePostingLeavesNothing) {
 TEST_F(PreEntradaTest, PostingReceivesTheLinkedPurchaseOrder) {
   produtoCom(QStringLiteral("p-1"), QString(), QStringLiteral("UN"));
   const PreEntradaModel pre = classificada(Nota{}, {QStringLiteral("p-1")});
-  {
-    const auto preparo = preparoDoTeste();
-    db()->insert(QStringLiteral("pedidos_compra"), {{"id", "ped-1"},
-                                                    {"numero_pedido", "PC-0001"},
-                                                    {"fornecedor_id", *pre.fornecedorId},
-                                                    {"status", "ENVIADO"},
-                                                    {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                    {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                    {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-  }
-  {
-    const auto preparo = preparoDoTeste();
-    db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", "ped-1-a"},
-                                                         {"pedido_id", "ped-1"},
-                                                         {"produto_id", "p-1"},
-                                                         {"codigo_produto", "p-1"},
-                                                         {"descricao_produto", "Produto p-1"},
-                                                         {"quantidade_pedida", 20.0},
-                                                         {"quantidade_recebida", 0.0}});
-  }
+  pedidoEnviado(QStringLiteral("ped-1"), QStringLiteral("PC-0001"), *pre.fornecedorId);
+  linhaDoPedido(QStringLiteral("ped-1-a"), QStringLiteral("ped-1"), QStringLiteral("p-1"),
+                QStringLiteral("Produto p-1"), 20.0);
   {
     const auto preparo = preparoDoTeste();
     db()->rawUpdate(QStringLiteral("UPDATE pre_entradas SET pedido_compra_id = 'ped-1' WHERE id = ?"), {pre.id});
@@ -1600,26 +1588,8 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
     const QString pedidoId = QStringLiteral("ped-x%1").arg(k);
     const QString linha = pedidoId + QStringLiteral("-a");
     produtoCom(produtoId, QString(), QStringLiteral("UN"));
-    {
-      const auto preparo = preparoDoTeste();
-      db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
-                                                      {"numero_pedido", QStringLiteral("PC-00%1").arg(k)},
-                                                      {"fornecedor_id", fornecedor},
-                                                      {"status", "ENVIADO"},
-                                                      {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-    }
-    {
-      const auto preparo = preparoDoTeste();
-      db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linha},
-                                                           {"pedido_id", pedidoId},
-                                                           {"produto_id", produtoId},
-                                                           {"codigo_produto", produtoId},
-                                                           {"descricao_produto", "Arroz Tipo 1 5kg"},
-                                                           {"quantidade_pedida", 10.0},
-                                                           {"quantidade_recebida", 0.0}});
-    }
+    pedidoEnviado(pedidoId, QStringLiteral("PC-00%1").arg(k), fornecedor);
+    linhaDoPedido(linha, pedidoId, produtoId, QStringLiteral("Arroz Tipo 1 5kg"), 10.0);
     Nota n;
     n.numero = QString::number(8100 + k);
     Item item;
@@ -1755,29 +1725,12 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
     const QString numeroPedido = QStringLiteral("PC-V%1").arg(k);
     produtoCom(biscoito, QString(), QStringLiteral("UN"));
     produtoCom(feijao, QString(), QStringLiteral("UN"));
-    {
-      const auto preparo = preparoDoTeste();
-      db()->insert(QStringLiteral("pedidos_compra"), {{"id", pedidoId},
-                                                      {"numero_pedido", numeroPedido},
-                                                      {"fornecedor_id", fornecedor},
-                                                      {"status", "ENVIADO"},
-                                                      {"data_emissao", "2026-12-01T00:00:00.000Z"},
-                                                      {"criado_em", "2026-12-01T00:00:00.000Z"},
-                                                      {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
-    }
+    pedidoEnviado(pedidoId, numeroPedido, fornecedor);
     const QHash<QString, QString> linhaDe{{biscoito, pedidoId + QStringLiteral("-a")},
                                           {feijao, pedidoId + QStringLiteral("-b")}};
     for (const auto& [produtoId, descricao, pedida] :
-         {std::tuple{biscoito, "Biscoito Recheado", 10.0}, std::tuple{feijao, "Feijão Carioca 1kg", 4.0}}) {
-      const auto preparo = preparoDoTeste();
-      db()->insert(QStringLiteral("pedido_compra_itens"), {{"id", linhaDe.value(produtoId)},
-                                                           {"pedido_id", pedidoId},
-                                                           {"produto_id", produtoId},
-                                                           {"codigo_produto", produtoId},
-                                                           {"descricao_produto", descricao},
-                                                           {"quantidade_pedida", pedida},
-                                                           {"quantidade_recebida", 0.0}});
-    }
+         {std::tuple{biscoito, "Biscoito Recheado", 10.0}, std::tuple{feijao, "Feijão Carioca 1kg", 4.0}})
+      linhaDoPedido(linhaDe.value(produtoId), pedidoId, produtoId, QString::fromUtf8(descricao), pedida);
     Nota n;
     n.numero = QString::number(8300 + k);
     Item a, b;

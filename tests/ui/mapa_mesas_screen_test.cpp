@@ -157,6 +157,25 @@ class MapaMesasTela : public ::testing::Test {
   }
 
   AppliedTheme theme_;
+  // an order on `mesa` whose one dish (R$ 45,00) was cancelled, as the test's own rows
+  RestaurantePedidoModel pedidoComPratoCancelado(const RestauranteMesaModel& mesa) {
+    RestaurantePedidoModel p;
+    p.id = UuidUtil::v7();
+    p.mesaId = mesa.id;
+    p.status = StatusPedido::EM_PREPARO;
+    RestaurantePedidoItemModel i;
+    i.id = UuidUtil::v7();
+    i.pedidoId = p.id;
+    i.produtoId = QStringLiteral("p-feijoada");
+    i.codigoProduto = QStringLiteral("1010");
+    i.descricaoProduto = QStringLiteral("Feijoada Completa");
+    i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
+    i.statusProducao = StatusProducaoItem::CANCELADO;
+    const auto preparo = preparoDoTeste();
+    repo_->lancarPedido({i}, p);
+    return p;
+  }
+
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   OutboxDeTeste outbox_;
@@ -585,22 +604,7 @@ TEST_F(MapaMesasTela, ASentLineTakenOffIsCancelledInTheKitchenInEveryMode) {
 TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
   abrir();
   const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
-  RestaurantePedidoModel p;
-  p.id = UuidUtil::v7();
-  p.mesaId = mesa.id;
-  p.status = StatusPedido::EM_PREPARO;
-  RestaurantePedidoItemModel i;
-  i.id = UuidUtil::v7();
-  i.pedidoId = p.id;
-  i.produtoId = QStringLiteral("p-feijoada");
-  i.codigoProduto = QStringLiteral("1010");
-  i.descricaoProduto = QStringLiteral("Feijoada Completa");
-  i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
-  i.statusProducao = StatusProducaoItem::CANCELADO;
-  {
-    const auto preparo = preparoDoTeste();
-    repo_->lancarPedido({i}, p);
-  }
+  const RestaurantePedidoModel p = pedidoComPratoCancelado(mesa);
   QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
   tela_->selecionarMesa(mesa);
   ASSERT_TRUE(comanda.wait(5000));
@@ -626,22 +630,7 @@ TEST_F(MapaMesasTela, ATableWithNothingLeftToChargeIsFreedWithoutASale) {
 TEST_F(MapaMesasTela, ATableWithNothingToChargeButAKeptApprovalOpensItsClosing) {
   abrir();
   const RestauranteMesaModel mesa = *tela_->mesaSelecionada();
-  RestaurantePedidoModel p;
-  p.id = UuidUtil::v7();
-  p.mesaId = mesa.id;
-  p.status = StatusPedido::EM_PREPARO;
-  RestaurantePedidoItemModel i;
-  i.id = UuidUtil::v7();
-  i.pedidoId = p.id;
-  i.produtoId = QStringLiteral("p-feijoada");
-  i.codigoProduto = QStringLiteral("1010");
-  i.descricaoProduto = QStringLiteral("Feijoada Completa");
-  i.precoUnitarioCentavos = i.totalCentavos = p.totalCentavos = p.subtotalCentavos = 4500;
-  i.statusProducao = StatusProducaoItem::CANCELADO;
-  {
-    const auto preparo = preparoDoTeste();
-    repo_->lancarPedido({i}, p);
-  }
+  const RestaurantePedidoModel p = pedidoComPratoCancelado(mesa);
   PagamentoTransacaoModel t;
   t.id = QStringLiteral("tx-mesa");
   t.idempotencyKey = QStringLiteral("idem-tx-mesa");
