@@ -23,9 +23,10 @@ QVariant campo(const DbRow& row, const char* chave) {
   return row.contains(k) ? row.value(k) : row.value(k.toUpper());
 }
 
-// A default as a value: quotes, casts and parentheses of the engine's spelling taken off, a number
-// as a number, PostgreSQL's booleans as SQLite's integers. Empty: no default (or SQLite's NULL).
-QString valorDoPadrao(QString p) {
+// A default as a value: quotes, casts and parentheses of the engine's spelling taken off (MariaDB's
+// catalogue doubles a backslash), a number as a number, PostgreSQL's booleans as SQLite's integers.
+// Empty: no default (or SQLite's NULL).
+QString valorDoPadrao(QString p, bool mariadb = false) {
   p = p.trimmed();
   static const QRegularExpression cast(QStringLiteral(R"(::[a-z_ ]+(\([0-9, ]+\))?$)"));
   for (bool mudou = true; mudou;) {
@@ -37,7 +38,10 @@ QString valorDoPadrao(QString p) {
   if (p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return {};
   if (p == QLatin1String("false")) return QStringLiteral("0");
   if (p == QLatin1String("true")) return QStringLiteral("1");
-  if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'')) return p.mid(1, p.size() - 2).replace("''", "'");
+  if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'')) {
+    QString v = p.mid(1, p.size() - 2).replace("''", "'");
+    return mariadb ? v.replace("\\\\", "\\") : v;
+  }
   bool numero = false;
   const double n = p.toDouble(&numero);
   return numero ? QString::number(n, 'g', 15) : p;
@@ -100,7 +104,7 @@ TEST_P(EsquemaDosTresMotoresTest, OServidorTemAsTabelasColunasPadroesEChavesUnic
     for (const DbRow& c : servidor->rawQuery(info.sql, info.args)) {
       const QString nome = texto(campo(c, "name")).toLower();
       colunasServidor.insert(nome);
-      padraoServidor.insert(nome, valorDoPadrao(texto(campo(c, "dflt_value"))));
+      padraoServidor.insert(nome, valorDoPadrao(texto(campo(c, "dflt_value")), GetParam() == DatabaseType::mysql));
     }
     for (const DbRow& c : local->rawQuery(QStringLiteral("PRAGMA table_info(\"%1\")").arg(tabela))) {
       const QString nome = c.value("name").toString();

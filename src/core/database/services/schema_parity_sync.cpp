@@ -137,11 +137,30 @@ QString sqlRemoverNotNull(const DatabaseDialect& d, const QString& tabela, const
   return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t, col);
 }
 
-// A server column without a default (MariaDB names a missing one "NULL").
-bool semPadrao(const ColunaEsquema& s) {
-  if (!s.padrao) return true;
-  const QString p = s.padrao->trimmed();
-  return p.isEmpty() || p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+// A default as the value it gives: the engine's quotes, casts and parentheses taken off (MariaDB's
+// catalogue doubles a backslash), a number as a number, PostgreSQL's booleans as SQLite's integers.
+// Empty: none (MariaDB names a missing one "NULL").
+QString valorDoPadrao(const DatabaseDialect& d, const std::optional<QString>& padrao) {
+  if (!padrao) return {};
+  QString p = padrao->trimmed();
+  static const QRegularExpression cast(QStringLiteral(R"(::[A-Za-z_ ]+(\([0-9, ]+\))?$)"));
+  for (bool mudou = true; mudou;) {
+    const QString antes = p;
+    p.remove(cast);
+    if (p.startsWith(u'(') && p.endsWith(u')')) p = p.mid(1, p.size() - 2).trimmed();
+    mudou = p != antes;
+  }
+  if (p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return {};
+  if (p == QLatin1String("false")) return QStringLiteral("0");
+  if (p == QLatin1String("true")) return QStringLiteral("1");
+  if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'')) {
+    QString v = p.mid(1, p.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (ehMysql(d)) v.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return v;
+  }
+  bool numero = false;
+  const double n = p.toDouble(&numero);
+  return numero ? QString::number(n, 'g', 15) : p;
 }
 
 // MySQL restates a column whole: its exact type and its default, or MODIFY would drop the default.
@@ -667,12 +686,18 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
       const QString nome = tabela + QLatin1Char('.') + r.nome;
       // the local default on every engine: a seed or a writer that leaves the column out relies on it,
       // and a row an older pass left without it (NULL where the column says otherwise) gets it now
-      if (const auto padrao = padraoPortavel(r.padrao); padrao && !r.pk && !s.pk && semPadrao(s)) {
+      // (a default that differs, from an older server schema, is the file's as well)
+      const auto padrao = padraoPortavel(r.padrao);
+      if (padrao && !r.pk && !s.pk &&
+          valorDoPadrao(d, s.padrao) != valorDoPadrao(DatabaseDialect::forType(DatabaseType::sqlite), padrao)) {
+        const bool nenhum = valorDoPadrao(d, s.padrao).isEmpty();
+        bool definido = false;
         executar(conn, sqlDefinirPadrao(d, tabela, s.nome, *padrao), rel, [&] {
           rel.defaultsAdicionados << nome;
           s.padrao = *padrao;
+          definido = true;
         });
-        if (r.notNull && s.padrao) {
+        if (r.notNull && nenhum && definido) {
           executar(conn,
                    QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL")
                        .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(s.nome), *padrao),
