@@ -254,6 +254,15 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   SaldoArmazemUnico::garantir(connection);
   IndicesDesempenhoServidor::garantir(connection);
   BuscaProdutosServidor::garantir(connection);
+  // the file's other unique keys, after the guards above that merge a key's repeated rows first
+  if (summary.parityRan) {
+    RelatorioParidade chaves;
+    SchemaParitySync::alinharChavesUnicas(connection, dialect, SchemaParitySync::chavesReferencia(), chaves);
+    if (!chaves.chavesUnicasCriadas.isEmpty() || !chaves.pendencias.isEmpty())
+      databaseLog(tag + QStringLiteral("Chaves únicas criadas: %1; pendências: %2")
+                            .arg(chaves.chavesUnicasCriadas.join(QStringLiteral(", ")),
+                                 chaves.pendencias.join(QStringLiteral(" | "))));
+  }
   // the keys and indexes the repositories' fiscal guard makes, made here: inside an act's
   // transaction that guard does nothing on a server (MariaDB would commit the act half-way)
   if (type != DatabaseType::sqlite && (summary.parityRan || !summary.applied.isEmpty())) {

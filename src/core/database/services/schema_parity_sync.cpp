@@ -735,8 +735,7 @@ std::optional<RelatorioParidade> SchemaParitySync::sincronizar(DatabaseConnectio
   if (ehSqlite(d)) return std::nullopt;
   garantirTabelaControle(conn, d);
   if (jaAplicado(conn)) return std::nullopt;
-  RelatorioParidade rel = alinhar(conn, d, esquemaReferencia());
-  alinharChavesUnicas(conn, d, chavesReferencia(), rel);
+  const RelatorioParidade rel = alinhar(conn, d, esquemaReferencia());
   conn.execute(QStringLiteral("INSERT INTO _schema_paridade (versao_app, aplicado_em, relatorio) VALUES (?, ?, ?)"),
                {versaoPrograma(), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs),
                 QString::fromUtf8(QJsonDocument(rel.toJson()).toJson(QJsonDocument::Compact))});
