@@ -265,6 +265,34 @@ TEST_F(GuardaTest, WithdrawalAboveTheCeilingNeedsACoveringReleaseSpentOnce) {
   EXPECT_EQ(eventos("CAIXA_ABERTURA"), 1);
 }
 
+// A released withdrawal the drawer cannot pay is refused whole: its release stays unspent, no
+// trail says it wrote, and the same release then pays a withdrawal the drawer holds.
+TEST_F(GuardaTest, ARefusedWithdrawalLeavesItsReleaseUnspent) {
+  CaixaProvider caixa(db(), &outbox);
+  entrar(caixaId);
+  ASSERT_TRUE(caixa.abrirCaixa(10000, std::nullopt, std::nullopt));
+  liberar("CASH_SANGRIA", 600.0, "max_withdrawal_amount");
+  const qint64 trilhaAntes = eventos("ato.gravado");
+  EXPECT_FALSE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId));
+  const DbRow l = db()->rawQuery("SELECT * FROM supervisor_authorizations").value(0);
+  EXPECT_EQ(l.value("consumida").toInt(), 0);
+  EXPECT_TRUE(l.value("documento_id").isNull());
+  EXPECT_EQ(l.value("valor_autorizado").toDouble(), 600.0);
+  EXPECT_EQ(eventos("ato.gravado"), trilhaAntes);
+  EXPECT_EQ(eventos("CAIXA_SANGRIA"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 0);
+
+  ASSERT_TRUE(caixa.realizarSuprimento(60000, "Troco", caixaId)) << caixa.erro().value_or("").toStdString();
+  ASSERT_TRUE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId)) << caixa.erro().value_or("").toStdString();
+  const DbRow gasta = db()->rawQuery("SELECT * FROM supervisor_authorizations").value(0);
+  EXPECT_EQ(gasta.value("consumida").toInt(), 1);
+  EXPECT_EQ(
+      gasta.value("documento_id").toString(),
+      db()->rawQuery("SELECT id FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'").value(0).value("id").toString());
+  EXPECT_FALSE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 1);
+}
+
 // A return released by a supervisor stays the cashier's, with the supervisor as approver;
 // the right to cancel does not make returns.
 TEST_F(GuardaTest, ReturnReleasedKeepsWhoAskedAndCancelRightDoesNotReturn) {

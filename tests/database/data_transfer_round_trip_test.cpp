@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <limits>
 
 namespace {
@@ -241,6 +243,8 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
 
   std::vector<MigrationProgress> copiar(const DatabaseConfiguration& de, const DatabaseConfiguration& para) {
     std::vector<MigrationProgress> eventos;
+    // the move as the administrator's release opens it
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({EscopoDeOperacao::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return true;

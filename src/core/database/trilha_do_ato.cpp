@@ -1,14 +1,33 @@
 #include "core/database/trilha_do_ato.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_service.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
+#include "core/database/interfaces/database_executor.h"
 
 namespace TrilhaDoAto {
 
 void escrever(DatabaseExecutor& executor) {
   const GuardaDeEscrita::Trilha::Pendente p = GuardaDeEscrita::Trilha::tomar();
-  if (p.propria) return;
+  // the releases the acts that wrote here were given: spent with their writes, once
+  for (const GuardaDeEscrita::Trilha::Ato& ato : p.atos) {
+    const std::optional<EscopoDeOperacao::Gasto> gasto = EscopoDeOperacao::tomarGasto(ato.id);
+    if (!gasto) continue;
+    const EscopoDeOperacao liberacao = EscopoDeOperacao::sistema(QStringLiteral("liberação do supervisor"));
+    const int n = executor.rawUpdate(
+        QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                       "WHERE id = ? AND consumida = 0"),
+        {gasto->documentoId.isEmpty() ? QVariant() : QVariant(gasto->documentoId), gasto->liberacaoId});
+    if (n != 1)
+      throw AppException(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."),
+                         QStringLiteral("ACESSO_NEGADO"));
+  }
+  if (p.propria) {
+    GuardaDeEscrita::Trilha::descartar();
+    return;
+  }
   for (const GuardaDeEscrita::Trilha::Ato& ato : p.atos) {
     AuditEventOptions o;
     const QString oQue = ato.descricao.isEmpty() ? ato.direito : ato.descricao;

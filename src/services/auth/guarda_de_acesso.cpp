@@ -225,13 +225,10 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   if (const auto motivo = recusaDoUsuario(*sup, p))
     recusar(QStringLiteral("O supervisor %1 não pode autorizar esta operação: %2").arg(sup->nome, *motivo));
 
-  // the act released begins here: spending the release is its first write
+  // the act released begins here; the release is spent in the transaction where the act writes,
+  // so an act that fails leaves it unspent, and of two acts holding it the second is rolled back
   auto ato = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
-  // spent once: a second writer with the same release finds it taken
-  const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
-                                             "WHERE id = ? AND consumida = 0"),
-                              {p.documentoId.isEmpty() ? QVariant() : QVariant(p.documentoId), l.id});
-  if (n != 1) recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  ato->gastarAoGravar({l.id, p.documentoId});
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;

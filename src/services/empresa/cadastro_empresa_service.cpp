@@ -17,6 +17,7 @@
 #include "repositories/empresa_repository.h"
 #include "services/auth/primeiro_acesso_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "services/sync_service/sync_service.h"
 
 namespace CadastroEmpresa {
@@ -186,7 +187,13 @@ QString mensagemAlteracoesNaoEnviadas(qint64 quantidade) {
 }
 
 Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
-                               SincronizacaoPrimeiroAcesso& sync) {
+                               SincronizacaoPrimeiroAcesso& sync,
+                               const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  // the registered company's administrator, before anything is written: its unsent changes go
+  // only under that release
+  const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
+      TrocaDeEmpresa::exigirAdministrador(administrador);
+  const qint64 naoEnviadas = liberacao ? alteracoesNaoEnviadasDeEmpresaReal() : 0;
   // the company's sign-up, before any user of it exists: the program's own work
   const EscopoDeOperacao cadastro = EscopoDeOperacao::sistema(QStringLiteral("cadastro da empresa"));
   const QVariantMap cfg = configuracoes(f, r);
@@ -217,6 +224,7 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   helper.limparDadosParaNovaEmpresa(protegidos, descartarNaoEnviados, [&](DatabaseTransaction& tx) {
     EmpresaRepository(db).sincronizarDeConfiguracoes(cfg, &tx);
     out.usuarioId = PrimeiroAcessoService::gravarAdministradorLocal(tx, admin);
+    TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, digitos);
   });
   // the head office came back with the default rows after the commit: give it the company's data
   try {

@@ -521,6 +521,10 @@ QStringList DatabaseMigrationService::discoverTables(DatabaseConnection& connect
 
 void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target,
                                            const ProgressSink& sink) {
+  // every record leaves the shop: only under an administrator's release of this move
+  if (!EscopoDeOperacao::concede(EscopoDeOperacao::kMoverBanco))
+    throw AppException(QStringLiteral("Copiar os dados para outro banco exige a liberação de um administrador."),
+                       QStringLiteral("ACESSO_NEGADO"));
   // a copy of the whole database, in the target engine's own terms (its integrity switches)
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("transferência de dados"));
   Copia c;
