@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class DataTransferTest : public ::testing::Test {
                                         const std::function<bool(const MigrationProgress&)>& parar = {}) {
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
-    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({EscopoDeOperacao::kMoverBanco});
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(sqlite(origem), destino, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return !parar || !parar(p);
@@ -188,7 +189,7 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
   const auto copiarDe = [](const QString& fonte, const DatabaseConfiguration& alvo) {
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
-    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({EscopoDeOperacao::kMoverBanco});
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(sqlite(fonte), alvo, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return true;
@@ -294,7 +295,7 @@ TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
   for (const auto& [de, para] : passos) {
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
-    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({EscopoDeOperacao::kMoverBanco});
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return true;

@@ -43,13 +43,13 @@ struct MotorAdm {
 };
 void PrintTo(const MotorAdm& m, std::ostream* os) { *os << m.nome; }
 
-class SyncDoCadastro : public SincronizacaoIndisponivel {
+class SyncDoCadastroLiberado : public SincronizacaoIndisponivel {
  public:
   void definirContextoEmpresa(const QString&) override {}
 };
 
 // Who asks at the door: logged in as whom (empty: nobody), and what they type for the administrator.
-struct Pedido {
+struct PedidoDeLiberacao {
   const char* nome;
   const char* logado;  // "", "rh" or "adm"
   std::optional<Credenciais> credenciais;
@@ -135,7 +135,7 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
     ASSERT_TRUE(u);
     AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
   }
-  std::vector<Pedido> pedidos() const {
+  std::vector<PedidoDeLiberacao> pedidos() const {
     return {{"ninguem", "", std::nullopt, false},
             {"so o direito", "rh", std::nullopt, false},
             {"administrador sem ser perguntado", "adm", std::nullopt, false},
@@ -185,7 +185,7 @@ TEST_P(LiberacaoAdministradorEngineTest, AnotherUsersPasswordAndAnAdministrators
        [&] { return campo("SELECT nome FROM usuarios WHERE id = ?", {admId_}); }},
   };
   for (const Porta& porta : portas) {
-    for (const Pedido& pedido : pedidos()) {
+    for (const PedidoDeLiberacao& pedido : pedidos()) {
       SCOPED_TRACE(std::string(porta.nome) + " / " + pedido.nome);
       entrar(QString::fromLatin1(pedido.logado));
       UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
@@ -226,7 +226,7 @@ void LiberacaoAdministradorEngineTest::conferirApagamento(
     return r;
   };
   const QStringList antes = retrato();
-  for (const Pedido& pedido : pedidos()) {
+  for (const PedidoDeLiberacao& pedido : pedidos()) {
     if (pedido.concede) continue;
     SCOPED_TRACE(pedido.nome);
     entrar(QString::fromLatin1(pedido.logado));
@@ -258,7 +258,7 @@ TEST_P(LiberacaoAdministradorEngineTest, ASignUpOverARegisteredCompanyNeedsItsAd
     r.sucesso = true;
     r.empresa = QVariantMap{{"codigo", "COD-11222333000181"}, {"empresa_token", "tok"}};
     r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
-    SyncDoCadastro sync;
+    SyncDoCadastroLiberado sync;
     CadastroEmpresa::aplicarCadastroLocal(f, r, true, sync, c);
   });
 }

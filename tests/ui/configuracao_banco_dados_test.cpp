@@ -19,6 +19,7 @@
 #include "widgets/form/app_text_field.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>

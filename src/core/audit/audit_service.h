@@ -86,9 +86,8 @@ class AuditService {
   void recordEvent(AuditAction action, const QString& entidadeTipo, const QString& evento,
                    const AuditEventOptions& options = {});
 
-  // Field -> {"de", "para"} for every field written whose value changed (version and
-  // timestamps skipped), before's keys first, then after's new ones. A field of `before` that
-  // `after` lacks was not written and is left out, unless `after` is empty (a removal).
+  // Field -> {"de", "para"} for every field whose value changed (version and
+  // timestamps skipped), before's keys first, then after's new ones.
   static AuditDetails computeDiff(const QVariantMap& before, const QVariantMap& after);
 
   void logCreate(const QVariantMap& novo, const QString& entidadeId, const QString& entidadeTipo,

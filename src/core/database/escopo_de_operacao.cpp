@@ -12,7 +12,6 @@ struct Aberto {
   QStringList codigos;
   QString descricao;
   bool rascunho = false;
-  std::optional<EscopoDeOperacao::Gasto> gasto;
 };
 
 // a handful at most: a vector beats a hash here
@@ -58,21 +57,6 @@ bool EscopoDeOperacao::concede(const QString& codigo) {
 }
 
 bool EscopoDeOperacao::algumAberto() { return !t_abertos.empty(); }
-
-void EscopoDeOperacao::gastarAoGravar(Gasto gasto) {
-  for (Aberto& a : t_abertos)
-    if (a.id == id_) a.gasto = std::move(gasto);
-}
-
-std::optional<EscopoDeOperacao::Gasto> EscopoDeOperacao::tomarGasto(std::uint64_t ato) {
-  for (Aberto& a : t_abertos)
-    if (a.id == ato && a.gasto) {
-      std::optional<Gasto> g = std::move(a.gasto);
-      a.gasto.reset();
-      return g;
-    }
-  return std::nullopt;
-}
 
 EscopoDeOperacao::Concessao EscopoDeOperacao::concessaoDe(const QString& codigo) {
   for (auto it = t_abertos.crbegin(); it != t_abertos.crend(); ++it)

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <optional>
 
 // The act the writes of this thread belong to, opened by whoever starts it: a guarded act (the
 // rights the access guard granted for the user as stored now) or a named operation of the program
@@ -34,10 +33,6 @@ class EscopoDeOperacao {
   // Whether any act or operation is open on this thread.
   static bool algumAberto();
 
-  // The act an administrator released at that moment to move the shop's database (its copy to
-  // another database, another database made active): the moves refuse without it.
-  static inline const QString kMoverBanco = QStringLiteral("ADMIN_DATABASE_MOVE");
-
   // The innermost open act holding `codigo` (id 0: none), for the trail of what it wrote.
   struct Concessao {
     std::uint64_t ato = 0;
@@ -45,16 +40,6 @@ class EscopoDeOperacao {
     bool rascunho = false;
   };
   static Concessao concessaoDe(const QString& codigo);
-
-  // A supervisor's release this act spends: it is spent in the transaction where the act writes,
-  // when that transaction commits, so an act that fails leaves it unspent.
-  struct Gasto {
-    QString liberacaoId;
-    QString documentoId;
-  };
-  void gastarAoGravar(Gasto gasto);
-  // The release act `ato` is to spend, taken (none: it spends none, or spent it already).
-  static std::optional<Gasto> tomarGasto(std::uint64_t ato);
 
  private:
   explicit EscopoDeOperacao(std::uint64_t id) : id_(id) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+// Defined in supervisor_authorization_dialog.cpp, beside the code it shares a door with.
+
 #include <QString>
 
 #include <exception>

@@ -16,9 +16,9 @@ class Database;
 // profile or grants changed since the login, is judged as they are now. A user without the
 // right (or above a limit of the profile) may go on only with a supervisor's release of this
 // very operation: unspent, unexpired, asked by this user, its supervisor still active and
-// holding the right and a limit that covers the amount; the release is spent once, on the
-// document it names, in the transaction where the act writes (back if the act fails). With nobody logged in (the
-// program's own work: seeds, synchronisation, imports) there is no user to check.
+// holding the right and a limit that covers the amount; the release is spent here, once,
+// on the document it names. With nobody logged in (the program's own work: seeds,
+// synchronisation, imports) there is no user to check.
 class GuardaDeAcesso {
  public:
   struct Pedido {

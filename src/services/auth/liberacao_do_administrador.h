@@ -1,5 +1,7 @@
 #pragma once
 
+// Defined in guarda_de_acesso.cpp, beside the code it shares a door with.
+
 #include <QString>
 
 #include <optional>

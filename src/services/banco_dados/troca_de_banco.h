@@ -1,5 +1,7 @@
 #pragma once
 
+// Defined in services/empresa/cadastro_empresa_service.cpp, beside the code it shares a door with.
+
 #include <optional>
 
 #include "core/database/transfer/database_migration_service.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Defined in cadastro_empresa_service.cpp, beside the code it shares a door with.
+
 #include <QString>
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 
 #include "core/database/database_seeder.h"
 #include "core/database/proxy/server_database_proxy.h"
@@ -56,7 +57,7 @@ void DatabaseManager::openWithoutMigrations(const DatabaseConfiguration& c) {
 
 void DatabaseManager::switchDatabase(const DatabaseConfiguration& c, bool runMigrations) {
   // every record follows the active database: only an administrator's release of this move
-  if (!EscopoDeOperacao::concede(EscopoDeOperacao::kMoverBanco))
+  if (!EscopoDeOperacao::concede(LiberacaoDoBanco::kMoverBanco))
     throw AppException(QStringLiteral("Trocar o banco de dados em uso exige a liberação de um administrador."),
                        QStringLiteral("ACESSO_NEGADO"));
   std::lock_guard lock(mutex_);
