@@ -714,6 +714,8 @@ TEST_F(UsuariosTelasTest, AnAdministratorsRecordIsSavedOnlyUnderAnAdministrators
       db()->insert("role_permissions", {{"role_id", "role-rh"}, {"permission_code", c}, {"allowed", 1}},
                    ConflictAlgorithm::Replace);
     rh.roles = {CargoModel::fromMap({{"id", "role-rh"}})};
+    // as the form shows an administrator: its profile kept, so only the release decides
+    dono.roles = {CargoModel::fromMap({{"id", "role-admin"}})};
     for (UsuarioModel* u : {&rh, &dono}) {
       u->empresaId = empresa;
       u->passwordHash = PasswordSecurityService::instance().hashPassword(u->login + "-senha1");
