@@ -217,6 +217,9 @@ TEST_P(LiberacaoAdministradorEngineTest, AnotherUsersPasswordAndAnAdministrators
 void LiberacaoAdministradorEngineTest::conferirApagamento(
     const std::function<void(const std::optional<Credenciais>&)>& apagar) {
   PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  // the company row follows the settings when the installation's company is first read: the
+  // login's reading, before anyone asks
+  PortaDeSenha::empresaDaInstalacao();
   const auto retrato = [&] {
     QStringList r;
     for (const DbRow& u : db_->rawQuery("SELECT id FROM usuarios ORDER BY id")) r << u.value("id").toString();

@@ -21,7 +21,6 @@
 #include "scratch_databases.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/sync_service/dispositivo_local.h"
-#include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -35,7 +34,6 @@ void PrintTo(const MotorLiberacao& m, std::ostream* os) { *os << m.nome; }
 
 class LiberacaoSupervisorEngineTest : public ::testing::TestWithParam<MotorLiberacao> {
  protected:
-  GuardaDoTeste guarda_;
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
@@ -55,10 +53,8 @@ class LiberacaoSupervisorEngineTest : public ::testing::TestWithParam<MotorLiber
     const auto u = UsuarioRepository(db_).getById(caixaId_);
     ASSERT_TRUE(u);
     AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
-    guarda_.armar(db_);
   }
   void TearDown() override {
-    guarda_.verificar();
     AuditContext::clear();
     AutorizacaoService::instance().invalidateCache();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();

@@ -293,6 +293,7 @@ void registrar(DatabaseExecutor& tx, const Concedida& c, const QString& evento, 
   detalhes.insert(QStringLiteral("autorizador_id"), c.administrador.id);
   detalhes.insert(QStringLiteral("autorizador_nome"), c.administrador.nome);
   detalhes.insert(QStringLiteral("autorizador_login"), c.administrador.login);
+  o.detalhes = std::move(detalhes);
   AuditLogRepository().logEvent(evento,
                                 QStringLiteral("%1, liberado pelo administrador %2")
                                     .arg(c.ato.left(1).toUpper() + c.ato.mid(1), c.administrador.nome),
