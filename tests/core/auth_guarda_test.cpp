@@ -194,7 +194,9 @@ TEST_F(GuardaTest, OnlyAnAdministratorGrantsAdministrator) {
   EXPECT_TRUE(recusado([&] { usuarios.salvarUsuario(alvo); }));
   EXPECT_EQ(count("SELECT is_admin FROM usuarios WHERE id = ?", {caixaId}), 0);
   entrar(adminId);
-  usuarios.salvarUsuario(alvo);
+  // an administrator's record made: the administrator's release, asked at that moment
+  EXPECT_TRUE(recusado([&] { usuarios.salvarUsuario(alvo); }));
+  usuarios.salvarUsuario(alvo, std::nullopt, LiberacaoDoAdministrador::Credenciais{"dono", "dono-senha1"});
   EXPECT_EQ(count("SELECT is_admin FROM usuarios WHERE id = ?", {caixaId}), 1);
 }
 
@@ -316,7 +318,8 @@ TEST_F(GuardaTest, ReturnReleasedKeepsWhoAskedAndCancelRightDoesNotReturn) {
   ASSERT_TRUE(gravada);
   EXPECT_EQ(gravada->usuarioId.value_or(""), caixaId);
   EXPECT_EQ(gravada->autorizadorId.value_or(""), chefeId);
-  EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 1);
+  // the stand-in records nothing: a release is spent only with the act's writes
+  EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 0);
 }
 
 // A return's release is given for one sale and one amount: spent on another sale's return, or on a
@@ -348,7 +351,8 @@ TEST_F(GuardaTest, AReturnReleaseCoversTheSaleAndTheAmountItWasGivenFor) {
     d.autorizadorId = chefeId;
     EXPECT_EQ(vendas.processarDevolucao(d), c.aceita) << c.nome << ": " << vendas.erro().value_or("").toStdString();
     EXPECT_EQ(gravada.has_value(), c.aceita) << c.nome;
-    EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), c.aceita ? 1 : 0) << c.nome;
+    // the stand-in records nothing: a release is spent only with the act's writes
+    EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 0) << c.nome;
   }
   EXPECT_EQ(db()->rawQuery("SELECT documento_id FROM supervisor_authorizations").value(0).value("documento_id"),
             QVariant(QStringLiteral("v-1")));

@@ -270,7 +270,7 @@ bool empresaRegistrada() {
 std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
     const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   if (!empresaRegistrada()) return std::nullopt;
-  return LiberacaoDoAdministrador::conferir(administrador, kAto, PortaDeSenha::empresaDaInstalacao());
+  return LiberacaoDoAdministrador::conferir(administrador, kAto);
 }
 
 void registrar(DatabaseExecutor& tx, const std::optional<LiberacaoDoAdministrador::Concedida>& concedida,
@@ -308,8 +308,7 @@ void registrarNoAtivo(const LiberacaoDoAdministrador::Concedida& c, const QStrin
 void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& destino,
             const DatabaseMigrationService::ProgressSink& sink,
             const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  const LiberacaoDoAdministrador::Concedida c =
-      LiberacaoDoAdministrador::conferir(administrador, kAtoMigrar, PortaDeSenha::empresaDaInstalacao());
+  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoMigrar);
   registrarNoAtivo(c, QStringLiteral("BANCO_MIGRACAO_LIBERADA"), origem, destino);
   const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoMigrar);
   DatabaseMigrationService::instance().migrateData(origem, destino, sink);
@@ -317,8 +316,7 @@ void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& de
 
 void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,
             const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  const LiberacaoDoAdministrador::Concedida c =
-      LiberacaoDoAdministrador::conferir(administrador, kAtoAtivar, PortaDeSenha::empresaDaInstalacao());
+  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoAtivar);
   const DatabaseConfiguration anterior = DatabaseManager::instance().currentConfiguration();
   registrarNoAtivo(c, QStringLiteral("BANCO_ATIVACAO_LIBERADA"), anterior, destino);
   {
