@@ -298,8 +298,8 @@ TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitc
       << tela.ultimaMensagem().toStdString();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().database, servidor.configuration().database);
   EXPECT_EQ(reinicios, QStringList{QStringLiteral("Banco de Dados Alterado")});
-  // the row on the database left
-  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 1);
+  // the rows on the database left: the release of the switch its server refused, and of this one
+  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 2);
 
   // and back to the local file
   tela.preencher(DatabaseConfiguration::defaultSqlite());
