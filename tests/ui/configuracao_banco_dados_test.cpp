@@ -298,8 +298,9 @@ TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitc
       << tela.ultimaMensagem().toStdString();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().database, servidor.configuration().database);
   EXPECT_EQ(reinicios, QStringList{QStringLiteral("Banco de Dados Alterado")});
-  // the rows on the database left: the release of the switch its server refused, and of this one
-  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 2);
+  // the release of the switch its server refused, and this one's on both sides: the test's program
+  // database stays on its file, so the side switched to is that file too
+  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 3);
 
   // and back to the local file
   tela.preencher(DatabaseConfiguration::defaultSqlite());
