@@ -40,11 +40,14 @@ const QStringList kSituacoesPendentes{
     QStringLiteral("ASSINADO")};
 const QString kCondicaoPendentes =
     QStringLiteral("status_fiscal IN ('") + kSituacoesPendentes.join(QStringLiteral("', '")) + QStringLiteral("')");
-// An authorised note of a sale already undone (cancelled, or its cancellation pending): its
-// cancellation event is owed, and the queue sends it.
-const QString kCondicaoCancelamentoDevido = QStringLiteral(
-    "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA') AND COALESCE(is_derivado, 0) = 0 AND venda_id IN (SELECT v.id "
-    "FROM vendas v WHERE v.status IN ('CANCELADA', 'CANCELAMENTO_PENDENTE'))");
+// An authorised note of a sale whose cancellation waits for the authority: its event is owed,
+// and the queue sends it; one the authority refused is left to the operator.
+const QString kCondicaoCancelamentoDevido =
+    QStringLiteral(
+        "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA') AND is_derivado = 0 AND COALESCE(erro_tecnico, '') "
+        "NOT LIKE '") +
+    QLatin1String(FiscalDocumentoRepository::kPrefixoCancelamentoRecusado) +
+    QStringLiteral("%' AND venda_id IN (SELECT v.id FROM vendas v WHERE v.status = 'CANCELAMENTO_PENDENTE')");
 
 const QString kMensagemAutorizado = QStringLiteral(
     "Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de documento autorizado diretamente.");
@@ -831,6 +834,24 @@ void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumen
   if (xmotivo) c.insert(QStringLiteral("xmotivo"), *xmotivo);
   if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
   database()->transaction([&](DatabaseTransaction& tx) { fdrMoverStatus(tx, id, c); });
+}
+
+QStringList FiscalDocumentoRepository::idsComCancelamentoDevido(const QString& empresaId) const {
+  QStringList out;
+  for (const DbRow& r :
+       database()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE empresa_id = ? AND ") +
+                                kCondicaoCancelamentoDevido + QStringLiteral(" ORDER BY data_emissao ASC"),
+                            {empresaId}))
+    out << fdrTexto(r, "id");
+  return out;
+}
+
+void FiscalDocumentoRepository::registrarCancelamentoRecusado(const QString& id, const QString& motivo) const {
+  database()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET erro_tecnico = ?, atualizado_em = ? WHERE id = ? AND "
+                                "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"),
+                 {QLatin1String(kPrefixoCancelamentoRecusado) + QStringLiteral(": ") + motivo, fdrAgora(), id});
+  });
 }
 
 int FiscalDocumentoRepository::marcarInutilizadosNaFaixa(DatabaseExecutor& tx, const QString& empresaId,

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -158,8 +159,18 @@ class FiscalDocumentoRepository {
   static int marcarInutilizadosNaFaixa(DatabaseExecutor& tx, const QString& empresaId, const QString& ambiente,
                                        const QString& modelo, const QString& serie, qint64 inicial, qint64 final);
 
+  // The text a cancellation event the authority refused leaves in `erro_tecnico` of an authorised
+  // note: the queue does not send that event again by itself.
+  static constexpr const char* kPrefixoCancelamentoRecusado = "Cancelamento recusado pela SEFAZ";
+  // The authorised notes of sales whose cancellation waits for the authority, oldest first: their
+  // cancellation event is owed (one refused by the authority aside).
+  QStringList idsComCancelamentoDevido(const QString& empresaId) const;
+  // The authority refused the note's cancellation event: kept for the operator, never resent by
+  // the queue on its own.
+  void registrarCancelamentoRecusado(const QString& id, const QString& motivo) const;
+
   // Oldest emission first, without children: the notes waiting for the authority, and the
-  // authorised ones of sales already undone, whose cancellation is owed.
+  // authorised ones whose cancellation is owed (see idsComCancelamentoDevido).
   QList<FiscalDocumentoModel> buscarPendentesDeTransmissao(const QString& empresaId) const;
   QList<FiscalDocumentoModel> listarDocumentos(const FiltroDocumentosFiscais& filtro) const;
   // Keys "autorizadas", "pendentes" (the set the queue sends), "contingencia" (those of them

@@ -33,7 +33,7 @@ std::optional<FiscalDocumentoModel> notaNaSefaz(DatabaseExecutor& ex, const QStr
   const DbRows linhas =
       ex.rawQuery(QStringLiteral("SELECT id, modelo, serie, numero, status_fiscal, tipo_emissao, chave_acesso, "
                                  "protocolo_autorizacao, empresa_id FROM fiscal_documento WHERE venda_id = ? AND "
-                                 "COALESCE(is_derivado, 0) = 0 ORDER BY data_emissao DESC"),
+                                 "is_derivado = 0 ORDER BY data_emissao DESC"),
                   {vendaId});
   for (const DbRow& r : linhas) {
     const StatusDocumentoFiscal st = StatusDocumentoFiscalTexto::fromString(cfvTexto(r, "status_fiscal"));
@@ -116,33 +116,37 @@ Desfecho cancelar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Cance
 
 int cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db, OutboxPort& outbox,
                                    CancelamentoFiscalPort& porta) {
-  const DbRows linhas = db->rawQuery(QStringLiteral(
-      "SELECT d.id AS id, v.numero_venda AS numero_venda, v.observacao AS observacao FROM fiscal_documento d JOIN "
-      "vendas v ON v.id = d.venda_id WHERE d.status_fiscal IN ('AUTORIZADO', 'AUTORIZADA') AND "
-      "COALESCE(d.is_derivado, 0) = 0 AND v.status IN ('CANCELADA', 'CANCELAMENTO_PENDENTE') ORDER BY d.data_emissao"));
+  const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
+  if (!empresa) return 0;
+  const FiscalDocumentoRepository documentos(db);
   int canceladas = 0;
-  for (const DbRow& l : linhas) {
-    const QString id = cfvTexto(l, "id");
-    const std::optional<FiscalDocumentoModel> doc = FiscalDocumentoRepository(db).obterCabecalhoPorId(id);
+  for (const QString& id : documentos.idsComCancelamentoDevido(empresa->id)) {
+    const std::optional<FiscalDocumentoModel> doc = documentos.obterCabecalhoPorId(id);
     if (!doc || doc->statusFiscal != StatusDocumentoFiscal::autorizado) continue;
-    const QString numeroVenda = cfvTexto(l, "numero_venda");
+    const QString numeroVenda =
+        cfvTexto(db->rawQuery(QStringLiteral("SELECT numero_venda FROM vendas WHERE id = ? LIMIT 1"),
+                              {doc->vendaId.value_or(QString())})
+                     .value(0),
+                 "numero_venda");
     try {
       const Desfecho d =
           cancelar(db, outbox, porta, *doc,
-                   QStringLiteral("Venda #") + numeroVenda + QStringLiteral(" desfeita no estabelecimento"),
-                   QStringLiteral("Venda #") + numeroVenda + QStringLiteral(" cancelada ou devolvida por inteiro"));
+                   QStringLiteral("Venda #") + numeroVenda + QStringLiteral(" cancelada no estabelecimento"),
+                   QStringLiteral("Cancelamento da venda #") + numeroVenda);
       if (d.cancelada) {
         ++canceladas;
-        Log::info(QStringLiteral("[FILA FISCAL] %1 da venda desfeita #%2 cancelada na SEFAZ %3.")
+        Log::info(QStringLiteral("[FILA FISCAL] %1 da venda cancelada #%2 cancelada na SEFAZ %3.")
                       .arg(cfvRotulo(*doc), numeroVenda, d.mensagem));
         continue;
       }
-      Log::warn(QStringLiteral("[FILA FISCAL] Cancelamento da %1 da venda desfeita #%2 não homologado: %3")
+      Log::warn(QStringLiteral("[FILA FISCAL] Cancelamento da %1 da venda #%2 não homologado: %3")
                     .arg(cfvRotulo(*doc), numeroVenda, d.mensagem));
-      // the authority is out of reach: the rest waits for the next pass
+      // the authority out of reach: the rest waits for the next pass
       if (d.cStat == QLatin1String("999") || d.cStat.isEmpty()) break;
+      // refused by the authority (its window closed, a rejection): the operator decides
+      documentos.registrarCancelamentoRecusado(doc->id, d.mensagem);
     } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[FILA FISCAL] Cancelamento da nota da venda desfeita #%1 não enviado: %2")
+      Log::warn(QStringLiteral("[FILA FISCAL] Cancelamento da nota da venda #%1 não enviado: %2")
                     .arg(numeroVenda, QString::fromUtf8(e.what())));
     }
   }

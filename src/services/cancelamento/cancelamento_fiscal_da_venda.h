@@ -40,10 +40,10 @@ struct Desfecho {
 Desfecho cancelar(const std::shared_ptr<Database>& db, OutboxPort& outbox, CancelamentoFiscalPort& porta,
                   const FiscalDocumentoModel& documento, const QString& justificativa, const QString& motivo);
 
-// The authorised notes of sales already undone (cancelled, or their cancellation pending): an
-// offline note sent after its sale was cancelled, an event the authority could not take then.
-// Each is cancelled now; one the authority still cannot take stays for the next pass. Returns
-// how many were cancelled.
+// The authorised notes of sales whose cancellation waits for the authority (an offline note the
+// queue sent after its sale was cancelled, an event the authority could not take at the act):
+// each is cancelled now; one the authority cannot be reached for stays for the next pass, one it
+// refused is left to the operator. Returns how many were cancelled.
 int cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db, OutboxPort& outbox,
                                    CancelamentoFiscalPort& porta);
 

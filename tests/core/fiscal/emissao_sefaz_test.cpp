@@ -968,7 +968,7 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
     d.numeroVenda = v.numeroVenda;
     d.isTotal = true;
     d.motivo = QStringLiteral("Produto com defeito");
-    ReversaoFinanceiraService::instance().processarDevolucao(std::nullopt, QStringLiteral("caixa-emissao"), d, true);
+    ReversaoFinanceiraService(db_).processarDevolucao(std::nullopt, QStringLiteral("caixa-emissao"), d, true);
   };
   const auto vendaComNota = [&](bool offline) {
     const VendaModel v = registrarVenda(db_);
