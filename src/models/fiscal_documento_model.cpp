@@ -679,6 +679,8 @@ QString FiscalDocumentoModel::rotuloTipoEmissao(bool comCodigo) const {
 
 bool FiscalDocumentoModel::isPendente() const {
   switch (statusFiscal) {
+    // signed and received by no authority yet: the queue's set
+    case StatusDocumentoFiscal::assinado:
     case StatusDocumentoFiscal::contingencia:
     case StatusDocumentoFiscal::pendenteTransmissao:
     case StatusDocumentoFiscal::pendenteConsulta:

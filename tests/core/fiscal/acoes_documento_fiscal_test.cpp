@@ -341,10 +341,14 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoSoDeNumeroQueASefazNaoGuarda) {
   const FiscalDocumentoModel autorizada = emitida("100", "Autorizado o uso da NFC-e");
   const FiscalDocumentoModel denegada = emitida("302", "Uso Denegado: Irregularidade fiscal do destinatario");
   const FiscalDocumentoRepository documentos(db_);
+  // a note waiting offline, and one this computer refused before sending, as their roads leave them
   const FiscalDocumentoModel pendente = rejeitada();
-  documentos.atualizarStatus(pendente.id, StatusDocumentoFiscal::contingencia);
   const FiscalDocumentoModel recusadaAqui = rejeitada();
-  documentos.atualizarStatus(recusadaAqui.id, StatusDocumentoFiscal::erroConfiguracao);
+  {
+    const auto preparo = preparoDoTeste();
+    documentos.atualizarStatus(pendente.id, StatusDocumentoFiscal::contingencia);
+    documentos.atualizarStatus(recusadaAqui.id, StatusDocumentoFiscal::erroConfiguracao);
+  }
   const FiscalDocumentoModel recusada = rejeitada();
   ASSERT_EQ(relido(autorizada).statusFiscal, StatusDocumentoFiscal::autorizado);
   ASSERT_EQ(relido(denegada).statusFiscal, StatusDocumentoFiscal::denegado);
@@ -368,11 +372,12 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoSoDeNumeroQueASefazNaoGuarda) {
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
     const int antes = pedidosEm(inutilizacao);
+    const StatusDocumentoFiscal situacao = relido(c.doc).statusFiscal;
     const ResultadoAcaoFiscal r = acoes_.inutilizar(contexto_, {"65", serie, n(c.doc.numero), n(c.doc.numero), j});
     EXPECT_EQ(r.sucesso, c.enviada) << ts(r.recusa.value_or(r.xMotivo));
     EXPECT_EQ(r.enviado, c.enviada);
     EXPECT_EQ(pedidosEm(inutilizacao) - antes, c.enviada ? 1 : 0);
-    EXPECT_EQ(relido(c.doc).statusFiscal, c.enviada ? StatusDocumentoFiscal::inutilizado : c.doc.statusFiscal);
+    EXPECT_EQ(relido(c.doc).statusFiscal, c.enviada ? StatusDocumentoFiscal::inutilizado : situacao);
     if (!c.enviada)
       EXPECT_TRUE(r.recusa.value_or("").startsWith(QStringLiteral("O número %1 ").arg(c.doc.numero)))
           << ts(r.recusa.value_or(""));
