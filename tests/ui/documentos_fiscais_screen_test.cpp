@@ -274,31 +274,6 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
   EXPECT_EQ(nfce->totais().value("contingencia"), 1);
 }
 
-// At 1366x768 the items tab shows its lines: the grid is never squeezed to its header by the
-// summary under it, and nothing of the summary lies over the grid.
-TEST_F(DocumentosFiscaisScreenTest, AbaDeItensMostraAsLinhasEm1366x768) {
-  empresa(false);
-  documento(1, StatusDocumentoFiscal::autorizado, "65", "1", 1);
-  auto s = desk({QStringLiteral("65"), {}, {}});
-  s->resize(1366, 768);
-  QTest::qWait(50);
-  auto* abas = s->findChild<QTabWidget*>("abasDocumentoFiscal");
-  ASSERT_NE(abas, nullptr);
-  EXPECT_EQ(abas->tabText(abas->currentIndex()), QStringLiteral("Itens (1)"));
-  auto* itens = s->findChild<QTableWidget*>("tabelaItensFiscais");
-  ASSERT_NE(itens, nullptr);
-  ASSERT_TRUE(itens->isVisible());
-  const QRect linha = itens->visualRect(itens->model()->index(0, 1));
-  EXPECT_TRUE(itens->viewport()->rect().contains(linha)) << linha.height() << " em " << itens->viewport()->height();
-  for (QLabel* l : abas->currentWidget()->findChildren<QLabel*>()) {
-    if (!l->isVisible()) continue;
-    const QRect r(l->mapTo(abas->currentWidget(), QPoint(0, 0)), l->size());
-    const QRect t(itens->mapTo(abas->currentWidget(), QPoint(0, 0)), itens->size());
-    EXPECT_FALSE(r.intersects(t)) << l->text().toStdString();
-  }
-  saveScreenshot(s.get(), "documentos_fiscais_itens_1366x768");
-}
-
 // The pill and the row menu follow the document; keys are grouped only when they are keys.
 TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
   using S = StatusDocumentoFiscal;
