@@ -24,11 +24,20 @@
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "services/cancelamento/cancelamento_fiscal_da_venda.h"
 #include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
+
+// A total return cancels the sale: while its note stands at the authority (authorised, or
+// waiting to be sent) only the sale's cancellation, which cancels the note too, may do that.
+void rfRecusarSeNotaNaSefaz(DatabaseExecutor& tx, const QString& vendaId, const QString& numeroVenda) {
+  if (const auto recusa = CancelamentoFiscalDaVenda::recusaSemCancelamentoFiscal(tx, vendaId, numeroVenda,
+                                                                                 QStringLiteral("a devolução total")))
+    throw AppException(*recusa);
+}
 
 const QString kRfRetornoDisponivel = QStringLiteral("RETORNO_DISPONIVEL");
 const QString kRfOrigemReembolso = QStringLiteral("REEMBOLSO_VENDA");
@@ -231,6 +240,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           QStringLiteral("A venda #%1 não está finalizada (situação: %2): não aceita devolução.").arg(n, statusVenda));
 
     const bool total = devolucao.isTotal || devolucao.itens.isEmpty();
+    if (total) rfRecusarSeNotaNaSefaz(tx, devolucao.vendaId, n);
     QList<ItemDevolucaoModel> linhas = total ? el.itensElegiveis : devolucao.itens;
     // what the returned lines are worth: each sale line's remaining total in proportion to
     // the quantity returned
