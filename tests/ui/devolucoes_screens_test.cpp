@@ -308,14 +308,68 @@ TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
   QTest::keyClicks(campo, QStringLiteral("2"), Qt::NoModifier, 60);
   QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 2.0);
 
-  // the reason typed and Enter: the return is confirmed, not the focus moved to a button
+  // the note typed and Enter: the keys go on to the refund's means below it, nothing is returned
+  // until the button (or Enter from the last field)
   d->escolherMotivo(QStringLiteral("Outro Motivo"));
   auto* motivo = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
   motivo->setFocus();
   QTest::keyClicks(motivo, QStringLiteral("cliente desistiu"));
   QTest::keyClick(motivo, Qt::Key_Return);
+  QTest::qWait(100);
+  EXPECT_FALSE(d->sucesso());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  auto* forma = filho<QWidget>(d, QStringLiteral("devolucaoForma"));
+  ASSERT_NE(forma, nullptr);
+  EXPECT_TRUE(forma->isAncestorOf(QApplication::focusWidget()))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+  EXPECT_EQ(motivo->text(), QStringLiteral("cliente desistiu"));
+  QTest::mouseClick(filho<AppButton>(d, QStringLiteral("devolucaoConfirmar")), Qt::LeftButton);
   QTRY_VERIFY(d->sucesso());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 2);
+}
+
+// A total return's note typed and Enter cancels nothing: the sale stays as it was until the
+// cancellation's own button.
+TEST_F(DevolucoesScreensTest, EnterInTheNoteOfATotalReturnMovesOnAndCancelsNothing) {
+  abrirCaixa();
+  guarda_.semVigiar([&] {
+    db()->insert("vendas", {{"id", "v3"},
+                            {"numero_venda", "000044"},
+                            {"data_hora", "2026-12-01T15:00:00.000Z"},
+                            {"subtotal_centavos", 2000},
+                            {"total_centavos", 2000},
+                            {"status", "FINALIZADA"},
+                            {"forma_pagamento", "DINHEIRO"},
+                            {"caixa_id", "caixa-venda"}});
+    db()->insert("venda_itens", {{"id", "v3-i"},
+                                 {"venda_id", "v3"},
+                                 {"produto_id", "p1"},
+                                 {"codigo_produto", "789100"},
+                                 {"descricao_produto", "Café Torrado 500g"},
+                                 {"quantidade", 2},
+                                 {"preco_unitario_centavos", 1000},
+                                 {"total_centavos", 2000}});
+  });
+  auto* d = ModalDevolucaoVenda::abrir(
+      &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
+      *repo_->getById(QStringLiteral("v3")), [](bool) {}, deps());
+  ASSERT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
+  ASSERT_TRUE(d->selecao().isTotal());
+  d->escolherMotivo(QStringLiteral("Produto com Defeito"));
+  auto* nota = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
+  nota->setFocus();
+  QTest::keyClicks(nota, QStringLiteral("embalagem aberta"));
+  QTest::keyClick(nota, Qt::Key_Return);
+  // typed at once after the key: it lands where the keys went, never in a confirmation
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+  QTest::qWait(150);
+  EXPECT_FALSE(d->sucesso());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = 'v3'"), 0);
+  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = 'v3'")).value(0).value("status"),
+            QStringLiteral("FINALIZADA"));
+  EXPECT_EQ(nota->text(), QStringLiteral("embalagem aberta"));
+  EXPECT_TRUE(filho<QWidget>(d, QStringLiteral("devolucaoForma"))->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(DevolucoesScreensTest, ARefundLeftOwedIsToldAsPendingAndCashWithoutASessionIsRefused) {

@@ -54,6 +54,9 @@ void AppOverlayDialog::openOver() {
   focoDoHost_.clear();
   if (host_)
     for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
+  rankDoSeletor_ = -1;
+  if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor))
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, abridor);
   setWindowModality(Qt::WindowModal);
   open();
   // what is typed from the key that opened it on is this window's
@@ -64,6 +67,11 @@ void AppOverlayDialog::openOver() {
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
   place();
+}
+
+void AppOverlayDialog::seguirApos(QWidget* controle) {
+  if (host_ && controle && host_->isAncestorOf(controle))
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, controle);
 }
 
 void AppOverlayDialog::place() {
@@ -168,6 +176,17 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// A control of a form whose Enter opens a picker (a read-only field a picker fills, a "Buscar
+// Cliente", a time): once the picker's choice is made, the keys go on to what follows it, so
+// that the next Enter never opens it again over the choice.
+bool abreSeletorDeFormulario(QWidget* abridor) {
+  if (AppKeyboardNavigation::isField(abridor)) return false;
+  if (abridor->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) return true;
+  for (QWidget* p = abridor->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (p->inherits("AppFormPage")) return true;
+  return false;
+}
+
 // The host's keys back where they were: its focused control when it is still shown (or one the
 // dialog's answer chose), else the nearest of its parents still shown that takes the focus or
 // holds a field; and the host's window active again when the closing left none active.
@@ -197,7 +216,12 @@ void AppOverlayDialog::hideEvent(QHideEvent* event) {
   QPointer<QWidget> host = host_;
   const QList<QPointer<QWidget>> cadeia = focoDoHost_;
   // after the answer's own work (which may rebuild the page or open the next window)
-  QTimer::singleShot(0, host, [host, cadeia] { devolverFocoAoHost(host, cadeia); });
+  const int rank = result() == QDialog::Accepted ? rankDoSeletor_ : -1;
+  QTimer::singleShot(0, host, [host, cadeia, rank] {
+    devolverFocoAoHost(host, cadeia);
+    // the form rebuilt around the choice places its controls first
+    if (rank >= 0) AppKeyboardNavigation::focusPastRank(host, rank);
+  });
 }
 
 bool AppOverlayDialog::focusNextPrevChild(bool next) {
