@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "widgets/button/app_button.h"
@@ -226,6 +227,8 @@ TEST(AppDialogPicker, AChoiceMovesTheKeysPastThePickerAndEnterNeverReopensIt) {
     SCOPED_TRACE(c.nome);
     QWidget host;
     host.resize(700, 500);
+    // a form of the kit: its Tab and Enter follow its layout
+    host.setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
     auto* v = new QVBoxLayout(&host);
     auto* descricao = new QLineEdit;
     descricao->setObjectName(QStringLiteral("descricao"));

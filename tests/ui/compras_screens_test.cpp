@@ -604,6 +604,15 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
 // payment; F1 and Ctrl+F take the keys to the product search, as the page says.
 TEST_F(ComprasScreensTest, EnterFromTheDeliveryDatePassesItsShortcutButtonsAndF1SearchesAProduct) {
   const QString f = fornecedor(QStringLiteral("Laticínios Serra"), QStringLiteral("f-serra"));
+  produto(QStringLiteral("leite"), QStringLiteral("Leite Integral 1L"), 450, 3, 10, f);
+  produtos_->carregarProdutos();
+  {
+    ProdutoFornecedorModel v;
+    v.produtoId = QStringLiteral("leite");
+    v.fornecedorId = f;
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+  }
   PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
   form.resize(1366, 768);
   form.show();
@@ -628,6 +637,7 @@ TEST_F(ComprasScreensTest, EnterFromTheDeliveryDatePassesItsShortcutButtonsAndF1
 
   auto* busca = form.findChild<AppProductSearchAutocomplete*>();
   ASSERT_NE(busca, nullptr);
+  ASSERT_TRUE(csEsperar([busca] { return busca->input()->isEnabled(); }));
   for (const auto& [tecla, mod] : {std::pair{Qt::Key_F1, Qt::NoModifier}, std::pair{Qt::Key_F, Qt::ControlModifier}}) {
     previsao->input()->setFocus();
     QTest::qWait(300);  // one key per guard

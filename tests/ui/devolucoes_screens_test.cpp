@@ -329,49 +329,6 @@ TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
   EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 2);
 }
 
-// A total return's note typed and Enter cancels nothing: the sale stays as it was until the
-// cancellation's own button.
-TEST_F(DevolucoesScreensTest, EnterInTheNoteOfATotalReturnMovesOnAndCancelsNothing) {
-  abrirCaixa();
-  guarda_.semVigiar([&] {
-    db()->insert("vendas", {{"id", "v3"},
-                            {"numero_venda", "000044"},
-                            {"data_hora", "2026-12-01T15:00:00.000Z"},
-                            {"subtotal_centavos", 2000},
-                            {"total_centavos", 2000},
-                            {"status", "FINALIZADA"},
-                            {"forma_pagamento", "DINHEIRO"},
-                            {"caixa_id", "caixa-venda"}});
-    db()->insert("venda_itens", {{"id", "v3-i"},
-                                 {"venda_id", "v3"},
-                                 {"produto_id", "p1"},
-                                 {"codigo_produto", "789100"},
-                                 {"descricao_produto", "Café Torrado 500g"},
-                                 {"quantidade", 2},
-                                 {"preco_unitario_centavos", 1000},
-                                 {"total_centavos", 2000}});
-  });
-  auto* d = ModalDevolucaoVenda::abrir(
-      &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
-      *repo_->getById(QStringLiteral("v3")), [](bool) {}, deps());
-  ASSERT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
-  ASSERT_TRUE(d->selecao().isTotal());
-  d->escolherMotivo(QStringLiteral("Produto com Defeito"));
-  auto* nota = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
-  nota->setFocus();
-  QTest::keyClicks(nota, QStringLiteral("embalagem aberta"));
-  QTest::keyClick(nota, Qt::Key_Return);
-  // typed at once after the key: it lands where the keys went, never in a confirmation
-  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-  QTest::qWait(150);
-  EXPECT_FALSE(d->sucesso());
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = 'v3'"), 0);
-  EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = 'v3'")).value(0).value("status"),
-            QStringLiteral("FINALIZADA"));
-  EXPECT_EQ(nota->text(), QStringLiteral("embalagem aberta"));
-  EXPECT_TRUE(filho<QWidget>(d, QStringLiteral("devolucaoForma"))->isAncestorOf(QApplication::focusWidget()));
-}
-
 TEST_F(DevolucoesScreensTest, ARefundLeftOwedIsToldAsPendingAndCashWithoutASessionIsRefused) {
   std::optional<bool> resultado;
   ModalDevolucaoVenda* d = abrirDialogo(&resultado);

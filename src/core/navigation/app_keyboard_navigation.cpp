@@ -374,13 +374,13 @@ void enterConfirmaNoFim(QLineEdit* campo, std::function<void()> confirmar) {
 
 bool isLastField(QWidget* field) {
   if (!field) return false;
-  QWidget* janela = field->window();
   // a later tab of the same form still has fields
   if (abaSeguinte(field)) return false;
+  QWidget* janela = field->window();
   QWidget* proximo = findNextPastField(field);
-  // a field further on still wants its value, a picker's too; a button (or the way back to the
-  // top) does not
-  if (!proximo || (!isField(proximo) && !proximo->property(kAbreSeletorProperty).toBool())) return true;
+  // something further on still wants its value (a field, a picker, a box to tick, a list); a
+  // button (or the way back to the top) does not
+  if (!antesDosBotoes(proximo)) return true;
   for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
     if (w == proximo) return false;
   return true;

@@ -5,6 +5,7 @@
 #include "platform/composicao_janelas.h"
 #include "widgets/button/app_button.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QHideEvent>
@@ -17,6 +18,21 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// A control of a form whose Enter opens a picker (a read-only field a picker fills, a "Buscar
+// Cliente", a time): once the picker's choice is made, the keys go on to what follows it, so
+// that the next Enter never opens it again over the choice.
+bool abreSeletorDeFormulario(QWidget* abridor) {
+  if (AppKeyboardNavigation::isField(abridor)) return false;
+  if (abridor->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) return true;
+  for (QWidget* p = abridor->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (p->inherits("AppFormPage")) return true;
+  return false;
+}
+
+}  // namespace
 
 AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
@@ -55,6 +71,7 @@ void AppOverlayDialog::openOver() {
   if (host_)
     for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
   rankDoSeletor_ = -1;
+  aceito_ = false;
   if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor))
     rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, abridor);
   setWindowModality(Qt::WindowModal);
@@ -141,6 +158,20 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
     AppKeyboardNavigation::nextFocus(foco);
     return;
   }
+  // a box to tick is a stop of Enter's walk too: it moves on from it, and from the last one it
+  // confirms as a last field does
+  if (auto* caixa = qobject_cast<QAbstractButton*>(foco); enter && mods == Qt::NoModifier && !event->isAutoRepeat() &&
+                                                          isVisible() && caixa && caixa->isCheckable() &&
+                                                          caixa->isVisible() && isAncestorOf(caixa)) {
+    if (!AppKeyboardNavigation::isLastField(caixa)) {
+      AppKeyboardNavigation::nextFocus(caixa);
+      return;
+    }
+    if (AppButton* confirma = AppButton::confirmadorDe(this)) {
+      confirma->click();
+      return;
+    }
+  }
   QDialog::keyPressEvent(event);
 }
 
@@ -176,17 +207,6 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
-// A control of a form whose Enter opens a picker (a read-only field a picker fills, a "Buscar
-// Cliente", a time): once the picker's choice is made, the keys go on to what follows it, so
-// that the next Enter never opens it again over the choice.
-bool abreSeletorDeFormulario(QWidget* abridor) {
-  if (AppKeyboardNavigation::isField(abridor)) return false;
-  if (abridor->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) return true;
-  for (QWidget* p = abridor->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-    if (p->inherits("AppFormPage")) return true;
-  return false;
-}
-
 // The host's keys back where they were: its focused control when it is still shown (or one the
 // dialog's answer chose), else the nearest of its parents still shown that takes the focus or
 // holds a field; and the host's window active again when the closing left none active.
@@ -210,13 +230,18 @@ void devolverFocoAoHost(QWidget* host, const QList<QPointer<QWidget>>& cadeia) {
 
 }  // namespace
 
+void AppOverlayDialog::done(int result) {
+  aceito_ = result == QDialog::Accepted;
+  QDialog::done(result);
+}
+
 void AppOverlayDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous() || !host_) return;
   QPointer<QWidget> host = host_;
   const QList<QPointer<QWidget>> cadeia = focoDoHost_;
   // after the answer's own work (which may rebuild the page or open the next window)
-  const int rank = result() == QDialog::Accepted ? rankDoSeletor_ : -1;
+  const int rank = aceito_ ? rankDoSeletor_ : -1;
   QTimer::singleShot(0, host, [host, cadeia, rank] {
     devolverFocoAoHost(host, cadeia);
     // the form rebuilt around the choice places its controls first
