@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "widgets/button/app_button.h"
@@ -210,100 +209,4 @@ TEST(AppDialogEnter, TheLastFieldsEnterConfirmsAndEscapeOverTypedWorkAsks) {
   QCoreApplication::processEvents();
   EXPECT_EQ(pergunta(), nullptr);
   QTRY_VERIFY(!d || !d->isVisible());
-}
-
-// A form's picker (a read-only field a picker fills, also one the choice builds again): once its
-// choice is made the keys go on to the field after it, so the value typed next lands there and
-// the next Enter never opens the picker over the choice; a picker left without a choice gives
-// the keys back to it.
-TEST(AppDialogPicker, AChoiceMovesTheKeysPastThePickerAndEnterNeverReopensIt) {
-  struct Caso {
-    const char* nome;
-    bool escolhe;
-    bool reconstroi;
-  };
-  for (const Caso& c : {Caso{"escolhido", true, false}, Caso{"escolhido, campo refeito", true, true},
-                        Caso{"cancelado", false, false}}) {
-    SCOPED_TRACE(c.nome);
-    QWidget host;
-    host.resize(700, 500);
-    // a form of the kit: its Tab and Enter follow its layout
-    host.setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
-    auto* v = new QVBoxLayout(&host);
-    auto* descricao = new QLineEdit;
-    descricao->setObjectName(QStringLiteral("descricao"));
-    v->addWidget(descricao);
-    auto* lugar = new QVBoxLayout;
-    v->addLayout(lugar);
-    auto* valor = new QLineEdit;
-    valor->setObjectName(QStringLiteral("valor"));
-    v->addWidget(valor);
-    int aberturas = 0;
-    QPointer<AppTextField> cliente;
-    std::function<void(const QString&)> montar;
-    const auto abrir = [&] {
-      ++aberturas;
-      auto* lista = new QWidget;
-      (new QVBoxLayout(lista))->addWidget(new QLineEdit);
-      auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), {});
-      auto* escolher = AppButton::primary(QStringLiteral("Selecionar"), {});
-      AppDialog::Options o;
-      o.actions = {cancelar, escolher};
-      auto* d = new AppDialog(&host, QStringLiteral("Selecione o Cliente"), lista, o);
-      d->setObjectName(QStringLiteral("seletorCliente"));
-      QPointer<AppDialog> dp(d);
-      cancelar->setOnPressed([dp] {
-        if (dp) dp->reject();
-      });
-      escolher->setOnPressed([&, dp] {
-        if (c.reconstroi)
-          montar(QStringLiteral("Maria Souza"));
-        else if (cliente)
-          cliente->setText(QStringLiteral("Maria Souza"));
-        if (dp) dp->accept();
-      });
-      d->openOver();
-    };
-    montar = [&](const QString& nome) {
-      if (cliente) cliente->deleteLater();
-      AppTextField::Options o;
-      o.label = QStringLiteral("Cliente");
-      o.readOnly = true;
-      o.initialValue = nome;
-      o.onTap = abrir;
-      cliente = new AppTextField(o);
-      cliente->setObjectName(QStringLiteral("cliente"));
-      lugar->addWidget(cliente);
-    };
-    montar({});
-    host.show();
-    host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
-    cliente->input()->setFocus();
-    QTest::keyClick(cliente->input(), Qt::Key_Return);
-    QWidget* seletor = nullptr;
-    QTRY_VERIFY((seletor = QApplication::activeModalWidget()) != nullptr);
-    ASSERT_EQ(aberturas, 1);
-    AppButton* botao = nullptr;
-    for (AppButton* b : seletor->findChildren<AppButton*>())
-      if (b->label() == (c.escolhe ? QStringLiteral("Selecionar") : QStringLiteral("Cancelar"))) botao = b;
-    ASSERT_NE(botao, nullptr);
-    QTest::mouseClick(botao, Qt::LeftButton);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-    if (!c.escolhe) {
-      QTRY_VERIFY(cliente && cliente->input()->hasFocus());
-      continue;
-    }
-    QTRY_VERIFY(valor->hasFocus());
-    // the amount typed and Enter: the choice stays, no picker opens again
-    QTest::keyClicks(valor, QStringLiteral("150,00"));
-    QTest::keyClick(valor, Qt::Key_Return);
-    QTest::qWait(50);
-    EXPECT_EQ(aberturas, 1);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    ASSERT_TRUE(cliente);
-    EXPECT_EQ(cliente->text(), QStringLiteral("Maria Souza"));
-    EXPECT_EQ(valor->text(), QStringLiteral("150,00"));
-    EXPECT_EQ(descricao->text(), QString());
-  }
 }

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -71,7 +72,6 @@ void AppOverlayDialog::openOver() {
   if (host_)
     for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
   rankDoSeletor_ = -1;
-  aceito_ = false;
   if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor))
     rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, abridor);
   setWindowModality(Qt::WindowModal);
@@ -230,22 +230,22 @@ void devolverFocoAoHost(QWidget* host, const QList<QPointer<QWidget>>& cadeia) {
 
 }  // namespace
 
-void AppOverlayDialog::done(int result) {
-  aceito_ = result == QDialog::Accepted;
-  QDialog::done(result);
-}
-
 void AppOverlayDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous() || !host_) return;
   QPointer<QWidget> host = host_;
   const QList<QPointer<QWidget>> cadeia = focoDoHost_;
   // after the answer's own work (which may rebuild the page or open the next window)
-  const int rank = aceito_ ? rankDoSeletor_ : -1;
-  QTimer::singleShot(0, host, [host, cadeia, rank] {
+  // the answer is known once the window has hidden: an accepted picker's choice goes on past it
+  const int rank = rankDoSeletor_;
+  auto aceito = std::make_shared<bool>(false);
+  if (rank >= 0)
+    connect(
+        this, &QDialog::accepted, host, [aceito] { *aceito = true; }, Qt::SingleShotConnection);
+  QTimer::singleShot(0, host, [host, cadeia, rank, aceito] {
     devolverFocoAoHost(host, cadeia);
     // the form rebuilt around the choice places its controls first
-    if (rank >= 0) AppKeyboardNavigation::focusPastRank(host, rank);
+    if (rank >= 0 && *aceito) AppKeyboardNavigation::focusPastRank(host, rank);
   });
 }
 

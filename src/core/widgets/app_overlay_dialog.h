@@ -32,8 +32,6 @@ class AppOverlayDialog : public QDialog {
   // A picker opened by a key away from the control its choice fills (F2 from another field):
   // once accepted, the keys go on past `controle` (or what the form built in its place).
   void seguirApos(QWidget* controle);
-  // Remembers the answer before the window hides (the result is set only after)
-  void done(int result) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,7 +56,6 @@ class AppOverlayDialog : public QDialog {
   QList<QPointer<QWidget>> focoDoHost_;
   // the place of the form's picker control that opened this (-1: none): a choice goes past it
   int rankDoSeletor_ = -1;
-  bool aceito_ = false;
   QWidget* card_;
   QColor barrier_;
   QPixmap hostPintado_;
