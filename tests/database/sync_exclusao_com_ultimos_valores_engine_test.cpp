@@ -36,10 +36,12 @@ struct MotorExclusao {
 };
 void PrintTo(const MotorExclusao& m, std::ostream* os) { *os << m.nome; }
 
-EscopoDeOperacao atoDe(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
+EscopoDeOperacao atoDaExclusao(const char* codigo) {
+  return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)});
+}
 
 // One register: made, corrected (the column `campo` to `corrigido`) and deleted by its writers.
-struct Registro {
+struct RegistroExcluido {
   const char* tabela;
   const char* campo;
   std::function<void(TerminalNaCentral&, const QString& id)> criar;
@@ -48,24 +50,24 @@ struct Registro {
   QVariant corrigido;
 };
 
-QList<Registro> registros(const QString& pre) {
+QList<RegistroExcluido> registrosExcluidos(const QString& pre) {
   return {
       {"clientes", "nome",
        [](TerminalNaCentral& t, const QString& id) {
          ClienteModel c;
          c.id = c.syncId = id;
          c.nome = QStringLiteral("Dona Rosa");
-         const auto ato = atoDe("CUSTOMER_MANAGE");
+         const auto ato = atoDaExclusao("CUSTOMER_MANAGE");
          ClienteRepository(t.db, *t.fila).insert(c);
        },
        [](TerminalNaCentral& t, const QString& id, const QVariant& v) {
          ClienteModel c = ClienteModel::fromMap(t.db->rawQuery("SELECT * FROM clientes WHERE id = ?", {id}).first());
          c.nome = v.toString();
-         const auto ato = atoDe("CUSTOMER_MANAGE");
+         const auto ato = atoDaExclusao("CUSTOMER_MANAGE");
          ASSERT_EQ(ClienteRepository(t.db, *t.fila).update(c), 1);
        },
        [](TerminalNaCentral& t, const QString& id) {
-         const auto ato = atoDe("CUSTOMER_MANAGE");
+         const auto ato = atoDaExclusao("CUSTOMER_MANAGE");
          ASSERT_EQ(ClienteRepository(t.db, *t.fila).deleteSoft(id), 1);
        },
        QStringLiteral("D0")},
@@ -77,18 +79,18 @@ QList<Registro> registros(const QString& pre) {
          c.valorCentavos = 10000;
          c.dataEmissao = QDateTime::currentDateTimeUtc().addDays(-5);
          c.dataVencimento = QDateTime::currentDateTimeUtc().addDays(5);
-         const auto ato = atoDe("FINANCIAL_CREATE");
+         const auto ato = atoDaExclusao("FINANCIAL_CREATE");
          ContaPagarRepository(t.db, *t.fila).insert(c);
        },
        [](TerminalNaCentral& t, const QString& id, const QVariant& v) {
          ContaPagarModel c =
              ContaPagarModel::fromMap(t.db->rawQuery("SELECT * FROM contas_pagar WHERE id = ?", {id}).first());
          c.valorCentavos = v.toLongLong();
-         const auto ato = atoDe("FINANCIAL_EDIT_MANUAL");
+         const auto ato = atoDaExclusao("FINANCIAL_EDIT_MANUAL");
          ASSERT_EQ(ContaPagarRepository(t.db, *t.fila).update(c), 1);
        },
        [](TerminalNaCentral& t, const QString& id) {
-         const auto ato = atoDe("FINANCIAL_MANUAL_CANCEL");
+         const auto ato = atoDaExclusao("FINANCIAL_MANUAL_CANCEL");
          ASSERT_EQ(ContaPagarRepository(t.db, *t.fila).remove(id), 1);
        },
        QVariant(qint64(12345))},
@@ -96,17 +98,17 @@ QList<Registro> registros(const QString& pre) {
        [pre](TerminalNaCentral& t, const QString& id) {
          ProdutoModel p(pre + id.right(10), QStringLiteral("Café 500 g"), 700, 1200, id, id);
          p.unidade = QStringLiteral("UN");
-         const auto ato = atoDe("PRODUCT_MANAGE");
+         const auto ato = atoDaExclusao("PRODUCT_MANAGE");
          ProdutoRepository(t.db, *t.fila).insert(p);
        },
        [](TerminalNaCentral& t, const QString& id, const QVariant& v) {
          ProdutoModel p = ProdutoModel::fromMap(t.db->rawQuery("SELECT * FROM produtos WHERE id = ?", {id}).first());
          p.precoVendaCentavos = v.toLongLong();
-         const auto ato = atoDe("PRODUCT_MANAGE");
+         const auto ato = atoDaExclusao("PRODUCT_MANAGE");
          ASSERT_EQ(ProdutoRepository(t.db, *t.fila).update(p), 1);
        },
        [](TerminalNaCentral& t, const QString& id) {
-         const auto ato = atoDe("PRODUCT_MANAGE");
+         const auto ato = atoDaExclusao("PRODUCT_MANAGE");
          ASSERT_EQ(ProdutoRepository(t.db, *t.fila).softDelete(id, QStringLiteral("Ana")), 1);
        },
        QVariant(qint64(1490))},
@@ -153,7 +155,7 @@ class SyncExclusaoComUltimosValoresEngineTest : public ::testing::TestWithParam<
 
 TEST_P(SyncExclusaoComUltimosValoresEngineTest, ARowCorrectedOrMadeThenDeletedArrivesAsItEnded) {
   const QString pre = UuidUtil::v4().left(6);
-  for (const Registro& r : registros(pre)) {
+  for (const RegistroExcluido& r : registrosExcluidos(pre)) {
     SCOPED_TRACE(r.tabela);
     // corrected then deleted before the push; made, corrected and deleted before it ever left;
     // corrected and deleted while the first correction's push was under way (left once, then

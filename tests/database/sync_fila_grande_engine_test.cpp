@@ -63,15 +63,15 @@ class SyncFilaGrandeEngineTest : public ::testing::TestWithParam<MotorFila> {
           switch (i % 4) {
             case 0:
               a_.fila->adicionarOutbox(tx, "clientes", id, "INSERT",
-                                       {{"id", id}, {"nome", "Cliente " + id}, {"version", 1}});
+                                       {{"id", id}, {"nome", "Cliente " + id}, {"version", 1}}, 1);
               break;
             case 1:
               a_.fila->adicionarOutbox(tx, "categorias", id, "INSERT",
-                                       {{"id", id}, {"nome", "Categoria " + id}, {"version", 1}});
+                                       {{"id", id}, {"nome", "Categoria " + id}, {"version", 1}}, 1);
               break;
             case 2:
               a_.fila->adicionarOutbox(tx, "fornecedores", id, "INSERT",
-                                       {{"id", id}, {"nome_fantasia", "Fornecedor " + id}, {"version", 1}});
+                                       {{"id", id}, {"nome_fantasia", "Fornecedor " + id}, {"version", 1}}, 1);
               break;
             default:
               a_.fila->adicionarOutbox(tx, "movimentacoes_estoque", id, "INSERT",
@@ -80,7 +80,8 @@ class SyncFilaGrandeEngineTest : public ::testing::TestWithParam<MotorFila> {
                                         {"tipo", "ENTRADA"},
                                         {"quantidade", 1.0},
                                         {"motivo", "Compra"},
-                                        {"data_hora", "2026-12-10T15:00:00.000Z"}});
+                                        {"data_hora", "2026-12-10T15:00:00.000Z"}},
+                                       1);
           }
         }
       });

@@ -37,7 +37,7 @@ struct MotorGemeos {
 };
 void PrintTo(const MotorGemeos& m, std::ostream* os) { *os << m.nome; }
 
-EscopoDeOperacao atoDe(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
+EscopoDeOperacao atoDosGemeos(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
 
 // One way two terminals may register the same product.
 struct CasoProduto {
@@ -106,15 +106,31 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
   }
   void puxar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_)); }
   void ciclos() {
-    for (int volta = 0; volta < 2; ++volta)
+    // a merge learnt in a pull sends its deletion in the next round
+    for (int volta = 0; volta < 3; ++volta)
       for (TerminalNaCentral* t : terminais()) {
         ASSERT_NO_FATAL_FAILURE(empurrar(*t));
         ASSERT_NO_FATAL_FAILURE(puxar(*t));
       }
     for (TerminalNaCentral* t : terminais()) {
-      EXPECT_EQ(pendentes(*t), 0) << t->sync->logs().join('\n').toStdString();
-      EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status = 'CONFLICT'").value_or(-1), 0)
-          << t->sync->logs().join('\n').toStdString();
+      const DbRows resto = t->db->rawQuery(
+          "SELECT entity, entity_id, operation, status, attempts, last_error FROM sync_outbox WHERE status IN "
+          "('PENDING', 'ERROR', 'SENDING')");
+      EXPECT_EQ(resto.size(), 0) << nomeDe(t, &a_, &b_) << " "
+                                 << (resto.isEmpty() ? QString()
+                                                     : resto.first().value("entity").toString() + " " +
+                                                           resto.first().value("operation").toString() + " " +
+                                                           resto.first().value("status").toString() + " " +
+                                                           resto.first().value("last_error").toString())
+                                        .toStdString();
+      const DbRows conflitos =
+          t->db->rawQuery("SELECT entity, entity_id, operation, last_error FROM sync_outbox WHERE status = 'CONFLICT'");
+      EXPECT_EQ(conflitos.size(), 0) << nomeDe(t, &a_, &b_) << " "
+                                     << (conflitos.isEmpty() ? std::string()
+                                                             : (conflitos.first().value("entity").toString() + " " +
+                                                                conflitos.first().value("operation").toString() + " " +
+                                                                conflitos.first().value("last_error").toString())
+                                                                   .toStdString());
     }
   }
 
@@ -123,11 +139,11 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
     ProdutoModel p(codigo, descricao, preco / 2, preco, id, id);
     if (!barras.isEmpty()) p.codigoBarras = barras;
     p.unidade = QStringLiteral("UN");
-    const auto ato = atoDe("PRODUCT_MANAGE");
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
     return ProdutoRepository(t.db, *t.fila).insert(p, loja_);
   }
   void entrada(TerminalNaCentral& t, const QString& produto, double q) {
-    const auto ato = atoDe("STOCK_MANUAL_ADJUST");
+    const auto ato = atoDosGemeos("STOCK_MANUAL_ADJUST");
     ASSERT_TRUE(EstoqueRepository(t.db, *t.fila)
                     .registrarMovimentacaoManual(produto, TipoMovimentacaoEstoque::ENTRADA, q, "Compra", loja_));
   }
@@ -139,7 +155,7 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
     c.nome = nome;
     c.cpfCnpj = documento;
     c.telefone = telefone;
-    const auto ato = atoDe("CUSTOMER_MANAGE");
+    const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
     ClienteRepository(t.db, *t.fila).insert(c);
   }
 
@@ -212,12 +228,21 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
     }
     EXPECT_DOUBLE_EQ(servidor, estoque);
   }
+  // the rows merged into `sobrevivente`, directly or through another merged one
   QStringList retiradosNoServidor(const char* entidade, const QString& sobrevivente) {
-    QStringList r;
-    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), QString::fromLatin1(entidade))) {
-      const QVariantMap m = v.toMap();
-      if (m.value("fundido_em_id").toString() == sobrevivente) r << m.value("id").toString();
+    QStringList r{sobrevivente};
+    const QVariantList linhas = servidor_->linhas(a_.sync->tenantId(), QString::fromLatin1(entidade));
+    for (bool mais = true; mais;) {
+      mais = false;
+      for (const QVariant& v : linhas) {
+        const QVariantMap m = v.toMap();
+        if (r.contains(m.value("fundido_em_id").toString()) && !r.contains(m.value("id").toString())) {
+          r << m.value("id").toString();
+          mais = true;
+        }
+      }
     }
+    r.removeAll(sobrevivente);
     return r;
   }
 

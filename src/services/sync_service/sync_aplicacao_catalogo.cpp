@@ -80,6 +80,17 @@ QVariantMap fimDaLinha(const AlteracaoServidor& a, const QVariantMap& valores) {
   return v;
 }
 
+// The live row a deletion's twin names as the one it was merged into.
+std::optional<QVariantMap> fundidoEm(SyncService& sync, DatabaseTransaction& tx, const QString& tabela,
+                                     const AlteracaoServidor& a) {
+  const QString destino = SyncCampos::texto(a.payload.value(QStringLiteral("fundido_em_id"))).trimmed();
+  if (destino.isEmpty()) return std::nullopt;
+  std::optional<QVariantMap> mantido = sync.localizarEntidadeLocal(tx, tabela, destino, destino);
+  if (!mantido || !SyncCampos::texto(mantido->value(QStringLiteral("fundido_em_id"))).trimmed().isEmpty())
+    return std::nullopt;
+  return mantido;
+}
+
 }  // namespace
 
 void SyncService::baixarImagem(const QString& caminho) {
@@ -233,6 +244,9 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
                                                    m.value(QStringLiteral("id")).toString(),
                                                    m.value(QStringLiteral("estoque")).toDouble());
     }
+    // a twin merged on its own terminal before this one saw it: its fields are listed here too
+    if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, kCatProdutos, a) : std::nullopt)
+      registrarCamposDoGemeo(tx, kCatProdutos, mantido->value(QStringLiteral("id")).toString(), *mantido, m, a.agora);
     log(QStringLiteral("[PULL][PRODUTO][INSERT] Novo produto inserido com sync_id: ") + a.entityId +
         QStringLiteral(" (\"") + descricao + QStringLiteral("\")"));
     // the local twin gives way: its movements, sales and stock follow this one
@@ -486,6 +500,8 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
       return true;
     }
     safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
+    if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, tabela, a) : std::nullopt)
+      registrarCamposDoGemeo(tx, tabela, mantido->value(QStringLiteral("id")).toString(), *mantido, novo, a.agora);
     // the local twin gives way: its sales and titles follow this one
     if (gemeo) retirarGemeoLocal(tx, tabela, *gemeo, novo.value(QStringLiteral("id")).toString(), a);
     return true;
