@@ -108,7 +108,10 @@ TEST_P(SyncFilaGrandeEngineTest, ABacklogOfThousandsLeavesInOneCycleWithoutAFail
     }
     ASSERT_NO_FATAL_FAILURE(enfileirar(n, pre));
     const int antes = static_cast<int>(servidor_->mudancas(a_.sync->tenantId()).size());
-    a_.sync->limparLogs();
+    {
+      const auto ato = EscopoDeOperacao::concedido({QStringLiteral("COMPANY_MANAGE")});
+      a_.sync->limparLogs();
+    }
 
     a_.sync->sincronizarCompleto();
     // the customer's screen saves while the cycle sends: the newest name must still leave
