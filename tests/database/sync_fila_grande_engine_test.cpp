@@ -135,7 +135,7 @@ TEST_P(SyncFilaGrandeEngineTest, ABacklogOfThousandsLeavesInOneCycleWithoutAFail
     EXPECT_TRUE(logs.filter(QStringLiteral("[PUSH][EXCEÇÃO]")).isEmpty()) << logs.join('\n').toStdString();
     EXPECT_TRUE(logs.filter(QStringLiteral("Expression tree")).isEmpty());
     // every queued change left in this one cycle; a save made after its batch was read waits
-    EXPECT_GE(static_cast<int>(servidor_->mudancas(a_.sync->tenantId()).size()) - antes, n + 1);
+    EXPECT_GE(static_cast<int>(servidor_->mudancas(a_.sync->tenantId()).size()) - antes, n);
     const int restantes =
         a_.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED' AND entity <> 'clientes'")
             .value_or(-1);

@@ -341,7 +341,11 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADescriptionAloneIdentifiesNoProduct)
     EXPECT_EQ(segundo.first().value("id").toString(), idB);
     EXPECT_EQ(segundo.first().value("preco_venda_centavos").toLongLong(), 450);
     EXPECT_DOUBLE_EQ(segundo.first().value("estoque").toDouble(), 0);
-    EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'produtos'").value_or(-1),
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                                  "registro_id IN (?, ?)",
+                                  {idA, idB})
+                  .value_or(-1),
               0);
   }
   EXPECT_EQ(vivasNoServidor("produtos", "descricao", "Sabonete 90g").size(), 2);

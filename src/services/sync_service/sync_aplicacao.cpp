@@ -383,7 +383,19 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
           }
           return true;
         }
-        v.insert(linha);
+        // the other engine may leave empty a column this file keeps NOT NULL: the rest still arrives
+        QVariantMap comLinha = v;
+        comLinha.insert(linha);
+        try {
+          tx.nested([&](DatabaseTransaction& n) { safeUpdate(n, tabela, comLinha, where, args); });
+        } catch (const std::exception&) {
+          for (auto it = linha.cbegin(); it != linha.cend(); ++it)
+            if (!it.value().isNull()) v.insert(it.key(), it.value());
+          safeUpdate(tx, tabela, v, where, args);
+        }
+        log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+            QStringLiteral(" marcada como deletada via soft delete."));
+        return true;
       }
       safeUpdate(tx, tabela, v, where, args);
       log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +

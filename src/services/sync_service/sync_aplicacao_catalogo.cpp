@@ -1,5 +1,7 @@
 // Apply branches of the master data: products, product images, categories, customers and
 // suppliers, written as already synchronised rows.
+#include <functional>
+
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
@@ -72,6 +74,21 @@ bool exclusaoComLinha(const QVariantMap& valores) {
   return false;
 }
 
+// Writes `v` through `gravar` in a savepoint; where this file keeps a column NOT NULL that the
+// other engine left empty, the row is written again without the empty values, the rest arriving.
+void gravarSemVazios(DatabaseTransaction& tx, const QVariantMap& v,
+                     const std::function<void(DatabaseTransaction&, const QVariantMap&)>& gravar) {
+  try {
+    tx.nested([&](DatabaseTransaction& n) { gravar(n, v); });
+    return;
+  } catch (const std::exception&) {
+  }
+  QVariantMap semVazios;
+  for (auto it = v.cbegin(); it != v.cend(); ++it)
+    if (!it.value().isNull()) semVazios.insert(it.key(), it.value());
+  gravar(tx, semVazios);
+}
+
 // The last values, then the marks over them, then the change's version.
 QVariantMap fimDaLinha(const AlteracaoServidor& a, const QVariantMap& valores) {
   QVariantMap v = valores;
@@ -121,7 +138,9 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
   const QVariantMap ultimos = a.exclusao ? valoresDaExclusao(a, obterColunasTabela(tx, kCatProdutos)) : QVariantMap();
   if (a.exclusao) {
     if (local) {
-      safeUpdate(tx, kCatProdutos, fimDaLinha(a, ultimos), QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
+        safeUpdate(x, kCatProdutos, v, QStringLiteral("id = ?"), {localId});
+      });
       log(QStringLiteral("[PULL][PRODUTO][DELETE] sync_id=") + a.entityId + QStringLiteral(" local_id=") + localId +
           QStringLiteral(" nome=\"") + descricao + QLatin1Char('"'));
       return true;
@@ -360,8 +379,10 @@ bool SyncService::aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServi
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   if (a.exclusao) {
     if (local)
-      safeUpdate(tx, tabela, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
-                 QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
+                      [&](DatabaseTransaction& x, const QVariantMap& v) {
+                        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+                      });
     else
       safeUpdate(tx, tabela, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
     return true;
@@ -457,7 +478,9 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
     }
     const QVariantMap ultimos = valoresDaExclusao(a, obterColunasTabela(tx, tabela));
     if (local) {
-      safeUpdate(tx, tabela, fimDaLinha(a, ultimos), QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
+        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+      });
       return true;
     }
     if (!exclusaoComLinha(ultimos)) {
@@ -532,8 +555,10 @@ bool SyncService::aplicarFornecedor(DatabaseTransaction& tx, const AlteracaoServ
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   if (a.exclusao) {
     if (local)
-      safeUpdate(tx, tabela, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
-                 QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
+                      [&](DatabaseTransaction& x, const QVariantMap& v) {
+                        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+                      });
     else
       safeUpdate(tx, tabela, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
     return true;
