@@ -14,6 +14,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
@@ -201,18 +202,18 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
     if (p.status != atual)
       if (const auto recusa = MovimentosStatus::recusa(kTabelaPedidos, QStringLiteral("status"), atual, p.status))
         throw AppException(QStringLiteral("O pedido de compra %1: ").arg(p.numeroPedido) + *recusa);
-    // only what the form edits: the cancellation and the creation stay as stored
+    // only what the form edits: the cancellation and the creation stay as stored; over the stamp
+    // the form read, so another terminal's lines, totals or notes since are named, never written over
     QVariantMap linha = p.toMap();
     for (const char* c : {"id", "criado_em", "cancelado_em", "motivo_cancelamento"})
       linha.remove(QString::fromLatin1(c));
-    if (tx.update(kTabelaPedidos, linha, QStringLiteral("id = ? AND status = ?"), {p.id, atual}) != 1)
-      throw AppException(QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo. Abra-o de "
-                                        "novo para ver como está agora.")
-                             .arg(p.numeroPedido));
+    VersaoLida::gravarSobreCarimbo(tx, kTabelaPedidos, p.id, linha, QStringLiteral("atualizado_em"),
+                                   DateFormatter::parseIsoStringOrNull(pedido.atualizadoEmLido));
   } else {
     tx.insert(kTabelaPedidos, p.toMap());
   }
   p.statusLido = p.status;
+  p.atualizadoEmLido = DateFormatter::toIsoString(p.atualizadoEm);
   ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
                             existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
 

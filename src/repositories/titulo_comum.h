@@ -34,6 +34,12 @@ int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca);
 void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
                 const QString& operacao);
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
+
+// A receivable whose document was cancelled (an NFS-e cancelled after part or all of it was
+// received): what was received stands, nothing more is owed, and once nothing received is in force
+// it is cancelled. The SQL condition over the row aliased `alias`; false for payables.
+QString condicaoDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& alias);
+bool deDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& id);
 void sanitizar(Database& db, const Tabela& t);
 
 // "Due before the local day `dia` began", as the title's own overdue rule reads its due date,
