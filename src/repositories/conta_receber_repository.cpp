@@ -410,7 +410,9 @@ int ContaReceberRepository::atualizarDadosCobrancaOnline(
   return n;
 }
 
-void ContaReceberRepository::sanitizarDadosInconsistentes() const { TituloComum::sanitizar(*db(), crTabela()); }
+void ContaReceberRepository::sanitizarDadosInconsistentes() const {
+  TituloComum::sanitizar(*db(), crTabela(), &outbox_);
+}
 
 void ContaReceberRepository::baixarRecebimento(const PedidoBaixaTitulo& pedido) const {
   TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::receber, pedido);

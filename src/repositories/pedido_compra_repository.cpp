@@ -156,6 +156,44 @@ std::optional<PedidoCompraModel> PedidoCompraRepository::getPedidoPorId(const QS
   return PedidoCompraModel::fromMap(r.first(), itens);
 }
 
+namespace {
+
+// The order's row (held by the caller) against the stamp its form read: another terminal's save
+// since (its lines, totals, condition or notes) is named and nothing is written over it.
+void recusarSeMudouDesdeALeitura(DatabaseExecutor& tx, const PedidoCompraModel& p, const QString& carimboLido,
+                                 const QVariantMap& linha, const QList<PedidoCompraItemModel>& itens) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE id = ?"), {p.id});
+  if (r.isEmpty()) return;
+  const QString guardado = r.first().value(QStringLiteral("atualizado_em")).toString().trimmed();
+  const QDateTime agora = guardado.isEmpty() ? QDateTime() : DateFormatter::parseIsoStringOrNull(guardado);
+  const QDateTime lido =
+      carimboLido.trimmed().isEmpty() ? QDateTime() : DateFormatter::parseIsoStringOrNull(carimboLido);
+  if ((!agora.isValid() && !lido.isValid()) ||
+      (agora.isValid() && lido.isValid() && agora.toMSecsSinceEpoch() == lido.toMSecsSinceEpoch()))
+    return;
+  QStringList diferentes;
+  for (auto it = linha.constBegin(); it != linha.constEnd(); ++it) {
+    if (it.key() == QLatin1String("atualizado_em") || it.key() == QLatin1String("usuario_id") ||
+        it.key() == QLatin1String("usuario_nome") || !r.first().contains(it.key()))
+      continue;
+    if (!VersaoLida::mesmoValor(r.first().value(it.key()), it.value()))
+      diferentes << LimitesRetaguarda::rotuloDaColuna(kTabelaPedidos, it.key());
+  }
+  const qint64 linhas =
+      tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id})
+          .value_or(0);
+  if (linhas != itens.size()) diferentes << QStringLiteral("os itens");
+  throw AppException(
+      QStringLiteral("O pedido de compra %1 foi alterado em outro terminal depois que foi aberto aqui.%2 Nada foi "
+                     "gravado: abra-o de novo para ver como está agora e refaça a alteração.")
+          .arg(p.numeroPedido, diferentes.isEmpty() ? QString()
+                                                    : QStringLiteral(" O que está gravado agora difere da tela em: %1.")
+                                                          .arg(diferentes.join(QStringLiteral(", ")))),
+      QStringLiteral("REGISTRO_ALTERADO"));
+}
+
+}  // namespace
+
 PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& pedido,
                                                        const QList<PedidoCompraItemModel>& itens) const {
   return db()->transaction([&](DatabaseTransaction& tx) { return salvarPedido(tx, pedido, itens); });
@@ -207,8 +245,11 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
     QVariantMap linha = p.toMap();
     for (const char* c : {"id", "criado_em", "cancelado_em", "motivo_cancelamento"})
       linha.remove(QString::fromLatin1(c));
-    VersaoLida::gravarSobreCarimbo(tx, kTabelaPedidos, p.id, linha, QStringLiteral("atualizado_em"),
-                                   DateFormatter::parseIsoStringOrNull(pedido.atualizadoEmLido));
+    recusarSeMudouDesdeALeitura(tx, p, pedido.atualizadoEmLido, linha, itens);
+    if (tx.update(kTabelaPedidos, linha, QStringLiteral("id = ? AND status = ?"), {p.id, atual}) != 1)
+      throw AppException(QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo. Abra-o de "
+                                        "novo para ver como está agora.")
+                             .arg(p.numeroPedido));
   } else {
     tx.insert(kTabelaPedidos, p.toMap());
   }

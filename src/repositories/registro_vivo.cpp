@@ -13,6 +13,13 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   const Texto t = tipo == Tipo::conta     ? Texto{"locais_conta", "nome", "A conta"}
                   : tipo == Tipo::cliente ? Texto{"clientes", "nome", "O cliente"}
                                           : Texto{"produtos", "descricao", "O produto"};
+  // a layout that keeps no deletion mark deletes nothing this way
+  bool comMarca = false;
+  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.tabela))))
+    comMarca =
+        comMarca ||
+        c.value(QStringLiteral("name")).toString().compare(QLatin1String("deletado_em"), Qt::CaseInsensitive) == 0;
+  if (!comMarca) return;
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT %1 AS nome, deletado_em FROM %2 WHERE id = ?")
                                    .arg(QLatin1String(t.nome), QLatin1String(t.tabela)),
                                {limpo});

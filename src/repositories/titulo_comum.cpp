@@ -116,7 +116,8 @@ namespace {
 
 // What a cancelled document's title keeps: the received part as its value, nothing owed; with
 // nothing received, the title is cancelled.
-void repararDeDocumentoCancelado(Database& db, const Tabela& t, const DbRow& r, qint64 pago, bool comSaldo) {
+void repararDeDocumentoCancelado(Database& db, OutboxPort* outbox, const Tabela& t, const DbRow& r, qint64 pago,
+                                 bool comSaldo) {
   auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
   const qint64 valor = n(r.value(QStringLiteral("valor_centavos")));
   const qint64 recebido = std::max<qint64>(
@@ -127,11 +128,16 @@ void repararDeDocumentoCancelado(Database& db, const Tabela& t, const DbRow& r, 
   const qint64 novoValor = pago > 0 ? std::min(valor, recebido) : valor;
   const QVariant guardado = r.value(QStringLiteral("saldo_centavos"));
   if (novo == lido && novoValor == valor && (!comSaldo || (!guardado.isNull() && n(guardado) == 0))) return;
-  // over the status read: a title another terminal moved meanwhile is left as it now is
-  db.rawUpdate(
-      QStringLiteral("UPDATE %1 SET status = ?, valor_centavos = ?%2 WHERE id = ? AND COALESCE(status, '') = ?")
-          .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
-      {novo, novoValor, r.value(QStringLiteral("id")), lido});
+  // over the status read: a title another terminal moved meanwhile is left as it now is; the row
+  // queued with its change
+  db.transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawUpdate(
+            QStringLiteral("UPDATE %1 SET status = ?, valor_centavos = ?%2 WHERE id = ? AND COALESCE(status, '') = ?")
+                .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
+            {novo, novoValor, r.value(QStringLiteral("id")), lido}) == 1 &&
+        outbox)
+      enfileirar(tx, *outbox, t.nome, r.value(QStringLiteral("id")).toString(), QStringLiteral("UPDATE"));
+  });
 }
 
 }  // namespace
@@ -160,7 +166,7 @@ bool deDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QSt
               .isEmpty();
 }
 
-void sanitizar(Database& db, const Tabela& t) {
+void sanitizar(Database& db, const Tabela& t, OutboxPort* outbox) {
   try {
     const bool comSaldo = colunas(db, t.nome).contains(QStringLiteral("saldo_centavos"));
     const DbRows linhas = db.rawQuery(
@@ -180,7 +186,7 @@ void sanitizar(Database& db, const Tabela& t) {
       if (status == QLatin1String("CANCELADO")) continue;
       const qint64 pago = n(r.value(QStringLiteral("pago")));
       if (canceladas.contains(r.value(QStringLiteral("id")).toString())) {
-        repararDeDocumentoCancelado(db, t, r, pago, comSaldo);
+        repararDeDocumentoCancelado(db, outbox, t, r, pago, comSaldo);
         continue;
       }
       const qint64 saldo = std::max<qint64>(n(r.value(QStringLiteral("valor_centavos"))) +

@@ -40,7 +40,8 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
 // it is cancelled. The SQL condition over the row aliased `alias`; false for payables.
 QString condicaoDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& alias);
 bool deDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& id);
-void sanitizar(Database& db, const Tabela& t);
+// `outbox`, when given, takes each row the repair moved.
+void sanitizar(Database& db, const Tabela& t, OutboxPort* outbox = nullptr);
 
 // "Due before the local day `dia` began", as the title's own overdue rule reads its due date,
 // for every form the column holds: a bare date is a local day, a stamp with a zone an instant,

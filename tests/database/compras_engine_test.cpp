@@ -774,7 +774,9 @@ TEST_P(ComprasEngineTest, AStaleFormWritesNothingOverAnotherTerminalsSave) {
     return {};
   };
 
-  // the supplier link: cost raised elsewhere, then the lead time saved from the older form
+  // the supplier link: cost raised elsewhere, then the lead time saved from the older form (the act
+  // the links' screen holds)
+  std::optional<EscopoDeOperacao> vinculando(EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")}));
   ProdutoFornecedorRepository vinculos(db_, fila_);
   ProdutoFornecedorModel v;
   v.produtoId = px;
@@ -810,6 +812,8 @@ TEST_P(ComprasEngineTest, AStaleFormWritesNothingOverAnotherTerminalsSave) {
                                               "IS NULL"),
                                {v.id}),
             0);
+
+  vinculando.reset();
 
   // the draft order: B makes its line 20, adds a line and a note; A then changes the condition
   PedidoCompraRepository pedidos(db_, fila_);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -27,6 +28,7 @@
 #include "providers/financeiro_provider.h"
 #include "providers/livro_caixa_provider.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -684,7 +686,7 @@ TEST_P(FinanceiroCadastrosEngineTest, ADeletedAccountTakesNoNewMoney) {
         numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE id = ? AND local_conta_id = ?"), {lancado, viva}),
         saldo(viva),
         saldo(excluida),
-        static_cast<qint64>(fila_.entradas.size())};
+        numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id = ?"), {excluida})};
   };
   for (const auto& [oQue, escrever] : escritas) {
     SCOPED_TRACE(oQue);
@@ -699,6 +701,43 @@ TEST_P(FinanceiroCadastrosEngineTest, ADeletedAccountTakesNoNewMoney) {
   }
   // the live account still takes them
   EXPECT_NO_THROW(transferir(viva, novaConta(0)));
+}
+
+// A customer deleted on another terminal takes no new debt: the sale on account's credit check and
+// a receivable written for them are refused naming the customer, and no receivable is written.
+TEST_P(FinanceiroCadastrosEngineTest, ADeletedCustomerTakesNoNewDebt) {
+  const QString cliente = pre_ + QStringLiteral("cli");
+  guarda_.semVigiar([&] {
+    db_->insert("clientes", {{"id", cliente},
+                             {"nome", "Joana " + pre_},
+                             {"limite_credito_centavos", 100000},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"},
+                             {"deletado_em", "2026-12-10T10:00:00.000Z"}});
+  });
+  const auto recusa = [&](const std::function<void()>& escrita) {
+    try {
+      escrita();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+  // the sale on account asks for the customer's credit inside its transaction
+  EXPECT_TRUE(recusa([&] {
+                const EscopoDeOperacao venda = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
+                db_->transaction([&](DatabaseTransaction& tx) { ClienteRepository::limiteCobreEm(tx, cliente, 3000); });
+              }).contains(QStringLiteral("Joana ") + pre_));
+  ContaReceberModel c;
+  c.id = pre_ + UuidUtil::v4().left(8);
+  c.descricao = QStringLiteral("Fiado");
+  c.clienteId = cliente;
+  c.clienteNome = QStringLiteral("Joana ") + pre_;
+  c.valorCentavos = 3000;
+  c.dataEmissao = kDia.addDays(-5);
+  c.dataVencimento = kDia;
+  EXPECT_TRUE(recusa([&] { ContaReceberRepository(db_, fila_).insert(c); }).contains(QStringLiteral("Joana ") + pre_));
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = ?"), {cliente}), 0);
+  EXPECT_EQ(fila(c.id), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,

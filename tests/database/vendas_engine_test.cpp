@@ -821,33 +821,6 @@ TEST_P(EngineSuite, DoisVendedoresNaoPassamDoLimiteDoFiado) {
   EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), confirmadas.load());
 }
 
-// A customer deleted on another terminal takes no sale on account: refused naming the customer,
-// and nothing of the sale is written (no sale, no receivable).
-TEST_P(EngineSuite, UmClienteExcluidoNaoCompraNoFiado) {
-  VENDA_BANCO();
-  db->insert("clientes", {{"id", "cli-excluido"},
-                          {"nome", "Joana Excluída"},
-                          {"limite_credito_centavos", 1000000},
-                          {"deletado_em", "2026-12-10T10:00:00.000Z"}});
-  guarda.armar(db);
-  VendaRepository repo = b.repo();
-  VendaModel v = b.vendaPadrao();
-  v.id = QStringLiteral("v-cliente-excluido");
-  v.clienteId = QStringLiteral("cli-excluido");
-  VendaPagamentoModel fiado;
-  fiado.formaPagamentoNome = QStringLiteral("Fiado / Crédito Loja");
-  fiado.valorCentavos = fiado.valorRecebidoCentavos = v.totalCentavos;
-  v.pagamentos = {fiado};
-  try {
-    repo.finalizarVenda(v, true);
-    ADD_FAILURE() << "venda no fiado aceita para um cliente excluído";
-  } catch (const std::exception& e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Joana Excluída"))) << e.what();
-  }
-  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM vendas WHERE id = 'v-cliente-excluido' AND status = 'FINALIZADA'"), 0);
-  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = 'cli-excluido'"), 0);
-}
-
 // Two carts of one session each keep their own draft and number: finishing one never
 // replaces the other, and a sale already finished is never recorded over.
 TEST_P(EngineSuite, DoisCarrinhosDaMesmaSessaoTemRascunhosProprios) {
