@@ -13,6 +13,7 @@
 #include "core/utils/date_formatter.h"
 #include "models/cobranca_online_models.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/registro_vivo.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -63,6 +64,7 @@ QVariantMap ContaReceberRepository::inserir(DatabaseExecutor& tx, OutboxPort& ou
   if (colunas.contains(obsPlural) && !colunas.contains(obs) && linha.contains(obs))
     linha.insert(obsPlural, linha.value(obs));
   linha = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), linha);
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::cliente, linha.value(QStringLiteral("cliente_id")).toString());
   tx.insert(QStringLiteral("contas_receber"), linha);
   outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(),
                          QStringLiteral("INSERT"), linha, 1);
@@ -156,6 +158,12 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
             QStringLiteral("UPDATE contas_receber SET valor_centavos = valor_centavos - ?, status = 'RECEBIDO', "
                            "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ? AND status = ?"),
             {aberto, motivo, agoraIso, id, status});
+        if (n != 1) throw AppException(mudou);
+      } else {
+        // received in full: the reason marks it as a cancelled document's, owed by no one again
+        n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = ?, atualizado_em = ? WHERE "
+                                        "id = ? AND status = ?"),
+                         {motivo, agoraIso, id, status});
         if (n != 1) throw AppException(mudou);
       }
     }
@@ -402,7 +410,9 @@ int ContaReceberRepository::atualizarDadosCobrancaOnline(
   return n;
 }
 
-void ContaReceberRepository::sanitizarDadosInconsistentes() const { TituloComum::sanitizar(*db(), crTabela()); }
+void ContaReceberRepository::sanitizarDadosInconsistentes() const {
+  TituloComum::sanitizar(*db(), crTabela(), &outbox_);
+}
 
 void ContaReceberRepository::baixarRecebimento(const PedidoBaixaTitulo& pedido) const {
   TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::receber, pedido);
