@@ -24,7 +24,6 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
-#include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_http.h"
 #include "services/sync_service/sync_service.h"
 
@@ -171,16 +170,9 @@ void SyncService::executarCiclo() {
       }
       setStatus(SyncStatusState::syncing);
       bool pushOk = executarPush();
-      // a backlog goes out batch after batch, not one batch per cycle. A failed batch keeps its
-      // rows back (each entry's back-off) and the next batch still goes; two failures in a row,
-      // or the breaker, end the cycle's pushes
-      int falhasSeguidas = pushOk ? 0 : 1;
-      for (int lote = 1; falhasSeguidas < 2 && lote < kLotesPorCiclo && backlogCheio() && circuitBreaker().canAttempt();
-           ++lote) {
-        const bool ok = executarPush();
-        falhasSeguidas = ok ? 0 : falhasSeguidas + 1;
-        pushOk = pushOk && ok;
-      }
+      // a backlog goes out batch after batch while the server takes them (the breaker and each
+      // entry's back-off still stop it), not one batch per cycle
+      for (int lote = 1; pushOk && lote < kLotesPorCiclo && backlogCheio(); ++lote) pushOk = executarPush();
       // after the push, so that the server's log holds this terminal's numbers
       garantirNumeracaoVendas();
 
