@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -317,9 +316,8 @@ void ModalDevolucaoVenda::construirPrincipal() {
   observacaoEdit_->setObjectName(QStringLiteral("devolucaoObservacao"));
   observacaoEdit_->setMinimumHeight(44);
   connect(observacaoEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { observacao_ = t; });
-  // the refund's means and the cash register follow the note: Enter goes on to them, and the
-  // cancellation is confirmed by its button (or Enter from the last of them)
-  AppKeyboardNavigation::enterConfirmaNoFim(observacaoEdit_, [this] { confirmar(); });
+  // the reason is the last thing asked: Enter there confirms (its own checks still apply)
+  connect(observacaoEdit_, &QLineEdit::returnPressed, this, [this] { confirmar(); });
   cv->addWidget(observacaoEdit_);
   cv->addWidget(secaoReembolso());
   cv->addStretch(1);
