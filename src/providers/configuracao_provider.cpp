@@ -138,8 +138,7 @@ QString ConfiguracaoProvider::obter(const QString& chave, const QString& fallbac
   return map_.contains(chave) ? map_.value(chave).toString() : fallback;
 }
 
-void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(
-    const QVariantMap& iniciais, const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(const QVariantMap& iniciais) {
   emit changed();
   map_.clear();
   try {
@@ -147,7 +146,7 @@ void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(
     for (auto it = iniciais.constBegin(); it != iniciais.constEnd(); ++it) {
       protegidos.insert(it.key(), ConfiguracaoRepository::toStored(it.key(), it.value().toString()));
     }
-    EmpresaConfiguracoesHooks::limparDadosParaNovaEmpresa(protegidos, administrador);
+    EmpresaConfiguracoesHooks::limparDadosParaNovaEmpresa(protegidos);
     carregarConfiguracoes();
   } catch (...) {
     emit changed();

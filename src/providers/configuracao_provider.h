@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/auth/liberacao_do_administrador.h"
-
 #include <QColor>
 #include <QVariantMap>
 
@@ -31,10 +29,7 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
   // Pairs another writer already committed to the table: memory only, then notifies.
   void aplicarGravadas(const QVariantMap& valores);
   QString obter(const QString& chave, const QString& fallback = {}) const;
-  // Over a registered company, only with its administrator's release (see EmpresaConfiguracoesHooks).
-  void limparERedefinirParaNovaEmpresa(
-      const QVariantMap& iniciais,
-      const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
+  void limparERedefinirParaNovaEmpresa(const QVariantMap& iniciais);
   QVariantMap consultarReceitaWS(const QString& cnpj) const;
   const QVariantMap& todas() const { return map_; }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/auth/liberacao_do_administrador.h"
-
 #include <QList>
 
 #include <QMap>
@@ -62,9 +60,7 @@ class CadastrarEmpresaScreen : public QWidget {
   void preencher(const ReceitaWsEmpresa& e);
   void setEditavel(bool editavel);
   void rolarPara(int secao);
-  // `admin`: the registered company's administrator, asked before a sign-up over it
-  void executarCadastro(bool descartarNaoEnviados,
-                        const std::optional<LiberacaoDoAdministrador::Credenciais>& admin = std::nullopt);
+  void executarCadastro(bool descartarNaoEnviados);
   void exibirModalSucesso(const QString& email);
   void setSubmetendo(bool s);
   void consultarCep();

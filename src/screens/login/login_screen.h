@@ -1,7 +1,5 @@
 #pragma once
 
-#include "services/auth/liberacao_do_administrador.h"
-
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -137,8 +135,7 @@ class LoginScreen : public QWidget {
 
   void consultarCnpj();
   void confirmarAdmin();
-  // `admin`: the registered company's administrator, asked first when the terminal has one
-  void iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin = std::nullopt);
+  void iniciarSincronizacaoFinal();
   void etapaChecklist(int indice);
   void finalizarSincronizacao();
   void falhaSincronizacao(const QString& erro);

@@ -20,8 +20,6 @@
 #include "screens/login/botoes_login.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_screen.h"
-
-#include "screens/admin_shared_widgets/administrador_dialog.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
@@ -751,16 +749,8 @@ void LoginScreen::confirmarAdmin() {
       });
 }
 
-void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
+void LoginScreen::iniciarSincronizacaoFinal() {
   if (sincronizando_) return;
-  // over a registered company, its administrator releases the wipe first
-  if (!admin) {
-    QPointer<LoginScreen> self(this);
-    if (pedirAdministradorDaTroca(this, [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
-          if (self && dado) self->iniciarSincronizacaoFinal(dado);
-        }))
-      return;
-  }
   // the terminal taken over for the company found, before anyone logs in: the program's own work
   const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
   sincronizando_ = true;
@@ -787,7 +777,7 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   etapas_[QStringLiteral("produtos")] = 1;
   atualizarWizard();
   try {
-    cfg_->limparERedefinirParaNovaEmpresa(configs, admin);
+    cfg_->limparERedefinirParaNovaEmpresa(configs);
   } catch (const std::exception& e) {
     falhaSincronizacao(QString::fromUtf8(e.what()));
     return;

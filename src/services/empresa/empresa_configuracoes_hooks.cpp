@@ -24,13 +24,12 @@ bool sincronizarDeConfiguracoes(const QVariantMap& configs, DatabaseExecutor* ex
 
 void setLimparDadosParaNovaEmpresa(LimparFn fn) { g_limpar = std::move(fn); }
 
-void limparDadosParaNovaEmpresa(const QVariantMap& iniciais,
-                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+void limparDadosParaNovaEmpresa(const QVariantMap& iniciais) {
   if (!g_limpar) {
     Log::warn(QStringLiteral("[EMPRESA] Limpeza de dados para nova empresa ainda não disponível."));
     throw AppException(QStringLiteral("A troca de empresa ainda não está disponível nesta versão."));
   }
-  g_limpar(iniciais, administrador);
+  g_limpar(iniciais);
 }
 
 }  // namespace EmpresaConfiguracoesHooks
