@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 51;
+inline constexpr int kStructureRevision = 50;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -70,13 +70,7 @@ void resetColumnsEnsuredCache();
 // Whether the column pass has recorded this path in this process.
 bool isColumnsEnsured(const QString& dbPath);
 
-// Whether a structure step called on `db` is left to the database's opening: on a server inside an
-// open transaction, where a change of structure commits it (MariaDB) or holds its tables locked to
-// its end (PostgreSQL). A local file's change of structure is part of the transaction it runs in.
-bool estruturaFicaParaAbertura(DatabaseExecutor& db);
-
-// Guards run after every open, each failure logged by the caller and ignored. Inside a
-// transaction on a server it does nothing: the opening made it (estruturaFicaParaAbertura).
+// Guards run after every open, each failure logged by the caller and ignored.
 void garantirEstruturaFiscal(DatabaseExecutor& db);
 // The DF-e distribution's documents, runs and lock, and the manifestation events (a step of the fiscal one).
 void garantirEstruturaDfe(DatabaseExecutor& db);
