@@ -15,6 +15,7 @@
 #include "repositories/limites_retaguarda.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/reembolso_de_devolucao_trava.h"
 
 namespace TituloBaixaEscrita {
 
@@ -138,6 +139,8 @@ void pagarReembolsoDaDevolucao(DatabaseExecutor& tx, OutboxPort& outbox, const Q
       tx.rawQuery(QStringLiteral("SELECT valor_pendente_centavos, status_reembolso FROM devolucoes_venda WHERE id = ?"),
                   {devolucaoId});
   if (r.isEmpty()) return;
+  // the drawer's door asks the same: a card refund of the sale under way or in doubt pays it
+  ReembolsoDeDevolucaoTrava::conferir(tx, devolucaoId);
   const qint64 pendente = inteiro(r.first().value(QStringLiteral("valor_pendente_centavos")));
   const QString lido = texto(r.first().value(QStringLiteral("status_reembolso")));
   const auto recusa = [&](qint64 devido) {

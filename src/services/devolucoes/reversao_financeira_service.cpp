@@ -24,6 +24,7 @@
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/reembolso_de_devolucao_trava.h"
 #include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -620,24 +621,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                              .arg(dev.statusReembolso));
     if (valorCentavos <= 0) throw AppException(QStringLiteral("Valor do reembolso deve ser maior que zero."));
     // a cancellation of the sale under way or pending, or its card refunded, gives this money back
-    const QString semEstornoDaVenda = QStringLiteral(
-        "NOT EXISTS (SELECT 1 FROM sale_cancellations c WHERE c.sale_id = devolucoes_venda.venda_id AND c.status IN "
-        "('PROCESSING', 'RECONCILIATION_REQUIRED', 'PARTIALLY_REVERSED')) AND NOT EXISTS (SELECT 1 FROM "
-        "venda_pagamentos vp JOIN payment_transactions pt ON pt.id = vp.payment_transaction_id WHERE vp.venda_id = "
-        "devolucoes_venda.venda_id AND pt.status IN ('REFUNDED', 'PARTIALLY_REFUNDED', 'RECONCILIATION_REQUIRED'))");
-    const bool temCancelamento =
-        tx.hasTable(QStringLiteral("sale_cancellations")) && tx.hasTable(QStringLiteral("payment_transactions"));
-    auto estornoDaVenda = [&] {
-      return AppException(
-          QStringLiteral("O cartão desta venda foi (ou está sendo) estornado por um cancelamento: esse estorno devolve "
-                         "o valor ao cliente. Reembolso em dinheiro impedido; confira o cancelamento da Venda #%1.")
-              .arg(dev.numeroVenda));
-    };
-    if (temCancelamento &&
-        tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
-                    {devolucaoId})
-            .isEmpty())
-      throw estornoDaVenda();
+    ReembolsoDeDevolucaoTrava::conferir(tx, devolucaoId);
     auto acimaDoPendente = [&](qint64 pendente) {
       return AppException(
           QStringLiteral("Valor a reembolsar (%1) é maior que o saldo pendente (%2).")
@@ -669,8 +653,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                            "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
                            "- ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
                            "data_reembolso = ? WHERE id = ? AND "
-                           "valor_pendente_centavos >= ? AND status_reembolso = ?") +
-                (temCancelamento ? QStringLiteral(" AND ") + semEstornoDaVenda : QString()),
+                           "valor_pendente_centavos >= ? AND status_reembolso = ?"),
             {valorCentavos, valorCentavos, valorCentavos, caixaId, livroId,
              autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos,
              dev.statusReembolso}) == 0) {
@@ -681,11 +664,6 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
         throw AppException(
             QStringLiteral("A devolução mudou em outro terminal (reembolsada ou estornada). Abra-a "
                            "novamente."));
-      if (temCancelamento &&
-          tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
-                      {devolucaoId})
-              .isEmpty())
-        throw estornoDaVenda();
       throw acimaDoPendente(
           tx.firstIntValue(QStringLiteral("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?"),
                            {devolucaoId})
