@@ -1,5 +1,7 @@
 #include "repositories/pagamento_transacao_repository.h"
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"

@@ -1,6 +1,7 @@
 #include "repositories/reembolso_de_devolucao_trava.h"
 
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 
 void ReembolsoDeDevolucaoTrava::conferir(DatabaseExecutor& tx, const QString& devolucaoId) {
@@ -10,9 +11,12 @@ void ReembolsoDeDevolucaoTrava::conferir(DatabaseExecutor& tx, const QString& de
   if (dev.isEmpty()) return;
   const QString vendaId = dev.first().value(QStringLiteral("venda_id")).toString();
   if (vendaId.isEmpty()) return;
-  // held as a cancellation's start holds it: of the two, the second sees the first
-  if (tx.hasTable(QStringLiteral("vendas")))
+  // held as a cancellation's start holds it: of the two, the second sees the first. The sale
+  // is set to itself, a lock of the payment's own act, not a change of the sale
+  if (tx.hasTable(QStringLiteral("vendas"))) {
+    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava da venda do reembolso"));
     tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {vendaId});
+  }
   bool emCurso = false;
   if (tx.hasTable(QStringLiteral("sale_cancellations")))
     emCurso = !tx.rawQuery(QStringLiteral("SELECT 1 FROM sale_cancellations WHERE sale_id = ? AND status IN "
