@@ -1,5 +1,7 @@
 #include "repositories/titulo_baixa_escrita.h"
 
+#include "repositories/conta_receber_repository.h"
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -234,6 +236,13 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
   return f;
 }
 
+// a charge asking the whole would take more than the rest once part is received some other way
+void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId) {
+  if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
+          tx, tituloId, QStringLiteral("receber só parte do título por outro meio")))
+    throw AppException(*recusa);
+}
+
 AuditEventOptions opcoesAuditoria(DatabaseExecutor& tx, const AuditContext& quem, const QString& tituloId) {
   AuditEventOptions o;
   o.executor = &tx;
@@ -300,6 +309,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                       .arg(limite));
         throw AppException(t.msgAcimaDoSaldo);
       }
+      if (lado == Lado::receber && p.valorCentavos < limite) recusarParcialComCobrancaViva(tx, p.tituloId);
       const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
                                     ? t.descricaoPadrao
                                     : texto(titulo.value(QStringLiteral("descricao")));

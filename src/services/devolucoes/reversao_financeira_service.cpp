@@ -342,6 +342,13 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       for (const DbRow& c : abertas) {
         const QString cid = rfTexto(c.value(QStringLiteral("id")));
         const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+        if (!total && resto < 1) break;
+        // a charge of the title asking what it owed would be paid for what the return took off
+        if (const auto recusa =
+                ContaReceberRepository::recusaPorCobrancaViva(tx, cid,
+                                                              total ? QStringLiteral("cancelar o título na devolução")
+                                                                    : QStringLiteral("abater a devolução do título")))
+          throw AppException(*recusa);
         // each write holds only on the title as it was read: open and of the same value
         auto gravar = [&](const QString& sets, QVariantList args) {
           args << cid << v;
