@@ -1,5 +1,7 @@
 #include "repositories/titulo_baixa_escrita.h"
 
+#include "repositories/conta_receber_repository.h"
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -16,6 +18,7 @@
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/titulo_comum.h"
+#include "repositories/reembolso_de_devolucao_trava.h"
 
 namespace TituloBaixaEscrita {
 
@@ -139,6 +142,8 @@ void pagarReembolsoDaDevolucao(DatabaseExecutor& tx, OutboxPort& outbox, const Q
       tx.rawQuery(QStringLiteral("SELECT valor_pendente_centavos, status_reembolso FROM devolucoes_venda WHERE id = ?"),
                   {devolucaoId});
   if (r.isEmpty()) return;
+  // the drawer's door asks the same: a card refund of the sale under way or in doubt pays it
+  ReembolsoDeDevolucaoTrava::conferir(tx, devolucaoId);
   const qint64 pendente = inteiro(r.first().value(QStringLiteral("valor_pendente_centavos")));
   const QString lido = texto(r.first().value(QStringLiteral("status_reembolso")));
   const auto recusa = [&](qint64 devido) {
@@ -240,6 +245,13 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
   return f;
 }
 
+// a charge asking the whole would take more than the rest once part is received some other way
+void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId) {
+  if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
+          tx, tituloId, QStringLiteral("receber só parte do título por outro meio")))
+    throw AppException(*recusa);
+}
+
 AuditEventOptions opcoesAuditoria(DatabaseExecutor& tx, const AuditContext& quem, const QString& tituloId) {
   AuditEventOptions o;
   o.executor = &tx;
@@ -310,6 +322,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                       .arg(limite));
         throw AppException(t.msgAcimaDoSaldo);
       }
+      if (lado == Lado::receber && p.valorCentavos < limite) recusarParcialComCobrancaViva(tx, p.tituloId);
       const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
                                     ? t.descricaoPadrao
                                     : texto(titulo.value(QStringLiteral("descricao")));

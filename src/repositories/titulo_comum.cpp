@@ -1,5 +1,7 @@
 #include "repositories/titulo_comum.h"
 
+#include "repositories/conta_receber_repository.h"
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -80,6 +82,11 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
   const AuditContext quem = AuditContext::current();
   db.transaction([&](DatabaseTransaction& tx) {
     if (TituloBaixaEscrita::temBaixaEfetivadaComTituloPreso(tx, t.nome, id)) throw AppException(t.recusaCancelamento);
+    // a receivable's charge still payable would take money for a cancelled title
+    if (t.nome == QLatin1String("contas_receber"))
+      if (const auto recusa =
+              ContaReceberRepository::recusaPorCobrancaViva(tx, id, QStringLiteral("cancelar o título")))
+        throw AppException(*recusa);
     // over the status read with the row held
     const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM %1 WHERE id = ?").arg(t.nome), {id});
     const QVariant status = lido.isEmpty() ? QVariant() : lido.first().value(QStringLiteral("status"));

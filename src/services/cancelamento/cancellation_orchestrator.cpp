@@ -249,10 +249,11 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   }
   p.devolucoes = devolucoes;
   using PS = PaymentTransactionStatus;
-  // a refund asked before and not known to have happened is asked about, then asked again
+  // a refund asked before and not known to have happened is asked about, then asked again; one
+  // taken and running (REFUNDING) is the run's too: its taker may be gone, and the card is not back
   auto aEstornar = [](const PagamentoTransacaoModel& t) {
     return t.status == PS::APPROVED || t.status == PS::PARTIALLY_REFUNDED || t.status == PS::RECONCILIATION_REQUIRED ||
-           t.status == PS::UNKNOWN;
+           t.status == PS::UNKNOWN || t.status == PS::REFUNDING;
   };
   bool outraForma = false;
   qint64 dinheiro = 0;
@@ -590,7 +591,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
       throw AppException(QStringLiteral("Transação ") + e.referenceId.value_or(QString()) +
                          QStringLiteral(" não encontrada"));
     PagamentoTransacaoModel atual = *t;
-    if (atual.status == PS::RECONCILIATION_REQUIRED || atual.status == PS::UNKNOWN) {
+    if (atual.status == PS::RECONCILIATION_REQUIRED || atual.status == PS::UNKNOWN || atual.status == PS::REFUNDING) {
       // an earlier request may have gone through: the provider is asked before a new one
       info(QStringLiteral("Consultando na ") + rotulo +
            QStringLiteral(" a situação do pagamento antes de estornar..."));
@@ -608,6 +609,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
                 PaymentTransactionStatusTexto::nome(atual.status) + QStringLiteral("): nada a estornar"));
         return fim(e, StEtapa::SUCCESS);
       }
+      if (atual.status == PS::REFUNDING)
+        return incertoCom(
+            QStringLiteral("O estorno deste pagamento está em andamento em outro terminal. Aguarde a "
+                           "resposta da adquirente e tente de novo."));
       if (atual.status != PS::APPROVED && atual.status != PS::PARTIALLY_REFUNDED)
         return incertoCom(
             QStringLiteral("Situação ainda incerta na adquirente. Transação mantida para nova reconciliação."));
