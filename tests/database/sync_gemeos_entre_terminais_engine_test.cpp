@@ -73,6 +73,7 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
   void TearDown() override {
     guardaA_.verificar();
     guardaB_.verificar();
+    guardaC_.verificar();
     fecharTerminaisNaCentral({&a_, &b_, &c_});
     servidor_.reset();
     DatabaseHelper::instance().close();
@@ -251,7 +252,7 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
   TerminalNaCentral a_, b_, c_;
-  GuardaDoTeste guardaA_, guardaB_;
+  GuardaDoTeste guardaA_, guardaB_, guardaC_;
   QString pre_, loja_, armazem_;
 };
 
@@ -397,6 +398,106 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ACustomerRegisteredOnTwoTerminalsEnds
         ++noServidor;
     }
     EXPECT_EQ(noServidor, 1);
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneEntityPerKey) {
+  // twins merged on a and b, their stock entries pushed before the merge naming either twin; then
+  // c joins by its first load and every terminal goes on adding entries to the one kept
+  struct Produto {
+    const char* nome;
+    const char* barras;
+    bool bMaisAntigo;
+  };
+  const Produto produtos[] = {{"barras, a mais antigo", "7891000100949", false},
+                              {"barras, b mais antigo", "7891000100956", true},
+                              {"só o código, b mais antigo", "", true}};
+  struct Gemeos {
+    QString idA, idB, codigo;
+    const Produto* caso;
+  };
+  QList<Gemeos> feitos;
+  for (const Produto& caso : produtos) {
+    Gemeos g{UuidUtil::v7(), UuidUtil::v7(), pre_ + QStringLiteral("-L%1").arg(feitos.size()), &caso};
+    if (caso.bMaisAntigo) std::swap(g.idA, g.idB);
+    ASSERT_LT(caso.bMaisAntigo ? g.idB : g.idA, caso.bMaisAntigo ? g.idA : g.idB);
+    criarProduto(a_, g.idA, g.codigo, QString::fromLatin1(caso.barras), "Produto do a", 1000);
+    criarProduto(b_, g.idB, g.codigo, QString::fromLatin1(caso.barras), "Produto do b", 1200);
+    ASSERT_NO_FATAL_FAILURE(entrada(a_, g.idA, 5));
+    ASSERT_NO_FATAL_FAILURE(entrada(b_, g.idB, 7));
+    feitos << g;
+  }
+  // a description alone: two products on every terminal, c's first load included
+  const QString sabA = UuidUtil::v7();
+  const QString sabB = UuidUtil::v7();
+  criarProduto(a_, sabA, pre_ + "-LS1", "7891000100963", "Sabonete 90g", 300);
+  criarProduto(b_, sabB, pre_ + "-LS2", "7891000100970", "Sabonete 90g", 450);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, sabA, 6));
+  const QString cliA = UuidUtil::v7();
+  const QString cliB = UuidUtil::v7();
+  criarCliente(a_, cliA, "Ana do a", "529.982.247-25", "(48) 3333-0001");
+  criarCliente(b_, cliB, "Ana do b", "52998224725", "(48) 3333-0002");
+  const QString empA = UuidUtil::v7();
+  const QString empB = UuidUtil::v7();
+  criarCliente(b_, empA, "Mercado do b", "11.222.333/0001-81", "(48) 3333-0004");
+  criarCliente(a_, empB, "Mercado do a", "11.222.333/0001-81", "(48) 3333-0003");
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  // the store and warehouse as every terminal has them, then the first load
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, c_.db))
+      << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  guardaC_.armar(c_.db);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (const Gemeos& g : feitos) {
+    SCOPED_TRACE(g.caso->nome);
+    const QString mantido = g.caso->bMaisAntigo ? g.idB : g.idA;
+    const bool barras = *g.caso->barras != 0;
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico(barras ? "codigo_barras" : "codigo_interno",
+                                                barras ? QString::fromLatin1(g.caso->barras) : g.codigo, mantido, 12));
+    for (TerminalNaCentral* t : terminais())
+      EXPECT_EQ(vivas(*t, "produtos", "id", mantido).value(0).value("preco_venda_centavos").toLongLong(),
+                g.caso->bMaisAntigo ? 1200 : 1000)
+          << nomeDe(t, &a_, &b_);
+    ASSERT_NO_FATAL_FAILURE(entrada(a_, mantido, 1));
+    ASSERT_NO_FATAL_FAILURE(entrada(b_, mantido, 2));
+    ASSERT_NO_FATAL_FAILURE(entrada(c_, mantido, 4));
+  }
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (const Gemeos& g : feitos) {
+    SCOPED_TRACE(g.caso->nome);
+    const bool barras = *g.caso->barras != 0;
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico(barras ? "codigo_barras" : "codigo_interno",
+                                                barras ? QString::fromLatin1(g.caso->barras) : g.codigo,
+                                                g.caso->bMaisAntigo ? g.idB : g.idA, 19));
+  }
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100963", sabA, 6));
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100970", sabB, 0));
+
+  // one person per CPF and CNPJ on c as on a and b, the same one, and c's own default customer
+  struct Pessoa {
+    QString idA, idB, nome;
+  };
+  const QString nomeCpf = cliA < cliB ? "Ana do a" : "Ana do b";
+  for (const Pessoa& p :
+       {Pessoa{cliA, cliB, nomeCpf}, Pessoa{empA, empB, empA < empB ? "Mercado do b" : "Mercado do a"}}) {
+    SCOPED_TRACE(p.nome.toStdString());
+    const QString mantido = std::min(p.idA, p.idB);
+    QVariantMap referencia;
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r =
+          t->db->rawQuery("SELECT * FROM clientes WHERE deletado_em IS NULL AND id IN (?, ?)", {p.idA, p.idB});
+      ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(r.first().value("id").toString(), mantido);
+      EXPECT_EQ(r.first().value("nome").toString(), p.nome);
+      if (referencia.isEmpty()) referencia = r.first();
+      for (const char* c : {"nome", "cpf_cnpj", "telefone", "email", "limite_credito_centavos", "sync_id", "ativo"})
+        EXPECT_EQ(r.first().value(c).toString(), referencia.value(c).toString()) << c;
+      EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND deletado_em IS NULL")
+                    .value_or(-1),
+                1);
+    }
   }
 }
 

@@ -108,6 +108,11 @@ std::optional<QVariantMap> fundidoEm(SyncService& sync, DatabaseTransaction& tx,
   return mantido;
 }
 
+// The change a terminal sends when its twin was merged into another's (the pointer set).
+bool fusaoDeGemeo(const AlteracaoServidor& a) {
+  return !SyncCampos::texto(a.payload.value(QStringLiteral("fundido_em_id"))).trimmed().isEmpty();
+}
+
 }  // namespace
 
 void SyncService::baixarImagem(const QString& caminho) {
@@ -151,7 +156,8 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
     }
     // made and deleted before it reached here: kept as it ended, like on its own terminal
   }
-  const bool update = a.operacao == QLatin1String("UPDATE");
+  // a twin's merge reaching a terminal that never had the twin is kept as it ended, like a deletion
+  const bool update = a.operacao == QLatin1String("UPDATE") && !(a.exclusao && !local && fusaoDeGemeo(a));
   if (update && !local) {
     log(QStringLiteral("[PULL][INCONSISTENCIA][MISSING_BASE_ENTITY] Produto sync_id=") + a.entityId +
         QStringLiteral(" não encontrado para UPDATE. Criação rejeitada para evitar duplicidade."));
@@ -489,7 +495,8 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
     }
     // made and deleted before it reached here: kept as it ended, like on its own terminal
   }
-  const bool update = a.operacao == QLatin1String("UPDATE");
+  // a twin's merge reaching a terminal that never had the twin is kept as it ended, like a deletion
+  const bool update = a.operacao == QLatin1String("UPDATE") && !(a.exclusao && !local && fusaoDeGemeo(a));
   if (update && !local) {
     log(QStringLiteral("[PULL][INCONSISTENCIA][MISSING_BASE_ENTITY] Cliente sync_id=") + a.entityId +
         QStringLiteral(" não encontrado para UPDATE."));

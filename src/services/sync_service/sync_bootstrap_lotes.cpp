@@ -574,6 +574,18 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
     return false;
   }
 
+  // the columns the merged twins' references are looked up in, read before the transaction
+  QHash<QString, QSet<QString>> colunasDasReferencias;
+  {
+    QStringList tabelas{QStringLiteral("produtos"), QStringLiteral("clientes"),
+                        QStringLiteral("armazem_estoque_saldos")};
+    for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
+      const QString t = d.localTable.trimmed().toLower();
+      if (!t.isEmpty() && !tabelas.contains(t)) tabelas << t;
+    }
+    for (const QString& t : tabelas) colunasDasReferencias.insert(t, _obterColunasTabela(*db, t));
+  }
+
   // the completed checkpoint and the pull's cursor together: one without the other would
   // either load everything again or pull the whole log over the loaded rows
   db->transaction([&](DatabaseTransaction& tx) {
@@ -602,6 +614,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
     // scan of local tables would send them to every terminal
     descartarSementesNaoRecebidas(tx);
     DatabaseSeeder::marcarSementesDaEmpresa(tx);
+    SyncService::seguirFusoesDaCarga(tx, [&](const QString& t) { return colunasDasReferencias.value(t); });
     derivarEstoqueDaCarga(tx, agora);
   });
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),

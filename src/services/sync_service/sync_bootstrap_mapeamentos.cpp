@@ -387,9 +387,14 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       return r.isEmpty() ? QString() : r.first().value(QStringLiteral("id")).toString();
     };
     QString local = buscar(QStringLiteral("id = ? OR sync_id = ?"), {id, id});
-    if (local.isEmpty() && !barras.isEmpty())
+    // a twin merged into another (or deleted) keeps the key of the one kept: found by its identity
+    // alone, never written over the live product holding it
+    const bool retirado =
+        !SyncCampos::texto(SyncCampos::primeiro(item, {"fundido_em_id"})).trimmed().isEmpty() ||
+        !SyncCampos::texto(SyncCampos::primeiro(item, {"deleted_at", "deletado_em"})).trimmed().isEmpty();
+    if (local.isEmpty() && !retirado && !barras.isEmpty())
       local = buscar(QStringLiteral("codigo_barras = ? AND deletado_em IS NULL"), {barras});
-    if (local.isEmpty() && !codigo.isEmpty())
+    if (local.isEmpty() && !retirado && !codigo.isEmpty())
       local = buscar(QStringLiteral("codigo_interno = ? AND deletado_em IS NULL"), {codigo});
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});

@@ -6,6 +6,7 @@
 // differed are listed for a person to decide.
 #include <QRegularExpression>
 
+#include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -63,6 +64,56 @@ QVariantList formasDoDocumento(const QString& documento) {
                   .arg(digitos.mid(0, 2), digitos.mid(2, 3), digitos.mid(5, 3), digitos.mid(8, 4), digitos.mid(12, 2));
   if (!mascara.isEmpty() && !formas.contains(mascara)) formas << mascara;
   return formas;
+}
+
+// What names the retired twin names the survivor: movements, sales and their items, titles,
+// packages, pictures... (the columns as the schema holds them). The balances are left to the caller.
+void levarReferencias(DatabaseTransaction& tx, const QString& tabela, const QString& velhoId,
+                      const QString& sobreviventeId, const SyncService::ColunasDaTabela& colunas,
+                      const std::function<void(const QString&)>& avisar) {
+  QStringList tabelas;
+  for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
+    const QString t = d.localTable.trimmed().toLower();
+    if (!t.isEmpty() && t != tabela && !tabelas.contains(t)) tabelas << t;
+  }
+  static const QRegularExpression kIdentificador(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+  for (const QString& t : tabelas) {
+    if (!kIdentificador.match(t).hasMatch() || t == QLatin1String("armazem_estoque_saldos")) continue;
+    const QSet<QString> cols = colunas(t);
+    for (const QString& c : colunasDeReferencia(tabela)) {
+      if (!cols.contains(c)) continue;
+      try {
+        tx.nested([&](DatabaseTransaction& n) {
+          n.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t, c), {sobreviventeId, velhoId});
+        });
+      } catch (const std::exception& e) {
+        avisar(QStringLiteral("[PULL][GEMEO] Aviso ao levar %1.%2 ao registro mantido: %3")
+                   .arg(t, c, QString::fromUtf8(e.what())));
+      }
+    }
+  }
+}
+
+// The local id of the row `localId` was merged into, following a chain; itself when not merged
+// or when the survivor is not here.
+QString sobreviventeDe(DatabaseExecutor& ex, const QString& tabela, const QString& localId) {
+  QString atual = localId;
+  // a short chain at most: three twins merge into the oldest
+  for (int salto = 0; salto < 8; ++salto) {
+    const DbRows r =
+        ex.rawQuery(QStringLiteral("SELECT %1 FROM %2 WHERE id = ? LIMIT 1").arg(kFundido, tabela), {atual});
+    const QString destino = r.isEmpty() ? QString() : SyncCampos::texto(r.first().value(kFundido)).trimmed();
+    if (destino.isEmpty()) return atual;
+    DbRows alvo = ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE sync_id = ? LIMIT 1").arg(tabela), {destino});
+    if (alvo.isEmpty())
+      alvo = ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {destino});
+    // the survivor not here yet: the reference stays where it is
+    if (alvo.isEmpty()) return atual;
+    const QString proximo = SyncCampos::texto(alvo.first().value(QStringLiteral("id")));
+    if (proximo == atual) return atual;
+    atual = proximo;
+  }
+  return atual;
 }
 
 }  // namespace
@@ -152,30 +203,10 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
   const std::optional<QVariantMap> novo = localizarEntidadeLocal(tx, tabela, sobreviventeId, sobreviventeId);
   if (!novo) return;
 
-  // what names the retired twin here names the survivor: movements, sales and their items,
-  // titles, packages, pictures... (the columns as the schema holds them)
-  QStringList tabelas;
-  for (const SyncEntityDefinition& d : SyncRegistry::instance().entidadesSincronizaveis()) {
-    const QString t = d.localTable.trimmed().toLower();
-    if (!t.isEmpty() && t != tabela && !tabelas.contains(t)) tabelas << t;
-  }
-  static const QRegularExpression kIdentificador(QStringLiteral("^[a-z_][a-z0-9_]*$"));
   const bool produto = tabela == QLatin1String("produtos");
-  for (const QString& t : tabelas) {
-    if (!kIdentificador.match(t).hasMatch() || t == QLatin1String("armazem_estoque_saldos")) continue;
-    const QSet<QString> cols = obterColunasTabela(tx, t);
-    for (const QString& c : colunasDeReferencia(tabela)) {
-      if (!cols.contains(c)) continue;
-      try {
-        tx.nested([&](DatabaseTransaction& n) {
-          n.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t, c), {sobreviventeId, velhoId});
-        });
-      } catch (const std::exception& e) {
-        log(QStringLiteral("[PULL][GEMEO] Aviso ao levar %1.%2 ao registro mantido: %3")
-                .arg(t, c, QString::fromUtf8(e.what())));
-      }
-    }
-  }
+  levarReferencias(
+      tx, tabela, velhoId, sobreviventeId, [&](const QString& t) { return obterColunasTabela(tx, t); },
+      [this](const QString& aviso) { log(aviso); });
   if (produto) {
     // its stock joins the survivor's, warehouse by warehouse: the balances are the sums of both
     // ledgers, which now name one product
@@ -219,32 +250,48 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
                             "('INSERT', 'DELETE') LIMIT 1"),
              {tabela, velhaIdentidade, velhoId})
            .isEmpty();
-  if (feitoAqui)
-    adicionarExclusaoOutbox(tx, static_cast<int>(versao), tabela, velhaIdentidade,
-                            {{QStringLiteral("id"), velhoId},
+  // It goes as an update carrying the marks, not as a deletion: the server's first load leaves
+  // deleted rows out, and a terminal joining later must still find the pointer that the rows
+  // written before the merge (its movements, sales, titles) are followed through.
+  if (feitoAqui) {
+    QVariantMap payload = ultimosValoresDaLinha(tx, tabela, velhoId);
+    const QVariantMap marcas{{QStringLiteral("id"), velhoId},
                              {QStringLiteral("sync_id"), velhaIdentidade},
                              {kFundido, novaIdentidade},
-                             {QStringLiteral("version"), versao + 1}});
+                             {QStringLiteral("deletado_em"), a.agora},
+                             {QStringLiteral("deleted_at"), a.agora},
+                             {QStringLiteral("ativo"), 0},
+                             {QStringLiteral("active"), 0},
+                             {QStringLiteral("atualizado_em"), a.agora},
+                             {QStringLiteral("updated_at"), a.agora},
+                             {QStringLiteral("version"), versao + 1}};
+    for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
+    adicionarOutbox(tx, tabela, velhaIdentidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
+  }
 }
 
 QString SyncService::seguirFusao(DatabaseExecutor& ex, const QString& tabela, const QString& localId) {
   if (localId.isEmpty() || (tabela != QLatin1String("produtos") && tabela != QLatin1String("clientes"))) return localId;
   if (!obterColunasTabela(ex, tabela).contains(kFundido)) return localId;
-  QString atual = localId;
-  // a short chain at most: three twins merge into the oldest
-  for (int salto = 0; salto < 8; ++salto) {
-    const DbRows r =
-        ex.rawQuery(QStringLiteral("SELECT %1 FROM %2 WHERE id = ? LIMIT 1").arg(kFundido, tabela), {atual});
-    const QString destino = r.isEmpty() ? QString() : SyncCampos::texto(r.first().value(kFundido)).trimmed();
-    if (destino.isEmpty()) return atual;
-    DbRows alvo = ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE sync_id = ? LIMIT 1").arg(tabela), {destino});
-    if (alvo.isEmpty())
-      alvo = ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {destino});
-    // the survivor not here yet: the reference stays where it is
-    if (alvo.isEmpty()) return atual;
-    const QString proximo = SyncCampos::texto(alvo.first().value(QStringLiteral("id")));
-    if (proximo == atual) return atual;
-    atual = proximo;
+  return sobreviventeDe(ex, tabela, localId);
+}
+
+void SyncService::seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTabela& colunas) {
+  for (const QString& tabela : {QStringLiteral("produtos"), QStringLiteral("clientes")}) {
+    if (!colunas(tabela).contains(kFundido)) continue;
+    const DbRows fundidos = tx.rawQuery(
+        QStringLiteral("SELECT id FROM %1 WHERE %2 IS NOT NULL AND %2 <> '' ORDER BY id").arg(tabela, kFundido));
+    const bool produto = tabela == QLatin1String("produtos");
+    const bool comSaldos = produto && !colunas(QStringLiteral("armazem_estoque_saldos")).isEmpty();
+    for (const DbRow& f : fundidos) {
+      const QString velhoId = SyncCampos::texto(f.value(QStringLiteral("id")));
+      const QString mantido = sobreviventeDe(tx, tabela, velhoId);
+      if (mantido == velhoId) continue;
+      levarReferencias(tx, tabela, velhoId, mantido, colunas, [](const QString& aviso) { Log::warn(aviso); });
+      if (!produto) continue;
+      // the balances are derived again from the movements, which now name the survivor
+      if (comSaldos) tx.rawDelete(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE produto_id = ?"), {velhoId});
+      tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 0 WHERE id = ?"), {velhoId});
+    }
   }
-  return atual;
 }

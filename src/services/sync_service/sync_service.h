@@ -317,6 +317,12 @@ class SyncService : public QObject {
                                                     const QString& entityId, const QString& syncId);
   // The local id a reference to `localId` of `tabela` lands on: the survivor when it was merged.
   QString seguirFusao(DatabaseExecutor& ex, const QString& tabela, const QString& localId);
+  // The columns of a table as the caller reads them (empty: no such table).
+  using ColunasDaTabela = std::function<QSet<QString>(const QString&)>;
+  // A first load brings the merged twins as the server keeps them, and what was written before the
+  // merge still names them: those rows are made to name the one kept, and a merged product keeps
+  // no stock of its own (its movements count on the survivor).
+  static void seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTabela& colunas);
   std::optional<QVariantMap> localizarFormaPagamento(DatabaseExecutor& ex, const QVariant& id, const QString& nome,
                                                      const QString& tipo, const QVariant& syncId = {});
   std::optional<QString> sanitizarClienteId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
