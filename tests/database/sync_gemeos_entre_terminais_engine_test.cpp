@@ -435,12 +435,12 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneE
   ASSERT_NO_FATAL_FAILURE(entrada(a_, sabA, 6));
   const QString cliA = UuidUtil::v7();
   const QString cliB = UuidUtil::v7();
-  criarCliente(a_, cliA, "Ana do a", "529.982.247-25", "(48) 3333-0001");
-  criarCliente(b_, cliB, "Ana do b", "52998224725", "(48) 3333-0002");
+  criarCliente(a_, cliA, "Ana do a", "390.533.447-05", "(48) 3333-0001");
+  criarCliente(b_, cliB, "Ana do b", "39053344705", "(48) 3333-0002");
   const QString empA = UuidUtil::v7();
   const QString empB = UuidUtil::v7();
-  criarCliente(b_, empA, "Mercado do b", "11.222.333/0001-81", "(48) 3333-0004");
-  criarCliente(a_, empB, "Mercado do a", "11.222.333/0001-81", "(48) 3333-0003");
+  criarCliente(b_, empA, "Mercado do b", "11.444.777/0001-61", "(48) 3333-0004");
+  criarCliente(a_, empB, "Mercado do a", "11.444.777/0001-61", "(48) 3333-0003");
   ASSERT_NO_FATAL_FAILURE(ciclos());
 
   // the store and warehouse as every terminal has them, then the first load
