@@ -19,6 +19,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
+#include "doubles/outbox_teste.h"
 #include "models/cliente_model.h"
 #include "models/produto_model.h"
 #include "repositories/cliente_repository.h"
@@ -499,6 +500,39 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneE
                 1);
     }
   }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductMadeBeforeItsTerminalJoinedMergesWithTheShopsOne) {
+  // a's product is the shop's; c sold on its own file before joining, the same barcode typed there
+  const QString idA = UuidUtil::v7();
+  const QString idC = UuidUtil::v7();
+  const QString barras = QStringLiteral("7891000100987");
+  criarProduto(a_, idA, pre_ + "-J1", barras, "Detergente do a", 250);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, idA, 5));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
+  semearLojaArmazemProduto(*c_.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  {
+    ProdutoModel p(pre_ + "-J2", "Detergente do c", 140, 280, idC, idC);
+    p.codigoBarras = barras;
+    p.unidade = QStringLiteral("UN");
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    // no synchronisation yet on this file: the row waits for the scan of local tables
+    OutboxDeTeste semSincronizacao;
+    ASSERT_FALSE(ProdutoRepository(c_.db, semSincronizacao).insert(p, loja_).isEmpty());
+  }
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
+  {
+    const auto preparo = preparoDoTeste();
+    c_.sync->assegurarTodasTabelasLocaisEnfileiradas(*c_.db);
+  }
+  ASSERT_NO_FATAL_FAILURE(entrada(c_, idC, 7));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", barras, idA, 12));
+  for (TerminalNaCentral* t : terminais())
+    EXPECT_EQ(vivas(*t, "produtos", "id", idA).value(0).value("preco_venda_centavos").toLongLong(), 250)
+        << nomeDe(t, &a_, &b_);
+  EXPECT_EQ(camposListados(c_, "produtos", idA, "preco_venda_centavos"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,
