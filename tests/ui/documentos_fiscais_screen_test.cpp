@@ -208,6 +208,7 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
     QStringList esperados;
     const char* chip;
     int cargas = 1;
+    qint64 autorizadas = 3;  // the totals follow the model chosen, no other filter
   };
   const Filtro filtros[] = {
       {"chip autorizadas", [&] { s->aplicarChip("AUTORIZADAS"); }, {"6", "4", "1"}, "AUTORIZADAS"},
@@ -221,7 +222,9 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
        },
        {"5", "4"},
        "TODAS",
-       2},
+       2,
+       1},
+      {"modelo 65", [&] { s->escolherModelo("65"); }, {"6", "3", "2", "1"}, "TODAS", 1, 2},
       {"busca por nome",
        [&] {
          s->limparFiltros();
@@ -250,7 +253,7 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= f.cargas, 15000);
     EXPECT_EQ(numeros(*s), f.esperados);
     EXPECT_EQ(s->chipAtivo().toStdString(), f.chip);
-    EXPECT_EQ(s->totais().value("autorizadas"), 3);  // no filter applies to the totals
+    EXPECT_EQ(s->totais().value("autorizadas"), f.autorizadas);
   }
   EXPECT_FALSE(s->documentoSelecionado());
   EXPECT_TRUE(s->findChild<QLabel*>("listaVaziaFiscal")->isVisible());

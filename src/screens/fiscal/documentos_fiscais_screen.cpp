@@ -537,12 +537,8 @@ void DocumentosFiscaisScreen::carregarDados(bool silencioso) {
   f.fim = dataFim_;
   const std::optional<QString> selecionadoId = selecionado_ ? std::optional<QString>(selecionado_->id) : std::nullopt;
   auto acoesMesa = acoes();
-  const std::optional<QString> modeloDaMesa = d_.modeloFixo;
   runInBackground<Carga>(
-      this,
-      [acoesMesa, f, selecionadoId, modeloDaMesa] {
-        return Carga{acoesMesa->carregarMesa(f, selecionadoId, modeloDaMesa)};
-      },
+      this, [acoesMesa, f, selecionadoId] { return Carga{acoesMesa->carregarMesa(f, selecionadoId)}; },
       [this](Carga c, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[DOCUMENTOS FISCAIS] Erro ao carregar dados: ") + describeException(erro));
