@@ -671,4 +671,40 @@ TEST_F(DocumentosFiscaisScreenTest, CartaDeCorrecaoPelaAbaEventos) {
   QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlGuardadoTexto"))) != nullptr);
   EXPECT_TRUE(texto->toPlainText().contains("<xCorrecao>Transportadora: Rapido Sul Ltda, placa ABC1D23.</xCorrecao>"));
   EXPECT_TRUE(texto->toPlainText().contains("<procEventoNFe"));
+
+  // a second letter the authority refuses: the popup names the letter and the authority's
+  // reason, never an authorisation of the note, and nothing is recorded
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  const QString motivo = QStringLiteral("Rejeicao: Campo xCorrecao com conteudo nao permitido");
+  servidor_->responder(
+      caminho, [motivo](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p, "239", motivo); });
+  selecionar(40);
+  botao = s->findChild<AppButton*>("emitirCartaCorrecao");
+  ASSERT_NE(botao, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  botao->click();
+  QTRY_VERIFY((dlg = aberto()) != nullptr);
+  QTest::keyClicks(dlg->campo(), "Peso bruto correto: 12,500 kg em dois volumes.");
+  QTest::qWait(AppButton::kGuardMs + 30);
+  const QPointer<OperationProgressController> primeira = guarda;
+  dlg->findChild<AppButton*>("transmitirCartaCorrecao")->click();
+  const auto segunda = [&]() -> OperationProgressController* {
+    for (auto* c : s->findChildren<OperationProgressController*>("progressoCartaCorrecao"))
+      if (c != primeira.data()) return c;
+    return nullptr;
+  };
+  QTRY_VERIFY((guarda = segunda()) != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(guarda && guarda->finished(), 20000);
+  ASSERT_FALSE(guarda->success());
+  ASSERT_TRUE(guarda->errorMessage().has_value());
+  const FiscalResolvedMessage recusa = *guarda->errorMessage();
+  EXPECT_EQ(recusa.title, QStringLiteral("Carta de Correção recusada pela SEFAZ"));
+  EXPECT_TRUE(recusa.explanation.contains(motivo)) << recusa.explanation.toStdString();
+  EXPECT_FALSE(recusa.title.contains(QStringLiteral("autorizar"))) << recusa.title.toStdString();
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM fiscal_documento_evento WHERE documento_fiscal_id = ? AND "
+                               "tipo_evento = '110110'",
+                               {nfe.id})
+                .value_or(-1),
+            1);
 }
