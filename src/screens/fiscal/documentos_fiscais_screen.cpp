@@ -996,6 +996,12 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
         tot->setFont(f);
         t->setItem(i, 6, tot);
       }
+      // the product's column takes what the others leave: each of them as wide as its contents,
+      // up to a bound, so in a panel beside the list the product's name is not cut to a stub
+      t->resizeColumnsToContents();
+      const int limites[] = {40, 0, 120, 110, 90, 110, 110};
+      for (int c = 0; c < t->columnCount(); ++c)
+        if (limites[c] > 0) t->setColumnWidth(c, std::min(t->columnWidth(c), limites[c]));
       l->addWidget(t, 1);
       auto* resumo = new QHBoxLayout;
       auto* esq = new QVBoxLayout;
