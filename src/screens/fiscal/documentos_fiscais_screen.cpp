@@ -1613,7 +1613,9 @@ void DocumentosFiscaisScreen::emitirCartaCorrecao(const FiscalDocumentoModel& do
           if (self) self->carregarDados();
         };
         if (erro || r.recusa || r.erroRegistro) {
-          c.status = !erro && r.recusa ? QString::fromLatin1(kStatusRecusaLocal) : QStringLiteral("ERRO_COMUNICACAO");
+          c.status = erro       ? QStringLiteral("ERRO_COMUNICACAO")
+                     : r.recusa ? QString::fromLatin1(kStatusRecusaLocal)
+                                : QString::fromLatin1(kStatusAceitoSemRegistroLocal);
           c.erroTecnico = erro ? describeException(erro) : r.recusa ? *r.recusa : *r.erroRegistro;
           c.mensagemSefaz = c.erroTecnico;
           c.onFechar = recarregar;

@@ -204,6 +204,19 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
          QStringLiteral("O Balcora recusou a operação antes de qualquer envio: nada foi enviado à SEFAZ."),
          textoMensagem.isEmpty() ? QStringLiteral("O documento fiscal não foi alterado.") : textoMensagem, false,
          QStringLiteral("Corrija o que a mensagem indica e tente novamente.")};
+  } else if (status == QLatin1String(kStatusAceitoSemRegistroLocal)) {
+    // done at the authority: never "no connection" nor "nothing changed"
+    t = {
+        QStringLiteral("Aceito pela SEFAZ, mas não gravado neste computador"),
+        textoMensagem.isEmpty() ? QStringLiteral("A SEFAZ aceitou a operação, mas o registro neste computador falhou.")
+                                : textoMensagem,
+        QStringLiteral("A operação vale na SEFAZ. Não a repita como se nada tivesse sido feito."), false,
+        c.operacao == QStringLiteral("Carta de Correção")
+            ? QStringLiteral("Transmita a carta de novo pela mesma tela: o Balcora consulta a SEFAZ e grava a carta "
+                             "que ela já registrou. Se o erro continuar, verifique o espaço em disco e a conexão com "
+                             "o banco de dados.")
+            : QStringLiteral("Confira a operação no portal da SEFAZ antes de repeti-la e verifique o espaço em disco e "
+                             "a conexão com o banco de dados.")};
   } else if (status == QLatin1String("PENDENTE_TRANSMISSAO")) {
     t = {c.tipoDocumento + QStringLiteral(" pendente de transmissão"),
          QStringLiteral("Nenhum autorizador respondeu (a SEFAZ nem a contingência): a nota foi assinada e aguarda "

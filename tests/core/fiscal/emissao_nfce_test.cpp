@@ -551,6 +551,28 @@ TEST(FiscalMessageResolverTest, AtoRecusadoPelaSefazDizOAtoEOMotivo) {
   EXPECT_EQ(FiscalMessageResolver::resolve(semRede).title, QStringLiteral("Sem conexão com a SEFAZ"));
 }
 
+// An act the authority accepted whose record this computer failed to keep is told as done at
+// the authority: never "no connection", "nothing changed" nor a success.
+TEST(FiscalMessageResolverTest, AceitoPelaSefazSemRegistroLocalNaoDizQueNadaMudou) {
+  for (const char* operacao : {"Carta de Correção", "Inutilização"}) {
+    SCOPED_TRACE(operacao);
+    FiscalMessageContext ctx;
+    ctx.tipoDocumento = QStringLiteral("NF-e");
+    ctx.operacao = QString::fromUtf8(operacao);
+    ctx.status = QString::fromLatin1(kStatusAceitoSemRegistroLocal);
+    ctx.cstat = QString::fromLatin1(operacao[0] == 'C' ? "135" : "102");
+    ctx.mensagemSefaz = QStringLiteral("Registrada na SEFAZ (protocolo 135260000000888), mas não gravada: disco cheio");
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.title, QStringLiteral("Aceito pela SEFAZ, mas não gravado neste computador"));
+    EXPECT_EQ(m.explanation, *ctx.mensagemSefaz);
+    EXPECT_EQ(m.nextStepsHeading, QStringLiteral("O que fazer agora?"));
+    for (const QString& t : {m.explanation, m.consequence, m.nextSteps}) {
+      EXPECT_FALSE(t.contains(QStringLiteral("Nenhuma alteração"))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("comunicar"))) << t.toStdString();
+    }
+  }
+}
+
 // An act this program refused before sending anything says so, under its own title, never as
 // the authority's answer; the reason the program gave is what it shows.
 TEST(FiscalMessageResolverTest, RecusaDoProgramaNaoFalaPelaSefaz) {
