@@ -140,21 +140,31 @@ StatusDocumentoFiscal fromString(const std::optional<QString>& texto) {
   return StatusDocumentoFiscal::rascunho;
 }
 
-bool aguardaSefaz(StatusDocumentoFiscal s) {
+bool naFilaDeEnvio(StatusDocumentoFiscal s) {
   switch (s) {
+    // signed and every attempt (its SVC fallback too) failed on the network: the queue asks the
+    // authority before sending, so one that did arrive is not sent twice
+    case StatusDocumentoFiscal::assinado:
     case StatusDocumentoFiscal::contingencia:
     case StatusDocumentoFiscal::pendenteTransmissao:
     case StatusDocumentoFiscal::pendenteConsulta:
     case StatusDocumentoFiscal::aguardandoEnvio:
     case StatusDocumentoFiscal::erroComunicacao:
     case StatusDocumentoFiscal::processamentoIndeterminado:
-    case StatusDocumentoFiscal::assinado:
-    case StatusDocumentoFiscal::transmitindo:
       return true;
     default:
       return false;
   }
 }
+
+QStringList armazenadosNaFilaDeEnvio() {
+  QStringList out;
+  for (const auto& e : kFdStatusTextos)
+    if (naFilaDeEnvio(e.valor)) out << QString::fromLatin1(e.armazenado);
+  return out;
+}
+
+bool aguardaSefaz(StatusDocumentoFiscal s) { return naFilaDeEnvio(s) || s == StatusDocumentoFiscal::transmitindo; }
 
 bool sefazPodeTerONumero(StatusDocumentoFiscal s) {
   return aguardaSefaz(s) || s == StatusDocumentoFiscal::autorizado || s == StatusDocumentoFiscal::denegado ||
@@ -675,22 +685,6 @@ QString FiscalDocumentoModel::rotuloTipoEmissao(bool comCodigo) const {
     rotulo = QStringLiteral("Contingência");
   }
   return comCodigo ? rotulo + QStringLiteral(" (tpEmis ") + codigo + QLatin1Char(')') : rotulo;
-}
-
-bool FiscalDocumentoModel::isPendente() const {
-  switch (statusFiscal) {
-    // signed and received by no authority yet: the queue's set
-    case StatusDocumentoFiscal::assinado:
-    case StatusDocumentoFiscal::contingencia:
-    case StatusDocumentoFiscal::pendenteTransmissao:
-    case StatusDocumentoFiscal::pendenteConsulta:
-    case StatusDocumentoFiscal::aguardandoEnvio:
-    case StatusDocumentoFiscal::erroComunicacao:
-    case StatusDocumentoFiscal::processamentoIndeterminado:
-      return true;
-    default:
-      return false;
-  }
 }
 
 QString FiscalDocumentoModel::modFreteDanfeRotulo() const {

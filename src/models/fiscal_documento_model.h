@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -46,8 +47,13 @@ QString enumToString(StatusDocumentoFiscal s);
 // The stored texts and their feminine or older forms, in any case and with surrounding
 // blanks; anything else, and no value, is `rascunho`.
 StatusDocumentoFiscal fromString(const std::optional<QString>& texto);
+// Signed and received by no authority yet, or in doubt: the set the queue sends or consults
+// and every pending figure counts.
+bool naFilaDeEnvio(StatusDocumentoFiscal s);
+// The stored texts of that set.
+QStringList armazenadosNaFilaDeEnvio();
 // Signed and sent, or to be sent, with no final answer yet: the authority may hold it now or
-// will once it is sent (contingency, pending, signed, in doubt).
+// will once it is sent. The queue's set and a send in flight (which nobody sends again).
 bool aguardaSefaz(StatusDocumentoFiscal s);
 // The authority holds the note or may: settled there (authorised, denied, cancelled) or
 // still waiting on it. A number of any other note (rejected, refused before sending) is free.
@@ -225,7 +231,7 @@ struct FiscalDocumentoModel {
   bool isContingencia() const {
     return statusFiscal == StatusDocumentoFiscal::contingencia || tipoEmissao == QLatin1String("9");
   }
-  bool isPendente() const;
+  bool isPendente() const { return StatusDocumentoFiscalTexto::naFilaDeEnvio(statusFiscal); }
   // The emission type as the desk names it: "Contingência SVC-AN", "Contingência Offline",
   // "Normal Online"; `comCodigo` adds "(tpEmis 6)".
   QString rotuloTipoEmissao(bool comCodigo = false) const;

@@ -30,14 +30,9 @@ const QString kTabelaItem = QStringLiteral("fiscal_documento_item");
 const QString kTabelaPagamento = QStringLiteral("fiscal_documento_pagamento");
 
 // A note signed and never settled by an authority: the queue sends or consults it, and every
-// pending figure counts it. Signed takes in one whose every attempt (its SVC fallback too) failed
-// on the network; the queue asks the authority before sending, so one that did arrive is not
-// sent twice.
-const QStringList kSituacoesPendentes{
-    QStringLiteral("CONTINGENCIA"),      QStringLiteral("PENDENTE_TRANSMISSAO"),
-    QStringLiteral("PENDENTE_CONSULTA"), QStringLiteral("ERRO_COMUNICACAO"),
-    QStringLiteral("AGUARDANDO_ENVIO"),  QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
-    QStringLiteral("ASSINADO")};
+// pending figure counts it; the record's own rule, so the desk's menu and the sale's summary
+// read the same set.
+const QStringList kSituacoesPendentes = StatusDocumentoFiscalTexto::armazenadosNaFilaDeEnvio();
 const QString kCondicaoPendentes =
     QStringLiteral("status_fiscal IN ('") + kSituacoesPendentes.join(QStringLiteral("', '")) + QStringLiteral("')");
 // An authorised note of a sale whose cancellation waits for the authority: its event is owed,

@@ -440,6 +440,50 @@ TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
   EXPECT_TRUE(f.repo->listarDocumentos(filtro).isEmpty());
 }
 
+// One rule for "pending" over every status: what the queue takes, what the desk's pending
+// filter lists and counts, and what the record calls pending (the desk's "Transmitir Agora")
+// are the same documents; a send in flight is awaited by the authority but sent by nobody.
+TEST_P(EngineSuite, EveryStatusIsPendingForTheQueueTheDeskAndTheRecordAlike) {
+  if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
+  useFiscalStructure();
+  FiscalDocumentoEngine f(db, guarda);
+  QStringList esperados;
+  qint64 n = 300;
+  guarda.semVigiar([&] {
+    for (int i = 0; i <= static_cast<int>(StatusDocumentoFiscal::processamentoIndeterminado); ++i) {
+      const auto status = static_cast<StatusDocumentoFiscal>(i);
+      FiscalDocumentoModel d =
+          f.documento(QStringLiteral("st-%1").arg(i, 2, 10, QLatin1Char('0')), n, QStringLiteral("chave-%1").arg(n));
+      d.statusFiscal = status;
+      d.dataEmissao = QDateTime::currentDateTime().addSecs(-n);  // listed in the enum's order
+      f.repo->salvarDocumento(d);
+      if (f.repo->obterCabecalhoPorId(d.id)->statusFiscal != status)  // a save keeps no settled state
+        f.escritaDoTeste(QStringLiteral("UPDATE fiscal_documento SET status_fiscal = ? WHERE id = ?"),
+                         {StatusDocumentoFiscalTexto::armazenado(status), d.id});
+      ASSERT_EQ(f.repo->obterCabecalhoPorId(d.id)->statusFiscal, status)
+          << StatusDocumentoFiscalTexto::nome(status).toStdString();
+      if (d.isPendente()) esperados << d.id;
+      EXPECT_EQ(StatusDocumentoFiscalTexto::aguardaSefaz(status),
+                d.isPendente() || status == StatusDocumentoFiscal::transmitindo)
+          << StatusDocumentoFiscalTexto::nome(status).toStdString();
+      ++n;
+    }
+  });
+  ASSERT_EQ(esperados.size(), 7);
+  QStringList fila;
+  for (const auto& d : f.repo->buscarPendentesDeTransmissao(QStringLiteral("emp"))) fila << d.id;
+  fila.sort();
+  EXPECT_EQ(fila, esperados);
+  FiltroDocumentosFiscais filtro;
+  filtro.empresaId = QStringLiteral("emp");
+  filtro.somentePendentes = true;
+  QStringList listados;
+  for (const auto& d : f.repo->listarDocumentos(filtro)) listados << d.id;
+  listados.sort();
+  EXPECT_EQ(listados, esperados);
+  EXPECT_EQ(f.repo->obterTotaisPorStatus(QStringLiteral("emp")).value(QStringLiteral("pendentes")), esperados.size());
+}
+
 TEST_P(EngineSuite, TextInANumberColumnFailsTheDocumentsReadCleanly) {
   if (onMigratedDatabase()) GTEST_SKIP() << "a base migrada já tem as tabelas fiscais";
   if (GetParam().name != "sqlite") GTEST_SKIP() << "só o SQLite guarda texto numa coluna numérica";

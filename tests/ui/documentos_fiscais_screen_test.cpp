@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -208,6 +209,7 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
     QStringList esperados;
     const char* chip;
     int cargas = 1;
+    qint64 autorizadas = 3;  // the totals follow the model chosen, no other filter
   };
   const Filtro filtros[] = {
       {"chip autorizadas", [&] { s->aplicarChip("AUTORIZADAS"); }, {"6", "4", "1"}, "AUTORIZADAS"},
@@ -221,7 +223,9 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
        },
        {"5", "4"},
        "TODAS",
-       2},
+       2,
+       1},
+      {"modelo 65", [&] { s->escolherModelo("65"); }, {"6", "3", "2", "1"}, "TODAS", 1, 2},
       {"busca por nome",
        [&] {
          s->limparFiltros();
@@ -250,7 +254,7 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
     QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= f.cargas, 15000);
     EXPECT_EQ(numeros(*s), f.esperados);
     EXPECT_EQ(s->chipAtivo().toStdString(), f.chip);
-    EXPECT_EQ(s->totais().value("autorizadas"), 3);  // no filter applies to the totals
+    EXPECT_EQ(s->totais().value("autorizadas"), f.autorizadas);
   }
   EXPECT_FALSE(s->documentoSelecionado());
   EXPECT_TRUE(s->findChild<QLabel*>("listaVaziaFiscal")->isVisible());
@@ -272,6 +276,74 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
   EXPECT_EQ(nfce->totais().value("autorizadas"), 2);
   EXPECT_EQ(nfce->totais().value("canceladas"), 0);
   EXPECT_EQ(nfce->totais().value("contingencia"), 1);
+}
+
+// On a 1366x768 screen the desk stands beside the 240 px menu and under the 52 px bar of the
+// main window: the items tab shows the note's lines in its grid (rows held and in view, the
+// product's column wide enough to read), and no caption lies over another or over the grid.
+TEST_F(DocumentosFiscaisScreenTest, AbaDeItensMostraOsItensDaNotaEm1366x768) {
+  empresa(false);
+  const FiscalDocumentoModel nota = documento(1, StatusDocumentoFiscal::autorizado, "65", "1", 1);
+  QWidget janela;
+  janela.resize(1366, 768);
+  auto* linha = new QHBoxLayout(&janela);
+  linha->setContentsMargins(0, 0, 0, 0);
+  linha->setSpacing(0);
+  auto* menu = new QWidget;
+  menu->setFixedWidth(240);
+  linha->addWidget(menu);
+  auto* coluna = new QVBoxLayout;
+  auto* barra = new QWidget;
+  barra->setFixedHeight(52);
+  coluna->addWidget(barra);
+  auto* s = new DocumentosFiscaisScreen({QStringLiteral("65"), {}, {}});
+  coluna->addWidget(s, 1);
+  linha->addLayout(coluna, 1);
+  janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+  QTRY_VERIFY_WITH_TIMEOUT(!s->carregando(), 15000);
+  QTest::qWait(50);
+  saveScreenshot(&janela, "documentos_fiscais_itens_1366x768");
+
+  auto* abas = s->findChild<QTabWidget*>("abasDocumentoFiscal");
+  ASSERT_NE(abas, nullptr);
+  EXPECT_EQ(abas->tabText(abas->currentIndex()), QStringLiteral("Itens (1)"));
+  QWidget* pagina = abas->currentWidget();
+  auto* itens = pagina->findChild<QTableWidget*>("tabelaItensFiscais");
+  ASSERT_NE(itens, nullptr);
+  ASSERT_EQ(itens->rowCount(), nota.itens.size());
+  ASSERT_NE(itens->item(0, 1), nullptr);
+  EXPECT_TRUE(itens->item(0, 1)->text().startsWith(QStringLiteral("CAFE TORRADO 500G")));
+  EXPECT_EQ(itens->item(0, 6)->text(), QStringLiteral("R$ 10,00"));
+
+  // the row is where the eye is: inside the grid's viewport and inside the part of the tab
+  // that is on the screen, with the product's text whole in its column
+  const QRect celula = itens->visualRect(itens->model()->index(0, 1));
+  EXPECT_TRUE(itens->viewport()->rect().contains(celula))
+      << celula.height() << " em " << itens->viewport()->height() << "; largura " << celula.width();
+  const QRect naPagina(itens->viewport()->mapTo(abas, celula.topLeft()), celula.size());
+  EXPECT_TRUE(pagina->geometry().contains(naPagina))
+      << naPagina.y() << " + " << naPagina.height() << " fora de " << pagina->geometry().height();
+  EXPECT_GE(celula.width(), itens->fontMetrics().horizontalAdvance(QStringLiteral("CAFE TORRADO 500G")));
+  for (int c = 0; c < itens->columnCount(); ++c)
+    EXPECT_GT(itens->visualRect(itens->model()->index(0, c)).width(), 0) << "coluna " << c;
+
+  // every caption whole and apart: none squeezed under its own height, none over another or
+  // over the grid
+  const auto emPagina = [&](const QWidget* w) { return QRect(w->mapTo(pagina, QPoint(0, 0)), w->size()); };
+  QList<QLabel*> rotulos;
+  for (QLabel* l : pagina->findChildren<QLabel*>())
+    if (l->isVisibleTo(pagina) && !l->text().isEmpty()) rotulos << l;
+  ASSERT_FALSE(rotulos.isEmpty());
+  for (int i = 0; i < rotulos.size(); ++i) {
+    const QLabel* a = rotulos.at(i);
+    EXPECT_GE(a->height(), a->heightForWidth(a->width()) > 0 ? a->heightForWidth(a->width()) : a->sizeHint().height())
+        << a->text().toStdString();
+    EXPECT_FALSE(emPagina(a).intersects(emPagina(itens))) << a->text().toStdString();
+    for (int j = i + 1; j < rotulos.size(); ++j)
+      EXPECT_FALSE(emPagina(a).intersects(emPagina(rotulos.at(j))))
+          << a->text().toStdString() << " / " << rotulos.at(j)->text().toStdString();
+  }
 }
 
 // The pill and the row menu follow the document; keys are grouped only when they are keys.
@@ -668,4 +740,40 @@ TEST_F(DocumentosFiscaisScreenTest, CartaDeCorrecaoPelaAbaEventos) {
   QTRY_VERIFY((texto = s->findChild<QPlainTextEdit*>(QStringLiteral("xmlGuardadoTexto"))) != nullptr);
   EXPECT_TRUE(texto->toPlainText().contains("<xCorrecao>Transportadora: Rapido Sul Ltda, placa ABC1D23.</xCorrecao>"));
   EXPECT_TRUE(texto->toPlainText().contains("<procEventoNFe"));
+
+  // a second letter the authority refuses: the popup names the letter and the authority's
+  // reason, never an authorisation of the note, and nothing is recorded
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  const QString motivo = QStringLiteral("Rejeicao: Campo xCorrecao com conteudo nao permitido");
+  servidor_->responder(
+      caminho, [motivo](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p, "239", motivo); });
+  selecionar(40);
+  botao = s->findChild<AppButton*>("emitirCartaCorrecao");
+  ASSERT_NE(botao, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 30);
+  botao->click();
+  QTRY_VERIFY((dlg = aberto()) != nullptr);
+  QTest::keyClicks(dlg->campo(), "Peso bruto correto: 12,500 kg em dois volumes.");
+  QTest::qWait(AppButton::kGuardMs + 30);
+  const QPointer<OperationProgressController> primeira = guarda;
+  dlg->findChild<AppButton*>("transmitirCartaCorrecao")->click();
+  const auto segunda = [&]() -> OperationProgressController* {
+    for (auto* c : s->findChildren<OperationProgressController*>("progressoCartaCorrecao"))
+      if (c != primeira.data()) return c;
+    return nullptr;
+  };
+  QTRY_VERIFY((guarda = segunda()) != nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(guarda && guarda->finished(), 20000);
+  ASSERT_FALSE(guarda->success());
+  ASSERT_TRUE(guarda->errorMessage().has_value());
+  const FiscalResolvedMessage recusa = *guarda->errorMessage();
+  EXPECT_EQ(recusa.title, QStringLiteral("Carta de Correção recusada pela SEFAZ"));
+  EXPECT_TRUE(recusa.explanation.contains(motivo)) << recusa.explanation.toStdString();
+  EXPECT_FALSE(recusa.title.contains(QStringLiteral("autorizar"))) << recusa.title.toStdString();
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM fiscal_documento_evento WHERE documento_fiscal_id = ? AND "
+                               "tipo_evento = '110110'",
+                               {nfe.id})
+                .value_or(-1),
+            1);
 }

@@ -537,12 +537,8 @@ void DocumentosFiscaisScreen::carregarDados(bool silencioso) {
   f.fim = dataFim_;
   const std::optional<QString> selecionadoId = selecionado_ ? std::optional<QString>(selecionado_->id) : std::nullopt;
   auto acoesMesa = acoes();
-  const std::optional<QString> modeloDaMesa = d_.modeloFixo;
   runInBackground<Carga>(
-      this,
-      [acoesMesa, f, selecionadoId, modeloDaMesa] {
-        return Carga{acoesMesa->carregarMesa(f, selecionadoId, modeloDaMesa)};
-      },
+      this, [acoesMesa, f, selecionadoId] { return Carga{acoesMesa->carregarMesa(f, selecionadoId)}; },
       [this](Carga c, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[DOCUMENTOS FISCAIS] Erro ao carregar dados: ") + describeException(erro));
@@ -1000,6 +996,12 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
         tot->setFont(f);
         t->setItem(i, 6, tot);
       }
+      // the product's column takes what the others leave: each of them as wide as its contents,
+      // up to a bound, so in a panel beside the list the product's name is not cut to a stub
+      t->resizeColumnsToContents();
+      const int limites[] = {40, 0, 120, 110, 90, 110, 110};
+      for (int c = 0; c < t->columnCount(); ++c)
+        if (limites[c] > 0) t->setColumnWidth(c, std::min(t->columnWidth(c), limites[c]));
       l->addWidget(t, 1);
       auto* resumo = new QHBoxLayout;
       auto* esq = new QVBoxLayout;
@@ -1611,7 +1613,9 @@ void DocumentosFiscaisScreen::emitirCartaCorrecao(const FiscalDocumentoModel& do
           if (self) self->carregarDados();
         };
         if (erro || r.recusa || r.erroRegistro) {
-          c.status = !erro && r.recusa ? QString::fromLatin1(kStatusRecusaLocal) : QStringLiteral("ERRO_COMUNICACAO");
+          c.status = erro       ? QStringLiteral("ERRO_COMUNICACAO")
+                     : r.recusa ? QString::fromLatin1(kStatusRecusaLocal)
+                                : QString::fromLatin1(kStatusAceitoSemRegistroLocal);
           c.erroTecnico = erro ? describeException(erro) : r.recusa ? *r.recusa : *r.erroRegistro;
           c.mensagemSefaz = c.erroTecnico;
           c.onFechar = recarregar;

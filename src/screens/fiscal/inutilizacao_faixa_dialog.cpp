@@ -325,6 +325,7 @@ OperationProgressController* InutilizacaoFaixaDialog::submeter() {
                                                *r.erroRegistro
                                          : r.xMotivo;
         c.dataHora = r.dataHora.value_or(QDateTime::currentDateTime());
+        if (r.erroRegistro) c.status = QString::fromLatin1(kStatusAceitoSemRegistroLocal);
         if (r.recusa) {
           c.cstat.reset();
           c.status = QString::fromLatin1(kStatusRecusaLocal);

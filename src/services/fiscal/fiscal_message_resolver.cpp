@@ -15,6 +15,28 @@ QString acaoDaOperacao(const QString& operacao) {
   return QStringLiteral("autorizar a nota fiscal");
 }
 
+// An act on a note or a range that the authority answered and refused, under the act's own
+// name: the emission's texts ("a nota não foi autorizada") do not describe it.
+struct AtoRecusado {
+  QString titulo;
+  QString objeto;  // what was refused, as the explanation names it
+  QString consequencia;
+};
+std::optional<AtoRecusado> atoRecusado(const QString& operacao, const QString& tipoDocumento) {
+  if (operacao == QStringLiteral("Carta de Correção"))
+    return AtoRecusado{QStringLiteral("Carta de Correção recusada pela SEFAZ"), QStringLiteral("a Carta de Correção"),
+                       QStringLiteral("A ") + tipoDocumento +
+                           QStringLiteral(" continua autorizada, sem esta correção; nenhuma carta foi registrada.")};
+  if (operacao == QLatin1String("Cancelamento"))
+    return AtoRecusado{QStringLiteral("Cancelamento recusado pela SEFAZ"), QStringLiteral("o cancelamento"),
+                       QStringLiteral("A nota continua autorizada e não foi cancelada.")};
+  if (operacao == QStringLiteral("Inutilização"))
+    return AtoRecusado{QStringLiteral("Inutilização recusada pela SEFAZ"),
+                       QStringLiteral("a inutilização da numeração"),
+                       QStringLiteral("Os números continuam como estavam; nada foi inutilizado.")};
+  return std::nullopt;
+}
+
 bool fmrPresente(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
 
 bool fmrContemAlgum(const QString& texto, std::initializer_list<const char*> fragmentos) {
@@ -182,6 +204,19 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
          QStringLiteral("O Balcora recusou a operação antes de qualquer envio: nada foi enviado à SEFAZ."),
          textoMensagem.isEmpty() ? QStringLiteral("O documento fiscal não foi alterado.") : textoMensagem, false,
          QStringLiteral("Corrija o que a mensagem indica e tente novamente.")};
+  } else if (status == QLatin1String(kStatusAceitoSemRegistroLocal)) {
+    // done at the authority: never "no connection" nor "nothing changed"
+    t = {
+        QStringLiteral("Aceito pela SEFAZ, mas não gravado neste computador"),
+        textoMensagem.isEmpty() ? QStringLiteral("A SEFAZ aceitou a operação, mas o registro neste computador falhou.")
+                                : textoMensagem,
+        QStringLiteral("A operação vale na SEFAZ. Não a repita como se nada tivesse sido feito."), false,
+        c.operacao == QStringLiteral("Carta de Correção")
+            ? QStringLiteral("Transmita a carta de novo pela mesma tela: o Balcora consulta a SEFAZ e grava a carta "
+                             "que ela já registrou. Se o erro continuar, verifique o espaço em disco e a conexão com "
+                             "o banco de dados.")
+            : QStringLiteral("Confira a operação no portal da SEFAZ antes de repeti-la e verifique o espaço em disco e "
+                             "a conexão com o banco de dados.")};
   } else if (status == QLatin1String("PENDENTE_TRANSMISSAO")) {
     t = {c.tipoDocumento + QStringLiteral(" pendente de transmissão"),
          QStringLiteral("Nenhum autorizador respondeu (a SEFAZ nem a contingência): a nota foi assinada e aguarda "
@@ -194,6 +229,13 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
          QStringLiteral("Documento autorizado com sucesso pela SEFAZ."),
          QStringLiteral("O documento fiscal está válido e homologado."), true,
          QStringLiteral("Você já pode imprimir ou enviar o comprovante ao cliente.")};
+  } else if (codigoEm({"135", "136"}) && c.operacao == QStringLiteral("Carta de Correção")) {
+    // a registration that names another letter, key or protocol: nothing was kept
+    t = {QStringLiteral("Carta de Correção não confirmada"),
+         textoMensagem.isEmpty() ? QStringLiteral("A resposta da SEFAZ não corresponde a esta Carta de Correção.")
+                                 : textoMensagem,
+         QStringLiteral("Nada foi gravado neste computador."), false,
+         QStringLiteral("Consulte a NF-e no portal da SEFAZ antes de transmitir a carta de novo.")};
   } else if (codigoEm({"101", "135", "136"})) {
     t = {QStringLiteral("Cancelamento homologado"),
          QStringLiteral("O evento de cancelamento foi aceito e registrado pela SEFAZ."),
@@ -230,6 +272,15 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
          QStringLiteral("Verifique se o computador possui acesso à internet ou aguarde a normalização do serviço da "
                         "SEFAZ.")};
     acoes = Acoes::tentarNovamente;
+  } else if (const auto ato = atoRecusado(c.operacao, c.tipoDocumento);
+             ato && !cod.isEmpty() && cod != QLatin1String("999")) {
+    // the authority's own reason, in the text the operator reads first
+    t = {ato->titulo,
+         QStringLiteral("A SEFAZ recusou ") + ato->objeto + QStringLiteral(" (código ") + cod + QStringLiteral(")") +
+             (textoMensagem.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + textoMensagem),
+         ato->consequencia, false,
+         QStringLiteral("Corrija o que a SEFAZ indicou e tente novamente. Se o motivo não estiver claro, consulte seu "
+                        "contador.")};
   } else if (statusEm({"ERRO_ASSINATURA", "ERRO_CERTIFICADO"}) ||
              fmrContemAlgum(texto, {"certificado", "expirado", "senha do certificado", "pfx"})) {
     t = {QStringLiteral("Não foi possível usar o certificado digital"),

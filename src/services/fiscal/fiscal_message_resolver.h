@@ -11,6 +11,9 @@
 // What a fiscal outcome is explained from, filled by the caller.
 // `FiscalMessageContext::status` of an act this program refused before sending anything.
 inline constexpr const char* kStatusRecusaLocal = "RECUSA_LOCAL";
+// `FiscalMessageContext::status` of an act the authority accepted whose record this computer
+// failed to keep.
+inline constexpr const char* kStatusAceitoSemRegistroLocal = "ACEITO_SEM_REGISTRO_LOCAL";
 
 struct FiscalMessageContext {
   QString tipoDocumento = QStringLiteral("NFC-e");  // "NFC-e", "NF-e", "CT-e", "MDF-e", "NFS-e"

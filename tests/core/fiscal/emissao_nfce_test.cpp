@@ -469,7 +469,7 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
        QStringLiteral("Rejeicao: Duplicidade de Evento"),
        {},
        QStringLiteral("Carta de Correção"),
-       QStringLiteral("Não foi possível registrar a carta de correção"),
+       QStringLiteral("Carta de Correção recusada pela SEFAZ"),
        QStringLiteral("Fechar")},
       {{},
        QStringLiteral("Sem conexão com a SEFAZ nem com a contingência SVC-AN"),
@@ -491,6 +491,85 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
     EXPECT_EQ(m.nextStepsHeading, m.title == "NFC-e autorizada" || m.title.contains("homologad")
                                       ? QStringLiteral("Próximos passos")
                                       : QStringLiteral("O que fazer agora?"));
+  }
+}
+
+// An act on a note or a range that the authority refused says which act was refused and the
+// authority's reason in the text read first, whatever the code: the emission's codes (a schema
+// failure, a duplicate, a registration) never turn it into "a nota não foi autorizada".
+TEST(FiscalMessageResolverTest, AtoRecusadoPelaSefazDizOAtoEOMotivo) {
+  struct Caso {
+    const char* operacao;
+    const char* cstat;
+    const char* motivo;
+    const char* titulo;
+  };
+  const Caso casos[] = {
+      {"Carta de Correção", "573", "Rejeicao: Duplicidade de Evento", "Carta de Correção recusada pela SEFAZ"},
+      {"Carta de Correção", "225", "Rejeicao: Falha no Schema XML do lote de NFe",
+       "Carta de Correção recusada pela SEFAZ"},
+      {"Carta de Correção", "594", "Rejeicao: O numero de sequencia do evento informado e maior que o permitido",
+       "Carta de Correção recusada pela SEFAZ"},
+      {"Cancelamento", "204", "Rejeicao: Duplicidade de Evento", "Cancelamento recusado pela SEFAZ"},
+      {"Inutilização", "241", "Rejeicao: Um numero da faixa ja foi utilizado", "Inutilização recusada pela SEFAZ"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.operacao) + " " + c.cstat);
+    FiscalMessageContext ctx;
+    ctx.tipoDocumento = QStringLiteral("NF-e");
+    ctx.modelo = QStringLiteral("55");
+    ctx.operacao = QString::fromUtf8(c.operacao);
+    ctx.cstat = QString::fromLatin1(c.cstat);
+    ctx.mensagemSefaz = QString::fromUtf8(c.motivo);
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.title, QString::fromUtf8(c.titulo));
+    EXPECT_TRUE(m.explanation.contains(QString::fromUtf8(c.motivo))) << m.explanation.toStdString();
+    EXPECT_TRUE(m.explanation.contains(QString::fromLatin1(c.cstat))) << m.explanation.toStdString();
+    for (const QString& t : {m.title, m.explanation, m.consequence, m.nextSteps}) {
+      EXPECT_FALSE(t.contains(QStringLiteral("autorizar a nota"))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("não foi autorizada"))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("já transmitido"))) << t.toStdString();
+    }
+  }
+  // a registration's code under an answer that names another letter is no success, and no
+  // cancellation
+  FiscalMessageContext outraCarta;
+  outraCarta.tipoDocumento = QStringLiteral("NF-e");
+  outraCarta.operacao = QStringLiteral("Carta de Correção");
+  outraCarta.cstat = QStringLiteral("135");
+  outraCarta.mensagemSefaz = QStringLiteral("A resposta da SEFAZ não corresponde a esta Carta de Correção");
+  const FiscalResolvedMessage naoConfirmada = FiscalMessageResolver::resolve(outraCarta);
+  EXPECT_EQ(naoConfirmada.title, QStringLiteral("Carta de Correção não confirmada"));
+  EXPECT_FALSE(naoConfirmada.consequence.contains(QStringLiteral("cancelada")))
+      << naoConfirmada.consequence.toStdString();
+  // out of reach is not a refusal: the authority said nothing
+  FiscalMessageContext semRede;
+  semRede.tipoDocumento = QStringLiteral("NF-e");
+  semRede.operacao = QStringLiteral("Carta de Correção");
+  semRede.cstat = QStringLiteral("999");
+  semRede.mensagemSefaz = QStringLiteral("Falha de conexão com o servidor");
+  EXPECT_EQ(FiscalMessageResolver::resolve(semRede).title, QStringLiteral("Sem conexão com a SEFAZ"));
+}
+
+// An act the authority accepted whose record this computer failed to keep is told as done at
+// the authority: never "no connection", "nothing changed" nor a success.
+TEST(FiscalMessageResolverTest, AceitoPelaSefazSemRegistroLocalNaoDizQueNadaMudou) {
+  for (const char* operacao : {"Carta de Correção", "Inutilização"}) {
+    SCOPED_TRACE(operacao);
+    FiscalMessageContext ctx;
+    ctx.tipoDocumento = QStringLiteral("NF-e");
+    ctx.operacao = QString::fromUtf8(operacao);
+    ctx.status = QString::fromLatin1(kStatusAceitoSemRegistroLocal);
+    ctx.cstat = QString::fromLatin1(operacao[0] == 'C' ? "135" : "102");
+    ctx.mensagemSefaz = QStringLiteral("Registrada na SEFAZ (protocolo 135260000000888), mas não gravada: disco cheio");
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_EQ(m.title, QStringLiteral("Aceito pela SEFAZ, mas não gravado neste computador"));
+    EXPECT_EQ(m.explanation, *ctx.mensagemSefaz);
+    EXPECT_EQ(m.nextStepsHeading, QStringLiteral("O que fazer agora?"));
+    for (const QString& t : {m.explanation, m.consequence, m.nextSteps}) {
+      EXPECT_FALSE(t.contains(QStringLiteral("Nenhuma alteração"))) << t.toStdString();
+      EXPECT_FALSE(t.contains(QStringLiteral("comunicar"))) << t.toStdString();
+    }
   }
 }
 

@@ -955,10 +955,12 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
   UsuarioModel operador;
   operador.id = QStringLiteral("u-op");
   operador.nome = QStringLiteral("Olga Operadora");
-  const auto cancelar = [&](const VendaModel& v) {
+  // `entre` runs between the plan the operator confirms and its run
+  const auto cancelar = [&](const VendaModel& v, const std::function<void()>& entre = {}) {
     CancellationOrchestrator o;
-    return o.executarCancelamento(QStringLiteral("caixa-emissao"), o.montarPlanoCancelamento(v.id),
-                                  QStringLiteral("Cliente desistiu da compra"),
+    const auto plano = o.montarPlanoCancelamento(v.id);
+    if (entre) entre();
+    return o.executarCancelamento(QStringLiteral("caixa-emissao"), plano, QStringLiteral("Cliente desistiu da compra"),
                                   QStringLiteral("Cliente desistiu da compra"), operador, std::nullopt, {});
   };
   const auto devolverTudo = [&](const VendaModel& v) {
@@ -982,10 +984,22 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
   const auto statusNota = [&](const VendaModel& v) { return documentoDa(v).statusFiscal; };
   const auto eventos = [&] { return pedidosEm(evento); };
 
-  // the total return: refused by name, nothing of it written, the note as it was
-  for (const bool offline : {false, true}) {
-    SCOPED_TRACE(offline ? "devolução total, NFC-e em contingência" : "devolução total, NFC-e autorizada");
-    const VendaModel v = vendaComNota(offline);
+  // the total return: refused by name, nothing of it written, the note as it was; with the note
+  // authorised, waiting offline, sent by the queue since (authorised in contingency), and with
+  // the authority down at the act
+  enum class Nota { autorizada, offline, enviadaPelaFila, sefazForaDoAr };
+  for (const Nota caso : {Nota::autorizada, Nota::offline, Nota::enviadaPelaFila, Nota::sefazForaDoAr}) {
+    SCOPED_TRACE(caso == Nota::autorizada        ? "devolução total, NFC-e autorizada"
+                 : caso == Nota::offline         ? "devolução total, NFC-e em contingência"
+                 : caso == Nota::enviadaPelaFila ? "devolução total, NFC-e enviada pela fila"
+                                                 : "devolução total, SEFAZ fora do ar");
+    const VendaModel v = vendaComNota(caso == Nota::offline || caso == Nota::enviadaPelaFila);
+    if (caso == Nota::enviadaPelaFila) {
+      FiscalQueueService::instance().processarPendencias();
+      ASSERT_EQ(statusNota(v), StatusDocumentoFiscal::autorizado);
+      ASSERT_EQ(documentoDa(v).tipoEmissao, "9");
+    }
+    if (caso == Nota::sefazForaDoAr) servidor_->stop();
     const StatusDocumentoFiscal antes = statusNota(v);
     const int enviados = eventos();
     try {
@@ -999,7 +1013,26 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
     EXPECT_EQ(statusVenda(v), "FINALIZADA");
     EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {v.id}), 0);
     EXPECT_EQ(statusNota(v), antes);
+    if (caso == Nota::sefazForaDoAr) religar();
     EXPECT_EQ(eventos(), enviados);
+  }
+
+  // the cancellation confirmed while the note waited offline, the queue sending it before the
+  // run: the run reads the note as stored now and cancels it at the authority
+  {
+    SCOPED_TRACE("cancelamento, NFC-e enviada pela fila depois do plano");
+    const VendaModel v = vendaComNota(true);
+    const int enviados = eventos();
+    EXPECT_EQ(cancelar(v,
+                       [&] {
+                         FiscalQueueService::instance().processarPendencias();
+                         ASSERT_EQ(statusNota(v), StatusDocumentoFiscal::autorizado);
+                       })
+                  .status,
+              StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(eventos(), enviados + 1);
+    EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
+    EXPECT_EQ(statusVenda(v), "CANCELADA");
   }
 
   // the cancellation online: the event, the note cancelled, the sale cancelled
@@ -1018,12 +1051,14 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
   // and cancels the authorised one whose event could not go
   const VendaModel offline = vendaComNota(true);
   ASSERT_EQ(statusNota(offline), StatusDocumentoFiscal::contingencia);
+  const VendaModel offlineSemSefaz = vendaComNota(true);
   const VendaModel autorizada = vendaComNota(false);
   const int antes = eventos();
   EXPECT_EQ(cancelar(offline).status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
   servidor_->stop();
+  EXPECT_EQ(cancelar(offlineSemSefaz).status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
   EXPECT_EQ(cancelar(autorizada).status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
-  for (const VendaModel& v : {offline, autorizada}) {
+  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) {
     EXPECT_EQ(statusVenda(v), "CANCELAMENTO_PENDENTE");
     EXPECT_NE(statusNota(v), StatusDocumentoFiscal::cancelado);
   }
@@ -1031,18 +1066,18 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
   religar();
   const int base = eventos();
   FiscalQueueService::instance().processarPendencias();
-  for (const VendaModel& v : {offline, autorizada}) {
+  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) {
     EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
     EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "CANCELADO");
   }
-  EXPECT_EQ(eventos(), base + 2);
+  EXPECT_EQ(eventos(), base + 3);
   EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
   // the sales' cancellation, run again, ends with nothing fiscal left to do
-  for (const VendaModel& v : {offline, autorizada}) {
+  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) {
     EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
     EXPECT_EQ(statusVenda(v), "CANCELADA");
   }
-  EXPECT_EQ(eventos(), base + 2);
+  EXPECT_EQ(eventos(), base + 3);
   // no cancelled sale keeps an authorised note
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas v JOIN fiscal_documento d ON d.venda_id = v.id WHERE v.status = "
                    "'CANCELADA' AND d.status_fiscal IN ('AUTORIZADO', 'CONTINGENCIA')"),
