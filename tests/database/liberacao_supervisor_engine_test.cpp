@@ -1,0 +1,166 @@
+// A supervisor's release for a withdrawal, as two terminals of one store use it at the same moment
+// and as a withdrawal that fails leaves it, on the program's own database on each engine.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "banco_do_programa.h"
+#include "core/audit/audit_context.h"
+#include "core/security/password_security_service.h"
+#include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
+#include "doubles/outbox_teste.h"
+#include "models/usuario_model.h"
+#include "providers/caixa_provider.h"
+#include "repositories/caixa_repository.h"
+#include "repositories/usuario_repository.h"
+#include "scratch_databases.h"
+#include "services/auth/autorizacao_service.h"
+#include "services/sync_service/dispositivo_local.h"
+#include "support/preparo_do_teste.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct MotorLiberacao {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorLiberacao& m, std::ostream* os) { *os << m.nome; }
+
+class LiberacaoSupervisorEngineTest : public ::testing::TestWithParam<MotorLiberacao> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath("prefs"));
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    AutorizacaoService::instance().invalidateCache();
+    pre_ = UuidUtil::v4().left(8);
+    loja_ = pre_ + QStringLiteral("-loja");
+    // a cashier without the withdrawal's right and the administrator who releases it
+    caixaId_ = usuario(QStringLiteral("caixa"), false);
+    chefeId_ = usuario(QStringLiteral("chefe"), true);
+    {
+      const EscopoDeOperacao abertura = EscopoDeOperacao::concedido({QStringLiteral("CASH_OPEN")});
+      CaixaRepository(db_, outbox_)
+          .abrirCaixa(10000, std::nullopt, loja_, std::nullopt, caixaId_, DispositivoLocal::obterOuCriar(db_));
+    }
+    const auto u = UsuarioRepository(db_).getById(caixaId_);
+    ASSERT_TRUE(u);
+    AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
+  }
+  void TearDown() override {
+    AuditContext::clear();
+    AutorizacaoService::instance().invalidateCache();
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+
+  QString usuario(const QString& papel, bool admin) {
+    UsuarioModel u({}, papel + QLatin1Char(' ') + pre_, pre_ + papel, "", papel, admin);
+    u.empresaId = QStringLiteral("emp-1");
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(papel + QStringLiteral("-senha1"));
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db_).insert(u);
+    return u.id;
+  }
+  // A release of the withdrawal by the administrator to the cashier, as the supervisor's dialog stores it.
+  QString liberar(std::optional<double> valor) {
+    const QString id = UuidUtil::v7();
+    const QDateTime agora = QDateTime::currentDateTimeUtc();
+    const auto preparo = preparoDoTeste();
+    db_->insert(QStringLiteral("supervisor_authorizations"),
+                {{"id", id},
+                 {"solicitante_id", caixaId_},
+                 {"solicitante_nome", "Caixa"},
+                 {"autorizador_id", chefeId_},
+                 {"autorizador_nome", "Chefe"},
+                 {"permissao_codigo", "CASH_SANGRIA"},
+                 {"operacao", "CASH_SANGRIA"},
+                 {"motivo", "Teste"},
+                 {"consumida", 0},
+                 {"valor_autorizado", valor ? QVariant(*valor) : QVariant()},
+                 {"criado_em", agora.toString(Qt::ISODateWithMs)},
+                 {"expira_em", agora.addSecs(300).toString(Qt::ISODateWithMs)}});
+    return id;
+  }
+  DbRow liberacao(const QString& id) {
+    return db_->rawQuery(QStringLiteral("SELECT * FROM supervisor_authorizations WHERE id = ?"), {id}).value(0);
+  }
+  qint64 sangrias() {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa m JOIN caixas c ON c.id = m.caixa_id "
+                                       "WHERE c.filial_id = ? AND m.tipo = 'SANGRIA'"),
+                        {loja_})
+        .value_or(-1);
+  }
+  std::unique_ptr<CaixaProvider> caixa(const std::shared_ptr<Database>& db) {
+    auto p = std::make_unique<CaixaProvider>(db, &outbox_);
+    p->atualizarFilial(loja_);
+    p->carregarCaixaAberto();
+    return p;
+  }
+
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  OutboxDeTeste outbox_;
+  QString pre_, loja_, caixaId_, chefeId_;
+};
+
+// A release for R$ 600,00 refuses R$ 700,00; a withdrawal the drawer cannot pay is refused whole,
+// its release left unspent; the same release then pays R$ 60,00 once.
+TEST_P(LiberacaoSupervisorEngineTest, AFailedOrLargerWithdrawalLeavesTheReleaseUnspent) {
+  auto p = caixa(db_);
+  ASSERT_TRUE(p->isCaixaAberto());
+  const QString id = liberar(600.0);
+  EXPECT_FALSE(p->realizarSangria(70000, QStringLiteral("Cofre"), caixaId_, chefeId_));
+  EXPECT_TRUE(p->erro().value_or(QString()).contains(QStringLiteral("cobre R$ 600,00")))
+      << p->erro().value_or(QString()).toStdString();
+  EXPECT_FALSE(p->realizarSangria(60000, QStringLiteral("Cofre"), caixaId_, chefeId_));  // R$ 100,00 in the drawer
+  EXPECT_EQ(liberacao(id).value(QStringLiteral("consumida")).toInt(), 0);
+  EXPECT_TRUE(liberacao(id).value(QStringLiteral("documento_id")).isNull());
+  EXPECT_EQ(sangrias(), 0);
+
+  ASSERT_TRUE(p->realizarSangria(6000, QStringLiteral("Cofre"), caixaId_, chefeId_))
+      << p->erro().value_or(QString()).toStdString();
+  EXPECT_EQ(liberacao(id).value(QStringLiteral("consumida")).toInt(), 1);
+  EXPECT_FALSE(liberacao(id).value(QStringLiteral("documento_id")).isNull());
+  EXPECT_FALSE(p->realizarSangria(6000, QStringLiteral("Cofre"), caixaId_, chefeId_));
+  EXPECT_EQ(sangrias(), 1);
+}
+
+// Two terminals holding one release withdraw at the same moment, five rounds: one withdrawal each
+// round, the other refused and rolled back whole.
+TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoTerminalsAtOnceMakesOneWithdrawal) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  auto a = caixa(db_);
+  auto b = caixa(outro);
+  ASSERT_TRUE(a->isCaixaAberto());
+  ASSERT_TRUE(b->isCaixaAberto());
+  for (int rodada = 0; rodada < 5; ++rodada) {
+    const QString id = liberar(std::nullopt);
+    std::atomic<int> feitas{0};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int) {
+      CaixaProvider& p = d == db_ ? *a : *b;
+      if (p.realizarSangria(100, QStringLiteral("Cofre"), caixaId_, chefeId_)) ++feitas;
+    });
+    EXPECT_EQ(feitas.load(), 1) << "rodada " << rodada;
+    EXPECT_EQ(liberacao(id).value(QStringLiteral("consumida")).toInt(), 1);
+    EXPECT_EQ(sangrias(), rodada + 1);
+  }
+  outro->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, LiberacaoSupervisorEngineTest,
+                         ::testing::Values(MotorLiberacao{"sqlite", DatabaseType::sqlite},
+                                           MotorLiberacao{"postgresql", DatabaseType::postgresql},
+                                           MotorLiberacao{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
