@@ -290,8 +290,10 @@ bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const Q
     MovimentacaoCaixaModel m;
     m.id = UuidUtil::v7();
     // the right, the ceiling and the release are judged now, on the user as stored
-    const GuardaDeAcesso::Resultado quem =
-        GuardaDeAcesso::exigir(pedidoDoMovimento(suprimento, valor, autorizadorId, m.id), database_);
+    // its release spent with the movement below, or not at all
+    GuardaDeAcesso::Pedido pedido = pedidoDoMovimento(suprimento, valor, autorizadorId, m.id);
+    pedido.gastaAoGravar = true;
+    const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(pedido, database_);
     m.caixaId = caixaAtual_->id;
     m.diaOperacionalId = caixaAtual_->diaOperacionalId;
     m.tipo = tipo;

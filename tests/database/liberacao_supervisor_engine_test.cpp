@@ -1,16 +1,27 @@
 // A supervisor's release for a withdrawal, as two terminals of one store use it at the same moment
-// and as a withdrawal that fails leaves it, on the program's own database on each engine.
+// (two threads, and two processes) and as a withdrawal that fails leaves it, on the program's own
+// database on each engine.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
+#include <cstdio>
 
 #include "banco_do_programa.h"
 #include "core/audit/audit_context.h"
+#include "core/database/services/database_configuration_store.h"
+#include "core/database/services/database_manager.h"
 #include "core/security/password_security_service.h"
+#include "core/security/protecao_segredos.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -22,9 +33,59 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "support/preparo_do_teste.h"
+#include "support/processo_filho.h"
 #include "support/test_env.h"
 
 namespace {
+
+// what the parent tells each child terminal
+const char* const kArquivoEnv = "BALCORA_LIBERACAO_ARQUIVO";    // the SQLite file
+const char* const kServidorEnv = "BALCORA_LIBERACAO_SERVIDOR";  // or the ini naming the server database
+const char* const kQuemEnv = "BALCORA_LIBERACAO_QUEM";          // "loja caixa chefe"
+const char* const kSinalEnv = "BALCORA_LIBERACAO_SINAL";
+const QString kFrase = QStringLiteral("frase-de-teste-das-liberacoes");
+
+// Run by the parent as a child process of this same program: one terminal's withdrawal under the
+// supervisor's newest release, started when the signal file appears.
+TEST(LiberacaoDoisProcessosFilho, RealizaASangriaLiberada) {
+  const QString arquivo = qEnvironmentVariable(kArquivoEnv), servidor = qEnvironmentVariable(kServidorEnv);
+  if (arquivo.isEmpty() && servidor.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de liberação";
+  ProtecaoSegredos::setPassphrase(kFrase);
+  if (!servidor.isEmpty()) {
+    DatabaseConfigurationStore::setSettingsPathForTests(servidor);
+    DatabaseHelper::instance().setDatabaseFilePathForTests(QString());
+    DatabaseHelper::instance().reopenAfterSwitch();
+  } else {
+    DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
+  }
+  const QStringList quem = qEnvironmentVariable(kQuemEnv).split(u' ');
+  ASSERT_EQ(quem.size(), 3);
+  {
+    const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
+    const auto u = UsuarioRepository(db).getById(quem[1]);
+    ASSERT_TRUE(u);
+    AuditContext::setUsuario(u->empresaId, std::nullopt, u->id, u->nome);
+    OutboxDeTeste outbox;
+    CaixaProvider p(db, &outbox);
+    p.atualizarFilial(quem[0]);
+    p.carregarCaixaAberto();
+    ASSERT_TRUE(p.isCaixaAberto());
+    std::puts("PRONTO");
+    std::fflush(stdout);
+    const QString sinal = qEnvironmentVariable(kSinalEnv);
+    while (!QFile::exists(sinal)) QThread::usleep(200);
+    const bool feita = p.realizarSangria(100, QStringLiteral("Cofre"), quem[1], quem[2]);
+    std::printf("RESULTADO %d %s\n", feita ? 1 : 0, p.erro().value_or(QString()).toUtf8().constData());
+    std::fflush(stdout);
+    AuditContext::clear();
+  }
+  DatabaseHelper::instance().close();
+  if (!servidor.isEmpty()) {
+    DatabaseHelper::instance().reopenAfterSwitch();
+    DatabaseManager::instance().close();
+    DatabaseConfigurationStore::setSettingsPathForTests({});
+  }
+}
 
 struct MotorLiberacao {
   std::string nome;
@@ -155,6 +216,65 @@ TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoTerminalsAtOnceMakesOne
     EXPECT_EQ(sangrias(), rodada + 1);
   }
   outro->close();
+}
+
+// The same, each terminal a process of its own on the shared database, three rounds.
+TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoProcessesAtOnceMakesOneWithdrawal) {
+  QString arquivo, servidor;
+  const QString fraseAntes = ProtecaoSegredos::passphrase();
+  ProtecaoSegredos::setPassphrase(kFrase);
+  if (GetParam().tipo == DatabaseType::sqlite) {
+    arquivo = dir_.filePath("pdv.db");
+  } else {
+    servidor = dir_.filePath("servidor.ini");
+    DatabaseConfigurationStore::setSettingsPathForTests(servidor);
+    DatabaseConfigurationStore::save(ScratchDatabases::migrated(GetParam().tipo));
+    DatabaseConfigurationStore::setSettingsPathForTests({});
+  }
+  ProtecaoSegredos::setPassphrase(fraseAntes);
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const QString id = liberar(std::nullopt);
+    const QString sinal = dir_.filePath(QStringLiteral("sinal-%1").arg(rodada));
+    QProcess filhos[2];
+    QByteArray saidas[2];
+    for (QProcess& f : filhos) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QString::fromLatin1(kArquivoEnv), arquivo);
+      env.insert(QString::fromLatin1(kServidorEnv), servidor);
+      env.insert(QString::fromLatin1(kQuemEnv), QStringList{loja_, caixaId_, chefeId_}.join(u' '));
+      env.insert(QString::fromLatin1(kSinalEnv), sinal);
+      f.setProcessEnvironment(env);
+      f.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=LiberacaoDoisProcessosFilho.*")});
+      ASSERT_TRUE(f.waitForStarted(10000));
+    }
+    // both ready, then released together
+    QElapsedTimer espera;
+    espera.start();
+    while (!(saidas[0].contains("PRONTO") && saidas[1].contains("PRONTO")) && espera.elapsed() < 120000)
+      for (int i = 0; i < 2; ++i) {
+        filhos[i].waitForReadyRead(50);
+        saidas[i] += filhos[i].readAllStandardOutput();
+      }
+    if (!(saidas[0].contains("PRONTO") && saidas[1].contains("PRONTO"))) {
+      for (QProcess& f : filhos) matarEEsperar(f);
+      FAIL() << saidas[0].toStdString() << saidas[1].toStdString();
+    }
+    QFile f(sinal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    int feitas = 0;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(filhos[i].waitForFinished(120000));
+      saidas[i] += filhos[i].readAllStandardOutput();
+      EXPECT_TRUE(saidas[i].contains("RESULTADO")) << saidas[i].toStdString();
+      if (saidas[i].contains("RESULTADO 1")) ++feitas;
+    }
+    EXPECT_EQ(feitas, 1) << saidas[0].toStdString() << saidas[1].toStdString();
+    EXPECT_EQ(liberacao(id).value(QStringLiteral("consumida")).toInt(), 1);
+    EXPECT_EQ(sangrias(), rodada + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, LiberacaoSupervisorEngineTest,

@@ -3,7 +3,7 @@
 class DatabaseExecutor;
 
 // Called as the transaction that `executor` is ends, before it commits: spends the supervisor's
-// release of each act that wrote in it (EscopoDeOperacao::gastarAoGravar), and writes the audit row
+// release each act open while it wrote holds (LiberacaoPendente), and writes the audit row
 // of each user's act that wrote (see GuardaDeEscrita::Trilha); none when the transaction wrote its
 // own audit row. Clears what was noted. Throws AppException when a release was spent meanwhile by
 // another act: the transaction then rolls back.

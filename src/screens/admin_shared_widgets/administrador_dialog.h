@@ -19,11 +19,13 @@ class QWidget;
 AppOverlayDialog* pedirAdministrador(QWidget* context, const QString& ato,
                                      std::function<void(std::optional<LiberacaoDoAdministrador::Credenciais>)> done);
 
-// Over a registered company, asks its administrator for the wipe of a sign-up or a company switch,
-// naming the unsent changes it would discard, and returns true (`done` follows); false when no
-// company is registered (nothing asked, `done` not called).
+// Over a registered company (other than `chegando`, the tenant taking the terminal, when given),
+// asks its administrator for the wipe of a sign-up or a company switch, naming the unsent changes
+// it would discard, and returns true (`done` follows); false when no such company is registered
+// (nothing asked, `done` not called).
 bool pedirAdministradorDaTroca(QWidget* context,
-                               std::function<void(std::optional<LiberacaoDoAdministrador::Credenciais>)> done);
+                               std::function<void(std::optional<LiberacaoDoAdministrador::Credenciais>)> done,
+                               const QString& chegando = {});
 
 // The refusal's words when `erro` is an administrator's release refused (or another right's
 // refusal): shown as they are, never as a connection failure.

@@ -494,10 +494,11 @@ AppOverlayDialog* pedirAdministrador(QWidget* context, const QString& ato,
 }
 
 bool pedirAdministradorDaTroca(QWidget* context,
-                               std::function<void(std::optional<LiberacaoDoAdministrador::Credenciais>)> done) {
+                               std::function<void(std::optional<LiberacaoDoAdministrador::Credenciais>)> done,
+                               const QString& chegando) {
   qint64 pendentes = 0;
   try {
-    if (!TrocaDeEmpresa::empresaRegistrada()) return false;
+    if (!TrocaDeEmpresa::empresaRegistrada(chegando)) return false;
     pendentes = CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal();
   } catch (const std::exception& e) {
     // asked all the same: the wipe's own check decides

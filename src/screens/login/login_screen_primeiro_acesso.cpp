@@ -756,9 +756,12 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   // over a registered company, its administrator releases the wipe first
   if (!admin) {
     QPointer<LoginScreen> self(this);
-    if (pedirAdministradorDaTroca(this, [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
-          if (self && dado) self->iniciarSincronizacaoFinal(dado);
-        }))
+    if (pedirAdministradorDaTroca(
+            this,
+            [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
+              if (self && dado) self->iniciarSincronizacaoFinal(dado);
+            },
+            QStringLiteral("TENANT-") + documentoDigitado(empresa_.documento)))
       return;
   }
   // the terminal taken over for the company found, before anyone logs in: the program's own work

@@ -148,8 +148,8 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigirGestaoDaEmpresa(const QString& o
   return exigir({.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = oQue}, std::move(database));
 }
 
-// A release is spent once, on the document it names, in the transaction where the act writes
-// (LiberacaoPendente): back if the act fails, and of two acts holding it the second rolls back.
+// A release is spent once, on the document it names: here, or in the transaction where the act
+// writes (LiberacaoPendente) when the act asks so.
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
   std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);
@@ -231,10 +231,20 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   if (const auto motivo = recusaDoUsuario(*sup, p))
     recusar(QStringLiteral("O supervisor %1 não pode autorizar esta operação: %2").arg(sup->nome, *motivo));
 
-  // the act released begins here; the release is spent in the transaction where the act writes,
-  // so an act that fails leaves it unspent, and of two acts holding it the second is rolled back
+  // the act released begins here
   auto ato = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
-  LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(p.codigo).ato, {l.id, p.documentoId});
+  if (p.gastaAoGravar) {
+    // spent in the transaction where the act writes: an act that fails leaves it unspent, and of
+    // two acts holding it the second is rolled back
+    LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(p.codigo).ato,
+                               {l.id, p.documentoId, p.codigo, p.descricao});
+  } else {
+    // spending the release is the act's first write; a second writer with it finds it taken
+    const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                                               "WHERE id = ? AND consumida = 0"),
+                                {p.documentoId.isEmpty() ? QVariant() : QVariant(p.documentoId), l.id});
+    if (n != 1) recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  }
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;

@@ -233,13 +233,17 @@ void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
         // unsent changes go; changes made before any real company (or in the demonstration one)
         // belong to nobody
         const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
-            TrocaDeEmpresa::exigirAdministrador(administrador);
+            TrocaDeEmpresa::exigirAdministrador(administrador, SyncService::tenantDasConfiguracoes(iniciais));
         const qint64 naoEnviadas =
             liberacao ? SyncPendencias::contarNaoEnviadas(*DatabaseHelper::instance().database()) : 0;
         const QString nova = iniciais.value(QStringLiteral("cnpj_empresa")).toString();
-        DatabaseHelper::instance().limparDadosParaNovaEmpresa(iniciais, true, [&](DatabaseTransaction& tx) {
-          TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, nova);
-        });
+        // the same company brought in again keeps its unsent changes unless released
+        const bool descartaPendentes =
+            liberacao ||
+            SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
+        DatabaseHelper::instance().limparDadosParaNovaEmpresa(
+            iniciais, descartaPendentes,
+            [&](DatabaseTransaction& tx) { TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, nova); });
         // what is queued from now on carries the new company
         try {
           SyncService::instance().carregarContextoLocal();

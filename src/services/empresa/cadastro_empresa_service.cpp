@@ -262,14 +262,16 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
 
 namespace TrocaDeEmpresa {
 
-bool empresaRegistrada() {
+bool empresaRegistrada(const QString& chegando) {
   const QVariantMap atuais = ConfiguracaoRepository(DatabaseHelper::instance().database()).getAll();
-  return !SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(atuais));
+  const QString tenant = SyncService::tenantDasConfiguracoes(atuais);
+  if (SyncService::tenantProvisorio(tenant)) return false;
+  return chegando.isEmpty() || tenant.compare(chegando, Qt::CaseInsensitive) != 0;
 }
 
 std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
-    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  if (!empresaRegistrada()) return std::nullopt;
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando) {
+  if (!empresaRegistrada(chegando)) return std::nullopt;
   return LiberacaoDoAdministrador::conferir(administrador, kAto);
 }
 

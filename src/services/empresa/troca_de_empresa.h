@@ -15,13 +15,16 @@ class DatabaseExecutor;
 // login), and writes the grant's audit row in the wipe's own transaction.
 namespace TrocaDeEmpresa {
 
-// Whether this installation works for a registered company (not none, nor the demonstration one).
-bool empresaRegistrada();
+// Whether this installation works for a registered company (not none, nor the demonstration one)
+// other than `chegando` (the company taking the terminal, by its tenant; empty: any): a first
+// access tried again for the company it already brought in wipes nothing of another.
+bool empresaRegistrada(const QString& chegando = {});
 
 // The registered company's administrator, checked now (blocking: the key derivation); none when
-// no company is registered. Throws AppException (LiberacaoDoAdministrador::kCodigoRecusa).
+// no company other than `chegando` is registered. Throws AppException
+// (LiberacaoDoAdministrador::kCodigoRecusa).
 std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
-    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador);
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando = {});
 
 // The grant's audit row through the wipe's transaction (nothing without a grant), with the
 // unsent changes it discarded and the company that takes the terminal.
