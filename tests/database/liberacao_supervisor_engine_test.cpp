@@ -39,18 +39,19 @@
 namespace {
 
 // what the parent tells each child terminal
-const char* const kArquivoEnv = "BALCORA_LIBERACAO_ARQUIVO";    // the SQLite file
-const char* const kServidorEnv = "BALCORA_LIBERACAO_SERVIDOR";  // or the ini naming the server database
-const char* const kQuemEnv = "BALCORA_LIBERACAO_QUEM";          // "loja caixa chefe"
-const char* const kSinalEnv = "BALCORA_LIBERACAO_SINAL";
-const QString kFrase = QStringLiteral("frase-de-teste-das-liberacoes");
+const char* const kArquivoDaLiberacao = "BALCORA_LIBERACAO_ARQUIVO";    // the SQLite file
+const char* const kServidorDaLiberacao = "BALCORA_LIBERACAO_SERVIDOR";  // or the ini naming the server database
+const char* const kQuemDaLiberacao = "BALCORA_LIBERACAO_QUEM";          // "loja caixa chefe"
+const char* const kSinalDaLiberacao = "BALCORA_LIBERACAO_SINAL";
+const QString kFraseDaLiberacao = QStringLiteral("frase-de-teste-das-liberacoes");
 
 // Run by the parent as a child process of this same program: one terminal's withdrawal under the
 // supervisor's newest release, started when the signal file appears.
 TEST(LiberacaoDoisProcessosFilho, RealizaASangriaLiberada) {
-  const QString arquivo = qEnvironmentVariable(kArquivoEnv), servidor = qEnvironmentVariable(kServidorEnv);
+  const QString arquivo = qEnvironmentVariable(kArquivoDaLiberacao),
+                servidor = qEnvironmentVariable(kServidorDaLiberacao);
   if (arquivo.isEmpty() && servidor.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de liberação";
-  ProtecaoSegredos::setPassphrase(kFrase);
+  ProtecaoSegredos::setPassphrase(kFraseDaLiberacao);
   if (!servidor.isEmpty()) {
     DatabaseConfigurationStore::setSettingsPathForTests(servidor);
     DatabaseHelper::instance().setDatabaseFilePathForTests(QString());
@@ -58,8 +59,11 @@ TEST(LiberacaoDoisProcessosFilho, RealizaASangriaLiberada) {
   } else {
     DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
   }
-  const QStringList quem = qEnvironmentVariable(kQuemEnv).split(u' ');
-  ASSERT_EQ(quem.size(), 3);
+  const QStringList quem = qEnvironmentVariable(kQuemDaLiberacao).split(u' ');
+  ASSERT_EQ(quem.size(), 4);
+  // the terminal whose drawer is open
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable(kSinalDaLiberacao) + "-prefs");
+  QSettings().setValue(DispositivoLocal::kChavePreferencia, quem[3]);
   {
     const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
     const auto u = UsuarioRepository(db).getById(quem[1]);
@@ -72,8 +76,9 @@ TEST(LiberacaoDoisProcessosFilho, RealizaASangriaLiberada) {
     ASSERT_TRUE(p.isCaixaAberto());
     std::puts("PRONTO");
     std::fflush(stdout);
-    const QString sinal = qEnvironmentVariable(kSinalEnv);
-    while (!QFile::exists(sinal)) QThread::usleep(200);
+    const QString sinal = qEnvironmentVariable(kSinalDaLiberacao);
+    // the parent's signal, without this child's own suffix
+    while (!QFile::exists(sinal.chopped(1))) QThread::usleep(200);
     const bool feita = p.realizarSangria(100, QStringLiteral("Cofre"), quem[1], quem[2]);
     std::printf("RESULTADO %d %s\n", feita ? 1 : 0, p.erro().value_or(QString()).toUtf8().constData());
     std::fflush(stdout);
@@ -222,7 +227,7 @@ TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoTerminalsAtOnceMakesOne
 TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoProcessesAtOnceMakesOneWithdrawal) {
   QString arquivo, servidor;
   const QString fraseAntes = ProtecaoSegredos::passphrase();
-  ProtecaoSegredos::setPassphrase(kFrase);
+  ProtecaoSegredos::setPassphrase(kFraseDaLiberacao);
   if (GetParam().tipo == DatabaseType::sqlite) {
     arquivo = dir_.filePath("pdv.db");
   } else {
@@ -240,10 +245,11 @@ TEST_P(LiberacaoSupervisorEngineTest, OneReleaseUsedByTwoProcessesAtOnceMakesOne
     QByteArray saidas[2];
     for (QProcess& f : filhos) {
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QString::fromLatin1(kArquivoEnv), arquivo);
-      env.insert(QString::fromLatin1(kServidorEnv), servidor);
-      env.insert(QString::fromLatin1(kQuemEnv), QStringList{loja_, caixaId_, chefeId_}.join(u' '));
-      env.insert(QString::fromLatin1(kSinalEnv), sinal);
+      env.insert(QString::fromLatin1(kArquivoDaLiberacao), arquivo);
+      env.insert(QString::fromLatin1(kServidorDaLiberacao), servidor);
+      env.insert(QString::fromLatin1(kQuemDaLiberacao),
+                 QStringList{loja_, caixaId_, chefeId_, DispositivoLocal::obterOuCriar(db_)}.join(u' '));
+      env.insert(QString::fromLatin1(kSinalDaLiberacao), sinal + QString::number(&f - filhos));
       f.setProcessEnvironment(env);
       f.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--gtest_filter=LiberacaoDoisProcessosFilho.*")});
