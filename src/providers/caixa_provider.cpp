@@ -31,9 +31,11 @@ GuardaDeAcesso::Pedido pedidoDoMovimento(bool suprimento, qint64 valor, const QS
 }
 
 // Who did it and who released it, with the amount: every money movement of the drawer.
+// Given the act's transaction, the row goes with it (and a failure undoes the act).
 void auditarCaixa(const QString& evento, const QString& texto, const GuardaDeAcesso::Resultado& quem,
-                  const QString& entidadeId, AuditDetails detalhes) {
+                  const QString& entidadeId, AuditDetails detalhes, DatabaseExecutor* transacao = nullptr) {
   AuditLogEventOptions o;
+  o.executor = transacao;
   if (quem.usuario) {
     o.usuarioId = quem.usuario->id;
     o.usuarioNome = quem.usuario->nome;
@@ -46,6 +48,10 @@ void auditarCaixa(const QString& evento, const QString& texto, const GuardaDeAce
     detalhes.insert(QStringLiteral("autorizador_nome"), quem.liberacao->autorizadorNome);
   }
   o.detalhes = detalhes;
+  if (transacao) {
+    AuditLogRepository().logEvent(evento, texto, o);
+    return;
+  }
   try {
     AuditLogRepository().logEvent(evento, texto, o);
   } catch (const std::exception& e) {
@@ -284,8 +290,10 @@ bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const Q
     MovimentacaoCaixaModel m;
     m.id = UuidUtil::v7();
     // the right, the ceiling and the release are judged now, on the user as stored
-    const GuardaDeAcesso::Resultado quem =
-        GuardaDeAcesso::exigir(pedidoDoMovimento(suprimento, valor, autorizadorId, m.id), database_);
+    // its release spent with the movement below, or not at all
+    GuardaDeAcesso::Pedido pedido = pedidoDoMovimento(suprimento, valor, autorizadorId, m.id);
+    pedido.gastaAoGravar = true;
+    const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir(pedido, database_);
     m.caixaId = caixaAtual_->id;
     m.diaOperacionalId = caixaAtual_->diaOperacionalId;
     m.tipo = tipo;
@@ -296,12 +304,15 @@ bool CaixaProvider::movimentar(TipoMovimentacaoCaixa tipo, qint64 valor, const Q
                   : suprimento     ? QStringLiteral("Suprimento de caixa")
                                    : QStringLiteral("Sangria de caixa");
     m.motivo = m.descricao;
-    repo_.addMovimentacao(m);
-    auditarCaixa(suprimento ? QStringLiteral("CAIXA_SUPRIMENTO") : QStringLiteral("CAIXA_SANGRIA"),
-                 (suprimento ? QStringLiteral("Suprimento de ") : QStringLiteral("Sangria de ")) +
-                     CurrencyFormatter::formatCentavos(valor) + QStringLiteral(": ") + m.descricao,
-                 quem, m.caixaId,
-                 {{QStringLiteral("movimentacao_id"), m.id}, {QStringLiteral("valor_centavos"), valor}});
+    // the movement, its audit row and the spending of the release commit together or not at all
+    (database_ ? database_ : DatabaseHelper::instance().database())->transaction([&](DatabaseTransaction& tx) {
+      repo_.addMovimentacao(tx, m);
+      auditarCaixa(suprimento ? QStringLiteral("CAIXA_SUPRIMENTO") : QStringLiteral("CAIXA_SANGRIA"),
+                   (suprimento ? QStringLiteral("Suprimento de ") : QStringLiteral("Sangria de ")) +
+                       CurrencyFormatter::formatCentavos(valor) + QStringLiteral(": ") + m.descricao,
+                   quem, m.caixaId,
+                   {{QStringLiteral("movimentacao_id"), m.id}, {QStringLiteral("valor_centavos"), valor}}, &tx);
+    });
     carregarCaixaAberto();
   } catch (const AppException& e) {
     return falhar(e.mensagem());  // a refusal reads as it is: nothing was written

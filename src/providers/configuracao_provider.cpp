@@ -138,7 +138,8 @@ QString ConfiguracaoProvider::obter(const QString& chave, const QString& fallbac
   return map_.contains(chave) ? map_.value(chave).toString() : fallback;
 }
 
-void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(const QVariantMap& iniciais) {
+void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(
+    const QVariantMap& iniciais, const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   emit changed();
   map_.clear();
   try {
@@ -146,7 +147,7 @@ void ConfiguracaoProvider::limparERedefinirParaNovaEmpresa(const QVariantMap& in
     for (auto it = iniciais.constBegin(); it != iniciais.constEnd(); ++it) {
       protegidos.insert(it.key(), ConfiguracaoRepository::toStored(it.key(), it.value().toString()));
     }
-    EmpresaConfiguracoesHooks::limparDadosParaNovaEmpresa(protegidos);
+    EmpresaConfiguracoesHooks::limparDadosParaNovaEmpresa(protegidos, administrador);
     carregarConfiguracoes();
   } catch (...) {
     emit changed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QColor>
 #include <QVariantMap>
 
@@ -29,7 +31,10 @@ class ConfiguracaoProvider : public AppStateHolder, public CarregaConfiguracoes,
   // Pairs another writer already committed to the table: memory only, then notifies.
   void aplicarGravadas(const QVariantMap& valores);
   QString obter(const QString& chave, const QString& fallback = {}) const;
-  void limparERedefinirParaNovaEmpresa(const QVariantMap& iniciais);
+  // Over a registered company, only with its administrator's release (see EmpresaConfiguracoesHooks).
+  void limparERedefinirParaNovaEmpresa(
+      const QVariantMap& iniciais,
+      const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
   QVariantMap consultarReceitaWS(const QString& cnpj) const;
   const QVariantMap& todas() const { return map_; }
 

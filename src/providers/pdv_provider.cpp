@@ -19,6 +19,7 @@
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
@@ -274,6 +275,8 @@ std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoD
     GuardaDeAcesso::Pedido p = pedidoAbaixoDoCusto();
     p.liberacaoId = liberacaoQueCobre(venda.itens, desconto);
     p.documentoId = venda.id;
+    // judged here, spent by the sale's own writes on the thread that records it
+    p.gastaAoGravar = true;
     try {
       if (GuardaDeAcesso::exigir(p, db()).liberacao) gasta = liberacaoAbaixoDoCusto_;
     } catch (const AppException& e) {
@@ -953,7 +956,8 @@ bool PDVProvider::descartarVendaSuspensa(const QString& vendaId, const std::opti
         GuardaDeAcesso::exigir({.codigo = QStringLiteral("PDV_DELETE_SUSPENDED_SALE"),
                                 .descricao = QStringLiteral("excluir vendas suspensas"),
                                 .autorizadorId = autorizadorId,
-                                .documentoId = vendaId},
+                                .documentoId = vendaId,
+                                .gastaAoGravar = true},
                                db());
     QString numero;
     qint64 total = 0;
@@ -1179,6 +1183,11 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           // the stored draft becomes the sale
           if (fila->rascunhoId) venda.id = *fila->rascunhoId;
         }
+        // the release of the lines below cost is spent with the sale, or not at all
+        if (abaixoDoCustoLiberado)
+          LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(QStringLiteral("PDV_FINALIZE_SALE")).ato,
+                                     {abaixoDoCustoLiberado->id, venda.id, QStringLiteral("PDV_SELL_BELOW_COST"),
+                                      QStringLiteral("vender abaixo do custo")});
         VendaRepository repo = novoVendaRepository(database);
         Saida s;
         s.venda = repo.finalizarVenda(venda, permitirNegativo);

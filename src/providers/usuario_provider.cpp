@@ -6,6 +6,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -14,6 +15,7 @@
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/auth/liberacao_do_administrador.h"
 #include "services/auth/politica_senha.h"
 #include "services/auth/porta_de_senha.h"
 #include "services/empresa/empresa_principal.h"
@@ -138,7 +140,24 @@ std::vector<GuardaDeAcesso::Resultado> UsuarioProvider::exigirDireitosDaGravacao
   return atos;
 }
 
-bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha) {
+namespace {
+
+// Another user's password (with nobody logged in, every user is another) or an administrator's
+// record, as stored or as it would be written: the acts that hand the shop over.
+bool pedeAdministrador(const UsuarioModel& u, const std::optional<UsuarioModel>& guardado, bool novaSenha) {
+  const std::optional<QString> logado = AuditContext::current().usuarioId();
+  const bool deOutro = !logado || logado->isEmpty() || *logado != u.id;
+  return (guardado && novaSenha && deOutro) || u.isAdmin || (guardado && guardado->isAdmin);
+}
+
+}  // namespace
+
+bool UsuarioProvider::pedeAdministrador(const UsuarioModel& usuario, bool novaSenha) const {
+  return ::pedeAdministrador(usuario, repository_->getById(usuario.id), novaSenha);
+}
+
+bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha,
+                                    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   // the rule and the hash before anything is written or announced
   const QString hashNovo = novaSenha ? PoliticaSenha::hashNovaSenha(*novaSenha) : QString();
   carregando_ = true;
@@ -152,6 +171,16 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
     }
     const std::optional<UsuarioModel> guardado = repository_->getById(u.id);
     const std::vector<GuardaDeAcesso::Resultado> atos = exigirDireitosDaGravacao(u, guardado);
+    std::optional<LiberacaoDoAdministrador::Concedida> liberacao;
+    if (::pedeAdministrador(u, guardado, novaSenha.has_value())) {
+      const bool senhaDeOutro = guardado && novaSenha && !(guardado->isAdmin || u.isAdmin);
+      liberacao =
+          LiberacaoDoAdministrador::conferir(administrador,
+                                             senhaDeOutro ? QStringLiteral("alterar a senha de outro usuário")
+                                             : guardado   ? QStringLiteral("alterar o cadastro de um administrador")
+                                                          : QStringLiteral("cadastrar um administrador"),
+                                             u.empresaId);
+    }
     // a password never reaches the row past the rule: without a new one the stored one stays
     if (novaSenha) {
       u.passwordHash = hashNovo;
@@ -162,10 +191,19 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
     } else {
       throw AppException(QStringLiteral("Informe a senha do novo usuário."));
     }
-    if (guardado)
-      repository_->update(u);
-    else
-      repository_->insert(u);
+    // the record and the administrator's grant are one write
+    repository_->database()->transaction([&](DatabaseTransaction& tx) {
+      if (guardado)
+        repository_->update(u);
+      else
+        repository_->insert(u);
+      if (liberacao)
+        LiberacaoDoAdministrador::registrar(tx, *liberacao, QStringLiteral("USUARIO_LIBERADO_POR_ADMINISTRADOR"),
+                                            AuditDetails{{QStringLiteral("usuario_id"), u.id},
+                                                         {QStringLiteral("usuario_login"), u.login},
+                                                         {QStringLiteral("senha_alterada"), novaSenha.has_value()}},
+                                            QStringLiteral("usuario"), u.id);
+    });
     // "salvo" is promised by the caller on return: the row must be there
     const std::optional<UsuarioModel> fresco = repository_->getById(u.id);
     if (!fresco) throw AppException(QStringLiteral("O usuário não foi encontrado depois de salvo."));

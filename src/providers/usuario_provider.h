@@ -13,6 +13,7 @@
 #include "providers/main_layout_holder_roles.h"
 #include "providers/shell_holder_roles.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/auth/liberacao_do_administrador.h"
 
 class UsuarioRepository;
 
@@ -41,7 +42,13 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   // Writes the user. A new password comes only as `novaSenha` (as typed): it must follow the
   // password rule (AppException otherwise, nothing written) and is stored hashed. Without
   // it an existing user keeps the stored password, and a new user is refused.
-  bool salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha = std::nullopt);
+  // Another user's password and any field of an administrator's record (one stored, or one made
+  // so) ask an administrator's release now, whoever is logged in: `administrador` (login and
+  // password), checked before anything is written; its grant is audited with the write.
+  bool salvarUsuario(const UsuarioModel& usuario, const std::optional<QString>& novaSenha = std::nullopt,
+                     const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
+  // Whether saving `usuario` (with a new password or not) needs an administrator's release.
+  bool pedeAdministrador(const UsuarioModel& usuario, bool novaSenha) const;
   void selecionarUsuarioDireto(const UsuarioModel& usuario);
   // The password is checked on a worker; `done` runs on this object's thread.
   // The password goes through the login's attempt count; the user taken is the one stored now.

@@ -166,7 +166,8 @@ bool VendaProvider::processarDevolucao(const DevolucaoVendaModel& devolucao) {
                                 .autorizadorId = devolucao.autorizadorId.value_or(QString()),
                                 .documentoId = devolucao.vendaId,
                                 .parametroLimite = GuardaDeAcesso::kTetoEstorno,
-                                .valor = static_cast<double>(devolucao.valorTotalCentavos) / 100.0});
+                                .valor = static_cast<double>(devolucao.valorTotalCentavos) / 100.0,
+                                .gastaAoGravar = true});
     if (quem.usuario) {
       d.usuarioId = quem.usuario->id;
       d.usuarioNome = quem.usuario->nome;

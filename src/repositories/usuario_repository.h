@@ -41,6 +41,8 @@ class UsuarioRepository {
   void updateFoto(const QString& id, const QString& fotoPath);
   // Only the stored password columns (the upgrade of a weak form).
   void updateSenha(const QString& id, const QString& passwordHash);
+  // The database written, for a caller that writes its own rows in the same transaction.
+  std::shared_ptr<Database> database() const { return db(); }
 
  private:
   std::shared_ptr<Database> db() const;

@@ -12,6 +12,7 @@
 #include "core/security/password_security_service.h"
 #include "providers/app_state_registry.h"
 #include "providers/usuario_provider.h"
+#include "repositories/usuario_repository.h"
 #include "screens/admin_shared_widgets/supervisor_authorization_dialog.h"
 #include "screens/main_layout/module_access.h"
 #include "services/session/session_manager_service.h"
@@ -35,8 +36,11 @@ class Shell2UsersHolder : public ::testing::Test {
     auto db = DatabaseHelper::instance().database();
     db->execute("UPDATE usuarios SET deletado_em = '2024-01-01T00:00:00.000Z'");
 
-    // each password through the holder's rule, as the users screen gives it
+    // the first administrator as the sign-up stores it; the others through the holder's rule, as
+    // the users screen gives it, released by her
     UsuarioModel argon({}, "Paula Reis", "paula", "", "Gerente", true);
+    argon.passwordHash = PasswordSecurityService::instance().hashPassword("forte-1");
+    UsuarioRepository(db).insert(argon);
     UsuarioModel sha({}, "Sergio Alves", "sergio", "", "Gerente", true);
     UsuarioModel plano({}, "Pedro Costa", "pedro", "", "Gerente", true);
     UsuarioModel inativo({}, "Ivo Dias", "ivo", "", "Administrador", true);
@@ -44,8 +48,9 @@ class Shell2UsersHolder : public ::testing::Test {
     UsuarioModel caixa({}, "Carla Nunes", "carla", "", "Caixa", false);
     caixa.acoesPermitidas = {"abrir_gaveta"};
     const std::pair<UsuarioModel, QString> novos[] = {
-        {argon, "forte-1"}, {sha, "troca-1"}, {plano, "troca-1"}, {inativo, "ivo-12"}, {caixa, "carla-1"}};
-    for (const auto& [u, senha] : novos) provider_->salvarUsuario(u, senha);
+        {sha, "troca-1"}, {plano, "troca-1"}, {inativo, "ivo-12"}, {caixa, "carla-1"}};
+    for (const auto& [u, senha] : novos)
+      provider_->salvarUsuario(u, senha, LiberacaoDoAdministrador::Credenciais{"paula", "forte-1"});
     // rows written before hashing existed
     const QString hex = QString::fromLatin1(QCryptographicHash::hash("legado-1", QCryptographicHash::Sha256).toHex());
     db->execute("UPDATE usuarios SET password_hash = NULL, senha = ? WHERE login = 'sergio'", {hex});

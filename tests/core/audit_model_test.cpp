@@ -192,6 +192,15 @@ TEST(AuditServiceDiffTest, SkipsVersionAndTimestamps) {
   EXPECT_TRUE(AuditService::computeDiff(before, before).isEmpty());
 }
 
+// An update that leaves columns out (the login's stamps, the removal's) kept them: the diff shows
+// only what was written; a removal (nothing after) shows every field going.
+TEST(AuditServiceDiffTest, ColumnsTheWriteLeftOutAreNotShownAsNulled) {
+  const QVariantMap before{{"nome", "A"}, {"ultimo_acesso", "2024-05-01"}, {"bloqueado_ate", "2024-05-02"}};
+  const AuditDetails diff = AuditService::computeDiff(before, {{"nome", "B"}});
+  EXPECT_EQ(diff.keys(), (QStringList{"nome"}));
+  EXPECT_EQ(AuditService::computeDiff(before, {}).keys(), (QStringList{"bloqueado_ate", "nome", "ultimo_acesso"}));
+}
+
 TEST(AuditServiceDiffTest, MoneyText) {
   EXPECT_EQ(AuditService::formatarDinheiro(50000), "R$ 500,00");
   EXPECT_EQ(AuditService::formatarDinheiro(125005), "R$ 1250,05");

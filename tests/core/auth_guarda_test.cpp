@@ -194,7 +194,9 @@ TEST_F(GuardaTest, OnlyAnAdministratorGrantsAdministrator) {
   EXPECT_TRUE(recusado([&] { usuarios.salvarUsuario(alvo); }));
   EXPECT_EQ(count("SELECT is_admin FROM usuarios WHERE id = ?", {caixaId}), 0);
   entrar(adminId);
-  usuarios.salvarUsuario(alvo);
+  // an administrator's record made: the administrator's release, asked at that moment
+  EXPECT_TRUE(recusado([&] { usuarios.salvarUsuario(alvo); }));
+  usuarios.salvarUsuario(alvo, std::nullopt, LiberacaoDoAdministrador::Credenciais{"dono", "dono-senha1"});
   EXPECT_EQ(count("SELECT is_admin FROM usuarios WHERE id = ?", {caixaId}), 1);
 }
 
@@ -265,6 +267,34 @@ TEST_F(GuardaTest, WithdrawalAboveTheCeilingNeedsACoveringReleaseSpentOnce) {
   EXPECT_EQ(eventos("CAIXA_ABERTURA"), 1);
 }
 
+// A released withdrawal the drawer cannot pay is refused whole: its release stays unspent, no
+// trail says it wrote, and the same release then pays a withdrawal the drawer holds.
+TEST_F(GuardaTest, ARefusedWithdrawalLeavesItsReleaseUnspent) {
+  CaixaProvider caixa(db(), &outbox);
+  entrar(caixaId);
+  ASSERT_TRUE(caixa.abrirCaixa(10000, std::nullopt, std::nullopt));
+  liberar("CASH_SANGRIA", 600.0, "max_withdrawal_amount");
+  const qint64 trilhaAntes = eventos("ato.gravado");
+  EXPECT_FALSE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId));
+  const DbRow l = db()->rawQuery("SELECT * FROM supervisor_authorizations").value(0);
+  EXPECT_EQ(l.value("consumida").toInt(), 0);
+  EXPECT_TRUE(l.value("documento_id").isNull());
+  EXPECT_EQ(l.value("valor_autorizado").toDouble(), 600.0);
+  EXPECT_EQ(eventos("ato.gravado"), trilhaAntes);
+  EXPECT_EQ(eventos("CAIXA_SANGRIA"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 0);
+
+  ASSERT_TRUE(caixa.realizarSuprimento(60000, "Troco", caixaId)) << caixa.erro().value_or("").toStdString();
+  ASSERT_TRUE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId)) << caixa.erro().value_or("").toStdString();
+  const DbRow gasta = db()->rawQuery("SELECT * FROM supervisor_authorizations").value(0);
+  EXPECT_EQ(gasta.value("consumida").toInt(), 1);
+  EXPECT_EQ(
+      gasta.value("documento_id").toString(),
+      db()->rawQuery("SELECT id FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'").value(0).value("id").toString());
+  EXPECT_FALSE(caixa.realizarSangria(60000, "Cofre", caixaId, chefeId));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'SANGRIA'"), 1);
+}
+
 // A return released by a supervisor stays the cashier's, with the supervisor as approver;
 // the right to cancel does not make returns.
 TEST_F(GuardaTest, ReturnReleasedKeepsWhoAskedAndCancelRightDoesNotReturn) {
@@ -288,7 +318,8 @@ TEST_F(GuardaTest, ReturnReleasedKeepsWhoAskedAndCancelRightDoesNotReturn) {
   ASSERT_TRUE(gravada);
   EXPECT_EQ(gravada->usuarioId.value_or(""), caixaId);
   EXPECT_EQ(gravada->autorizadorId.value_or(""), chefeId);
-  EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 1);
+  // the stand-in records nothing: a release is spent only with the act's writes
+  EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 0);
 }
 
 // A return's release is given for one sale and one amount: spent on another sale's return, or on a
@@ -320,7 +351,8 @@ TEST_F(GuardaTest, AReturnReleaseCoversTheSaleAndTheAmountItWasGivenFor) {
     d.autorizadorId = chefeId;
     EXPECT_EQ(vendas.processarDevolucao(d), c.aceita) << c.nome << ": " << vendas.erro().value_or("").toStdString();
     EXPECT_EQ(gravada.has_value(), c.aceita) << c.nome;
-    EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), c.aceita ? 1 : 0) << c.nome;
+    // the stand-in records nothing: a release is spent only with the act's writes
+    EXPECT_EQ(count("SELECT consumida FROM supervisor_authorizations"), 0) << c.nome;
   }
   EXPECT_EQ(db()->rawQuery("SELECT documento_id FROM supervisor_authorizations").value(0).value("documento_id"),
             QVariant(QStringLiteral("v-1")));

@@ -9,6 +9,7 @@
 #include "doubles/cnpj_public_services.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/usuario_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/auth/login_flow_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
@@ -425,7 +426,14 @@ TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
   const QByteArray antes = impressao();
   EXPECT_THROW(CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync), AppException);
   EXPECT_EQ(impressao(), antes);
-  CadastroEmpresa::aplicarCadastroLocal(f, r, true, sync);
+  // a registered company: its administrator releases the wipe, and the unsent changes with it
+  {
+    UsuarioModel dono({}, "Dono", "dono", "", "Administrador", true);
+    dono.passwordHash = PasswordSecurityService::instance().hashPassword("dono-senha1");
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db_).insert(dono);
+  }
+  CadastroEmpresa::aplicarCadastroLocal(f, r, true, sync, LiberacaoDoAdministrador::Credenciais{"dono", "dono-senha1"});
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox"), 0);
 
   // the demonstration company's changes are nobody's

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
+
 namespace {
 
 QVariantMap comDatas(QVariantMap m) {
@@ -57,6 +60,8 @@ class DataTransferTest : public ::testing::Test {
   std::vector<MigrationProgress> copiar(const DatabaseConfiguration& destino,
                                         const std::function<bool(const MigrationProgress&)>& parar = {}) {
     std::vector<MigrationProgress> eventos;
+    // the move as the administrator's release opens it
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(sqlite(origem), destino, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return !parar || !parar(p);
@@ -183,6 +188,8 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
   };
   const auto copiarDe = [](const QString& fonte, const DatabaseConfiguration& alvo) {
     std::vector<MigrationProgress> eventos;
+    // the move as the administrator's release opens it
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(sqlite(fonte), alvo, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return true;
@@ -287,6 +294,8 @@ TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
   };
   for (const auto& [de, para] : passos) {
     std::vector<MigrationProgress> eventos;
+    // the move as the administrator's release opens it
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
     DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
       eventos.push_back(p);
       return true;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
+
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
 #include "core/database/adapters/sql_server_connection.h"
@@ -130,6 +133,8 @@ TEST_F(ServerConfiguration, FailedSwitchRollsBackAndKeepsTheSavedConfiguration) 
   const DatabaseConfiguration down = unreachable(DatabaseType::mysql);
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
+  // the move as the administrator's release opens it
+  const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
   EXPECT_THROW(DatabaseManager::instance().switchDatabase(down, true), DatabaseException);
   const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
   // the shared logger masks the server's address
@@ -166,6 +171,8 @@ TEST_F(ServerConfiguration, AutoConfigurationFindsACandidatePasswordAndSwitchesT
   EXPECT_EQ(c.password, TestEnv::env("BALCORA_TEST_PG_PASSWORD"));
   EXPECT_EQ(c.database, "pdv");
 
+  // the move as the administrator's release opens it
+  const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
   DatabaseManager::instance().switchDatabase(c, true);
   EXPECT_TRUE(DatabaseManager::instance().isConnected());
   EXPECT_EQ(DatabaseConfigurationStore::load()->password, c.password);

@@ -4,17 +4,24 @@
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "core/security/password_security_service.h"
 #include "core/startup/traducoes_qt.h"
 #include "database/server_test_database.h"
+#include "repositories/usuario_repository.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "services/auth/porta_de_senha.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "test_paths.h"
+#include "widgets/form/app_text_field.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -43,8 +50,42 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
                                                 {"descricao", QStringLiteral("Produto %1").arg(i)},
                                                 {"criado_em", "2026-01-01T10:00:00"},
                                                 {"atualizado_em", "2026-01-01T10:00:00"}});
+      // the administrator who releases the moves of the database, and a user who is not one
+      for (const auto& [login, admin] : {std::pair{"dono", true}, std::pair{"caixa9", false}}) {
+        UsuarioModel u({}, QString::fromLatin1(login), QString::fromLatin1(login), "", "Cargo", admin);
+        u.empresaId = PortaDeSenha::empresaDaInstalacao();
+        u.passwordHash = PasswordSecurityService::instance().hashPassword(QString::fromLatin1(login) + "-senha1");
+        UsuarioRepository(db).insert(u);
+      }
     }
   }
+  // The administrator's release, typed into its dialog as a user would: Enter in the password.
+  static bool liberar(const QString& login, const QString& senha) {
+    QWidget* d = nullptr;
+    if (!esperar(
+            [&] {
+              for (QWidget* w : QApplication::allWidgets())
+                if (w->objectName() == QLatin1String("AdministradorDialog") && w->isVisible()) d = w;
+              return d != nullptr;
+            },
+            5000))
+      return false;
+    auto* campoLogin = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+    auto* campoSenha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+    QTest::keyClicks(campoLogin->input(), login);
+    QTest::keyClick(campoLogin->input(), Qt::Key_Return);
+    QTest::keyClicks(campoSenha->input(), senha);
+    QTest::keyClick(campoSenha->input(), Qt::Key_Return);
+    return true;
+  }
+  qint64 eventos(const QString& arquivo, const QString& evento) {
+    return SqliteDatabase::open(dir.filePath(arquivo))
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = ? AND detalhes_json LIKE "
+                                       "'%autorizador_login%dono%'"),
+                        {evento})
+        .value_or(-1);
+  }
+  const LiberacaoDoAdministrador::Credenciais dono{QStringLiteral("dono"), QStringLiteral("dono-senha1")};
   void TearDown() override {
     ConfiguracaoBancoDadosScreen::definirPedidoDeReinicio({});
     DatabaseHelper::instance().close();
@@ -156,7 +197,7 @@ TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
   MigracaoBancoDialog wizard(origem, sqliteEm("copia.db"), &tela);
   wizard.show();
   QSignalSpy terminou(&wizard, &MigracaoBancoDialog::terminou);
-  wizard.iniciar();
+  wizard.iniciarCom(dono);
   ASSERT_TRUE(esperar([&] { return terminou.count() == 1; }));
   EXPECT_TRUE(terminou.at(0).at(0).toBool()) << wizard.ultimoEvento().message.toStdString();
   EXPECT_EQ(wizard.ultimoEvento().message, QStringLiteral("Migração concluída. Todos os dados foram transferidos."));
@@ -170,11 +211,58 @@ TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
   MigracaoBancoDialog outro(origem, sqliteEm("parcial.db"), &tela);
   outro.show();
   QSignalSpy terminouOutro(&outro, &MigracaoBancoDialog::terminou);
-  outro.iniciar();
+  outro.iniciarCom(dono);
   outro.reject();
   ASSERT_TRUE(esperar([&] { return terminouOutro.count() == 1; }));
   EXPECT_FALSE(terminouOutro.at(0).at(0).toBool());
   EXPECT_FALSE(outro.concluida());
+}
+
+// Every record leaves the shop by the copy: "Iniciar migração" asks an administrator now, by
+// keyboard; a wrong password or a user who is no administrator copies nothing and says why; the
+// administrator's release copies, its audit row on the source and in the copy.
+TEST_F(ConfiguracaoBancoDadosTest, MigrationAsksTheAdministratorAndARefusalCopiesNothing) {
+  ConfiguracaoBancoDadosScreen tela;
+  tela.resize(1100, 820);
+  tela.show();
+  const struct {
+    const char* login;
+    const char* senha;
+    const char* mensagem;
+  } recusas[] = {{"dono", "errada-1", "Usuário ou senha incorretos."},
+                 {"caixa9", "caixa9-senha1", "não é administrador"}};
+  for (const auto& r : recusas) {
+    SCOPED_TRACE(r.login);
+    MigracaoBancoDialog wizard(sqliteEm("pdv.db"), sqliteEm("copia.db"), &tela);
+    wizard.show();
+    QSignalSpy terminou(&wizard, &MigracaoBancoDialog::terminou);
+    wizard.iniciar();
+    ASSERT_TRUE(liberar(QString::fromLatin1(r.login), QString::fromLatin1(r.senha)));
+    ASSERT_TRUE(esperar([&] { return terminou.count() == 1; }));
+    EXPECT_FALSE(terminou.at(0).at(0).toBool());
+    EXPECT_TRUE(wizard.ultimoEvento().message.contains(QString::fromUtf8(r.mensagem)))
+        << wizard.ultimoEvento().message.toStdString();
+    // the destination may have been opened to be checked; nothing was copied into it
+    if (QFile::exists(dir.filePath("copia.db")))
+      EXPECT_EQ(SqliteDatabase::open(dir.filePath("copia.db"))
+                    ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'produtos'")),
+                0);
+    EXPECT_EQ(eventos("pdv.db", "BANCO_MIGRACAO_LIBERADA"), 0);
+  }
+  MigracaoBancoDialog wizard(sqliteEm("pdv.db"), sqliteEm("copia.db"), &tela);
+  wizard.show();
+  QSignalSpy terminou(&wizard, &MigracaoBancoDialog::terminou);
+  wizard.iniciar();
+  ASSERT_TRUE(liberar(QStringLiteral("dono"), QStringLiteral("dono-senha1")));
+  ASSERT_TRUE(esperar([&] { return terminou.count() == 1; }));
+  EXPECT_TRUE(terminou.at(0).at(0).toBool()) << wizard.ultimoEvento().message.toStdString();
+  EXPECT_EQ(eventos("pdv.db", "BANCO_MIGRACAO_LIBERADA"), 1);
+  EXPECT_EQ(eventos("copia.db", "BANCO_MIGRACAO_LIBERADA"), 1);
+  // the move itself, outside the screens' release, is refused
+  EXPECT_THROW(DatabaseMigrationService::instance().migrateData(sqliteEm("pdv.db"), sqliteEm("outra.db"),
+                                                                [](const MigrationProgress&) { return true; }),
+               AppException);
+  EXPECT_THROW(DatabaseManager::instance().switchDatabase(sqliteEm("copia.db"), false), AppException);
 }
 
 TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitchKeepsTheOldOne) {
@@ -184,26 +272,39 @@ TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitc
   tela.show();
   QSignalSpy fim(&tela, &ConfiguracaoBancoDadosScreen::operacaoConcluida);
 
+  // "Salvar e ativar" asks an administrator now: a wrong password switches nothing
+  tela.preencher(servidor.configuration());
+  tela.salvarEAtivar();
+  ASSERT_TRUE(liberar(QStringLiteral("dono"), QStringLiteral("errada-1")));
+  ASSERT_TRUE(esperar([&] { return fim.count() == 1; }));
+  EXPECT_EQ(tela.ultimaMensagem(), QStringLiteral("Usuário ou senha incorretos."));
+  EXPECT_NE(DatabaseManager::instance().currentConfiguration().type, DatabaseType::postgresql);
+  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 0);
+  fim.clear();
+
   DatabaseConfiguration errado = servidor.configuration();
   errado.password = QStringLiteral("senha-errada");
   tela.preencher(errado);
-  tela.salvarEAtivar();
+  tela.ativarCom(dono);
   ASSERT_TRUE(esperar([&] { return fim.count() == 1; }));
   EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Falha de autenticação no PostgreSQL")));
   EXPECT_NE(DatabaseManager::instance().currentConfiguration().type, DatabaseType::postgresql);
   EXPECT_TRUE(reinicios.isEmpty());  // nothing changed: nothing to restart for
 
   tela.preencher(servidor.configuration());
-  tela.salvarEAtivar();
+  tela.ativarCom(dono);
   ASSERT_TRUE(esperar([&] { return fim.count() == 2; }));
   EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Banco de dados alterado para PostgreSQL")))
       << tela.ultimaMensagem().toStdString();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().database, servidor.configuration().database);
   EXPECT_EQ(reinicios, QStringList{QStringLiteral("Banco de Dados Alterado")});
+  // the release of the switch its server refused, and this one's on both sides: the test's program
+  // database stays on its file, so the side switched to is that file too
+  EXPECT_EQ(eventos("pdv.db", "BANCO_ATIVACAO_LIBERADA"), 3);
 
   // and back to the local file
   tela.preencher(DatabaseConfiguration::defaultSqlite());
-  tela.salvarEAtivar();
+  tela.ativarCom(dono);
   ASSERT_TRUE(esperar([&] { return fim.count() == 3; }));
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().type, DatabaseType::sqlite);
   DatabaseManager::instance().close();

@@ -27,6 +27,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/security/password_security_service.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/widgets/app_overlay_dialog.h"
@@ -42,6 +43,7 @@
 #include "screens/usuarios/perfis_acesso_screen.h"
 #include "screens/usuarios/usuarios_screen.h"
 #include "services/auth/politica_senha.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/session/session_manager_service.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
@@ -665,4 +667,88 @@ TEST(TrocarUsuarioDialog, NoActionLabelIsCut) {
     EXPECT_GE(b->width(), b->sizeHint().width()) << nome << ": " << b->label().toStdString();
   }
   d->close();
+}
+
+namespace {
+
+// The administrator's release, as typed into its dialog (Enter in the password); false when no dialog asks.
+bool liberarComo(const QString& login, const QString& senha) {
+  QWidget* d = nullptr;
+  if (!esperarAte(
+          [&] {
+            for (QWidget* w : QApplication::allWidgets())
+              if (w->objectName() == QLatin1String("AdministradorDialog") && w->isVisible()) d = w;
+            return d != nullptr;
+          },
+          3000))
+    return false;
+  auto* campoLogin = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+  auto* campoSenha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+  QTest::keyClicks(campoLogin->input(), login);
+  QTest::keyClick(campoLogin->input(), Qt::Key_Return);
+  QTest::keyClicks(campoSenha->input(), senha);
+  QTest::keyClick(campoSenha->input(), Qt::Key_Return);
+  return true;
+}
+
+}  // namespace
+
+// A user who may only edit users changes the administrator's record: "Salvar" asks an
+// administrator now; the user's own password, which is no administrator's, is refused with the
+// message shown and nothing saved; the administrator's release saves it.
+TEST_F(UsuariosTelasTest, AnAdministratorsRecordIsSavedOnlyUnderAnAdministratorsRelease) {
+  const QString empresa = PortaDeSenha::empresaDaInstalacao();
+  UsuarioModel rh({}, "Rita RH", "rh1", "", "RH", false);
+  UsuarioModel dono({}, "Dono da Loja", "dono", "", "Administrador", true);
+  {
+    const auto preparo = preparoDoTeste();
+    db()->insert("roles",
+                 {{"id", "role-rh"},
+                  {"nome", "RH"},
+                  {"ativo", 1},
+                  {"is_system", 0},
+                  {"parametros_json", "{}"},
+                  {"criado_em", "2024-01-01T00:00:00.000Z"}},
+                 ConflictAlgorithm::Replace);
+    for (const char* c : {"USER_VIEW", "USER_EDIT"})
+      db()->insert("role_permissions", {{"role_id", "role-rh"}, {"permission_code", c}, {"allowed", 1}},
+                   ConflictAlgorithm::Replace);
+    rh.roles = {CargoModel::fromMap({{"id", "role-rh"}})};
+    // as the form shows an administrator: its profile kept, so only the release decides
+    dono.roles = {CargoModel::fromMap({{"id", "role-admin"}})};
+    for (UsuarioModel* u : {&rh, &dono}) {
+      u->empresaId = empresa;
+      u->passwordHash = PasswordSecurityService::instance().hashPassword(u->login + "-senha1");
+      UsuarioRepository().insert(*u);
+    }
+  }
+  usuarios_->selecionarUsuarioDireto(*UsuarioRepository().getById(rh.id));
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  QTest::qWait(50);
+  const auto salvarNome = [&](const QString& nome) {
+    s.abrirEdicao(*UsuarioRepository().getById(dono.id));
+    UsuarioFormPage* f = s.formulario();
+    EXPECT_TRUE(f);
+    if (!f) return;
+    f->campoNome()->setText(nome);
+    f->salvar();
+  };
+  salvarNome("Tomado");
+  ASSERT_TRUE(liberarComo("rh1", "rh1-senha1"));
+  ASSERT_TRUE(esperarAte([&] { return popupCom("não é administrador"); }, 5000));
+  EXPECT_EQ(UsuarioRepository().getById(dono.id)->nome, "Dono da Loja");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USUARIO_LIBERADO_POR_ADMINISTRADOR'"), 0);
+  s.fecharFormulario();
+  QTest::qWait(300);
+
+  salvarNome("Dono Renomeado");
+  ASSERT_TRUE(liberarComo("dono", "dono-senha1"));
+  ASSERT_TRUE(esperarAte([&] { return popupCom("foram salvos com sucesso"); }, 5000));
+  EXPECT_EQ(UsuarioRepository().getById(dono.id)->nome, "Dono Renomeado");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USUARIO_LIBERADO_POR_ADMINISTRADOR' AND "
+                  "usuario_id = ? AND detalhes_json LIKE ?",
+                  {rh.id, "%" + dono.id + "%"}),
+            1);
 }

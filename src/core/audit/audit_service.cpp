@@ -96,7 +96,10 @@ void AuditService::recordEvent(AuditAction action, const QString& entidadeTipo, 
 }
 
 AuditDetails AuditService::computeDiff(const QVariantMap& before, const QVariantMap& after) {
-  QStringList names = before.keys();
+  // a column the write left out kept its value: only a removal (nothing after) empties them all
+  QStringList names;
+  for (const QString& key : before.keys())
+    if (after.isEmpty() || after.contains(key)) names.append(key);
   for (const QString& key : after.keys()) {
     if (!before.contains(key)) names.append(key);
   }

@@ -58,6 +58,10 @@ bool EscopoDeOperacao::concede(const QString& codigo) {
 
 bool EscopoDeOperacao::algumAberto() { return !t_abertos.empty(); }
 
+bool EscopoDeOperacao::aberto(std::uint64_t id) {
+  return std::any_of(t_abertos.cbegin(), t_abertos.cend(), [id](const Aberto& a) { return a.id == id; });
+}
+
 EscopoDeOperacao::Concessao EscopoDeOperacao::concessaoDe(const QString& codigo) {
   for (auto it = t_abertos.crbegin(); it != t_abertos.crend(); ++it)
     if (!it->sistema && it->codigos.contains(codigo)) return Concessao{it->id, it->descricao, it->rascunho};

@@ -32,6 +32,8 @@ class EscopoDeOperacao {
   static bool concede(const QString& codigo);
   // Whether any act or operation is open on this thread.
   static bool algumAberto();
+  // Whether the act or operation `id` is still open on this thread.
+  static bool aberto(std::uint64_t id);
 
   // The innermost open act holding `codigo` (id 0: none), for the trail of what it wrote.
   struct Concessao {

@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/security_catalog.h"
 #include "core/database/movimentos_status.h"
 
@@ -38,6 +39,7 @@ struct Nota {
   QString codigo;
   QString descricao;
   QString tabela;
+  bool liberacao = false;  // written while act `ato`, holding a release to spend, was open
 };
 thread_local std::vector<Nota> t_notas;
 
@@ -422,16 +424,28 @@ void conferirDireito(const QString& tabela, bool deGatilho, QStringView sql) {
     if (const Ouvinte o = g_ouvinte.load()) o(tabela, mensagem + QStringLiteral(" [") + sql.toString() + u']');
   throw AppException(mensagem, QStringLiteral("ACESSO_NEGADO"));
 }
+
+// A write let through while an act holding a release is open: that release is spent with it.
+void notarLiberacao(const Juizo& juizo) {
+  if (!juizo.escreve()) return;
+  if (const std::uint64_t ato = LiberacaoPendente::abertoComGasto(); ato != 0) anotar(Nota{ato, {}, {}, {}, true});
+}
 }  // namespace
 
 void conferir(const Juizo& juizo, QStringView sql) {
   if (juizo.naoJulgavel.isEmpty() && !juizo.escreve()) return;
-  if (EscopoDeOperacao::sistemaAberto()) return;
+  if (EscopoDeOperacao::sistemaAberto()) {
+    notarLiberacao(juizo);
+    return;
+  }
   if (!juizo.naoJulgavel.isEmpty())
     recusar(QString(), QStringLiteral("Gravação recusada: %1").arg(juizo.naoJulgavel),
             QStringLiteral("ESCRITA_NAO_JULGAVEL"), sql, !EscopoDeOperacao::algumAberto());
   conferirSituacoes(juizo, sql);
-  if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) return;
+  if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) {
+    notarLiberacao(juizo);
+    return;
+  }
   for (qsizetype i = 0; i < juizo.escritas.size(); ++i) {
     const Juizo::Escrita& e = juizo.escritas.at(i);
     bool visto = false;
@@ -440,6 +454,7 @@ void conferir(const Juizo& juizo, QStringView sql) {
     if (!visto) conferirDireito(e.tabela, e.deGatilho, sql);
     if (!e.deGatilho && e.tabela == QLatin1String("audit_logs")) anotar(Nota{0, {}, {}, e.tabela});
   }
+  notarLiberacao(juizo);
 }
 
 namespace Trilha {
@@ -458,6 +473,10 @@ bool atoEscreveuDesde(std::size_t marca) {
 Pendente tomar() {
   Pendente p;
   for (Nota& n : t_notas) {
+    if (n.liberacao) {
+      if (!p.liberados.contains(n.ato)) p.liberados << n.ato;
+      continue;
+    }
     if (n.ato == 0) {
       p.propria = true;
       continue;

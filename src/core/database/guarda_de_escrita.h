@@ -84,6 +84,8 @@ struct Ato {
 struct Pendente {
   QList<Ato> atos;
   bool propria = false;  // the transaction wrote its own audit row
+  // the acts holding a release to spend (LiberacaoPendente) open while anything was written
+  QList<std::uint64_t> liberados;
 };
 std::size_t marca();
 void voltar(std::size_t marca);

@@ -2,9 +2,11 @@
 
 class DatabaseExecutor;
 
-// The audit row of each user's act that wrote in the transaction now ending (see
-// GuardaDeEscrita::Trilha), written through `executor`, which is that transaction; none when the
-// transaction wrote its own audit row. Clears what was noted. Never throws.
+// Called as the transaction that `executor` is ends, before it commits: spends the supervisor's
+// release each act open while it wrote holds (LiberacaoPendente), and writes the audit row
+// of each user's act that wrote (see GuardaDeEscrita::Trilha); none when the transaction wrote its
+// own audit row. Clears what was noted. Throws AppException when a release was spent meanwhile by
+// another act: the transaction then rolls back.
 namespace TrilhaDoAto {
 void escrever(DatabaseExecutor& executor);
 }

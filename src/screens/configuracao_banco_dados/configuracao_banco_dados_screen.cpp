@@ -1,5 +1,8 @@
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 
+#include "screens/admin_shared_widgets/administrador_dialog.h"
+#include "services/banco_dados/troca_de_banco.h"
+
 #include "screens/shell/app_restart_service.h"
 
 #include "core/database/adapters/database_adapter.h"
@@ -294,26 +297,38 @@ void ConfiguracaoBancoDadosScreen::testarConexao() {
 
 void ConfiguracaoBancoDadosScreen::salvarEAtivar() {
   if (ocupado_) return;
+  QPointer<ConfiguracaoBancoDadosScreen> pedido(this);
+  // every record follows the active database: an administrator releases it now
+  pedirAdministrador(this, TrocaDeBanco::kAtoAtivar,
+                     [pedido](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                       if (pedido && admin) pedido->ativarCom(*admin);
+                     });
+}
+
+void ConfiguracaoBancoDadosScreen::ativarCom(const LiberacaoDoAdministrador::Credenciais& admin) {
+  if (ocupado_) return;
   const DatabaseConfiguration c = configuracaoDoFormulario();
   setOcupado(true);
   mostrarResultado(QStringLiteral("Ativando %1...").arg(DatabaseTypes::displayName(c.type)), false);
   QPointer<ConfiguracaoBancoDadosScreen> self(this);
   runInBackground<bool>(
       this,
-      [c]() {
-        DatabaseManager::instance().switchDatabase(c, true);
-        DatabaseHelper::instance().reopenAfterSwitch();
+      [c, admin]() {
+        TrocaDeBanco::ativar(c, true, admin);
         return true;
       },
       [self, c](bool, std::exception_ptr erro) {
         if (!self) return;
         self->setOcupado(false);
         self->atualizarAtivo();
-        if (erro)
+        if (const std::optional<QString> recusa = recusaDaLiberacao(erro))
+          self->mostrarResultado(*recusa, true);
+        else if (erro)
           self->mostrarResultado(mensagemDeConexao(describeException(erro), c), true);
         else {
-          const QString texto = QStringLiteral("Banco de dados alterado para %1. O programa será reiniciado para que "
-                                               "todas as telas usem o novo banco.")
+          const QString texto = QStringLiteral(
+                                    "Banco de dados alterado para %1. O programa será reiniciado para que "
+                                    "todas as telas usem o novo banco.")
                                     .arg(DatabaseTypes::displayName(c.type));
           self->mostrarResultado(texto, false);
           pedirReinicio(self, texto, QStringLiteral("Banco de Dados Alterado"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -28,7 +30,9 @@ class ConfiguracaoBancoDadosScreen : public QWidget {
   void preencher(const DatabaseConfiguration& c);
 
   void testarConexao();
+  // Asks an administrator's release first, then activates (ativarCom).
   void salvarEAtivar();
+  void ativarCom(const LiberacaoDoAdministrador::Credenciais& admin);
   void abrirMigracao();
   void fazerBackup();
 

@@ -1,5 +1,8 @@
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
 
+#include "screens/admin_shared_widgets/administrador_dialog.h"
+#include "services/banco_dados/troca_de_banco.h"
+
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 
 #include "core/database/adapters/database_adapter.h"
@@ -117,6 +120,16 @@ void MigracaoBancoDialog::mostrar(const MigrationProgress& p) {
 
 void MigracaoBancoDialog::iniciar() {
   if (executando_) return;
+  // every record leaves the shop: an administrator releases the copy now
+  QPointer<MigracaoBancoDialog> pedido(this);
+  pedirAdministrador(this, TrocaDeBanco::kAtoMigrar,
+                     [pedido](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                       if (pedido && admin) pedido->iniciarCom(*admin);
+                     });
+}
+
+void MigracaoBancoDialog::iniciarCom(const LiberacaoDoAdministrador::Credenciais& admin) {
+  if (executando_) return;
   executando_ = true;
   concluida_ = false;
   cancelada_->store(false);
@@ -133,7 +146,7 @@ void MigracaoBancoDialog::iniciar() {
   auto cancelada = cancelada_;
   runInBackground<std::pair<DatabaseConfiguration, MigrationProgress>>(
       this,
-      [origem, destino, cancelada, self]() {
+      [origem, destino, cancelada, self, admin]() {
         const DatabaseConfiguration alvo = resolverDestino(destino);
         // a destination that cannot be opened is refused before anything is copied
         try {
@@ -147,16 +160,19 @@ void MigracaoBancoDialog::iniciar() {
           return std::make_pair(alvo, falha);
         }
         MigrationProgress ultimo;
-        DatabaseMigrationService::instance().migrateData(origem, alvo, [&](const MigrationProgress& p) {
-          ultimo = p;
-          QMetaObject::invokeMethod(
-              qApp,
-              [self, p] {
-                if (self) self->mostrar(p);
-              },
-              Qt::QueuedConnection);
-          return !cancelada->load();
-        });
+        TrocaDeBanco::migrar(
+            origem, alvo,
+            [&](const MigrationProgress& p) {
+              ultimo = p;
+              QMetaObject::invokeMethod(
+                  qApp,
+                  [self, p] {
+                    if (self) self->mostrar(p);
+                  },
+                  Qt::QueuedConnection);
+              return !cancelada->load();
+            },
+            admin);
         return std::make_pair(alvo, ultimo);
       },
       [self](std::pair<DatabaseConfiguration, MigrationProgress> r, std::exception_ptr erro) {
@@ -167,7 +183,8 @@ void MigracaoBancoDialog::iniciar() {
         MigrationProgress fim = r.second;
         if (erro) {
           fim = {};
-          fim.message = QStringLiteral("Falha na migração dos dados: ") + describeException(erro);
+          const std::optional<QString> recusa = recusaDaLiberacao(erro);
+          fim.message = recusa ? *recusa : QStringLiteral("Falha na migração dos dados: ") + describeException(erro);
           fim.error = fim.message;
         }
         self->mostrar(fim);
@@ -179,16 +196,25 @@ void MigracaoBancoDialog::iniciar() {
 
 void MigracaoBancoDialog::ativar() {
   if (!concluida_ || executando_) return;
+  // the copy made active: an administrator releases it now
+  QPointer<MigracaoBancoDialog> pedido(this);
+  pedirAdministrador(this, TrocaDeBanco::kAtoAtivar,
+                     [pedido](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                       if (pedido && admin) pedido->ativarCom(*admin);
+                     });
+}
+
+void MigracaoBancoDialog::ativarCom(const LiberacaoDoAdministrador::Credenciais& admin) {
+  if (!concluida_ || executando_) return;
   executando_ = true;
   ativar_->setEnabled(false);
   QPointer<MigracaoBancoDialog> self(this);
   const DatabaseConfiguration destino = destino_;
   runInBackground<bool>(
       this,
-      [destino]() {
+      [destino, admin]() {
         // the copy already holds the schema: no migrations on activation
-        DatabaseManager::instance().switchDatabase(destino, false);
-        DatabaseHelper::instance().reopenAfterSwitch();
+        TrocaDeBanco::ativar(destino, false, admin);
         return true;
       },
       [self, destino](bool, std::exception_ptr erro) {
@@ -197,7 +223,8 @@ void MigracaoBancoDialog::ativar() {
         self->ativar_->setEnabled(true);
         MigrationProgress p = self->ultimo_;
         if (erro) {
-          p.message = DatabaseMigrationService::mensagemDeFalha(describeException(erro), destino);
+          const std::optional<QString> recusa = recusaDaLiberacao(erro);
+          p.message = recusa ? *recusa : DatabaseMigrationService::mensagemDeFalha(describeException(erro), destino);
           p.error = p.message;
           p.isCompleted = false;
           self->mostrar(p);

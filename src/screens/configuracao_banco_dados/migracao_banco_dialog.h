@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QDialog>
 
 #include <atomic>
@@ -23,7 +25,9 @@ class MigracaoBancoDialog : public QDialog {
                       QWidget* parent = nullptr);
   ~MigracaoBancoDialog() override;
 
+  // Each asks an administrator's release first, then runs (iniciarCom, ativarCom).
   void iniciar();
+  void iniciarCom(const LiberacaoDoAdministrador::Credenciais& admin);
   bool executando() const { return executando_; }
   bool concluida() const { return concluida_; }
   const MigrationProgress& ultimoEvento() const { return ultimo_; }
@@ -39,6 +43,7 @@ class MigracaoBancoDialog : public QDialog {
  private:
   void mostrar(const MigrationProgress& p);
   void ativar();
+  void ativarCom(const LiberacaoDoAdministrador::Credenciais& admin);
 
   DatabaseConfiguration origem_;
   DatabaseConfiguration destino_;

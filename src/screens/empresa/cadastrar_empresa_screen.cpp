@@ -1,5 +1,8 @@
 #include "screens/empresa/cadastrar_empresa_screen.h"
+
 #include "core/widgets/rotulos_texto_simples.h"
+#include "screens/admin_shared_widgets/administrador_dialog.h"
+#include "services/empresa/troca_de_empresa.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -665,6 +668,12 @@ void CadastrarEmpresaScreen::submeterCadastro() {
     LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, falha->titulo, falha->texto);
     return;
   }
+  // over a registered company its administrator releases the wipe, and with it the unsent changes
+  QPointer<CadastrarEmpresaScreen> self(this);
+  if (pedirAdministradorDaTroca(this, [self](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+        if (self && admin) self->executarCadastro(true, admin);
+      }))
+    return;
   // unsent changes of a real company would be wiped: ask before anything is registered
   qint64 pendentes = 0;
   try {
@@ -686,7 +695,8 @@ void CadastrarEmpresaScreen::submeterCadastro() {
   executarCadastro(false);
 }
 
-void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados) {
+void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados,
+                                              const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
   CadastroEmpresa::Formulario f;
   f.cnpj = cnpj_->text();
   f.razaoSocial = razao_->text();
@@ -724,14 +734,23 @@ void CadastrarEmpresaScreen::executarCadastro(bool descartarNaoEnviados) {
   auto sync = sync_;
   runInBackground<Saida>(
       this,
-      [f, sync, descartarNaoEnviados] {
+      [f, sync, descartarNaoEnviados, admin] {
         Saida s;
+        // the registered company's administrator before the central server hears of the new one
+        try {
+          TrocaDeEmpresa::exigirAdministrador(admin);
+        } catch (const AppException& e) {
+          s.registro.sucesso = false;
+          s.registro.mensagem = e.mensagem();
+          return s;
+        }
         s.registro = CompanyRegistrationService::instance().cadastrarEmpresaComAdmin(CadastroEmpresa::pedido(f));
         if (!s.registro.sucesso) return s;
         try {
           SincronizacaoIndisponivel semMotor;
           CadastroEmpresa::aplicarCadastroLocal(f, s.registro, descartarNaoEnviados,
-                                                sync ? *sync : static_cast<SincronizacaoPrimeiroAcesso&>(semMotor));
+                                                sync ? *sync : static_cast<SincronizacaoPrimeiroAcesso&>(semMotor),
+                                                admin);
         } catch (const AppException& e) {
           s.erroLocal = e.mensagem();
         } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QList>
 
 #include <QMap>
@@ -60,7 +62,9 @@ class CadastrarEmpresaScreen : public QWidget {
   void preencher(const ReceitaWsEmpresa& e);
   void setEditavel(bool editavel);
   void rolarPara(int secao);
-  void executarCadastro(bool descartarNaoEnviados);
+  // `admin`: the registered company's administrator, asked before a sign-up over it
+  void executarCadastro(bool descartarNaoEnviados,
+                        const std::optional<LiberacaoDoAdministrador::Credenciais>& admin = std::nullopt);
   void exibirModalSucesso(const QString& email);
   void setSubmetendo(bool s);
   void consultarCep();

@@ -16,6 +16,7 @@
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "screens/admin_shared_widgets/administrador_dialog.h"
 #include "screens/atualizacao/atualizacao_sistema_screen.h"
 #include "screens/fiscal/pagina_sobreposta.h"
 #include "screens/login/aviso_instalacao_automatica_dialog.h"
@@ -29,6 +30,7 @@
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/empresa_principal.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "services/installer/windows_shortcut_service.h"
 #include "services/session/session_manager_service.h"
 #include "services/sync_service/sync_bootstrap_service.h"
@@ -489,6 +491,8 @@ void LoginScreen::garantirView(LoginViewMode mode) {
 }
 
 void LoginScreen::setViewMode(LoginViewMode mode) {
+  // a sign-up opens on an empty form: the last one's administrator and password stay behind
+  if (mode == LoginViewMode::cadastrarEmpresa && viewMode_ != mode) viewsProntas_[static_cast<int>(mode)] = false;
   garantirView(mode);
   aplicarViewMode(mode);
 }
@@ -888,16 +892,30 @@ void LoginScreen::aposLogin(const LoginFlowService::Resultado& r) {
             self->setErro(LoginFlowService::kMsgIncorretos);
             return;
           }
-          try {
-            // the terminal changes company before the login: the program's own work
-            const EscopoDeOperacao troca = EscopoDeOperacao::sistema(QStringLiteral("troca de empresa no login"));
-            self->cfg_->limparERedefinirParaNovaEmpresa(nova);
-            EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(nova);
-          } catch (const std::exception& ex) {
-            self->setErro(LoginFlowService::mensagemDeErro(ex));
-            return;
-          }
-          self->executarLogin(true);
+          const auto trocar = [self, nova](const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
+            if (!self) return;
+            try {
+              // the terminal changes company before the login: the program's own work, under the
+              // registered company's administrator's release
+              const EscopoDeOperacao troca = EscopoDeOperacao::sistema(QStringLiteral("troca de empresa no login"));
+              self->cfg_->limparERedefinirParaNovaEmpresa(nova, admin);
+              EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(nova);
+            } catch (const std::exception& ex) {
+              self->setErro(LoginFlowService::mensagemDeErro(ex));
+              return;
+            }
+            self->executarLogin(true);
+          };
+          if (!pedirAdministradorDaTroca(
+                  self, [self, trocar](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                    if (!self) return;
+                    if (!admin) {
+                      self->setErro(LiberacaoDoAdministrador::mensagemPedido(TrocaDeEmpresa::kAto));
+                      return;
+                    }
+                    trocar(admin);
+                  }))
+            trocar(std::nullopt);
         },
         {}, true);
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QWidget>
@@ -135,7 +137,8 @@ class LoginScreen : public QWidget {
 
   void consultarCnpj();
   void confirmarAdmin();
-  void iniciarSincronizacaoFinal();
+  // `admin`: the registered company's administrator, asked first when the terminal has one
+  void iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin = std::nullopt);
   void etapaChecklist(int indice);
   void finalizarSincronizacao();
   void falhaSincronizacao(const QString& erro);

@@ -20,6 +20,8 @@
 #include "screens/login/botoes_login.h"
 #include "screens/login/login_popup.h"
 #include "screens/login/login_screen.h"
+
+#include "screens/admin_shared_widgets/administrador_dialog.h"
 #include "screens/login/recuperar_senha_modal.h"
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
@@ -749,8 +751,19 @@ void LoginScreen::confirmarAdmin() {
       });
 }
 
-void LoginScreen::iniciarSincronizacaoFinal() {
+void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
   if (sincronizando_) return;
+  // over a registered company, its administrator releases the wipe first
+  if (!admin) {
+    QPointer<LoginScreen> self(this);
+    if (pedirAdministradorDaTroca(
+            this,
+            [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
+              if (self && dado) self->iniciarSincronizacaoFinal(dado);
+            },
+            QStringLiteral("TENANT-") + documentoDigitado(empresa_.documento)))
+      return;
+  }
   // the terminal taken over for the company found, before anyone logs in: the program's own work
   const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
   sincronizando_ = true;
@@ -777,7 +790,7 @@ void LoginScreen::iniciarSincronizacaoFinal() {
   etapas_[QStringLiteral("produtos")] = 1;
   atualizarWizard();
   try {
-    cfg_->limparERedefinirParaNovaEmpresa(configs);
+    cfg_->limparERedefinirParaNovaEmpresa(configs, admin);
   } catch (const std::exception& e) {
     falhaSincronizacao(QString::fromUtf8(e.what()));
     return;

@@ -239,7 +239,11 @@ void PdvMovimentoCaixaDialog::confirmar() {
             if (!self || !aprovador) return;
             self->autorizadorId_ = aprovador->id;
             self->confirmar();
-          });
+          },
+          // the release is stored for this amount: a larger one typed afterwards is refused
+          AlvoDaLiberacao{
+              .valor = static_cast<double>(valor) / 100.0,
+              .parametroChave = sup ? QStringLiteral("max_supply_amount") : QStringLiteral("max_withdrawal_amount")});
       return;
     }
   }

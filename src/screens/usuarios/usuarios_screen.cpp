@@ -1,5 +1,7 @@
 #include "screens/usuarios/usuarios_screen.h"
+
 #include "core/widgets/rotulos_texto_simples.h"
+#include "screens/admin_shared_widgets/administrador_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -767,29 +769,51 @@ void UsuarioFormPage::salvar() {
   u.roles = roles;
   const QString senha = senha_->text().trimmed();
   QPointer<UsuarioFormPage> self(this);
-  try {
-    // the holder applies the password rule, whatever the form let through
-    if (!usuarios_) throw AppException(QStringLiteral("Cadastro de usuários indisponível."));
-    usuarios_->salvarUsuario(u, senha.isEmpty() ? std::nullopt : std::optional<QString>(senha));
+  const auto gravar = [self, u, senha](const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
     if (!self) return;
-    salvando_ = false;
-    footer_->setSaving(false);
-    BlurredPopupOptions po;
-    po.onConfirm = [self] {
-      if (self && self->fechar_) self->fechar_();
-    };
-    showBlurredPopup(this, QStringLiteral("Os dados e perfil do usuário \"%1\" foram salvos com sucesso.").arg(u.nome),
-                     QStringLiteral("Usuário Salvo"), PopupType::success, po);
-  } catch (const std::exception& e) {
-    if (!self) return;
-    salvando_ = false;
-    footer_->setSaving(false);
-    const auto* app = dynamic_cast<const AppException*>(&e);
-    showBlurredPopup(
-        this,
-        QStringLiteral("Não foi possível salvar o usuário: ") + (app ? app->mensagem() : QString::fromUtf8(e.what())),
-        QStringLiteral("Erro ao Salvar"), PopupType::error);
+    try {
+      // the holder applies the password rule and asks the administrator's release, whatever the form let through
+      if (!self->usuarios_) throw AppException(QStringLiteral("Cadastro de usuários indisponível."));
+      self->usuarios_->salvarUsuario(u, senha.isEmpty() ? std::nullopt : std::optional<QString>(senha), administrador);
+      if (!self) return;
+      self->salvando_ = false;
+      self->footer_->setSaving(false);
+      BlurredPopupOptions po;
+      po.onConfirm = [self] {
+        if (self && self->fechar_) self->fechar_();
+      };
+      showBlurredPopup(self,
+                       QStringLiteral("Os dados e perfil do usuário \"%1\" foram salvos com sucesso.").arg(u.nome),
+                       QStringLiteral("Usuário Salvo"), PopupType::success, po);
+    } catch (const std::exception& e) {
+      if (!self) return;
+      self->salvando_ = false;
+      self->footer_->setSaving(false);
+      const auto* app = dynamic_cast<const AppException*>(&e);
+      showBlurredPopup(
+          self,
+          QStringLiteral("Não foi possível salvar o usuário: ") + (app ? app->mensagem() : QString::fromUtf8(e.what())),
+          QStringLiteral("Erro ao Salvar"), PopupType::error);
+    }
+  };
+  // another user's password or an administrator's record: an administrator releases it now
+  if (usuarios_ && usuarios_->pedeAdministrador(u, !senha.isEmpty())) {
+    pedirAdministrador(this,
+                       u.isAdmin || (usuario_ && usuario_->isAdmin)
+                           ? QStringLiteral("alterar o cadastro de um administrador")
+                           : QStringLiteral("alterar a senha de outro usuário"),
+                       [self, gravar](std::optional<LiberacaoDoAdministrador::Credenciais> administrador) {
+                         if (!self) return;
+                         if (!administrador) {
+                           self->salvando_ = false;
+                           self->footer_->setSaving(false);
+                           return;
+                         }
+                         gravar(administrador);
+                       });
+    return;
   }
+  gravar(std::nullopt);
 }
 
 // ---------------------------------------------------------------- screen

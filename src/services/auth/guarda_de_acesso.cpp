@@ -6,11 +6,15 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/utils/currency_formatter.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
+#include "services/auth/liberacao_do_administrador.h"
+#include "services/auth/porta_de_senha.h"
 
 namespace {
 
@@ -144,6 +148,8 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigirGestaoDaEmpresa(const QString& o
   return exigir({.codigo = QStringLiteral("COMPANY_MANAGE"), .descricao = oQue}, std::move(database));
 }
 
+// A release is spent once, on the document it names: here, or in the transaction where the act
+// writes (LiberacaoPendente) when the act asks so.
 GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_ptr<Database> database) {
   std::shared_ptr<Database> db = database;
   Avaliacao a = avaliar(p, db);
@@ -225,16 +231,83 @@ GuardaDeAcesso::Resultado GuardaDeAcesso::exigir(const Pedido& p, std::shared_pt
   if (const auto motivo = recusaDoUsuario(*sup, p))
     recusar(QStringLiteral("O supervisor %1 não pode autorizar esta operação: %2").arg(sup->nome, *motivo));
 
-  // the act released begins here: spending the release is its first write
+  // the act released begins here
   auto ato = std::make_unique<EscopoDeOperacao>(EscopoDeOperacao::concedido({p.codigo}, p.descricao));
-  // spent once: a second writer with the same release finds it taken
-  const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
-                                             "WHERE id = ? AND consumida = 0"),
-                              {p.documentoId.isEmpty() ? QVariant() : QVariant(p.documentoId), l.id});
-  if (n != 1) recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  if (p.gastaAoGravar) {
+    // spent in the transaction where the act writes: an act that fails leaves it unspent, and of
+    // two acts holding it the second is rolled back
+    LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(p.codigo).ato,
+                               {l.id, p.documentoId, p.codigo, p.descricao});
+  } else {
+    // spending the release is the act's first write; a second writer with it finds it taken
+    const int n = db->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                                               "WHERE id = ? AND consumida = 0"),
+                                {p.documentoId.isEmpty() ? QVariant() : QVariant(p.documentoId), l.id});
+    if (n != 1) recusar(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."));
+  }
   l.consumida = true;
   l.documentoId = p.documentoId;
   r.liberacao = l;
   r.escopo = std::move(ato);
   return r;
 }
+
+namespace LiberacaoDoAdministrador {
+
+QString mensagemPedido(const QString& ato) {
+  return QStringLiteral(
+             "Para %1 é preciso a liberação de um administrador: informe o login e a senha de um "
+             "administrador.")
+      .arg(ato);
+}
+
+Concedida conferir(const std::optional<Credenciais>& c, const QString& ato, const QString& empresaId) {
+  if (!c || c->login.trimmed().isEmpty() || c->senha.trimmed().isEmpty())
+    throw AppException(mensagemPedido(ato), kCodigoRecusa);
+  PortaDeSenha::Pedido porta;
+  porta.login = c->login;
+  porta.senha = c->senha;
+  porta.empresaId = empresaId;
+  porta.porta = QStringLiteral("Liberação do administrador");
+  const PortaDeSenha::Resultado conferido = PortaDeSenha::conferir(porta);
+  if (!conferido.usuario) throw AppException(conferido.mensagem, kCodigoRecusa);
+  // as stored now: still an administrator, still active
+  std::optional<UsuarioModel> admin = UsuarioRepository().getById(conferido.usuario->id);
+  if (!admin || !admin->ativo)
+    throw AppException(QStringLiteral("Este usuário está inativo no sistema."), kCodigoRecusa);
+  if (!admin->isAdmin)
+    throw AppException(
+        QStringLiteral("O usuário %1 não é administrador: somente um administrador libera %2.").arg(admin->nome, ato),
+        kCodigoRecusa);
+  return Concedida{std::move(*admin), ato};
+}
+
+void registrar(DatabaseExecutor& tx, const Concedida& c, const QString& evento, AuditDetails detalhes,
+               const QString& entidadeTipo, const QString& entidadeId) {
+  AuditLogEventOptions o;
+  o.executor = &tx;
+  const AuditContext atual = AuditContext::current();
+  // who asked: the user logged in, or the administrator when nobody is
+  if (const std::optional<QString> logado = atual.usuarioId(); logado && !logado->isEmpty()) {
+    o.usuarioId = *logado;
+    o.usuarioNome = atual.usuarioNome();
+  } else {
+    o.usuarioId = c.administrador.id;
+    o.usuarioNome = c.administrador.nome;
+  }
+  o.empresaId =
+      c.administrador.empresaId.isEmpty() ? QString(UsuarioRepository::kEmpresaPadrao) : c.administrador.empresaId;
+  if (!entidadeTipo.isEmpty()) o.entidadeTipo = entidadeTipo;
+  if (!entidadeId.isEmpty()) o.entidadeId = entidadeId;
+  detalhes.insert(QStringLiteral("ato"), c.ato);
+  detalhes.insert(QStringLiteral("autorizador_id"), c.administrador.id);
+  detalhes.insert(QStringLiteral("autorizador_nome"), c.administrador.nome);
+  detalhes.insert(QStringLiteral("autorizador_login"), c.administrador.login);
+  o.detalhes = std::move(detalhes);
+  AuditLogRepository().logEvent(evento,
+                                QStringLiteral("%1, liberado pelo administrador %2")
+                                    .arg(c.ato.left(1).toUpper() + c.ato.mid(1), c.administrador.nome),
+                                o);
+}
+
+}  // namespace LiberacaoDoAdministrador

@@ -30,6 +30,10 @@ class GuardaDeAcesso {
     QString parametroLimite;             // a limit of the profile bounding `valor`
     std::optional<double> valor;
     bool emDias = false;  // `valor` and the limit count days, not reais
+    // The release is spent in the first transaction that writes on this thread while the result's
+    // act is open, with those writes: back if they roll back, and of two acts holding it the
+    // second is rolled back. Otherwise it is spent here, in a statement of its own.
+    bool gastaAoGravar = false;
   };
   struct Resultado {
     std::optional<UsuarioModel> usuario;  // none: nobody is logged in

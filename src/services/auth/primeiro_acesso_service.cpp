@@ -1,5 +1,8 @@
 #include "services/auth/primeiro_acesso_service.h"
 
+#include "core/database/sync_pendencias.h"
+#include "services/empresa/troca_de_empresa.h"
+
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
@@ -224,17 +227,29 @@ QVariantMap PrimeiroAcessoService::configuracoesNovaEmpresa(const Empresa& e) {
 }
 
 void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
-  EmpresaConfiguracoesHooks::setLimparDadosParaNovaEmpresa([](const QVariantMap& iniciais) {
-    // changes made before any real company (or in the demonstration one) belong to nobody
-    const bool provisorio =
-        SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
-    DatabaseHelper::instance().limparDadosParaNovaEmpresa(iniciais, provisorio);
-    // what is queued from now on carries the new company
-    try {
-      SyncService::instance().carregarContextoLocal();
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao recarregar o contexto da sincronização: ") +
-                QString::fromUtf8(e.what()));
-    }
-  });
+  EmpresaConfiguracoesHooks::setLimparDadosParaNovaEmpresa(
+      [](const QVariantMap& iniciais, const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+        // a registered company is wiped only under its administrator's release, which also lets its
+        // unsent changes go; changes made before any real company (or in the demonstration one)
+        // belong to nobody
+        const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
+            TrocaDeEmpresa::exigirAdministrador(administrador, SyncService::tenantDasConfiguracoes(iniciais));
+        const qint64 naoEnviadas =
+            liberacao ? SyncPendencias::contarNaoEnviadas(*DatabaseHelper::instance().database()) : 0;
+        const QString nova = iniciais.value(QStringLiteral("cnpj_empresa")).toString();
+        // the same company brought in again keeps its unsent changes unless released
+        const bool descartaPendentes =
+            liberacao ||
+            SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
+        DatabaseHelper::instance().limparDadosParaNovaEmpresa(
+            iniciais, descartaPendentes,
+            [&](DatabaseTransaction& tx) { TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, nova); });
+        // what is queued from now on carries the new company
+        try {
+          SyncService::instance().carregarContextoLocal();
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao recarregar o contexto da sincronização: ") +
+                    QString::fromUtf8(e.what()));
+        }
+      });
 }

@@ -373,7 +373,8 @@ GuardaDeAcesso::Pedido CancellationOrchestrator::pedidoDeAcesso(const Cancellati
           .autorizadorId = supervisorId,
           .documentoId = plano.venda.id,
           .parametroLimite = GuardaDeAcesso::kTetoEstorno,
-          .valor = static_cast<double>(plano.valorDevolvidoCentavos()) / 100.0};
+          .valor = static_cast<double>(plano.valorDevolvidoCentavos()) / 100.0,
+          .gastaAoGravar = true};
 }
 
 std::optional<QString> CancellationOrchestrator::recusa(const CancellationPlan& plano) const {

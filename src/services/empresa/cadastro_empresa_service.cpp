@@ -7,6 +7,11 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/interfaces/database_executor.h"
+#include "core/database/liberacao_pendente.h"
+#include "core/database/models/database_configuration.h"
+#include "core/database/models/database_type.h"
+#include "core/database/services/database_manager.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/document_normalizer.h"
@@ -15,8 +20,11 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/auth/primeiro_acesso_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/banco_dados/troca_de_banco.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "services/sync_service/sync_service.h"
 
 namespace CadastroEmpresa {
@@ -186,7 +194,13 @@ QString mensagemAlteracoesNaoEnviadas(qint64 quantidade) {
 }
 
 Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
-                               SincronizacaoPrimeiroAcesso& sync) {
+                               SincronizacaoPrimeiroAcesso& sync,
+                               const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  // the registered company's administrator, before anything is written: its unsent changes go
+  // only under that release
+  const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
+      TrocaDeEmpresa::exigirAdministrador(administrador);
+  const qint64 naoEnviadas = liberacao ? alteracoesNaoEnviadasDeEmpresaReal() : 0;
   // the company's sign-up, before any user of it exists: the program's own work
   const EscopoDeOperacao cadastro = EscopoDeOperacao::sistema(QStringLiteral("cadastro da empresa"));
   const QVariantMap cfg = configuracoes(f, r);
@@ -217,6 +231,7 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   helper.limparDadosParaNovaEmpresa(protegidos, descartarNaoEnviados, [&](DatabaseTransaction& tx) {
     EmpresaRepository(db).sincronizarDeConfiguracoes(cfg, &tx);
     out.usuarioId = PrimeiroAcessoService::gravarAdministradorLocal(tx, admin);
+    TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, digitos);
   });
   // the head office came back with the default rows after the commit: give it the company's data
   try {
@@ -244,3 +259,79 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
 }
 
 }  // namespace CadastroEmpresa
+
+namespace TrocaDeEmpresa {
+
+bool empresaRegistrada(const QString& chegando) {
+  const QVariantMap atuais = ConfiguracaoRepository(DatabaseHelper::instance().database()).getAll();
+  const QString tenant = SyncService::tenantDasConfiguracoes(atuais);
+  if (SyncService::tenantProvisorio(tenant)) return false;
+  return chegando.isEmpty() || tenant.compare(chegando, Qt::CaseInsensitive) != 0;
+}
+
+std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando) {
+  if (!empresaRegistrada(chegando)) return std::nullopt;
+  return LiberacaoDoAdministrador::conferir(administrador, kAto);
+}
+
+void registrar(DatabaseExecutor& tx, const std::optional<LiberacaoDoAdministrador::Concedida>& concedida,
+               qint64 naoEnviadas, const QString& novaEmpresa) {
+  if (!concedida) return;
+  LiberacaoDoAdministrador::registrar(tx, *concedida, QStringLiteral("EMPRESA_TROCA_LIBERADA"),
+                                      AuditDetails{{QStringLiteral("alteracoes_nao_enviadas_descartadas"), naoEnviadas},
+                                                   {QStringLiteral("nova_empresa"), novaEmpresa}},
+                                      QStringLiteral("empresa"));
+}
+
+}  // namespace TrocaDeEmpresa
+
+namespace TrocaDeBanco {
+namespace {
+
+QString nomeDoBanco(const DatabaseConfiguration& c) {
+  return QStringLiteral("%1 (%2)").arg(DatabaseTypes::displayName(c.type), c.describe());
+}
+
+// The grant's row on the database active now, in a transaction of its own.
+void registrarNoAtivo(const LiberacaoDoAdministrador::Concedida& c, const QString& evento,
+                      const DatabaseConfiguration& de, const DatabaseConfiguration& para) {
+  const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));
+  DatabaseHelper::instance().database()->transaction([&](DatabaseTransaction& tx) {
+    LiberacaoDoAdministrador::registrar(tx, c, evento,
+                                        AuditDetails{{QStringLiteral("banco_origem"), nomeDoBanco(de)},
+                                                     {QStringLiteral("banco_destino"), nomeDoBanco(para)}},
+                                        QStringLiteral("banco_de_dados"));
+  });
+}
+
+}  // namespace
+
+void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& destino,
+            const DatabaseMigrationService::ProgressSink& sink,
+            const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoMigrar);
+  registrarNoAtivo(c, QStringLiteral("BANCO_MIGRACAO_LIBERADA"), origem, destino);
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoMigrar);
+  DatabaseMigrationService::instance().migrateData(origem, destino, sink);
+}
+
+void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,
+            const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoAtivar);
+  const DatabaseConfiguration anterior = DatabaseManager::instance().currentConfiguration();
+  registrarNoAtivo(c, QStringLiteral("BANCO_ATIVACAO_LIBERADA"), anterior, destino);
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoAtivar);
+    DatabaseManager::instance().switchDatabase(destino, executarMigracoes);
+  }
+  DatabaseHelper::instance().reopenAfterSwitch();
+  // the switch is done: the new database's row is only logged when it cannot be written
+  try {
+    registrarNoAtivo(c, QStringLiteral("BANCO_ATIVACAO_LIBERADA"), anterior, destino);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BANCO] Registro da troca não gravado no banco novo: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace TrocaDeBanco

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/auth/liberacao_do_administrador.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -66,8 +68,12 @@ struct Resultado {
 };
 
 // Local steps after an accepted registration. Throws AppException; a failure before the
-// commit leaves the installation as it was.
-Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
-                               SincronizacaoPrimeiroAcesso& sync);
+// commit leaves the installation as it was. Over a registered company the wipe asks its
+// administrator (`administrador`, checked here, TrocaDeEmpresa), and unsent changes are
+// discarded only under that release.
+Resultado aplicarCadastroLocal(
+    const Formulario& f, const CompanyRegistrationResult& r, bool descartarNaoEnviados,
+    SincronizacaoPrimeiroAcesso& sync,
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
 
 }  // namespace CadastroEmpresa

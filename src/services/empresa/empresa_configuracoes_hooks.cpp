@@ -24,12 +24,13 @@ bool sincronizarDeConfiguracoes(const QVariantMap& configs, DatabaseExecutor* ex
 
 void setLimparDadosParaNovaEmpresa(LimparFn fn) { g_limpar = std::move(fn); }
 
-void limparDadosParaNovaEmpresa(const QVariantMap& iniciais) {
+void limparDadosParaNovaEmpresa(const QVariantMap& iniciais,
+                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   if (!g_limpar) {
     Log::warn(QStringLiteral("[EMPRESA] Limpeza de dados para nova empresa ainda não disponível."));
     throw AppException(QStringLiteral("A troca de empresa ainda não está disponível nesta versão."));
   }
-  g_limpar(iniciais);
+  g_limpar(iniciais, administrador);
 }
 
 }  // namespace EmpresaConfiguracoesHooks

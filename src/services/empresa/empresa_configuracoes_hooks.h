@@ -4,6 +4,9 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
+
+#include "services/auth/liberacao_do_administrador.h"
 
 class DatabaseExecutor;
 
@@ -19,10 +22,14 @@ void setSincronizarDeConfiguracoes(SincronizarFn fn);
 // False when no handler is installed (nothing was done).
 bool sincronizarDeConfiguracoes(const QVariantMap& configs, DatabaseExecutor* executor = nullptr);
 
-// Wipes the previous company's local data and stores the new company's initial settings.
-using LimparFn = std::function<void(const QVariantMap& iniciais)>;
+// Wipes the previous company's local data and stores the new company's initial settings; over a
+// registered company only with its administrator's release (`administrador`, checked by the handler).
+using LimparFn = std::function<void(const QVariantMap& iniciais,
+                                    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador)>;
 void setLimparDadosParaNovaEmpresa(LimparFn fn);
-// Throws AppException when no handler is installed.
-void limparDadosParaNovaEmpresa(const QVariantMap& iniciais);
+// Throws AppException when no handler is installed, or the release is refused.
+void limparDadosParaNovaEmpresa(
+    const QVariantMap& iniciais,
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
 
 }  // namespace EmpresaConfiguracoesHooks

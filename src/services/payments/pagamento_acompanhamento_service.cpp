@@ -339,7 +339,8 @@ PagamentoTransacaoModel PagamentoAcompanhamentoService::conciliarManualmenteComA
   const GuardaDeAcesso::Resultado quem = GuardaDeAcesso::exigir({.codigo = kDireitoConciliar,
                                                                  .descricao = QStringLiteral("conciliar transações"),
                                                                  .autorizadorId = autorizadorId,
-                                                                 .documentoId = t.id},
+                                                                 .documentoId = t.id,
+                                                                 .gastaAoGravar = true},
                                                                 hub().database());
   pararTimer(t.id);
   const EstadoAcomp status = aprovado ? EstadoAcomp::APPROVED : EstadoAcomp::CANCELED;

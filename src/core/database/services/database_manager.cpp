@@ -1,5 +1,9 @@
 #include "core/database/services/database_manager.h"
 
+#include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
+
 #include "core/database/database_seeder.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_configuration_store.h"
@@ -52,6 +56,10 @@ void DatabaseManager::openWithoutMigrations(const DatabaseConfiguration& c) {
 }
 
 void DatabaseManager::switchDatabase(const DatabaseConfiguration& c, bool runMigrations) {
+  // every record follows the active database: only an administrator's release of this move
+  if (!EscopoDeOperacao::concede(LiberacaoDoBanco::kMoverBanco))
+    throw AppException(QStringLiteral("Trocar o banco de dados em uso exige a liberação de um administrador."),
+                       QStringLiteral("ACESSO_NEGADO"));
   std::lock_guard lock(mutex_);
   const QString name = DatabaseTypes::displayName(c.type);
   databaseLog(QStringLiteral("[DatabaseManager] Solicitada alternância para %1 (%2:%3/%4)")

@@ -6,6 +6,7 @@
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
@@ -521,6 +522,10 @@ QStringList DatabaseMigrationService::discoverTables(DatabaseConnection& connect
 
 void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target,
                                            const ProgressSink& sink) {
+  // every record leaves the shop: only under an administrator's release of this move
+  if (!EscopoDeOperacao::concede(LiberacaoDoBanco::kMoverBanco))
+    throw AppException(QStringLiteral("Copiar os dados para outro banco exige a liberação de um administrador."),
+                       QStringLiteral("ACESSO_NEGADO"));
   // a copy of the whole database, in the target engine's own terms (its integrity switches)
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("transferência de dados"));
   Copia c;
