@@ -53,6 +53,7 @@ const char* const kTransacaoEnv = "BALCORA_ESTORNO_QUEDA_TRANSACAO";
 const char* const kTerminalEnv = "BALCORA_ESTORNO_QUEDA_TERMINAL";
 const char* const kSinalEnv = "BALCORA_ESTORNO_QUEDA_SINAL";
 const char* const kAdianteEnv = "BALCORA_ESTORNO_QUEDA_ADIANTE";  // seconds the child's clock is ahead
+const char* const kMesaEnv = "BALCORA_ESTORNO_QUEDA_MESA";        // the closing of a table refunds its kept approval
 const QString kFrase = QStringLiteral("frase-de-teste-estorno-queda");
 
 std::shared_ptr<Database> abrirBanco(const QString& arquivo, const QString& servidor) {
@@ -108,8 +109,12 @@ TEST(EstornoQuedaFilho, EstornaOPagamentoDaLista) {
     const QString sinal = qEnvironmentVariable(kSinalEnv);
     while (!sinal.isEmpty() && !QFile::exists(sinal)) QThread::usleep(200);
     try {
+      const QString id = qEnvironmentVariable(kTransacaoEnv);
+      // "Estornar e liberar a mesa" refunds the closing's kept approval as the sale being made
       const PagamentoTransacaoModel r =
-          t.hub->estornarPagamentoSemVenda(qEnvironmentVariable(kTransacaoEnv), QStringLiteral("Pagamento sem venda"));
+          qEnvironmentVariableIsEmpty(kMesaEnv)
+              ? t.hub->estornarPagamentoSemVenda(id, QStringLiteral("Pagamento sem venda"))
+              : t.hub->estornarTransacao(*t.hub->transacoes().getById(id), OrigemReversao::vendaEmCurso);
       std::printf("RESULTADO %s\n", PaymentTransactionStatusTexto::nome(r.status).toUtf8().constData());
     } catch (const AppException& e) {
       std::printf("RECUSA %s\n", e.mensagem().toUtf8().constData());
@@ -172,22 +177,23 @@ class EstornoQuedaTest : public ::testing::TestWithParam<MotorQueda> {
   }
 
   // An approved Stone payment of R$ 30,00 no sale took: on the payments to refund.
-  QString aprovada(const QString& nome) {
+  QString aprovada(const QString& nome, const std::optional<ContaDaCobranca>& conta = std::nullopt) {
     const auto preparo = preparoDoTeste();
     OutboxDeTeste fila;
     const QString id = nome + QLatin1Char('-') + UuidUtil::v4().left(6);
-    PagamentoTransacaoRepository(db_, &fila)
-        .save(PagamentoTransacaoModel::fromMap({{"id", id},
-                                                {"idempotency_key", "k-" + id},
-                                                {"empresa_id", kEmpresa},
-                                                {"provider", "STONE"},
-                                                {"terminal_id", "m-stone"},
-                                                {"provider_order_id", "ord-" + id},
-                                                {"provider_transaction_id", "stx-" + id},
-                                                {"amount_cents", 3000},
-                                                {"payment_method_tipo", "DEBITO"},
-                                                {"status", "APPROVED"},
-                                                {"criado_em", "2026-03-09T16:00:00.000Z"}}));
+    PagamentoTransacaoModel t = PagamentoTransacaoModel::fromMap({{"id", id},
+                                                                  {"idempotency_key", "k-" + id},
+                                                                  {"empresa_id", kEmpresa},
+                                                                  {"provider", "STONE"},
+                                                                  {"terminal_id", "m-stone"},
+                                                                  {"provider_order_id", "ord-" + id},
+                                                                  {"provider_transaction_id", "stx-" + id},
+                                                                  {"amount_cents", 3000},
+                                                                  {"payment_method_tipo", "DEBITO"},
+                                                                  {"status", "APPROVED"},
+                                                                  {"criado_em", "2026-03-09T16:00:00.000Z"}});
+    t.conta = conta;
+    PagamentoTransacaoRepository(db_, &fila).save(t);
     return id;
   }
   static QString caminhoEstorno(const QString& id) { return "/v1/pos/transactions/stx-" + id + "/refund"; }
@@ -197,7 +203,8 @@ class EstornoQuedaTest : public ::testing::TestWithParam<MotorQueda> {
             "application/json; charset=utf-8", demoraMs};
   }
 
-  QProcess* filho(const QString& id, const QString& terminal, const QString& sinal = {}, int adianteSegundos = 0) {
+  QProcess* filho(const QString& id, const QString& terminal, const QString& sinal = {}, int adianteSegundos = 0,
+                  bool mesa = false) {
     auto* p = new QProcess();
     filhos_.emplace_back(p);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -207,6 +214,7 @@ class EstornoQuedaTest : public ::testing::TestWithParam<MotorQueda> {
     env.insert(QString::fromLatin1(kTerminalEnv), terminal);
     env.insert(QString::fromLatin1(kSinalEnv), sinal);
     env.insert(QString::fromLatin1(kAdianteEnv), QString::number(adianteSegundos));
+    env.insert(QString::fromLatin1(kMesaEnv), mesa ? QStringLiteral("1") : QString());
     p->setProcessEnvironment(env);
     p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EstornoQuedaFilho.*")});
     EXPECT_TRUE(p->waitForStarted(10000));
@@ -215,9 +223,9 @@ class EstornoQuedaTest : public ::testing::TestWithParam<MotorQueda> {
 
   // Terminal A refunds `id` from the list and is killed once its request reached Stone, which
   // would have answered only later.
-  void mortoDuranteOEstorno(const QString& id) {
+  void mortoDuranteOEstorno(const QString& id, bool mesa = false) {
     provedor_.enfileirar("POST", caminhoEstorno(id), estornado(id, 8000));
-    QProcess* a = filho(id, kA);
+    QProcess* a = filho(id, kA, {}, 0, mesa);
     QElapsedTimer espera;
     espera.start();
     while (provedor_.pedidos("POST", caminhoEstorno(id)).isEmpty() && espera.elapsed() < 120000 &&
@@ -373,6 +381,30 @@ TEST_P(EstornoQuedaTest, TwoProcessesOnALapsedRefundSendOneRequest) {
     EXPECT_EQ(eventos(id, "ESTORNO_INTERROMPIDO"), 1);
     EXPECT_EQ(eventos(id, "SOLICITACAO_ESTORNO"), 2);
   }
+}
+
+// A table's closing refunding its kept approval ("Estornar e liberar a mesa") killed while Stone
+// holds the answer: the approval no longer holds the table for good. Another terminal's closing
+// ten minutes on asks Stone first and refunds it once when it was not made; the account then owes
+// nothing of it and nothing is charged twice.
+TEST_P(EstornoQuedaTest, ATablesKeptApprovalKilledDuringItsRefundDoesNotHoldTheTableForGood) {
+  const QString mesa = QStringLiteral("mesa-") + UuidUtil::v4().left(6);
+  const ContaDaCobranca conta{ContaDaCobranca::kMesa, mesa, {mesa + QStringLiteral("-ped")}};
+  const QString id = aprovada(QStringLiteral("mesa"), conta);
+  mortoDuranteOEstorno(id, true);
+  if (HasFatalFailure()) return;
+  provedor_.fixar("GET", caminhoOrdem(id),
+                  {200, QStringLiteral(R"({"order_id":"ord-%1","status":"PAID","amount":3000})").arg(id).toUtf8()});
+  provedor_.fixar("POST", caminhoEstorno(id), estornado(id));
+  ManualClock depois(relogio_.now().addSecs(600));
+  Terminal b(db_, &depois, kB);
+  // the closing's line, as it reads it again
+  const PagamentoTransacaoModel r = b.hub->estornarTransacao(lida(id), OrigemReversao::vendaEmCurso);
+  EXPECT_EQ(r.status, S::REFUNDED);
+  EXPECT_EQ(lida(id).status, S::REFUNDED);
+  EXPECT_EQ(provedor_.pedidos("POST", caminhoEstorno(id)).size(), 2);
+  EXPECT_EQ(eventos(id, "ESTORNO_INTERROMPIDO"), 1);
+  EXPECT_EQ(b.hub->transacoes().valorNaConta(ContaDaCobranca::kMesa, mesa), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EstornoQuedaTest,
