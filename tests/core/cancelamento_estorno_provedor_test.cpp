@@ -4,14 +4,22 @@
 // cancel, and the drawer a cash refund is paid from.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include "cancelamento_venda_fixture.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
+#include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/provedor_pagamento_stand_in.h"
@@ -27,6 +35,7 @@
 #include "services/payments/pagamento_logger_service.h"
 #include "services/payments/stone_payment_service.h"
 #include "support/preparo_do_teste.h"
+#include "support/processo_filho.h"
 
 namespace {
 
@@ -439,6 +448,164 @@ TEST_F(CancelamentoPeloProvedorTest, ACashRefundWithNoOpenDrawerNeverWritesAClos
   EXPECT_EQ(db()->rawQuery("SELECT * FROM caixas WHERE id = ?", {caixa}).value(0).value("valor_esperado_centavos"),
             antes.value("valor_esperado_centavos"));
 }
+
+// ---- a cancellation killed (-9) while its card refund is at Stone ----
+
+const char* const kCorteDbEnv = "BALCORA_CORTE_ESTORNO_DB";
+const char* const kCorteVendaEnv = "BALCORA_CORTE_ESTORNO_VENDA";
+const char* const kCorteCaixaEnv = "BALCORA_CORTE_ESTORNO_CAIXA";
+const char* const kCorteFrase = "frase-de-teste-cancelamento";
+
+// One terminal's payment services and cancellation, named, on its own clock.
+struct TerminalDoCorte {
+  OutboxDeTeste fila;
+  FiscalDeTeste fiscal;
+  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
+  std::unique_ptr<PagamentoHubService> hub;
+  std::unique_ptr<EstornoPagamentoHub> porHub;
+  std::unique_ptr<CancellationOrchestrator> orquestrador;
+
+  TerminalDoCorte(const std::shared_ptr<Database>& db, Clock* relogio, const QString& dispositivo) {
+    PagamentoProvedorContexto ctx;
+    ctx.database = db;
+    ctx.outbox = &fila;
+    ctx.clock = relogio;
+    ctx.limiteRequisicaoMs = 30000;
+    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, relogio);
+    PagamentoHubService::Dependencias d;
+    d.contexto = ctx;
+    d.acompanhamento = acomp.get();
+    d.deviceId = [dispositivo] { return dispositivo; };
+    hub = std::make_unique<PagamentoHubService>(d);
+    acomp->usarHub(hub.get());
+    porHub = std::make_unique<EstornoPagamentoHub>(hub.get());
+    CancellationOrchestrator::Dependencias o;
+    o.database = db;
+    o.outbox = &fila;
+    o.pagamentos = porHub.get();
+    o.fiscal = &fiscal;
+    o.clock = relogio;
+    o.nomeTerminal = [dispositivo] { return dispositivo; };
+    orquestrador = std::make_unique<CancellationOrchestrator>(o);
+  }
+  ~TerminalDoCorte() { acomp->dispose(); }
+  CancelamentoVendaModel cancelar(const QString& caixa, const QString& venda) {
+    UsuarioModel op;
+    op.id = QStringLiteral("u-op");
+    op.nome = QStringLiteral("Olga Operadora");
+    const QString motivo = QStringLiteral("Cliente desistiu");
+    return orquestrador->executarCancelamento(caixa, orquestrador->montarPlanoCancelamento(venda), motivo, motivo, op,
+                                              std::nullopt, {});
+  }
+};
+
+// Run by the parent in a child process of this same program: terminal A cancels the card sale;
+// the parent kills it while Stone holds the refund's answer.
+TEST(CorteNoEstornoFilho, CancelaAteSerMorto) {
+  const QString path = qEnvironmentVariable(kCorteDbEnv);
+  if (path.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de corte no estorno";
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kCorteFrase));
+  auto db = DatabaseHelper::openLocal(path);
+  PagamentoLoggerService::instance().configurar(db, &Clock::system(), {});
+  TerminalDoCorte a(db, &Clock::system(), QStringLiteral("terminal-a"));
+  a.cancelar(qEnvironmentVariable(kCorteCaixaEnv), qEnvironmentVariable(kCorteVendaEnv));
+  ADD_FAILURE() << "the cancellation was expected to be killed during its refund";
+}
+
+// A cancellation killed while its card refund was at Stone leaves the approval taken by its dead
+// process and its run stopped. A's next start (reading the payment as the start does) and
+// terminal B's cancellation ten minutes on, in either order, ask Stone first: the sale ends
+// cancelled with the card refunded once, or, Stone silent, in doubt and listed, never complete.
+struct CasoCorteProcesso {
+  const char* nome;
+  const char* ordem;  // Stone's order as then read; none: Stone does not answer
+  bool inicioPrimeiro;
+};
+
+class CorteNoEstornoProcessoTest : public CancelamentoPeloProvedorTest,
+                                   public ::testing::WithParamInterface<CasoCorteProcesso> {};
+
+TEST_P(CorteNoEstornoProcessoTest, ACancellationKilledDuringItsRefundIsFinishedByTheNextStartOrAnotherTerminal) {
+  const CasoCorteProcesso& c = GetParam();
+  const VendaModel v = venderNoCartao();
+  stone.enfileirar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado, 8000));
+  QProcess filho;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kCorteDbEnv), dir_.filePath(QStringLiteral("pdv.db")));
+  env.insert(QString::fromLatin1(kCorteVendaEnv), v.id);
+  env.insert(QString::fromLatin1(kCorteCaixaEnv), caixa);
+  filho.setProcessEnvironment(env);
+  filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CorteNoEstornoFilho.*")});
+  ASSERT_TRUE(filho.waitForStarted(10000));
+  QElapsedTimer espera;
+  espera.start();
+  while (estornosPedidos().isEmpty() && espera.elapsed() < 120000 && filho.state() != QProcess::NotRunning)
+    QThread::msleep(20);
+  ASSERT_EQ(estornosPedidos().size(), 1) << filho.readAllStandardOutput().toStdString()
+                                         << filho.readAllStandardError().toStdString();
+  ASSERT_TRUE(matarEEsperar(filho));
+  ASSERT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDING"));
+  ASSERT_NE(statusVenda(v.id), QStringLiteral("CANCELADA"));
+
+  if (c.ordem) stone.fixar("GET", "/v1/pos/orders/ord-1", json(200, c.ordem));
+  stone.fixar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  ManualClock agora(QDateTime::currentDateTimeUtc());
+  ManualClock depois(agora.now().addSecs(600));
+  std::optional<CancelamentoVendaModel> deB;
+  const auto passar = [&](bool inicio) {
+    if (inicio) {
+      // A's next start reads what its killed process left
+      TerminalDoCorte a(db(), &agora, QStringLiteral("terminal-a"));
+      const auto t = a.hub->transacoes().getById(QStringLiteral("tx-cartao"));
+      ASSERT_TRUE(t);
+      a.hub->atualizarStatusTransacao(*t);
+      return;
+    }
+    TerminalDoCorte b(db(), &depois, QStringLiteral("terminal-b"));
+    try {
+      deB = b.cancelar(caixa, v.id);
+    } catch (const AppException& e) {
+      ADD_FAILURE() << "terminal B's cancellation was refused: " << e.mensagem().toStdString();
+    }
+  };
+  passar(c.inicioPrimeiro);
+  // what Stone says once the refund asked again was made
+  if (c.ordem && QByteArray(c.ordem).contains("PAID") && statusTransacao(QStringLiteral("tx-cartao")) == "REFUNDED")
+    stone.fixar("GET", "/v1/pos/orders/ord-1", json(200, R"({"id":"ord-1","status":"REFUNDED","amount":2500})"));
+  passar(!c.inicioPrimeiro);
+  QThreadPool::globalInstance()->waitForDone();
+
+  const QByteArray ordem = c.ordem ? QByteArray(c.ordem) : QByteArray();
+  const bool naoEstornou = ordem.contains("PAID");
+  // the killed request, and one more only where Stone said it was not made
+  EXPECT_EQ(estornosPedidos().size(), naoEstornou ? 2 : 1);
+  ASSERT_TRUE(deB);
+  if (c.ordem) {
+    EXPECT_EQ(deB->status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+    EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  } else {
+    EXPECT_NE(deB->status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_NE(statusVenda(v.id), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("RECONCILIATION_REQUIRED"));
+    TerminalDoCorte outro(db(), &depois, QStringLiteral("terminal-c"));
+    bool listada = false;
+    for (const auto& t : outro.hub->listarPagamentosAEstornar()) listada = listada || t.id == "tx-cartao";
+    EXPECT_TRUE(listada);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processos, CorteNoEstornoProcessoTest,
+    ::testing::Values(
+        CasoCorteProcesso{"StoneEstornouInicioPrimeiro", R"({"id":"ord-1","status":"REFUNDED","amount":2500})", true},
+        CasoCorteProcesso{"StoneEstornouOutroPrimeiro", R"({"id":"ord-1","status":"REFUNDED","amount":2500})", false},
+        CasoCorteProcesso{"StoneNaoEstornouInicioPrimeiro", R"({"id":"ord-1","status":"PAID"})", true},
+        CasoCorteProcesso{"StoneNaoEstornouOutroPrimeiro", R"({"id":"ord-1","status":"PAID"})", false},
+        CasoCorteProcesso{"StoneCaladaInicioPrimeiro", nullptr, true},
+        CasoCorteProcesso{"StoneCaladaOutroPrimeiro", nullptr, false}),
+    [](const ::testing::TestParamInfo<CasoCorteProcesso>& i) { return std::string(i.param.nome); });
 
 }  // namespace
 

@@ -15,16 +15,19 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
+#include "repositories/pagamento_transacao_repository.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
@@ -111,6 +114,35 @@ TEST(PagamentoQuedaChild, ChargesTefAndIsKilledWhileTheClientHoldsTheRequest) {
   ASSERT_TRUE(m);
   hub.iniciarCobranca(1250, {}, QStringLiteral("DEBITO"), QStringLiteral("venda-1"), *m, QStringLiteral("emp-1"));
   ADD_FAILURE() << "the charge was expected to be interrupted";
+}
+
+// Run by the parent in a child process: the TEF approval named refunded from the payments to
+// refund ("Estornar"), during which it is killed.
+TEST(PagamentoQuedaChild, RefundsTefFromTheListAndIsKilledWhileTheClientHoldsTheRequest) {
+  const QString path = qEnvironmentVariable(kQuedaDbEnv);
+  if (path.isEmpty() || qEnvironmentVariableIsEmpty("BALCORA_PAGAMENTO_QUEDA_ESTORNO_TEF"))
+    GTEST_SKIP() << "só roda como processo filho do teste de queda de pagamento";
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFraseQueda));
+  auto db = DatabaseHelper::openLocal(path);
+  PagamentoLoggerService::instance().configurar(db, &Clock::system(), qEnvironmentVariable(kQuedaLogsEnv));
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db;
+  ctx.outbox = &fila;
+  TefPagamentoService tef(ctx);
+  PagamentoAcompanhamentoService acomp;
+  PagamentoHubService::Dependencias d;
+  d.contexto = ctx;
+  d.acompanhamento = &acomp;
+  d.provedor = [&tef](PaymentProviderType p) -> PagamentoProvedorInterface* {
+    return p == PaymentProviderType::TEF ? &tef : nullptr;
+  };
+  d.deviceId = [] { return QStringLiteral("device-1"); };
+  PagamentoHubService hub(d);
+  acomp.usarHub(&hub);
+  hub.estornarPagamentoSemVenda(qEnvironmentVariable("BALCORA_PAGAMENTO_QUEDA_ESTORNO_TEF"),
+                                QStringLiteral("Pagamento sem venda"));
+  ADD_FAILURE() << "the refund was expected to be interrupted";
 }
 
 class PagamentoQuedaTest : public ::testing::Test {
@@ -239,11 +271,12 @@ class PagamentoQuedaTest : public ::testing::Test {
     acomp->usarHub(hub.get());
   }
   // The test program again in a child process, running the named child test.
-  void iniciarFilho(QProcess& filho, const QString& filtro, bool tef) {
+  void iniciarFilho(QProcess& filho, const QString& filtro, bool tef, const QString& estornar = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kQuedaDbEnv), dir_.filePath(QStringLiteral("pdv.db")));
     env.insert(QString::fromLatin1(kQuedaLogsEnv), logs_);
     if (tef) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_TEF"), QStringLiteral("1"));
+    if (!estornar.isEmpty()) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_ESTORNO_TEF"), estornar);
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro});
     ASSERT_TRUE(filho.waitForStarted(10000));
@@ -419,6 +452,119 @@ TEST_F(PagamentoQuedaTest, ATefChargeKilledWhileTheClientHoldsItIsStoredAndItsLa
   relogio.advanceMs(10 * 60 * 1000);
   hub->reconciliarPendentesDesteComputador(QStringLiteral("device-1"));
   EXPECT_EQ(desfeitas, QStringList{guardada.id});
+}
+
+}  // namespace
+
+namespace {
+
+// A TEF refund of an approval no sale took, killed once the client held its CNC: the approval is
+// left taken by the dead process. Whoever comes next (this terminal's start, another terminal
+// ten minutes on) finds it in doubt instead of "em andamento" for good: listed among the payments
+// to refund, never told refunded on a guess, never sent a second CNC while in doubt, and settled by
+// the record of a refund made outside.
+TEST_F(PagamentoQuedaTest, ATefRefundKilledWhileTheClientHoldsItIsInDoubtAndSettledNotLockedForGood) {
+  const struct {
+    const char* nome;
+    bool outroTerminal;  // the next one is another terminal after the claim's time
+    bool foraDoSistema;  // settled by the record of a refund made outside at once, else asked again first
+  } casos[] = {{"reinício, estorno registrado fora", false, true},
+               {"outro terminal, estorno registrado fora", true, true},
+               {"reinício, estorno pedido de novo e depois registrado fora", false, false}};
+  preparar();
+  int n = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = QStringLiteral("tef-solta-%1").arg(++n);
+    {
+      const auto preparo = preparoDoTeste();
+      PagamentoTransacaoModel t = PagamentoTransacaoModel::fromMap(
+          {{"id", id},
+           {"idempotency_key", "k-" + id},
+           {"empresa_id", "emp-1"},
+           {"provider", "TEF"},
+           {"terminal_id", "m-tef"},
+           {"provider_transaction_id", QStringLiteral("00032%1").arg(n)},
+           {"amount_cents", 4000},
+           {"payment_method_tipo", "DEBITO"},
+           {"status", "APPROVED"},
+           {"criado_em", DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-3 * 3600))}});
+      t.nsu = QStringLiteral("445566");
+      t.tefStatusConfirmacao = QStringLiteral("CONFIRMADA");
+      PagamentoTransacaoRepository(db(), &fila).save(t);
+    }
+    for (const char* f : {"recebidos.log", "SOLTAR", "PARAR"}) QFile::remove(roteiro_ + QLatin1Char('/') + f);
+    gravar(roteiro_ + QStringLiteral("/CNC.resp"),
+           "000-000 = CNC\n001-000 = {ID}\n003-000 = 40,00\n009-000 = 0\n012-000 = 445566\n999-999 = 0\n");
+    gravar(roteiro_ + QStringLiteral("/CNC.segurar"), "");
+    QProcess cliente;
+    cliente.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req_, resp_, roteiro_});
+    ASSERT_TRUE(cliente.waitForStarted(5000));
+    QProcess filho;
+    iniciarFilho(filho,
+                 QStringLiteral("PagamentoQuedaChild.RefundsTefFromTheListAndIsKilledWhileTheClientHoldsTheRequest"),
+                 false, id);
+    bool tomada = false;
+    for (int i = 0; i < 600 && !tomada && filho.state() == QProcess::Running; ++i) {
+      QThread::msleep(100);
+      tomada = lerArquivo(roteiro_ + QStringLiteral("/recebidos.log")).contains("000-000 = CNC");
+    }
+    ASSERT_TRUE(tomada) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
+    ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL with the CNC at the client
+    // the client never answers the program that is gone
+    gravar(roteiro_ + QStringLiteral("/PARAR"), "");
+    cliente.waitForFinished(5000);
+    ASSERT_EQ(PagamentoTransacaoRepository(db(), &fila).getById(id)->status, PaymentTransactionStatus::REFUNDING);
+
+    if (caso.outroTerminal) relogio.advanceMs(10 * 60 * 1000);
+    reiniciar();
+    if (caso.outroTerminal) {
+      // another terminal: same file, its own name
+      PagamentoHubService::Dependencias d;
+      d.contexto.database = db();
+      d.contexto.outbox = &fila;
+      d.contexto.clock = &relogio;
+      d.acompanhamento = acomp.get();
+      d.deviceId = [] { return QStringLiteral("device-2"); };
+      hub = std::make_unique<PagamentoHubService>(d);
+      acomp->usarHub(hub.get());
+    }
+    const PagamentoTransacaoModel lida = hub->atualizarStatusTransacao(*hub->transacoes().getById(id));
+    EXPECT_EQ(lida.status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+    bool listada = false;
+    for (const auto& t : hub->listarPagamentosAEstornar()) listada = listada || t.id == id;
+    EXPECT_TRUE(listada);
+    EXPECT_EQ(db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM payment_events WHERE transaction_id = ? AND "
+                                                 "event_type = 'ESTORNO_INTERROMPIDO'"),
+                                  {id})
+                  .value_or(0),
+              1);
+
+    if (!caso.foraDoSistema) {
+      // asked again while in doubt: the client cannot say whether the first CNC was made, so no
+      // second one goes out, and the operator is told how to settle it
+      for (const char* f : {"recebidos.log", "PARAR", "CNC.segurar"}) QFile::remove(roteiro_ + QLatin1Char('/') + f);
+      QProcess denovo;
+      denovo.start(QStringLiteral(BALCORA_TEF_CLIENTE_FALSO), {req_, resp_, roteiro_});
+      ASSERT_TRUE(denovo.waitForStarted(5000));
+      try {
+        hub->estornarPagamentoSemVenda(id, QStringLiteral("Pagamento sem venda"));
+        ADD_FAILURE() << "a TEF refund in doubt was asked again";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("registre o estorno feito fora do sistema")))
+            << e.mensagem().toStdString();
+      }
+      QThread::msleep(300);
+      gravar(roteiro_ + QStringLiteral("/PARAR"), "");
+      denovo.waitForFinished(5000);
+      EXPECT_FALSE(lerArquivo(roteiro_ + QStringLiteral("/recebidos.log")).contains("000-000 = CNC"));
+      EXPECT_EQ(hub->transacoes().getById(id)->status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+    }
+    EXPECT_EQ(hub->registrarEstornoExterno(id, QStringLiteral("estornado na maquininha")).status,
+              PaymentTransactionStatus::REFUNDED);
+    EXPECT_EQ(hub->transacoes().getById(id)->status, PaymentTransactionStatus::REFUNDED);
+    for (const auto& t : hub->listarPagamentosAEstornar()) EXPECT_NE(t.id, id);
+  }
 }
 
 }  // namespace

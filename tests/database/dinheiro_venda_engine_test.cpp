@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,19 +20,24 @@
 #include "core/database/caixa_somas.h"
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
+#include "doubles/gateway_cobranca_teste.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cancelamento_venda_repository.h"
+#include "repositories/cobranca_integracao_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "scratch_databases.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/cancelamento/cancellation_orchestrator.h"
+#include "services/cobranca/cobranca_hub_service.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -1014,8 +1020,6 @@ TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer
   outro->close();
 }
 
-// An integrated payment is the approved charge of its amount that no other sale took; any
-// other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
 // A card sale's return owed on a payable: while a cancellation of the sale runs, waits to be
 // reconciled or stopped part-way, or while its card's refund is running or in doubt, the card's
 // refund is what gives the money back, so neither door (the drawer, the payable paid from the
@@ -1176,6 +1180,175 @@ TEST_P(DinheiroVendaEngineTest, AReturnsRefundIsNotPaidWhileTheSalesCardRefundRu
   outro->close();
 }
 
+// A sale on account whose title is charged online (boleto, PIX or link): every road that cancels
+// or lowers the title (its NFS-e cancelled, the sale cancelled, a total or partial return, a
+// partial receipt, the title cancelled) is refused by the charge's name and leaves the sale, its
+// stock and its title as they were, while the charge can be paid, the gateway refusing its
+// cancellation too; once the gateway cancelled it the road goes through, and the customer paying
+// the cancelled charge anyway is flagged with the charge and what it took.
+TEST_P(DinheiroVendaEngineTest, ARoadThatCancelsOrLowersAChargedTitleWaitsForItsChargeToBeCancelled) {
+  guarda_.semVigiar([&] {
+    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
+      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
+                                                                             .provedor = CobrancaProvedor::ASAAS,
+                                                                             .ativo = true,
+                                                                             .apiKey = QStringLiteral("k")}));
+    // eighteen sales of two units, most never given back
+    db_->rawUpdate("UPDATE produtos SET estoque = 100 WHERE id = ?", {produto_});
+    db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 100 WHERE produto_id = ?", {produto_});
+    db_->insert("locais_conta", {{"id", pre_ + "banco"},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  const auto gateway = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  CobrancaHubService hub(db_, &fila_);
+  hub.registrarAdaptador(CobrancaProvedor::ASAAS, gateway);
+
+  enum class Fim { cancelado, devolvidoParte, recebidoParte };
+  struct Estrada {
+    const char* nome;
+    Fim fim;
+    std::function<void(const VendaModel&, const QString& titulo)> andar;
+  };
+  const Estrada estradas[] = {
+      {"NFS-e cancelada", Fim::cancelado,
+       [&](const VendaModel&, const QString& titulo) {
+         const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+             {.codigo = QStringLiteral("FISCAL_CANCEL"), .descricao = QStringLiteral("cancelar a NFS-e")}, db_);
+         db_->transaction([&](DatabaseTransaction& tx) {
+           ContaReceberRepository::cancelarDaOrigem(tx, fila_, QStringLiteral("NFSE"), "nfse-" + titulo,
+                                                    QStringLiteral("NFS-e cancelada"),
+                                                    DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+         });
+       }},
+      {"venda cancelada", Fim::cancelado,
+       [&](const VendaModel& v, const QString&) {
+         const CancelamentoVendaModel c = cancelar(v);
+         if (c.status == StatusCancelamentoVenda::COMPLETED) return;
+         QString erros = QStringLiteral("cancelamento não concluído:");
+         for (const auto& etapa : c.steps) erros += QLatin1Char(' ') + etapa.errorMessage.value_or(QString());
+         throw AppException(erros);
+       }},
+      {"devolução total", Fim::cancelado, [&](const VendaModel& v, const QString&) { devolver(v, 0); }},
+      {"devolução parcial", Fim::devolvidoParte, [&](const VendaModel& v, const QString&) { devolver(v, 1); }},
+      {"recebimento parcial", Fim::recebidoParte,
+       [&](const VendaModel&, const QString& titulo) {
+         PedidoBaixaTitulo p;
+         p.tituloId = titulo;
+         p.valorCentavos = 500;
+         p.formaPagamentoNome = QStringLiteral("PIX");
+         p.localContaId = pre_ + "banco";
+         p.dataBaixa = QDateTime::currentDateTimeUtc();
+         ContaReceberRepository(db_, fila_).baixarRecebimento(p);
+       }},
+      {"título cancelado", Fim::cancelado,
+       [&](const VendaModel&, const QString& titulo) {
+         if (!ContaReceberRepository(db_, fila_).cancelarConta(titulo, QStringLiteral("desistência")))
+           throw AppException(QStringLiteral("não cancelado"));
+       }},
+  };
+  const std::pair<CobrancaMetodo, const char*> metodos[] = {
+      {CobrancaMetodo::BOLETO, "boleto"}, {CobrancaMetodo::PIX, "PIX"}, {CobrancaMetodo::LINK_PAGAMENTO, "link"}};
+
+  const auto campo = [&](const char* tabela, const QString& id, const char* coluna) {
+    return db_->rawQuery(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(coluna, tabela), {id})
+        .value(0)
+        .value(coluna);
+  };
+  const auto estoque = [&] {
+    return db_
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem_, produto_})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  };
+  for (const Estrada& e : estradas)
+    for (const auto& [metodo, nomeMetodo] : metodos) {
+      SCOPED_TRACE(std::string(e.nome) + " / " + nomeMetodo);
+      // two units on account, R$ 20,00 owed on one title, an NFS-e of the same service behind it
+      const VendaModel v = vender(2, {{"Fiado", 2000}});
+      const QString titulo =
+          db_->rawQuery("SELECT id FROM contas_receber WHERE venda_id = ?", {v.id}).value(0).value("id").toString();
+      ASSERT_FALSE(titulo.isEmpty());
+      guarda_.semVigiar([&] {
+        db_->rawUpdate("UPDATE contas_receber SET origem_tipo = 'NFSE', origem_id = ? WHERE id = ?",
+                       {"nfse-" + titulo, titulo});
+      });
+      const ContaReceberModel conta =
+          ContaReceberModel::fromMap(db_->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo}).value(0));
+      const CobrancaTransacaoModel cobranca = metodo == CobrancaMetodo::PIX ? hub.gerarPix(conta, std::nullopt)
+                                              : metodo == CobrancaMetodo::LINK_PAGAMENTO
+                                                  ? hub.gerarLinkPagamento(conta, std::nullopt)
+                                                  : hub.gerarBoleto(conta, std::nullopt);
+      const QString nomeCobranca = cobranca.gatewayPaymentId.value_or(QStringLiteral("?"));
+      const double estoqueAntes = estoque();
+      const auto recusa = [&] {
+        try {
+          e.andar(v, titulo);
+        } catch (const std::exception& ex) {
+          return QString::fromUtf8(ex.what());
+        }
+        return QString();
+      };
+      const auto intacto = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        EXPECT_EQ(campo("contas_receber", titulo, "status").toString(), QStringLiteral("PENDENTE"));
+        EXPECT_EQ(campo("contas_receber", titulo, "valor_centavos").toLongLong(), 2000);
+        EXPECT_EQ(campo("contas_receber", titulo, "valor_recebido_centavos").toLongLong(), 0);
+        EXPECT_EQ(campo("vendas", v.id, "status").toString(), QStringLiteral("FINALIZADA"));
+        EXPECT_DOUBLE_EQ(estoque(), estoqueAntes);
+        EXPECT_EQ(inteiro("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {v.id}), 0);
+        EXPECT_EQ(inteiro("SELECT COUNT(*) FROM titulo_baixas WHERE titulo_id = ?", {titulo}), 0);
+        EXPECT_EQ(campo("cobranca_transacoes", cobranca.id, "status").toString(), QStringLiteral("PENDENTE"));
+      };
+      const QString primeira = recusa();
+      EXPECT_TRUE(primeira.contains(nomeCobranca) && primeira.contains(CobrancaNomes::nome(metodo)))
+          << primeira.toStdString();
+      intacto("com a cobrança de pé");
+
+      // the gateway will not cancel it: it stands, and so does the refusal
+      gateway->aceitaCancelar = false;
+      EXPECT_FALSE(hub.cancelarCobranca(cobranca));
+      EXPECT_TRUE(recusa().contains(nomeCobranca));
+      intacto("com o cancelamento recusado pelo gateway");
+
+      // cancelled at the gateway: the road goes through
+      gateway->aceitaCancelar = true;
+      ASSERT_TRUE(hub.cancelarCobranca(cobranca));
+      EXPECT_EQ(recusa(), QString());
+      const QString status = campo("contas_receber", titulo, "status").toString();
+      switch (e.fim) {
+        case Fim::cancelado:
+          EXPECT_EQ(status, QStringLiteral("CANCELADO"));
+          break;
+        case Fim::devolvidoParte:
+          EXPECT_EQ(status, QStringLiteral("PENDENTE"));
+          EXPECT_EQ(campo("contas_receber", titulo, "valor_centavos").toLongLong(), 1000);
+          break;
+        case Fim::recebidoParte:
+          EXPECT_EQ(status, QStringLiteral("PARCIALMENTE_RECEBIDO"));
+          break;
+      }
+
+      // the customer pays the cancelled charge anyway, whole: flagged, never the title's settlement
+      gateway->statusConsulta = CobrancaStatus::PAGO;
+      EXPECT_EQ(hub.consultarStatus(cobranca).status, CobrancaStatus::PAGO);
+      const QString verdito = campo("cobranca_transacoes", cobranca.id, "mensagem_erro").toString();
+      EXPECT_TRUE(verdito.contains(nomeCobranca) && verdito.contains(QStringLiteral("R$ 20,00")))
+          << verdito.toStdString();
+      EXPECT_EQ(campo("contas_receber", titulo, "status").toString(), status);
+    }
+}
+
+// An integrated payment is the approved charge of its amount that no other sale took; any
+// other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
 TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTheSaleIsRefused) {
   PagamentoTransacaoRepository transacoes(db_, &fila_);
   auto cobranca = [&](const char* nome, PaymentTransactionStatus status, qint64 valor) {

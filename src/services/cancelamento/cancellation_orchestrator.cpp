@@ -45,6 +45,7 @@ using Tipo = TipoEtapaCancelamentoVenda;
 using StEtapa = StatusEtapaCancelamentoVenda;
 
 const QString kCoSufixoJustificativa = QStringLiteral(" - cancelamento homologado no PDV");
+const QString kCoAcaoCobrancaViva = QStringLiteral("cancelar a venda");
 
 QString coTexto(const std::exception& ex) {
   if (const auto* app = dynamic_cast<const AppException*>(&ex)) return app->mensagem();
@@ -224,8 +225,18 @@ CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString
                          {vendaId})
             .value_or(0);
   }
-  return construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes,
-                                  outrasFormasEmDinheiro);
+  CancellationPlan plano = construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes,
+                                                    outrasFormasEmDinheiro);
+  // a title of the sale with a boleto, PIX or link still payable would take money for a cancelled
+  // sale: refused before anything is given back, not at the titles' step after the stock and card
+  if (const auto recusa = ContaReceberRepository::recusaPorCobrancaVivaDaVenda(*d, vendaId, kCoAcaoCobrancaViva)) {
+    QList<OperationDependencyNode> nos = plano.dependencias.nodes();
+    nos.append(OperationDependencyNode(DependencyType::FINANCIAL_TITLE, vendaId,
+                                       QStringLiteral("Cobrança online em aberto"), *recusa, DependencyImpact::BLOCKING,
+                                       EntityOperationAction::CANCEL, *recusa));
+    plano.dependencias = OperationDependencyGraph(nos);
+  }
+  return plano;
 }
 
 CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
@@ -526,6 +537,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::validar(const Ca
       (!atual.isEmpty() &&
        StatusVendaTexto::deTexto(atual.first().value(QStringLiteral("status")).toString()) == StatusVenda::CANCELADA);
   if (cancelada) throw AppException(QStringLiteral("Venda já se encontra cancelada."));
+  // a charge of its titles emitted since the plan was made: nothing is given back while it stands
+  if (const auto recusa =
+          ContaReceberRepository::recusaPorCobrancaVivaDaVenda(*o.db(), plano.venda.id, kCoAcaoCobrancaViva))
+    throw AppException(*recusa);
   // a return or a refund paid since the plan changes what this run must give back
   if (o.db()->hasTable(QStringLiteral("devolucoes_venda"))) {
     const DbRows somas = o.db()->rawQuery(
