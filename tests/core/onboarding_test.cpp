@@ -631,7 +631,7 @@ TEST_F(OnboardingTest, AFailedStepOfTheDemonstrationFailsItAndKeepsNothing) {
   struct Caso {
     const char* tabela;
     const char* passo;
-  } casos[] = {{"sync_state", "4.2/9"}, {"user_roles", "5/9"}, {"formas_pagamento", "8/9"}};
+  } casos[] = {{"sync_state", "4.2/9"}, {"user_roles", "5/9"}, {"produtos", "7/9"}};
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.tabela);
     const QString gatilho = QStringLiteral("recusa_%1").arg(QString::fromLatin1(c.tabela));
