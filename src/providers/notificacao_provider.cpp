@@ -199,6 +199,7 @@ void NotificacaoProvider::marcarComoLida(const QString& id, Feito feito) {
       [this, id, feito](bool, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[NotificacaoProvider] Erro ao marcar como lida: ") + describeException(erro));
+          emit falhaAoMarcar(QStringLiteral("Não foi possível marcar a notificação como lida. Tente novamente."));
         } else {
           auto it = std::find_if(notificacoes_.begin(), notificacoes_.end(),
                                  [&](const NotificacaoModel& n) { return n.id == id; });
@@ -233,6 +234,7 @@ void NotificacaoProvider::marcarTodasComoLidas(Feito feito) {
         if (erro) {
           Log::warn(QStringLiteral("[NotificacaoProvider] Erro ao marcar todas como lidas: ") +
                     describeException(erro));
+          emit falhaAoMarcar(QStringLiteral("Não foi possível marcar as notificações como lidas. Tente novamente."));
         } else {
           const QDateTime agoraLocal = agora();
           for (auto& n : notificacoes_) n = n.copyWith({.lida = true, .lidaEm = agoraLocal});

@@ -70,6 +70,10 @@ class NotificacaoProvider : public AppStateHolder, public ContadorDeNotificacoes
   // The refusal's text for a user name (blank: "Atual").
   static QString mensagemAcessoRestrito(const QString& nomeUsuario);
 
+ signals:
+  // A read mark that could not be stored: the list and the counters stay as they were.
+  void falhaAoMarcar(const QString& mensagem);
+
  private:
   struct Contexto {
     QString empresaId;

@@ -73,7 +73,8 @@ std::shared_ptr<Database> ArmazemRepository::db() const {
     for (const auto& w : guardados)
       if (w.lock() == d) guardado = true;
   }
-  if (!guardado) {
+  // inside a server's transaction the guard waits (and is asked again next time)
+  if (!guardado && !DatabaseMigrations::estruturaFicaParaAbertura(*d)) {
     DatabaseMigrations::garantirEstruturaArmazens(*d);
     std::lock_guard lock(mutex);
     guardados.push_back(d);

@@ -548,6 +548,31 @@ TEST_F(NotificacaoProviderTest, ReadMarksMoveTheCountersOnceAndAllReadTakesTheTo
   EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, a), 0);
 }
 
+TEST_F(NotificacaoProviderTest, AMarkThatCannotBeStoredIsToldAndMovesNothing) {
+  QStringList ids;
+  {
+    const auto preparo = preparoDoTeste();
+    for (int i = 0; i < 2; ++i) ids << repo.inserirOuAtualizar(nova(NotificacaoCategoria::sistema, QString::number(i)));
+    // the store refuses every mark, as a server without the pair's unique key refuses the upsert
+    db->execute(
+        QStringLiteral("CREATE TRIGGER recusa_marca BEFORE INSERT ON notificacao_destinatarios "
+                       "BEGIN SELECT RAISE(ABORT, 'marca recusada'); END"));
+  }
+  sincronizar(a);
+  ASSERT_EQ(provider->naoLidas(), 2);
+  QStringList avisos;
+  QObject::connect(provider.get(), &NotificacaoProvider::falhaAoMarcar,
+                   [&](const QString& mensagem) { avisos << mensagem; });
+
+  aguardar([&](auto f) { provider->marcarComoLida(ids.at(0), f); });
+  aguardar([&](auto f) { provider->marcarTodasComoLidas(f); });
+  EXPECT_EQ(avisos, (QStringList{"Não foi possível marcar a notificação como lida. Tente novamente.",
+                                 "Não foi possível marcar as notificações como lidas. Tente novamente."}));
+  EXPECT_EQ(provider->naoLidas(), 2);
+  for (const auto& n : provider->notificacoes()) EXPECT_FALSE(n.lida) << n.titulo.toStdString();
+  EXPECT_EQ(repo.contarNaoLidas(kEmp, {}, {}, a), 2);
+}
+
 TEST_F(NotificacaoProviderTest, ARefreshReloadsUnfilteredOnlyWhenTheUnreadCountMoved) {
   {
     const auto preparo = preparoDoTeste();

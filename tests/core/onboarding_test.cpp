@@ -633,6 +633,41 @@ TEST_F(OnboardingTest, DemonstrationStockIsTheWarehouseBalanceAndASaleLowersBoth
   EXPECT_EQ(contar("SELECT estoque FROM produtos WHERE id = ?", {item.produtoId}), 47);
 }
 
+// A step of the set-up that fails fails the set-up: nothing of it is kept, and what the caller is
+// told names the step; no success line is logged.
+TEST_F(OnboardingTest, AFailedStepOfTheDemonstrationFailsItAndKeepsNothing) {
+  struct Caso {
+    const char* tabela;
+    const char* passo;
+  } casos[] = {{"sync_state", "4.2/9"}, {"user_roles", "5/9"}, {"produtos", "7/9"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.tabela);
+    const QString gatilho = QStringLiteral("recusa_%1").arg(QString::fromLatin1(c.tabela));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->execute(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 BEGIN SELECT RAISE(ABORT, 'recusado'); END")
+                       .arg(gatilho, QString::fromLatin1(c.tabela)));
+    }
+    const QByteArray antes = impressao();
+    try {
+      EmpresaTesteService::prepararAmbiente(db_);
+      ADD_FAILURE() << "a preparação terminou";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("passo %1").arg(QString::fromLatin1(c.passo))))
+          << e.mensagem().toStdString();
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Nada foi gravado"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(impressao(), antes);
+    EXPECT_FALSE(EmpresaTesteService::isEmpresaDemonstracao(*db_));
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("DROP TRIGGER ") + gatilho);
+  }
+  // with every step whole, the set-up is done
+  const auto r = EmpresaTesteService::prepararAmbiente(db_);
+  EXPECT_TRUE(EmpresaTesteService::isEmpresaDemonstracao(*db_));
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = ? AND role_id = 'role-admin'", {r.adminId}), 1);
+}
+
 TEST_F(OnboardingTest, DemonstrationRefusesADatabaseWithARealCompany) {
   struct Caso {
     const char* nome;

@@ -311,6 +311,13 @@ TEST_P(PreEntradaEngineTest, TwoTerminalsPostingOneNoteEnterItOnce) {
 TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
   // the local file keys its pre-entries by the note's key: a second one cannot be stored there
   if (GetParam().tipo == DatabaseType::sqlite) GTEST_SKIP() << "chave_nfe é única no arquivo local";
+  // the servers hold that key too now: this is a server from before it, which may hold both
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(GetParam().tipo == DatabaseType::postgresql
+                     ? QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe")
+                     : QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe ON pre_entradas"));
+  }
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   PreEntradaService servico(db_, fila_);
   ProdutoModel p;

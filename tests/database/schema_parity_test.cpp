@@ -60,9 +60,10 @@ TEST(SchemaParityRules, CreatedTablesPerEngine) {
   EXPECT_EQ(SchemaParitySync::sqlCriarTabela(DatabaseDialect::forType(DatabaseType::postgresql), "t", inteira),
             "CREATE TABLE \"t\" (\n  \"id\" BIGSERIAL PRIMARY KEY,\n  \"nome\" TEXT,\n  \"tipo\" TEXT DEFAULT 'A' NOT "
             "NULL,\n  \"criado\" TEXT\n)");
-  EXPECT_EQ(SchemaParitySync::sqlCriarTabela(DatabaseDialect::forType(DatabaseType::mysql), "t", inteira),
-            "CREATE TABLE `t` (\n  `id` BIGINT AUTO_INCREMENT PRIMARY KEY,\n  `nome` LONGTEXT,\n  `tipo` LONGTEXT NOT "
-            "NULL,\n  `criado` LONGTEXT\n)");
+  EXPECT_EQ(
+      SchemaParitySync::sqlCriarTabela(DatabaseDialect::forType(DatabaseType::mysql), "t", inteira),
+      "CREATE TABLE `t` (\n  `id` BIGINT AUTO_INCREMENT PRIMARY KEY,\n  `nome` LONGTEXT,\n  `tipo` LONGTEXT DEFAULT "
+      "'A' NOT NULL,\n  `criado` LONGTEXT\n)");
   const QList<ColunaEsquema> texto = {col("id", "TEXT", false, {}, true), col("n", "INTEGER", true, "0")};
   const QString ms = SchemaParitySync::sqlCriarTabela(DatabaseDialect::forType(DatabaseType::sqlServer), "t", texto);
   EXPECT_TRUE(ms.contains("[id] NVARCHAR(191) NOT NULL")) << ms.toStdString();
@@ -207,6 +208,76 @@ TEST_P(SchemaParityServerTest, AlignsTablesColumnsTypesAndNullsAndNotesWhatItLea
   EXPECT_TRUE(again.colunasAdicionadas.isEmpty());
   EXPECT_TRUE(again.tiposAjustados.isEmpty());
   EXPECT_EQ(again.pendencias.size(), 4);
+  c->close();
+}
+
+// A server an older pass left without the file's defaults (MariaDB's text columns) or its unique
+// keys: the pass gives the defaults, the rows stored NULL where the column says otherwise their
+// value, and the keys; rows that already break a key are reported and kept.
+TEST_P(SchemaParityServerTest, GivesTheDefaultsAndUniqueKeysAnOlderServerLacks) {
+  auto c = ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), "paridade_padroes"));
+  const DatabaseDialect& d = c->dialect();
+  const QString texto = pg() ? "TEXT" : "LONGTEXT";
+  const QString chave = pg() ? "TEXT" : "VARCHAR(64)";
+  c->execute(
+      QStringLiteral("CREATE TABLE par_contas (id %1 PRIMARY KEY, natureza %2, tipo %2, nome %2)").arg(chave, texto));
+  c->execute(
+      "INSERT INTO par_contas (id, natureza, tipo, nome) VALUES ('c1', NULL, NULL, 'Caixa'), "
+      "('c2', 'CREDORA', NULL, 'Banco')");
+  c->execute(QStringLiteral("CREATE TABLE par_lidas (id %1 PRIMARY KEY, aviso %2, usuario %2, lida BIGINT)")
+                 .arg(chave, texto));
+  c->execute(QStringLiteral("CREATE TABLE par_dupla (id %1 PRIMARY KEY, codigo %2)").arg(chave, texto));
+  c->execute("INSERT INTO par_dupla (id, codigo) VALUES ('d1', 'X'), ('d2', 'X')");
+  const EsquemaReferencia ref = {
+      {"par_contas",
+       {col("id", "TEXT", false, {}, true), col("natureza", "TEXT", true, "'DEVEDOR'"),
+        col("tipo", "TEXT", true, "'ANALITICA'"), col("nome", "TEXT")}},
+      {"par_dupla", {col("id", "TEXT", false, {}, true), col("codigo", "TEXT")}},
+      {"par_lidas",
+       {col("id", "TEXT", false, {}, true), col("aviso", "TEXT"), col("usuario", "TEXT"),
+        col("lida", "INTEGER", true, "0")}},
+  };
+  // key columns, as the reference marks the columns of a unique key
+  EsquemaReferencia comChaves = ref;
+  for (auto& [tabela, colunas] : comChaves)
+    for (ColunaEsquema& x : colunas) x.chave = x.nome == "aviso" || x.nome == "usuario" || x.nome == "codigo";
+  RelatorioParidade r = SchemaParitySync::alinhar(*c, d, comChaves);
+  const ChavesReferencia chaves = {{"par_lidas", {{"uq_par_lidas_aviso_usuario", {"aviso", "usuario"}}}},
+                                   {"par_dupla", {{"uq_par_dupla_codigo", {"codigo"}}}}};
+  SchemaParitySync::alinharChavesUnicas(*c, d, chaves, r);
+
+  EXPECT_EQ(r.defaultsAdicionados, (QStringList{"par_contas.natureza", "par_contas.tipo", "par_lidas.lida"}));
+  EXPECT_EQ(r.chavesUnicasCriadas, QStringList{"par_lidas (aviso, usuario)"});
+  ASSERT_EQ(r.pendencias.size(), 1) << r.pendencias.join("\n").toStdString();
+  EXPECT_TRUE(r.pendencias[0].startsWith(QStringLiteral("CREATE UNIQUE INDEX"))) << r.pendencias[0].toStdString();
+  // what was stored NULL takes the default; a value stays
+  const DbRows contas = c->rawQuery("SELECT id, natureza, tipo FROM par_contas ORDER BY id");
+  ASSERT_EQ(contas.size(), 2);
+  EXPECT_EQ(contas[0].value("natureza").toString(), "DEVEDOR");
+  EXPECT_EQ(contas[0].value("tipo").toString(), "ANALITICA");
+  EXPECT_EQ(contas[1].value("natureza").toString(), "CREDORA");
+  // a row written without them gets them, as on the local file
+  c->execute("INSERT INTO par_contas (id, nome) VALUES ('c3', 'Nova')");
+  const DbRow nova = c->rawQuery("SELECT natureza, tipo FROM par_contas WHERE id = 'c3'").first();
+  EXPECT_EQ(nova.value("natureza").toString(), "DEVEDOR");
+  EXPECT_EQ(nova.value("tipo").toString(), "ANALITICA");
+  // the key holds: the upsert on it updates, a second plain insert is refused
+  const QString marca = pg() ? "INSERT INTO par_lidas (id, aviso, usuario, lida) VALUES (?, 'n1', 'u1', 1) "
+                               "ON CONFLICT (aviso, usuario) DO UPDATE SET lida = 1"
+                             : "INSERT INTO par_lidas (id, aviso, usuario, lida) VALUES (?, 'n1', 'u1', 1) "
+                               "ON DUPLICATE KEY UPDATE lida = 1";
+  c->execute(marca, {"l1"});
+  c->execute(marca, {"l2"});
+  EXPECT_EQ(c->rawQuery("SELECT COUNT(*) AS n FROM par_lidas").first().value("n").toLongLong(), 1);
+  EXPECT_THROW(c->execute("INSERT INTO par_lidas (id, aviso, usuario) VALUES ('l3', 'n1', 'u1')"), DatabaseException);
+  EXPECT_EQ(c->rawQuery("SELECT COUNT(*) AS n FROM par_dupla").first().value("n").toLongLong(), 2);
+
+  // once more: nothing left but the key the duplicates keep out
+  RelatorioParidade again = SchemaParitySync::alinhar(*c, d, comChaves);
+  SchemaParitySync::alinharChavesUnicas(*c, d, chaves, again);
+  EXPECT_TRUE(again.defaultsAdicionados.isEmpty()) << again.defaultsAdicionados.join(",").toStdString();
+  EXPECT_TRUE(again.chavesUnicasCriadas.isEmpty());
+  EXPECT_EQ(again.pendencias.size(), 1);
   c->close();
 }
 

@@ -185,6 +185,9 @@ void copyMySqlModel(const QString& model, const DatabaseConfiguration& c) {
   if (extra.isEmpty() || extra.first().value(QStringLiteral("n")).toInt() != 0)
     throw std::runtime_error("modelo do servidor com gatilhos ou rotinas: a cópia não os leva");
   raw.run(QStringLiteral("SET FOREIGN_KEY_CHECKS = 0"));
+  // the server's own text of a table escapes a backslash of a default: read and replayed in the
+  // server's usual mode, not the program's literal one, or the copy's default gets it twice
+  raw.run(QStringLiteral("SET SESSION sql_mode = REPLACE(@@SESSION.sql_mode, 'NO_BACKSLASH_ESCAPES', '')"));
   const DbRows tables = raw.rows(QStringLiteral("SELECT table_name AS nome, table_type AS tipo FROM "
                                                 "information_schema.tables WHERE table_schema = '%1' ORDER BY "
                                                 "table_type, table_name")

@@ -432,12 +432,8 @@ TEST_P(SyncAplicacaoLinhasEngineTest, EachBranchWritesTheRecordedRows) {
   };
 
   const QString obtido = executar(financeiro) + executar(servicos);
-  // MariaDB's schema keeps no default of a text column (servicos.natureza_operacao, some of
-  // formas_pagamento): a service the branch writes without one is refused there, so that
-  // engine's rows are recorded apart
-  const QString arquivo = QString::fromLatin1(kReferencia) +
-                          (GetParam().tipo == DatabaseType::mysql ? QStringLiteral("_mariadb") : QString()) +
-                          QStringLiteral(".txt");
+  // one recording for every engine: each gives a column the default SQLite gives it
+  const QString arquivo = QString::fromLatin1(kReferencia) + QStringLiteral(".txt");
   QFile referencia(QStringLiteral(BALCORA_SOURCE_DIR "/tests/fixtures/sync/") + arquivo);
   if (!referencia.open(QIODevice::ReadOnly)) {
     QFile novo(QStringLiteral(BALCORA_BINARY_DIR "/") + arquivo);

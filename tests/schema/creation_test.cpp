@@ -41,11 +41,17 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   EXPECT_EQ(ids.size(), 7);
   EXPECT_EQ(nomes, (QStringList{"Alimentos", "Bebidas", "Limpeza", "Higiene", "Frios", "Padaria", "Outros"}));
 
-  // payment methods: the creation's names survive the default data
-  const auto formas =
-      db->rawQuery(QStringLiteral("SELECT id, nome, permite_troco, ordem FROM formas_pagamento ORDER BY ordem"));
-  ASSERT_EQ(formas.size(), 7);
-  EXPECT_EQ(formas[0].value(QStringLiteral("id")).toString(), QStringLiteral("01a0e796-f71d-7051-a6a2-cfab197d8c54"));
+  // payment methods: the one standard list, as a server's default data seeds it, in the columns the
+  // creation's table has (the names callers and stored sales use among them)
+  const auto formas = db->rawQuery(QStringLiteral("SELECT * FROM formas_pagamento ORDER BY ordem"));
+  const QList<QVariantMap> padrao = DatabaseSeeder::formasPagamentoPadrao(QString());
+  ASSERT_EQ(formas.size(), padrao.size());
+  for (int i = 0; i < padrao.size(); ++i) {
+    for (auto it = padrao[i].cbegin(); it != padrao[i].cend(); ++it) {
+      if (it.key() == QLatin1String("criado_em") || !formas[i].contains(it.key())) continue;
+      EXPECT_EQ(formas[i].value(it.key()).toString(), it.value().toString()) << i << " " << it.key().toStdString();
+    }
+  }
   EXPECT_EQ(formas[4].value(QStringLiteral("nome")).toString(), QStringLiteral("Vale Alimentação"));
   EXPECT_EQ(formas[5].value(QStringLiteral("nome")).toString(), QStringLiteral("Fiado / Crédito Loja"));
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM formas_pagamento WHERE permite_troco = 1")), 1);
@@ -105,6 +111,21 @@ TEST_F(CreationTest, NewFileHasBaseTablesAndFirstRows) {
   // nothing of the later column pass yet: this process created the file
   EXPECT_FALSE(hasColumn(*db, QStringLiteral("produtos"), QStringLiteral("codigo_balanca")));
   expectHealthy(*db);
+
+  // after the next process's full pass every value of the list is there, the columns it added
+  // (the settlement term, the fiscal code) included
+  db->close();
+  db.reset();
+  db = openAsNewProcess();
+  const auto completas = db->rawQuery(QStringLiteral("SELECT * FROM formas_pagamento ORDER BY ordem"));
+  ASSERT_EQ(completas.size(), padrao.size());
+  for (int i = 0; i < padrao.size(); ++i) {
+    for (auto it = padrao[i].cbegin(); it != padrao[i].cend(); ++it) {
+      if (it.key() == QLatin1String("criado_em")) continue;
+      ASSERT_TRUE(completas[i].contains(it.key())) << it.key().toStdString();
+      EXPECT_EQ(completas[i].value(it.key()).toString(), it.value().toString()) << i << " " << it.key().toStdString();
+    }
+  }
 }
 
 namespace {

@@ -25,7 +25,7 @@ TEST_F(SeederTest, EmptyTablesGetEveryGroupOnce) {
   EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT nome FROM formas_pagamento WHERE ordem = 5"))
                 .first()
                 .value(QStringLiteral("nome")),
-            QStringLiteral("Vale Alimentação / Refeição"));
+            QStringLiteral("Vale Alimentação"));
   EXPECT_EQ(
       count(*db, QStringLiteral("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND empresa_id = 'empresa-x'")), 1);
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM locais_conta WHERE empresa_id = 'empresa-x'")), 3);
@@ -150,7 +150,7 @@ TEST(SeederDataTest, StandardPaymentMethods) {
     troco += rows[i].value(QStringLiteral("permite_troco")).toInt();
   }
   EXPECT_EQ(troco, 1);
-  EXPECT_EQ(rows[5].value(QStringLiteral("nome")).toString(), QStringLiteral("Fiado / Crédito em Conta"));
+  EXPECT_EQ(rows[5].value(QStringLiteral("nome")).toString(), QStringLiteral("Fiado / Crédito Loja"));
 }
 
 }  // namespace

@@ -305,9 +305,9 @@ QList<QVariantMap> formasPagamentoPadrao(const QString& timestamp) {
        1, "04"},
       {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
        4, 30, "03"},
-      {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação / Refeição", "VALE", "card_giftcard", "#EA580C", 0,
-       "5", 5, 30, "10"},
-      {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito em Conta", "CREDITO_LOJA", "account_balance_wallet",
+      {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação", "VALE", "card_giftcard", "#EA580C", 0, "5", 5, 30,
+       "10"},
+      {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito Loja", "CREDITO_LOJA", "account_balance_wallet",
        "#EA580C", 0, "6", 6, 0, "21"},
       {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7, 0, "99"},
   };

@@ -963,8 +963,16 @@ void LoginScreen::iniciarDemonstracao() {
         try {
           recarregarProviders();
         } catch (const std::exception& e) {
-          EmpresaTesteService::log(QStringLiteral("[9/9] Aviso ao recarregar os dados em memória: ") +
+          // the set-up is stored, but this screen does not show it: no success is told
+          EmpresaTesteService::log(QStringLiteral("[9/9] Falha ao recarregar os dados em memória: ") +
                                    QString::fromUtf8(e.what()));
+          EmpresaTesteService::log(QStringLiteral("FLUXO FINALIZADO COM FALHA NO PASSO 9/9."));
+          LoginPopup::mostrar(this, LoginPopup::Tipo::erro, QStringLiteral("Modo Demonstração"),
+                              QStringLiteral("O ambiente de teste foi gravado, mas esta tela não pôde ser "
+                                             "atualizada. Feche e abra o programa novamente.\n\nConsulte o log "
+                                             "detalhado em:\n") +
+                                  EmpresaTesteService::caminhoLog());
+          return;
         }
         setViewMode(LoginViewMode::login);
         login_->setText(EmpresaTesteService::kLogin);

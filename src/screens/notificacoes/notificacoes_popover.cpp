@@ -10,20 +10,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icons.h"
 #include "core/utils/clock.h"
+#include "core/widgets/app_clickable_frame.h"
+#include "core/widgets/app_toast.h"
 #include "providers/notificacao_provider.h"
 #include "screens/notificacoes/notificacoes_apresentacao.h"
 
 namespace NpAp = NotificacoesApresentacao;
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 NotificacoesPopover::NotificacoesPopover(NotificacaoProvider* provider, std::function<void()> onVerTodas,
-                                         std::function<void(const NotificacaoModel&)> onAbrirNotificacao,
-                                         Clock* clock, QWidget* parent)
+                                         std::function<void(const NotificacaoModel&)> onAbrirNotificacao, Clock* clock,
+                                         QWidget* parent)
     : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
       provider_(provider),
       onVerTodas_(std::move(onVerTodas)),
@@ -33,13 +33,18 @@ NotificacoesPopover::NotificacoesPopover(NotificacaoProvider* provider, std::fun
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedWidth(380);
   setMaximumHeight(520);
-  setStyleSheet(QStringLiteral("QFrame#notificacoesPopover { background:#FFFFFF; border:1px solid #CBD5E1; "
-                               "border-radius:12px; }"));
+  setStyleSheet(
+      QStringLiteral("QFrame#notificacoesPopover { background:#FFFFFF; border:1px solid #CBD5E1; "
+                     "border-radius:12px; }"));
   auto* raiz = new QVBoxLayout(this);
   raiz->setContentsMargins(0, 0, 0, 0);
   corpo_ = new QWidget(this);
   raiz->addWidget(corpo_);
-  if (provider_) connect(provider_.data(), &NotificacaoProvider::changed, this, [this] { montar(); });
+  if (provider_) {
+    connect(provider_.data(), &NotificacaoProvider::changed, this, [this] { montar(); });
+    connect(provider_.data(), &NotificacaoProvider::falhaAoMarcar, this,
+            [this](const QString& mensagem) { AppToast::error(this, mensagem); });
+  }
   montar();
 }
 
@@ -183,8 +188,9 @@ void NotificacoesPopover::montar() {
   auto* verTodas = new QPushButton(QStringLiteral("Ver todas as notificações  →"), novo);
   verTodas->setObjectName(QStringLiteral("popoverVerTodas"));
   verTodas->setCursor(Qt::PointingHandCursor);
-  verTodas->setStyleSheet(QStringLiteral("QPushButton { background:#2563EB; color:#FFFFFF; border:none; "
-                                         "border-radius:8px; padding:9px; font-weight:bold; }"));
+  verTodas->setStyleSheet(
+      QStringLiteral("QPushButton { background:#2563EB; color:#FFFFFF; border:none; "
+                     "border-radius:8px; padding:9px; font-weight:bold; }"));
   connect(verTodas, &QPushButton::clicked, this, [this] { fecharE(onVerTodas_); });
   v->addWidget(verTodas);
 

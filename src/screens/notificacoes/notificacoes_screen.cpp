@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/navigation/app_screen_shortcuts.h"
-#include "core/widgets/app_clickable_frame.h"
 #include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
 #include "providers/notificacao_provider.h"
@@ -51,9 +51,9 @@ bool ntPreenchido(const QVariantMap& item, const QString& chave) {
   return item.contains(chave) && !item.value(chave).isNull();
 }
 
-const QList<NotificacaoCategoria> kNtCategorias{NotificacaoCategoria::fiscal,       NotificacaoCategoria::financeiro,
-                                              NotificacaoCategoria::estoque,      NotificacaoCategoria::equipamentos,
-                                              NotificacaoCategoria::vendas,       NotificacaoCategoria::sistema};
+const QList<NotificacaoCategoria> kNtCategorias{NotificacaoCategoria::fiscal,  NotificacaoCategoria::financeiro,
+                                                NotificacaoCategoria::estoque, NotificacaoCategoria::equipamentos,
+                                                NotificacaoCategoria::vendas,  NotificacaoCategoria::sistema};
 
 }  // namespace
 
@@ -75,8 +75,11 @@ NotificacoesScreen::NotificacoesScreen(Dependencies deps, std::optional<Notifica
       deps_.onVoltar();
   };
   new AppScreenShortcuts(this, atalhos);
-  if (deps_.provider)
+  if (deps_.provider) {
     connect(deps_.provider.data(), &NotificacaoProvider::changed, this, [this] { atualizarListagem(); });
+    connect(deps_.provider.data(), &NotificacaoProvider::falhaAoMarcar, this,
+            [this](const QString& mensagem) { AppToast::error(this, mensagem); });
+  }
   atualizarListagem();
   if (selecionada_) {
     montarDetalhe();
@@ -143,8 +146,7 @@ void NotificacoesScreen::montarListagem() {
     categorias_->addItem(MaterialIcons::glyphIcon(cat.icone, cat.destaque, 20, 18), cat.rotulo, static_cast<int>(c));
   }
   connect(categorias_, &QComboBox::activated, this, [this](int indice) {
-    categoria_ = indice <= 0 ? std::nullopt
-                             : std::optional<NotificacaoCategoria>(kNtCategorias.at(indice - 1));
+    categoria_ = indice <= 0 ? std::nullopt : std::optional<NotificacaoCategoria>(kNtCategorias.at(indice - 1));
     aplicarFiltros();
   });
   barra->addWidget(categorias_);
@@ -194,8 +196,9 @@ QWidget* NotificacoesScreen::linha(const NotificacaoModel& n, QWidget* parent) {
       parent);
   row->setObjectName(QStringLiteral("notificacaoLinha"));
   row->setProperty("notificacaoId", n.id);
-  row->setStyleSheet(QStringLiteral("QFrame#notificacaoLinha { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"
-                                    "QFrame#notificacaoLinha:hover { background:#F8FAFC; }"));
+  row->setStyleSheet(
+      QStringLiteral("QFrame#notificacaoLinha { background:#FFFFFF; border-bottom:1px solid #E2E8F0; }"
+                     "QFrame#notificacaoLinha:hover { background:#F8FAFC; }"));
   auto* h = new QHBoxLayout(row);
   h->setContentsMargins(14, 10, 14, 10);
   h->setSpacing(12);
@@ -206,10 +209,11 @@ QWidget* NotificacoesScreen::linha(const NotificacaoModel& n, QWidget* parent) {
   auto* titulo = ntTexto(n.titulo, QStringLiteral("font-size:13px; font-weight:%1; color:#0F172A;").arg(peso), row);
   titulo->setObjectName(QStringLiteral("notificacaoTitulo"));
   textos->addWidget(titulo);
-  auto* msg = ntTexto(QString(), QStringLiteral("font-size:12px; color:%1; font-weight:%2;")
-                                   .arg(n.lida ? QStringLiteral("#64748B") : QStringLiteral("#334155"),
-                                        n.lida ? QStringLiteral("400") : QStringLiteral("600")),
-                    row);
+  auto* msg = ntTexto(QString(),
+                      QStringLiteral("font-size:12px; color:%1; font-weight:%2;")
+                          .arg(n.lida ? QStringLiteral("#64748B") : QStringLiteral("#334155"),
+                               n.lida ? QStringLiteral("400") : QStringLiteral("600")),
+                      row);
   msg->setText(msg->fontMetrics().elidedText(n.mensagem, Qt::ElideRight, 560));
   msg->setToolTip(n.mensagem);
   textos->addWidget(msg);
@@ -221,10 +225,10 @@ QWidget* NotificacoesScreen::linha(const NotificacaoModel& n, QWidget* parent) {
     h->addWidget(ponto);
   }
   auto* data = ntTexto(Ap::dataHoraPagina(n.criadoEm, agora()),
-                     QStringLiteral("font-size:12px; color:%1; font-weight:%2;")
-                         .arg(n.lida ? QStringLiteral("#94A3B8") : QStringLiteral("#334155"),
-                              n.lida ? QStringLiteral("400") : QStringLiteral("600")),
-                     row);
+                       QStringLiteral("font-size:12px; color:%1; font-weight:%2;")
+                           .arg(n.lida ? QStringLiteral("#94A3B8") : QStringLiteral("#334155"),
+                                n.lida ? QStringLiteral("400") : QStringLiteral("600")),
+                       row);
   data->setObjectName(QStringLiteral("notificacaoData"));
   data->setMinimumWidth(130);
   h->addWidget(data);
@@ -276,11 +280,11 @@ void NotificacoesScreen::atualizarListagem() {
     icone->setAlignment(Qt::AlignCenter);
     v->addWidget(icone);
     auto* t1 = ntTexto(QStringLiteral("Nenhuma notificação encontrada"),
-                     QStringLiteral("font-size:15px; font-weight:bold; color:#334155;"), vazio);
+                       QStringLiteral("font-size:15px; font-weight:bold; color:#334155;"), vazio);
     t1->setAlignment(Qt::AlignCenter);
     v->addWidget(t1);
     auto* t2 = ntTexto(QStringLiteral("Não há notificações correspondentes aos filtros selecionados."),
-                     QStringLiteral("font-size:12px; color:#64748B;"), vazio);
+                       QStringLiteral("font-size:12px; color:#64748B;"), vazio);
     t2->setAlignment(Qt::AlignCenter);
     v->addWidget(t2);
     tabelaLayout_->addWidget(vazio);
@@ -291,11 +295,11 @@ void NotificacoesScreen::atualizarListagem() {
   cab->setStyleSheet(QStringLiteral("background:#F8FAFC;"));
   auto* ch = new QHBoxLayout(cab);
   ch->setContentsMargins(62, 8, 48, 8);
-  ch->addWidget(ntTexto(QStringLiteral("Notificação"), QStringLiteral("font-size:12px; font-weight:bold; color:#475569;"),
-                      cab),
-                1);
-  auto* cData = ntTexto(QStringLiteral("Data e Hora"), QStringLiteral("font-size:12px; font-weight:bold; color:#475569;"),
-                      cab);
+  ch->addWidget(
+      ntTexto(QStringLiteral("Notificação"), QStringLiteral("font-size:12px; font-weight:bold; color:#475569;"), cab),
+      1);
+  auto* cData =
+      ntTexto(QStringLiteral("Data e Hora"), QStringLiteral("font-size:12px; font-weight:bold; color:#475569;"), cab);
   cData->setMinimumWidth(130);
   ch->addWidget(cData);
   tabelaLayout_->addWidget(cab);
@@ -350,15 +354,17 @@ void NotificacoesScreen::montarDetalhe() {
 
   const auto cat = Ap::categoria(n.categoria);
   auto* topo = new QHBoxLayout;
-  auto* badge = ntTexto(MaterialIcons::glyph(cat.icone) + QStringLiteral("  ") + cat.rotulo,
-                      QStringLiteral("color:%1; background:%2; border-radius:10px; padding:3px 10px; font-weight:bold;")
-                          .arg(cat.destaque.name(), cat.tinta.name()),
-                      cartao);
+  auto* badge =
+      ntTexto(MaterialIcons::glyph(cat.icone) + QStringLiteral("  ") + cat.rotulo,
+              QStringLiteral("color:%1; background:%2; border-radius:10px; padding:3px 10px; font-weight:bold;")
+                  .arg(cat.destaque.name(), cat.tinta.name()),
+              cartao);
   badge->setObjectName(QStringLiteral("notificacaoCategoriaBadge"));
   badge->setText(cat.rotulo);
   topo->addWidget(badge);
   topo->addStretch();
-  auto* data = ntTexto(Ap::dataHoraPagina(n.criadoEm, agora()), QStringLiteral("color:#64748B; font-size:12px;"), cartao);
+  auto* data =
+      ntTexto(Ap::dataHoraPagina(n.criadoEm, agora()), QStringLiteral("color:#64748B; font-size:12px;"), cartao);
   data->setObjectName(QStringLiteral("notificacaoDetalheData"));
   topo->addWidget(data);
   v->addLayout(topo);
@@ -369,13 +375,13 @@ void NotificacoesScreen::montarDetalhe() {
   QColor fundoSt = corSt;
   fundoSt.setAlpha(30);
   auto* status = ntTexto(Ap::rotuloStatus(n.statusResolucao),
-                       QStringLiteral("color:%1; background:rgba(%2,%3,%4,30); border-radius:10px; padding:3px 10px; "
-                                      "font-weight:bold;")
-                           .arg(corSt.name())
-                           .arg(corSt.red())
-                           .arg(corSt.green())
-                           .arg(corSt.blue()),
-                       cartao);
+                         QStringLiteral("color:%1; background:rgba(%2,%3,%4,30); border-radius:10px; padding:3px 10px; "
+                                        "font-weight:bold;")
+                             .arg(corSt.name())
+                             .arg(corSt.red())
+                             .arg(corSt.green())
+                             .arg(corSt.blue()),
+                         cartao);
   status->setObjectName(QStringLiteral("notificacaoStatusBadge"));
   auto* linhaSt = new QHBoxLayout;
   linhaSt->addWidget(status);
@@ -397,7 +403,7 @@ void NotificacoesScreen::montarDetalhe() {
     auto* bv = new QVBoxLayout(bloco);
     bv->setContentsMargins(14, 10, 14, 10);
     auto* cabBloco = ntTexto(tituloBloco.isEmpty() ? QStringLiteral("Itens relacionados") : tituloBloco,
-                           QStringLiteral("font-weight:bold; color:#0F172A;"), bloco);
+                             QStringLiteral("font-weight:bold; color:#0F172A;"), bloco);
     cabBloco->setObjectName(QStringLiteral("notificacaoBlocoTitulo"));
     bv->addWidget(cabBloco);
     const QVariantList itens = n.contexto->value(QStringLiteral("itens")).toList();
@@ -405,50 +411,55 @@ void NotificacoesScreen::montarDetalhe() {
       const QVariantMap it = itens.at(i).toMap();
       if (i > 0) bv->addWidget(ntSeparador(bloco));
       auto* lh = new QHBoxLayout;
-      lh->addWidget(ntTexto(ntPreenchido(it, QStringLiteral("descricao")) ? it.value(QStringLiteral("descricao")).toString()
-                                                                      : QString(),
-                          QStringLiteral("font-weight:bold; color:#0F172A;"), bloco),
-                    3);
+      lh->addWidget(
+          ntTexto(ntPreenchido(it, QStringLiteral("descricao")) ? it.value(QStringLiteral("descricao")).toString()
+                                                                : QString(),
+                  QStringLiteral("font-weight:bold; color:#0F172A;"), bloco),
+          3);
       if (ntPreenchido(it, QStringLiteral("valor")))
         lh->addWidget(ntTexto(it.value(QStringLiteral("valor")).toString(),
-                            QStringLiteral("font-weight:bold; color:#0F172A;"), bloco),
+                              QStringLiteral("font-weight:bold; color:#0F172A;"), bloco),
                       2);
       if (ntPreenchido(it, QStringLiteral("emissao")))
         lh->addWidget(ntTexto(QStringLiteral("Emissão: ") + it.value(QStringLiteral("emissao")).toString(),
-                            QStringLiteral("font-size:11px; color:#64748B;"), bloco),
+                              QStringLiteral("font-size:11px; color:#64748B;"), bloco),
                       2);
       if (ntPreenchido(it, QStringLiteral("estoque_atual")))
         lh->addWidget(ntTexto(QStringLiteral("Atual: %1 (Mín: %2)")
-                                .arg(it.value(QStringLiteral("estoque_atual")).toString(),
-                                     it.value(QStringLiteral("estoque_minimo")).toString()),
-                            QStringLiteral("font-size:11px; color:#DC2626;"), bloco),
+                                  .arg(it.value(QStringLiteral("estoque_atual")).toString(),
+                                       it.value(QStringLiteral("estoque_minimo")).toString()),
+                              QStringLiteral("font-size:11px; color:#DC2626;"), bloco),
                       2);
       bv->addLayout(lh);
     }
     v->addWidget(bloco);
   }
 
-  v->addWidget(ntTexto(QStringLiteral("Ações"), QStringLiteral("font-size:14px; font-weight:bold; color:#0F172A;"), cartao));
+  v->addWidget(
+      ntTexto(QStringLiteral("Ações"), QStringLiteral("font-size:14px; font-weight:bold; color:#0F172A;"), cartao));
   auto* acoes = new QHBoxLayout;
   if (n.acaoRota) {
-    const QString rotulo = n.acaoLabel && !n.acaoLabel->isEmpty() ? *n.acaoLabel
-                                                                   : QStringLiteral("Acessar Funcionalidade");
-    auto* acao = AppButton::primary(rotulo, [this, n] {
-      if (!deps_.provider) return;
-      QPointer<NotificacoesScreen> self(this);
-      deps_.provider->executarAcaoContextual(
-          [self](const QString& titulo, const QString& mensagem) {
-            if (self) showBlurredPopup(self, mensagem, titulo, PopupType::warning);
-          },
-          deps_.podeAcessar, deps_.onNavegar, n);
-    }, cartao);
+    const QString rotulo =
+        n.acaoLabel && !n.acaoLabel->isEmpty() ? *n.acaoLabel : QStringLiteral("Acessar Funcionalidade");
+    auto* acao = AppButton::primary(
+        rotulo,
+        [this, n] {
+          if (!deps_.provider) return;
+          QPointer<NotificacoesScreen> self(this);
+          deps_.provider->executarAcaoContextual(
+              [self](const QString& titulo, const QString& mensagem) {
+                if (self) showBlurredPopup(self, mensagem, titulo, PopupType::warning);
+              },
+              deps_.podeAcessar, deps_.onNavegar, n);
+        },
+        cartao);
     acao->setObjectName(QStringLiteral("notificacaoAcao"));
     acao->setIconName(QStringLiteral("open_in_new"));
     acoes->addWidget(acao);
   }
   if (n.statusResolucao == NotificacaoStatusResolucao::pendente) {
-    auto* resolver = AppButton::secondary(QStringLiteral("Marcar como Resolvida"), [this] { marcarComoResolvida(); },
-                                          cartao);
+    auto* resolver = AppButton::secondary(
+        QStringLiteral("Marcar como Resolvida"), [this] { marcarComoResolvida(); }, cartao);
     resolver->setObjectName(QStringLiteral("notificacaoResolver"));
     resolver->setIconName(QStringLiteral("check_circle"));
     acoes->addWidget(resolver);
@@ -457,7 +468,7 @@ void NotificacoesScreen::montarDetalhe() {
   v->addLayout(acoes);
 
   v->addWidget(ntTexto(QStringLiteral("Informações adicionais"),
-                     QStringLiteral("font-size:14px; font-weight:bold; color:#0F172A;"), cartao));
+                       QStringLiteral("font-size:14px; font-weight:bold; color:#0F172A;"), cartao));
   auto* info = new QFrame(cartao);
   info->setObjectName(QStringLiteral("notificacaoInfo"));
   info->setStyleSheet(
@@ -477,9 +488,10 @@ void NotificacoesScreen::montarDetalhe() {
     lh->setContentsMargins(0, 6, 0, 6);
     lh->addWidget(ntTexto(rotulo, QStringLiteral("color:#64748B;"), info));
     lh->addStretch();
-    auto* vl = ntTexto(valor, QStringLiteral("font-weight:bold; color:%1;").arg(cor.isValid() ? cor.name()
-                                                                                           : QStringLiteral("#0F172A")),
-                     info);
+    auto* vl = ntTexto(
+        valor,
+        QStringLiteral("font-weight:bold; color:%1;").arg(cor.isValid() ? cor.name() : QStringLiteral("#0F172A")),
+        info);
     vl->setObjectName(QStringLiteral("notificacaoInfo") + rotulo);
     lh->addWidget(vl);
     iv->addLayout(lh);
@@ -499,8 +511,7 @@ void NotificacoesScreen::marcarComoResolvida() {
   deps_.provider->marcarComoLida(id, [self, repo, id] {
     if (!self) return;
     runInBackground<bool>(
-        self,
-        [repo, id] { return repo->marcarComoResolvida(id, QStringLiteral("Usuário Manualmente")); },
+        self, [repo, id] { return repo->marcarComoResolvida(id, QStringLiteral("Usuário Manualmente")); },
         [self, id](bool resolvida, std::exception_ptr erro) {
           if (!self) return;
           if (erro || !resolvida) {

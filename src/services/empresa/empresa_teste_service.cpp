@@ -98,13 +98,20 @@ LocalEstoqueDemo localEstoqueDemo(DatabaseExecutor& db) {
   return l;
 }
 
-// A step whose failure is only a warning: inside a savepoint, so the run's transaction stays usable.
+// A step of the set-up: its failure fails the whole set-up, which then leaves nothing written (a
+// demonstration without its administrator, customer or payment methods is no demonstration).
 template <typename F>
-void aviso(DatabaseTransaction& tx, const QString& prefixo, F&& trabalho) {
+void passo(DatabaseTransaction& tx, const QString& prefixo, F&& trabalho) {
   try {
     tx.nested([&](DatabaseTransaction& n) { trabalho(n); });
   } catch (const std::exception& e) {
     EmpresaTesteService::log(prefixo + erroTexto(e));
+    // "[4.1/9] Falha na sincronização da empresa: " -> the step and what failed, the detail in the log
+    const QString numero = prefixo.section(QLatin1Char(']'), 0, 0).mid(1);
+    QString oQue = prefixo.section(QLatin1Char(']'), 1).trimmed();
+    if (oQue.endsWith(QLatin1Char(':'))) oQue.chop(1);
+    throw AppException(QStringLiteral("A preparação do ambiente de teste falhou no passo %1 (%2). Nada foi gravado.")
+                           .arg(numero, oQue.toLower()));
   }
 }
 
@@ -233,7 +240,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
                   ConflictAlgorithm::Replace);
         mapa.insert(chave, valor);
       }
-      aviso(tx, QStringLiteral("[3/9] Aviso não-crítico ao limpar chaves anteriores: "), [](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[3/9] Falha ao limpar chaves anteriores: "), [](DatabaseTransaction& n) {
         n.rawDelete(QStringLiteral("DELETE FROM configuracoes WHERE chave IN (?, ?, ?, ?, ?, ?, ?)"),
                     {QStringLiteral("saas_terminal_token"), QStringLiteral("saas_api_token"),
                      QStringLiteral("terminal_token"), QStringLiteral("empresa_token"), QStringLiteral("logo_path"),
@@ -270,10 +277,10 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
       }
       log(QStringLiteral("[4/9] Registro da tabela empresa gravado com sucesso."));
       log(QStringLiteral("[4.1/9] Sincronizando EmpresaRepository..."));
-      aviso(tx, QStringLiteral("[4.1/9] Aviso na sincronização estrutural da empresa: "),
+      passo(tx, QStringLiteral("[4.1/9] Falha na sincronização da empresa: "),
             [&](DatabaseTransaction& n) { EmpresaRepository(db).sincronizarDeConfiguracoes(mapa, &n); });
       log(QStringLiteral("[4.2/9] Registrando sync_state..."));
-      aviso(tx, QStringLiteral("[4.2/9] Aviso ao registrar sync_state: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[4.2/9] Falha ao registrar sync_state: "), [&](DatabaseTransaction& n) {
         n.insert(QStringLiteral("sync_state"),
                  {{QStringLiteral("empresa_id"), empresaId},
                   {QStringLiteral("filial_id"), QStringLiteral("STORE-001")},
@@ -287,7 +294,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
       // demonstration data without a certificate cannot make an NFC-e: its sales end with the
       // non-fiscal receipt, and nothing at the counter calls that a failure
       log(QStringLiteral("[4.3/9] Demonstração sem emissão fiscal (sem certificado)..."));
-      aviso(tx, QStringLiteral("[4.3/9] Aviso ao desligar a NFC-e da demonstração: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[4.3/9] Falha ao desligar a NFC-e da demonstração: "), [&](DatabaseTransaction& n) {
         const FiscalConfigRepository fiscal(n);
         EmpresaFiscalConfigModel config = fiscal.obterOuCriarPadrao(empresaId);
         config.emitirNfce = false;
@@ -322,7 +329,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
         for (const DbRow& r : admins) {
           const QString id = r.value(QStringLiteral("id")).toString();
           if (id.isEmpty() || id == adminId) continue;
-          aviso(tx, QStringLiteral("[5/9] Aviso ao renomear login duplicado %1: ").arg(id),
+          passo(tx, QStringLiteral("[5/9] Falha ao renomear login duplicado %1: ").arg(id),
                 [&](DatabaseTransaction& n) {
                   n.update(QStringLiteral("usuarios"),
                            {{QStringLiteral("login"), QStringLiteral("admin_legado_") + id.left(8)},
@@ -344,7 +351,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
         tx.insert(QStringLiteral("usuarios"), v, ConflictAlgorithm::Replace);
       }
       out.adminId = adminId;
-      aviso(tx, QStringLiteral("[5/9] Aviso em roles: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[5/9] Falha em roles: "), [&](DatabaseTransaction& n) {
         n.insert(QStringLiteral("roles"),
                  {{QStringLiteral("id"), QStringLiteral("role-admin")},
                   {QStringLiteral("nome"), QStringLiteral("Administrador")},
@@ -354,18 +361,18 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
                   {QStringLiteral("criado_em"), agora}},
                  ConflictAlgorithm::Ignore);
       });
-      aviso(tx, QStringLiteral("[5/9] Aviso em user_roles: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[5/9] Falha em user_roles: "), [&](DatabaseTransaction& n) {
         n.insert(QStringLiteral("user_roles"),
                  {{QStringLiteral("user_id"), adminId}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
                  ConflictAlgorithm::Ignore);
       });
-      aviso(tx, QStringLiteral("[5/9] Aviso ao inativar outros usuários: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[5/9] Falha ao inativar outros usuários: "), [&](DatabaseTransaction& n) {
         n.rawUpdate(QStringLiteral("UPDATE usuarios SET ativo = 0 WHERE id <> ?"), {adminId});
       });
       log(QStringLiteral("[5/9] Usuário admin configurado com sucesso (ID: ") + adminId + QStringLiteral(")."));
 
       log(QStringLiteral("[6/9] Verificando cliente consumidor final padrão..."));
-      aviso(tx, QStringLiteral("[6/9] Aviso ao verificar cliente padrão: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[6/9] Falha ao verificar cliente padrão: "), [&](DatabaseTransaction& n) {
         if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM clientes WHERE is_padrao = 1")) > 0) return;
         const QString id = QString::fromLatin1(DatabaseSeeder::kClientePadraoId);
         n.insert(QStringLiteral("clientes"),
@@ -386,7 +393,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
 
       log(QStringLiteral("[7/9] Verificando catálogo de categorias e produtos..."));
       QStringList idsCategorias;
-      aviso(tx, QStringLiteral("[7/9] Aviso ao criar categorias: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[7/9] Falha ao criar categorias: "), [&](DatabaseTransaction& n) {
         if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM categorias WHERE deletado_em IS NULL")) > 0) return;
         QStringList ids;
         for (const CategoriaDemo& c : kCategoriasDemo) {
@@ -406,7 +413,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
         }
         idsCategorias = ids;
       });
-      aviso(tx, QStringLiteral("[7/9] Aviso ao criar produtos padrão: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[7/9] Falha ao criar produtos padrão: "), [&](DatabaseTransaction& n) {
         if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM produtos WHERE deletado_em IS NULL")) > 0) return;
         const LocalEstoqueDemo local = localEstoqueDemo(n);
         // the demonstration installation sends nothing to a server: its catalogue is not queued
@@ -445,7 +452,7 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
       });
 
       log(QStringLiteral("[8/9] Verificando formas de pagamento padrão..."));
-      aviso(tx, QStringLiteral("[8/9] Aviso ao criar formas de pagamento: "), [&](DatabaseTransaction& n) {
+      passo(tx, QStringLiteral("[8/9] Falha ao criar formas de pagamento: "), [&](DatabaseTransaction& n) {
         if (contar(n, QStringLiteral("SELECT COUNT(*) AS c FROM formas_pagamento WHERE deletado_em IS NULL")) > 0)
           return;
         for (QVariantMap linhaForma : DatabaseSeeder::formasPagamentoPadrao(agora)) {
@@ -463,6 +470,11 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
         }
       });
     });
+    // what the login offers is read back from the database: the company and its administrator
+    if (!isEmpresaDemonstracao(*db) ||
+        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios WHERE id = ? AND ativo = 1"), {out.adminId})
+                .value_or(0) != 1)
+      throw AppException(QStringLiteral("O ambiente de teste não foi encontrado no banco depois de gravado."));
     log(QStringLiteral("[9/9] Atualizando estado dos providers em memória..."));
     log(QStringLiteral("Provisionamento concluído com êxito!"));
     return out;

@@ -5,6 +5,7 @@
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/sqlite/juiz_sqlite.h"
 #include "core/database/trilha_do_ato.h"
+#include "core/utils/log.h"
 
 #include <QRegularExpression>
 
@@ -18,6 +19,7 @@ class ConnectionExecutor : public DatabaseTransaction {
   int rawUpdate(const QString& sql, const QVariantList& args) override { return c_.rawUpdate(sql, args); }
   void execute(const QString& sql, const QVariantList& args) override { c_.execute(sql, args); }
   void nested(const std::function<void(DatabaseTransaction&)>& work) override { c_.nested(work); }
+  bool transacaoAberta() override { return c_.transacaoAberta(); }
 
  private:
   DatabaseConnection& c_;
@@ -130,6 +132,7 @@ DbRows DatabaseConnection::colunasNoServidor(const QString& tabela) {
 DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVariantList& args, Kind kind) {
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
+  conferirTransacao();
   const std::size_t marca = GuardaDeEscrita::Trilha::marca();
   julgar(sql, kind);
   if (!inTransaction() && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca)) {
@@ -294,24 +297,53 @@ int DatabaseConnection::remove(const QString& table, const QString& where, const
   return direct_->remove(table, where, whereArgs);
 }
 
+bool DatabaseConnection::transacaoAberta() const {
+  std::lock_guard lock(mutex_);
+  return isConnected() && inTransaction();
+}
+
+bool DatabaseConnection::engineInTransaction() const { return txDepth_ > 0; }
+
+void DatabaseConnection::perderTransacao(const QString& motivo) {
+  if (txDepth_ > 0 && perdida_.isEmpty()) perdida_ = motivo;
+}
+
+void DatabaseConnection::conferirTransacao() {
+  if (txDepth_ == 0) return;
+  // a statement that committed the transaction on its own, or the server's rollback of it: what
+  // follows would run, and stay, on its own
+  if (perdida_.isEmpty() && !engineInTransaction())
+    perdida_ = QStringLiteral("o servidor encerrou a transação antes do fim");
+  if (!perdida_.isEmpty())
+    throw DatabaseException(
+        QStringLiteral("A gravação foi interrompida (%1). Nada mais dela é gravado; confira e tente novamente.")
+            .arg(perdida_),
+        QStringLiteral("TRANSACAO_PERDIDA"));
+}
+
 void DatabaseConnection::transaction(const std::function<void(DatabaseTransaction&)>& work) {
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
-  if (inTransaction()) {
+  if (txDepth_ > 0 || inTransaction()) {
     // the same thread already inside a transaction: join it as a savepoint
     nested(work);
     return;
   }
   GuardaDeEscrita::Trilha::descartar();
+  perdida_.clear();
   runControl(beginSql());
-  ++txDepth_;
+  txDepth_ = 1;
   try {
     work(*direct_);
     TrilhaDoAto::escrever(*direct_);
-    --txDepth_;
+    // a savepoint that could not be released, or a transaction the engine ended meanwhile, is
+    // never committed as if whole
+    conferirTransacao();
     runControl(commitSql());
+    txDepth_ = 0;
   } catch (...) {
     txDepth_ = 0;
+    perdida_.clear();
     GuardaDeEscrita::Trilha::descartar();
     forgetSession();
     try {
@@ -324,21 +356,20 @@ void DatabaseConnection::transaction(const std::function<void(DatabaseTransactio
 
 void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>& work) {
   std::lock_guard lock(mutex_);
-  if (!inTransaction()) {
+  if (txDepth_ == 0 && !inTransaction()) {
     transaction(work);
     return;
   }
+  conferirTransacao();
   const QString sp = QStringLiteral("balcora_sp_%1").arg(++savepointSeq_);
   const std::size_t marca = GuardaDeEscrita::Trilha::marca();
+  const int profundidade = txDepth_;
   runControl(savepointSql(sp));
-  ++txDepth_;
+  txDepth_ = profundidade + 1;
   try {
     work(*direct_);
-    --txDepth_;
-    const QString rel = releaseSql(sp);
-    if (!rel.isEmpty()) runControl(rel);
   } catch (...) {
-    --txDepth_;
+    txDepth_ = profundidade;
     GuardaDeEscrita::Trilha::voltar(marca);
     forgetSession();
     try {
@@ -346,7 +377,20 @@ void DatabaseConnection::nested(const std::function<void(DatabaseTransaction&)>&
       const QString rel = releaseSql(sp);
       if (!rel.isEmpty()) runControl(rel);
     } catch (...) {
+      // the savepoint is gone with what it kept: the transaction around it cannot be committed whole
+      perderTransacao(QStringLiteral("um ponto de salvamento se perdeu no servidor"));
     }
     throw;
+  }
+  txDepth_ = profundidade;
+  const QString rel = releaseSql(sp);
+  if (rel.isEmpty()) return;
+  try {
+    runControl(rel);
+  } catch (const std::exception& e) {
+    // the savepoint the engine no longer holds was ended by something that ended the work inside it
+    Log::warn(QStringLiteral("[DB] Ponto de salvamento %1 não liberado: ").arg(sp) + QString::fromUtf8(e.what()));
+    perderTransacao(QStringLiteral("um ponto de salvamento se perdeu no servidor"));
+    conferirTransacao();
   }
 }

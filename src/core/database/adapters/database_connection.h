@@ -52,6 +52,9 @@ class DatabaseConnection {
   // The executor that runs statements on this connection outside any explicit transaction.
   DatabaseExecutor& executor();
 
+  // Whether a transaction is open on this connection, as the engine tells it.
+  bool transacaoAberta() const;
+
  protected:
   enum class Kind { Execute, Query, Insert, Update, Control };
   struct Result {
@@ -72,7 +75,14 @@ class DatabaseConnection {
   // Engines with a native replace (MySQL's REPLACE) need no emulation.
   virtual bool nativeReplace() const { return false; }
 
-  bool inTransaction() const { return txDepth_ > 0; }
+  // Opened here, or open as the engine's own state of the session says (a transaction the engine
+  // ended under an open one here is refused by every later statement of it, never run on its own).
+  bool inTransaction() const { return txDepth_ > 0 || engineInTransaction(); }
+  // What the engine says of the session; one that cannot tell keeps to the transactions opened here.
+  virtual bool engineInTransaction() const;
+  // The engine ended the open transaction under its caller (a deadlock's rollback, a statement that
+  // commits it): nothing more runs in it, and it rolls back.
+  void perderTransacao(const QString& motivo);
   // Engine SQL with no arguments (transaction control).
   void runControl(const QString& sql);
   // Called by close(): forgets what was learned of the schema.
@@ -95,12 +105,16 @@ class DatabaseConnection {
   // sale's lines), and its translation runs several regular expressions.
   QString traduzido(const QString& sql);
   void nested(const std::function<void(DatabaseTransaction&)>& work);
+  // Refuses a statement of a transaction the engine no longer holds.
+  void conferirTransacao();
   // Tells the server's status triggers whether an operation of the program is open on the calling
   // thread, only when that differs from what this session was last told.
   void sendScope();
 
   DatabaseType type_;
   int txDepth_ = 0;
+  // why the open transaction can no longer be committed (empty while it can)
+  QString perdida_;
   int savepointSeq_ = 0;
   QHash<QString, QList<QStringList>> keyCache_;
   QHash<QString, QString> traducoes_;

@@ -53,6 +53,14 @@ std::optional<qint64> matchedRows(MYSQL* conn) {
   return m.captured(1).toLongLong();
 }
 
+// A statement after which the server commits the open transaction by itself (a temporary table's
+// does not).
+bool mudaEstrutura(const QString& sql) {
+  static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP|RENAME|TRUNCATE)\b(?!\s+TEMPORARY\b))"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re.match(sql).hasMatch();
+}
+
 }  // namespace
 
 MySqlConnection::MySqlConnection() : DatabaseConnection(DatabaseType::mysql) {}
@@ -114,10 +122,21 @@ bool MySqlConnection::isConnected() const {
   return conn_ != nullptr;
 }
 
+bool MySqlConnection::engineInTransaction() const {
+  return conn_ && (conn_->server_status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
 void MySqlConnection::fail(const char* message, unsigned int code) {
   const QString msg = QString::fromUtf8(message);
   // a lost connection invalidates every prepared statement
-  if (code == 2006 || code == 2013) dropStatements();
+  if (code == 2006 || code == 2013) {
+    dropStatements();
+    perderTransacao(QStringLiteral("a conexão com o servidor caiu"));
+  } else if (conn_ && engineInTransaction()) {
+    // an error reply carries no status: a statement asks whether the failure (a deadlock) rolled
+    // the transaction back, so the next one is not run on its own
+    mysql_query(conn_, "DO 0");
+  }
   throw DatabaseException(msg, QString::number(code));
 }
 
@@ -297,6 +316,12 @@ DatabaseConnection::Result MySqlConnection::runPrepared(const QByteArray& sql, c
 
 DatabaseConnection::Result MySqlConnection::runEngine(const QString& sql, const QVariantList& args, Kind kind) {
   if (!conn_) throw DatabaseException(notConnectedMessage());
+  // the server commits the open transaction before a change of structure: what the act wrote
+  // so far would stay whatever happens to the rest
+  if (kind != Kind::Control && engineInTransaction() && mudaEstrutura(sql))
+    throw DatabaseException(QStringLiteral("Mudança de estrutura recusada no meio de uma gravação: no MariaDB ela "
+                                           "gravaria pela metade o que está em andamento."),
+                            QStringLiteral("ESTRUTURA_NA_TRANSACAO"));
   const QByteArray text = sql.toUtf8();
   if (args.isEmpty()) return runText(text, kind);
   return runPrepared(text, args, kind);

@@ -21,6 +21,8 @@ class MySqlConnection : public DatabaseConnection {
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
   QString beginSql() const override { return QStringLiteral("START TRANSACTION"); }
   bool nativeReplace() const override { return true; }
+  // The server's status flags of the last reply.
+  bool engineInTransaction() const override;
 
  private:
   Result runText(const QByteArray& sql, Kind kind);

@@ -233,6 +233,12 @@ DatabaseConnection::Result PostgreSQLConnection::runStatement(const QString& sql
   return runOnce(sql, args);
 }
 
+bool PostgreSQLConnection::engineInTransaction() const {
+  if (!conn_) return false;
+  const PGTransactionStatusType st = PQtransactionStatus(conn_);
+  return st == PQTRANS_ACTIVE || st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+}
+
 DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, const QVariantList& args, Kind kind) {
   if (!conn_) throw DatabaseException(notConnectedMessage());
   if (kind != Kind::Control && inTransaction()) {

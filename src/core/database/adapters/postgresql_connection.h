@@ -22,6 +22,8 @@ class PostgreSQLConnection : public DatabaseConnection {
 
  protected:
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
+  // libpq's transaction status of the session.
+  bool engineInTransaction() const override;
 
  private:
   // `vencido`, when given, is set when a prepared statement failed as stale (and is forgotten)

@@ -51,6 +51,8 @@ bool SqliteConnection::isConnected() const {
   return db_ != nullptr;
 }
 
+bool SqliteConnection::engineInTransaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
 DatabaseConnection::Result SqliteConnection::runEngine(const QString& sql, const QVariantList& args, Kind kind) {
   if (!db_) throw DatabaseException(notConnectedMessage());
   const QByteArray text = sql.toUtf8();

@@ -20,6 +20,7 @@ class SqliteConnection : public DatabaseConnection {
 
  protected:
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
+  bool engineInTransaction() const override;
 
  private:
   sqlite3* db_ = nullptr;

@@ -86,6 +86,10 @@ class DatabaseExecutor {
   // The first column of the first row as an integer, or nullopt when there is no row or it is NULL.
   std::optional<qint64> firstIntValue(const QString& sql, const QVariantList& args = {});
 
+  // Whether a transaction is open on the engine this executor runs on, as the engine tells it: a
+  // change of structure waits for the database's opening instead of running inside one.
+  virtual bool transacaoAberta() { return false; }
+
   // Whether a table of that name exists, read from the catalogue (`sqlite_master`, a view on the
   // server engines) so that asking never fails a statement inside a server transaction.
   bool hasTable(const QString& table);
@@ -124,6 +128,7 @@ class DatabaseTransaction : public DatabaseExecutor {
  public:
   // A transaction inside this one (a savepoint): rolls back alone when its callback throws.
   virtual void nested(const std::function<void(DatabaseTransaction&)>& work) = 0;
+  bool transacaoAberta() override { return true; }
 };
 
 // The database object: the one process-wide handle of the active database.

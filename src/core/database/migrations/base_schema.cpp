@@ -31,17 +31,6 @@ QString permissoesJson(const QStringList& modulos, const QStringList& acoes) {
   return QStringLiteral("{\"modulos\":%1,\"acoes\":%2}").arg(lista(modulos), lista(acoes));
 }
 
-struct FormaInicial {
-  const char* id;
-  const char* nome;
-  const char* tipo;
-  const char* icone;
-  const char* cor;
-  int permiteTroco;
-  const char* atalho;
-  int ordem;
-};
-
 void seedSettings(DatabaseExecutor& db) {
   const QList<QPair<QString, QString>> rows = {
       {QStringLiteral("nome_estabelecimento"), QString()},
@@ -78,33 +67,13 @@ void seedCategories(DatabaseExecutor& db, const QString& agora) {
   }
 }
 
+// The one list of standard payment methods, with the columns the new table has so far (the column
+// pass gives the rest from the same list).
 void seedPaymentMethods(DatabaseExecutor& db, const QString& agora) {
-  static const FormaInicial formas[] = {
-      {"01a0e796-f71d-7051-a6a2-cfab197d8c54", "Dinheiro", "DINHEIRO", "payments", "#16A34A", 1, "1", 1},
-      {"01a044a3-92fd-7cb8-a871-4e2b9c881322", "PIX", "PIX", "pix", "#0D9488", 0, "2", 2},
-      {"01a044a3-92fd-7cb9-8d92-beb0789ce692", "Cartão de Débito", "CARTAO_DEBITO", "credit_card", "#2563EB", 0, "3",
-       3},
-      {"01a044a3-92fd-7cba-b24a-5e5f79b510ab", "Cartão de Crédito", "CARTAO_CREDITO", "credit_score", "#7C3AED", 0, "4",
-       4},
-      {"01a0ea93-85ce-7280-9e46-2296ebf4334f", "Vale Alimentação", "VALE", "card_giftcard", "#EA580C", 0, "5", 5},
-      {"01a044a3-92fd-7cbc-b289-0cd8a8f67e31", "Fiado / Crédito Loja", "CREDITO_LOJA", "account_balance_wallet",
-       "#EA580C", 0, "6", 6},
-      {"01a044a3-92fd-7cbd-be56-89618d83d176", "Outros", "OUTROS", "more_horiz", "#475569", 0, "7", 7},
-  };
-  for (const FormaInicial& f : formas) {
-    db.insert(QStringLiteral("formas_pagamento"),
-              {{QStringLiteral("id"), QString::fromLatin1(f.id)},
-               {QStringLiteral("nome"), QString::fromUtf8(f.nome)},
-               {QStringLiteral("tipo"), QString::fromLatin1(f.tipo)},
-               {QStringLiteral("icone"), QString::fromLatin1(f.icone)},
-               {QStringLiteral("cor_hex"), QString::fromLatin1(f.cor)},
-               {QStringLiteral("permite_troco"), f.permiteTroco},
-               {QStringLiteral("atalho_teclado"), QString::fromLatin1(f.atalho)},
-               {QStringLiteral("ordem"), f.ordem},
-               {QStringLiteral("ativo"), 1},
-               {QStringLiteral("version"), 1},
-               {QStringLiteral("criado_em"), agora}},
-              ConflictAlgorithm::Ignore);
+  const QSet<QString> colunas = _getTableColumns(db, QStringLiteral("formas_pagamento"));
+  for (QVariantMap forma : DatabaseSeeder::formasPagamentoPadrao(agora)) {
+    for (auto it = forma.begin(); it != forma.end();) it = colunas.contains(it.key()) ? std::next(it) : forma.erase(it);
+    db.insert(QStringLiteral("formas_pagamento"), forma, ConflictAlgorithm::Ignore);
   }
 }
 

@@ -276,6 +276,7 @@ void garantirEstruturaFiliais(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaArmazens(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS armazens (
   id TEXT PRIMARY KEY,
@@ -351,6 +352,7 @@ void garantirEstruturaArmazens(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaAjustePerdas(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   const QString agora = agoraLocal();
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS motivos_ajuste_estoque (
@@ -471,7 +473,8 @@ void resetBranchesMemo() {
 }  // namespace GuardState
 
 void garantirFiliaisDoBanco(const std::shared_ptr<Database>& db) {
-  if (!estruturaJaFeita(db)) {
+  // inside a server's transaction the structure waits for the opening, which makes it
+  if (!estruturaJaFeita(db) && !estruturaFicaParaAbertura(*db)) {
     // a local file at the current structure revision has them from the column pass that recorded it
     auto* arquivo = dynamic_cast<SqliteDatabase*>(db.get());
     if (!arquivo || !structureIsCurrent(*arquivo)) {

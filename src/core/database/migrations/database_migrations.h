@@ -70,7 +70,13 @@ void resetColumnsEnsuredCache();
 // Whether the column pass has recorded this path in this process.
 bool isColumnsEnsured(const QString& dbPath);
 
-// Guards run after every open, each failure logged by the caller and ignored.
+// Whether a structure step called on `db` is left to the database's opening: on a server inside an
+// open transaction, where a change of structure commits it (MariaDB) or holds its tables locked to
+// its end (PostgreSQL). A local file's change of structure is part of the transaction it runs in.
+bool estruturaFicaParaAbertura(DatabaseExecutor& db);
+
+// Guards run after every open, each failure logged by the caller and ignored. Inside a
+// transaction on a server it does nothing: the opening made it (estruturaFicaParaAbertura).
 void garantirEstruturaFiscal(DatabaseExecutor& db);
 // The DF-e distribution's documents, runs and lock, and the manifestation events (a step of the fiscal one).
 void garantirEstruturaDfe(DatabaseExecutor& db);

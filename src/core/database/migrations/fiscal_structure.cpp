@@ -6,6 +6,7 @@
 #include "core/database/migrations/guard_state.h"
 #include "core/database/migrations/trava_da_estrutura.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sqlite/sqlite_executor.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
 #include "core/utils/log.h"
 
@@ -591,9 +592,12 @@ void garantirDadosFiscaisDeArquivoAtual(Database& db) {
   memo().keys.insert(key);
 }
 
+bool estruturaFicaParaAbertura(DatabaseExecutor& db) { return !isSqliteExecutor(db) && db.transacaoAberta(); }
+
 void garantirEstruturaFiscal(DatabaseExecutor& db) {
-  // Repositories call this before every operation: on a database object it works once,
-  // on a transaction every time.
+  // Repositories call this before every operation: on a database object it works once, on a
+  // local file's transaction every time, inside a server's transaction never
+  if (estruturaFicaParaAbertura(db)) return;
   const auto* database = dynamic_cast<const Database*>(&db);
   const QString key = database ? memoKey(*database) : QString();
   if (database) {

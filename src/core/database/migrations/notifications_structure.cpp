@@ -18,6 +18,7 @@ const CompanyTables::Registro kTabelasDeNotificacoes{CompanyTables::Papel::daEmp
 }  // namespace
 
 void criarTabelasNotificacoes(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS notificacoes (
   id TEXT PRIMARY KEY,

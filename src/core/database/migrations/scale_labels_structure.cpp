@@ -14,6 +14,7 @@ const CompanyTables::Registro kTabelasDaEmpresaEtiquetasBalanca{CompanyTables::P
 }  // namespace
 
 void garantirEstruturaEtiquetasBalanca(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   db.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS filial_etiqueta_balanca_config ("

@@ -18,6 +18,7 @@ const CompanyTables::Registro kTabelasCompartilhadasSessoes{CompanyTables::Papel
 }  // namespace
 
 void garantirEstruturaMonitorSessoes(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS auth_sessions (
   id TEXT PRIMARY KEY,

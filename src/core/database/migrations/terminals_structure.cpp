@@ -87,6 +87,7 @@ void garantirColunasSequenciaFiscal(DatabaseExecutor& db) {
 }
 
 void garantirEstruturaTerminaisEControleFiscal(DatabaseExecutor& db) {
+  if (estruturaFicaParaAbertura(db)) return;  // inside a server's transaction: made at the opening
   const TravaDaEstrutura trava(db);
   garantirEstruturaEtiquetasBalanca(db);
   garantirColunasSequenciaFiscal(db);

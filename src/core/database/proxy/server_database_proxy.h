@@ -22,6 +22,7 @@ class ServerDatabaseProxy : public Database {
                 ConflictAlgorithm conflict = ConflictAlgorithm::None) override;
 
   void runInTransaction(const std::function<void(DatabaseTransaction&)>& work) override;
+  bool transacaoAberta() override { return connection_->transacaoAberta(); }
   QString path() const override;
   bool isOpen() const override;
   void close() override;

@@ -2,7 +2,9 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/gatilhos_movimentos.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/trava_da_estrutura.h"
+#include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/services/database_log.h"
 #include "core/database/services/indices_desempenho_servidor.h"
@@ -14,6 +16,8 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+
+#include <atomic>
 
 namespace {
 const CompanyTables::Registro kTabelasCompartilhadasMigracoes{CompanyTables::Papel::compartilhada,
@@ -250,6 +254,28 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   SaldoArmazemUnico::garantir(connection);
   IndicesDesempenhoServidor::garantir(connection);
   BuscaProdutosServidor::garantir(connection);
+  // the file's other unique keys, after the guards above that merge a key's repeated rows first
+  if (summary.parityRan) {
+    RelatorioParidade chaves;
+    SchemaParitySync::alinharChavesUnicas(connection, dialect, SchemaParitySync::chavesReferencia(), chaves);
+    if (!chaves.chavesUnicasCriadas.isEmpty() || !chaves.pendencias.isEmpty())
+      databaseLog(tag + QStringLiteral("Chaves únicas criadas: %1; pendências: %2")
+                            .arg(chaves.chavesUnicasCriadas.join(QStringLiteral(", ")),
+                                 chaves.pendencias.join(QStringLiteral(" | "))));
+  }
+  // the keys and indexes the repositories' fiscal guard makes, made here: inside an act's
+  // transaction that guard does nothing on a server (MariaDB would commit the act half-way)
+  if (type != DatabaseType::sqlite && (summary.parityRan || !summary.applied.isEmpty())) {
+    try {
+      // a name of this run alone: the guard remembers the database objects it prepared by name
+      static std::atomic<int> execucao{0};
+      ServerDatabaseProxy proxy(std::shared_ptr<DatabaseConnection>(std::shared_ptr<void>(), &connection),
+                                QStringLiteral("migração %1").arg(++execucao));
+      DatabaseMigrations::garantirEstruturaFiscal(proxy);
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("Aviso na estrutura fiscal: ") + QString::fromUtf8(e.what()));
+    }
+  }
   // after every table and column of the run
   GatilhosMovimentos::garantir(connection);
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));

@@ -5,6 +5,7 @@
 #include "core/database/services/database_log.h"
 #include "core/database/sqlite/sqlite_database.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,9 +109,8 @@ QString sqlAdicionarColuna(const DatabaseDialect& d, const QString& tabela, cons
   const QString tipo = tipoColuna(d, c, c.chave);
   QString sql = ehSqlServer(d) ? QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(t, col, tipo)
                                : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, col, tipo);
-  const auto padrao = SchemaParitySync::padraoPortavel(c.padrao);
-  if (padrao && !(ehMysql(d) && SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto")))
-    sql += QStringLiteral(" DEFAULT ") + *padrao;
+  // MariaDB takes a literal default on a text column as well (LONGTEXT included)
+  if (const auto padrao = SchemaParitySync::padraoPortavel(c.padrao)) sql += QStringLiteral(" DEFAULT ") + *padrao;
   return sql;
 }
 
@@ -135,6 +135,32 @@ QString sqlRemoverNotNull(const DatabaseDialect& d, const QString& tabela, const
   if (ehSqlServer(d))
     return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 NULL").arg(t, col, tipoExternoOuMapeado(d, c.tipo));
   return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL").arg(t, col);
+}
+
+// A default as the value it gives: the engine's quotes, casts and parentheses taken off (MariaDB's
+// catalogue doubles a backslash), a number as a number, PostgreSQL's booleans as SQLite's integers.
+// Empty: none (MariaDB names a missing one "NULL").
+QString valorDoPadrao(const DatabaseDialect& d, const std::optional<QString>& padrao) {
+  if (!padrao) return {};
+  QString p = padrao->trimmed();
+  static const QRegularExpression cast(QStringLiteral(R"(::[A-Za-z_ ]+(\([0-9, ]+\))?$)"));
+  for (bool mudou = true; mudou;) {
+    const QString antes = p;
+    p.remove(cast);
+    if (p.startsWith(u'(') && p.endsWith(u')')) p = p.mid(1, p.size() - 2).trimmed();
+    mudou = p != antes;
+  }
+  if (p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return {};
+  if (p == QLatin1String("false")) return QStringLiteral("0");
+  if (p == QLatin1String("true")) return QStringLiteral("1");
+  if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'')) {
+    QString v = p.mid(1, p.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (ehMysql(d)) v.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return v;
+  }
+  bool numero = false;
+  const double n = p.toDouble(&numero);
+  return numero ? QString::number(n, 'g', 15) : p;
 }
 
 // MySQL restates a column whole: its exact type and its default, or MODIFY would drop the default.
@@ -306,11 +332,12 @@ void uniformizarCollationMysql(DatabaseConnection& conn, const DatabaseDialect& 
   DbRows tabelas;
   try {
     tabelas = conn.rawQuery(
-        QStringLiteral("SELECT DISTINCT t.TABLE_NAME AS name FROM information_schema.TABLES t LEFT JOIN "
-                       "information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME "
-                       "AND c.COLLATION_NAME IS NOT NULL AND c.COLLATION_NAME <> ? WHERE t.TABLE_SCHEMA = DATABASE() "
-                       "AND t.TABLE_TYPE = 'BASE TABLE' AND (t.TABLE_COLLATION <> ? OR c.COLUMN_NAME IS NOT NULL) "
-                       "ORDER BY name"),
+        QStringLiteral(
+            "SELECT DISTINCT t.TABLE_NAME AS name FROM information_schema.TABLES t LEFT JOIN "
+            "information_schema.COLUMNS c ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME "
+            "AND c.COLLATION_NAME IS NOT NULL AND c.COLLATION_NAME <> ? WHERE t.TABLE_SCHEMA = DATABASE() "
+            "AND t.TABLE_TYPE = 'BASE TABLE' AND (t.TABLE_COLLATION <> ? OR c.COLUMN_NAME IS NOT NULL) "
+            "ORDER BY name"),
         {alvo, alvo});
   } catch (const std::exception& e) {
     rel.pendencias << QStringLiteral("collation -> ") + erroParidade(e);
@@ -359,19 +386,54 @@ QSet<QString> colunasChave(Database& db, const QString& tabela, const QList<Colu
     const DbRows membros = db.rawQuery(QStringLiteral("PRAGMA index_info(\"%1\")").arg(indice));
     for (const DbRow& m : membros) {
       const QString nome = m.value(QStringLiteral("name")).toString().toLower();
-      if (nome.isEmpty() || SchemaParitySync::familiaReferencia(tipos.value(nome)) != QLatin1String("texto"))
-        continue;
+      if (nome.isEmpty() || SchemaParitySync::familiaReferencia(tipos.value(nome)) != QLatin1String("texto")) continue;
       if (unico || membros.size() > 1 || tipos.value(nome).contains(QLatin1String("CHAR"))) out.insert(nome);
     }
   }
   return out;
 }
 
-EsquemaReferencia lerReferencia() {
+// The unique keys of a table of the replayed schema.
+QList<ChaveUnicaEsquema> chavesUnicasLocais(Database& db, const QString& tabela) {
+  QList<ChaveUnicaEsquema> out;
+  for (const DbRow& ix : db.rawQuery(QStringLiteral("PRAGMA index_list(\"%1\")").arg(tabela))) {
+    if (ix.value(QStringLiteral("unique")).toInt() != 1 || ix.value(QStringLiteral("partial")).toInt() == 1 ||
+        ix.value(QStringLiteral("origin")).toString() == QLatin1String("pk"))
+      continue;
+    const QString indice = ix.value(QStringLiteral("name")).toString();
+    ChaveUnicaEsquema chave;
+    bool expressao = false;
+    for (const DbRow& m : db.rawQuery(QStringLiteral("PRAGMA index_info(\"%1\")").arg(indice))) {
+      const QVariant nome = m.value(QStringLiteral("name"));
+      if (!nome.isValid() || nome.isNull()) expressao = true;
+      chave.colunas << nome.toString();
+    }
+    if (expressao || chave.colunas.isEmpty()) continue;
+    // a constraint's index has SQLite's own name: the server's is made from the table and columns
+    chave.nome = indice.startsWith(QLatin1String("sqlite_autoindex_"))
+                     ? QStringLiteral("uq_%1_%2").arg(tabela, chave.colunas.join(QLatin1Char('_')))
+                     : indice;
+    if (chave.nome.size() > 60) {
+      const QByteArray h = QCryptographicHash::hash(chave.nome.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+      chave.nome = chave.nome.left(51) + QLatin1Char('_') + QString::fromLatin1(h);
+    }
+    out.append(chave);
+  }
+  return out;
+}
+
+struct Referencia {
+  EsquemaReferencia colunas;
+  ChavesReferencia chaves;
+};
+
+const Referencia& referenciaCompleta();
+
+Referencia lerReferencia() {
   SqliteOpenOptions options;
   options.onConfigure = [](SqliteDatabase& db) { db.execute(QStringLiteral("PRAGMA foreign_keys = OFF;")); };
   const auto db = SqliteDatabase::open(QStringLiteral(":memory:"), options);
-  EsquemaReferencia out;
+  Referencia out;
   try {
     SchemaParitySync::aplicarMigracoesCompletas(*db, DatabaseMigrations::kSchemaVersion);
     static const QSet<QString> internas = {QStringLiteral("sqlite_sequence"), QStringLiteral("sqlite_stat1"),
@@ -393,7 +455,8 @@ EsquemaReferencia lerReferencia() {
       }
       const QSet<QString> chaves = colunasChave(*db, tabela, colunas);
       for (ColunaEsquema& c : colunas) c.chave = chaves.contains(c.nome.toLower());
-      out.append({tabela, colunas});
+      out.colunas.append({tabela, colunas});
+      if (auto unicas = chavesUnicasLocais(*db, tabela); !unicas.isEmpty()) out.chaves.insert(tabela, unicas);
     }
   } catch (...) {
     db->close();
@@ -422,17 +485,19 @@ QJsonObject RelatorioParidade::toJson() const {
   o.insert(QStringLiteral("not_null_removidos"), paridadeArray(notNullRemovidos));
   o.insert(QStringLiteral("defaults_adicionados"), paridadeArray(defaultsAdicionados));
   o.insert(QStringLiteral("tipos_ajustados"), paridadeArray(tiposAjustados));
+  o.insert(QStringLiteral("chaves_unicas_criadas"), paridadeArray(chavesUnicasCriadas));
   o.insert(QStringLiteral("pendencias"), paridadeArray(pendencias));
   return o;
 }
 
 QString RelatorioParidade::toString() const {
-  return QStringLiteral("tabelas=%1 colunas=%2 notNull=%3 defaults=%4 tipos=%5 pendencias=%6")
+  return QStringLiteral("tabelas=%1 colunas=%2 notNull=%3 defaults=%4 tipos=%5 unicas=%6 pendencias=%7")
       .arg(tabelasCriadas.size())
       .arg(colunasAdicionadas.size())
       .arg(notNullRemovidos.size())
       .arg(defaultsAdicionados.size())
       .arg(tiposAjustados.size())
+      .arg(chavesUnicasCriadas.size())
       .arg(pendencias.size());
 }
 
@@ -500,10 +565,8 @@ QString SchemaParitySync::sqlCriarTabela(const DatabaseDialect& d, const QString
       continue;
     }
     QString e = nome + QLatin1Char(' ') + tipoColuna(d, c, c.pk || c.chave);
-    const auto padrao = padraoPortavel(c.padrao);
-    if (padrao && !(ehMysql(d) && familiaReferencia(c.tipo) == QLatin1String("texto")))
-      e += QStringLiteral(" DEFAULT ") + *padrao;
-    if (c.pk || (c.notNull && padrao)) e += QStringLiteral(" NOT NULL");
+    if (const auto padrao = padraoPortavel(c.padrao)) e += QStringLiteral(" DEFAULT ") + *padrao;
+    if (c.pk || (c.notNull && padraoPortavel(c.padrao))) e += QStringLiteral(" NOT NULL");
     elementos << e;
   }
   if (!chaves.isEmpty() && !chaveInteiraUnica) {
@@ -534,10 +597,58 @@ void SchemaParitySync::aplicarMigracoesCompletas(Database& db, int version) {
   passo("monitorSessoes", [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(db); });
 }
 
-const EsquemaReferencia& SchemaParitySync::esquemaReferencia() {
+namespace {
+const Referencia& referenciaCompleta() {
   // the local schema is fixed for a build: one replay per process is enough
-  static const EsquemaReferencia referencia = lerReferencia();
+  static const Referencia referencia = lerReferencia();
   return referencia;
+}
+}  // namespace
+
+const EsquemaReferencia& SchemaParitySync::esquemaReferencia() { return referenciaCompleta().colunas; }
+
+const ChavesReferencia& SchemaParitySync::chavesReferencia() { return referenciaCompleta().chaves; }
+
+void SchemaParitySync::alinharChavesUnicas(DatabaseConnection& conn, const DatabaseDialect& d,
+                                           const ChavesReferencia& chaves, RelatorioParidade& rel) {
+  const auto conjunto = [](const QStringList& colunas) {
+    QStringList c;
+    for (const QString& n : colunas) c << n.toLower();
+    c.sort();
+    return c.join(QLatin1Char('|'));
+  };
+  for (auto it = chaves.cbegin(); it != chaves.cend(); ++it) {
+    const QString& tabela = it.key();
+    QList<QStringList> existentes;
+    try {
+      const DialectQuery q = d.getUniqueKeysQuery(tabela);
+      QString atual;
+      for (const DbRow& row : conn.rawQuery(q.sql, q.args)) {
+        const QString nome = textoDe(campoCatalogo(row, QStringLiteral("key_name")));
+        if (existentes.isEmpty() || nome != atual) {
+          existentes.append(QStringList());
+          atual = nome;
+        }
+        existentes.last() << textoDe(campoCatalogo(row, QStringLiteral("column_name")));
+      }
+    } catch (const std::exception& e) {
+      rel.pendencias << tabela + QStringLiteral(": chaves únicas -> ") + erroParidade(e);
+      continue;
+    }
+    QSet<QString> tem;
+    for (const QStringList& e : existentes) tem.insert(conjunto(e));
+    for (const ChaveUnicaEsquema& chave : it.value()) {
+      if (tem.contains(conjunto(chave.colunas))) continue;
+      QStringList cols;
+      for (const QString& c : chave.colunas) cols << d.quoteIdentifier(c);
+      const QString sql = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                              .arg(d.quoteIdentifier(chave.nome), d.quoteIdentifier(tabela), cols.join(u", "));
+      executar(conn, sql, rel, [&] {
+        rel.chavesUnicasCriadas << tabela + QStringLiteral(" (") + chave.colunas.join(u", ") + QLatin1Char(')');
+        tem.insert(conjunto(chave.colunas));
+      });
+    }
+  }
 }
 
 RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const DatabaseDialect& d,
@@ -569,12 +680,32 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
         continue;
       }
       // statements name the server's column as it is spelt there: a quoted name is exact on PostgreSQL
-      const ColunaEsquema s = servidor.ordem.at(*it);
+      ColunaEsquema s = servidor.ordem.at(*it);
       alinharTipo(conn, d, tabela, r, s, rel);
       if (ehMysql(d) && r.chave && !r.pk && !s.pk) limitarChaveMysql(conn, d, tabela, s, rel);
+      const QString nome = tabela + QLatin1Char('.') + r.nome;
+      // the local default on every engine: a seed or a writer that leaves the column out relies on it,
+      // and a row an older pass left without it (NULL where the column says otherwise) gets it now
+      // (a default that differs, from an older server schema, is the file's as well)
+      const auto padrao = padraoPortavel(r.padrao);
+      if (padrao && !r.pk && !s.pk &&
+          valorDoPadrao(d, s.padrao) != valorDoPadrao(DatabaseDialect::forType(DatabaseType::sqlite), padrao)) {
+        const bool nenhum = valorDoPadrao(d, s.padrao).isEmpty();
+        bool definido = false;
+        executar(conn, sqlDefinirPadrao(d, tabela, s.nome, *padrao), rel, [&] {
+          rel.defaultsAdicionados << nome;
+          s.padrao = *padrao;
+          definido = true;
+        });
+        if (r.notNull && nenhum && definido) {
+          executar(conn,
+                   QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL")
+                       .arg(d.quoteIdentifier(tabela), d.quoteIdentifier(s.nome), *padrao),
+                   rel, [] {});
+        }
+      }
       // a key column of the server keeps its NOT NULL as well: no engine lets it go
       if (!s.notNull || r.pk || s.pk) continue;
-      const QString nome = tabela + QLatin1Char('.') + r.nome;
       if (!r.notNull) {
         // one nullability on every engine: a default does not make the server refuse a null the
         // program writes (a copy from a local file would lose that row)
@@ -588,10 +719,6 @@ RelatorioParidade SchemaParitySync::alinhar(DatabaseConnection& conn, const Data
           continue;
         }
         executar(conn, sql, rel, [&] { rel.notNullRemovidos << nome; });
-      } else if (s.padrao) {
-        continue;
-      } else if (const auto padrao = padraoPortavel(r.padrao)) {
-        executar(conn, sqlDefinirPadrao(d, tabela, s.nome, *padrao), rel, [&] { rel.defaultsAdicionados << nome; });
       }
     }
     for (const ColunaEsquema& s : servidor.ordem) {

@@ -2,6 +2,7 @@
 
 #include "core/database/adapters/database_connection.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -30,15 +31,25 @@ struct RelatorioParidade {
   QStringList notNullRemovidos;
   QStringList defaultsAdicionados;
   QStringList tiposAjustados;
+  QStringList chavesUnicasCriadas;
   QStringList pendencias;
 
   QJsonObject toJson() const;
-  // "tabelas=1 colunas=2 notNull=0 defaults=0 tipos=1 pendencias=3"
+  // "tabelas=1 colunas=2 notNull=0 defaults=0 tipos=1 unicas=0 pendencias=3"
   QString toString() const;
 };
 
 // Tables in SQLite's name order, each with its columns in their order.
 using EsquemaReferencia = QList<QPair<QString, QList<ColunaEsquema>>>;
+
+// A unique key of the local schema (a UNIQUE constraint or a unique index, not the primary key):
+// its name on a server and its columns in order.
+struct ChaveUnicaEsquema {
+  QString nome;
+  QStringList colunas;
+};
+// Table -> its unique keys.
+using ChavesReferencia = QHash<QString, QList<ChaveUnicaEsquema>>;
 
 // Makes a server schema at least as wide as the local schema replayed in memory, once per
 // program version and server database; the report of each run is kept in _schema_paridade.
@@ -54,11 +65,18 @@ class SchemaParitySync {
   // The local schema as a new file gets it: creation, the column pass with every guard and
   // the guards that run after each open, replayed once per process on an in-memory database.
   static const EsquemaReferencia& esquemaReferencia();
+  // The unique keys of that same schema (whole-column keys; a partial or expression index has
+  // no like on every engine and is left out).
+  static const ChavesReferencia& chavesReferencia();
   // The replay onto an open SQLite database; a failing guard is logged and skipped.
   static void aplicarMigracoesCompletas(Database& db, int version);
 
   static RelatorioParidade alinhar(DatabaseConnection& connection, const DatabaseDialect& dialect,
                                    const EsquemaReferencia& referencia);
+  // Makes every unique key of `chaves` that the server's table lacks (by its set of columns);
+  // rows that already break one are reported, never removed.
+  static void alinharChavesUnicas(DatabaseConnection& connection, const DatabaseDialect& dialect,
+                                  const ChavesReferencia& chaves, RelatorioParidade& relatorio);
 
   // A default carried to a server: a number, a quoted text or a number in parentheses.
   static std::optional<QString> padraoPortavel(const std::optional<QString>& padrao);

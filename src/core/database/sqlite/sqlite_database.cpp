@@ -339,6 +339,12 @@ void SqliteDatabase::close() {
 
 template <typename Linha>
 SqliteDatabase::Efeito SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha) {
+  // a transaction SQLite ended under its caller (a COMMIT run inside it, an error that rolled it back):
+  // what follows would run, and stay, on its own
+  if (transactionDepth_ > 0 && sqlite3_get_autocommit(db_))
+    throw DatabaseException(QStringLiteral("A gravação foi interrompida (o banco encerrou a transação antes do fim). "
+                                           "Nada mais dela é gravado; confira e tente novamente."),
+                            QStringLiteral("TRANSACAO_PERDIDA"));
   // a statement SQLite prepared again meanwhile (its schema changed) and found writing what its
   // judgement did not name is judged once more
   for (int vez = 0;; ++vez) {
@@ -635,6 +641,11 @@ bool SqliteDatabase::addColumnByRecreation(const QString& table, const QStringLi
     // what could not be read is left to ALTER TABLE, which reports it
     return false;
   }
+}
+
+bool SqliteDatabase::transacaoAberta() {
+  std::lock_guard lock(mutex_);
+  return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
 void SqliteDatabase::runInTransaction(const std::function<void(DatabaseTransaction&)>& work) {

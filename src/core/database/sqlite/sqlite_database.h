@@ -57,6 +57,7 @@ class SqliteDatabase : public Database {
   void execute(const QString& sql, const QVariantList& args = {}) override;
 
   void runInTransaction(const std::function<void(DatabaseTransaction&)>& work) override;
+  bool transacaoAberta() override;
   // As runInTransaction, with BEGIN EXCLUSIVE (the creation of a new file uses it).
   void runInExclusiveTransaction(const std::function<void(DatabaseTransaction&)>& work);
 
