@@ -1590,6 +1590,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     const QHash<QString, qint64> linhas = linhasPorTabela();
     QWidget* janelaDoForm = QApplication::activeModalWidget();
     QPointer<QWidget> anterior;
+    QPointer<QWidget> primeiro;
     QStringList caminho;
     const auto campoDoKit = [](QWidget* w) -> QWidget* {
       for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
@@ -1612,12 +1613,33 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
             doAnterior && doAnterior->isAncestorOf(campo))
           falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
                         QStringLiteral(" vai para o botão do próprio campo ") + descreverFoco(campo);
+        // a button beside a field ("+3d", "Zerar Tudo", a search) while fields still follow it:
+        // the next Enter would press it
+        else if (auto* b = qobject_cast<QAbstractButton*>(campo);
+                 anterior && b && !b->isCheckable() &&
+                 !b->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) {
+          QWidget* x = campo;
+          for (int k = 0; k < 60; ++k) {
+            x = AppKeyboardNavigation::findFocusable(x, true);
+            if (!x || !dono->isAncestorOf(x) || x == primeiro.data()) break;
+            if (AppKeyboardNavigation::isField(x) && x->isVisible()) {
+              falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
+                            QStringLiteral(" vai para o botão ") + descreverFoco(campo) +
+                            QStringLiteral(" com o campo ") + descreverFoco(x) + QStringLiteral(" depois dele");
+              break;
+            }
+          }
+        }
         break;
       }
       // the last field's Enter saves: the other walks and the forms' own tests press it
       if (AppKeyboardNavigation::isLastField(campo)) break;
       caminho << descreverFoco(campo);
+      if (!primeiro) primeiro = campo;
       anterior = campo;
+      // typed at once after the key that reached the field, as a hand does
+      if (auto* linha = qobject_cast<QLineEdit*>(campo.data()); linha && linha->text().isEmpty())
+        QTest::keyClicks(linha, QStringLiteral("1"));
       QTest::keyClick(campo, Qt::Key_Return);
       QTest::qWait(10);
       // the field's own Enter acted (a search, a list of its own): the walk ends there

@@ -217,6 +217,7 @@ void ContaReceberFormPage::construirCliente() {
       if (self) self->abrirSelecaoCliente();
     });
     sel->setIconName(QStringLiteral("search"));
+    sel->setObjectName(QStringLiteral("botaoSelecionarCliente"));
     h->addWidget(sel);
   } else {
     auto* av = new QLabel(iniciais(nome));
@@ -246,6 +247,7 @@ void ContaReceberFormPage::construirCliente() {
     auto* trocar = AppButton::secondary(QStringLiteral("Trocar (F2)"), [self] {
       if (self) self->abrirSelecaoCliente();
     });
+    trocar->setObjectName(QStringLiteral("botaoSelecionarCliente"));
     h->addWidget(trocar);
     auto* remover = AppButton::ghost(QStringLiteral("close"), {}, [self] {
       if (self) self->removerCliente();
@@ -344,6 +346,8 @@ void ContaReceberFormPage::abrirSelecaoCliente() {
   });
   m->setAttribute(Qt::WA_DeleteOnClose);
   m->openOver();
+  // F2 from another field: the choice goes on past the customer's card all the same
+  m->seguirApos(findChild<QWidget*>(QStringLiteral("botaoSelecionarCliente")));
 }
 
 ContaReceberModel ContaReceberFormPage::montar() const {
