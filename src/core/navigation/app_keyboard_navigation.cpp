@@ -1,6 +1,7 @@
 #include "core/navigation/app_keyboard_navigation.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -296,8 +297,11 @@ QTabWidget* abaSeguinte(QWidget* from) {
   return nullptr;
 }
 
-// a control to fill (a field, a picker, a table, a box to tick), not a button of the form
-bool antesDosBotoes(const QWidget* proximo) { return proximo && !passadoPeloEnter(proximo); }
+// a control to fill (a field, a picker, a box to tick), not a button of the form; a list after a
+// search is what the search's Enter takes its row from, not a field after it
+bool antesDosBotoes(const QWidget* proximo) {
+  return proximo && !passadoPeloEnter(proximo) && !qobject_cast<const QAbstractItemView*>(proximo);
+}
 
 }  // namespace
 

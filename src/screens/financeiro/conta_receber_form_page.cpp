@@ -9,6 +9,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/log.h"
 #include "providers/cliente_provider.h"
@@ -218,6 +219,8 @@ void ContaReceberFormPage::construirCliente() {
     });
     sel->setIconName(QStringLiteral("search"));
     sel->setObjectName(QStringLiteral("botaoSelecionarCliente"));
+    // a stop of Enter's walk: Enter opens the picker, its choice goes on past the card
+    sel->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
     h->addWidget(sel);
   } else {
     auto* av = new QLabel(iniciais(nome));
@@ -248,6 +251,7 @@ void ContaReceberFormPage::construirCliente() {
       if (self) self->abrirSelecaoCliente();
     });
     trocar->setObjectName(QStringLiteral("botaoSelecionarCliente"));
+    trocar->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
     h->addWidget(trocar);
     auto* remover = AppButton::ghost(QStringLiteral("close"), {}, [self] {
       if (self) self->removerCliente();
