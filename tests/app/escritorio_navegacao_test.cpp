@@ -1652,6 +1652,19 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   }
   for (int i = 0; i < 4; ++i) {
     if ((!dono || !dono->isVisible()) && !QApplication::activeModalWidget()) break;
+    // the work typed on the way is left as a user leaves it: the question answered by its button
+    if (QWidget* pergunta = QApplication::activeModalWidget();
+        pergunta && pergunta->objectName() == QLatin1String("formDescartarAlteracoes")) {
+      QWidget* descartar = nullptr;
+      for (AppButton* b : pergunta->findChildren<AppButton*>())
+        if (b->isVisible() && b->label() == QLatin1String("Descartar e Sair")) descartar = b;
+      if (descartar) {
+        dlPressionar(descartar);
+        (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
+        telas_da_navegacao::esperarTrabalhos(1);
+        continue;
+      }
+    }
     dlTeclar(Qt::Key_Escape);
     (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
     telas_da_navegacao::esperarTrabalhos(1);
