@@ -518,6 +518,10 @@ TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
   QTRY_COMPARE(tela.listadas().size(), 1);
   EXPECT_TRUE(tela.tabela()->model()->cellText(0, 5).endsWith(QStringLiteral("1 item")));
   EXPECT_EQ(tela.listagem().totais.at(3).second, QStringLiteral("1"));
+  // it opens on its search, not on the header's "Imprimir"
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "devolucoesBusca");
   tela.definirBusca(QStringLiteral("nada disso"));
   EXPECT_TRUE(tela.listadas().isEmpty());
   tela.limpar();
