@@ -2,6 +2,7 @@
 
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/versao_lida.h"
+#include "repositories/cidade_repository.h"
 #include "repositories/limites_retaguarda.h"
 
 #include "core/app_exception.h"
@@ -80,6 +81,26 @@ void exigirInscricaoDoContribuinteCli(const ClienteModel& cliente, const DbRow* 
 // record's own choice stays.
 QString tipoDoDocumentoCli(const ClienteModel& cliente) {
   return DocumentNormalizer::tipoPessoa(cliente.cpfCnpj.value_or(QString()), cliente.tipoPessoa);
+}
+
+// The municipality the record names (city and state) gives its ids and its IBGE code, whichever
+// form or picker wrote the name: a fiscal note to the customer needs the code, and ids left from
+// an earlier city would point elsewhere.
+ClienteModel comMunicipio(const ClienteModel& cliente, const std::shared_ptr<Database>& db) {
+  ClienteModel c = cliente;
+  const QString nome = c.cidadeNome.value_or(QString()).trimmed();
+  const QString uf = c.estadoSigla.value_or(QString()).trimmed();
+  if (nome.isEmpty() || uf.isEmpty()) {
+    c.cidadeId.reset();
+    c.municipioId.reset();
+    return c;
+  }
+  const CidadeRepository cidades(db);
+  const std::optional<CidadeModel> m = cidades.encontrarPorNomeEUf(nome, uf);
+  c.cidadeId = m ? m->id : std::nullopt;
+  c.municipioId = c.cidadeId;
+  c.codigoMunicipioIbge = cidades.codigoIbgeDaCidade(nome, uf, c.codigoMunicipioIbge);
+  return c;
 }
 
 }  // namespace
@@ -164,7 +185,8 @@ bool ClienteRepository::exists(const QString& id) const {
   return !db()->rawQuery(QStringLiteral("SELECT id FROM clientes WHERE id = ? LIMIT 1"), {id}).isEmpty();
 }
 
-qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
+qint64 ClienteRepository::insert(const ClienteModel& dado) const {
+  const ClienteModel cliente = comMunicipio(dado, db());
   exigirDocumentoValidoCli(cliente);
   exigirInscricaoDoContribuinteCli(cliente, nullptr);
   LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
@@ -178,8 +200,9 @@ qint64 ClienteRepository::insert(const ClienteModel& cliente) const {
   });
 }
 
-int ClienteRepository::update(const ClienteModel& cliente) const {
-  if (cliente.isPadrao) throw ClientePadraoException(QStringLiteral("alterado"));
+int ClienteRepository::update(const ClienteModel& dado) const {
+  if (dado.isPadrao) throw ClientePadraoException(QStringLiteral("alterado"));
+  const ClienteModel cliente = comMunicipio(dado, db());
   exigirDocumentoValidoCli(cliente);
   LimitesRetaguarda::validarLinha(*db(), kTabelaClientes, cliente.toMap());
   return db()->transaction([&](DatabaseTransaction& tx) {

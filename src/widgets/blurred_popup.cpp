@@ -111,6 +111,7 @@ AppOverlayDialog* showBlurredPopup(QWidget* context, const QString& message, con
     if (onResult) onResult(true);
     return nullptr;
   }
+  if (type == PopupType::success) AppToast::contarSucesso();
 
   std::optional<int> duracao = o.autoCloseDurationMs;
   if (!duracao && o.autoClose && !o.cancelText && type != PopupType::error && type != PopupType::warning)

@@ -1590,6 +1590,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     const QHash<QString, qint64> linhas = linhasPorTabela();
     QWidget* janelaDoForm = QApplication::activeModalWidget();
     QPointer<QWidget> anterior;
+    QPointer<QWidget> primeiro;
     QStringList caminho;
     const auto campoDoKit = [](QWidget* w) -> QWidget* {
       for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
@@ -1612,12 +1613,33 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
             doAnterior && doAnterior->isAncestorOf(campo))
           falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
                         QStringLiteral(" vai para o botão do próprio campo ") + descreverFoco(campo);
+        // a button beside a field ("+3d", "Zerar Tudo", a search) while fields still follow it:
+        // the next Enter would press it
+        else if (auto* b = qobject_cast<QAbstractButton*>(campo);
+                 anterior && b && !b->isCheckable() &&
+                 !b->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) {
+          QWidget* x = campo;
+          for (int k = 0; k < 60; ++k) {
+            x = AppKeyboardNavigation::findFocusable(x, true);
+            if (!x || !dono->isAncestorOf(x) || x == primeiro.data()) break;
+            if (AppKeyboardNavigation::isField(x) && x->isVisible()) {
+              falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
+                            QStringLiteral(" vai para o botão ") + descreverFoco(campo) +
+                            QStringLiteral(" com o campo ") + descreverFoco(x) + QStringLiteral(" depois dele");
+              break;
+            }
+          }
+        }
         break;
       }
       // the last field's Enter saves: the other walks and the forms' own tests press it
       if (AppKeyboardNavigation::isLastField(campo)) break;
       caminho << descreverFoco(campo);
+      if (!primeiro) primeiro = campo;
       anterior = campo;
+      // typed at once after the key that reached the field, as a hand does
+      if (auto* linha = qobject_cast<QLineEdit*>(campo.data()); linha && linha->text().isEmpty())
+        QTest::keyClicks(linha, QStringLiteral("1"));
       QTest::keyClick(campo, Qt::Key_Return);
       QTest::qWait(10);
       // the field's own Enter acted (a search, a list of its own): the walk ends there
@@ -1630,6 +1652,19 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   }
   for (int i = 0; i < 4; ++i) {
     if ((!dono || !dono->isVisible()) && !QApplication::activeModalWidget()) break;
+    // the work typed on the way is left as a user leaves it: the question answered by its button
+    if (QWidget* pergunta = QApplication::activeModalWidget();
+        pergunta && pergunta->objectName() == QLatin1String("formDescartarAlteracoes")) {
+      QWidget* descartar = nullptr;
+      for (AppButton* b : pergunta->findChildren<AppButton*>())
+        if (b->isVisible() && b->label() == QLatin1String("Descartar e Sair")) descartar = b;
+      if (descartar) {
+        dlPressionar(descartar);
+        (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
+        telas_da_navegacao::esperarTrabalhos(1);
+        continue;
+      }
+    }
     dlTeclar(Qt::Key_Escape);
     (void)QTest::qWaitFor([&] { return !QApplication::activeModalWidget() && (!dono || !dono->isVisible()); }, 500);
     telas_da_navegacao::esperarTrabalhos(1);

@@ -126,3 +126,53 @@ TEST_P(EngineSuite, CustomersAndMunicipalitiesOnEveryEngine) {
   EXPECT_EQ(todos.first().qtdTitulos, 5);
   EXPECT_EQ(todos.last().totalAbertoCentavos, 0);
 }
+
+// A customer's city written by name and state only (the quick registration, a picker's choice
+// that kept the name) is stored with its municipality's ids and IBGE code; a later city
+// replaces them, and a city no register knows leaves no ids of another one behind.
+TEST_P(EngineSuite, ACustomersCityIsStoredWithItsMunicipality) {
+  criarTabelasClientes(*db);
+  created << QStringLiteral("clientes") << QStringLiteral("contas_receber") << QStringLiteral("estados")
+          << QStringLiteral("municipios");
+  db->execute(
+      QStringLiteral("INSERT INTO estados (id, sigla, nome, codigo_ibge) VALUES (52, 'GO', 'Goiás', 52), "
+                     "(35, 'SP', 'São Paulo', 35)"));
+  db->rawInsert(QStringLiteral("INSERT INTO municipios (id, estado_id, codigo_ibge, nome, nome_normalizado) VALUES "
+                               "(7, 52, '5200258', ?, ?), (9, 35, '3509502', 'Campinas', 'campinas')"),
+                {QStringLiteral("Águas Lindas de Goiás"), QStringLiteral("águas lindas de goiás")});
+  OutboxDeTeste outbox;
+  ClienteRepository repo(db, outbox);
+  guarda.armar(db);
+  const auto lido = [&](const char* coluna) {
+    const DbRows r =
+        db->rawQuery(QStringLiteral("SELECT %1 AS v FROM clientes WHERE id = 'c-1'").arg(QString::fromLatin1(coluna)));
+    return r.isEmpty() ? QStringLiteral("?") : r.first().value(QStringLiteral("v")).toString();
+  };
+  ClienteModel c = ClienteModel::fromMap({{"id", "c-1"}, {"nome", "Maria"}});
+  c.cidadeNome = QStringLiteral("aguas lindas de goias");
+  c.estadoSigla = QStringLiteral("GO");
+  repo.insert(c);
+  EXPECT_EQ(lido("cidade_id"), QStringLiteral("7"));
+  EXPECT_EQ(lido("municipio_id"), QStringLiteral("7"));
+  EXPECT_EQ(lido("codigo_municipio_ibge"), QStringLiteral("5200258"));
+
+  struct Caso {
+    const char* cidade;
+    const char* uf;
+    const char* id;
+    const char* ibge;
+  };
+  for (const Caso& k :
+       {Caso{"Campinas", "SP", "9", "3509502"}, Caso{"Cidade Nenhuma", "SP", "", ""}, Caso{"", "", "", ""}}) {
+    SCOPED_TRACE(k.cidade);
+    ClienteModel atual = *repo.getClienteById(QStringLiteral("c-1"));
+    atual.cidadeNome = QString::fromUtf8(k.cidade);
+    atual.estadoSigla = QString::fromUtf8(k.uf);
+    // the code left from the city before is not this city's
+    if (QByteArray(k.cidade).isEmpty()) atual.codigoMunicipioIbge.reset();
+    ASSERT_EQ(repo.update(atual), 1);
+    EXPECT_EQ(lido("cidade_id"), QString::fromLatin1(k.id));
+    EXPECT_EQ(lido("municipio_id"), QString::fromLatin1(k.id));
+    if (QByteArray(k.ibge).size()) EXPECT_EQ(lido("codigo_municipio_ibge"), QString::fromLatin1(k.ibge));
+  }
+}

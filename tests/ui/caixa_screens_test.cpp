@@ -221,6 +221,33 @@ TEST_F(CaixaTelasTest, TheClosingsCountsGoOnByEnterAndByTab) {
   }
 }
 
+// Enter from the first note to the last coin, each count typed at once after the key: the last
+// note's Enter goes on to the first coin, past "Zerar Tudo" above the coins, so the count typed
+// is the count kept (the next Enter never clears it).
+TEST_F(CaixaTelasTest, TheClosingsCountByEnterReachesEveryBoxAndClearsNothing) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  caixa_->carregarCaixaAberto();
+  auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
+  QPointer<PdvFechamentoCaixaDialog> vivo(d);
+  d->openOver();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade0"))->setFocus(Qt::TabFocusReason);
+  const int contagens[] = {1, 0, 0, 0, 0, 2, 4, 3, 0, 0, 0, 2};
+  for (int i = 0; i < 12; ++i) {
+    QWidget* w = d->focusWidget();
+    ASSERT_EQ(w, d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade%1").arg(i)))
+        << "box " << i << ": " << (w ? w->metaObject()->className() : "nada") << " "
+        << (w ? w->property("text").toString().toStdString() : std::string());
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w, QString::number(contagens[i]));
+    QTest::keyClick(w, Qt::Key_Return);
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(d->contagem(i), contagens[i]) << "box " << i;
+  EXPECT_EQ(d->contadoCentavos(), 20000 + 2 * 500 + 4 * 200 + 3 * 100 + 2 * 5);  // R$ 200, 5, 2, 1 and 0,05
+  d->reject();
+  QTRY_VERIFY(!vivo);
+}
+
 TEST_F(CaixaTelasTest, ClosingShowsAndPrintsTheStoredFiguresNotTheOnesSeenAtOpening) {
   ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
   venda(QStringLiteral("v1"), QStringLiteral("fp-ui-pix"), 4000);

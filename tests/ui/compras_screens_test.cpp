@@ -43,6 +43,8 @@
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/date/custom_date_field.h"
+#include "widgets/form/app_product_search_autocomplete.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/impressao/modal_impressao_exportacao.h"
 #include "widgets/origin/origin_reference_banner.h"
@@ -595,6 +597,53 @@ TEST_F(ComprasScreensTest, FormTablesOfTextsAndSupplierSuggestions) {
   EXPECT_EQ(porProduto.value("prato").quantidadeSugerida, 1.0);
   form.carregarTodasSugestoes();
   EXPECT_EQ(form.itens().size(), 2);
+}
+
+// The delivery date typed and Enter: the keys go on to the payment's drop-down past the "+3d"
+// buttons beside the date, so the next Enter neither replaces the date typed nor skips the
+// payment; F1 and Ctrl+F take the keys to the product search, as the page says.
+TEST_F(ComprasScreensTest, EnterFromTheDeliveryDatePassesItsShortcutButtonsAndF1SearchesAProduct) {
+  const QString f = fornecedor(QStringLiteral("Laticínios Serra"), QStringLiteral("f-serra"));
+  produto(QStringLiteral("leite"), QStringLiteral("Leite Integral 1L"), 450, 3, 10, f);
+  produtos_->carregarProdutos();
+  {
+    ProdutoFornecedorModel v;
+    v.produtoId = QStringLiteral("leite");
+    v.fornecedorId = f;
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(v));
+  }
+  PedidoCompraFormScreen form(std::nullopt, porId(f), deps());
+  form.resize(1366, 768);
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  auto* previsao = form.findChild<CustomDateField*>(QStringLiteral("campoPrevisao"));
+  auto* forma = form.findChild<QWidget*>(QStringLiteral("dropForma"));
+  ASSERT_NE(previsao, nullptr);
+  ASSERT_NE(forma, nullptr);
+  const QString digitada = QDate::currentDate().addDays(18).toString(QStringLiteral("ddMMyyyy"));
+  previsao->input()->setFocus();
+  QTest::keyClicks(previsao->input(), digitada);
+  QTest::keyClick(previsao->input(), Qt::Key_Return);
+  QWidget* foco = QApplication::focusWidget();
+  ASSERT_NE(foco, nullptr);
+  EXPECT_TRUE(forma->isAncestorOf(foco)) << foco->metaObject()->className() << " " << foco->objectName().toStdString();
+  EXPECT_FALSE(foco->objectName().startsWith(QLatin1String("atalhoEntrega")));
+  // the next Enter at once: no shortcut pressed, the date stays as typed
+  QTest::keyClick(foco, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(previsao->input()->text(), QDate::currentDate().addDays(18).toString(QStringLiteral("dd/MM/yyyy")));
+
+  auto* busca = form.findChild<AppProductSearchAutocomplete*>();
+  ASSERT_NE(busca, nullptr);
+  ASSERT_TRUE(csEsperar([busca] { return busca->input()->isEnabled(); }));
+  for (const auto& [tecla, mod] : {std::pair{Qt::Key_F1, Qt::NoModifier}, std::pair{Qt::Key_F, Qt::ControlModifier}}) {
+    previsao->input()->setFocus();
+    QTest::qWait(300);  // one key per guard
+    QTest::keyClick(previsao->input(), tecla, mod);
+    EXPECT_TRUE(csEsperar([busca] { return busca->input()->hasFocus(); }, 1000)) << (mod ? "Ctrl+F" : "F1");
+  }
 }
 
 // Down on the order's supplier drop-down, still on "Selecione o fornecedor...", chooses the first

@@ -308,12 +308,23 @@ TEST_F(DevolucoesScreensTest, AScannedCodeNeverBecomesTheQuantityToReturn) {
   QTest::keyClicks(campo, QStringLiteral("2"), Qt::NoModifier, 60);
   QTRY_COMPARE(d->selecao().quantidadeEfetiva(0), 2.0);
 
-  // the reason typed and Enter: the return is confirmed, not the focus moved to a button
+  // the note typed and Enter: the keys go on to the refund's means below it, nothing is returned
+  // until the button (or Enter from the last field)
   d->escolherMotivo(QStringLiteral("Outro Motivo"));
   auto* motivo = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
   motivo->setFocus();
   QTest::keyClicks(motivo, QStringLiteral("cliente desistiu"));
   QTest::keyClick(motivo, Qt::Key_Return);
+  QTest::qWait(100);
+  EXPECT_FALSE(d->sucesso());
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 1);
+  auto* forma = filho<QWidget>(d, QStringLiteral("devolucaoForma"));
+  ASSERT_NE(forma, nullptr);
+  EXPECT_TRUE(forma->isAncestorOf(QApplication::focusWidget()))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+  EXPECT_EQ(motivo->text(), QStringLiteral("cliente desistiu"));
+  QTest::mouseClick(filho<AppButton>(d, QStringLiteral("devolucaoConfirmar")), Qt::LeftButton);
   QTRY_VERIFY(d->sucesso());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda"), 2);
 }
@@ -507,6 +518,10 @@ TEST_F(DevolucoesScreensTest, TheReturnsListFiltersByPeriodKindRefundAndText) {
   QTRY_COMPARE(tela.listadas().size(), 1);
   EXPECT_TRUE(tela.tabela()->model()->cellText(0, 5).endsWith(QStringLiteral("1 item")));
   EXPECT_EQ(tela.listagem().totais.at(3).second, QStringLiteral("1"));
+  // it opens on its search, not on the header's "Imprimir"
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == "devolucoesBusca");
   tela.definirBusca(QStringLiteral("nada disso"));
   EXPECT_TRUE(tela.listadas().isEmpty());
   tela.limpar();

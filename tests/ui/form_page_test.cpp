@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "core/navigation/app_navigator.h"
+#include "core/widgets/app_toast.h"
 #include "widgets/button/app_button.h"
 #include "widgets/page/app_form_page.h"
 #include "widgets/page/app_page_header.h"
@@ -274,13 +278,18 @@ TEST(FormPage, LeavingAnEditedFormAsksFirst) {
     QLineEdit* campo = nullptr;
     AppFormFooter::Options f;
     f.saveLabel = QStringLiteral("Salvar");
-    f.onSave = [&salvou] { ++salvou; };
+    QPointer<QWidget> pagina;
+    f.onSave = [&salvou, &pagina] {
+      ++salvou;
+      if (pagina) AppToast::success(pagina, QStringLiteral("Categoria salva."));
+    };
     f.onCancel = [&saiu] { ++saiu; };
     AppFormPage::Options o;
     o.header = s.saida == Saida::headerBack ? header([&saiu] { ++saiu; }) : header();
     o.children = {section(&campo)};
     o.footer = new AppFormFooter(f);
     AppFormPage page(o);
+    pagina = &page;
     page.resize(1000, 600);
     page.show();
     page.activateWindow();
@@ -335,7 +344,7 @@ TEST(FormPage, LeavingAnEditedFormAsksFirst) {
     EXPECT_EQ(saiu, 3);
     EXPECT_EQ(discardQuestion(), nullptr);
 
-    // handed to the save: leaving afterwards asks nothing
+    // stored (the save said so): leaving afterwards asks nothing
     QTest::keyClicks(campo, QStringLiteral(" Gelados"));
     QTest::qWait(450);
     QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
@@ -345,5 +354,86 @@ TEST(FormPage, LeavingAnEditedFormAsksFirst) {
     sair();
     EXPECT_EQ(saiu, 4);
     EXPECT_EQ(discardQuestion(), nullptr);
+  }
+}
+
+// A save the form's own checks refuse stores nothing: the typed work stays unsaved and Escape asks
+// before it is dropped, whichever way the save was pressed (the footer's button, Ctrl+S) and
+// whether the save answers at once or later; a save that succeeds (it says so, or the form is
+// left for the record stored) leaves nothing to ask about.
+TEST(FormPage, ARefusedSaveKeepsTheWorkUnsavedAndEscapeAsks) {
+  enum class Resultado { recusado, recusadoDepois, salvoComAviso, salvoESaiu };
+  const struct {
+    Resultado resultado;
+    bool pelaTecla;
+    const char* nome;
+    bool pergunta;
+  } casos[] = {{Resultado::recusado, true, "recusado, Ctrl+S", true},
+               {Resultado::recusado, false, "recusado, botão Salvar", true},
+               {Resultado::recusadoDepois, true, "recusado depois, Ctrl+S", true},
+               {Resultado::recusadoDepois, false, "recusado depois, botão Salvar", true},
+               {Resultado::salvoComAviso, true, "salvo com aviso, Ctrl+S", false},
+               {Resultado::salvoComAviso, false, "salvo com aviso, botão Salvar", false},
+               {Resultado::salvoESaiu, false, "salvo, o formulário sai", false}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    QWidget janela;
+    janela.resize(1000, 600);
+    auto* pilha = new QVBoxLayout(&janela);
+    QLineEdit* campo = nullptr;
+    QPointer<AppFormPage> pagina;
+    int saiu = 0;
+    AppFormFooter::Options f;
+    f.saveLabel = QStringLiteral("Salvar");
+    f.onCancel = [&saiu] { ++saiu; };
+    f.onSave = [&c, &pagina](const AppAction::Done& done) {
+      switch (c.resultado) {
+        case Resultado::recusado:
+          done();  // "Valor Inválido": nothing stored
+          break;
+        case Resultado::recusadoDepois:
+          QTimer::singleShot(30, [done] { done(); });
+          break;
+        case Resultado::salvoComAviso:
+          AppToast::success(pagina, QStringLiteral("Conta salva."));
+          done();
+          break;
+        case Resultado::salvoESaiu:
+          if (pagina) pagina->hide();
+          done();
+          break;
+      }
+    };
+    AppFormPage::Options o;
+    o.header = header();
+    o.children = {section(&campo)};
+    o.footer = new AppFormFooter(f);
+    auto* page = new AppFormPage(o);
+    pagina = page;
+    pilha->addWidget(page);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    campo->setFocus();
+    QTest::keyClicks(campo, QStringLiteral("Aluguel"));
+    ASSERT_TRUE(page->hasUnsavedChanges());
+    if (c.pelaTecla)
+      QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
+    else
+      QTest::mouseClick(page->findChild<AppButton*>(QStringLiteral("footerSave")), Qt::LeftButton);
+    QTest::qWait(80);  // the later answer
+    EXPECT_EQ(page->hasUnsavedChanges(), c.pergunta);
+    if (c.resultado == Resultado::salvoESaiu) continue;
+    QTest::qWait(AppButton::kGuardMs + 30);
+    QTest::keyClick(campo, Qt::Key_Escape);
+    if (c.pergunta) {
+      ASSERT_NE(discardQuestion(), nullptr) << "Escape after the refusal drops the typed work";
+      EXPECT_EQ(saiu, 0);
+      answer("formContinuarEditando");
+      EXPECT_EQ(campo->text(), QStringLiteral("Aluguel"));
+    } else {
+      EXPECT_EQ(discardQuestion(), nullptr);
+      EXPECT_EQ(saiu, 1);
+    }
   }
 }

@@ -386,6 +386,16 @@ TEST_F(CategoriasScreenTest, LeavingTheFormGivesTheKeysBackToTheList) {
   }
 }
 
+// The screen opens on its search, not on the header's "Imprimir": what is typed first searches.
+TEST_F(CategoriasScreenTest, TheScreenOpensOnItsSearch) {
+  inserir("c1", "Bebidas", true);
+  CategoriasScreen& s = abrir();
+  s.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  QTRY_VERIFY2(QApplication::focusWidget() == filho<QWidget>(&s, "buscaCategoria"),
+               QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+}
+
 TEST_F(CategoriasScreenTest, SearchIgnoresCaseAndLeavesTheTotals) {
   inserir("c1", "bebidas", true);
   inserir("c2", "LIMPEZA", false);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -9,7 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/navigation/app_action_debouncer.h"
@@ -310,4 +313,128 @@ TEST(EnterOnAFormsField, MovesOnOnceFromWhatTheFieldLeftUnused) {
       EXPECT_EQ(QApplication::focusWidget(), esperado) << p.em->metaObject()->className();
     }
   }
+}
+
+// Enter walks a form from its first field to its end with the text typed at once after each key:
+// it passes the buttons that sit beside a field ("+3d", "Zerar Tudo", a search, "Limpar
+// filtros"), a chip and a read-only text, stops on what the user fills (a field, a drop-down, a
+// box to tick), and only the last field goes on to the form's own button; none of the buttons it
+// passed is pressed.
+TEST(EnterOnAFormsField, PassesTheButtonsBesideAFieldAndPressesNone) {
+  {
+    QWidget janela;
+    QWidget* raiz = &janela;
+    auto* form = new QWidget(raiz);
+    form->setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
+    auto* v = new QVBoxLayout(form);
+    int apertados = 0;
+    const auto botao = [&](const QString& texto) {
+      auto* b = new QPushButton(texto, form);
+      b->setAutoDefault(false);
+      QObject::connect(b, &QPushButton::clicked, [&apertados] { ++apertados; });
+      return b;
+    };
+    auto* previsao = new QLineEdit(form);
+    previsao->setObjectName(QStringLiteral("previsao"));
+    auto* mais3 = botao(QStringLiteral("+3d"));
+    auto* forma = new QComboBox(form);
+    forma->setObjectName(QStringLiteral("forma"));
+    forma->addItems({QStringLiteral("Boleto"), QStringLiteral("PIX")});
+    auto* numero = new QLineEdit(QStringLiteral("000123"), form);
+    numero->setReadOnly(true);
+    auto* busca = new QLineEdit(form);
+    busca->setObjectName(QStringLiteral("busca"));
+    auto* limpar = botao(QStringLiteral("Limpar filtros"));
+    auto* chip = new QToolButton(form);
+    chip->setText(QStringLiteral("Período"));
+    QObject::connect(chip, &QToolButton::clicked, [&apertados] { ++apertados; });
+    auto* nota10 = new QLineEdit(form);
+    nota10->setObjectName(QStringLiteral("nota10"));
+    auto* zerar = botao(QStringLiteral("Zerar Tudo"));
+    auto* caixaMarcada = new QCheckBox(QStringLiteral("Registrar no Caixa"), form);
+    caixaMarcada->setObjectName(QStringLiteral("registrar"));
+    auto* obs = new QLineEdit(form);
+    obs->setObjectName(QStringLiteral("obs"));
+    auto* salvar = new QPushButton(QStringLiteral("Salvar"), form);
+    salvar->setObjectName(QStringLiteral("salvar"));
+    salvar->setAutoDefault(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{previsao, mais3, forma, numero, busca, limpar, chip, nota10,
+                                                      zerar, caixaMarcada, obs, salvar})
+      v->addWidget(w);
+    for (QLineEdit* e : {previsao, busca, nota10, obs})
+      QObject::connect(e, &QLineEdit::returnPressed, e, [e] { AppKeyboardNavigation::nextFocus(e); });
+    (new QVBoxLayout(raiz))->addWidget(form);
+    raiz->show();
+    raiz->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(raiz));
+    ASSERT_EQ(AppKeyboardNavigation::focusOpeningField(form), previsao);
+    // a dialog that confirms on Enter does so from the last field only
+    raiz->setProperty(AppKeyboardNavigation::kEnterConfirmaProperty, true);
+    for (QWidget* w : std::initializer_list<QWidget*>{previsao, forma, busca, nota10})
+      EXPECT_FALSE(AppKeyboardNavigation::enterConfirmsDialog(w)) << w->objectName().toStdString();
+    EXPECT_TRUE(AppKeyboardNavigation::enterConfirmsDialog(obs));
+    raiz->setProperty(AppKeyboardNavigation::kEnterConfirmaProperty, false);
+    QStringList caminho;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != salvar; ++i) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr);
+      caminho << w->objectName();
+      EXPECT_FALSE(AppKeyboardNavigation::isLastField(w) && w != obs) << w->objectName().toStdString();
+      if (w == caixaMarcada)
+        AppKeyboardNavigation::nextFocus(w);  // a box is ticked by Space; Tab or Enter goes on
+      else
+        QTest::keyClick(w, Qt::Key_Return);
+      // the next key typed at once lands in the field the Enter reached
+      if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClicks(e, QStringLiteral("7"));
+    }
+    EXPECT_EQ(caminho.join(QLatin1Char('>')), QStringLiteral("previsao>forma>busca>nota10>registrar>obs"));
+    EXPECT_EQ(QApplication::focusWidget(), salvar) << "the last field goes on to the form's own button";
+    EXPECT_EQ(apertados, 0);
+    EXPECT_EQ(previsao->text(), QString());
+    EXPECT_EQ(busca->text(), QStringLiteral("7"));
+    EXPECT_EQ(nota10->text(), QStringLiteral("7"));
+    EXPECT_EQ(numero->text(), QStringLiteral("000123"));
+    EXPECT_TRUE(AppKeyboardNavigation::isLastField(obs));
+  }
+}
+
+// A form in tabs: Enter from a tab's last field opens the next tab on its first field rather
+// than the form's buttons; only the last tab's last field is the form's last.
+TEST(EnterOnAFormsField, TheLastFieldOfATabGoesOnToTheNextTab) {
+  QDialog dialogo;
+  dialogo.setProperty(AppKeyboardNavigation::kEnterConfirmaProperty, true);
+  auto* v = new QVBoxLayout(&dialogo);
+  auto* abas = new QTabWidget(&dialogo);
+  QList<QLineEdit*> campos;
+  for (const QString& nome : {QStringLiteral("1. Dados"), QStringLiteral("2. Carga"), QStringLiteral("3. Tributos")}) {
+    auto* pagina = new QWidget;
+    auto* pv = new QVBoxLayout(pagina);
+    for (int i = 0; i < 2; ++i) {
+      auto* e = new QLineEdit(pagina);
+      e->setObjectName(nome.left(1) + QString::number(i));
+      pv->addWidget(e);
+      campos << e;
+    }
+    abas->addTab(pagina, nome);
+  }
+  v->addWidget(abas);
+  auto* salvar = new QPushButton(QStringLiteral("Salvar Rascunho"), &dialogo);
+  salvar->setAutoDefault(false);
+  int salvou = 0;
+  QObject::connect(salvar, &QPushButton::clicked, [&salvou] { ++salvou; });
+  v->addWidget(salvar);
+  dialogo.show();
+  dialogo.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialogo));
+  campos.first()->setFocus();
+  for (int i = 0; i + 1 < campos.size(); ++i) {
+    SCOPED_TRACE(campos[i]->objectName().toStdString());
+    EXPECT_FALSE(AppKeyboardNavigation::isLastField(campos[i]));
+    EXPECT_FALSE(AppKeyboardNavigation::enterConfirmsDialog(campos[i]));
+    AppKeyboardNavigation::nextFocus(campos[i]);
+    EXPECT_EQ(QApplication::focusWidget(), campos[i + 1]);
+    EXPECT_EQ(abas->currentIndex(), (i + 1) / 2);
+  }
+  EXPECT_TRUE(AppKeyboardNavigation::enterConfirmsDialog(campos.last()));
+  EXPECT_EQ(salvou, 0);
 }

@@ -32,6 +32,7 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/ordem_servico_repository.h"
 #include "repositories/servico_repository.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/main_layout/module_registry.h"
 #include "screens/servicos/ordem_servico_form_page.h"
 #include "screens/servicos/ordens_servico_screen.h"
@@ -802,6 +803,55 @@ TEST_F(OrdensServicoTelasTest, OCatalogoDeServicosSoMudaComODireitoDosProdutos) 
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM servicos WHERE descricao = 'Serviço recusado' AND deletado_em "
                                   "IS NULL")),
             1);
+}
+
+// The customer chosen by keys stays chosen: Enter on "Buscar Cliente" opens the picker, the
+// search and Enter take Maria, and the keys go on past the button (now "Alterar Cliente"), so
+// the next Enters never open the picker again nor take "Consumidor Final" in her place.
+TEST_F(OrdensServicoTelasTest, OClienteEscolhidoPeloTecladoFicaEOFocoSegue) {
+  const ClienteModel maria = cliente(QStringLiteral("Maria Souza"), QStringLiteral("529.982.247-25"));
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  tela.abrirFormulario(std::nullopt);
+  OrdemServicoFormPage* f = tela.formulario();
+  ASSERT_NE(f, nullptr);
+  auto* buscar = f->findChild<AppButton*>(QStringLiteral("botaoCliente"));
+  ASSERT_NE(buscar, nullptr);
+  buscar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(buscar, Qt::Key_Return);
+  QPointer<ModalSelecaoClientePDV> picker;
+  ASSERT_TRUE(esperar([&] {
+    picker = qobject_cast<ModalSelecaoClientePDV*>(QApplication::activeModalWidget());
+    return picker && QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget());
+  }));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Maria"));
+  ASSERT_TRUE(esperar([&] { return picker && picker->visiveis().size() == 1; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(esperar([&] { return !picker && f->cliente(); }));
+  EXPECT_EQ(s(f->cliente()->nome), "Maria Souza");
+  // past the customer's button once the form has placed its rebuilt controls
+  QTest::qWait(50);
+  QWidget* foco = QApplication::focusWidget();
+  ASSERT_NE(foco, nullptr);
+  auto* alterar = f->findChild<AppButton*>(QStringLiteral("botaoCliente"));
+  ASSERT_NE(alterar, nullptr);
+  EXPECT_EQ(s(alterar->label()), "Alterar Cliente");
+  EXPECT_NE(foco, alterar) << s(foco->objectName());
+  EXPECT_TRUE(f->isAncestorOf(foco)) << s(foco->objectName());
+  for (int i = 0; i < 3; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    if (!w || QApplication::activeModalWidget()) break;
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(qobject_cast<ModalSelecaoClientePDV*>(QApplication::activeModalWidget()), nullptr)
+        << "Enter " << i + 1 << " on " << s(w->objectName()) << " opened the picker again";
+    fecharDialogos();
+  }
+  ASSERT_TRUE(f->cliente());
+  EXPECT_EQ(f->cliente()->id, maria.id);
 }
 
 }  // namespace ordens_servico_telas_teste

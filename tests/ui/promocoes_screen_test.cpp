@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,8 @@
 #include "support/guarda_outbox.h"
 #include "support/qtry_gtest.h"
 #include "widgets/button/app_button.h"
+#include "widgets/date/app_time_field.h"
+#include "widgets/date/custom_date_field.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_area.h"
 #include "widgets/form/app_text_field.h"
@@ -503,6 +507,41 @@ TEST_F(PromocoesScreenTest, CancellingAPromotionThatNoLongerExistsIsNotReportedA
   QTest::qWait(20);
   EXPECT_EQ(avisoPromocoes(), QStringLiteral("A promoção não foi encontrada. A lista foi atualizada."));
   EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT id FROM promocoes")).isEmpty());
+}
+
+// The start time chosen by keys: Enter on "Horário" opens the time picker, Enter through it
+// confirms, and the keys go on to "Data de Término" and its time, never opening the first picker
+// again.
+TEST_F(PromocoesScreenTest, TheTimeChosenByKeysGoesOnToTheEndDate) {
+  PromocoesScreen& s = abrir();
+  s.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  s.abrirFormulario(std::nullopt);
+  PromocaoFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  auto* hora = f->findChild<AppTimeField*>(QStringLiteral("horaInicio"));
+  auto* fim = f->findChild<CustomDateField*>(QStringLiteral("dataFim"));
+  ASSERT_TRUE(hora && fim);
+  hora->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(hora, Qt::Key_Return);
+  QWidget* picker = nullptr;
+  QTRY_VERIFY((picker = QApplication::activeModalWidget()) && picker->objectName() == QLatin1String("appTimePicker"));
+  QPointer<QWidget> aberto(picker);
+  QTRY_VERIFY(QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+  auto* hh = picker->findChild<QSpinBox*>(QStringLiteral("timeHour"));
+  ASSERT_TRUE(hh);
+  hh->setValue(14);
+  for (int i = 0; i < 3 && aberto && aberto->isVisible(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(20);
+  }
+  QTRY_VERIFY(!aberto || !aberto->isVisible());
+  EXPECT_EQ(hora->text(), QStringLiteral("14:00"));
+  QTRY_VERIFY(QApplication::focusWidget() == fim->input());
+  QTest::keyClick(fim->input(), Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), f->findChild<AppTimeField*>(QStringLiteral("horaFim")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,9 +16,12 @@
 #include "core/utils/clock.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "doubles/outbox_teste.h"
+#include "providers/cliente_provider.h"
 #include "providers/financeiro_provider.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "screens/clientes/modal_selecionar_cliente.h"
 #include "screens/financeiro/assinaturas_recorrentes_screen.h"
 #include "screens/financeiro/cobranca_online_dialog.h"
 #include "screens/financeiro/conta_pagar_form_page.h"
@@ -797,6 +801,52 @@ TEST(TitulosRegistro, TheFinanceEntriesOpenTheirScreens) {
   EXPECT_NE(qobject_cast<AssinaturasRecorrentesScreen*>(a.get()), nullptr);
   EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("contas_pagar")), QStringLiteral("fin_pagar"));
   EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("contas_receber")), QStringLiteral("fin_receber"));
+}
+
+// F2 from the description opens the customer's picker; Maria taken by Enter, the keys go on to the
+// amount past the customer's card: the amount typed never lands in the document number, and the
+// Enters after it never open the picker again over her.
+TEST_F(TitulosFinanceiroTest, TheCustomerChosenByKeysStaysAndTheKeysGoOnPastHerCard) {
+  ClienteModel maria(QStringLiteral("Maria Souza"));
+  maria.id = QStringLiteral("cli-maria");
+  {
+    const auto preparo = preparoDoTeste();
+    novoClienteRepository(db()).insert(maria);
+  }
+  ClienteProvider clientes(std::make_unique<ClienteRepository>(db(), outbox_));
+  clientes.carregarClientes();
+  financeiro_->carregarTudo();
+  TitulosTelaDeps d = deps();
+  d.clientes = &clientes;
+  ContasReceberScreen tela(d, &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  tela.abrirFormulario();
+  ContaReceberFormPage* form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  const QString documento = form->campoDocumento()->text();
+  ASSERT_FALSE(documento.isEmpty());
+  digitar(form->campoDescricao(), QStringLiteral("Conserto"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+  QPointer<ModalSelecaoClientePDV> picker;
+  QTRY_VERIFY((picker = qobject_cast<ModalSelecaoClientePDV*>(QApplication::activeModalWidget())) &&
+              QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Maria"));
+  QTRY_VERIFY(picker && picker->visiveis().size() == 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTRY_VERIFY(!picker && form->nomeCliente() == QLatin1String("Maria Souza"));
+  QTRY_VERIFY(QApplication::focusWidget() == form->campoValor()->input());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("15000"));
+  for (int i = 0; i < 2; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(qobject_cast<ModalSelecaoClientePDV*>(QApplication::activeModalWidget()), nullptr) << i;
+  }
+  EXPECT_EQ(form->campoDocumento()->text(), documento);
+  EXPECT_EQ(form->campoDescricao()->text(), QStringLiteral("Conserto"));
+  EXPECT_EQ(form->nomeCliente(), QStringLiteral("Maria Souza"));
 }
 
 }  // namespace

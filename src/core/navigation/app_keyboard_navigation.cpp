@@ -1,5 +1,7 @@
 #include "core/navigation/app_keyboard_navigation.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -14,11 +16,16 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace AppKeyboardNavigation {
 namespace {
@@ -128,6 +135,21 @@ void focusAtRankLater(QPointer<QWidget> scope, int rank, bool scroll, int rounds
 
 }  // namespace
 
+void focusPastRank(QWidget* scope, int rank) {
+  if (!scope || rank < 0) return;
+  QPointer<QWidget> s(scope);
+  // after the rebuild's own placing of the focus (focusAtRank), one turn later
+  QTimer::singleShot(0, scope, [s, rank] {
+    QTimer::singleShot(0, s, [s, rank] {
+      if (!s || !s->isVisible()) return;
+      if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != s->window()) return;
+      const QList<QWidget*> shown = shownControls(s);
+      if (rank >= shown.size()) return;
+      nextFocus(shown[rank]);
+    });
+  });
+}
+
 int focusRank(QWidget* scope, QWidget* focus) {
   if (!focus) focus = QApplication::focusWidget();
   if (!scope || !focus || !scope->isAncestorOf(focus)) return -1;
@@ -197,22 +219,112 @@ QWidget* campoComposto(QWidget* w) {
 
 }  // namespace
 
+namespace {
+
+// A button beside a field (a search, "+3d", "Zerar Tudo", "Limpar filtros"), a tab's title and a
+// text shown read-only are a click or a Tab away: Enter passes them while a control to fill follows.
+bool passadoPeloEnter(const QWidget* w) {
+  if (w->property(kAbreSeletorProperty).toBool()) return false;
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return !b->isCheckable();
+  if (qobject_cast<const QTabBar*>(w)) return true;
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
+  if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->isReadOnly();
+  if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
+  if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->isReadOnly();
+  return false;
+}
+
+// Where Enter looks for the next control: the form or dialog the field is in, else the screen
+// (the page of the window's stack), never the window's menus around it.
+QWidget* escopoDoEnter(QWidget* from) {
+  QWidget* tela = nullptr;
+  for (QWidget* p = from->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    if (p->property(kTabPeloLayoutProperty).toBool()) return p;
+    if (!tela && qobject_cast<QStackedWidget*>(p->parentWidget())) tela = p;
+  }
+  return tela ? tela : from->window();
+}
+
+// The controls after `from` in its window's order before the order goes back to the top.
+QSet<QWidget*> depoisDe(QWidget* from) {
+  QSet<QWidget*> depois;
+  QWidget* janela = from->window();
+  QWidget* w = from;
+  for (int guard = 0; guard < 20000; ++guard) {
+    w = w->nextInFocusChain();
+    if (!w || w == from || w == janela) break;
+    depois.insert(w);
+  }
+  return depois;
+}
+
+}  // namespace
+
 QWidget* findNextPastField(QWidget* from) {
   if (!from) return nullptr;
   QWidget* dono = campoComposto(from);
+  QWidget* escopo = escopoDoEnter(from);
+  QWidget* primeiro = nullptr;
+  std::optional<QSet<QWidget*>> depois;
   QWidget* w = from;
   // the field's own buttons (a search, a look-up) are a click away, never Enter's next stop
   for (int guard = 0; guard < 256; ++guard) {
     w = findFocusable(w, true);
-    if (!w || w == from) return nullptr;
-    if (!dono || !dono->isAncestorOf(w)) return w;
+    if (!w || w == from) break;
+    if (dono && dono->isAncestorOf(w)) continue;
+    if (!primeiro) primeiro = w;
+    if (!escopo->isAncestorOf(w)) break;
+    if (!depois) depois = depoisDe(from);
+    if (!depois->contains(w)) break;
+    if (!passadoPeloEnter(w)) return w;
+  }
+  // only buttons follow: the first of them (the form's own, where it confirms)
+  return primeiro;
+}
+
+namespace {
+
+// The tab after the one `from` is on, when the field sits in a tab of its own form: its fields
+// follow the last field of this tab.
+QTabWidget* abaSeguinte(QWidget* from) {
+  for (QWidget* p = from->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+    auto* abas = qobject_cast<QTabWidget*>(p->parentWidget() ? p->parentWidget()->parentWidget() : nullptr);
+    if (!abas || abas->currentWidget() != p) continue;
+    for (int i = abas->currentIndex() + 1; i < abas->count(); ++i)
+      if (abas->isTabEnabled(i) && openingField(abas->widget(i))) return abas;
+    return nullptr;
   }
   return nullptr;
 }
 
+// a control to fill (a field, a picker, a box to tick), not a button of the form; a list after a
+// search is what the search's Enter takes its row from, not a field after it
+bool antesDosBotoes(const QWidget* proximo) {
+  return proximo && !passadoPeloEnter(proximo) && !qobject_cast<const QAbstractItemView*>(proximo);
+}
+
+}  // namespace
+
 QWidget* nextFocus(QWidget* from) {
   QWidget* target = findNextPastField(from);
-  if (target) target->setFocus(Qt::TabFocusReason);
+  // the last field of a tab goes on to the next tab's first field, not to the form's buttons
+  if (from && !antesDosBotoes(target)) {
+    if (QTabWidget* abas = abaSeguinte(from)) {
+      for (int i = abas->currentIndex() + 1; i < abas->count(); ++i) {
+        if (!abas->isTabEnabled(i)) continue;
+        if (QWidget* campo = openingField(abas->widget(i))) {
+          abas->setCurrentIndex(i);
+          campo->setFocus(Qt::TabFocusReason);
+          ensureVisible(campo);
+          return campo;
+        }
+      }
+    }
+  }
+  if (target) {
+    target->setFocus(Qt::TabFocusReason);
+    ensureVisible(target);
+  }
   return target;
 }
 
@@ -229,13 +341,50 @@ bool enterConfirmsDialog(QWidget* field) {
   return isLastField(field);
 }
 
+namespace {
+
+class EnterConfirmaNoFim : public QObject {
+ public:
+  EnterConfirmaNoFim(QLineEdit* campo, std::function<void()> confirmar)
+      : QObject(campo), campo_(campo), confirmar_(std::move(confirmar)) {
+    campo->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != campo_ || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    if (isLastField(campo_)) {
+      if (confirmar_) confirmar_();
+    } else {
+      nextFocus(campo_);
+    }
+    return true;
+  }
+
+ private:
+  QLineEdit* campo_;
+  std::function<void()> confirmar_;
+};
+
+}  // namespace
+
+void enterConfirmaNoFim(QLineEdit* campo, std::function<void()> confirmar) {
+  if (campo) new EnterConfirmaNoFim(campo, std::move(confirmar));
+}
+
 bool isLastField(QWidget* field) {
   if (!field) return false;
+  // a later tab of the same form still has fields
+  if (abaSeguinte(field)) return false;
   QWidget* janela = field->window();
   QWidget* proximo = findNextPastField(field);
-  // a field further on still wants its value, a picker's too; a button (or the way back to the
-  // top) does not
-  if (!proximo || (!isField(proximo) && !proximo->property(kAbreSeletorProperty).toBool())) return true;
+  // something further on still wants its value (a field, a picker, a box to tick, a list); a
+  // button (or the way back to the top) does not
+  if (!antesDosBotoes(proximo)) return true;
   for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
     if (w == proximo) return false;
   return true;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class QLineEdit;
 class QWidget;
 
 // Focus moves and scrolling used by fields, buttons and tables.
@@ -40,12 +43,19 @@ void orderFocusAround(QWidget* w);
 // gives the focus to the control of that rank (and scrolls it into view when asked).
 int focusRank(QWidget* scope, QWidget* focus = nullptr);
 void focusAtRank(QWidget* scope, int rank, bool scroll = true);
+// Once the controls under `scope` are placed again, moves the focus on (as Enter does) from the
+// control of that rank: a picker whose choice was made is left for what follows it.
+void focusPastRank(QWidget* scope, int rank);
 
 // A dialog whose Enter runs its main action carries this dynamic property (true).
 inline constexpr const char* kEnterConfirmaProperty = "appEnterConfirma";
 // Whether Enter in `field` confirms its dialog instead of moving on: the dialog runs a main
 // action on Enter and no field follows this one (the next control is a button).
 bool enterConfirmsDialog(QWidget* field);
+// A plain line whose Enter runs its dialog's act (a confirmation, a save): Enter there moves on
+// to the fields after it and runs `confirmar` only from the last one (the act's button is the
+// other way). The key is taken before the line's own returnPressed.
+void enterConfirmaNoFim(QLineEdit* campo, std::function<void()> confirmar);
 // Whether no field follows `field` in its window: the next control is a button, or the way
 // back to the top.
 bool isLastField(QWidget* field);

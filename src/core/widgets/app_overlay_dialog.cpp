@@ -5,6 +5,7 @@
 #include "platform/composicao_janelas.h"
 #include "widgets/button/app_button.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QHideEvent>
@@ -17,6 +18,22 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+
+namespace {
+
+// A control of a form whose Enter opens a picker (a read-only field a picker fills, a "Buscar
+// Cliente", a time): once the picker's choice is made, the keys go on to what follows it, so
+// that the next Enter never opens it again over the choice.
+bool abreSeletorDeFormulario(QWidget* abridor) {
+  if (AppKeyboardNavigation::isField(abridor)) return false;
+  if (abridor->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) return true;
+  for (QWidget* p = abridor->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+    if (p->inherits("AppFormPage")) return true;
+  return false;
+}
+
+}  // namespace
 
 AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
@@ -54,6 +71,9 @@ void AppOverlayDialog::openOver() {
   focoDoHost_.clear();
   if (host_)
     for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
+  rankDoSeletor_ = -1;
+  if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor))
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, abridor);
   setWindowModality(Qt::WindowModal);
   open();
   // what is typed from the key that opened it on is this window's
@@ -64,6 +84,11 @@ void AppOverlayDialog::openOver() {
   AppKeyboardNavigation::focusOpeningField(this);
   activateWindow();
   place();
+}
+
+void AppOverlayDialog::seguirApos(QWidget* controle) {
+  if (host_ && controle && host_->isAncestorOf(controle))
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, controle);
 }
 
 void AppOverlayDialog::place() {
@@ -133,6 +158,20 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
     AppKeyboardNavigation::nextFocus(foco);
     return;
   }
+  // a box to tick is a stop of Enter's walk too: it moves on from it, and from the last one it
+  // confirms as a last field does
+  if (auto* caixa = qobject_cast<QAbstractButton*>(foco); enter && mods == Qt::NoModifier && !event->isAutoRepeat() &&
+                                                          isVisible() && caixa && caixa->isCheckable() &&
+                                                          caixa->isVisible() && isAncestorOf(caixa)) {
+    if (!AppKeyboardNavigation::isLastField(caixa)) {
+      AppKeyboardNavigation::nextFocus(caixa);
+      return;
+    }
+    if (AppButton* confirma = AppButton::confirmadorDe(this)) {
+      confirma->click();
+      return;
+    }
+  }
   QDialog::keyPressEvent(event);
 }
 
@@ -197,7 +236,17 @@ void AppOverlayDialog::hideEvent(QHideEvent* event) {
   QPointer<QWidget> host = host_;
   const QList<QPointer<QWidget>> cadeia = focoDoHost_;
   // after the answer's own work (which may rebuild the page or open the next window)
-  QTimer::singleShot(0, host, [host, cadeia] { devolverFocoAoHost(host, cadeia); });
+  // the answer is known once the window has hidden: an accepted picker's choice goes on past it
+  const int rank = rankDoSeletor_;
+  auto aceito = std::make_shared<bool>(false);
+  if (rank >= 0)
+    connect(
+        this, &QDialog::accepted, host, [aceito] { *aceito = true; }, Qt::SingleShotConnection);
+  QTimer::singleShot(0, host, [host, cadeia, rank, aceito] {
+    devolverFocoAoHost(host, cadeia);
+    // the form rebuilt around the choice places its controls first
+    if (rank >= 0 && *aceito) AppKeyboardNavigation::focusPastRank(host, rank);
+  });
 }
 
 bool AppOverlayDialog::focusNextPrevChild(bool next) {

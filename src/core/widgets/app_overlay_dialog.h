@@ -29,6 +29,9 @@ class AppOverlayDialog : public QDialog {
 
   // Shows the dialog window-modal over the context and returns at once.
   void openOver();
+  // A picker opened by a key away from the control its choice fills (F2 from another field):
+  // once accepted, the keys go on past `controle` (or what the form built in its place).
+  void seguirApos(QWidget* controle);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -51,6 +54,8 @@ class AppOverlayDialog : public QDialog {
   QPointer<QWidget> host_;
   // the focused control of the host when this opened, and its parents up to the host
   QList<QPointer<QWidget>> focoDoHost_;
+  // the place of the form's picker control that opened this (-1: none): a choice goes past it
+  int rankDoSeletor_ = -1;
   QWidget* card_;
   QColor barrier_;
   QPixmap hostPintado_;

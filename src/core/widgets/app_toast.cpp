@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 #include <vector>
 #include "core/constants/app_colors.h"
@@ -247,8 +248,11 @@ void showAlert(QWidget* context, const QString& message, Variant variant, const 
   button->setFocus();
 }
 
+std::atomic<quint64> gSucessos{0};
+
 void display(QWidget* context, const QString& message, Variant variant, std::optional<int> duration,
              const QString& title, bool mascarar = true) {
+  if (variant == Variant::success) gSucessos.fetch_add(1);
   if (!shown(context)) return;
   const QString text = mascarar ? SanitizadorLog::limpar(message) : message;
   const QString cleanTitle = title.isEmpty() ? title : SanitizadorLog::limpar(title);
@@ -321,6 +325,10 @@ QString AppToast::friendlyMessage(const QString& message) {
   if (message.startsWith(QStringLiteral("Error: "))) return message.mid(7).trimmed();
   return message;
 }
+
+quint64 AppToast::sucessosAnunciados() { return gSucessos.load(); }
+
+void AppToast::contarSucesso() { gSucessos.fetch_add(1); }
 
 void AppToast::success(QWidget* context, const QString& message, std::optional<int> durationMs, const QString& title) {
   display(context, message, Variant::success, durationMs, title);

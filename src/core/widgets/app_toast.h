@@ -25,6 +25,11 @@ class AppToast {
   static void error(QWidget* context, const QString& message, const std::optional<QString>& rawError = {});
   static void show(QWidget* context, const QString& message, bool isError = false);
 
+  // How many success notices were shown so far (a toast or a success popup): a form's save
+  // that told the user it stored the record succeeded, one that told nothing did not.
+  static quint64 sucessosAnunciados();
+  static void contarSucesso();
+
   // The plain-language text for a known technical failure, else the message with a
   // leading "Exception: " / "Error: " dropped.
   static QString friendlyMessage(const QString& message);

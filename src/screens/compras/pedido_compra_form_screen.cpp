@@ -348,6 +348,7 @@ void PedidoCompraFormScreen::construir() {
       },
       QStringLiteral("dd/mm/aaaa"));
   previsaoCampo_ = previsao;
+  previsao->setObjectName(QStringLiteral("campoPrevisao"));
   auto coluna = [](const QString& t, QWidget* w) {
     auto* c = new QWidget;
     auto* v = new QVBoxLayout(c);
@@ -374,6 +375,7 @@ void PedidoCompraFormScreen::construir() {
     self->formaTexto_ = self->forma_ ? self->forma_->nome : QString();
   };
   formaDrop_ = new AppDropdown(fp);
+  formaDrop_->setObjectName(QStringLiteral("dropForma"));
   formaAviso_ = pfRotulo(QStringLiteral("Nenhuma forma cadastrada para Compras. Configure em Cadastros > Formas de "
                                         "Pagamento."),
                          QStringLiteral("color:#B45309; font-size:12px;"));

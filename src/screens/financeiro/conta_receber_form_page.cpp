@@ -9,6 +9,7 @@
 
 #include "core/app_exception.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/log.h"
 #include "providers/cliente_provider.h"
@@ -217,6 +218,9 @@ void ContaReceberFormPage::construirCliente() {
       if (self) self->abrirSelecaoCliente();
     });
     sel->setIconName(QStringLiteral("search"));
+    sel->setObjectName(QStringLiteral("botaoSelecionarCliente"));
+    // a stop of Enter's walk: Enter opens the picker, its choice goes on past the card
+    sel->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
     h->addWidget(sel);
   } else {
     auto* av = new QLabel(iniciais(nome));
@@ -246,6 +250,8 @@ void ContaReceberFormPage::construirCliente() {
     auto* trocar = AppButton::secondary(QStringLiteral("Trocar (F2)"), [self] {
       if (self) self->abrirSelecaoCliente();
     });
+    trocar->setObjectName(QStringLiteral("botaoSelecionarCliente"));
+    trocar->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
     h->addWidget(trocar);
     auto* remover = AppButton::ghost(QStringLiteral("close"), {}, [self] {
       if (self) self->removerCliente();
@@ -344,6 +350,8 @@ void ContaReceberFormPage::abrirSelecaoCliente() {
   });
   m->setAttribute(Qt::WA_DeleteOnClose);
   m->openOver();
+  // F2 from another field: the choice goes on past the customer's card all the same
+  m->seguirApos(findChild<QWidget*>(QStringLiteral("botaoSelecionarCliente")));
 }
 
 ContaReceberModel ContaReceberFormPage::montar() const {

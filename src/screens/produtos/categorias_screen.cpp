@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -72,6 +73,14 @@ CategoriasScreen::CategoriasScreen(Dependencias deps, QWidget* parent) : QWidget
 void CategoriasScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!resolvido_) resolver();
+  // the screen opens on its search, as the kit's lists do, not on the header's first button
+  if (!focoInicial_) {
+    focoInicial_ = true;
+    QPointer<CategoriasScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self && self->busca_ && self->busca_->isVisible()) self->busca_->setFocus(Qt::OtherFocusReason);
+    });
+  }
 }
 
 void CategoriasScreen::resolver() {

@@ -49,7 +49,10 @@ class CategoriasScreen : public QWidget {
   bool mostrandoFormulario() const { return formAberto_; }
   void fecharFormulario();
   void setNome(const QString& nome);
-  void setIcone(const QString& icone) { icone_ = icone; atualizarSeletorIcone(); }
+  void setIcone(const QString& icone) {
+    icone_ = icone;
+    atualizarSeletorIcone();
+  }
   QString textoSeletorIcone() const;
   void setCor(const QString& cor);
   void setAtivo(bool ativo);
@@ -80,6 +83,7 @@ class CategoriasScreen : public QWidget {
   QString termo_;
   QTimer* espera_ = nullptr;
   QLineEdit* busca_ = nullptr;
+  bool focoInicial_ = false;
   AppButton* limpar_ = nullptr;
   QTableWidget* tabela_ = nullptr;
   QLabel* vazio_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "core/app_exception.h"
 #include "core/constants/app_colors.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -640,6 +641,8 @@ void OrdemServicoFormPage::reconstruir() {
           });
       b->setIconName(QStringLiteral("person_search"));
       b->setObjectName(QStringLiteral("botaoCliente"));
+      // a stop of Enter's walk: Enter opens the customer's picker, its choice goes on past it
+      b->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
       direita = b;
     }
     secoes << new AppFormSection(QStringLiteral("CLIENTE / TOMADOR DO SERVIÇO"), osLinha({{info, 1}, {direita, 0}}),

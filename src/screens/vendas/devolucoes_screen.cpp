@@ -211,6 +211,10 @@ void DevolucoesScreen::showEvent(QShowEvent* event) {
   if (carregouUmaVez_) return;
   carregouUmaVez_ = true;
   QPointer<DevolucoesScreen> self(this);
+  // the screen opens on its search, as the kit's lists do, not on the header's first button
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->buscaEdit_ && self->buscaEdit_->isVisible()) self->buscaEdit_->setFocus(Qt::OtherFocusReason);
+  });
   QTimer::singleShot(0, this, [self] {
     if (!self) return;
     if (!self->deps_.vendas) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -316,8 +317,9 @@ void ModalDevolucaoVenda::construirPrincipal() {
   observacaoEdit_->setObjectName(QStringLiteral("devolucaoObservacao"));
   observacaoEdit_->setMinimumHeight(44);
   connect(observacaoEdit_, &QLineEdit::textEdited, this, [this](const QString& t) { observacao_ = t; });
-  // the reason is the last thing asked: Enter there confirms (its own checks still apply)
-  connect(observacaoEdit_, &QLineEdit::returnPressed, this, [this] { confirmar(); });
+  // the refund's means and the cash register follow the note: Enter goes on to them, and the
+  // cancellation is confirmed by its button (or Enter from the last of them)
+  AppKeyboardNavigation::enterConfirmaNoFim(observacaoEdit_, [this] { confirmar(); });
   cv->addWidget(observacaoEdit_);
   cv->addWidget(secaoReembolso());
   cv->addStretch(1);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_dialog.h"
 #include "widgets/button/app_button.h"
 
@@ -20,6 +21,8 @@ AppTimeField::AppTimeField(const QTime& value, std::function<void(const QTime&)>
   setObjectName(QStringLiteral("appTimeField"));
   setAttribute(Qt::WA_StyledBackground);
   setFocusPolicy(Qt::StrongFocus);
+  // Enter opens the picker; once a time is chosen the keys go on past the box
+  setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   setCursor(Qt::PointingHandCursor);
   setToolTip(label.isEmpty() ? QStringLiteral("Horário") : label);
   setFixedHeight(40);

@@ -18,6 +18,7 @@
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/page/app_page.h"
@@ -193,16 +194,9 @@ void AppFormFooter::setSaving(bool saving) {
 
 bool AppFormFooter::requestSave() {
   if (options_.isSaving || !options_.onSave) return false;
-  QPointer<AppFormFooter> self(this);
-  if (!debouncer_.run(options_.onSave)) return false;
-  if (!self) return true;
-  // what was handed to the save is no longer the user's unsaved work
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (auto* page = qobject_cast<AppFormPage*>(w)) {
-      page->markSaved();
-      break;
-    }
-  return true;
+  AppFormPage* page = nullptr;
+  for (QWidget* w = parentWidget(); w && !page; w = w->parentWidget()) page = qobject_cast<AppFormPage*>(w);
+  return debouncer_.run(page ? page->judgedSave(options_.onSave) : options_.onSave);
 }
 
 // --- AppFormSection --------------------------------------------------------------------
@@ -329,11 +323,7 @@ AppFormPage::~AppFormPage() {
 AppAction AppFormPage::saveAction() const {
   QPointer<AppFormPage> self(const_cast<AppFormPage*>(this));
   if (options_.onSave) {
-    AppAction save = options_.onSave;
-    return AppAction([self, save] {
-      if (self) self->markSaved();
-      save();
-    });
+    return judgedSave(options_.onSave);
   }
   if (auto* footer = qobject_cast<AppFormFooter*>(options_.footer); footer && footer->hasSave()) {
     QPointer<AppFormFooter> f(footer);
@@ -383,6 +373,19 @@ QStringList AppFormPage::valuesNow() const {
 bool AppFormPage::hasUnsavedChanges() const { return baseline_ && *baseline_ != valuesNow(); }
 
 void AppFormPage::markSaved() { baseline_.reset(); }
+
+AppAction AppFormPage::judgedSave(AppAction save) const {
+  QPointer<AppFormPage> self(const_cast<AppFormPage*>(this));
+  return AppAction([self, save](const AppAction::Done& done) {
+    const quint64 antes = AppToast::sucessosAnunciados();
+    save([self, done, antes] {
+      // stored: the form left (its record shown elsewhere) or said so; refused, the typed work
+      // is still unsaved and leaving asks
+      if (self && (!self->isVisible() || AppToast::sucessosAnunciados() != antes)) self->markSaved();
+      if (done) done();
+    });
+  });
+}
 
 void AppFormPage::continueFrom(const AppFormPage* previous) {
   if (!previous || previous == this) return;

@@ -129,6 +129,9 @@ class AppFormPage : public QWidget, public AppLeaveGuard {
   bool hasUnsavedChanges() const;
   // What is on screen now counts as kept (a save, a discard).
   void markSaved();
+  // `save` run for this page: once it is done, the page counts as saved only when the save
+  // succeeded (the page was left, or a success was shown); a refused save keeps the work unsaved.
+  AppAction judgedSave(AppAction save) const;
   // A screen that builds its form again after a change (a switch that shows more fields) hands
   // the new page what the old one had: the scroll position, the unsaved-changes start, the
   // keyboard's place (the control of the same rank) and no second first focus.
