@@ -92,6 +92,12 @@ void normalizarNoLugar(DbRow& row) {
     }
   }
 }
+// What MariaDB runs and SQLite's parse reads as a comment: a comment it executes (/*! */, /*M! */),
+// and "--" with no space after it, which it takes for two minus signs
+const QRegularExpression& comentarioDoMariaDbRe() {
+  static const QRegularExpression re(QStringLiteral(R"(/\*M?!|--[^\s])"));
+  return re;
+}
 const QRegularExpression& ddlRe() {
   static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -99,8 +105,13 @@ const QRegularExpression& ddlRe() {
 }
 }  // namespace
 
-void DatabaseConnection::julgar(const QString& sql, Kind kind) {
-  if (EscopoDeOperacao::sistemaAberto()) return;
+bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
+  if (EscopoDeOperacao::sistemaAberto()) return false;
+  if (type_ == DatabaseType::mysql && comentarioDoMariaDbRe().match(sql).hasMatch()) {
+    if (kind == Kind::Query) return true;
+    GuardaDeEscrita::recusarNaoJulgavel(
+        QStringLiteral("o comando traz um comentário que o servidor executa, e não pôde ser conferido."), sql);
+  }
   const GuardaDeEscrita::Juizo& juizo = juiz_->julgar(sql, [this](const QString& tabela, bool renovar) {
     if (renovar) colunasCache_.remove(tabela);
     QList<JuizEmMemoria::Coluna> colunas;
@@ -109,11 +120,16 @@ void DatabaseConnection::julgar(const QString& sql, Kind kind) {
                                        c.value(QStringLiteral("pk")).toLongLong() > 0};
     return colunas;
   });
-  // what SQLite cannot prepare and writes nothing SQLite would know of: a change of structure
-  // in the server's own terms, a question to its catalogue
-  if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos && (kind == Kind::Query || ddlRe().match(sql).hasMatch()))
-    return;
+  // what SQLite cannot prepare (the server's own terms, a question to its catalogue) is a read only
+  // where the server says so: sent by a read call, it runs where the server refuses any write
+  if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos && kind == Kind::Query) return true;
   GuardaDeEscrita::conferir(juizo, sql);
+  return false;
+}
+
+DatabaseConnection::Result DatabaseConnection::runComoLeitura(const QString& sql, const QVariantList&) {
+  GuardaDeEscrita::recusarNaoJulgavel(QStringLiteral("o comando não pôde ser lido para conferir o que ele grava."),
+                                      sql);
 }
 
 DbRows DatabaseConnection::colunasNoServidor(const QString& tabela) {
@@ -131,7 +147,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   std::lock_guard lock(mutex_);
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
   const std::size_t marca = GuardaDeEscrita::Trilha::marca();
-  julgar(sql, kind);
+  const bool soLeitura = julgar(sql, kind);
   if (!inTransaction() && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca)) {
     // a user's act writing outside a transaction: judged again inside one, so the write and the
     // act's audit row commit together
@@ -142,6 +158,11 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   }
   sendScope();
   const DatabaseDialect& d = dialect();
+  if (soLeitura) {
+    Result r = runComoLeitura(traduzido(sql), d.formatArguments(args));
+    for (DbRow& row : r.rows) normalizarNoLugar(row);
+    return r;
+  }
   if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
     // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
     const auto m = tableInfoRe().match(sql);

@@ -21,6 +21,10 @@ class MySqlConnection : public DatabaseConnection {
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
   QString beginSql() const override { return QStringLiteral("START TRANSACTION"); }
   bool nativeReplace() const override { return true; }
+  // In a READ ONLY transaction with the session's own default read only too (a change of structure
+  // commits the transaction and starts another of the default); outside any transaction only: one
+  // open cannot be made read only. The user variables the text set are sent again after it.
+  Result runComoLeitura(const QString& sql, const QVariantList& args) override;
 
  private:
   Result runText(const QByteArray& sql, Kind kind);

@@ -18,6 +18,32 @@ bool daLoja(const char* tabela, const char* banco) {
   return sqlite3_strnicmp(tabela, "sqlite_", 7) != 0;
 }
 
+// A change of the file's own structure, as the authorizer names it: "what" and of which object. A
+// temporary object has codes of its own and is not one (it lives and dies with its connection).
+QString mudancaDeEstrutura(int acao, const char* a, const char* b) {
+  const auto nome = [](const char* n) { return n ? QString::fromUtf8(n) : QString(); };
+  switch (acao) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+      return QStringLiteral("criação de %1").arg(nome(a));
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+      return QStringLiteral("criação de %1 em %2").arg(nome(a), nome(b));
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+      return QStringLiteral("exclusão de %1").arg(nome(a));
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+      return QStringLiteral("exclusão de %1 em %2").arg(nome(a), nome(b));
+    case SQLITE_ALTER_TABLE:
+      return QStringLiteral("alteração de %1").arg(nome(b));
+    default:
+      return {};
+  }
+}
+
 Juizo::Operacao operacaoDe(int acao) {
   return acao == SQLITE_INSERT   ? Juizo::Operacao::Insercao
          : acao == SQLITE_UPDATE ? Juizo::Operacao::Alteracao
@@ -34,6 +60,16 @@ JuizSqlite::~JuizSqlite() {
 int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, const char* banco, const char* gatilho) {
   auto* juiz = static_cast<JuizSqlite*>(self);
   const bool escrita = acao == SQLITE_INSERT || acao == SQLITE_UPDATE || acao == SQLITE_DELETE;
+  if (Juizo* juizo = juiz->coletando_) {
+    // the catalogue written by hand (writable_schema) is a change of structure as well; the
+    // action's own name, when SQLite gives it, says more than the catalogue's write
+    const bool catalogo = escrita && a && (!banco || sqlite3_stricmp(banco, "temp") != 0) &&
+                          (sqlite3_stricmp(a, "sqlite_master") == 0 || sqlite3_stricmp(a, "sqlite_schema") == 0);
+    if (const QString mudanca = mudancaDeEstrutura(acao, a, b); !mudanca.isEmpty())
+      juizo->estrutura = mudanca;
+    else if (catalogo && juizo->estrutura.isEmpty())
+      juizo->estrutura = QStringLiteral("escrita em %1").arg(QString::fromUtf8(a));
+  }
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
   if (!daLoja(a, banco)) return SQLITE_OK;
   if (juiz->coletando_) {
@@ -210,8 +246,8 @@ const Juizo& JuizEmMemoria::julgar(const QString& sql, const Catalogo& catalogo)
     QList<Coluna> colunas;
     if (m.hasMatch() && copiadas < 64) {
       colunas = catalogo(m.captured(1).toLower(), renovado);
-      // not on the server either: the engine refuses it with its own message, nothing written
-      if (colunas.isEmpty()) break;
+      // not in the server's catalogue of the shop's tables either: a name the server may still find
+      // elsewhere (another schema, its own catalogue), so only the server can tell what it does
     } else if (semColuna.match(erro).hasMatch()) {
       // a copy older than a column added since (by another terminal's column pass): made again
       // once; a column the server lacks too is the engine's own error

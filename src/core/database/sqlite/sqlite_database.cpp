@@ -431,12 +431,14 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     return;
   }
   const QByteArray utf8 = sql.toUtf8();
-  if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
+  // a column added is a change of structure: the program's own operations only, as any other
+  const bool sistema = EscopoDeOperacao::sistemaAberto();
+  if (const auto add = sistema && SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   // outside the program's own operations a script runs one statement at a time, each judged as the
   // engine parses it just before it runs
-  if (!EscopoDeOperacao::sistemaAberto()) {
+  if (!sistema) {
     const char* inicio = utf8.constData();
     const char* const fim = inicio + utf8.size();
     while (inicio < fim) {
