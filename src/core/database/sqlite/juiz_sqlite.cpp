@@ -60,16 +60,9 @@ JuizSqlite::~JuizSqlite() {
 int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, const char* banco, const char* gatilho) {
   auto* juiz = static_cast<JuizSqlite*>(self);
   const bool escrita = acao == SQLITE_INSERT || acao == SQLITE_UPDATE || acao == SQLITE_DELETE;
-  if (Juizo* juizo = juiz->coletando_) {
-    // the catalogue written by hand (writable_schema) is a change of structure as well; the
-    // action's own name, when SQLite gives it, says more than the catalogue's write
-    const bool catalogo = escrita && a && (!banco || sqlite3_stricmp(banco, "temp") != 0) &&
-                          (sqlite3_stricmp(a, "sqlite_master") == 0 || sqlite3_stricmp(a, "sqlite_schema") == 0);
-    if (const QString mudanca = mudancaDeEstrutura(acao, a, b); !mudanca.isEmpty())
-      juizo->estrutura = mudanca;
-    else if (catalogo && juizo->estrutura.isEmpty())
-      juizo->estrutura = QStringLiteral("escrita em %1").arg(QString::fromUtf8(a));
-  }
+  // the first one named (a table's, before the indexes its keys make)
+  if (juiz->coletando_ && juiz->coletando_->estrutura.isEmpty())
+    juiz->coletando_->estrutura = mudancaDeEstrutura(acao, a, b);
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
   if (!daLoja(a, banco)) return SQLITE_OK;
   if (juiz->coletando_) {

@@ -299,6 +299,8 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
   if (options.onInspect) options.onInspect(*db);
   if (options.onConfigure) options.onConfigure(*db);
   if (options.version > 0) {
+    // making or upgrading the file is the structure work itself
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("criação da estrutura do arquivo"));
     const int current = db->schemaVersion();
     if (current == 0 && options.onCreate) {
       db->runInExclusiveTransaction([&](DatabaseTransaction& tx) {
