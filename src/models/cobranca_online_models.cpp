@@ -1,5 +1,7 @@
 #include "models/cobranca_online_models.h"
 
+#include <algorithm>
+
 #include <initializer_list>
 
 #include "core/utils/currency_formatter.h"
@@ -514,6 +516,7 @@ QVariantMap ClienteGatewayVinculoModel::toMap() const {
 
 namespace {
 const QString kCobPagaComTituloBaixado = QStringLiteral("A conta já estava baixada quando o ");
+const QString kCobPagaAlemDoDevido = QStringLiteral("Pago além do devido: ");
 }  // namespace
 
 QString CobrancaTransacaoModel::mensagemPagaComTituloBaixado() const {
@@ -526,4 +529,27 @@ QString CobrancaTransacaoModel::mensagemPagaComTituloBaixado() const {
 
 bool CobrancaTransacaoModel::pagaComTituloBaixado() const {
   return status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaComTituloBaixado);
+}
+
+QString CobrancaTransacaoModel::mensagemPagaAlemDoDevido(bool tituloCancelado, qint64 devidoCentavos) const {
+  const qint64 pago = valorPagoCentavos.value_or(valorCentavos);
+  const QString gw = CobrancaNomes::nome(provedor);
+  const QString cobranca = gatewayPaymentId.value_or(id);
+  if (tituloCancelado)
+    return kCobPagaAlemDoDevido + QStringLiteral(
+                                      "o %1 recebeu %2 na cobrança %3 de uma conta cancelada, que nada "
+                                      "devia. Não dê baixa; devolva esse valor ao cliente pelo %1.")
+                                      .arg(gw, CurrencyFormatter::formatCentavos(pago), cobranca);
+  return kCobPagaAlemDoDevido +
+         QStringLiteral(
+             "o %1 recebeu %2 na cobrança %3, mas a conta devia só %4: %5 a mais. Não dê baixa pela "
+             "cobrança; devolva o excedente ao cliente pelo %1.")
+             .arg(gw, CurrencyFormatter::formatCentavos(pago), cobranca,
+                  CurrencyFormatter::formatCentavos(std::max<qint64>(devidoCentavos, 0)),
+                  CurrencyFormatter::formatCentavos(pago - std::max<qint64>(devidoCentavos, 0)));
+}
+
+bool CobrancaTransacaoModel::pagaAlemDoDevido() const {
+  return pagaComTituloBaixado() ||
+         (status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaAlemDoDevido));
 }

@@ -159,6 +159,11 @@ struct CobrancaTransacaoModel {
   // goes back to the customer), recorded on the charge when its payment is; and whether it says so.
   QString mensagemPagaComTituloBaixado() const;
   bool pagaComTituloBaixado() const;
+  // What a charge paid beyond what its title still owed says: on a cancelled title (nothing owed),
+  // or for more than the open balance `devidoCentavos`; amount, charge id and the excess.
+  QString mensagemPagaAlemDoDevido(bool tituloCancelado, qint64 devidoCentavos) const;
+  // Paid on a settled or cancelled title, or beyond its balance: the excess goes back, never settles.
+  bool pagaAlemDoDevido() const;
 };
 
 // One recurring subscription of a customer at a gateway (`cobranca_contratos_recorrentes`).

@@ -28,10 +28,14 @@ struct ContaReceberModel : TituloFinanceiroModel {
   std::optional<QString> cobrancaStatus;
   // A charge the gateway was paid on after the title was settled already: the customer paid twice.
   // Read from the title's charges by the list, never written with the title.
+  // Or one paid for a cancelled title, or beyond its balance (`comTituloBaixado` false, `aviso` says
+  // how much and what goes back).
   struct PagaEmDobro {
     QString provedor;
     qint64 valorCentavos = 0;
     QString cobrancaId;
+    bool comTituloBaixado = true;
+    QString aviso;
   };
   std::optional<PagaEmDobro> cobrancaPagaEmDobro;
 

@@ -147,6 +147,7 @@ DespesaRecorrenteModel DespesaRecorrenteModel::fromMap(const QVariantMap& r) {
   m.ultimaCompetenciaGerada = drOpcional(r, "ultima_competencia_gerada");
   m.criadoEm = drData(r, "criado_em").value_or(QDateTime::currentDateTime());
   m.atualizadoEm = drData(r, "atualizado_em");
+  m.atualizadoEmLido = r.value(QStringLiteral("atualizado_em")).toString();
   m.deletadoEm = drData(r, "deletado_em");
   m.deletadoPor = drOpcional(r, "deletado_por");
   return m;

@@ -58,6 +58,8 @@ struct DespesaRecorrenteModel {
   std::optional<QString> ultimaCompetenciaGerada;
   QDateTime criadoEm = QDateTime::currentDateTime();
   std::optional<QDateTime> atualizadoEm;
+  // The stored last-change stamp as it was read, never stored: a save is made over it.
+  QString atualizadoEmLido;
   std::optional<QDateTime> deletadoEm;
   std::optional<QString> deletadoPor;
 

@@ -139,6 +139,28 @@ StatusDocumentoFiscal fromString(const std::optional<QString>& texto) {
   }
   return StatusDocumentoFiscal::rascunho;
 }
+
+bool aguardaSefaz(StatusDocumentoFiscal s) {
+  switch (s) {
+    case StatusDocumentoFiscal::contingencia:
+    case StatusDocumentoFiscal::pendenteTransmissao:
+    case StatusDocumentoFiscal::pendenteConsulta:
+    case StatusDocumentoFiscal::aguardandoEnvio:
+    case StatusDocumentoFiscal::erroComunicacao:
+    case StatusDocumentoFiscal::processamentoIndeterminado:
+    case StatusDocumentoFiscal::assinado:
+    case StatusDocumentoFiscal::transmitindo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool sefazPodeTerONumero(StatusDocumentoFiscal s) {
+  return aguardaSefaz(s) || s == StatusDocumentoFiscal::autorizado || s == StatusDocumentoFiscal::denegado ||
+         s == StatusDocumentoFiscal::cancelado || s == StatusDocumentoFiscal::cancelamentoPendente;
+}
+
 }  // namespace StatusDocumentoFiscalTexto
 
 FiscalDocumentoItemModel FiscalDocumentoItemModel::fromMap(const QVariantMap& row) {
@@ -636,8 +658,29 @@ FiscalDocumentoModel FiscalDocumentoModel::copyWith(const Alteracoes& a) const {
   return n;
 }
 
+QString FiscalDocumentoModel::rotuloTipoEmissao(bool comCodigo) const {
+  const QString tp = tipoEmissao.trimmed();
+  QString rotulo;
+  QString codigo = tp.isEmpty() ? QStringLiteral("1") : tp;
+  if (tp == QLatin1String("6")) {
+    rotulo = QStringLiteral("Contingência SVC-AN");
+  } else if (tp == QLatin1String("7")) {
+    rotulo = QStringLiteral("Contingência SVC-RS");
+  } else if (isContingencia()) {
+    rotulo = QStringLiteral("Contingência Offline");
+    codigo = QStringLiteral("9");
+  } else if (tp.isEmpty() || tp == QLatin1String("1")) {
+    rotulo = QStringLiteral("Normal Online");
+  } else {
+    rotulo = QStringLiteral("Contingência");
+  }
+  return comCodigo ? rotulo + QStringLiteral(" (tpEmis ") + codigo + QLatin1Char(')') : rotulo;
+}
+
 bool FiscalDocumentoModel::isPendente() const {
   switch (statusFiscal) {
+    // signed and received by no authority yet: the queue's set
+    case StatusDocumentoFiscal::assinado:
     case StatusDocumentoFiscal::contingencia:
     case StatusDocumentoFiscal::pendenteTransmissao:
     case StatusDocumentoFiscal::pendenteConsulta:

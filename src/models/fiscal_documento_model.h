@@ -46,6 +46,12 @@ QString enumToString(StatusDocumentoFiscal s);
 // The stored texts and their feminine or older forms, in any case and with surrounding
 // blanks; anything else, and no value, is `rascunho`.
 StatusDocumentoFiscal fromString(const std::optional<QString>& texto);
+// Signed and sent, or to be sent, with no final answer yet: the authority may hold it now or
+// will once it is sent (contingency, pending, signed, in doubt).
+bool aguardaSefaz(StatusDocumentoFiscal s);
+// The authority holds the note or may: settled there (authorised, denied, cancelled) or
+// still waiting on it. A number of any other note (rejected, refused before sending) is free.
+bool sefazPodeTerONumero(StatusDocumentoFiscal s);
 }  // namespace StatusDocumentoFiscalTexto
 
 // The fields `copyWith` may replace. A field left without a value keeps the current one,
@@ -220,6 +226,9 @@ struct FiscalDocumentoModel {
     return statusFiscal == StatusDocumentoFiscal::contingencia || tipoEmissao == QLatin1String("9");
   }
   bool isPendente() const;
+  // The emission type as the desk names it: "Contingência SVC-AN", "Contingência Offline",
+  // "Normal Online"; `comCodigo` adds "(tpEmis 6)".
+  QString rotuloTipoEmissao(bool comCodigo = false) const;
   // The freight-mode label of the DANFE ("9-SEM FRETE" for anything unknown).
   QString modFreteDanfeRotulo() const;
 };

@@ -114,6 +114,9 @@ PagamentoTransacaoModel PagamentoTransacaoModel::fromMap(const QVariantMap& m) {
     t.criadoEm = d->toLocalTime();
   if (auto d = LeituraLinha::dataHora(valor(m, "atualizado_em"), "atualizado_em", kRegistroTransacao))
     t.atualizadoEm = d->toLocalTime();
+  t.estornoTomadoPor = texto(valor(m, "estorno_tomado_por"));
+  if (auto d = LeituraLinha::dataHora(valor(m, "estorno_tomado_em"), "estorno_tomado_em", kRegistroTransacao))
+    t.estornoTomadoEm = d->toUTC();
   return t;
 }
 
@@ -144,42 +147,48 @@ PagamentoTransacaoModel PagamentoTransacaoModel::copyWith(const Alteracoes& a) c
 
 QVariantMap PagamentoTransacaoModel::toMap() const {
   using LeituraLinha::ouNulo;
-  return {{QStringLiteral("id"), id},
-          {QStringLiteral("idempotency_key"), idempotencyKey},
-          {QStringLiteral("empresa_id"), empresaId},
-          {QStringLiteral("sale_id"), ouNulo(saleId)},
-          {QStringLiteral("sale_payment_id"), ouNulo(salePaymentId)},
-          {QStringLiteral("conta_tipo"), conta ? QVariant(conta->tipo) : QVariant()},
-          {QStringLiteral("conta_id"), conta ? QVariant(conta->id) : QVariant()},
-          {QStringLiteral("conta_pedidos"), conta ? QVariant(conta->pedidos.join(QLatin1Char(','))) : QVariant()},
-          {QStringLiteral("provider"), PaymentProviderTypeTexto::nome(provider)},
-          {QStringLiteral("terminal_id"), ouNulo(terminalId)},
-          {QStringLiteral("provider_order_id"), ouNulo(providerOrderId)},
-          {QStringLiteral("provider_payment_id"), ouNulo(providerPaymentId)},
-          // an empty id is none: the provider's id is unique per provider
-          {QStringLiteral("provider_transaction_id"),
-           providerTransactionId && !providerTransactionId->isEmpty() ? QVariant(*providerTransactionId) : QVariant()},
-          {QStringLiteral("external_reference"), ouNulo(externalReference)},
-          {QStringLiteral("amount_cents"), amountCents},
-          {QStringLiteral("payment_method_tipo"), paymentMethodTipo},
-          {QStringLiteral("installments"), installments},
-          {QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
-          {QStringLiteral("authorization_code"), ouNulo(authorizationCode)},
-          {QStringLiteral("nsu"), ouNulo(nsu)},
-          {QStringLiteral("card_brand"), ouNulo(cardBrand)},
-          {QStringLiteral("card_last_four"), ouNulo(cardLastFour)},
-          {QStringLiteral("cnpj_credenciadora"), ouNulo(cnpjCredenciadora)},
-          {QStringLiteral("beneficiary_document"), ouNulo(beneficiaryDocument)},
-          {QStringLiteral("error_message"), ouNulo(errorMessage)},
-          {QStringLiteral("raw_response_json"), ouNulo(rawResponseJson)},
-          {QStringLiteral("tef_solucao"), ouNulo(tefSolucao)},
-          {QStringLiteral("tef_status_confirmacao"), ouNulo(tefStatusConfirmacao)},
-          {QStringLiteral("via_cliente"), ouNulo(viaCliente)},
-          {QStringLiteral("via_estabelecimento"), ouNulo(viaEstabelecimento)},
-          {QStringLiteral("qr_code"), ouNulo(qrCode)},
-          {QStringLiteral("qr_code_base64"), ouNulo(qrCodeBase64)},
-          {QStringLiteral("expiracao"), ouNulo(expiracao)},
-          {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm)},
-          {QStringLiteral("atualizado_em"),
-           atualizadoEm ? QVariant(DateFormatter::toIsoString(*atualizadoEm)) : QVariant()}};
+  QVariantMap m{
+      {QStringLiteral("id"), id},
+      {QStringLiteral("idempotency_key"), idempotencyKey},
+      {QStringLiteral("empresa_id"), empresaId},
+      {QStringLiteral("sale_id"), ouNulo(saleId)},
+      {QStringLiteral("sale_payment_id"), ouNulo(salePaymentId)},
+      {QStringLiteral("conta_tipo"), conta ? QVariant(conta->tipo) : QVariant()},
+      {QStringLiteral("conta_id"), conta ? QVariant(conta->id) : QVariant()},
+      {QStringLiteral("conta_pedidos"), conta ? QVariant(conta->pedidos.join(QLatin1Char(','))) : QVariant()},
+      {QStringLiteral("provider"), PaymentProviderTypeTexto::nome(provider)},
+      {QStringLiteral("terminal_id"), ouNulo(terminalId)},
+      {QStringLiteral("provider_order_id"), ouNulo(providerOrderId)},
+      {QStringLiteral("provider_payment_id"), ouNulo(providerPaymentId)},
+      // an empty id is none: the provider's id is unique per provider
+      {QStringLiteral("provider_transaction_id"),
+       providerTransactionId && !providerTransactionId->isEmpty() ? QVariant(*providerTransactionId) : QVariant()},
+      {QStringLiteral("external_reference"), ouNulo(externalReference)},
+      {QStringLiteral("amount_cents"), amountCents},
+      {QStringLiteral("payment_method_tipo"), paymentMethodTipo},
+      {QStringLiteral("installments"), installments},
+      {QStringLiteral("status"), PaymentTransactionStatusTexto::nome(status)},
+      {QStringLiteral("authorization_code"), ouNulo(authorizationCode)},
+      {QStringLiteral("nsu"), ouNulo(nsu)},
+      {QStringLiteral("card_brand"), ouNulo(cardBrand)},
+      {QStringLiteral("card_last_four"), ouNulo(cardLastFour)},
+      {QStringLiteral("cnpj_credenciadora"), ouNulo(cnpjCredenciadora)},
+      {QStringLiteral("beneficiary_document"), ouNulo(beneficiaryDocument)},
+      {QStringLiteral("error_message"), ouNulo(errorMessage)},
+      {QStringLiteral("raw_response_json"), ouNulo(rawResponseJson)},
+      {QStringLiteral("tef_solucao"), ouNulo(tefSolucao)},
+      {QStringLiteral("tef_status_confirmacao"), ouNulo(tefStatusConfirmacao)},
+      {QStringLiteral("via_cliente"), ouNulo(viaCliente)},
+      {QStringLiteral("via_estabelecimento"), ouNulo(viaEstabelecimento)},
+      {QStringLiteral("qr_code"), ouNulo(qrCode)},
+      {QStringLiteral("qr_code_base64"), ouNulo(qrCodeBase64)},
+      {QStringLiteral("expiracao"), ouNulo(expiracao)},
+      {QStringLiteral("criado_em"), DateFormatter::toIsoString(criadoEm)},
+      {QStringLiteral("atualizado_em"),
+       atualizadoEm ? QVariant(DateFormatter::toIsoString(*atualizadoEm)) : QVariant()}};
+  // the refund's claim is written by its own statements; a copy carries it only where it has one,
+  // so saving a copy read before the claim never clears it
+  if (estornoTomadoPor) m.insert(QStringLiteral("estorno_tomado_por"), *estornoTomadoPor);
+  if (estornoTomadoEm) m.insert(QStringLiteral("estorno_tomado_em"), DateFormatter::toIsoString(*estornoTomadoEm));
+  return m;
 }

@@ -99,10 +99,19 @@ struct PagamentoTransacaoModel {
   std::optional<QString> expiracao;
   QDateTime criadoEm = QDateTime::currentDateTime();
   std::optional<QDateTime> atualizadoEm;
+  // the refund's claim: the terminal and process that took the charge for it, and when; kept
+  // after a claim lapsed, so the refund is known to be in doubt
+  std::optional<QString> estornoTomadoPor;
+  std::optional<QDateTime> estornoTomadoEm;
 
   bool isPix() const { return paymentMethodTipo.toUpper().contains(QStringLiteral("PIX")); }
   bool isPendenteConfirmacaoTef() const { return tefStatusConfirmacao == QStringLiteral("PENDENTE_CONFIRMACAO"); }
   bool isFinalizado() const { return PaymentTransactionStatusTexto::isFinalizado(status); }
+  // a refund was asked and its answer never came back to the one who asked it
+  bool isEstornoEmDuvida() const {
+    return estornoTomadoEm.has_value() &&
+           (status == PaymentTransactionStatus::RECONCILIATION_REQUIRED || status == PaymentTransactionStatus::UNKNOWN);
+  }
 
   // The fields a provider's answer may change; an absent one keeps the current value, so
   // nothing is cleared by copying.

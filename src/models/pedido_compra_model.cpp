@@ -96,6 +96,7 @@ PedidoCompraModel PedidoCompraModel::fromMap(const QVariantMap& row, const QList
   p.usuarioNome = texto(valor(row, "usuario_nome"));
   if (auto c = dataHora(valor(row, "criado_em"), "criado_em", reg)) p.criadoEm = *c;
   if (auto a = dataHora(valor(row, "atualizado_em"), "atualizado_em", reg)) p.atualizadoEm = *a;
+  p.atualizadoEmLido = row.value(QStringLiteral("atualizado_em")).toString();
   p.canceladoEm = dataHora(valor(row, "cancelado_em"), "cancelado_em", reg);
   p.motivoCancelamento = texto(valor(row, "motivo_cancelamento"));
   p.itens = itens_;

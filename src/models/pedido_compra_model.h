@@ -71,6 +71,8 @@ struct PedidoCompraModel {
   std::optional<QString> usuarioNome;
   QDateTime criadoEm;
   QDateTime atualizadoEm;
+  // The stored last-change stamp as it was read, never stored: a save is made over it.
+  QString atualizadoEmLido;
   std::optional<QDateTime> canceladoEm;
   std::optional<QString> motivoCancelamento;
   QList<PedidoCompraItemModel> itens;

@@ -24,6 +24,7 @@ ProdutoFornecedorModel ProdutoFornecedorModel::fromMap(const QVariantMap& row) {
   v.preferencial = booleano(valor(row, "preferencial"), false);
   if (auto c = dataHora(valor(row, "criado_em"), "criado_em", reg)) v.criadoEm = *c;
   if (auto a = dataHora(valor(row, "atualizado_em"), "atualizado_em", reg)) v.atualizadoEm = *a;
+  v.atualizadoEmLido = row.value(QStringLiteral("atualizado_em")).toString();
   v.produtoDescricao = texto(valor(row, "produto_descricao"));
   v.produtoCodigo = texto(valor(row, "produto_codigo"));
   v.fornecedorNome = texto(valor(row, "fornecedor_nome"));

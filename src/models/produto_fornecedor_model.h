@@ -19,6 +19,8 @@ struct ProdutoFornecedorModel {
   bool preferencial = false;
   QDateTime criadoEm;
   QDateTime atualizadoEm;
+  // The stored last-change stamp as it was read, never stored: a save is made over it.
+  QString atualizadoEmLido;
   // filled by the joined reads only
   std::optional<QString> produtoDescricao;
   std::optional<QString> produtoCodigo;

@@ -13,6 +13,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/mask_utils.h"
 #include "repositories/outbox_port.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ std::optional<bool> ClienteRepository::limiteCobreEm(DatabaseExecutor& tx, const
   const QString travar =
       QStringLiteral("UPDATE clientes SET limite_credito_centavos = limite_credito_centavos WHERE id = ?");
   if (tx.rawUpdate(travar, {clienteId}) == 0) return std::nullopt;
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::cliente, clienteId);
   const QString cabe =
       travar + QStringLiteral(
                    " AND limite_credito_centavos - (SELECT COALESCE(SUM(%1), 0) FROM contas_receber cr "

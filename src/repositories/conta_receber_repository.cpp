@@ -13,6 +13,7 @@
 #include "core/utils/date_formatter.h"
 #include "models/cobranca_online_models.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/registro_vivo.h"
 #include "repositories/titulo_comum.h"
 
 namespace {
@@ -63,6 +64,7 @@ QVariantMap ContaReceberRepository::inserir(DatabaseExecutor& tx, OutboxPort& ou
   if (colunas.contains(obsPlural) && !colunas.contains(obs) && linha.contains(obs))
     linha.insert(obsPlural, linha.value(obs));
   linha = TituloComum::filtrado(tx, QStringLiteral("contas_receber"), linha);
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::cliente, linha.value(QStringLiteral("cliente_id")).toString());
   tx.insert(QStringLiteral("contas_receber"), linha);
   outbox.adicionarOutbox(tx, QStringLiteral("contas_receber"), linha.value(QStringLiteral("id")).toString(),
                          QStringLiteral("INSERT"), linha, 1);
@@ -78,6 +80,8 @@ int ContaReceberRepository::cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& ou
   // taken first: one settled on another terminal meanwhile is seen here, and one settled after
   // finds its title cancelled
   travarDaVenda(tx, vendaId);
+  if (const auto recusa = recusaPorCobrancaVivaDaVenda(tx, vendaId, QStringLiteral("cancelar os títulos da venda")))
+    throw AppException(*recusa);
   const QString recebido =
       QStringLiteral("(status IN ('RECEBIDO', 'PARCIALMENTE_RECEBIDO') OR COALESCE(valor_recebido_centavos, 0) > 0)");
   const DbRows comBaixa = tx.rawQuery(
@@ -126,6 +130,8 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
                        "contas_receber WHERE id = ? AND deletado_em IS NULL AND status <> 'CANCELADO'"),
         {id});
     if (lido.isEmpty()) continue;
+    if (const auto recusa = recusaPorCobrancaViva(tx, id, QStringLiteral("cancelar o título com a sua origem")))
+      throw AppException(*recusa);
     const DbRow& alvo = lido.first();
     const QString status = alvo.value(QStringLiteral("status")).toString();
     const qint64 recebido = inteiro(alvo.value(QStringLiteral("recebido")));
@@ -157,6 +163,12 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
                            "motivo_cancelamento = ?, atualizado_em = ? WHERE id = ? AND status = ?"),
             {aberto, motivo, agoraIso, id, status});
         if (n != 1) throw AppException(mudou);
+      } else {
+        // received in full: the reason marks it as a cancelled document's, owed by no one again
+        n = tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = ?, atualizado_em = ? WHERE "
+                                        "id = ? AND status = ?"),
+                         {motivo, agoraIso, id, status});
+        if (n != 1) throw AppException(mudou);
       }
     }
     if (n == 0) continue;
@@ -165,6 +177,78 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
                              OutboxPort::versaoDaLinha(r));
   }
   return out;
+}
+
+std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId,
+                                                                     const QString& acao) {
+  const DbRows lida = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {contaId});
+  if (lida.isEmpty()) return std::nullopt;
+  const DbRow& titulo = lida.first();
+  const QString descricao = titulo.value(QStringLiteral("descricao")).toString();
+  // a charge the gateway may be creating right now could be paid as soon as it answers
+  if (titulo.value(QStringLiteral("cobranca_status")).toString() == QLatin1String(kEmissaoEmCurso))
+    return QStringLiteral(
+               "O título \"%1\" tem uma cobrança online sendo emitida agora. Aguarde a emissão e cancele "
+               "a cobrança em Contas a Receber antes de %2.")
+        .arg(descricao, acao);
+  const DbRows vivas = tx.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND "
+                                                  "status IN ('PENDENTE', 'VENCIDO', 'PAGO') ORDER BY criado_em DESC, "
+                                                  "id DESC"),
+                                   {contaId});
+  for (const DbRow& r : vivas) {
+    CobrancaTransacaoModel c;
+    try {
+      c = CobrancaTransacaoModel::fromMap(r);
+    } catch (const std::exception&) {
+      return QStringLiteral(
+                 "O título \"%1\" tem uma cobrança online (%2) que não pôde ser lida. Confira a cobrança "
+                 "em Contas a Receber antes de %3.")
+          .arg(descricao, r.value(QStringLiteral("id")).toString(), acao);
+    }
+    // money already flagged as taken beyond what was owed is the operator's to give back, not a charge open
+    if (c.pagaAlemDoDevido()) continue;
+    const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
+                         QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
+    if (c.status == CobrancaStatus::PAGO)
+      return QStringLiteral("O título \"%1\" foi pago pela cobrança %2 de %3: dê a baixa do título antes de %4.")
+          .arg(descricao, qual, CurrencyFormatter::formatCentavos(c.valorPagoCentavos.value_or(c.valorCentavos)), acao);
+    return QStringLiteral(
+               "O título \"%1\" tem a cobrança %2 de %3, que ainda pode ser paga. Cancele a cobrança em "
+               "Contas a Receber antes de %4.")
+        .arg(descricao, qual, CurrencyFormatter::formatCentavos(c.valorCentavos), acao);
+  }
+  // a charge the title names but this database has no record of
+  if (crCobrancaViva(titulo) &&
+      titulo.value(QStringLiteral("cobranca_status")).toString().trimmed().toUpper() != QLatin1String("PAGO") &&
+      tx.rawQuery(QStringLiteral("SELECT id FROM cobranca_transacoes WHERE conta_receber_id = ? LIMIT 1"), {contaId})
+          .isEmpty())
+    return QStringLiteral(
+               "O título \"%1\" tem a cobrança online %2 (%3), que ainda pode ser paga. Cancele a "
+               "cobrança antes de %4.")
+        .arg(descricao, titulo.value(QStringLiteral("cobranca_id_gateway")).toString(),
+             titulo.value(QStringLiteral("provedor_cobranca")).toString(), acao);
+  return std::nullopt;
+}
+
+std::optional<QString> ContaReceberRepository::recusaPorCobrancaVivaDaVenda(DatabaseExecutor& tx,
+                                                                            const QString& vendaId,
+                                                                            const QString& acao) {
+  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE venda_id = ? AND status <> "
+                                                   "'CANCELADO' AND deletado_em IS NULL ORDER BY id"),
+                                    {vendaId}))
+    if (auto recusa = recusaPorCobrancaViva(tx, r.value(QStringLiteral("id")).toString(), acao)) return recusa;
+  return std::nullopt;
+}
+
+std::optional<QString> ContaReceberRepository::recusaPorCobrancaVivaDaOrigem(DatabaseExecutor& tx,
+                                                                             const QString& origemTipo,
+                                                                             const QString& origemId,
+                                                                             const QString& acao) {
+  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM contas_receber WHERE origem_tipo = ? AND origem_id "
+                                                   "= ? AND status <> 'CANCELADO' AND deletado_em IS NULL ORDER BY id"),
+                                    {origemTipo, origemId}))
+    if (auto recusa = recusaPorCobrancaViva(tx, r.value(QStringLiteral("id")).toString(), acao)) return recusa;
+  return std::nullopt;
 }
 
 QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QString& busca) const {
@@ -208,12 +292,12 @@ void ContaReceberRepository::marcarPagasEmDobro(DatabaseExecutor& db, QList<Cont
     } catch (const std::exception&) {
       continue;  // a row the list cannot read marks nothing; the charge's own dialog says why
     }
-    if (!t.pagaComTituloBaixado()) continue;
+    if (!t.pagaAlemDoDevido()) continue;
     for (ContaReceberModel& c : titulos)
       if (c.id == t.contaReceberId.value_or(QString()))
-        c.cobrancaPagaEmDobro = ContaReceberModel::PagaEmDobro{CobrancaNomes::nome(t.provedor),
-                                                               t.valorPagoCentavos.value_or(t.valorCentavos),
-                                                               t.gatewayPaymentId.value_or(t.id)};
+        c.cobrancaPagaEmDobro = ContaReceberModel::PagaEmDobro{
+            CobrancaNomes::nome(t.provedor), t.valorPagoCentavos.value_or(t.valorCentavos),
+            t.gatewayPaymentId.value_or(t.id), t.pagaComTituloBaixado(), t.mensagemErro.value_or(QString())};
   }
 }
 
@@ -402,7 +486,9 @@ int ContaReceberRepository::atualizarDadosCobrancaOnline(
   return n;
 }
 
-void ContaReceberRepository::sanitizarDadosInconsistentes() const { TituloComum::sanitizar(*db(), crTabela()); }
+void ContaReceberRepository::sanitizarDadosInconsistentes() const {
+  TituloComum::sanitizar(*db(), crTabela(), &outbox_);
+}
 
 void ContaReceberRepository::baixarRecebimento(const PedidoBaixaTitulo& pedido) const {
   TituloBaixaEscrita::baixar(db(), outbox_, TituloBaixaEscrita::Lado::receber, pedido);

@@ -89,6 +89,16 @@ class ContaReceberRepository {
   // holds a receipt (its settlement is reversed first). Returns how many rows changed.
   static int cancelarDaVenda(DatabaseExecutor& tx, OutboxPort& outbox, const QString& vendaId,
                              const QString& observacao, const QString& agoraIso);
+  // What refuses a road that cancels or lowers the title while a charge of it can still be paid
+  // (pending, overdue, paid and not yet settled, or being emitted): the charge named, with what the
+  // road would do (`acao`, e.g. "cancelar a NFS-e"). None when no such charge stands.
+  static std::optional<QString> recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId,
+                                                      const QString& acao);
+  // The same over every title of a sale, or of another document (origin type and id).
+  static std::optional<QString> recusaPorCobrancaVivaDaVenda(DatabaseExecutor& tx, const QString& vendaId,
+                                                             const QString& acao);
+  static std::optional<QString> recusaPorCobrancaVivaDaOrigem(DatabaseExecutor& tx, const QString& origemTipo,
+                                                              const QString& origemId, const QString& acao);
 
  private:
   // Marks the titles one of whose charges was paid at the gateway after the title was settled.

@@ -6,6 +6,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/limites_retaguarda.h"
 
@@ -145,17 +147,27 @@ void DespesaRecorrenteRepository::salvarNa(DatabaseExecutor& tx, const DespesaRe
     AuditService::instance().logCreate(drrTrilha(d, periodicidade), d.id, QStringLiteral("despesas_recorrentes"), &tx);
     return;
   }
-  tx.rawUpdate(
-      QStringLiteral("UPDATE despesas_recorrentes SET descricao = ?, fornecedor_id = ?, fornecedor_nome = ?, "
-                     "plano_conta_id = ?, local_conta_id = ?, centro_custo = ?, tipo = ?, valor_centavos = ?, "
-                     "periodicidade = ?, dia_vencimento = ?, data_inicio = ?, data_fim = ?, "
-                     "forma_pagamento_prevista = ?, status = ?, observacao = ?, ultima_competencia_gerada = ?, "
-                     "atualizado_em = ? WHERE id = ?"),
-      {d.descricao, drrNulo(d.fornecedorId), drrNulo(d.fornecedorNome), drrNulo(d.planoContaId),
-       drrNulo(d.localContaId), drrNulo(d.centroCusto), d.tipo, d.valorCentavos, periodicidade, d.diaVencimento,
-       DespesaRecorrenteModel::horaLocal(d.dataInicio), drrHora(d.dataFim), drrNulo(d.formaPagamentoPrevista), d.status,
-       drrNulo(d.observacao), drrNulo(d.ultimaCompetenciaGerada),
-       DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime()), d.id});
+  // over the stamp the form read: a save, an inactivation or a deletion of another terminal since
+  // is named and nothing is written; the months already generated are the processing's, never the form's
+  VersaoLida::gravarSobreCarimbo(
+      tx, QStringLiteral("despesas_recorrentes"), d.id,
+      {{QStringLiteral("descricao"), d.descricao},
+       {QStringLiteral("fornecedor_id"), drrNulo(d.fornecedorId)},
+       {QStringLiteral("fornecedor_nome"), drrNulo(d.fornecedorNome)},
+       {QStringLiteral("plano_conta_id"), drrNulo(d.planoContaId)},
+       {QStringLiteral("local_conta_id"), drrNulo(d.localContaId)},
+       {QStringLiteral("centro_custo"), drrNulo(d.centroCusto)},
+       {QStringLiteral("tipo"), d.tipo},
+       {QStringLiteral("valor_centavos"), d.valorCentavos},
+       {QStringLiteral("periodicidade"), periodicidade},
+       {QStringLiteral("dia_vencimento"), d.diaVencimento},
+       {QStringLiteral("data_inicio"), DespesaRecorrenteModel::horaLocal(d.dataInicio)},
+       {QStringLiteral("data_fim"), drrHora(d.dataFim)},
+       {QStringLiteral("forma_pagamento_prevista"), drrNulo(d.formaPagamentoPrevista)},
+       {QStringLiteral("status"), d.status},
+       {QStringLiteral("observacao"), drrNulo(d.observacao)},
+       {QStringLiteral("atualizado_em"), DespesaRecorrenteModel::horaLocal(QDateTime::currentDateTime())}},
+      QStringLiteral("atualizado_em"), DateFormatter::parseIsoStringOrNull(d.atualizadoEmLido));
   AuditService::instance().logUpdate(drrTrilha(d, periodicidade), antes.first(), d.id,
                                      QStringLiteral("despesas_recorrentes"), &tx);
 }

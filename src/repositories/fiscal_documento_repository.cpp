@@ -17,6 +17,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "models/fiscal_sequencia_model.h"
 #include "models/venda_model.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/outbox_port.h"
@@ -28,9 +29,25 @@ const QString kTabelaDocumento = QStringLiteral("fiscal_documento");
 const QString kTabelaItem = QStringLiteral("fiscal_documento_item");
 const QString kTabelaPagamento = QStringLiteral("fiscal_documento_pagamento");
 
-const QString kCondicaoPendentes = QStringLiteral(
-    "status_fiscal IN ('CONTINGENCIA', 'PENDENTE_TRANSMISSAO', 'PENDENTE_CONSULTA', 'ERRO_COMUNICACAO', "
-    "'AGUARDANDO_ENVIO', 'PROCESSAMENTO_INDETERMINADO')");
+// A note signed and never settled by an authority: the queue sends or consults it, and every
+// pending figure counts it. Signed takes in one whose every attempt (its SVC fallback too) failed
+// on the network; the queue asks the authority before sending, so one that did arrive is not
+// sent twice.
+const QStringList kSituacoesPendentes{
+    QStringLiteral("CONTINGENCIA"),      QStringLiteral("PENDENTE_TRANSMISSAO"),
+    QStringLiteral("PENDENTE_CONSULTA"), QStringLiteral("ERRO_COMUNICACAO"),
+    QStringLiteral("AGUARDANDO_ENVIO"),  QStringLiteral("PROCESSAMENTO_INDETERMINADO"),
+    QStringLiteral("ASSINADO")};
+const QString kCondicaoPendentes =
+    QStringLiteral("status_fiscal IN ('") + kSituacoesPendentes.join(QStringLiteral("', '")) + QStringLiteral("')");
+// An authorised note of a sale whose cancellation waits for the authority: its event is owed,
+// and the queue sends it; one the authority refused is left to the operator.
+const QString kCondicaoCancelamentoDevido =
+    QStringLiteral(
+        "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA') AND is_derivado = 0 AND COALESCE(erro_tecnico, '') "
+        "NOT LIKE '") +
+    QLatin1String(FiscalDocumentoRepository::kPrefixoCancelamentoRecusado) +
+    QStringLiteral("%' AND venda_id IN (SELECT v.id FROM vendas v WHERE v.status = 'CANCELAMENTO_PENDENTE')");
 
 const QString kMensagemAutorizado = QStringLiteral(
     "Documento fiscal já AUTORIZADO pela SEFAZ. É proibido alterar dados de documento autorizado diretamente.");
@@ -283,10 +300,10 @@ void FiscalDocumentoRepository::liberarReservaDeTransmissao(const QString& id, c
 
 QList<FiscalDocumentoModel> FiscalDocumentoRepository::buscarPendentesDeTransmissao(const QString& empresaId) const {
   QList<FiscalDocumentoModel> out;
-  for (const DbRow& r :
-       database()->rawQuery(QStringLiteral("SELECT * FROM fiscal_documento WHERE empresa_id = ? AND ") +
-                                kCondicaoPendentes + QStringLiteral(" ORDER BY data_emissao ASC"),
-                            {empresaId}))
+  for (const DbRow& r : database()->rawQuery(
+           QStringLiteral("SELECT * FROM fiscal_documento WHERE empresa_id = ? AND (") + kCondicaoPendentes +
+               QStringLiteral(" OR (") + kCondicaoCancelamentoDevido + QStringLiteral(")) ORDER BY data_emissao ASC"),
+           {empresaId}))
     out << FiscalDocumentoModel::fromMap(r);
   return out;
 }
@@ -331,27 +348,32 @@ QList<FiscalDocumentoModel> FiscalDocumentoRepository::listarDocumentos(const Fi
   return out;
 }
 
-QMap<QString, qint64> FiscalDocumentoRepository::obterTotaisPorStatus(const QString& empresaId) const {
+QMap<QString, qint64> FiscalDocumentoRepository::obterTotaisPorStatus(const QString& empresaId,
+                                                                      const std::optional<QString>& modelo) const {
   QMap<QString, qint64> t{{QStringLiteral("autorizadas"), 0},
                           {QStringLiteral("pendentes"), 0},
                           {QStringLiteral("contingencia"), 0},
                           {QStringLiteral("rejeitadas"), 0},
                           {QStringLiteral("canceladas"), 0}};
-  const DbRows rows = database()->rawQuery(
-      QStringLiteral("SELECT status_fiscal, COUNT(*) as qtd FROM fiscal_documento WHERE empresa_id = ? GROUP BY "
-                     "status_fiscal"),
-      {empresaId});
-  for (const DbRow& r : rows) {
-    const QString s = fdrTexto(r, "status_fiscal").toUpper();
+  QString sql =
+      QStringLiteral("SELECT status_fiscal, tipo_emissao, COUNT(*) AS qtd FROM fiscal_documento WHERE empresa_id = ?");
+  QVariantList args{empresaId};
+  if (modelo && !modelo->trimmed().isEmpty()) {
+    sql += QStringLiteral(" AND modelo = ?");
+    args << modelo->trimmed();
+  }
+  sql += QStringLiteral(" GROUP BY status_fiscal, tipo_emissao");
+  for (const DbRow& r : database()->rawQuery(sql, args)) {
+    const QString s = fdrTexto(r, "status_fiscal").trimmed().toUpper();
+    const QString tpEmis = fdrTexto(r, "tipo_emissao").trimmed();
     const qint64 n = r.value(QStringLiteral("qtd")).toLongLong();
-    if (s == QLatin1String("AUTORIZADO") || s == QLatin1String("AUTORIZADA")) {
+    if (kSituacoesPendentes.contains(s)) {
+      // the queue's own set; offline or through an SVC, it waits in a contingency
+      t[QStringLiteral("pendentes")] += n;
+      if (s == QLatin1String("CONTINGENCIA") || (!tpEmis.isEmpty() && tpEmis != QLatin1String("1")))
+        t[QStringLiteral("contingencia")] += n;
+    } else if (s == QLatin1String("AUTORIZADO") || s == QLatin1String("AUTORIZADA")) {
       t[QStringLiteral("autorizadas")] += n;
-    } else if (s == QLatin1String("CONTINGENCIA")) {
-      t[QStringLiteral("contingencia")] += n;
-      t[QStringLiteral("pendentes")] += n;
-    } else if (s == QLatin1String("PENDENTE_TRANSMISSAO") || s == QLatin1String("PENDENTE_CONSULTA") ||
-               s == QLatin1String("ERRO_COMUNICACAO") || s == QLatin1String("AGUARDANDO_ENVIO")) {
-      t[QStringLiteral("pendentes")] += n;
     } else if (s == QLatin1String("REJEITADO") || s == QLatin1String("REJEITADA")) {
       t[QStringLiteral("rejeitadas")] += n;
     } else if (s == QLatin1String("CANCELADO") || s == QLatin1String("CANCELADA")) {
@@ -812,6 +834,44 @@ void FiscalDocumentoRepository::atualizarStatus(const QString& id, StatusDocumen
   if (xmotivo) c.insert(QStringLiteral("xmotivo"), *xmotivo);
   if (erroTecnico) c.insert(QStringLiteral("erro_tecnico"), *erroTecnico);
   database()->transaction([&](DatabaseTransaction& tx) { fdrMoverStatus(tx, id, c); });
+}
+
+QStringList FiscalDocumentoRepository::idsComCancelamentoDevido(const QString& empresaId) const {
+  QStringList out;
+  for (const DbRow& r :
+       database()->rawQuery(QStringLiteral("SELECT id FROM fiscal_documento WHERE empresa_id = ? AND ") +
+                                kCondicaoCancelamentoDevido + QStringLiteral(" ORDER BY data_emissao ASC"),
+                            {empresaId}))
+    out << fdrTexto(r, "id");
+  return out;
+}
+
+void FiscalDocumentoRepository::registrarCancelamentoRecusado(const QString& id, const QString& motivo) const {
+  database()->transaction([&](DatabaseTransaction& tx) {
+    tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET erro_tecnico = ?, atualizado_em = ? WHERE id = ? AND "
+                                "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"),
+                 {QLatin1String(kPrefixoCancelamentoRecusado) + QStringLiteral(": ") + motivo, fdrAgora(), id});
+  });
+}
+
+int FiscalDocumentoRepository::marcarInutilizadosNaFaixa(DatabaseExecutor& tx, const QString& empresaId,
+                                                         const QString& ambiente, const QString& modelo,
+                                                         const QString& serie, qint64 inicial, qint64 final) {
+  const QString serieNormal = FiscalSequenciaModel::normalizarSerie(serie);
+  int movidos = 0;
+  for (const DbRow& d : tx.rawQuery(
+           QStringLiteral("SELECT id, serie, status_fiscal FROM fiscal_documento WHERE empresa_id = ? AND ambiente = ? "
+                          "AND modelo = ? AND numero >= ? AND numero <= ? ORDER BY numero"),
+           {empresaId, FiscalSequenciaModel::normalizarAmbiente(ambiente), modelo.trimmed(), inicial, final})) {
+    if (FiscalSequenciaModel::normalizarSerie(fdrTexto(d, "serie")) != serieNormal) continue;
+    const StatusDocumentoFiscal st = StatusDocumentoFiscalTexto::fromString(fdrTexto(d, "status_fiscal"));
+    if (st == StatusDocumentoFiscal::inutilizado || StatusDocumentoFiscalTexto::sefazPodeTerONumero(st)) continue;
+    fdrMoverStatus(tx, fdrTexto(d, "id"),
+                   {{kColunaStatus, StatusDocumentoFiscalTexto::armazenado(StatusDocumentoFiscal::inutilizado)},
+                    {QStringLiteral("atualizado_em"), fdrAgora()}});
+    ++movidos;
+  }
+  return movidos;
 }
 
 void FiscalDocumentoRepository::atualizarTentativa(const QString& id, const std::optional<QString>& erroTecnico,

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -152,11 +153,30 @@ class FiscalDocumentoRepository {
   // Clears the hold `detentor` took until `ate`; a hold taken since by another terminal stays.
   void liberarReservaDeTransmissao(const QString& id, const QDateTime& ate, const QString& detentor = {}) const;
 
-  // Oldest emission first, without children.
+  // A range the authority voided: each of this system's notes in it that the authority never
+  // held (rejected, refused before sending, a draft) reads voided, moved from the state held in
+  // `tx`. Returns how many were moved.
+  static int marcarInutilizadosNaFaixa(DatabaseExecutor& tx, const QString& empresaId, const QString& ambiente,
+                                       const QString& modelo, const QString& serie, qint64 inicial, qint64 final);
+
+  // The text a cancellation event the authority refused leaves in `erro_tecnico` of an authorised
+  // note: the queue does not send that event again by itself.
+  static constexpr const char* kPrefixoCancelamentoRecusado = "Cancelamento recusado pela SEFAZ";
+  // The authorised notes of sales whose cancellation waits for the authority, oldest first: their
+  // cancellation event is owed (one refused by the authority aside).
+  QStringList idsComCancelamentoDevido(const QString& empresaId) const;
+  // The authority refused the note's cancellation event: kept for the operator, never resent by
+  // the queue on its own.
+  void registrarCancelamentoRecusado(const QString& id, const QString& motivo) const;
+
+  // Oldest emission first, without children: the notes waiting for the authority, and the
+  // authorised ones whose cancellation is owed (see idsComCancelamentoDevido).
   QList<FiscalDocumentoModel> buscarPendentesDeTransmissao(const QString& empresaId) const;
   QList<FiscalDocumentoModel> listarDocumentos(const FiltroDocumentosFiscais& filtro) const;
-  // Keys "autorizadas", "pendentes", "contingencia", "rejeitadas", "canceladas".
-  QMap<QString, qint64> obterTotaisPorStatus(const QString& empresaId) const;
+  // Keys "autorizadas", "pendentes" (the set the queue sends), "contingencia" (those of them
+  // offline or through an SVC), "rejeitadas", "canceladas"; of one model when given.
+  QMap<QString, qint64> obterTotaisPorStatus(const QString& empresaId,
+                                             const std::optional<QString>& modelo = std::nullopt) const;
 
   // The sale's main document: its newest non-derived one, else its newest derived one.
   std::optional<FiscalDocumentoModel> obterPorVendaId(const QString& vendaId) const;

@@ -6,6 +6,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "models/fiscal_sequencia_model.h"
+#include "repositories/fiscal_documento_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/outbox_port.h"
 
@@ -49,6 +50,9 @@ FiscalInutilizacaoModel FiscalInutilizacaoRepository::registrar(const FiscalInut
           {r.empresaId, r.ambiente, r.modelo, r.serie, reserva.value(QStringLiteral("numero")).toLongLong()},
           std::nullopt, &tx);
     }
+    // and this system's notes that never reached the authority read voided
+    FiscalDocumentoRepository::marcarInutilizadosNaFaixa(tx, r.empresaId, r.ambiente, r.modelo, r.serie,
+                                                         r.numeroInicial, r.numeroFinal);
     deps_.outbox->adicionarOutbox(tx, kTabelaInutilizacao, r.id, QStringLiteral("INSERT"), linha, 1);
     FiscalAuditOptions o;
     o.entidadeTipo = kTabelaInutilizacao;

@@ -360,7 +360,8 @@ std::optional<QString> FiscalSequenciaRepository::numeroUsadoNaFaixa(DatabaseExe
     if (FiscalSequenciaModel::normalizarSerie(d.value(QStringLiteral("serie")).toString()) != serie) continue;
     const StatusDocumentoFiscal st =
         StatusDocumentoFiscalTexto::fromString(d.value(QStringLiteral("status_fiscal")).toString());
-    if (st == StatusDocumentoFiscal::inutilizado) continue;
+    // a number the authority never held (rejected, refused before sending) is free to void
+    if (!StatusDocumentoFiscalTexto::sefazPodeTerONumero(st)) continue;
     considerar(d.value(QStringLiteral("numero")).toLongLong(),
                QStringLiteral("pertence a um documento deste sistema (") + StatusDocumentoFiscalTexto::rotulo(st) +
                    QLatin1Char(')'));

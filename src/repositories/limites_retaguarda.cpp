@@ -12,6 +12,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/trava.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -316,6 +317,8 @@ void moverSaldoDaConta(DatabaseExecutor& tx, const QString& contaId, qint64 efei
                                   "atualizado_em = ? WHERE id = ?"),
                    {efeito, agoraIso, contaId}) == 0)
     return;
+  // held above: an account deleted on another terminal meanwhile is seen here
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::conta, contaId);
   const QVariant v =
       tx.rawQuery(QStringLiteral("SELECT saldo_atual_centavos FROM locais_conta WHERE id = ?"), {contaId})
           .value(0)

@@ -7,6 +7,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
                    const QString& agoraIso, TotalDoProduto total, Autor autor, bool lerSaldo) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
+  // goods bought enter no deleted product (a row of another terminal was judged where it was written)
+  if (mov.tipo == TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA && autor == Autor::sessao)
+    RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
   // a count made here sets the balance and records the one it found; a count that arrives with
   // that figure moves the balance by its difference, so every terminal applies the same change
   // in whatever order the movements reach it (one of an older release, without it, only sets)

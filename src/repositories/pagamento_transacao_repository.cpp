@@ -1,5 +1,7 @@
 #include "repositories/pagamento_transacao_repository.h"
 
+#include <algorithm>
+
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -18,6 +20,10 @@ const QString kPtrNaoResolvidos = QStringLiteral(
 const QString kPtrSemConfirmacaoPendente = QStringLiteral(
     "NOT (provider = 'TEF' AND tef_status_confirmacao IS NOT NULL AND tef_status_confirmacao = "
     "'PENDENTE_CONFIRMACAO')");
+
+// A refund asked whose answer never reached the one who asked it.
+const QString kPtrEstornoEmDuvida =
+    QStringLiteral("status IN ('RECONCILIATION_REQUIRED', 'UNKNOWN') AND estorno_tomado_em IS NOT NULL");
 
 QString ptrAgoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
@@ -269,6 +275,10 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
   opcional("provider_payment_id", dados.providerPaymentId);
   opcional("provider_transaction_id", dados.providerTransactionId);
+  if (dados.encerraTomadaDeEstorno.value_or(false)) {
+    valores.insert(QStringLiteral("estorno_tomado_por"), QVariant());
+    valores.insert(QStringLiteral("estorno_tomado_em"), QVariant());
+  }
   const QString de = PaymentTransactionStatusTexto::nome(lido);
   db()->transaction([&](DatabaseTransaction& tx) {
     ptrGravarAlteracao(tx, fila, id, valores, evento, de);
@@ -308,9 +318,13 @@ bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, co
     // the state read is the condition: a second terminal, or a sale taking it meanwhile, wins
     // a TEF approval still pending confirmation goes back by its undo, which its own terminal
     // sends: a refund recorded as well would be the customer's second
+    // a refund in doubt (its answer lost) is settled the same way, whatever line took it: the
+    // money went back outside, and the sale's cancellation finds it refunded
     feito = tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET status = ?, error_message = ?, "
-                                        "atualizado_em = ? WHERE id = ? AND status = 'APPROVED' AND ") +
-                             kPtrSemConfirmacaoPendente + semLinha,
+                                        "atualizado_em = ?, estorno_tomado_por = NULL, estorno_tomado_em = NULL "
+                                        "WHERE id = ? AND ") +
+                             kPtrSemConfirmacaoPendente + QStringLiteral(" AND ((status = 'APPROVED'") + semLinha +
+                             QStringLiteral(") OR (") + kPtrEstornoEmDuvida + QStringLiteral("))"),
                          args) == 1;
     if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
@@ -325,15 +339,16 @@ bool PagamentoTransacaoRepository::tomadaPorLinhaDeVenda(const QString& id) cons
 }
 
 bool PagamentoTransacaoRepository::tomarParaEstorno(const QString& id, PaymentTransactionStatus lido,
-                                                    const std::optional<QString>& vendaLida,
-                                                    const Evento& evento) const {
+                                                    const std::optional<QString>& vendaLida, const Evento& evento,
+                                                    const QString& tomador, const QDateTime& quando) const {
   ptrConferirMovimento(PaymentTransactionStatusTexto::nome(lido), QStringLiteral("REFUNDING"));
   OutboxPort& fila = outbox();
   auto d = db();
-  const QString agora = ptrAgoraIso();
+  const QString agora = DateFormatter::toIsoString(quando);
   QString sql = QStringLiteral(
-      "UPDATE payment_transactions SET status = 'REFUNDING', atualizado_em = ? WHERE id = ? AND status = ?");
-  QVariantList args{agora, id, PaymentTransactionStatusTexto::nome(lido)};
+      "UPDATE payment_transactions SET status = 'REFUNDING', atualizado_em = ?, estorno_tomado_por = ?, "
+      "estorno_tomado_em = ? WHERE id = ? AND status = ?");
+  QVariantList args{agora, tomador, agora, id, PaymentTransactionStatusTexto::nome(lido)};
   if (vendaLida) {
     // the row's own sale is judged on the row the statement locks: a sale taking it at the same
     // moment sets it first, and no engine's snapshot hides that
@@ -351,6 +366,32 @@ bool PagamentoTransacaoRepository::tomarParaEstorno(const QString& id, PaymentTr
     if (tomada) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
   return tomada;
+}
+
+bool PagamentoTransacaoRepository::encerrarEstornoCaducado(const QString& id, const QDateTime& limite,
+                                                           const QString& dispositivo, const QString& tomador,
+                                                           const QDateTime& quando, const Evento& evento) const {
+  ptrConferirMovimento(QStringLiteral("REFUNDING"), QStringLiteral("RECONCILIATION_REQUIRED"));
+  OutboxPort& fila = outbox();
+  auto d = db();
+  const QString agora = DateFormatter::toIsoString(quando);
+  // a claim from before claims were named dates from the row's last change
+  const QString tomadaEm = QStringLiteral("COALESCE(estorno_tomado_em, atualizado_em, criado_em)");
+  // the claim's own state is the condition: of two terminals finding it lapsed, one ends it
+  const QString sql =
+      QStringLiteral("UPDATE payment_transactions SET status = 'RECONCILIATION_REQUIRED', estorno_tomado_em = ") +
+      tomadaEm + QStringLiteral(", error_message = ?, atualizado_em = ? WHERE id = ? AND status = 'REFUNDING' AND (") +
+      tomadaEm + QStringLiteral(" <= ? OR (? <> '' AND estorno_tomado_por LIKE ? AND estorno_tomado_por <> ?))");
+  // a terminal's id is a UUID: no LIKE wildcard in it
+  const QString prefixo = dispositivo.isEmpty() ? QString() : dispositivo + QLatin1Char('/');
+  const QVariantList args{
+      evento.payload, agora, id, DateFormatter::toIsoString(limite), prefixo, prefixo + QLatin1Char('%'), tomador};
+  bool feito = false;
+  d->transaction([&](DatabaseTransaction& tx) {
+    feito = tx.rawUpdate(sql, args) == 1;
+    if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
+  });
+  return feito;
 }
 
 QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getTransacoesPendentesReconciliacao() const {
@@ -431,6 +472,15 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVend
     else if (t.conta ? !contaAberta(*t.conta) : t.criadoEm <= limite)
       out << t;
   }
+  // a refund in doubt waits for its provider's word or the record of a refund made outside,
+  // whatever took it: until then its money is on no one's books
+  const auto emDuvida = listar(kPtrEstornoEmDuvida + QStringLiteral(" AND ") + kPtrSemConfirmacaoPendente, {},
+                               QStringLiteral("criado_em ASC"));
+  if (emDuvida.isEmpty()) return out;
+  out << emDuvida;
+  std::stable_sort(out.begin(), out.end(), [](const PagamentoTransacaoModel& a, const PagamentoTransacaoModel& b) {
+    return a.criadoEm < b.criadoEm;
+  });
   return out;
 }
 

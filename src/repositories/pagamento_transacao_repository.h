@@ -49,6 +49,8 @@ class PagamentoTransacaoRepository {
     // the provider's ids a refund is asked with, known once the charge is paid
     std::optional<QString> providerPaymentId;
     std::optional<QString> providerTransactionId;
+    // the refund's claim ends with this write (its answer settled it)
+    std::optional<bool> encerraTomadaDeEstorno;
   };
   struct Evento {
     QString tipo;
@@ -74,8 +76,16 @@ class PagamentoTransacaoRepository {
   // to REFUNDING, with its event, only while it still stands there and, when `vendaLida` is
   // given, it still belongs to that sale ("" for none) and no payment line of a sale took it.
   // False, with nothing written, when another act took it or moved it first.
+  // The claim names its taker (`tomador`: terminal and process) and its time (`agora`).
   bool tomarParaEstorno(const QString& id, PaymentTransactionStatus lido, const std::optional<QString>& vendaLida,
-                        const Evento& evento) const;
+                        const Evento& evento, const QString& tomador, const QDateTime& agora) const;
+  // A refund's claim that lapsed (taken at or before `limite`, or by a process of `dispositivo`
+  // other than `tomador`, which a start of that terminal outlived) becomes a refund in doubt:
+  // REFUNDING moves to RECONCILIATION_REQUIRED, its claim kept, with its event, in one
+  // conditional statement. False, with nothing written, when it is not such a claim (answered,
+  // still within its time, or another terminal ended it first).
+  bool encerrarEstornoCaducado(const QString& id, const QDateTime& limite, const QString& dispositivo,
+                               const QString& tomador, const QDateTime& agora, const Evento& evento) const;
 
   // Unresolved attempts (sent, waiting, processing, unknown or to reconcile), oldest first.
   QList<PagamentoTransacaoModel> getTransacoesPendentesReconciliacao() const;

@@ -52,6 +52,55 @@ void recusarChaveJaRecebida(DatabaseExecutor& tx, const PedidoCompraRecebimentoM
   if (recebida) throw AppException(QStringLiteral("Esta nota fiscal já deu entrada no estoque."));
 }
 
+// The same delivery by the supplier's number, for a receipt typed without the key: a note of this
+// supplier under it that entered stock (imported, naming the order or not), or a receipt of
+// another order, brought these goods already. A second receipt of this same order under the number is the order's own
+// affair (what each line awaits judges it).
+void recusarNumeroJaRecebido(DatabaseExecutor& tx, const PedidoCompraRecebimentoModel& r) {
+  // a receipt with the key is that note, judged by the key; a number alone may be any series'
+  if (!r.chaveAcessoNfe.value_or(QString()).trimmed().isEmpty()) return;
+  const QString numero = r.numeroNotaFiscal.value_or(QString()).trimmed();
+  const DbRows pedido =
+      tx.rawQuery(QStringLiteral("SELECT fornecedor_id FROM pedidos_compra WHERE id = ?"), {r.pedidoId});
+  if (pedido.isEmpty()) return;
+  const QString fornecedor = pedido.first().value(QStringLiteral("fornecedor_id")).toString();
+  const QString chave = NotaEntradaUnica::chaveDoNumero(fornecedor, numero);
+  if (chave.isEmpty()) return;
+  QString recusa;
+  if (!NotaEntradaUnica::reservar(tx, chave, OrigemMovimentacao::kRecebimentoPedidoCompra, r.id)) {
+    const std::optional<NotaEntradaUnica::Dono> dono = NotaEntradaUnica::dono(tx, chave);
+    if (dono && dono->origemTipo == OrigemMovimentacao::kRecebimentoPedidoCompra) {
+      const DbRows outro = tx.rawQuery(QStringLiteral("SELECT p.id, p.numero_pedido FROM pedido_compra_recebimentos r "
+                                                      "JOIN pedidos_compra p ON p.id = r.pedido_id WHERE r.id = ?"),
+                                       {dono->origemId});
+      if (!outro.isEmpty() && outro.first().value(QStringLiteral("id")).toString() != r.pedidoId)
+        recusa = QStringLiteral(
+                     "A nota fiscal %1 deste fornecedor já foi recebida no pedido de compra %2: a mesma "
+                     "entrega não entra no estoque duas vezes. Nada foi gravado.")
+                     .arg(numero, outro.first().value(QStringLiteral("numero_pedido")).toString());
+    } else if (dono) {
+      recusa = QStringLiteral(
+                   "A nota fiscal %1 deste fornecedor já deu entrada no estoque pela entrada da NF-e "
+                   "importada: a mesma entrega não entra duas vezes. Nada foi gravado; confira a entrada "
+                   "da nota.")
+                   .arg(numero);
+    }
+  }
+  // a note entered before the number was kept
+  if (recusa.isEmpty())
+    for (const DbRow& n :
+         tx.rawQuery(QStringLiteral("SELECT numero_nfe FROM pre_entradas WHERE fornecedor_id = ? AND status IN "
+                                    "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                     {fornecedor}))
+      if (NotaEntradaUnica::chaveDoNumero(fornecedor, n.value(QStringLiteral("numero_nfe")).toString()) == chave)
+        recusa = QStringLiteral(
+                     "A nota fiscal %1 deste fornecedor já deu entrada no estoque pela entrada da NF-e "
+                     "importada: a mesma entrega não entra duas vezes. Nada foi gravado; confira a "
+                     "entrada da nota.")
+                     .arg(numero);
+  if (!recusa.isEmpty()) throw AppException(recusa, PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+}
+
 // Each line against what it still awaits as stored (ordered minus what the receipts already
 // brought), with the order's row held: beyond it only when the user said the supplier really
 // sent more.
@@ -123,6 +172,7 @@ bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoC
                                    {{QStringLiteral("motivo"), motivo, QStringLiteral("O motivo")}});
   db()->transaction([&](DatabaseTransaction& tx) {
     recusarChaveJaRecebida(tx, recebimento);
+    recusarNumeroJaRecebido(tx, recebimento);
     // then the order's row (key, then order, as the note's final entry takes them): receipts of
     // one order at once take their turns, and what is pending is read from lines no other
     // receipt is still changing

@@ -27,6 +27,8 @@ class PedidoCompraRecebimentoRepository {
   // caller asks whether the supplier really sent more and, if so, calls again with
   // `alemDoPendenteAceito`.
   static inline const QString kCodigoAlemDoPendente = QStringLiteral("RECEBIMENTO_ALEM_DO_PENDENTE");
+  // the delivery entered stock already under this supplier's note number, by another paper
+  static inline const QString kCodigoNotaJaEntrou = QStringLiteral("RECEBIMENTO_NOTA_JA_ENTROU");
 
   // Lines of 0 or less are skipped. The stock goes to the store's default warehouse (the
   // order carries no store): `filialId`, else the logged-in user's store, else

@@ -14,6 +14,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "models/fornecedor_model.h"
 #include "repositories/compras_outbox.h"
@@ -155,6 +156,44 @@ std::optional<PedidoCompraModel> PedidoCompraRepository::getPedidoPorId(const QS
   return PedidoCompraModel::fromMap(r.first(), itens);
 }
 
+namespace {
+
+// The order's row (held by the caller) against the stamp its form read: another terminal's save
+// since (its lines, totals, condition or notes) is named and nothing is written over it.
+void recusarSeMudouDesdeALeitura(DatabaseExecutor& tx, const PedidoCompraModel& p, const QString& carimboLido,
+                                 const QVariantMap& linha, const QList<PedidoCompraItemModel>& itens) {
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM pedidos_compra WHERE id = ?"), {p.id});
+  if (r.isEmpty()) return;
+  const QString guardado = r.first().value(QStringLiteral("atualizado_em")).toString().trimmed();
+  const QDateTime agora = guardado.isEmpty() ? QDateTime() : DateFormatter::parseIsoStringOrNull(guardado);
+  const QDateTime lido =
+      carimboLido.trimmed().isEmpty() ? QDateTime() : DateFormatter::parseIsoStringOrNull(carimboLido);
+  if ((!agora.isValid() && !lido.isValid()) ||
+      (agora.isValid() && lido.isValid() && agora.toMSecsSinceEpoch() == lido.toMSecsSinceEpoch()))
+    return;
+  QStringList diferentes;
+  for (auto it = linha.constBegin(); it != linha.constEnd(); ++it) {
+    if (it.key() == QLatin1String("atualizado_em") || it.key() == QLatin1String("usuario_id") ||
+        it.key() == QLatin1String("usuario_nome") || !r.first().contains(it.key()))
+      continue;
+    if (!VersaoLida::mesmoValor(r.first().value(it.key()), it.value()))
+      diferentes << LimitesRetaguarda::rotuloDaColuna(kTabelaPedidos, it.key());
+  }
+  const qint64 linhas =
+      tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_itens WHERE pedido_id = ?"), {p.id})
+          .value_or(0);
+  if (linhas != itens.size()) diferentes << QStringLiteral("os itens");
+  throw AppException(
+      QStringLiteral("O pedido de compra %1 foi alterado em outro terminal depois que foi aberto aqui.%2 Nada foi "
+                     "gravado: abra-o de novo para ver como está agora e refaça a alteração.")
+          .arg(p.numeroPedido, diferentes.isEmpty() ? QString()
+                                                    : QStringLiteral(" O que está gravado agora difere da tela em: %1.")
+                                                          .arg(diferentes.join(QStringLiteral(", ")))),
+      QStringLiteral("REGISTRO_ALTERADO"));
+}
+
+}  // namespace
+
 PedidoCompraModel PedidoCompraRepository::salvarPedido(const PedidoCompraModel& pedido,
                                                        const QList<PedidoCompraItemModel>& itens) const {
   return db()->transaction([&](DatabaseTransaction& tx) { return salvarPedido(tx, pedido, itens); });
@@ -201,10 +240,12 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
     if (p.status != atual)
       if (const auto recusa = MovimentosStatus::recusa(kTabelaPedidos, QStringLiteral("status"), atual, p.status))
         throw AppException(QStringLiteral("O pedido de compra %1: ").arg(p.numeroPedido) + *recusa);
-    // only what the form edits: the cancellation and the creation stay as stored
+    // only what the form edits: the cancellation and the creation stay as stored; over the stamp
+    // the form read, so another terminal's lines, totals or notes since are named, never written over
     QVariantMap linha = p.toMap();
     for (const char* c : {"id", "criado_em", "cancelado_em", "motivo_cancelamento"})
       linha.remove(QString::fromLatin1(c));
+    recusarSeMudouDesdeALeitura(tx, p, pedido.atualizadoEmLido, linha, itens);
     if (tx.update(kTabelaPedidos, linha, QStringLiteral("id = ? AND status = ?"), {p.id, atual}) != 1)
       throw AppException(QStringLiteral("O pedido de compra %1 mudou em outro terminal ao mesmo tempo. Abra-o de "
                                         "novo para ver como está agora.")
@@ -213,6 +254,7 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
     tx.insert(kTabelaPedidos, p.toMap());
   }
   p.statusLido = p.status;
+  p.atualizadoEmLido = DateFormatter::toIsoString(p.atualizadoEm);
   ComprasOutbox::enfileirar(tx, outbox_, kTabelaPedidos, p.id,
                             existe ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
 

@@ -3,6 +3,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/database/versao_lida.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/compras_outbox.h"
@@ -72,6 +73,17 @@ QList<ProdutoFornecedorModel> ProdutoFornecedorRepository::getTodos(const std::o
 bool ProdutoFornecedorRepository::salvar(const ProdutoFornecedorModel& vinculo) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaVinculos, vinculo.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
+    const bool existia =
+        !tx.rawQuery(QStringLiteral("SELECT id FROM produto_fornecedor WHERE id = ? LIMIT 1"), {vinculo.id}).isEmpty();
+    QVariantMap row = vinculo.toMap();
+    row.insert(QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()));
+    // over the stamp the form read: another terminal's cost or removal since is named, never
+    // written over, and a removed link stays removed
+    if (existia)
+      VersaoLida::gravarSobreCarimbo(tx, kTabelaVinculos, vinculo.id, row, QStringLiteral("atualizado_em"),
+                                     DateFormatter::parseIsoStringOrNull(vinculo.atualizadoEmLido));
+    else
+      tx.insert(kTabelaVinculos, row);
     if (vinculo.preferencial) {
       const DbRows outros = tx.rawQuery(QStringLiteral("SELECT id FROM produto_fornecedor WHERE produto_id = ? AND id "
                                                        "<> ? AND preferencial <> 0"),
@@ -82,11 +94,6 @@ bool ProdutoFornecedorRepository::salvar(const ProdutoFornecedorModel& vinculo) 
         ComprasOutbox::enfileirar(tx, outbox_, kTabelaVinculos, id, QStringLiteral("UPDATE"));
       }
     }
-    const bool existia =
-        !tx.rawQuery(QStringLiteral("SELECT id FROM produto_fornecedor WHERE id = ? LIMIT 1"), {vinculo.id}).isEmpty();
-    QVariantMap row = vinculo.toMap();
-    row.insert(QStringLiteral("deletado_em"), QVariant());  // the whole row is replaced
-    tx.insert(kTabelaVinculos, row, ConflictAlgorithm::Upsert);
     ComprasOutbox::enfileirar(tx, outbox_, kTabelaVinculos, vinculo.id,
                               existia ? QStringLiteral("UPDATE") : QStringLiteral("INSERT"));
   });
@@ -148,7 +155,8 @@ void ProdutoFornecedorRepository::salvarOuAtualizarEm(DatabaseExecutor& tx, cons
 bool ProdutoFornecedorRepository::remover(const QString& id) const {
   return db()->transaction([&](DatabaseTransaction& tx) {
     const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    const int n = tx.rawUpdate(QStringLiteral("UPDATE produto_fornecedor SET deletado_em = ? WHERE id = ?"), {agora, id});
+    const int n =
+        tx.rawUpdate(QStringLiteral("UPDATE produto_fornecedor SET deletado_em = ? WHERE id = ?"), {agora, id});
     if (n > 0) {
       const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM produto_fornecedor WHERE id = ? LIMIT 1"), {id});
       if (!r.isEmpty())

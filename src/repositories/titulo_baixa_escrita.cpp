@@ -1,5 +1,7 @@
 #include "repositories/titulo_baixa_escrita.h"
 
+#include "repositories/conta_receber_repository.h"
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -15,6 +17,8 @@
 #include "repositories/limites_retaguarda.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
+#include "repositories/titulo_comum.h"
+#include "repositories/reembolso_de_devolucao_trava.h"
 
 namespace TituloBaixaEscrita {
 
@@ -138,6 +142,8 @@ void pagarReembolsoDaDevolucao(DatabaseExecutor& tx, OutboxPort& outbox, const Q
       tx.rawQuery(QStringLiteral("SELECT valor_pendente_centavos, status_reembolso FROM devolucoes_venda WHERE id = ?"),
                   {devolucaoId});
   if (r.isEmpty()) return;
+  // the drawer's door asks the same: a card refund of the sale under way or in doubt pays it
+  ReembolsoDeDevolucaoTrava::conferir(tx, devolucaoId);
   const qint64 pendente = inteiro(r.first().value(QStringLiteral("valor_pendente_centavos")));
   const QString lido = texto(r.first().value(QStringLiteral("status_reembolso")));
   const auto recusa = [&](qint64 devido) {
@@ -203,18 +209,25 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
   if (todas.isEmpty() || inteiro(todas.first().value(QStringLiteral("n"))) == 0) return std::nullopt;
   Figuras f;
   f.tot = totaisEmVigor(tx, tituloId);
-  f.saldo = inteiro(titulo.first().value(QStringLiteral("valor_centavos"))) + f.tot.juros - f.tot.desconto - f.tot.pago;
+  qint64 valor = inteiro(titulo.first().value(QStringLiteral("valor_centavos")));
+  f.saldo = valor + f.tot.juros - f.tot.desconto - f.tot.pago;
   // a cancelled title stays cancelled, whatever its settlements
   const QString atual = texto(titulo.first().value(QStringLiteral("status")));
   f.status = atual == QLatin1String("CANCELADO") ? atual
              : f.tot.ativas == 0                 ? QStringLiteral("PENDENTE")
              : f.saldo > 0                       ? t.parcial
                                                  : t.quitado;
+  // a cancelled document's title owes nothing, whichever settlement came or went
+  if (atual != QLatin1String("CANCELADO") && TituloComum::deDocumentoCancelado(tx, t.tabela, tituloId)) {
+    f.status = f.tot.ativas == 0 ? QStringLiteral("CANCELADO") : t.quitado;
+    if (f.tot.ativas > 0) valor = std::min(valor, std::max<qint64>(f.tot.pago - f.tot.juros + f.tot.desconto, 0));
+    f.saldo = 0;
+  }
   const bool emVigor = f.tot.ativas > 0;
   // receivables written by sales have no stored balance column on every file
   const bool comSaldo = temColuna(tx, t.tabela, QStringLiteral("saldo_centavos"));
-  QVariantList args{f.status, emVigor ? QVariant(f.tot.pago) : QVariant(), f.tot.desconto, f.tot.juros,
-                    emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
+  QVariantList args{f.status,       valor,       emVigor ? QVariant(f.tot.pago) : QVariant(),
+                    f.tot.desconto, f.tot.juros, emVigor ? todas.first().value(QStringLiteral("ultima")) : QVariant()};
   if (comSaldo) args << std::max<qint64>(f.saldo, 0);
   args << agora << tituloId << atual;
   // a title stored without a status reads as open
@@ -223,12 +236,20 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
       throw AppException(*r);
   // over the status read: the row is held, so another terminal's settlement is already in the figures
   if (tx.rawUpdate(
-          QStringLiteral("UPDATE %1 SET status = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
-                         "%3 = ?%4, atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?")
+          QStringLiteral(
+              "UPDATE %1 SET status = ?, valor_centavos = ?, %2 = ?, desconto_centavos = ?, juros_multa_centavos = ?, "
+              "%3 = ?%4, atualizado_em = ? WHERE id = ? AND COALESCE(status, '') = ?")
               .arg(t.tabela, t.colunaPago, t.colunaData, comSaldo ? QStringLiteral(", saldo_centavos = ?") : QString()),
           args) != 1)
     throw AppException(kTituloMudou);
   return f;
+}
+
+// a charge asking the whole would take more than the rest once part is received some other way
+void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId) {
+  if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
+          tx, tituloId, QStringLiteral("receber só parte do título por outro meio")))
+    throw AppException(*recusa);
 }
 
 AuditEventOptions opcoesAuditoria(DatabaseExecutor& tx, const AuditContext& quem, const QString& tituloId) {
@@ -280,6 +301,10 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
       const DbRow& titulo = achado.first();
       if (texto(titulo.value(QStringLiteral("status"))) == QLatin1String("CANCELADO"))
         throw AppException(t.msgCancelada);
+      if (TituloComum::deDocumentoCancelado(tx, t.tabela, p.tituloId))
+        throw AppException(
+            QStringLiteral("O documento deste título foi cancelado: nada mais é devido por ele e nenhum recebimento "
+                           "é aceito. O que já foi recebido continua registrado."));
       const qint64 valor = inteiro(titulo.value(QStringLiteral("valor_centavos")));
       const qint64 pago = inteiro(titulo.value(t.colunaPago));
       const qint64 juros = inteiro(titulo.value(QStringLiteral("juros_multa_centavos")));
@@ -297,6 +322,7 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                       .arg(limite));
         throw AppException(t.msgAcimaDoSaldo);
       }
+      if (lado == Lado::receber && p.valorCentavos < limite) recusarParcialComCobrancaViva(tx, p.tituloId);
       const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
                                     ? t.descricaoPadrao
                                     : texto(titulo.value(QStringLiteral("descricao")));

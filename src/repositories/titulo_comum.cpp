@@ -1,5 +1,7 @@
 #include "repositories/titulo_comum.h"
 
+#include "repositories/conta_receber_repository.h"
+
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -80,6 +82,11 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
   const AuditContext quem = AuditContext::current();
   db.transaction([&](DatabaseTransaction& tx) {
     if (TituloBaixaEscrita::temBaixaEfetivadaComTituloPreso(tx, t.nome, id)) throw AppException(t.recusaCancelamento);
+    // a receivable's charge still payable would take money for a cancelled title
+    if (t.nome == QLatin1String("contas_receber"))
+      if (const auto recusa =
+              ContaReceberRepository::recusaPorCobrancaViva(tx, id, QStringLiteral("cancelar o título")))
+        throw AppException(*recusa);
     // over the status read with the row held
     const DbRows lido = tx.rawQuery(QStringLiteral("SELECT status FROM %1 WHERE id = ?").arg(t.nome), {id});
     const QVariant status = lido.isEmpty() ? QVariant() : lido.first().value(QStringLiteral("status"));
@@ -112,7 +119,61 @@ bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& 
   return true;
 }
 
-void sanitizar(Database& db, const Tabela& t) {
+namespace {
+
+// What a cancelled document's title keeps: the received part as its value, nothing owed; with
+// nothing received, the title is cancelled.
+void repararDeDocumentoCancelado(Database& db, OutboxPort* outbox, const Tabela& t, const DbRow& r, qint64 pago,
+                                 bool comSaldo) {
+  auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
+  const qint64 valor = n(r.value(QStringLiteral("valor_centavos")));
+  const qint64 recebido = std::max<qint64>(
+      pago - n(r.value(QStringLiteral("juros_multa_centavos"))) + n(r.value(QStringLiteral("desconto_centavos"))), 0);
+  const QString lido =
+      r.value(QStringLiteral("status")).isNull() ? QString() : r.value(QStringLiteral("status")).toString();
+  const QString novo = pago > 0 ? t.quitado : QStringLiteral("CANCELADO");
+  const qint64 novoValor = pago > 0 ? std::min(valor, recebido) : valor;
+  const QVariant guardado = r.value(QStringLiteral("saldo_centavos"));
+  if (novo == lido && novoValor == valor && (!comSaldo || (!guardado.isNull() && n(guardado) == 0))) return;
+  // over the status read: a title another terminal moved meanwhile is left as it now is; the row
+  // queued with its change
+  db.transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawUpdate(
+            QStringLiteral("UPDATE %1 SET status = ?, valor_centavos = ?%2 WHERE id = ? AND COALESCE(status, '') = ?")
+                .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
+            {novo, novoValor, r.value(QStringLiteral("id")), lido}) == 1 &&
+        outbox)
+      enfileirar(tx, *outbox, t.nome, r.value(QStringLiteral("id")).toString(), QStringLiteral("UPDATE"));
+  });
+}
+
+}  // namespace
+
+QString condicaoDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& alias) {
+  if (tabela != QLatin1String("contas_receber")) return QStringLiteral("1 = 0");
+  const QSet<QString> cols = colunas(db, tabela);
+  QStringList ou;
+  // the cancellation of its origin left its reason on the received part it kept
+  if (cols.isEmpty() || cols.contains(QStringLiteral("motivo_cancelamento")))
+    ou << QStringLiteral("COALESCE(%1.motivo_cancelamento, '') <> ''").arg(alias);
+  // an NFS-e cancelled while the title was received in full left nothing on it
+  if ((cols.isEmpty() || cols.contains(QStringLiteral("origem_tipo"))) && db.hasTable(QStringLiteral("nfse")))
+    ou << QStringLiteral(
+              "(%1.origem_tipo = 'NFSE' AND EXISTS (SELECT 1 FROM nfse n WHERE n.id = %1.origem_id AND "
+              "n.status = 'CANCELADA'))")
+              .arg(alias);
+  return ou.isEmpty() ? QStringLiteral("1 = 0") : QLatin1Char('(') + ou.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+bool deDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& id) {
+  if (tabela != QLatin1String("contas_receber")) return false;
+  return !db.rawQuery(QStringLiteral("SELECT t.id FROM contas_receber t WHERE t.id = ? AND %1")
+                          .arg(condicaoDocumentoCancelado(db, tabela, QStringLiteral("t"))),
+                      {id})
+              .isEmpty();
+}
+
+void sanitizar(Database& db, const Tabela& t, OutboxPort* outbox) {
   try {
     const bool comSaldo = colunas(db, t.nome).contains(QStringLiteral("saldo_centavos"));
     const DbRows linhas = db.rawQuery(
@@ -120,11 +181,21 @@ void sanitizar(Database& db, const Tabela& t) {
                        "FROM %2 WHERE deletado_em IS NULL")
             .arg(t.colunaPago, t.nome, comSaldo ? QStringLiteral(", saldo_centavos") : QString()));
     auto n = [](const QVariant& v) { return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble()); };
+    QSet<QString> canceladas;
+    for (const DbRow& r :
+         db.rawQuery(QStringLiteral("SELECT t.id FROM %1 t WHERE t.deletado_em IS NULL AND COALESCE(t.status, '') <> "
+                                    "'CANCELADO' AND %2")
+                         .arg(t.nome, condicaoDocumentoCancelado(db, t.nome, QStringLiteral("t")))))
+      canceladas.insert(r.value(QStringLiteral("id")).toString());
     for (const DbRow& r : linhas) {
       const QString status = r.value(QStringLiteral("status")).isNull() ? QStringLiteral("PENDENTE")
                                                                         : r.value(QStringLiteral("status")).toString();
       if (status == QLatin1String("CANCELADO")) continue;
       const qint64 pago = n(r.value(QStringLiteral("pago")));
+      if (canceladas.contains(r.value(QStringLiteral("id")).toString())) {
+        repararDeDocumentoCancelado(db, outbox, t, r, pago, comSaldo);
+        continue;
+      }
       const qint64 saldo = std::max<qint64>(n(r.value(QStringLiteral("valor_centavos"))) +
                                                 n(r.value(QStringLiteral("juros_multa_centavos"))) -
                                                 n(r.value(QStringLiteral("desconto_centavos"))) - pago,

@@ -34,7 +34,14 @@ int contar(DatabaseExecutor& db, const Tabela& t, const QString& busca);
 void enfileirar(DatabaseExecutor& tx, OutboxPort& outbox, const QString& tabela, const QString& id,
                 const QString& operacao);
 bool cancelar(Database& db, OutboxPort& outbox, const Tabela& t, const QString& id, const QString& motivo);
-void sanitizar(Database& db, const Tabela& t);
+
+// A receivable whose document was cancelled (an NFS-e cancelled after part or all of it was
+// received): what was received stands, nothing more is owed, and once nothing received is in force
+// it is cancelled. The SQL condition over the row aliased `alias`; false for payables.
+QString condicaoDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& alias);
+bool deDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, const QString& id);
+// `outbox`, when given, takes each row the repair moved.
+void sanitizar(Database& db, const Tabela& t, OutboxPort* outbox = nullptr);
 
 // "Due before the local day `dia` began", as the title's own overdue rule reads its due date,
 // for every form the column holds: a bare date is a local day, a stamp with a zone an instant,

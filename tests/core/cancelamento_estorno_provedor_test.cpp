@@ -292,6 +292,64 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoRetentativa{"AindaIncerto", R"({"id":"ord-1","status":"SOMETHING"})", 0, false}),
     [](const ::testing::TestParamInfo<CasoRetentativa>& i) { return std::string(i.param.nome); });
 
+// A cancellation killed while its card refund was at Stone leaves the approval taken (REFUNDING,
+// named and timed) and its run stopped. Another terminal's cancellation later takes the refund
+// into its plan: within the claim's time it waits, nothing asked; after it, Stone is asked first,
+// and the run completes only once the card is known refunded, by one request at most.
+struct CasoCorte {
+  const char* nome;
+  bool caducou;           // the claim's time passed before the next cancellation
+  const char* ordem;      // Stone's order as then read; none: Stone does not answer
+  int estornos;           // refund requests the next cancellation sends
+  bool terminaCancelada;  // the next cancellation completes
+};
+
+class CorteNoEstornoTest : public CancelamentoPeloProvedorTest, public ::testing::WithParamInterface<CasoCorte> {};
+
+TEST_P(CorteNoEstornoTest, ACancellationCutWhileItsRefundRanIsFinishedByTheNextOneNeverWithoutIt) {
+  const CasoCorte& c = GetParam();
+  const VendaModel v = venderNoCartao();
+  {
+    // what the killed terminal left: the approval taken for its refund, and nothing after
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(hub->transacoes().tomarParaEstorno(QStringLiteral("tx-cartao"), PS::APPROVED, std::nullopt,
+                                                   {QStringLiteral("SOLICITACAO_ESTORNO"), QStringLiteral("x")},
+                                                   QStringLiteral("terminal-morto/4242"), relogio.now()));
+  }
+  if (c.caducou) relogio.advanceSecs(600);
+  if (c.ordem) stone.fixar("GET", "/v1/pos/orders/ord-1", json(200, c.ordem));
+  stone.fixar("POST", "/v1/pos/transactions/stx-1/refund", json(200, kEstornado));
+  CancellationOrchestrator o(depsHub());
+  const CancellationPlan plano = o.montarPlanoCancelamento(v.id);
+  int passosDeEstorno = 0;
+  for (const auto& e : plano.etapas)
+    if (e.type == TipoEtapaCancelamentoVenda::PAYMENT_REFUND) ++passosDeEstorno;
+  EXPECT_EQ(passosDeEstorno, 1);
+  const CancelamentoVendaModel r = executar(o, v.id);
+  EXPECT_EQ(estornosPedidos().size(), c.estornos);
+  EXPECT_EQ(stone.pedidos("GET", "/v1/pos/orders/ord-1").size(), c.caducou ? 1 : 0);
+  if (c.terminaCancelada) {
+    EXPECT_EQ(r.status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(statusVenda(v.id), QStringLiteral("CANCELADA"));
+    EXPECT_EQ(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+    EXPECT_DOUBLE_EQ(estoque("p1"), 10);
+  } else {
+    EXPECT_EQ(r.status, StatusCancelamentoVenda::RECONCILIATION_REQUIRED);
+    EXPECT_NE(statusVenda(v.id), QStringLiteral("CANCELADA"));
+    EXPECT_DOUBLE_EQ(estoque("p1"), 8);
+    EXPECT_NE(statusTransacao(QStringLiteral("tx-cartao")), QStringLiteral("REFUNDED"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cortes, CorteNoEstornoTest,
+                         ::testing::Values(CasoCorte{"AindaNoPrazo", false, nullptr, 0, false},
+                                           CasoCorte{"StoneNaoEstornou", true, R"({"id":"ord-1","status":"PAID"})", 1,
+                                                     true},
+                                           CasoCorte{"StoneJaEstornou", true,
+                                                     R"({"id":"ord-1","status":"REFUNDED","amount":2500})", 0, true},
+                                           CasoCorte{"StoneCalada", true, nullptr, 0, false}),
+                         [](const ::testing::TestParamInfo<CasoCorte>& i) { return std::string(i.param.nome); });
+
 // Stone will not cancel a charge still open at its machine (it was paid meanwhile): the run
 // gives nothing back and is not complete; the charge read back is refunded by the retry.
 TEST_F(CancelamentoPeloProvedorTest, ACancelTheMachineRefusesHoldsTheRunBack) {

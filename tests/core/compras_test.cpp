@@ -215,7 +215,8 @@ TEST_F(ComprasTest, AnOrderIsItsHeaderAndExactlyTheGivenLinesWithRecomputedTotal
   semFornecedor.fornecedorId = FornecedorPadrao::kId;
   {
     const auto preparo = preparoDoTeste();
-    pedidos().salvarPedido(semFornecedor, {a});
+    // saved again over the order as the first save returned it
+    semFornecedor = pedidos().salvarPedido(semFornecedor, {a});
   }
   {
     const auto preparo = preparoDoTeste();

@@ -1820,8 +1820,8 @@ TEST_F(PreEntradaTest, ADeliveryEntersOnceWhicheverWayItsNoteIsLinkedAndWhicheve
       pelaNota(true);
     } else {
       pelaNota(false);
-      // the same delivery at the screen is beyond what the order still awaits: asked, not entered
-      EXPECT_EQ(naTela(), std::optional<QString>(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente));
+      // the same delivery at the screen, under the note's number: refused naming the note
+      EXPECT_EQ(naTela(), std::optional<QString>(PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou));
     }
 
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {biscoito}), 6);

@@ -714,6 +714,142 @@ TEST_P(ComprasEngineTest, OrderWritersJudgeTheOrderAsStoredNotAsTheCopy) {
   EXPECT_FALSE(pedidos.getMapaQtdEmTransito().contains(cafe));
 }
 
+// A product deleted on another terminal takes no goods from an order's receipt: refused naming it,
+// and nothing of the receipt is written (no receipt, no line received, no stock).
+TEST_P(ComprasEngineTest, ADeletedProductReceivesNothing) {
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+  const QString px = pre_ + QStringLiteral("px");
+  inserirProduto(px);
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2095-0001");
+  p.fornecedorId = QStringLiteral("SEM_FORNECEDOR");
+  p.fornecedorNome = QStringLiteral("Sem fornecedor");
+  p.status = StatusPedidoCompra::kEnviado;
+  const PedidoCompraItemModel l = linha(px, 5, 100);
+  pedidos.salvarPedido(p, {l});
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET deletado_em = ? WHERE id = ?"),
+                   {QStringLiteral("2026-12-10T10:00:00.000Z"), px});
+  });
+  PedidoCompraRecebimentoModel r;
+  r.pedidoId = p.id;
+  r.numeroNotaFiscal = QStringLiteral("5501");
+  PedidoCompraRecebimentoItemModel i;
+  i.recebimentoId = r.id;
+  i.pedidoItemId = l.id;
+  i.produtoId = px;
+  i.quantidadeRecebida = 5;
+  try {
+    PedidoCompraRecebimentoRepository(db_, fila_).registrarRecebimento({i}, *pedidos.getPedidoPorId(p.id), r);
+    ADD_FAILURE() << "recebido num produto excluído";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Produto ") + px)) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {px}), 0.0);
+  EXPECT_EQ(
+      db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {p.id}),
+      0);
+  EXPECT_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {l.id}), 0.0);
+}
+
+// Two forms of one register opened at once: B saves first (another field, a new line, a removal),
+// then A saves what it read. A writes nothing over B: refused naming what changed, B's change
+// stands, a removed link stays removed; opened again, A's edit lands.
+TEST_P(ComprasEngineTest, AStaleFormWritesNothingOverAnotherTerminalsSave) {
+  const QString px = pre_ + QStringLiteral("px"), py = pre_ + QStringLiteral("py");
+  inserirProduto(px);
+  inserirProduto(py);
+  const FornecedorModel s1(QStringLiteral("Alfa ") + pre_, pre_ + QStringLiteral("s1"));
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    FornecedorRepository(db_, fila_).insert(s1);
+  }
+  const auto recusa = [](const std::function<void()>& escrita) -> QString {
+    try {
+      escrita();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  };
+
+  // the supplier link: cost raised elsewhere, then the lead time saved from the older form (the act
+  // the links' screen holds)
+  std::optional<EscopoDeOperacao> vinculando(EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")}));
+  ProdutoFornecedorRepository vinculos(db_, fila_);
+  ProdutoFornecedorModel v;
+  v.produtoId = px;
+  v.fornecedorId = s1.id;
+  v.codigoNoFornecedor = QStringLiteral("A1");
+  v.precoCustoCentavos = 800;
+  ASSERT_TRUE(vinculos.salvar(v));
+  const auto vinculoLido = [&] {
+    for (const ProdutoFornecedorModel& l : vinculos.getPorFornecedor(s1.id))
+      if (l.id == v.id) return std::optional<ProdutoFornecedorModel>(l);
+    return std::optional<ProdutoFornecedorModel>();
+  };
+  ProdutoFornecedorModel formA = *vinculoLido();
+  ProdutoFornecedorModel formB = *vinculoLido();
+  formB.precoCustoCentavos = 890;
+  ASSERT_TRUE(vinculos.salvar(formB));
+  formA.prazoEntregaDias = 7;
+  EXPECT_TRUE(recusa([&] { vinculos.salvar(formA); }).contains(QStringLiteral("outro terminal")));
+  EXPECT_EQ(vinculoLido()->precoCustoCentavos, 890);
+  EXPECT_EQ(vinculoLido()->prazoEntregaDias, 3);
+  ProdutoFornecedorModel reaberto = *vinculoLido();
+  reaberto.prazoEntregaDias = 7;
+  ASSERT_TRUE(vinculos.salvar(reaberto));
+  EXPECT_EQ(vinculoLido()->prazoEntregaDias, 7);
+  EXPECT_EQ(vinculoLido()->precoCustoCentavos, 890);
+  // removed elsewhere: the older form brings it back no more
+  ProdutoFornecedorModel antesDaRemocao = *vinculoLido();
+  ASSERT_TRUE(vinculos.remover(v.id));
+  antesDaRemocao.prazoEntregaDias = 9;
+  EXPECT_FALSE(recusa([&] { vinculos.salvar(antesDaRemocao); }).isEmpty());
+  EXPECT_FALSE(vinculoLido());
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor WHERE id = ? AND deletado_em "
+                                              "IS NULL"),
+                               {v.id}),
+            0);
+
+  vinculando.reset();
+
+  // the draft order: B makes its line 20, adds a line and a note; A then changes the condition
+  PedidoCompraRepository pedidos(db_, fila_);
+  PedidoCompraModel p;
+  p.numeroPedido = QStringLiteral("PC-2094-0001");
+  p.fornecedorId = s1.id;
+  p.fornecedorNome = s1.nomeExibicao();
+  pedidos.salvarPedido(p, {linha(px, 10, 500)});
+  PedidoCompraModel pedidoA = *pedidos.getPedidoPorId(p.id);
+  PedidoCompraModel pedidoB = *pedidos.getPedidoPorId(p.id);
+  QList<PedidoCompraItemModel> linhasB = pedidoB.itens;
+  linhasB.first().quantidadePedida = 20;
+  linhasB.first().totalItemCentavos = 20 * 500;
+  linhasB << linha(py, 3, 500);
+  pedidoB.observacoes = QStringLiteral("entregar pela manhã");
+  pedidos.salvarPedido(pedidoB, linhasB);
+  pedidoA.condicaoPagamento = QStringLiteral("30/60");
+  EXPECT_TRUE(recusa([&] { pedidos.salvarPedido(pedidoA, pedidoA.itens); }).contains(QStringLiteral("outro terminal")));
+  const PedidoCompraModel guardado = *pedidos.getPedidoPorId(p.id);
+  EXPECT_EQ(guardado.itens.size(), 2);
+  EXPECT_EQ(guardado.totalPedidoCentavos, 11500);
+  EXPECT_EQ(guardado.observacoes, QStringLiteral("entregar pela manhã"));
+  EXPECT_NE(guardado.condicaoPagamento, QStringLiteral("30/60"));
+  // opened again, A's change lands on B's order, and the order it returns saves again
+  PedidoCompraModel reabertoA = guardado;
+  reabertoA.condicaoPagamento = QStringLiteral("30/60");
+  PedidoCompraModel salvo = pedidos.salvarPedido(reabertoA, guardado.itens);
+  salvo.formaPagamento = QStringLiteral("Boleto");
+  EXPECT_NO_THROW(pedidos.salvarPedido(salvo, salvo.itens));
+  const PedidoCompraModel fim = *pedidos.getPedidoPorId(p.id);
+  EXPECT_EQ(fim.condicaoPagamento, QStringLiteral("30/60"));
+  EXPECT_EQ(fim.formaPagamento, QStringLiteral("Boleto"));
+  EXPECT_EQ(fim.itens.size(), 2);
+  EXPECT_EQ(fim.totalPedidoCentavos, 11500);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, ComprasEngineTest,
                          ::testing::Values(MotorCompras{"sqlite", DatabaseType::sqlite},
                                            MotorCompras{"postgresql", DatabaseType::postgresql},

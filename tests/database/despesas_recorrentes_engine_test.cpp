@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
@@ -102,6 +103,62 @@ TEST_P(DespesasRecorrentesEngineTest, TheMonthsPayablesAreWrittenOnceWithTheirOu
   servico.processarRecorrenciasAutomaticas();
   EXPECT_EQ(pagaveis(seguro.id).size(), 1);
   EXPECT_EQ(pagaveis(aluguel.id).size(), 2);
+}
+
+// Two forms of one rule opened at once: B raises the value, A saves a new description from what it
+// read. A writes nothing over B (refused, naming what changed) and the month's payable is B's
+// value; a rule inactivated meanwhile stays inactive and deleted; opened again, A's edit lands.
+TEST_P(DespesasRecorrentesEngineTest, AStaleFormOfARuleWritesNothingOverAnotherTerminalsChange) {
+  OutboxDeTeste outbox;
+  ManualClock relogio(QDateTime(QDate(2031, 2, 10), QTime(10, 0), Qt::LocalTime).toUTC());
+  DespesaRecorrenteService servico(db_, outbox, relogio);
+  DespesaRecorrenteModel aluguel;
+  aluguel.descricao = QStringLiteral("Aluguel ") + pre_;
+  aluguel.valorCentavos = 250000;
+  aluguel.diaVencimento = 10;
+  aluguel.dataInicio = QDateTime(QDate(2031, 1, 5), QTime(9, 0), Qt::LocalTime);
+  servico.salvarDespesa(aluguel);
+  const auto lida = [&] {
+    for (const DespesaRecorrenteModel& d : servico.listar(pre_))
+      if (d.id == aluguel.id) return d;
+    ADD_FAILURE() << "regra não listada";
+    return DespesaRecorrenteModel();
+  };
+  DespesaRecorrenteModel formA = lida();
+  DespesaRecorrenteModel formB = lida();
+  formB.valorCentavos = 280000;
+  servico.salvarDespesa(formB);
+  formA.descricao = QStringLiteral("Aluguel da loja ") + pre_;
+  try {
+    servico.salvarDespesa(formA);
+    ADD_FAILURE() << "a cópia antiga gravou por cima";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("outro terminal"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(lida().valorCentavos, 280000);
+  EXPECT_EQ(lida().descricao, aluguel.descricao);
+  servico.processarRecorrenciasAutomaticas();
+  ASSERT_EQ(pagaveis(aluguel.id).size(), 1);
+  EXPECT_EQ(pagaveis(aluguel.id).first().value("valor_centavos").toLongLong(), 280000);
+
+  // opened again after the month was made, the description lands and the value stays
+  DespesaRecorrenteModel reaberta = lida();
+  reaberta.descricao = QStringLiteral("Aluguel da loja ") + pre_;
+  servico.salvarDespesa(reaberta);
+  EXPECT_EQ(lida().descricao, reaberta.descricao);
+  EXPECT_EQ(lida().valorCentavos, 280000);
+
+  // inactivated elsewhere: the older form neither revives it nor writes over it
+  DespesaRecorrenteModel antes = lida();
+  servico.inativarDespesa(aluguel.id);
+  antes.observacao = QStringLiteral("reajuste anual");
+  EXPECT_THROW(servico.salvarDespesa(antes), AppException);
+  const DbRows r = db_->rawQuery(
+      QStringLiteral("SELECT status, deletado_em, observacao FROM despesas_recorrentes WHERE id = ?"), {aluguel.id});
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value("status").toString(), QStringLiteral("INATIVO"));
+  EXPECT_FALSE(r.first().value("deletado_em").toString().isEmpty());
+  EXPECT_TRUE(r.first().value("observacao").toString().isEmpty());
 }
 
 // Two back-office terminals process the month at the same moment: each rule's month is made

@@ -1016,6 +1016,166 @@ TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer
 
 // An integrated payment is the approved charge of its amount that no other sale took; any
 // other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
+// A card sale's return owed on a payable: while a cancellation of the sale runs, waits to be
+// reconciled or stopped part-way, or while its card's refund is running or in doubt, the card's
+// refund is what gives the money back, so neither door (the drawer, the payable paid from the
+// bank) pays the return. The payable's payment and the cancellation released together give the
+// money back once: the card's whole refund or the payable, never both.
+TEST_P(DinheiroVendaEngineTest, AReturnsRefundIsNotPaidWhileTheSalesCardRefundRunsOrIsInDoubt) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString banco = pre_ + QStringLiteral("banco-estorno");
+  guarda_.semVigiar([&] {
+    db_->insert("locais_conta", {{"id", banco},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  int n = 0;
+  struct Preparada {
+    VendaModel venda;
+    QString devolucao, titulo, transacao;
+  };
+  // a R$ 30,00 sale on an approved card, two units returned and their R$ 20,00 owed
+  const auto preparar = [&]() {
+    Preparada p;
+    p.transacao = pre_ + QStringLiteral("cartao-%1").arg(++n);
+    PagamentoTransacaoModel t;
+    t.id = p.transacao;
+    t.idempotencyKey = t.id;
+    t.empresaId = QStringLiteral("empresa-principal");
+    t.provider = PaymentProviderType::STONE;
+    t.providerTransactionId = t.id + QStringLiteral("-nsu");
+    t.amountCents = 3000;
+    t.paymentMethodTipo = QStringLiteral("CREDITO");
+    t.status = PaymentTransactionStatus::APPROVED;
+    PagamentoTransacaoRepository(db_, &fila_).save(t);
+    VendaModel v = venda(3, {{"Cartão de Crédito", 3000}});
+    v.pagamentos.first().tipoIntegracao = QStringLiteral("1");
+    v.pagamentos.first().paymentTransactionId = t.id;
+    p.venda = vendas().finalizarVenda(v, false);
+    DevolucaoVendaModel d;
+    d.vendaId = p.venda.id;
+    d.usuarioId = operador_.id;
+    d.usuarioNome = operador_.nome;
+    d.motivo = QStringLiteral("Produto com defeito");
+    d.itens = {linhaDevolvida(p.venda, 2)};
+    p.devolucao = ReversaoFinanceiraService(db_, &fila_).processarDevolucao(std::nullopt, caixa_, d, false).id;
+    p.titulo = db_->rawQuery("SELECT id FROM contas_pagar WHERE origem_tipo = 'REEMBOLSO_VENDA' AND origem_id = ?",
+                             {p.devolucao})
+                   .value(0)
+                   .value("id")
+                   .toString();
+    EXPECT_FALSE(p.titulo.isEmpty());
+    return p;
+  };
+  const auto pagarTitulo = [&](const std::shared_ptr<Database>& b, OutboxPort& o, const Preparada& p) {
+    PedidoBaixaTitulo pedido;
+    pedido.tituloId = p.titulo;
+    pedido.valorCentavos = 2000;
+    pedido.formaPagamentoNome = QStringLiteral("PIX");
+    pedido.localContaId = banco;
+    pedido.dataBaixa = QDateTime::currentDateTimeUtc();
+    ContaPagarRepository(b, o).baixarPagamento(pedido);
+  };
+  const auto pagarNaGaveta = [&](const std::shared_ptr<Database>& b, OutboxPort& o, const Preparada& p) {
+    ReversaoFinanceiraService(b, &o).executarReembolsoPendente(p.devolucao, caixa_, 2000, operador_.id, operador_.nome,
+                                                               std::nullopt);
+  };
+  const auto pendente = [&](const Preparada& p) {
+    return inteiro("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {p.devolucao});
+  };
+  const auto pagoNoTitulo = [&](const Preparada& p) {
+    return inteiro(
+        "SELECT COALESCE(SUM(valor_pago_centavos), 0) FROM titulo_baixas WHERE titulo_id = ? AND status = "
+        "'EFETIVADA'",
+        {p.titulo});
+  };
+
+  enum class Estado { cancelamento, cartao };
+  const struct {
+    const char* nome;
+    Estado estado;
+    const char* status;
+  } casos[] = {{"cancelamento em andamento", Estado::cancelamento, "PROCESSING"},
+               {"cancelamento a reconciliar", Estado::cancelamento, "RECONCILIATION_REQUIRED"},
+               {"cancelamento parado no meio", Estado::cancelamento, "PARTIALLY_REVERSED"},
+               {"estorno do cartão em andamento", Estado::cartao, "REFUNDING"},
+               {"estorno do cartão incerto", Estado::cartao, "RECONCILIATION_REQUIRED"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const Preparada p = preparar();
+    guarda_.semVigiar([&] {
+      if (caso.estado == Estado::cancelamento) {
+        const CancelamentoVendaModel c({}, QStringLiteral("empresa-principal"), p.venda.id,
+                                       StatusCancelamentoVenda::PROCESSING, QStringLiteral("X"), QStringLiteral("X"),
+                                       operador_.nome, std::nullopt, QDateTime::currentDateTimeUtc());
+        CancelamentoVendaRepository(db_, fila_).saveCancellation(c);
+        db_->rawUpdate("UPDATE sale_cancellations SET status = ? WHERE id = ?", {caso.status, c.id});
+      } else {
+        db_->rawUpdate("UPDATE payment_transactions SET status = ? WHERE id = ?", {caso.status, p.transacao});
+      }
+    });
+    const qint64 gaveta = CaixaSomas::dinheiroEsperado(*db_, caixa_);
+    OutboxDeTeste o;
+    for (const bool peloTitulo : {true, false}) {
+      SCOPED_TRACE(peloTitulo ? "contas a pagar" : "caixa");
+      try {
+        peloTitulo ? pagarTitulo(db_, o, p) : pagarNaGaveta(db_, o, p);
+        ADD_FAILURE() << "the return was paid while the card's refund gives it back";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("estornado por um cancelamento")))
+            << e.mensagem().toStdString();
+      }
+    }
+    EXPECT_EQ(pendente(p), 2000);
+    EXPECT_EQ(pagoNoTitulo(p), 0);
+    EXPECT_EQ(CaixaSomas::dinheiroEsperado(*db_, caixa_), gaveta);
+  }
+
+  for (int rodada = 0; rodada < 4; ++rodada) {
+    SCOPED_TRACE("juntos, rodada " + std::to_string(rodada));
+    const Preparada p = preparar();
+    CancellationOrchestrator::Dependencias d;
+    d.database = outro;
+    d.outbox = &fila_;
+    d.pagamentos = &pagamentos_;
+    d.fiscal = &fiscal_;
+    d.nomeTerminal = [] { return QStringLiteral("Caixa 2"); };
+    CancellationOrchestrator o(d);
+    const CancellationPlan plano = o.montarPlanoCancelamento(p.venda.id);
+    std::atomic<bool> cancelou{false}, pagou{false};
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& b, int terminal) {
+      OutboxDeTeste fila;
+      try {
+        if (terminal == 0) {
+          pagarTitulo(b, fila, p);
+          pagou = true;
+        } else {
+          cancelou = o.executarCancelamento(caixa_, plano, QStringLiteral("Desistência"),
+                                            QStringLiteral("Cliente desistiu da compra"), operador_, std::nullopt, {})
+                         .status == StatusCancelamentoVenda::COMPLETED;
+        }
+      } catch (const std::exception&) {
+      }
+    });
+    const bool estornado =
+        inteiro(
+            "SELECT COUNT(*) FROM sale_cancellation_steps s JOIN sale_cancellations c ON c.id = "
+            "s.cancellation_id WHERE c.sale_id = ? AND s.type = 'PAYMENT_REFUND' AND s.status = 'SUCCESS'",
+            {p.venda.id}) > 0;
+    // given back once: the card's whole R$ 30,00, or the payable's R$ 20,00
+    EXPECT_NE(estornado, pagoNoTitulo(p) > 0) << "cancelou " << cancelou << ", pagou " << pagou;
+    EXPECT_EQ(estornado, cancelou.load());
+    EXPECT_EQ(pagoNoTitulo(p) > 0, pagou.load());
+  }
+  outro->close();
+}
+
 TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTheSaleIsRefused) {
   PagamentoTransacaoRepository transacoes(db_, &fila_);
   auto cobranca = [&](const char* nome, PaymentTransactionStatus status, qint64 valor) {

@@ -113,6 +113,8 @@ const QStringList kArquivosDosEscritores{
 const QHash<QString, QString> kForaDaTabela{
     {QStringLiteral("src/repositories/venda_repository.cpp"), QStringLiteral("the counter's sale, bounded at entry")},
     {QStringLiteral("src/repositories/cancelamento_venda_repository.cpp"), QStringLiteral("a sale's own figures")},
+    {QStringLiteral("src/repositories/reembolso_de_devolucao_trava.cpp"),
+     QStringLiteral("holds the sale's row, writes no figure")},
     {QStringLiteral("src/services/devolucoes/reversao_financeira_service.cpp"),
      QStringLiteral("a return's amounts are its sale's")},
     {QStringLiteral("src/repositories/movimentacao_estoque_repository.cpp"),

@@ -399,6 +399,111 @@ TEST_P(EstornoUnicoTest, AChargeOnATablesAccountCountsWhatAlreadyStandsOnIt) {
   }
 }
 
+// A refund whose asker was killed after taking the approval (REFUNDING, named and timed, the
+// request maybe at Stone): within its time it is the taker's, and nobody asks or refunds it; once
+// its time lapsed (or this terminal's next start outlived the process that took it), whoever comes
+// next finds it in doubt and asks Stone first. Stone's word settles it: refunded, nothing is sent;
+// not refunded, it is refunded once; silent, it stays uncertain and listed, settled by the record
+// of a refund made outside. Two terminals coming together on a lapsed refund send one request.
+TEST_P(EstornoUnicoTest, ARefundWhoseTakerDiedIsFinishedByWhoeverComesNext) {
+  const QString mortoEmA = pre_ + QStringLiteral("device-a/999999999");
+  auto tomada = [&](const QString& nome) {
+    const QString id = aprovada(nome);
+    const auto preparo = preparoDoTeste();
+    EXPECT_TRUE(a_.hub->transacoes().tomarParaEstorno(id, S::APPROVED, QString(),
+                                                      {QStringLiteral("SOLICITACAO_ESTORNO"), QStringLiteral("x")},
+                                                      mortoEmA, relogio_.now()));
+    return id;
+  };
+  auto caminhoOrdem = [](const QString& id) { return "/v1/pos/orders/ord-" + id; };
+  auto leitura = [](const QString& id, const char* status) {
+    return ProvedorPagamentoStandIn::Resposta{
+        200, QStringLiteral(R"({"order_id":"ord-%1","status":"%2","amount":3000})").arg(id, status).toUtf8()};
+  };
+
+  // within its time, on another terminal: running elsewhere, Stone is not asked
+  {
+    const QString id = tomada(QStringLiteral("viva"));
+    EXPECT_EQ(b_.hub->atualizarStatusTransacao(lida(id)).status, S::REFUNDING);
+    EXPECT_FALSE(aEstornar(b_).contains(id));
+    EXPECT_THROW(b_.hub->estornarTransacao(lida(id), OrigemReversao::avulsa), AppException);
+    EXPECT_TRUE(provedor_.pedidos("GET", caminhoOrdem(id)).isEmpty());
+    EXPECT_TRUE(provedor_.pedidos("POST", caminhoEstorno(id)).isEmpty());
+    EXPECT_EQ(lida(id).status, S::REFUNDING);
+  }
+
+  const struct {
+    const char* nome;
+    const char* stone;      // the order's status at Stone; none: Stone does not answer
+    bool proximoInicioDeA;  // A's next start, before the claim's time, instead of B after it
+  } casos[] = {{"B depois do prazo, Stone estornou", "REFUNDED", false},
+               {"B depois do prazo, Stone não estornou", "PAID", false},
+               {"B depois do prazo, Stone calada", nullptr, false},
+               {"A ao reiniciar, Stone estornou", "REFUNDED", true},
+               {"A ao reiniciar, Stone não estornou", "PAID", true},
+               {"A ao reiniciar, Stone calada", nullptr, true}};
+  int n = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = tomada(QStringLiteral("morta-%1").arg(++n));
+    if (caso.stone) provedor_.fixar("GET", caminhoOrdem(id), leitura(id, caso.stone));
+    provedor_.fixar("POST", caminhoEstorno(id), estornado(id));
+    if (!caso.proximoInicioDeA) relogio_.advanceSecs(600);
+    TerminalDeEstorno& quem = caso.proximoInicioDeA ? a_ : b_;
+    // the start's (and "Verificar"'s) read
+    const PagamentoTransacaoModel r = quem.hub->atualizarStatusTransacao(lida(id));
+    EXPECT_EQ(provedor_.pedidos("GET", caminhoOrdem(id)).size(), 1);
+    EXPECT_EQ(eventos(id).count("ESTORNO_INTERROMPIDO"), 1) << eventos(id).join(", ").toStdString();
+    if (!caso.stone) {
+      EXPECT_EQ(r.status, S::RECONCILIATION_REQUIRED);
+      EXPECT_TRUE(aEstornar(quem).contains(id));
+      // asked again, still silent: nothing goes out, and it is never told refunded
+      try {
+        quem.hub->estornarPagamentoSemVenda(id, QStringLiteral("Pagamento sem venda"));
+        ADD_FAILURE() << "a refund in doubt was asked again";
+      } catch (const AppException& e) {
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("continua incerta"))) << e.mensagem().toStdString();
+      }
+      EXPECT_EQ(lida(id).status, S::RECONCILIATION_REQUIRED);
+      EXPECT_EQ(quem.hub->registrarEstornoExterno(id, QStringLiteral("estornado na maquininha")).status, S::REFUNDED);
+      EXPECT_FALSE(aEstornar(quem).contains(id));
+    } else if (QByteArray(caso.stone) == "REFUNDED") {
+      EXPECT_EQ(r.status, S::REFUNDED);
+      EXPECT_FALSE(aEstornar(quem).contains(id));
+    } else {
+      EXPECT_EQ(r.status, S::APPROVED);
+      ASSERT_TRUE(aEstornar(quem).contains(id));
+      EXPECT_EQ(quem.hub->estornarPagamentoSemVenda(id, QStringLiteral("Pagamento sem venda")).status, S::REFUNDED);
+      EXPECT_EQ(provedor_.pedidos("POST", caminhoEstorno(id)).size(), 1);
+    }
+    if (!caso.stone || QByteArray(caso.stone) == "REFUNDED")
+      EXPECT_TRUE(provedor_.pedidos("POST", caminhoEstorno(id)).isEmpty());
+    EXPECT_NE(lida(id).status, S::REFUNDING);
+  }
+
+  // two terminals on one lapsed refund, Stone saying it was not made: one request
+  for (int rodada = 0; rodada < 3; ++rodada) {
+    SCOPED_TRACE("juntos, rodada " + std::to_string(rodada));
+    const QString id = tomada(QStringLiteral("juntos-morta-%1").arg(rodada));
+    relogio_.advanceSecs(600);
+    provedor_.fixar("GET", caminhoOrdem(id), leitura(id, "PAID"));
+    provedor_.fixar("POST", caminhoEstorno(id), estornado(id));
+    std::atomic<int> estornaram{0};
+    emDoisTerminais(a_.db, b_.db, [&](const std::shared_ptr<Database>&, int terminal) {
+      TerminalDeEstorno& t = terminal == 0 ? a_ : b_;
+      try {
+        if (t.hub->estornarPagamentoSemVenda(id, QStringLiteral("Pagamento sem venda")).status == S::REFUNDED)
+          ++estornaram;
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_GE(estornaram.load(), 1);
+    EXPECT_EQ(provedor_.pedidos("POST", caminhoEstorno(id)).size(), 1);
+    EXPECT_EQ(lida(id).status, S::REFUNDED);
+    EXPECT_EQ(eventos(id).count("ESTORNO_INTERROMPIDO"), 1) << eventos(id).join(", ").toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, EstornoUnicoTest,
                          ::testing::Values(MotorEstorno{"sqlite", DatabaseType::sqlite},
                                            MotorEstorno{"postgresql", DatabaseType::postgresql},

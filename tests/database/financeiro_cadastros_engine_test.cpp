@@ -11,8 +11,10 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/operation_policy_violation.h"
 #include "core/database/database_helper.h"
@@ -26,6 +28,7 @@
 #include "providers/financeiro_provider.h"
 #include "providers/livro_caixa_provider.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -622,6 +625,121 @@ TEST_P(FinanceiroCadastrosEngineTest, MoneyAccountEditAndDeletionGuardTheBalance
   EXPECT_EQ(fila(vazia).last(), QStringLiteral("locais_conta:DELETE"));
 }
 
+// A money account deleted on another terminal takes no money: a settlement into it, a manual entry
+// on it, an entry moved onto it and a transfer either way are refused naming it, and nothing of
+// them is written (no entry, no settlement, no balance moved, nothing queued).
+TEST_P(FinanceiroCadastrosEngineTest, ADeletedAccountTakesNoNewMoney) {
+  const QString viva = novaConta(10000);
+  const QString excluida = novaConta(0);
+  const QString nome = QStringLiteral("Banco ") + excluida;
+  const QString lancado = livro().insert(lancamento(QStringLiteral("ENTRADA"), 300, viva));
+  ContaReceberModel c;
+  c.id = pre_ + UuidUtil::v4().left(8);
+  c.descricao = QStringLiteral("Serviço");
+  c.clienteNome = QStringLiteral("Cliente");
+  c.valorCentavos = 2520;
+  c.dataEmissao = kDia.addDays(-5);
+  c.dataVencimento = kDia;
+  ContaReceberRepository(db_, fila_).insert(c);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE locais_conta SET deletado_em = ? WHERE id = ?"),
+                   {QStringLiteral("2026-12-10T10:00:00.000Z"), excluida});
+  });
+  const auto transferir = [&](const QString& de, const QString& para) {
+    LivroCaixaRepository::Transferencia t;
+    t.dataMovimento = kDia;
+    t.descricao = QStringLiteral("Transferência");
+    t.origemId = de;
+    t.destinoId = para;
+    t.usuarioNome = QStringLiteral("Fátima Financeiro");
+    t.valorCentavos = 100;
+    livro().realizarTransferencia(t);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> escritas = {
+      {"recebimento por PIX",
+       [&] {
+         PedidoBaixaTitulo p;
+         p.tituloId = c.id;
+         p.valorCentavos = 2520;
+         p.formaPagamentoNome = QStringLiteral("PIX");
+         p.localContaId = excluida;
+         p.dataBaixa = kDia;
+         ContaReceberRepository(db_, fila_).baixarRecebimento(p);
+       }},
+      {"lançamento manual", [&] { livro().insert(lancamento(QStringLiteral("SAIDA"), 200, excluida)); }},
+      {"lançamento levado para ela",
+       [&] {
+         LivroCaixaModel e = lancamento(QStringLiteral("ENTRADA"), 300, excluida);
+         e.id = lancado;
+         livro().update(e);
+       }},
+      {"transferência dela", [&] { transferir(excluida, viva); }},
+      {"transferência para ela", [&] { transferir(viva, excluida); }},
+  };
+  const auto retrato = [&] {
+    return QList<qint64>{
+        numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL")),
+        numero(QStringLiteral("SELECT COUNT(*) FROM titulo_baixas")),
+        numero(QStringLiteral("SELECT COALESCE(valor_recebido_centavos, 0) FROM contas_receber "
+                              "WHERE id = ?"),
+               {c.id}),
+        numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE id = ? AND local_conta_id = ?"), {lancado, viva}),
+        saldo(viva),
+        saldo(excluida),
+        numero(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE local_conta_id = ?"), {excluida})};
+  };
+  for (const auto& [oQue, escrever] : escritas) {
+    SCOPED_TRACE(oQue);
+    const QList<qint64> antes = retrato();
+    try {
+      escrever();
+      ADD_FAILURE() << "aceito numa conta excluída";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(nome)) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(retrato(), antes);
+  }
+  // the live account still takes them
+  EXPECT_NO_THROW(transferir(viva, novaConta(0)));
+}
+
+// A customer deleted on another terminal takes no new debt: the sale on account's credit check and
+// a receivable written for them are refused naming the customer, and no receivable is written.
+TEST_P(FinanceiroCadastrosEngineTest, ADeletedCustomerTakesNoNewDebt) {
+  const QString cliente = pre_ + QStringLiteral("cli");
+  guarda_.semVigiar([&] {
+    db_->insert("clientes", {{"id", cliente},
+                             {"nome", "Joana " + pre_},
+                             {"limite_credito_centavos", 100000},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"},
+                             {"deletado_em", "2026-12-10T10:00:00.000Z"}});
+  });
+  const auto recusa = [&](const std::function<void()>& escrita) {
+    try {
+      escrita();
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return QString();
+  };
+  // the sale on account asks for the customer's credit inside its transaction
+  EXPECT_TRUE(recusa([&] {
+                const EscopoDeOperacao venda = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
+                db_->transaction([&](DatabaseTransaction& tx) { ClienteRepository::limiteCobreEm(tx, cliente, 3000); });
+              }).contains(QStringLiteral("Joana ") + pre_));
+  ContaReceberModel c;
+  c.id = pre_ + UuidUtil::v4().left(8);
+  c.descricao = QStringLiteral("Fiado");
+  c.clienteId = cliente;
+  c.clienteNome = QStringLiteral("Joana ") + pre_;
+  c.valorCentavos = 3000;
+  c.dataEmissao = kDia.addDays(-5);
+  c.dataVencimento = kDia;
+  EXPECT_TRUE(recusa([&] { ContaReceberRepository(db_, fila_).insert(c); }).contains(QStringLiteral("Joana ") + pre_));
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = ?"), {cliente}), 0);
+  EXPECT_EQ(fila(c.id), QStringList{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,
                          ::testing::Values(MotorCadastros{"sqlite", DatabaseType::sqlite},
                                            MotorCadastros{"postgresql", DatabaseType::postgresql},
@@ -713,6 +831,86 @@ TEST_F(LivroCaixaHistoricoTest, FillsOnlyWithdrawalsTopUpsTitlesAndCashSales) {
   guarda_.semVigiar(
       [&] { db_->rawUpdate(QStringLiteral("UPDATE livro_caixa SET deletado_em = '2026-12-02T00:00:00.000Z'")); });
   EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
+}
+
+// The fill books a sale by what its payments brought: a cart or a held sale cleared before any
+// payment (cancelled, no payment) books nothing; one paid then cancelled books its payment, and
+// the drawer's refund of it leaves again; an older file's finished sale without payment rows its
+// total. Opened twice, the book stays as it was.
+TEST_F(LivroCaixaHistoricoTest, ASaleIsBookedByWhatItsPaymentsBrought) {
+  const QString caixa =
+      CaixaRepository(db_, fila_).abrirCaixa(10000, std::nullopt, std::nullopt, std::nullopt, "u-fin").id;
+  struct Venda {
+    const char* id;
+    const char* status;
+    qint64 total;
+    QList<qint64> pagamentos;
+    qint64 devolvido;  // the drawer's refund of a cancelled sale
+    qint64 livro;      // what the book holds for it after the fill
+  };
+  const QList<Venda> vendas = {
+      {"carrinho-limpo", "CANCELADA", 950, {}, 0, 0},
+      {"espera-limpa", "CANCELADA", 1200, {}, 0, 0},
+      {"paga-e-cancelada", "CANCELADA", 700, {700}, 700, 0},
+      {"cancelamento-pendente", "CANCELAMENTO_PENDENTE", 400, {400}, 0, 400},
+      {"paga-em-duas", "FINALIZADA", 1000, {600, 400}, 0, 1000},
+      {"antiga-sem-pagamentos", "FINALIZADA", 250, {}, 0, 250},
+  };
+  guarda_.semVigiar([&] {
+    int n = 0;
+    for (const Venda& v : vendas) {
+      db_->insert("vendas", {{"id", v.id},
+                             {"numero_venda", QStringLiteral("%1").arg(++n, 6, 10, QLatin1Char('0'))},
+                             {"data_hora", "2026-12-01T10:00:00.000Z"},
+                             {"subtotal_centavos", v.total},
+                             {"total_centavos", v.total},
+                             {"forma_pagamento", "Dinheiro"},
+                             {"caixa_id", caixa},
+                             {"status", v.status}});
+      int k = 0;
+      for (qint64 p : v.pagamentos)
+        db_->insert("venda_pagamentos", {{"id", QStringLiteral("%1-pag-%2").arg(v.id).arg(++k)},
+                                         {"venda_id", v.id},
+                                         {"forma_pagamento_nome", "Dinheiro"},
+                                         {"valor_centavos", p},
+                                         {"valor_recebido_centavos", p},
+                                         {"data_hora", "2026-12-01T10:00:00.000Z"}});
+      if (v.devolvido > 0)
+        db_->insert("movimentacoes_caixa", {{"id", QStringLiteral("%1-devolucao").arg(v.id)},
+                                            {"caixa_id", caixa},
+                                            {"tipo", "DEVOLUCAO"},
+                                            {"valor_centavos", v.devolvido},
+                                            {"descricao", "Estorno"},
+                                            {"referencia_tipo", "VENDA"},
+                                            {"referencia_id", v.id},
+                                            {"data_hora", "2026-12-01T11:00:00.000Z"}});
+    }
+  });
+  LivroCaixaRepository livro(db_, fila_);
+  const auto daVenda = [&](const Venda& v) {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tipo = 'ENTRADA' THEN valor_centavos ELSE "
+                                       "-valor_centavos END), 0) FROM livro_caixa WHERE deletado_em IS NULL AND "
+                                       "(origem_id = ? OR origem_id = ?)"),
+                        {QString::fromLatin1(v.id), QStringLiteral("%1-devolucao").arg(v.id)})
+        .value_or(-1);
+  };
+  const auto entradas = [&] {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_centavos), 0) FROM livro_caixa WHERE tipo = "
+                                       "'ENTRADA' AND deletado_em IS NULL"))
+        .value_or(-1);
+  };
+  livro.sincronizarHistoricoSeNecessario();
+  for (const Venda& v : vendas) EXPECT_EQ(daVenda(v), v.livro) << v.id;
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE origem_id IN "
+                                              "('carrinho-limpo', 'espera-limpa')"))
+                .value_or(-1),
+            0);
+  // every payment in force and the drawer's moves, nothing more
+  EXPECT_EQ(entradas(), 700 + 400 + 1000 + 250);
+  EXPECT_EQ(livro.sincronizarHistoricoSeNecessario(), 0);
+  EXPECT_EQ(entradas(), 700 + 400 + 1000 + 250);
 }
 
 // Every movement of money reaches the cash book as it happens, in its own transaction: a

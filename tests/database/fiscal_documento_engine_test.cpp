@@ -395,28 +395,38 @@ TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
       {"a", StatusDocumentoFiscal::autorizado},
       {"b", StatusDocumentoFiscal::contingencia},
       {"c", StatusDocumentoFiscal::processamentoIndeterminado},
-      {"d", StatusDocumentoFiscal::rejeitado}};
+      {"d", StatusDocumentoFiscal::rejeitado},
+      // signed, its SVC attempt failed on the network: still to be sent, in a contingency
+      {"e", StatusDocumentoFiscal::assinado}};
   qint64 n = 120;
   // the desk as the emissions left it: an authorised document is never written by a save
   guarda.semVigiar([&] {
     for (const auto& [id, status] : docs) {
       FiscalDocumentoModel d = f.documento(QString::fromLatin1(id), n, QStringLiteral("chave-%1").arg(n));
       d.statusFiscal = status;
+      if (status == StatusDocumentoFiscal::assinado) d.tipoEmissao = QStringLiteral("6");
       d.dataEmissao = QDateTime::currentDateTime().addSecs(n);
       f.repo->salvarDocumento(d);
       ++n;
     }
   });
+  // the pending figure is the queue's own set
   const auto totais = f.repo->obterTotaisPorStatus(QStringLiteral("emp"));
   EXPECT_EQ(totais.value(QStringLiteral("autorizadas")), 1);
-  EXPECT_EQ(totais.value(QStringLiteral("pendentes")), 1);
-  EXPECT_EQ(totais.value(QStringLiteral("contingencia")), 1);
+  EXPECT_EQ(totais.value(QStringLiteral("pendentes")), 3);
+  EXPECT_EQ(totais.value(QStringLiteral("contingencia")), 2);
   EXPECT_EQ(totais.value(QStringLiteral("rejeitadas")), 1);
   EXPECT_EQ(totais.value(QStringLiteral("canceladas")), 0);
+  const QString modelo = f.documento(QStringLiteral("x"), 1, QStringLiteral("x")).modelo;
+  EXPECT_EQ(f.repo->obterTotaisPorStatus(QStringLiteral("emp"), modelo), totais);
+  const auto outroModelo = f.repo->obterTotaisPorStatus(
+      QStringLiteral("emp"), modelo == QLatin1String("55") ? QStringLiteral("65") : QStringLiteral("55"));
+  for (auto it = outroModelo.cbegin(); it != outroModelo.cend(); ++it)
+    EXPECT_EQ(it.value(), 0) << it.key().toStdString();
 
   QStringList pendentes;
   for (const auto& d : f.repo->buscarPendentesDeTransmissao(QStringLiteral("emp"))) pendentes << d.id;
-  EXPECT_EQ(pendentes, (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+  EXPECT_EQ(pendentes, (QStringList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("e")}));
 
   FiltroDocumentosFiscais filtro;
   filtro.empresaId = QStringLiteral("emp");
@@ -424,7 +434,7 @@ TEST_P(EngineSuite, FiscalDeskListsCountsAndPendingDocuments) {
   EXPECT_EQ(f.repo->listarDocumentos(filtro).value(0).id, QStringLiteral("c"));
   filtro.busca = QStringLiteral("   ");
   filtro.somentePendentes = true;
-  EXPECT_EQ(f.repo->listarDocumentos(filtro).size(), 2);
+  EXPECT_EQ(f.repo->listarDocumentos(filtro).size(), 3);
   filtro.somentePendentes = false;
   filtro.modelo = QStringLiteral("  ");
   EXPECT_TRUE(f.repo->listarDocumentos(filtro).isEmpty());

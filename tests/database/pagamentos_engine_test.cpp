@@ -28,7 +28,7 @@ const char* const kPagTabelas[] = {
   cnpj_credenciadora TEXT, beneficiary_document TEXT, error_message TEXT, raw_response_json TEXT, tef_solucao TEXT,
   tef_status_confirmacao TEXT, via_cliente TEXT, via_estabelecimento TEXT, qr_code TEXT, qr_code_base64 TEXT,
   expiracao TEXT, criado_em TEXT NOT NULL, atualizado_em TEXT, fee_cents INTEGER NOT NULL DEFAULT 0, conta_tipo TEXT,
-  conta_id TEXT, conta_pedidos TEXT))",
+  conta_id TEXT, conta_pedidos TEXT, estorno_tomado_por TEXT, estorno_tomado_em TEXT))",
     R"(CREATE TABLE payment_events (id TEXT PRIMARY KEY, transaction_id VARCHAR(64) NOT NULL REFERENCES
   payment_transactions(id) ON DELETE RESTRICT, event_type TEXT NOT NULL, payload_json TEXT, criado_em TEXT NOT NULL))",
     R"(CREATE TABLE payment_integrations (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, provider TEXT NOT NULL,

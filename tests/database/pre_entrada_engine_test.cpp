@@ -568,6 +568,230 @@ TEST_P(PreEntradaEngineTest, ADeliveryReceivedByNumberAndEnteredFromItsFileAtOnc
     EXPECT_EQ(aceitas.size(), 1) << codigos.join(QStringLiteral(" | ")).toStdString();
     ASSERT_EQ(codigos.size(), 1);
     EXPECT_TRUE(codigos.first().startsWith(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente) ||
+                codigos.first().startsWith(PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou) ||
+                codigos.first().startsWith(PreEntradaService::kCodigoEntradaAlemDoPedido))
+        << codigos.first().toStdString();
+    esperado += 24;
+    EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), esperado);
+    EXPECT_DOUBLE_EQ(
+        real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id}), 24);
+    esperado = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+  }
+  outro->close();
+}
+
+// One delivery is one receipt of the order's lines whichever paper records it first. The order's
+// screen takes it by the invoice number the supplier printed; the supplier's file names the order
+// or not. Each road is read after: stock, the order's lines and what is still on the way.
+TEST_P(PreEntradaEngineTest, OneDeliveryEntersStockOnceWhicheverPaperRecordsItFirst) {
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  const auto pedidoDe = [&](double quantidade) {
+    PedidoCompraModel pc;
+    pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_, UuidUtil::v4().left(4));
+    pc.fornecedorId = f.id;
+    pc.fornecedorNome = f.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel l;
+    l.produtoId = produto_;
+    l.codigoProduto = produto_.right(12);
+    l.descricaoProduto = QStringLiteral("Produto ") + produto_;
+    l.quantidadePedida = quantidade;
+    l.precoCustoUnitarioCentavos = 50;
+    l.totalItemCentavos = static_cast<qint64>(quantidade * 50);
+    pedidos.salvarPedido(pc, {l});
+    return std::make_pair(*pedidos.getPedidoPorId(pc.id), l.id);
+  };
+  // the order's screen: what it brings, under the number (and the key, when typed)
+  const auto naTela = [&](const std::pair<PedidoCompraModel, QString>& pc, const QString& numero, double quantidade,
+                          const QString& chave = QString()) -> QString {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = pc.first.id;
+    r.numeroNotaFiscal = numero;
+    if (!chave.isEmpty()) r.chaveAcessoNfe = chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = pc.second;
+    i.produtoId = produto_;
+    i.quantidadeRecebida = quantidade;
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+    try {
+      PedidoCompraRecebimentoRepository(db_, fila_).registrarRecebimento({i}, *pedidos.getPedidoPorId(pc.first.id), r);
+    } catch (const AppException& e) {
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+  // the supplier's file, linked at the import by the supplier's code; `pedido` names the order
+  const auto importar = [&](const QString& numero, double quantidade, const QString& pedido = QString()) {
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = numero;
+    nf.itens.first().codigo = produto_.right(12);
+    nf.itens.first().quantidade = QString::number(quantidade);
+    nf.itens.first().valorUnitario = QStringLiteral("0.50");
+    nf.itens.first().valorTotal = QString::number(quantidade * 0.5, 'f', 2);
+    nf.total = nf.itens.first().valorTotal;
+    if (!pedido.isEmpty()) nf.itens.first().xPed = pedido;
+    return servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                     QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+  };
+  const auto entrar = [&](const PreEntradaModel& pe, OpcoesEntradaDefinitiva::AlemDoPedido alem =
+                                                         OpcoesEntradaDefinitiva::AlemDoPedido::perguntar) -> QString {
+    OpcoesEntradaDefinitiva op;
+    op.armazemId = armazem_;
+    op.confirmadaSemSefaz = true;
+    op.alemDoPedido = alem;
+    try {
+      PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op);
+    } catch (const AppException& e) {
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+  const auto estoque = [&] { return real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}); };
+  const auto recebido = [&](const std::pair<PedidoCompraModel, QString>& pc) {
+    return real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {pc.second});
+  };
+  const auto aCaminho = [&] { return pedidos.getMapaQtdEmTransito().value(produto_, 0.0); };
+
+  {
+    SCOPED_TRACE("a tela, depois a nota sem o pedido");
+    const double antes = estoque();
+    const auto pc = pedidoDe(10);
+    ASSERT_EQ(naTela(pc, QStringLiteral("7101"), 10), QString());
+    const PreEntradaModel pe = importar(QStringLiteral("007101"), 10);
+    EXPECT_EQ(entrar(pe), PreEntradaService::kCodigoEntradaAlemDoPedido);
+    EXPECT_EQ(entrar(pe, OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+  }
+  {
+    SCOPED_TRACE("a nota sem o pedido, depois a tela");
+    const double antes = estoque();
+    const auto pc = pedidoDe(6);
+    EXPECT_DOUBLE_EQ(aCaminho(), 6);
+    const PreEntradaModel pe = importar(QStringLiteral("7102"), 6);
+    EXPECT_EQ(entrar(pe), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 6);
+    // the order's lines took the note's goods: nothing more on the way
+    EXPECT_DOUBLE_EQ(recebido(pc), 6);
+    EXPECT_DOUBLE_EQ(aCaminho(), 0);
+    EXPECT_EQ(pedidos.getPedidoPorId(pc.first.id)->status, StatusPedidoCompra::kRecebido);
+    EXPECT_EQ(naTela(pc, QStringLiteral("7102"), 6, QString()), PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_DOUBLE_EQ(estoque(), antes + 6);
+  }
+  {
+    SCOPED_TRACE("a nota que cita o pedido traz parte, depois a tela, depois outra entrega");
+    const double antes = estoque();
+    const auto pc = pedidoDe(10);
+    const PreEntradaModel pe = importar(QStringLiteral("7103"), 4, pc.first.numeroPedido);
+    EXPECT_EQ(entrar(pe), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 4);
+    EXPECT_EQ(naTela(pc, QStringLiteral("7103"), 4), PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_DOUBLE_EQ(estoque(), antes + 4);
+    EXPECT_DOUBLE_EQ(recebido(pc), 4);
+    // the rest, a delivery of its own under another number, still enters
+    EXPECT_EQ(naTela(pc, QStringLiteral("7203"), 6), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+    EXPECT_DOUBLE_EQ(aCaminho(), 0);
+  }
+  {
+    SCOPED_TRACE("a tela com a chave, depois a nota");
+    const double antes = estoque();
+    const auto pc = pedidoDe(5);
+    const PreEntradaModel pe = importar(QStringLiteral("7104"), 5);
+    ASSERT_EQ(naTela(pc, QStringLiteral("7104"), 5, pe.chaveNfe), QString());
+    EXPECT_FALSE(entrar(pe).isEmpty());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 5);
+    EXPECT_DOUBLE_EQ(recebido(pc), 5);
+  }
+  {
+    SCOPED_TRACE("uma nota sem pedido que nenhum pedido aguarda");
+    const double antes = estoque();
+    const PreEntradaModel pe = importar(QStringLiteral("7105"), 3);
+    EXPECT_EQ(entrar(pe), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 3);
+  }
+}
+
+// The order's screen and the supplier's file of one delivery (the file naming no order) entered on
+// two terminals at the same moment: the supplier's number is a key both take first, so one
+// enters the goods and the other is refused or asked, never both.
+TEST_P(PreEntradaEngineTest, TheScreenAndAnUnnamedNoteOfOneDeliveryAtOnceEnterItOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  FornecedorRepository(db_, fila_).insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  double esperado = 0;
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE("nota " + std::to_string(n));
+    PedidoCompraModel pc;
+    pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_).arg(n);
+    pc.fornecedorId = f.id;
+    pc.fornecedorNome = f.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel linha;
+    linha.produtoId = produto_;
+    linha.codigoProduto = produto_.right(12);
+    linha.descricaoProduto = QStringLiteral("Produto ") + produto_;
+    linha.quantidadePedida = 24;
+    linha.precoCustoUnitarioCentavos = 50;
+    linha.totalItemCentavos = 24 * 50;
+    pedidos.salvarPedido(pc, {linha});
+    const PedidoCompraModel pedido = *pedidos.getPedidoPorId(pc.id);
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7700 + n);
+    nf.total = QStringLiteral("12.00");
+    nf.itens.first().codigo = produto_.right(12);
+    nf.itens.first().quantidade = QStringLiteral("24");
+    nf.itens.first().valorUnitario = QStringLiteral("0.50");
+    nf.itens.first().valorTotal = QStringLiteral("12.00");
+    const PreEntradaModel pe =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    ASSERT_FALSE(pe.pedidoCompraId);
+
+    std::mutex m;
+    QStringList aceitas, codigos;
+    emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+      OutboxDeTeste o;
+      try {
+        bool ok = false;
+        if (terminal == 0) {
+          PedidoCompraRecebimentoModel r;
+          r.pedidoId = pedido.id;
+          r.numeroNotaFiscal = nf.numero;
+          PedidoCompraRecebimentoItemModel i;
+          i.recebimentoId = r.id;
+          i.pedidoItemId = linha.id;
+          i.produtoId = produto_;
+          i.quantidadeRecebida = 24;
+          const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+          ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
+        } else {
+          OpcoesEntradaDefinitiva op;
+          op.armazemId = armazem_;
+          op.confirmadaSemSefaz = true;
+          ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
+        }
+        std::lock_guard lock(m);
+        if (ok) aceitas << QString::number(terminal);
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        codigos << e.codigo() + QStringLiteral(": ") + e.mensagem();
+      }
+    });
+    EXPECT_EQ(aceitas.size(), 1) << codigos.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(codigos.size(), 1);
+    EXPECT_TRUE(codigos.first().startsWith(PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou) ||
                 codigos.first().startsWith(PreEntradaService::kCodigoEntradaAlemDoPedido))
         << codigos.first().toStdString();
     esperado += 24;

@@ -210,7 +210,9 @@ class SyncColunasEntreTerminaisEngineTest : public ::testing::TestWithParam<Moto
         l.insert(n, 1);
         continue;
       }
-      if (n.startsWith("deletado") || n.startsWith("deleted") || n == "motivo_delecao" || n == "motivo_exclusao") {
+      // the merge pointer too: a row written with it is a twin merged into another, which takes no edit
+      if (n.startsWith("deletado") || n.startsWith("deleted") || n == "motivo_delecao" || n == "motivo_exclusao" ||
+          n == "fundido_em_id") {
         l.insert(n, QVariant());
         continue;
       }

@@ -158,12 +158,17 @@ TEST_P(SyncPullEngineTest, CatalogueBranchesRefuseMissingBasesKeepLocalPricesAnd
   EXPECT_EQ(inconsistencias(id("fantasma"), "MISSING_BASE_ENTITY"), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {evento}), 0);
 
-  // a creation sent again for the product (known here by its barcode) without prices keeps them
-  pagina({mudanca("produtos", id("outro-id"), "INSERT", {{"codigo_barras", barras}, {"descricao", "Café moído"}})});
+  // a creation of another identity with the product's barcode is its twin, never written over it:
+  // the older identity (this one) stays with its values, the twin is kept merged into it and its
+  // differing description is listed for a person
+  pagina({mudanca("produtos", id("z-gemeo"), "INSERT", {{"codigo_barras", barras}, {"descricao", "Café moído"}})});
   const DbRow p = linha("produtos", prod);
   EXPECT_EQ(p.value("preco_venda_centavos").toLongLong(), 2590);
   EXPECT_EQ(p.value("preco_custo_centavos").toLongLong(), 1295);
-  EXPECT_EQ(p.value("descricao").toString(), "Café moído");
+  EXPECT_NE(p.value("descricao").toString(), "Café moído");
+  EXPECT_EQ(linha("produtos", id("z-gemeo")).value("fundido_em_id").toString(), prod.toLower());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_conflitos_campos WHERE registro_id = ? AND campo = 'descricao'", {prod}),
+            1);
   // an UPDATE never moves the stock: only movements do
   pagina({mudanca("produtos", prod, "UPDATE", {{"estoque", 999.0}, {"preco_venda_centavos", 2700}})});
   EXPECT_DOUBLE_EQ(linha("produtos", prod).value("estoque").toDouble(), 10.0);

@@ -14,6 +14,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -859,6 +860,89 @@ TEST_P(TitulosBaixaEngineTest, AnInvoiceCancelledWhileItsTitleIsSettledKeepsWhat
     confereDinheiro({c.id});
   }
   outro->close();
+}
+
+// An NFS-e cancelled with nothing, part or all of its title received: the title keeps what was
+// received and owes nothing, through every later move: each receipt reversed (it ends cancelled),
+// the repair at the finance screen's load, and a new settlement, which is refused. The bank and the
+// cash book end as the settlements in force say.
+TEST_P(TitulosBaixaEngineTest, ACancelledInvoicesTitleOwesNothingThroughReversalsRepairsAndSettlements) {
+  // the repair is the program's own work at the finance screen's load
+  const auto reparar = [&] {
+    const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("reparo dos títulos"));
+    receber().sanitizarDadosInconsistentes();
+  };
+  struct Caso {
+    const char* nome;
+    QList<qint64> recebimentos;
+  };
+  for (const Caso& caso : {Caso{"nada recebido", {}}, Caso{"parte recebida", {400}},
+                           Caso{"parte em duas vezes", {200, 200}}, Caso{"tudo recebido", {1000, 500}}}) {
+    SCOPED_TRACE(caso.nome);
+    const QString origem = pre_ + UuidUtil::v4().left(8);
+    ContaReceberModel c;
+    c.id = pre_ + UuidUtil::v4().left(8);
+    c.descricao = QStringLiteral("NFS-e");
+    c.clienteNome = QStringLiteral("Tomador");
+    c.valorCentavos = 1500;
+    c.dataEmissao = kVencimento.addDays(-10);
+    c.dataVencimento = kVencimento;
+    c.origemTipo = QStringLiteral("NFSE");
+    c.origemId = origem;
+    receber().insert(c);
+    for (qint64 v : caso.recebimentos) receber().baixarRecebimento(pedido(c.id, v));
+    db_->transaction([&](DatabaseTransaction& tx) {
+      ContaReceberRepository::cancelarDaOrigem(tx, fila_, QStringLiteral("NFSE"), origem,
+                                               QStringLiteral("NFS-e cancelada"),
+                                               QStringLiteral("2026-12-11T10:00:00.000Z"));
+    });
+    // what the title still owes, as the lists read it
+    const auto devido = [&] {
+      const DbRow t = linha("contas_receber", c.id);
+      if (t.value("status").toString() == QLatin1String("CANCELADO")) return qint64(0);
+      return t.value("valor_centavos").toLongLong() - t.value("valor_recebido_centavos").toLongLong();
+    };
+    const auto confere = [&](const char* quando) {
+      SCOPED_TRACE(quando);
+      EXPECT_EQ(devido(), 0);
+      const DbRow t = linha("contas_receber", c.id);
+      if (t.value("status").toString() != QLatin1String("CANCELADO"))
+        EXPECT_EQ(t.value("saldo_centavos").toLongLong(), 0);
+      try {
+        receber().baixarRecebimento(pedido(c.id, 100));
+        ADD_FAILURE() << "recebimento aceito num título de documento cancelado";
+      } catch (const AppException&) {
+      }
+      reparar();
+      EXPECT_EQ(devido(), 0) << "depois do reparo";
+      confereDinheiro({c.id});
+    };
+    confere("cancelada");
+    QList<TituloBaixaModel> baixas = receber().obterHistoricoBaixas(c.id);
+    for (const TituloBaixaModel& b : baixas) {
+      ASSERT_TRUE(receber().estornarBaixa(c.id, b.id, QStringLiteral("devolvido ao tomador")));
+      confere("recebimento estornado");
+    }
+    EXPECT_EQ(linha("contas_receber", c.id).value("status").toString(), QStringLiteral("CANCELADO"));
+    EXPECT_EQ(saldoConta(), 50000);
+  }
+  // a title the reversal of an older release left owed again is repaired at the load
+  ContaReceberModel velho;
+  velho.id = pre_ + UuidUtil::v4().left(8);
+  velho.descricao = QStringLiteral("NFS-e");
+  velho.clienteNome = QStringLiteral("Tomador");
+  velho.valorCentavos = 400;
+  velho.dataEmissao = kVencimento.addDays(-10);
+  velho.dataVencimento = kVencimento;
+  velho.origemTipo = QStringLiteral("NFSE");
+  velho.origemId = pre_ + QStringLiteral("nfse-velha");
+  receber().insert(velho);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = ? WHERE id = ?"),
+                   {QStringLiteral("NFS-e cancelada"), velho.id});
+  });
+  reparar();
+  EXPECT_EQ(linha("contas_receber", velho.id).value("status").toString(), QStringLiteral("CANCELADO"));
 }
 
 // Two terminals save the same copy at once: one edit lands, the other is refused, never both.

@@ -54,4 +54,40 @@ TEST_F(MovimentosStructureTest, TheStatusTriggersInANewAndAnOlderFile) {
   }
 }
 
+// A file of the previous revision, whose fiscal document trigger refuses the voiding of a note
+// the authority rejected, takes the move at its next open.
+TEST_F(MovimentosStructureTest, AnOlderFileVoidsARejectedNote) {
+  const QString nome =
+      GatilhosMovimentos::nomeGatilho(QStringLiteral("fiscal_documento"), QStringLiteral("status_fiscal"));
+  const QString atual = GatilhosMovimentos::gatilho(DatabaseType::sqlite, QStringLiteral("fiscal_documento"),
+                                                    QStringLiteral("status_fiscal"))
+                            .last();
+  ASSERT_TRUE(atual.contains(QStringLiteral("'REJEITADO>INUTILIZADO'")));
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    QString antigo = atual;
+    for (const char* de :
+         {"RASCUNHO", "EM_PREPARACAO", "VALIDANDO", "GERADO", "REJEITADO", "REJEITADA", "ERRO_CONFIGURACAO"})
+      antigo.remove(QStringLiteral(", '%1>INUTILIZADO'").arg(QLatin1String(de)));
+    ASSERT_FALSE(antigo.contains(QStringLiteral(">INUTILIZADO'")));
+    raw->execute(QStringLiteral("DROP TRIGGER %1").arg(nome));
+    raw->execute(antigo);
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome})
+                .value(0)
+                .value(QStringLiteral("sql"))
+                .toString(),
+            atual);
+  db->close();
+}
+
 }  // namespace movimentos_estrutura_teste

@@ -71,3 +71,29 @@ TEST_F(PaymentsStructureTest, AnOlderFileGetsTheAccountOfTheCharges) {
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }
+
+// A file whose payment attempts could not name who took one for its refund, nor when: the next
+// open adds both, empty on the attempts already there (a refund taken then dates from its row).
+TEST_F(PaymentsStructureTest, AnOlderFileGetsTheRefundsClaim) {
+  startAfterOpens(2);
+  {
+    auto raw = SqliteDatabase::open(path());
+    for (const char* c : {"estorno_tomado_por", "estorno_tomado_em"})
+      raw->execute(QStringLiteral("ALTER TABLE payment_transactions DROP COLUMN %1").arg(QLatin1String(c)));
+    raw->execute(QStringLiteral(
+        "INSERT INTO payment_transactions (id, idempotency_key, empresa_id, provider, amount_cents, "
+        "payment_method_tipo, status, criado_em) VALUES ('t1', 'k1', 'emp', 'STONE', 4590, 'CREDITO', 'REFUNDING', "
+        "'2026-12-01T10:00:00.000')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* c : {"estorno_tomado_por", "estorno_tomado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("payment_transactions"), QString::fromLatin1(c))) << c;
+  const DbRow t = db->rawQuery(QStringLiteral("SELECT * FROM payment_transactions WHERE id = 't1'")).value(0);
+  EXPECT_EQ(t.value(QStringLiteral("status")).toString(), QStringLiteral("REFUNDING"));
+  EXPECT_TRUE(t.value(QStringLiteral("estorno_tomado_em")).isNull());
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}

@@ -956,6 +956,9 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
     const auto preparo = preparoDoTeste();
     ASSERT_TRUE(ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).salvar(existente));
   }
+  // the dialog opens on the link as stored, the version its save writes over
+  for (const ProdutoFornecedorModel& lido : ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).getTodos())
+    if (lido.id == existente.id) existente.atualizadoEmLido = lido.atualizadoEmLido;
   // the links table is gone: the write fails
   db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
   AppDialog* d = s.abrirModalVinculo(existente);

@@ -263,7 +263,15 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
   esperarCarga(*nfe);
   EXPECT_EQ(nfe->filtroModelo(), "55");
   EXPECT_EQ(numeros(*nfe), QStringList({"5", "4"}));
-  EXPECT_EQ(nfe->totais().value("autorizadas"), 3);
+  // its totals count its own model: one NF-e authorised, one cancelled
+  EXPECT_EQ(nfe->totais().value("autorizadas"), 1);
+  EXPECT_EQ(nfe->totais().value("canceladas"), 1);
+  EXPECT_EQ(nfe->totais().value("pendentes"), 0);
+  auto nfce = desk({QStringLiteral("65"), {}, {}});
+  EXPECT_EQ(numeros(*nfce), QStringList({"6", "3", "2", "1"}));
+  EXPECT_EQ(nfce->totais().value("autorizadas"), 2);
+  EXPECT_EQ(nfce->totais().value("canceladas"), 0);
+  EXPECT_EQ(nfce->totais().value("contingencia"), 1);
 }
 
 // The pill and the row menu follow the document; keys are grouped only when they are keys.

@@ -327,6 +327,11 @@ TEST_F(OrdensServicoTelasTest, SalvarEEmitirFaturaParaEmpresaComCnpjDeLetras) {
   ASSERT_EQ(gravadas.size(), 1);
   EXPECT_EQ(gravadas.first().status, OrdemServicoModel::kFaturada);
   EXPECT_EQ(gravadas.first().nfseId.value_or(QString()), f->nfseVinculada()->id);
+  // the new order's default description named it "NOVA": the document carries the number saved
+  const QString daOrdem = QStringLiteral("Execução referente à OS nº %1:").arg(gravadas.first().numero);
+  EXPECT_TRUE(xml.contains(daOrdem)) << s(xml);
+  EXPECT_FALSE(xml.contains(QStringLiteral("NOVA"))) << s(xml);
+  EXPECT_TRUE(f->discriminacao().startsWith(daOrdem)) << s(f->discriminacao());
   EXPECT_EQ(
       contar(QStringLiteral("SELECT COUNT(*) FROM nfse_dps WHERE ordem_servico_id = ? AND tomador_tipo_pessoa = 'PJ'"),
              {gravadas.first().id}),

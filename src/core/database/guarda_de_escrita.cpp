@@ -195,7 +195,10 @@ const QList<Regra>& mapa() {
       // counter's sale holds the NFC-e's right), sent again, consulted, corrected and put in contingency by
       // the emission's rights; cancelled at the fiscal desk or with the sale. The queue recording the
       // authority's answers is the program's own operation.
-      direito({"fiscal_documento", "fiscal_documento_item", "fiscal_documento_pagamento", "fiscal_documento_evento"},
+      // A voided range takes the notes in it the authority never held (rejected, refused before sending).
+      direito({"fiscal_documento"}, {"FISCAL_NFCE_EMIT", "FISCAL_NFE_EMIT", "FISCAL_CANCEL", "SALE_CANCEL",
+                                     "PDV_CANCEL_COMPLETED_SALE", "FISCAL_INUTILIZE"}),
+      direito({"fiscal_documento_item", "fiscal_documento_pagamento", "fiscal_documento_evento"},
               {"FISCAL_NFCE_EMIT", "FISCAL_NFE_EMIT", "FISCAL_CANCEL", "SALE_CANCEL", "PDV_CANCEL_COMPLETED_SALE"}),
       // the series and the numbers taken from them: spent by every emission, voided with a range, marked
       // spent by a cancellation (at the fiscal desk or with the sale), set up (start, lock, transfer,

@@ -160,20 +160,33 @@ int preencher(DatabaseExecutor& tx) {
            "NOT NULL GROUP BY venda_id")))
     aReceber.insert(lchTexto(r.value(QStringLiteral("venda_id"))),
                     {lchInteiro(r.value(QStringLiteral("titulos"))), lchInteiro(r.value(QStringLiteral("total")))});
+  // what each sale's payments brought: a cart cleared before any payment brought nothing
+  QHash<QString, QPair<qint64, qint64>> pagos;  // sale: (payments, centavos)
+  for (const DbRow& r : tx.rawQuery(QStringLiteral(
+           "SELECT venda_id, COUNT(*) AS pagamentos, SUM(valor_centavos) AS total FROM venda_pagamentos GROUP BY "
+           "venda_id")))
+    pagos.insert(lchTexto(r.value(QStringLiteral("venda_id"))),
+                 {lchInteiro(r.value(QStringLiteral("pagamentos"))), lchInteiro(r.value(QStringLiteral("total")))});
   for (const DbRow& v : tx.rawQuery(
            QStringLiteral("SELECT v.id, v.numero_venda, v.data_hora, v.total_centavos, v.forma_pagamento, "
-                          "v.observacao FROM vendas v WHERE v.status IN %1 AND NOT EXISTS (SELECT 1 FROM livro_caixa "
-                          "lc WHERE lc.origem = 'VENDA_PDV' AND lc.origem_id = v.id)")
+                          "v.observacao, v.status FROM vendas v WHERE v.status IN %1 AND NOT EXISTS (SELECT 1 FROM "
+                          "livro_caixa lc WHERE lc.origem = 'VENDA_PDV' AND lc.origem_id = v.id)")
                .arg(CaixaSomas::statusVendaConcluida()))) {
     const QString id = lchTexto(v.value(QStringLiteral("id")));
     const QVariant fp = v.value(QStringLiteral("forma_pagamento"));
     const QString forma = fp.isNull() ? QStringLiteral("Dinheiro") : fp.toString();
     const QPair<qint64, qint64> titulos = aReceber.value(id, {0, 0});
     if (titulos.first == 0 && lchNaContaPeloNome(forma)) continue;
+    const qint64 total = lchInteiro(v.value(QStringLiteral("total_centavos")));
+    const QPair<qint64, qint64> pagamentos = pagos.value(id, {0, 0});
+    // an older file's finished sale kept no payment rows: it was paid in full
+    const qint64 trouxe = pagamentos.first > 0 ? std::min(total, pagamentos.second)
+                          : lchTexto(v.value(QStringLiteral("status"))) == QLatin1String("FINALIZADA") ? total
+                                                                                                       : 0;
     const QVariant obs = v.value(QStringLiteral("observacao"));
-    QVariantMap row = entradaDaVenda(id, lchTexto(v.value(QStringLiteral("numero_venda"))), QDateTime(),
-                                     lchInteiro(v.value(QStringLiteral("total_centavos"))) - titulos.second, forma,
-                                     obs.isNull() ? std::nullopt : std::optional<QString>(obs.toString()));
+    QVariantMap row =
+        entradaDaVenda(id, lchTexto(v.value(QStringLiteral("numero_venda"))), QDateTime(), trouxe - titulos.second,
+                       forma, obs.isNull() ? std::nullopt : std::optional<QString>(obs.toString()));
     if (row.isEmpty()) continue;
     row.insert(QStringLiteral("data_movimento"), v.value(QStringLiteral("data_hora")));
     gravar(row, false);

@@ -132,7 +132,12 @@ QList<Coluna> montar() {
        deCadaUm(emCursoFiscal + QStringList{QStringLiteral("REJEITADA"), QStringLiteral("CONTINGENCIA_OFFLINE"),
                                             QStringLiteral("PENDENTE")},
                 emCursoFiscal + QStringList{QStringLiteral("AUTORIZADO"), QStringLiteral("DENEGADO"), cancelado}) +
-           deCadaUm({QStringLiteral("AUTORIZADO"), QStringLiteral("AUTORIZADA")}, {cancelado})},
+           deCadaUm({QStringLiteral("AUTORIZADO"), QStringLiteral("AUTORIZADA")}, {cancelado}) +
+           // a number the authority never held is voided with its note (rejected, refused here)
+           deCadaUm({QStringLiteral("RASCUNHO"), QStringLiteral("EM_PREPARACAO"), QStringLiteral("VALIDANDO"),
+                     QStringLiteral("GERADO"), QStringLiteral("REJEITADO"), QStringLiteral("REJEITADA"),
+                     QStringLiteral("ERRO_CONFIGURACAO")},
+                    {QStringLiteral("INUTILIZADO")})},
       // a DPS is sent when stored and settled by the answer or its query; an unsent draft of
       // another provider is dropped; an NFS-e ends only cancelled or replaced. A DPS the query
       // found not received may still be authorised later: the authority's answer is a move too

@@ -47,6 +47,9 @@ Nome nomeDe(const QString& tabela) {
       {QStringLiteral("roles"), {QStringLiteral("Este perfil de acesso"), false}},
       {QStringLiteral("contas_pagar"), {QStringLiteral("Esta conta a pagar"), true}},
       {QStringLiteral("contas_receber"), {QStringLiteral("Esta conta a receber"), true}},
+      {QStringLiteral("despesas_recorrentes"), {QStringLiteral("Esta despesa recorrente"), true}},
+      {QStringLiteral("produto_fornecedor"), {QStringLiteral("Este vínculo produto-fornecedor"), false}},
+      {QStringLiteral("pedidos_compra"), {QStringLiteral("Este pedido de compra"), false}},
   };
   return k.value(tabela.trimmed().toLower(), Nome{QStringLiteral("Este cadastro"), false});
 }

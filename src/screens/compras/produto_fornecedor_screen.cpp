@@ -203,6 +203,7 @@ std::optional<ProdutoFornecedorModel> ProdutoFornecedorScreen::montarVinculo(
   v.codigoNoFornecedor = cod;
   v.preferencial = preferencial;
   v.criadoEm = existente ? existente->criadoEm : QDateTime::currentDateTime();
+  if (existente) v.atualizadoEmLido = existente->atualizadoEmLido;
   v.atualizadoEm = QDateTime::currentDateTime();
   return v;
 }

@@ -28,6 +28,10 @@ bool crsCobrancaPaga(const ContaReceberModel& c) {
   return c.cobrancaStatus.value_or(QString()).trimmed().toUpper() == QLatin1String("PAGO");
 }
 
+bool crsPagaAlemDoSaldo(const ContaReceberModel& c) {
+  return c.cobrancaPagaEmDobro && !c.cobrancaPagaEmDobro->comTituloBaixado;
+}
+
 QString crsRef(const ContaReceberModel& c) {
   return crsPreenchido(c.vendaId) ? *c.vendaId : c.origemId.value_or(QString());
 }
@@ -100,11 +104,14 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
                 .arg(c.provedorCobranca.value_or(QStringLiteral("ONLINE")),
                      c.cobrancaStatus.value_or(QStringLiteral("ATIVA")));
     // the gateway was paid but nobody settled the title yet: it still shows what was owed
-    if (crsAberto(c) && crsCobrancaPaga(c)) desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
+    if (crsAberto(c) && crsCobrancaPaga(c) && !crsPagaAlemDoSaldo(c))
+      desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
   }
+  // paid for a cancelled title or beyond its balance: the excess goes back, nothing is settled by it
+  if (crsPagaAlemDoSaldo(c)) desc += QStringLiteral("  ⚠ ") + c.cobrancaPagaEmDobro->aviso;
   // settled before the gateway was paid too (and settled still): the money goes back, no settlement is
   // asked for
-  if (const auto& dobro = c.cobrancaPagaEmDobro; dobro && c.isRecebido())
+  if (const auto& dobro = c.cobrancaPagaEmDobro; dobro && dobro->comTituloBaixado && c.isRecebido())
     desc += QStringLiteral(
                 "  ⚠ Já estava baixado quando o %1 também recebeu %2 na cobrança %3: o cliente pagou "
                 "duas vezes; devolva o valor pelo %1.")
@@ -129,14 +136,16 @@ QList<AppRowAction> ContasReceberScreen::acoesAntesDaBaixa(const ContaReceberMod
                           },
                           azul};
   } else if (online) {
-    out << AppRowAction{QStringLiteral("cloud_done"),
-                        (crsCobrancaPaga(c) ? QStringLiteral("Cobrança Online Paga (%1) - Aguardando Baixa")
-                                            : QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link"))
-                            .arg(c.provedorCobranca.value_or(QStringLiteral("Gateway"))),
-                        [s, c](int) {
-                          if (s) s->abrirCobrancaOnline(c);
-                        },
-                        azul};
+    out << AppRowAction{
+        QStringLiteral("cloud_done"),
+        (crsPagaAlemDoSaldo(c) ? QStringLiteral("Cobrança Online Paga Além do Devido (%1) - Ver Cobrança")
+         : crsCobrancaPaga(c)  ? QStringLiteral("Cobrança Online Paga (%1) - Aguardando Baixa")
+                               : QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link"))
+            .arg(c.provedorCobranca.value_or(QStringLiteral("Gateway"))),
+        [s, c](int) {
+          if (s) s->abrirCobrancaOnline(c);
+        },
+        azul};
   } else {
     const QString modalidade =
         deps_.configuracao ? deps_.configuracao->cobrancaModalidadePadrao() : QStringLiteral("BOLETO");

@@ -464,6 +464,7 @@ DespesaRecorrenteModel DespesaRecorrenteDialog::montar() const {
     m.dataFim = regra_->dataFim;
     m.ultimaCompetenciaGerada = regra_->ultimaCompetenciaGerada;
     m.criadoEm = regra_->criadoEm;
+    m.atualizadoEmLido = regra_->atualizadoEmLido;
   }
   return m;
 }

@@ -190,10 +190,8 @@ ManutencaoFiscalDialog::ManutencaoFiscalDialog(QWidget* context, Entrada entrada
   auto* v = new QVBoxLayout(corpo);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  QString situacao =
-      QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
-      (doc.isContingencia() ? QStringLiteral("tpEmis = 9 Offline") : QStringLiteral("tpEmis = 1 Normal")) +
-      QStringLiteral(")");
+  QString situacao = QStringLiteral("<b>Situação Atual:</b> ") + e_.rotuloSituacao + QStringLiteral(" (") +
+                     doc.rotuloTipoEmissao(true).toHtmlEscaped() + QStringLiteral(")");
   if (doc.motivoContingencia)
     situacao += QStringLiteral("<br>Motivo entrada contingência: ") + doc.motivoContingencia->toHtmlEscaped();
   if (doc.erroTecnico && !doc.erroTecnico->isEmpty())

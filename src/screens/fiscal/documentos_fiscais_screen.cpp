@@ -21,6 +21,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/operation/operation_progress_controller.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
@@ -535,8 +537,12 @@ void DocumentosFiscaisScreen::carregarDados(bool silencioso) {
   f.fim = dataFim_;
   const std::optional<QString> selecionadoId = selecionado_ ? std::optional<QString>(selecionado_->id) : std::nullopt;
   auto acoesMesa = acoes();
+  const std::optional<QString> modeloDaMesa = d_.modeloFixo;
   runInBackground<Carga>(
-      this, [acoesMesa, f, selecionadoId] { return Carga{acoesMesa->carregarMesa(f, selecionadoId)}; },
+      this,
+      [acoesMesa, f, selecionadoId, modeloDaMesa] {
+        return Carga{acoesMesa->carregarMesa(f, selecionadoId, modeloDaMesa)};
+      },
       [this](Carga c, std::exception_ptr erro) {
         if (erro) {
           Log::warn(QStringLiteral("[DOCUMENTOS FISCAIS] Erro ao carregar dados: ") + describeException(erro));
@@ -857,7 +863,7 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
   titulos->addLayout(linhaTitulo);
   titulos->addWidget(rotuloMesa(QStringLiteral("Série ") + doc.serie + QStringLiteral("  •  Emissão ") +
                                     dataMesa(doc.dataEmissao) + QStringLiteral("  •  Ambiente: ") +
-                                    (cont ? QStringLiteral("Contingência Offline") : QStringLiteral("Normal Online")),
+                                    doc.rotuloTipoEmissao(),
                                 QStringLiteral("color:#64748B;font-size:12px;")));
   cab->addLayout(titulos, 1);
   auto* imprimir = AppButton::ghost(QStringLiteral("print"), {}, [this, doc] { imprimirDanfe(doc); });
@@ -914,8 +920,7 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
         itemPropriedade(QStringLiteral("Modelo"), doc.modelo + QStringLiteral(" (") + tipo + QStringLiteral(")")),
         itemPropriedade(QStringLiteral("Série"), doc.serie),
         itemPropriedade(QStringLiteral("Número"), QString::number(doc.numero)),
-        itemPropriedade(QStringLiteral("Tipo de Emissão"), cont ? QStringLiteral("Contingência Offline (tpEmis 9)")
-                                                                : QStringLiteral("Normal Online (tpEmis 1)")),
+        itemPropriedade(QStringLiteral("Tipo de Emissão"), doc.rotuloTipoEmissao(true)),
         itemPropriedade(QStringLiteral("Data de Emissão"), dataMesa(doc.dataEmissao))};
     if (doc.protocoloAutorizacao)
       emissao << itemPropriedade(QStringLiteral("Protocolo Autorização"), *doc.protocoloAutorizacao);
@@ -959,6 +964,10 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       t->setShowGrid(false);
       t->verticalHeader()->setDefaultSectionSize(44);
       t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+      // every line up to five in view, however short the window
+      t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() +
+                          static_cast<int>(std::min<qsizetype>(doc.itens.size(), 5)) * 44 + 2 * t->frameWidth());
+      t->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
       double qtdTotal = 0;
       for (int i = 0; i < doc.itens.size(); ++i) {
         const FiscalDocumentoItemModel& it = doc.itens.at(i);
@@ -1008,7 +1017,8 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
       resumo->addLayout(dir, 1);
       l->addLayout(resumo);
     }
-    abas->addTab(w, QStringLiteral("Itens (%1)").arg(doc.itens.size()));
+    // in a short window the summary below would squeeze the grid to its header: the page scrolls
+    abas->addTab(rolavel(w), QStringLiteral("Itens (%1)").arg(doc.itens.size()));
   }
   // Cliente
   {
@@ -1601,7 +1611,7 @@ void DocumentosFiscaisScreen::emitirCartaCorrecao(const FiscalDocumentoModel& do
           if (self) self->carregarDados();
         };
         if (erro || r.recusa || r.erroRegistro) {
-          c.status = QStringLiteral("ERRO_COMUNICACAO");
+          c.status = !erro && r.recusa ? QString::fromLatin1(kStatusRecusaLocal) : QStringLiteral("ERRO_COMUNICACAO");
           c.erroTecnico = erro ? describeException(erro) : r.recusa ? *r.recusa : *r.erroRegistro;
           c.mensagemSefaz = c.erroTecnico;
           c.onFechar = recarregar;

@@ -327,6 +327,7 @@ OperationProgressController* InutilizacaoFaixaDialog::submeter() {
         c.dataHora = r.dataHora.value_or(QDateTime::currentDateTime());
         if (r.recusa) {
           c.cstat.reset();
+          c.status = QString::fromLatin1(kStatusRecusaLocal);
           c.erroTecnico = *r.recusa;
           c.mensagemSefaz = *r.recusa;
         }

@@ -34,6 +34,9 @@
 
 namespace {
 
+// What the default description calls an order not saved yet.
+const QString kNumeroOrdemNova = QStringLiteral("NOVA");
+
 const QColor kOsVerde(0x16, 0xA3, 0x4A);
 const QColor kOsAmbar(0xD9, 0x77, 0x06);
 const QColor kOsCinza(0x64, 0x74, 0x8B);
@@ -303,6 +306,12 @@ QString OrdemServicoFormPage::discriminacaoPadrao(const QString& numero, const Q
          linhas.join(QLatin1Char('\n'));
 }
 
+QString OrdemServicoFormPage::comNumeroDaOrdem(const QString& discriminacao, qint64 numero) {
+  QString t = discriminacao;
+  t.replace(QStringLiteral("OS nº ") + kNumeroOrdemNova, QStringLiteral("OS nº ") + QString::number(numero));
+  return t;
+}
+
 double OrdemServicoFormPage::lerAliquota(const QString& texto) {
   bool ok = false;
   const double a = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
@@ -465,21 +474,21 @@ void OrdemServicoFormPage::acrescentarItem(const OrdemServicoItemModel& item, co
     issRetido_ = s.issRetidoPadrao;
   }
   itens_.append(item);
-  discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : QStringLiteral("NOVA"), itens_);
+  discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : kNumeroOrdemNova, itens_);
   reconstruir();
 }
 
 void OrdemServicoFormPage::removerItem(int indice) {
   if (isReadOnly() || indice < 0 || indice >= itens_.size()) return;
   itens_.removeAt(indice);
-  discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : QStringLiteral("NOVA"), itens_);
+  discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : kNumeroOrdemNova, itens_);
   reconstruir();
 }
 
 void OrdemServicoFormPage::ligarNfse(bool ligada) {
   nfse_ = ligada;
   if (ligada && discriminacao_.trimmed().isEmpty())
-    discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : QStringLiteral("NOVA"), itens_);
+    discriminacao_ = discriminacaoPadrao(os_ ? QString::number(os_->numero) : kNumeroOrdemNova, itens_);
   reconstruir();
 }
 
@@ -1130,6 +1139,9 @@ void OrdemServicoFormPage::emitirNfseDa(const OrdemServicoModel& gravada) {
                                                "emitente não configurado."));
       return;
     }
+    // the default text of an order not saved yet named it "NOVA": the document carries the number
+    // the save gave
+    discriminacao_ = comNumeroDaOrdem(discriminacao_, gravada.numero);
     QString texto = discriminacao_.trimmed();
     if (texto.isEmpty()) texto = discriminacaoPadrao(QString::number(gravada.numero), gravada.itens);
     dps = montarDps(empresa_, config_, *cliente_, gravada, codTribNac_, lerAliquota(aliquota_), issRetido_, texto);

@@ -80,6 +80,8 @@ class OrdemServicoFormPage : public QWidget {
   // 1 -> "1.0", 2.5 -> "2.5".
   static QString textoQuantidade(double quantidade);
   static QString discriminacaoPadrao(const QString& numero, const QList<OrdemServicoItemModel>& itens);
+  // The description with the saved order's number where the unsaved order's default named it.
+  static QString comNumeroDaOrdem(const QString& discriminacao, qint64 numero);
   // The order's DPS; the taker's document in its canonical form (a CNPJ keeps its letters).
   static NfseDpsModel montarDps(const EmpresaModel& empresa, const std::optional<EmpresaFiscalConfigModel>& config,
                                 const ClienteModel& cliente, const OrdemServicoModel& os, const QString& codTribNac,

@@ -30,6 +30,7 @@
 #include "repositories/pagamento_transacao_repository.h"
 #include "repositories/venda_repository.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/cancelamento/cancelamento_fiscal_da_venda.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/devolucoes/reversao_financeira_service.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
@@ -248,10 +249,11 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
   }
   p.devolucoes = devolucoes;
   using PS = PaymentTransactionStatus;
-  // a refund asked before and not known to have happened is asked about, then asked again
+  // a refund asked before and not known to have happened is asked about, then asked again; one
+  // taken and running (REFUNDING) is the run's too: its taker may be gone, and the card is not back
   auto aEstornar = [](const PagamentoTransacaoModel& t) {
     return t.status == PS::APPROVED || t.status == PS::PARTIALLY_REFUNDED || t.status == PS::RECONCILIATION_REQUIRED ||
-           t.status == PS::UNKNOWN;
+           t.status == PS::UNKNOWN || t.status == PS::REFUNDING;
   };
   bool outraForma = false;
   qint64 dinheiro = 0;
@@ -338,6 +340,11 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
     const QString fim = chave.size() >= 8 ? QStringLiteral("...") + chave.right(8) : QString();
     etapa(Tipo::FISCAL_CANCEL,
           QStringLiteral("SEFAZ — Transmitir evento de cancelamento da NFC-e/NF-e (") + fim + QLatin1Char(')'),
+          documentoFiscal->id, QStringLiteral("SEFAZ"));
+  } else if (p.temFiscalAguardandoSefaz()) {
+    etapa(Tipo::FISCAL_CANCEL,
+          QStringLiteral("SEFAZ — Cancelar a nota nº %1 assim que a SEFAZ a receber (aguarda transmissão)")
+              .arg(documentoFiscal->numero),
           documentoFiscal->id, QStringLiteral("SEFAZ"));
   }
   if (!p.venda.itens.isEmpty())
@@ -584,7 +591,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
       throw AppException(QStringLiteral("Transação ") + e.referenceId.value_or(QString()) +
                          QStringLiteral(" não encontrada"));
     PagamentoTransacaoModel atual = *t;
-    if (atual.status == PS::RECONCILIATION_REQUIRED || atual.status == PS::UNKNOWN) {
+    if (atual.status == PS::RECONCILIATION_REQUIRED || atual.status == PS::UNKNOWN || atual.status == PS::REFUNDING) {
       // an earlier request may have gone through: the provider is asked before a new one
       info(QStringLiteral("Consultando na ") + rotulo +
            QStringLiteral(" a situação do pagamento antes de estornar..."));
@@ -602,6 +609,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
                 PaymentTransactionStatusTexto::nome(atual.status) + QStringLiteral("): nada a estornar"));
         return fim(e, StEtapa::SUCCESS);
       }
+      if (atual.status == PS::REFUNDING)
+        return incertoCom(
+            QStringLiteral("O estorno deste pagamento está em andamento em outro terminal. Aguarde a "
+                           "resposta da adquirente e tente de novo."));
       if (atual.status != PS::APPROVED && atual.status != PS::PARTIALLY_REFUNDED)
         return incertoCom(
             QStringLiteral("Situação ainda incerta na adquirente. Transação mantida para nova reconciliação."));
@@ -637,55 +648,42 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::estornar(const C
 }
 
 CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::cancelarFiscal(const CancelamentoVendaEtapaModel& e) {
-  if (!plano.temFiscalAutorizado()) return fim(e, StEtapa::SKIPPED);
-  const FiscalDocumentoModel& doc = *plano.documentoFiscal;
-  info(QStringLiteral("Iniciando cancelamento SEFAZ para ") + doc.chaveAcesso + QStringLiteral("..."));
+  if (!plano.temFiscalAutorizado() && !plano.temFiscalAguardandoSefaz()) return fim(e, StEtapa::SKIPPED);
   auto d = o.db();
-  const std::optional<EmpresaModel> empresa = EmpresaRepository(d).getEmpresaPrincipal();
-  if (!empresa) throw AppException(QStringLiteral("Empresa não cadastrada para cancelamento fiscal."));
-  PedidoCancelamentoFiscal pedido;
-  pedido.configuracao = FiscalConfigRepository(d).obterOuCriarPadrao(empresa->id);
-  const auto certificado = CertificadoDigitalRepository(d).getPorEmpresaId(empresa->id);
-  if (!certificado)
-    throw AppException(QStringLiteral("Certificado digital não encontrado para assinar o cancelamento."));
-  pedido.certificado = *certificado;
-  pedido.empresa = *empresa;
-  pedido.chaveAcesso = doc.chaveAcesso;
-  pedido.justificativa = justificativaFiscal(reasonDescription);
-  bool numero = false;
-  const int modelo = doc.modelo.trimmed().toInt(&numero);
-  pedido.modelo = numero ? modelo : 65;
-  pedido.protocoloAutorizacao = doc.protocoloAutorizacao.value_or(QString());
-  FiscalDocumentoRepository::Dependencias fd;
-  fd.database = d;
-  fd.outbox = &outbox();
-  // the fiscal desk of this or another terminal may be talking to the authority about it
-  const ReservaDocumentoFiscal reserva(FiscalDocumentoRepository(fd), doc.id,
-                                       ReservaDocumentoFiscal::Acao::cancelamento);
-  if (!reserva.obtida()) throw AppException(reserva.mensagemRecusa());
-  const ResultadoCancelamentoFiscal r = o.deps_.fiscal->cancelarDocumento(pedido);
-  const QString protocolo = r.protocolo.value_or(QString());
-  const auto evento = FiscalDocumentoEventoModel::cancelamento(pedido.justificativa, r.protocolo, r.cStat, r.motivo,
-                                                               r.dataEvento, r.xmlEnvio, r.xml, r.xmlProc);
-  if (r.sucesso && (r.cStat == QStringLiteral("135") || r.cStat == QStringLiteral("136"))) {
-    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, {}, {}, evento);
+  // the note as stored now: the queue may have sent the offline one since the plan was made
+  std::optional<FiscalDocumentoModel> atual =
+      FiscalDocumentoRepository(d).obterCabecalhoPorId(plano.documentoFiscal->id);
+  if (!atual) atual = plano.documentoFiscal;
+  if (StatusDocumentoFiscalTexto::aguardaSefaz(atual->statusFiscal)) {
+    // never received by the authority yet: it is sent by the queue, which then cancels it; the
+    // sale waits for that
+    fiscalPendente = true;
+    const QString texto =
+        QStringLiteral(
+            "A nota nº %1 aguarda transmissão à SEFAZ: a fila fiscal a transmite e cancela assim que a "
+            "SEFAZ responder.")
+            .arg(atual->numero);
+    erro(QStringLiteral("○ SEFAZ — ") + texto);
+    return fim(e, StEtapa::FAILED, texto);
+  }
+  if (atual->statusFiscal != StatusDocumentoFiscal::autorizado) return fim(e, StEtapa::SKIPPED);
+  info(QStringLiteral("Iniciando cancelamento SEFAZ para ") + atual->chaveAcesso + QStringLiteral("..."));
+  const CancelamentoFiscalDaVenda::Desfecho r = CancelamentoFiscalDaVenda::cancelar(
+      d, outbox(), *o.deps_.fiscal, *atual, justificativaFiscal(reasonDescription), reasonDescription);
+  if (r.cancelada && !r.foraDoPrazo) {
     sucesso(QStringLiteral("✓ SEFAZ — Evento de cancelamento homologado [cStat ") + r.cStat +
-            QStringLiteral("] Protocolo: ") + protocolo);
+            QStringLiteral("] Protocolo: ") + r.protocolo.value_or(QString()));
     return fim(e, StEtapa::SUCCESS);
   }
   fiscalPendente = true;
-  const QString mensagem = QStringLiteral("[cStat ") + r.cStat + QStringLiteral("] ") + r.motivo;
-  if (r.sucesso && r.cStat == QStringLiteral("155")) {
-    // registered out of time: the authority holds the document cancelled, so it is
-    // recorded so (never sent again); the late cancellation still asks for fiscal action
-    FiscalDocumentoRepository(fd).marcarComoCancelado(doc.id, reasonDescription, protocolo, r.xml, r.cStat, r.motivo,
-                                                      evento);
+  if (r.foraDoPrazo) {
+    // the late cancellation still asks for fiscal action
     fiscalForaDoPrazo = true;
-    erro(QStringLiteral("✕ SEFAZ registrou o cancelamento fora do prazo: ") + mensagem);
-    return fim(e, StEtapa::FAILED, mensagem, true, r.cStat);
+    erro(QStringLiteral("✕ SEFAZ registrou o cancelamento fora do prazo: ") + r.mensagem);
+    return fim(e, StEtapa::FAILED, r.mensagem, true, r.cStat);
   }
-  erro(QStringLiteral("✕ SEFAZ rejeitou cancelamento fiscal: ") + mensagem);
-  return fim(e, StEtapa::FAILED, mensagem, true, r.cStat);
+  erro(QStringLiteral("✕ SEFAZ rejeitou cancelamento fiscal: ") + r.mensagem);
+  return fim(e, StEtapa::FAILED, r.mensagem, true, r.cStat);
 }
 
 CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterEstoque(const CancelamentoVendaEtapaModel& e,

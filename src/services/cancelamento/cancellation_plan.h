@@ -48,4 +48,9 @@ struct CancellationPlan {
   bool temFiscalAutorizado() const {
     return documentoFiscal && documentoFiscal->statusFiscal == StatusDocumentoFiscal::autorizado;
   }
+  // signed and not settled yet (an offline note waiting for the queue): it will reach the
+  // authority, so the sale's cancellation waits for it and cancels it there
+  bool temFiscalAguardandoSefaz() const {
+    return documentoFiscal && StatusDocumentoFiscalTexto::aguardaSefaz(documentoFiscal->statusFiscal);
+  }
 };

@@ -237,20 +237,39 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
       // paid at the gateway on a title settled already (in cash, by another charge): the customer
       // paid twice, and the charge says so instead of asking for a settlement the title has
       const DbRows r = tx.rawQuery(
-          QStringLiteral("SELECT c.status AS cobranca, c.mensagem_erro AS mensagem, t.status AS titulo FROM "
-                         "cobranca_transacoes c JOIN contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
+          QStringLiteral(
+              "SELECT c.status AS cobranca, c.mensagem_erro AS mensagem, t.status AS titulo, t.deletado_em "
+              "AS excluido, t.valor_centavos AS valor, COALESCE(t.valor_recebido_centavos, 0) AS recebido, "
+              "COALESCE(t.juros_multa_centavos, 0) AS juros, COALESCE(t.desconto_centavos, 0) AS desconto "
+              "FROM cobranca_transacoes c JOIN contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
           {resposta.id});
       const bool jaPaga =
           !r.isEmpty() && r.first().value(QStringLiteral("cobranca")).toString() == QLatin1String("PAGO");
-      if (!r.isEmpty() && !jaPaga && r.first().value(QStringLiteral("titulo")).toString() == QLatin1String("RECEBIDO"))
-        lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
+      if (!r.isEmpty() && !jaPaga) {
+        const DbRow& t = r.first();
+        const auto inteiro = [&](const char* c) {
+          const QVariant v = t.value(QLatin1String(c));
+          return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
+        };
+        const QString titulo = t.value(QStringLiteral("titulo")).toString();
+        const bool cancelado =
+            titulo == QLatin1String("CANCELADO") || !t.value(QStringLiteral("excluido")).toString().trimmed().isEmpty();
+        const qint64 devido = inteiro("valor") + inteiro("juros") - inteiro("desconto") - inteiro("recebido");
+        const qint64 pago = resposta.valorPagoCentavos.value_or(resposta.valorCentavos);
+        if (titulo == QLatin1String("RECEBIDO"))
+          lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
+        else if (cancelado || pago > devido)
+          // paid for a cancelled title, or for more than it still owed (lowered or partly settled
+          // meanwhile): the excess is flagged and never offered as the title's settlement
+          lida.mensagemErro = resposta.mensagemPagaAlemDoDevido(cancelado, devido);
+      }
       // a later read of a charge paid twice keeps saying so, whatever copy it was asked from
       if (jaPaga) {
         CobrancaTransacaoModel guardada = resposta;
         guardada.mensagemErro = r.first().value(QStringLiteral("mensagem")).isNull()
                                     ? std::nullopt
                                     : std::optional<QString>(r.first().value(QStringLiteral("mensagem")).toString());
-        if (guardada.pagaComTituloBaixado()) lida.mensagemErro = guardada.mensagemErro;
+        if (guardada.pagaAlemDoDevido()) lida.mensagemErro = guardada.mensagemErro;
       }
     }
     const auto g =

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -150,6 +151,53 @@ QList<peParcela> peParcelasDaNota(const PreEntradaModel& pre, const QDateTime& d
   return out;
 }
 
+// The order whose screen already took this delivery in, by the note's key or by the supplier's
+// number: its receipts are this note's goods. The number is taken here as the note's own key,
+// so a receipt of it at the same moment waits and then meets the note. Empty when none.
+QString pedidoDaMesmaEntrega(DatabaseExecutor& tx, const PreEntradaModel& pre) {
+  const QString fornecedor = pre.fornecedorId.value_or(QString()).trimmed();
+  const QString chave = NotaEntradaUnica::chaveDoNumero(fornecedor, pre.numeroNfe);
+  if (chave.isEmpty()) return {};
+  if (!NotaEntradaUnica::reservar(tx, chave, OrigemMovimentacao::kEntradaNfe, pre.id)) {
+    const std::optional<NotaEntradaUnica::Dono> dono = NotaEntradaUnica::dono(tx, chave);
+    if (dono && dono->origemTipo == OrigemMovimentacao::kRecebimentoPedidoCompra) {
+      const DbRows r = tx.rawQuery(QStringLiteral("SELECT pedido_id FROM pedido_compra_recebimentos WHERE id = ?"),
+                                   {dono->origemId});
+      if (!r.isEmpty()) return peTextoDe(r.first(), "pedido_id");
+    }
+  }
+  // receipts written before the number was kept
+  for (const DbRow& r : tx.rawQuery(
+           QStringLiteral("SELECT r.pedido_id, r.numero_nota_fiscal FROM pedido_compra_recebimentos r INNER JOIN "
+                          "pedidos_compra p ON p.id = r.pedido_id WHERE p.fornecedor_id = ? AND "
+                          "COALESCE(r.chave_acesso_nfe, '') = '' ORDER BY r.data_recebimento, r.id"),
+           {fornecedor}))
+    if (NotaEntradaUnica::chaveDoNumero(fornecedor, peTextoDe(r, "numero_nota_fiscal")) == chave)
+      return peTextoDe(r, "pedido_id");
+  return {};
+}
+
+// A note that names no order brings the goods an open order of its supplier awaits: the oldest
+// one that still awaits one of the note's products receives them (and asks when the note brings
+// more). Empty when none awaits them.
+QString pedidoAbertoDosProdutos(DatabaseExecutor& tx, const PreEntradaModel& pre) {
+  const QString fornecedor = pre.fornecedorId.value_or(QString()).trimmed();
+  if (fornecedor.isEmpty()) return {};
+  QSet<QString> produtos;
+  for (const PreEntradaItemModel& i : pre.itens)
+    if (i.temProdutoVinculado()) produtos.insert(*i.produtoId);
+  if (produtos.isEmpty()) return {};
+  for (const DbRow& l : tx.rawQuery(
+           QStringLiteral("SELECT i.pedido_id, i.produto_id FROM pedido_compra_itens i INNER JOIN pedidos_compra p ON "
+                          "p.id = i.pedido_id WHERE p.fornecedor_id = ? AND p.status IN (?, ?) AND i.status_item <> ? "
+                          "AND COALESCE(i.quantidade_recebida, 0) < COALESCE(i.quantidade_pedida, 0) ORDER BY "
+                          "p.data_emissao, p.id"),
+           {fornecedor, StatusPedidoCompra::kEnviado, StatusPedidoCompra::kParcialmenteRecebido,
+            StatusItemPedidoCompra::kCancelado}))
+    if (produtos.contains(peTextoDe(l, "produto_id"))) return peTextoDe(l, "pedido_id");
+  return {};
+}
+
 }  // namespace
 
 SituacaoParaEntrada PreEntradaService::situacaoParaEntrada(const QString& statusFiscalNfe) {
@@ -274,6 +322,9 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         // order at the same moment waits on it and is refused, and so is this entry after one
         if (!NotaEntradaUnica::reservar(tx, pre.chaveNfe, OrigemMovimentacao::kEntradaNfe, pre.id))
           throw AppException(kPeJaFinalizada);
+        // and the supplier's number, which is all the order's screen knows of a note: a receipt
+        // there under it, before or at this same moment, is this delivery, judged below on its order
+        const QString pedidoDaEntrega = pedidoDaMesmaEntrega(tx, pre);
         // another pre-entry of the same key may have been posted since the checks above
         if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
         const peDestino destino = peEscolherDestino(tx, pre, o);
@@ -308,7 +359,10 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
 
         // receipt against the purchase order
         std::optional<QString> recebimentoId;
-        const QString pedidoId = pre.pedidoCompraId.value_or(QString()).trimmed();
+        const QString pedidoCitado = pre.pedidoCompraId.value_or(QString()).trimmed();
+        const QString pedidoId = !pedidoCitado.isEmpty()      ? pedidoCitado
+                                 : !pedidoDaEntrega.isEmpty() ? pedidoDaEntrega
+                                                              : pedidoAbertoDosProdutos(tx, pre);
         QString statusPedido;
         // the order's row held here (after the key, before its lines, as an order's receipt holds
         // it): receipts of one order take their turns, and what it awaits is read as stored
@@ -365,13 +419,17 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           // what receipts of this order under the note's number (typed at the order's screen, without
           // the key) brought of each line: goods of this same note, in stock already
           QHash<QString, double> peloNumero;
+          const QString numeroDaNota = NotaEntradaUnica::chaveDoNumero(QStringLiteral("-"), pre.numeroNfe);
           for (const DbRow& l : tx.rawQuery(
-                   QStringLiteral("SELECT ri.pedido_item_id, SUM(ri.quantidade_recebida) AS recebida FROM "
+                   QStringLiteral("SELECT ri.pedido_item_id, ri.quantidade_recebida, r.numero_nota_fiscal FROM "
                                   "pedido_compra_recebimento_itens ri INNER JOIN pedido_compra_recebimentos r ON r.id "
-                                  "= ri.recebimento_id WHERE r.pedido_id = ? AND TRIM(r.numero_nota_fiscal) = ? AND "
-                                  "COALESCE(r.chave_acesso_nfe, '') = '' GROUP BY ri.pedido_item_id"),
-                   {pedidoId, pre.numeroNfe.trimmed()}))
-            peloNumero.insert(peTextoDe(l, "pedido_item_id"), peRealDe(l, "recebida"));
+                                  "= ri.recebimento_id WHERE r.pedido_id = ? AND COALESCE(r.chave_acesso_nfe, '') = "
+                                  "''"),
+                   {pedidoId}))
+            // the number as typed, leading zeros aside
+            if (!numeroDaNota.isEmpty() && NotaEntradaUnica::chaveDoNumero(
+                                               QStringLiteral("-"), peTextoDe(l, "numero_nota_fiscal")) == numeroDaNota)
+              peloNumero[peTextoDe(l, "pedido_item_id")] += peRealDe(l, "quantidade_recebida");
           const bool mesma = o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
           for (const PreEntradaItemModel& i : itens) {
             const QString linha = i.pedidoCompraItemId.value_or(QString());
@@ -397,9 +455,19 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
           }
           if (!alem.isEmpty() && o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::perguntar)
             throw AppException(
-                QStringLiteral("A NF-e %1 traz mais do que o pedido de compra que ela cita ainda aguarda (a mesma "
-                               "entrega pode já ter sido recebida no pedido pelo número da nota):\n")
-                        .arg(pre.numeroNfe) +
+                (pedidoCitado.isEmpty()
+                     ? QStringLiteral("A NF-e %1 traz mais do que o pedido de compra %2 deste fornecedor, que recebe "
+                                      "as mercadorias dela, ainda aguarda (a mesma entrega pode já ter sido recebida "
+                                      "no pedido pelo número da nota):\n")
+                           .arg(pre.numeroNfe,
+                                peTextoDe(tx.rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE "
+                                                                     "id = ?"),
+                                                      {pedidoId})
+                                              .value(0),
+                                          "numero_pedido"))
+                     : QStringLiteral("A NF-e %1 traz mais do que o pedido de compra que ela cita ainda aguarda (a "
+                                      "mesma entrega pode já ter sido recebida no pedido pelo número da nota):\n")
+                           .arg(pre.numeroNfe)) +
                     alem.join(QLatin1Char('\n')),
                 PreEntradaService::kCodigoEntradaAlemDoPedido);
         }

@@ -24,11 +24,21 @@
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "repositories/reembolso_de_devolucao_trava.h"
+#include "services/cancelamento/cancelamento_fiscal_da_venda.h"
 #include "services/devolucoes/devolucao_selecao.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
+
+// A total return cancels the sale: while its note stands at the authority (authorised, or
+// waiting to be sent) only the sale's cancellation, which cancels the note too, may do that.
+void rfRecusarSeNotaNaSefaz(DatabaseExecutor& tx, const QString& vendaId, const QString& numeroVenda) {
+  if (const auto recusa = CancelamentoFiscalDaVenda::recusaSemCancelamentoFiscal(tx, vendaId, numeroVenda,
+                                                                                 QStringLiteral("a devolução total")))
+    throw AppException(*recusa);
+}
 
 const QString kRfRetornoDisponivel = QStringLiteral("RETORNO_DISPONIVEL");
 const QString kRfOrigemReembolso = QStringLiteral("REEMBOLSO_VENDA");
@@ -231,6 +241,7 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
           QStringLiteral("A venda #%1 não está finalizada (situação: %2): não aceita devolução.").arg(n, statusVenda));
 
     const bool total = devolucao.isTotal || devolucao.itens.isEmpty();
+    if (total) rfRecusarSeNotaNaSefaz(tx, devolucao.vendaId, n);
     QList<ItemDevolucaoModel> linhas = total ? el.itensElegiveis : devolucao.itens;
     // what the returned lines are worth: each sale line's remaining total in proportion to
     // the quantity returned
@@ -341,6 +352,13 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
       for (const DbRow& c : abertas) {
         const QString cid = rfTexto(c.value(QStringLiteral("id")));
         const qint64 v = rfInteiro(c.value(QStringLiteral("valor_centavos")));
+        if (!total && resto < 1) break;
+        // a charge of the title asking what it owed would be paid for what the return took off
+        if (const auto recusa =
+                ContaReceberRepository::recusaPorCobrancaViva(tx, cid,
+                                                              total ? QStringLiteral("cancelar o título na devolução")
+                                                                    : QStringLiteral("abater a devolução do título")))
+          throw AppException(*recusa);
         // each write holds only on the title as it was read: open and of the same value
         auto gravar = [&](const QString& sets, QVariantList args) {
           args << cid << v;
@@ -620,24 +638,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                              .arg(dev.statusReembolso));
     if (valorCentavos <= 0) throw AppException(QStringLiteral("Valor do reembolso deve ser maior que zero."));
     // a cancellation of the sale under way or pending, or its card refunded, gives this money back
-    const QString semEstornoDaVenda = QStringLiteral(
-        "NOT EXISTS (SELECT 1 FROM sale_cancellations c WHERE c.sale_id = devolucoes_venda.venda_id AND c.status IN "
-        "('PROCESSING', 'RECONCILIATION_REQUIRED', 'PARTIALLY_REVERSED')) AND NOT EXISTS (SELECT 1 FROM "
-        "venda_pagamentos vp JOIN payment_transactions pt ON pt.id = vp.payment_transaction_id WHERE vp.venda_id = "
-        "devolucoes_venda.venda_id AND pt.status IN ('REFUNDED', 'PARTIALLY_REFUNDED', 'RECONCILIATION_REQUIRED'))");
-    const bool temCancelamento =
-        tx.hasTable(QStringLiteral("sale_cancellations")) && tx.hasTable(QStringLiteral("payment_transactions"));
-    auto estornoDaVenda = [&] {
-      return AppException(
-          QStringLiteral("O cartão desta venda foi (ou está sendo) estornado por um cancelamento: esse estorno devolve "
-                         "o valor ao cliente. Reembolso em dinheiro impedido; confira o cancelamento da Venda #%1.")
-              .arg(dev.numeroVenda));
-    };
-    if (temCancelamento &&
-        tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
-                    {devolucaoId})
-            .isEmpty())
-      throw estornoDaVenda();
+    ReembolsoDeDevolucaoTrava::conferir(tx, devolucaoId);
     auto acimaDoPendente = [&](qint64 pendente) {
       return AppException(
           QStringLiteral("Valor a reembolsar (%1) é maior que o saldo pendente (%2).")
@@ -669,8 +670,7 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
                            "valor_reembolsado_centavos + ?, valor_pendente_centavos = valor_pendente_centavos "
                            "- ?, caixa_id = ?, livro_caixa_id = ?, autorizador_nome = ?, "
                            "data_reembolso = ? WHERE id = ? AND "
-                           "valor_pendente_centavos >= ? AND status_reembolso = ?") +
-                (temCancelamento ? QStringLiteral(" AND ") + semEstornoDaVenda : QString()),
+                           "valor_pendente_centavos >= ? AND status_reembolso = ?"),
             {valorCentavos, valorCentavos, valorCentavos, caixaId, livroId,
              autorizador ? QVariant(*autorizador) : QVariant(), agora, devolucaoId, valorCentavos,
              dev.statusReembolso}) == 0) {
@@ -681,11 +681,6 @@ void ReversaoFinanceiraService::executarReembolsoPendente(const QString& devoluc
         throw AppException(
             QStringLiteral("A devolução mudou em outro terminal (reembolsada ou estornada). Abra-a "
                            "novamente."));
-      if (temCancelamento &&
-          tx.rawQuery(QStringLiteral("SELECT id FROM devolucoes_venda WHERE id = ? AND ") + semEstornoDaVenda,
-                      {devolucaoId})
-              .isEmpty())
-        throw estornoDaVenda();
       throw acimaDoPendente(
           tx.firstIntValue(QStringLiteral("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?"),
                            {devolucaoId})

@@ -449,7 +449,8 @@ ResultadoAcaoFiscal DocumentoFiscalAcoes::inutilizar(const ContextoAcaoFiscal& c
 }
 
 CargaMesaFiscal DocumentoFiscalAcoes::carregarMesa(FiltroDocumentosFiscais filtro,
-                                                   const std::optional<QString>& selecionadoId) const {
+                                                   const std::optional<QString>& selecionadoId,
+                                                   const std::optional<QString>& modeloDaMesa) const {
   CargaMesaFiscal c;
   auto db = d_.database ? d_.database : DatabaseHelper::instance().database();
   c.contexto.empresa = EmpresaRepository(db).getEmpresaPrincipal();
@@ -461,7 +462,7 @@ CargaMesaFiscal DocumentoFiscalAcoes::carregarMesa(FiltroDocumentosFiscais filtr
   c.contexto.config = FiscalConfigRepository(db).obterOuCriarPadrao(empresaId);
   c.contexto.certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresaId);
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
-  c.totais = documentos.obterTotaisPorStatus(empresaId);
+  c.totais = documentos.obterTotaisPorStatus(empresaId, modeloDaMesa);
   filtro.empresaId = empresaId;
   c.documentos = documentos.listarDocumentos(filtro);
   if (selecionadoId)

@@ -95,8 +95,10 @@ class DocumentoFiscalAcoes {
   ResultadoAcaoFiscal inutilizar(const ContextoAcaoFiscal& contexto, const PedidoInutilizacaoFaixa& pedido) const;
 
   // The desk's load; `filtro.empresaId` is the current company's. The selection is the
-  // document `selecionadoId` read in full while it is listed, else the first listed.
-  CargaMesaFiscal carregarMesa(FiltroDocumentosFiscais filtro, const std::optional<QString>& selecionadoId) const;
+  // document `selecionadoId` read in full while it is listed, else the first listed. The totals
+  // count the desk's own model (`modeloDaMesa`; none: every model), whatever the filter.
+  CargaMesaFiscal carregarMesa(FiltroDocumentosFiscais filtro, const std::optional<QString>& selecionadoId,
+                               const std::optional<QString>& modeloDaMesa = std::nullopt) const;
   std::optional<FiscalDocumentoModel> obterDocumento(const QString& id) const;
   std::optional<VendaModel> obterVenda(const QString& vendaId) const;
   QList<AuditoriaFiscalModel> historico(const FiscalDocumentoModel& documento) const;

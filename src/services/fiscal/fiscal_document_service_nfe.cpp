@@ -305,6 +305,21 @@ ResultadoEmissaoDocumentoFiscal FiscalDocumentService::_transmitirViaSvcNfe55(
       r.mensagem = QStringLiteral("SEFAZ denegou o uso da NF-e via %1: [%2] %3").arg(rotulo, t.cStat, t.xMotivo);
       return r;
     }
+    if (t.status == StatusDocumentoFiscal::erroComunicacao && r.documento &&
+        StatusDocumentoFiscalTexto::aguardaSefaz(r.documento->statusFiscal)) {
+      // nothing reached either authority: the signed note waits in the queue for the SVC its
+      // tpEmis names, never reissued on a new number
+      r.codigo = QStringLiteral("PENDENTE_TRANSMISSAO");
+      r.mensagem = QStringLiteral(
+                       "Sem conexão com a SEFAZ nem com a contingência %1: a NF-e nº %2 foi assinada e "
+                       "ficou pendente de transmissão. Ela será enviada automaticamente quando a conexão "
+                       "voltar. %3")
+                       .arg(rotulo)
+                       .arg(documento.numero)
+                       .arg(t.xMotivo);
+      FiscalQueueService::instance().recarregarPendencias();
+      return r;
+    }
     r.codigo = t.cStat == QLatin1String("999") ? QStringLiteral("ERRO_COMUNICACAO") : QStringLiteral("REJEITADA");
     r.mensagem = QStringLiteral("Falha na contingência %1: [%2] %3").arg(rotulo, t.cStat, t.xMotivo);
     return r;

@@ -6,6 +6,15 @@
 
 namespace {
 
+// What the popup's title says could not be done, by the operation named.
+QString acaoDaOperacao(const QString& operacao) {
+  if (operacao == QLatin1String("Cancelamento")) return QStringLiteral("cancelar o documento fiscal");
+  if (operacao == QStringLiteral("Inutilização")) return QStringLiteral("inutilizar a numeração fiscal");
+  if (operacao == QStringLiteral("Carta de Correção")) return QStringLiteral("registrar a carta de correção");
+  if (operacao == QLatin1String("Consulta")) return QStringLiteral("consultar o documento fiscal");
+  return QStringLiteral("autorizar a nota fiscal");
+}
+
 bool fmrPresente(const std::optional<QString>& t) { return t && !t->trimmed().isEmpty(); }
 
 bool fmrContemAlgum(const QString& texto, std::initializer_list<const char*> fragmentos) {
@@ -167,6 +176,19 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
                    : QStringLiteral("A ") + c.tipoDocumento +
                          QStringLiteral(" não foi emitida; os dados continuam nesta tela para a correção."),
          false, proximosPassosLocais(texto, c.tipoDocumento, c.daVenda)};
+  } else if (status == QLatin1String(kStatusRecusaLocal)) {
+    // this program refused before any exchange: the authority said nothing
+    t = {QStringLiteral("Não foi possível ") + acaoDaOperacao(c.operacao),
+         QStringLiteral("O Balcora recusou a operação antes de qualquer envio: nada foi enviado à SEFAZ."),
+         textoMensagem.isEmpty() ? QStringLiteral("O documento fiscal não foi alterado.") : textoMensagem, false,
+         QStringLiteral("Corrija o que a mensagem indica e tente novamente.")};
+  } else if (status == QLatin1String("PENDENTE_TRANSMISSAO")) {
+    t = {c.tipoDocumento + QStringLiteral(" pendente de transmissão"),
+         QStringLiteral("Nenhum autorizador respondeu (a SEFAZ nem a contingência): a nota foi assinada e aguarda "
+                        "envio."),
+         QStringLiteral("Ela será transmitida automaticamente quando a conexão voltar, ou por \"Enviar Pendências "
+                        "Agora\". Não emita outra nota para esta operação."),
+         false, QStringLiteral("Acompanhe a nota em Documentos Fiscais, entre as pendentes de transmissão.")};
   } else if (codigoEm({"100", "150"}) || status == QLatin1String("AUTORIZADA")) {
     t = {c.tipoDocumento + QStringLiteral(" autorizada"),
          QStringLiteral("Documento autorizado com sucesso pela SEFAZ."),
@@ -248,12 +270,7 @@ FiscalResolvedMessage FiscalMessageResolver::resolve(const FiscalMessageContext&
          QStringLiteral("Corrija o CPF/CNPJ no cadastro do cliente ou realize a venda como Consumidor Final não "
                         "identificado.")};
   } else {
-    QString acao = QStringLiteral("autorizar a nota fiscal");
-    if (c.operacao == QLatin1String("Cancelamento"))
-      acao = QStringLiteral("cancelar o documento fiscal");
-    else if (c.operacao == QStringLiteral("Inutilização"))
-      acao = QStringLiteral("inutilizar a numeração fiscal");
-    t = {QStringLiteral("Não foi possível ") + acao,
+    t = {QStringLiteral("Não foi possível ") + acaoDaOperacao(c.operacao),
          QStringLiteral("A SEFAZ retornou uma resposta que impediu a conclusão desta operação."),
          QStringLiteral("O documento fiscal não foi alterado."), false,
          QStringLiteral("Verifique os detalhes técnicos abaixo e, se necessário, consulte seu contador para orientar o "

@@ -9,6 +9,9 @@
 #include "core/operation/fiscal_resolved_message.h"
 
 // What a fiscal outcome is explained from, filled by the caller.
+// `FiscalMessageContext::status` of an act this program refused before sending anything.
+inline constexpr const char* kStatusRecusaLocal = "RECUSA_LOCAL";
+
 struct FiscalMessageContext {
   QString tipoDocumento = QStringLiteral("NFC-e");  // "NFC-e", "NF-e", "CT-e", "MDF-e", "NFS-e"
   QString operacao = QStringLiteral("Emissão");     // "Emissão", "Consulta", "Cancelamento", "Inutilização"

@@ -19,6 +19,8 @@
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/cancelamento/cancelamento_fiscal_da_venda.h"
+#include "services/cancelamento/cancelamento_portas.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_documento_em_curso.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
@@ -174,6 +176,16 @@ int FiscalQueueService::processarPendencias() {
   return executarPassagem();
 }
 
+void FiscalQueueService::cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db) {
+  try {
+    static CancelamentoFiscalSefaz porta;
+    CancelamentoFiscalDaVenda::cancelarNotasDeVendasDesfeitas(db, SyncOutboxPort::padrao(), porta);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[FILA FISCAL] Notas de vendas desfeitas não canceladas nesta rodada: ") +
+              QString::fromUtf8(e.what()));
+  }
+}
+
 int FiscalQueueService::executarPassagem() {
   // sending what was issued and recording the authority's answers: the queue's own work, whoever is
   // logged in
@@ -194,6 +206,9 @@ int FiscalQueueService::executarPassagem() {
     Log::info(QStringLiteral("[FILA FISCAL] Nenhuma pendência fiscal na fila local."));
     return 0;
   }
+  // what this pass authorised of a sale already undone is cancelled at its end, as is an event
+  // the authority could not take when the sale was undone
+  FimDaPassagem cancelamentos{[db] { cancelarNotasDeVendasDesfeitas(db); }};
   Log::info(QStringLiteral("[FILA FISCAL] Processando %1 documento(s) pendente(s)...").arg(copia.size()));
   const FiscalDocumentoRepository documentos = fqDocumentos();
   TransmissaoFiscalPort& sefaz = transmissao();

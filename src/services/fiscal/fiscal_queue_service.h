@@ -12,6 +12,7 @@
 #include "models/fiscal_documento_model.h"
 
 class Clock;
+class Database;
 class QTimer;
 class TransmissaoFiscalPort;
 
@@ -56,6 +57,7 @@ class FiscalQueueService : public QObject {
   FiscalQueueService();
   void tick();
   int executarPassagem();
+  static void cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db);
   void notificar();
   TransmissaoFiscalPort& transmissao() const;
 

@@ -640,6 +640,10 @@ NFSeEventoResultadoGeral NFSeService::cancelarNfse(const QString& codigoMotivo, 
     if (nfse->isCancelada()) return erro(QStringLiteral("Esta NFS-e já foi cancelada anteriormente."));
     const std::optional<NfseDpsModel> dps = NfseDpsRepository({db, &outbox()}).obterPorId(nfse->dpsId);
     if (!dps) return erro(QStringLiteral("DPS vinculada à NFS-e não foi localizada."));
+    // its title's boleto or PIX would still be payable for a cancelled invoice: cancelled first
+    if (const auto recusa = ContaReceberRepository::recusaPorCobrancaVivaDaOrigem(*db, kOrigemNfse, nfse->id,
+                                                                                  QStringLiteral("cancelar a NFS-e")))
+      return erro(*recusa);
     EmpresaRepository empresas(db);
     std::optional<EmpresaModel> empresa = empresas.obterPorId(nfse->empresaId);
     if (!empresa) empresa = empresas.getEmpresaPrincipal();

@@ -1,5 +1,6 @@
 #include "services/payments/pagamento_hub_service.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -288,6 +289,8 @@ PagamentoTransacaoModel PagamentoHubService::gravarLeitura(PagamentoTransacaoMod
       break;
     } catch (const AppException&) {
       const auto agora = repo.getById(t.id);
+      // taken for a refund meanwhile: its taker's answer is the record, never this older read
+      if (agora && agora->status == EstadoHub::REFUNDING) return *agora;
       if (tentativa >= 2 || !agora || agora->status == t.status) throw;
       t = *agora;
     }
@@ -300,7 +303,10 @@ PagamentoTransacaoModel PagamentoHubService::gravarLeitura(PagamentoTransacaoMod
 
 PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const PagamentoTransacaoModel& copia) {
   // the stored row, not the caller's copy: the counter or another terminal may have moved it
-  const PagamentoTransacaoModel t = transacoes().getById(copia.id).value_or(copia);
+  const PagamentoTransacaoModel t = retomarEstornoCaducado(transacoes().getById(copia.id).value_or(copia));
+  // a refund its taker still runs ends with that taker's answer: a read of the approval now
+  // would let a second refund go out
+  if (t.status == EstadoHub::REFUNDING) return t;
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return t;
   const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
@@ -504,9 +510,20 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
                                                                const std::optional<QString>& motivo) {
   PagamentoTransacaoRepository repo = transacoes();
   // the stored row, not the caller's copy: another closing's sale or terminal may have taken it
-  const PagamentoTransacaoModel t = repo.getById(copia.id).value_or(copia);
+  PagamentoTransacaoModel t = retomarEstornoCaducado(repo.getById(copia.id).value_or(copia));
   const auto ato =
       exigirParaReverter(t, origem, QStringLiteral("PAYMENT_REFUND"), QStringLiteral("estornar pagamentos aprovados"));
+  if (t.isEstornoEmDuvida()) {
+    // an earlier refund went out and its answer was lost: the provider says whether it was made
+    // before anything is asked again
+    t = atualizarStatusTransacao(t);
+    if (hubIncerto(t.status))
+      throw AppException(
+          QStringLiteral("O estorno pedido antes à ") + hubExibicao(t.provider) +
+          QStringLiteral(" ficou sem resposta e a situação continua incerta (") + hubNomeStatus(t.status) +
+          QStringLiteral("). Nada foi pedido de novo: confira na adquirente e, se o valor já voltou ao cliente, "
+                         "registre o estorno feito fora do sistema."));
+  }
   // outside the cancellation of the sale it paid, a payment a sale took is not refunded
   const bool semLinhaDeVenda = origem != OrigemReversao::cancelamentoDaVenda;
   if (semLinhaDeVenda && t.status != EstadoHub::REFUNDED && repo.tomadaPorLinhaDeVenda(t.id))
@@ -529,7 +546,8 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
           t.id, t.status, vendaLida,
           {QStringLiteral("SOLICITACAO_ESTORNO"), QStringLiteral("Iniciando solicitação de estorno junto à ") + nome +
                                                       QStringLiteral(". Motivo: ") +
-                                                      motivo.value_or(QStringLiteral("Cancelamento de venda"))})) {
+                                                      motivo.value_or(QStringLiteral("Cancelamento de venda"))},
+          tomadorDoEstorno(), deps_.contexto.agora())) {
     const auto agora = repo.getById(t.id);
     if (agora && agora->status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
     if (semLinhaDeVenda && repo.tomadaPorLinhaDeVenda(t.id)) throw AppException(kHubPagouVenda);
@@ -591,7 +609,11 @@ void PagamentoHubService::gravarEstorno(const QString& id, PaymentTransactionSta
                                  QLatin1Char(')'));
         return;
       }
-      repo.updateStatus(id, agora->status, para, dados, evento);
+      // the answer settles the claim, whatever it says: a timeout left in doubt is asked about
+      // as any uncertain charge
+      PagamentoTransacaoRepository::DadosStatus comFim = dados;
+      comFim.encerraTomadaDeEstorno = true;
+      repo.updateStatus(id, agora->status, para, comFim, evento);
       return;
     } catch (const AppException&) {
       if (tentativa >= 2) throw;
@@ -604,7 +626,13 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
                                                         OrigemReversao origem, const OnProgresso& onProgresso) {
   LoteReversaoResultado lote;
   int falhas = 0;
-  for (const PagamentoTransacaoModel& t : transacoes) {
+  for (const PagamentoTransacaoModel& copia : transacoes) {
+    PagamentoTransacaoModel t = copia;
+    try {
+      t = retomarEstornoCaducado(copia);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[PagamentoHubService] Estorno parado não retomado: ") + QString::fromUtf8(e.what()));
+    }
     ItemReversaoResultado item{TransacaoPagamentoResumo::de(t), false, std::nullopt};
     auto falhou = [&](const QString& m) {
       item.sucesso = false;
@@ -619,7 +647,12 @@ LoteReversaoResultado PagamentoHubService::reverterLote(const QString& motivo,
           onProgresso(t, QStringLiteral("Consultando a situação junto à ") + nome + QStringLiteral("..."));
         const PagamentoTransacaoModel r = atualizarStatusTransacao(t);
         item.transacao = TransacaoPagamentoResumo::de(r);
-        if (hubIncerto(r.status)) {
+        if (hubIncerto(r.status) && r.isEstornoEmDuvida()) {
+          falhou(QStringLiteral("O estorno pedido antes à ") + nome +
+                 QStringLiteral(" ficou sem resposta e a situação continua incerta (") + hubNomeStatus(r.status) +
+                 QStringLiteral("). Nada foi pedido de novo: confira na adquirente e, se o valor já voltou ao "
+                                "cliente, registre o estorno feito fora do sistema."));
+        } else if (hubIncerto(r.status)) {
           falhou(QStringLiteral("A situação do pagamento junto à ") + nome + QStringLiteral(" continua incerta (") +
                  hubNomeStatus(r.status) +
                  QStringLiteral("). Nada foi estornado; confira na adquirente antes de remover o pagamento."));
@@ -724,7 +757,48 @@ void PagamentoHubService::reverterLoteTransacoes(const QString& motivo, const QL
 // ---- the payments to refund ----
 
 QList<PagamentoTransacaoModel> PagamentoHubService::listarPagamentosAEstornar() const {
-  return transacoes().getAprovadasSemVenda(deps_.contexto.agora());
+  // a refund whose taker is gone is listed as in doubt, not hidden as running elsewhere
+  PagamentoTransacaoRepository repo = transacoes();
+  for (const auto& t : repo.getTransacoesPendentesReconciliacao())
+    if (t.status == EstadoHub::REFUNDING) try {
+        retomarEstornoCaducado(t);
+      } catch (const std::exception& e) {
+        Log::warn(QStringLiteral("[PagamentoHubService] Estorno parado não retomado: ") + QString::fromUtf8(e.what()));
+      }
+  return repo.getAprovadasSemVenda(deps_.contexto.agora());
+}
+
+QString PagamentoHubService::dispositivoDoEstorno() const {
+  try {
+    return (deps_.deviceId ? deps_.deviceId()
+                           : DispositivoLocal::obterOuCriar(deps_.contexto.banco(), {}, DispositivoLocal::NovoId::v7))
+        .toLower();
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[PagamentoHubService] Terminal do estorno não identificado: ") +
+              QString::fromUtf8(e.what()));
+    return {};
+  }
+}
+
+QString PagamentoHubService::tomadorDoEstorno() const {
+  return dispositivoDoEstorno() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+}
+
+PagamentoTransacaoModel PagamentoHubService::retomarEstornoCaducado(const PagamentoTransacaoModel& copia) const {
+  if (copia.status != EstadoHub::REFUNDING) return copia;
+  PagamentoTransacaoRepository repo = transacoes();
+  const QDateTime agora = deps_.contexto.agora();
+  // the claim lapsed, or its taker was a process of this terminal that a restart outlived: whoever
+  // comes next finds the refund in doubt, and the provider is asked before anything else
+  const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("estorno sem resposta retomado"));
+  repo.encerrarEstornoCaducado(
+      copia.id, agora.addSecs(-kPrazoTomadaEstornoSegundos), dispositivoDoEstorno(), tomadorDoEstorno(), agora,
+      {QStringLiteral("ESTORNO_INTERROMPIDO"),
+       QStringLiteral("O estorno pedido à ") + hubExibicao(copia.provider) +
+           QStringLiteral(" ficou sem resposta de quem o pediu (") +
+           copia.estornoTomadoPor.value_or(QStringLiteral("?")) +
+           QStringLiteral("): situação incerta até a adquirente ou o registro de um estorno feito fora dizer.")});
+  return repo.getById(copia.id).value_or(copia);
 }
 
 namespace {

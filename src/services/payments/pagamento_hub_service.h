@@ -153,6 +153,9 @@ class PagamentoHubService {
 
   // ---- the payments to refund: approvals no sale will take ----
   static inline const QString kDireitoEstornar = QStringLiteral("PAYMENT_REFUND");
+  // How long a refund's claim (REFUNDING) is its taker's: past it, whoever comes next takes the
+  // refund as in doubt and asks the provider (a request's own limit is far shorter).
+  static constexpr qint64 kPrazoTomadaEstornoSegundos = 300;
   QList<PagamentoTransacaoModel> listarPagamentosAEstornar() const;
   // Asks the provider's refund of one of them, under the refund right; the attempt as it
   // then stands (REFUNDED only once the provider confirmed it).
@@ -215,6 +218,12 @@ class PagamentoHubService {
                                         const QString& tipoEvento, const QString& texto);
   // The refusal of an act on a payment no longer among those to refund.
   AppException naoEstaAEstornar(const QString& id) const;
+  // A refund's claim that lapsed becomes a refund in doubt, asked about by whoever comes next:
+  // the stored row, after that move when it was due; the copy as it is otherwise.
+  PagamentoTransacaoModel retomarEstornoCaducado(const PagamentoTransacaoModel& copia) const;
+  // This terminal and process, as a refund's claim names its taker.
+  QString dispositivoDoEstorno() const;
+  QString tomadorDoEstorno() const;
   // A refund's answer written over the row it took (REFUNDING), or over what stands meanwhile.
   void gravarEstorno(const QString& id, PaymentTransactionStatus para,
                      const PagamentoTransacaoRepository::DadosStatus& dados,

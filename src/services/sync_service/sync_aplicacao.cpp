@@ -350,15 +350,22 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       if (cols.contains(QStringLiteral("atualizado_em"))) v.insert(QStringLiteral("atualizado_em"), a.agora);
       if (cols.contains(QStringLiteral("sync_status")))
         v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
-      // a row ended by an edit (a trip cancelled: its status and reason with the mark) arrives
-      // in that final state; one never seen here is kept as it ended, as its writer keeps it
-      if (a.operacao != QLatin1String("DELETE") && tabela != QLatin1String("usuarios") &&
-          tabela != QLatin1String("locais_conta")) {
+      // a row ended by an edit (a trip cancelled: its status and reason with the mark) or by a
+      // deletion (its last values travel with it) arrives in that final state; one never seen
+      // here is kept as it ended, as its writer keeps it
+      if (tabela != QLatin1String("usuarios") && tabela != QLatin1String("locais_conta")) {
+        static const QSet<QString> kSoMarcas = {QStringLiteral("sync_id"),         QStringLiteral("version"),
+                                                QStringLiteral("deletado_por"),    QStringLiteral("atualizado_por"),
+                                                QStringLiteral("motivo_exclusao"), QStringLiteral("criado_em")};
         QVariantMap linha;
+        bool alemDasMarcas = false;
         for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
-          if (it.key() != QLatin1String("id") && cols.contains(it.key()) && !v.contains(it.key()))
+          if (it.key() != QLatin1String("id") && cols.contains(it.key()) && !v.contains(it.key())) {
             linha.insert(it.key(), sanitizarValor(it.value()));
-        if (!localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) {
+            alemDasMarcas = alemDasMarcas || !kSoMarcas.contains(it.key());
+          }
+        const bool soMarcas = a.operacao == QLatin1String("DELETE") && !alemDasMarcas;
+        if (!soMarcas && !localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) {
           linha.insert(v);
           if (cols.contains(QStringLiteral("id")))
             linha.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
@@ -376,7 +383,19 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
           }
           return true;
         }
-        v.insert(linha);
+        // the other engine may leave empty a column this file keeps NOT NULL: the rest still arrives
+        QVariantMap comLinha = v;
+        comLinha.insert(linha);
+        try {
+          tx.nested([&](DatabaseTransaction& n) { safeUpdate(n, tabela, comLinha, where, args); });
+        } catch (const std::exception&) {
+          for (auto it = linha.cbegin(); it != linha.cend(); ++it)
+            if (!it.value().isNull()) v.insert(it.key(), it.value());
+          safeUpdate(tx, tabela, v, where, args);
+        }
+        log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +
+            QStringLiteral(" marcada como deletada via soft delete."));
+        return true;
       }
       safeUpdate(tx, tabela, v, where, args);
       log(QStringLiteral("[PULL][GENERIC_DELETE] Entidade ") + tabela + QStringLiteral(" ID=") + a.entityId +

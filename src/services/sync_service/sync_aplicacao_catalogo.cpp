@@ -1,5 +1,7 @@
 // Apply branches of the master data: products, product images, categories, customers and
 // suppliers, written as already synchronised rows.
+#include <functional>
+
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/produto_midia_downloader.h"
@@ -44,6 +46,68 @@ QVariantMap exclusaoBranda(const AlteracaoServidor& a) {
           {QStringLiteral("atualizado_em"), a.agora}};
 }
 
+// A deletion's columns of `cols` besides the marks: the row's last values, written with the mark
+// so that an edit saved just before the deletion is not lost. The identity, the company, the
+// references (resolved by their own step) and figures other rows make stay out.
+QVariantMap valoresDaExclusao(const AlteracaoServidor& a, const QSet<QString>& cols) {
+  static const QSet<QString> kFora = {QStringLiteral("id"),         QStringLiteral("sync_id"),
+                                      QStringLiteral("empresa_id"), QStringLiteral("is_padrao"),
+                                      QStringLiteral("estoque"),    QStringLiteral("sync_status"),
+                                      QStringLiteral("version"),    QStringLiteral("criado_em")};
+  QVariantMap v;
+  for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
+    const QString& c = it.key();
+    if (!cols.contains(c) || kFora.contains(c) || c.endsWith(QLatin1String("_id"))) continue;
+    v.insert(c, SyncService::sanitizarValor(it.value()));
+  }
+  return v;
+}
+
+// Whether a deletion carries the row (an insert and its deletion merged), not the marks alone.
+bool exclusaoComLinha(const QVariantMap& valores) {
+  static const QSet<QString> kMarcas = {QStringLiteral("deletado_em"),    QStringLiteral("ativo"),
+                                        QStringLiteral("atualizado_em"),  QStringLiteral("deletado_por"),
+                                        QStringLiteral("atualizado_por"), QStringLiteral("motivo_exclusao"),
+                                        QStringLiteral("motivo_delecao")};
+  for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+    if (!kMarcas.contains(it.key()) && SyncCampos::temValor(it.value())) return true;
+  return false;
+}
+
+// Writes `v` through `gravar` in a savepoint; where this file keeps a column NOT NULL that the
+// other engine left empty, the row is written again without the empty values, the rest arriving.
+void gravarSemVazios(DatabaseTransaction& tx, const QVariantMap& v,
+                     const std::function<void(DatabaseTransaction&, const QVariantMap&)>& gravar) {
+  try {
+    tx.nested([&](DatabaseTransaction& n) { gravar(n, v); });
+    return;
+  } catch (const std::exception&) {
+  }
+  QVariantMap semVazios;
+  for (auto it = v.cbegin(); it != v.cend(); ++it)
+    if (!it.value().isNull()) semVazios.insert(it.key(), it.value());
+  gravar(tx, semVazios);
+}
+
+// The last values, then the marks over them, then the change's version.
+QVariantMap fimDaLinha(const AlteracaoServidor& a, const QVariantMap& valores) {
+  QVariantMap v = valores;
+  v.insert(exclusaoBranda(a));
+  v.insert(QStringLiteral("version"), a.versao);
+  return v;
+}
+
+// The live row a deletion's twin names as the one it was merged into.
+std::optional<QVariantMap> fundidoEm(SyncService& sync, DatabaseTransaction& tx, const QString& tabela,
+                                     const AlteracaoServidor& a) {
+  const QString destino = SyncCampos::texto(a.payload.value(QStringLiteral("fundido_em_id"))).trimmed();
+  if (destino.isEmpty()) return std::nullopt;
+  std::optional<QVariantMap> mantido = sync.localizarEntidadeLocal(tx, tabela, destino, destino);
+  if (!mantido || !SyncCampos::texto(mantido->value(QStringLiteral("fundido_em_id"))).trimmed().isEmpty())
+    return std::nullopt;
+  return mantido;
+}
+
 }  // namespace
 
 void SyncService::baixarImagem(const QString& caminho) {
@@ -55,51 +119,37 @@ void SyncService::baixarImagem(const QString& caminho) {
 bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a) {
   const QVariantMap& p = a.payload;
   std::optional<QVariantMap> local = localizarEntidadeLocal(tx, kCatProdutos, a.entityId, a.syncId);
-  auto primeiraLinha = [&](const QString& where, const QString& valor, int limite) -> std::optional<QVariantMap> {
-    QueryOptions q;
-    q.where = where;
-    q.whereArgs = {valor};
-    q.limit = limite;
-    const DbRows r = tx.query(kCatProdutos, q);
-    if (r.size() == 1 || (limite == 1 && !r.isEmpty())) return r.first();
-    return std::nullopt;
-  };
-  if (!local) {
-    const QString barras =
-        SyncCampos::textoEstrito(SyncCampos::primeiro(p, {"barcode", "codigo_barras"}), QStringLiteral("barcode"))
-            .trimmed();
-    if (!barras.isEmpty())
-      local = primeiraLinha(QStringLiteral("codigo_barras = ? AND deletado_em IS NULL"), barras, 1);
+  // a twin merged into another terminal's product takes no later change but its deletion
+  if (linhaFundida(local) && !a.exclusao) {
+    log(QStringLiteral("[PULL][GEMEO] Produto ") + a.entityId +
+        QStringLiteral(" unificado com outro de mesmo código: alteração ignorada."));
+    return true;
   }
-  if (!local) {
-    const QString codigo = SyncCampos::textoEstrito(SyncCampos::primeiro(p, {"internal_code", "codigo_interno", "sku"}),
-                                                    QStringLiteral("internal_code"))
-                               .trimmed();
-    if (!codigo.isEmpty())
-      local = primeiraLinha(QStringLiteral("codigo_interno = ? AND deletado_em IS NULL"), codigo, 1);
-  }
-  if (!local) {
-    const QString desc =
-        SyncCampos::textoEstrito(SyncCampos::primeiro(p, {"description", "descricao"}), QStringLiteral("description"))
-            .trimmed();
-    if (!desc.isEmpty())
-      local = primeiraLinha(QStringLiteral("LOWER(TRIM(descricao)) = LOWER(TRIM(?)) AND deletado_em IS NULL"), desc, 2);
-  }
+  // a creation whose barcode (else internal code) a product of another identity here holds is
+  // the same product: the lower identity stays on every terminal, the other is merged into it
+  const std::optional<QVariantMap> gemeo = local ? std::nullopt : gemeoPorChave(tx, kCatProdutos, a);
+  const bool gemeoFica = gemeo && sobreviveALocal(*gemeo, a);
+  // a description identifies nothing: two products may share one, and a creation that only
+  // shares it with a local product is a product of its own
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   const QString descricao = SyncCampos::texto(
       SyncCampos::ou(p, {"description", "descricao"}, linhaLocalSync(local, "descricao", QStringLiteral("Produto"))));
 
+  const QVariantMap ultimos = a.exclusao ? valoresDaExclusao(a, obterColunasTabela(tx, kCatProdutos)) : QVariantMap();
   if (a.exclusao) {
-    QVariantMap v = exclusaoBranda(a);
-    v.insert(QStringLiteral("version"), a.versao);
     if (local) {
-      safeUpdate(tx, kCatProdutos, v, QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
+        safeUpdate(x, kCatProdutos, v, QStringLiteral("id = ?"), {localId});
+      });
       log(QStringLiteral("[PULL][PRODUTO][DELETE] sync_id=") + a.entityId + QStringLiteral(" local_id=") + localId +
           QStringLiteral(" nome=\"") + descricao + QLatin1Char('"'));
-    } else {
-      safeUpdate(tx, kCatProdutos, v, QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
+      return true;
     }
-    return true;
+    if (!exclusaoComLinha(ultimos)) {
+      safeUpdate(tx, kCatProdutos, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
+      return true;
+    }
+    // made and deleted before it reached here: kept as it ended, like on its own terminal
   }
   const bool update = a.operacao == QLatin1String("UPDATE");
   if (update && !local) {
@@ -177,6 +227,31 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
              realOuPadrao(SyncCampos::primeiro(p, {"stock", "estoque"}), QStringLiteral("stock"), 0.0));
     m.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
     m.insert(QStringLiteral("criado_em"), a.agora);
+    if (a.exclusao) m.insert(exclusaoBranda(a));
+    if (gemeoFica) {
+      // kept as merged into the local twin: what names it lands there, its stock included
+      m.insert(exclusaoBranda(a));
+      m.insert(QStringLiteral("fundido_em_id"), identidadeDoGemeo(*gemeo));
+      const double estoque = m.value(QStringLiteral("estoque")).toDouble();
+      m.insert(QStringLiteral("estoque"), 0.0);
+      safeInsert(tx, kCatProdutos, m, ConflictAlgorithm::Ignore);
+      const QString manter = gemeo->value(QStringLiteral("id")).toString();
+      if (estoque != 0.0) {
+        // an older peer's opening stock in the creation: the twin's, in its default warehouse
+        tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque + ? WHERE id = ?"), {estoque, manter});
+        if (!obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty()) {
+          const DbRows w =
+              tx.rawQuery(QStringLiteral("SELECT id FROM armazens WHERE is_padrao = 1 AND ativo = 1 AND "
+                                         "deletado_em IS NULL ORDER BY id LIMIT 1"));
+          if (!w.isEmpty())
+            tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ? WHERE "
+                                        "armazem_id = ? AND produto_id = ?"),
+                         {estoque, w.first().value(QStringLiteral("id")), manter});
+        }
+      }
+      registrarCamposDoGemeo(tx, kCatProdutos, manter, *gemeo, m, a.agora);
+      return true;
+    }
     safeInsert(tx, kCatProdutos, m, ConflictAlgorithm::Ignore);
     // its stock is also the default warehouse's balance here, as a product made at this counter
     if (!obterColunasTabela(tx, QStringLiteral("armazens")).isEmpty()) {
@@ -188,8 +263,13 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
                                                    m.value(QStringLiteral("id")).toString(),
                                                    m.value(QStringLiteral("estoque")).toDouble());
     }
+    // a twin merged on its own terminal before this one saw it: its fields are listed here too
+    if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, kCatProdutos, a) : std::nullopt)
+      registrarCamposDoGemeo(tx, kCatProdutos, mantido->value(QStringLiteral("id")).toString(), *mantido, m, a.agora);
     log(QStringLiteral("[PULL][PRODUTO][INSERT] Novo produto inserido com sync_id: ") + a.entityId +
         QStringLiteral(" (\"") + descricao + QStringLiteral("\")"));
+    // the local twin gives way: its movements, sales and stock follow this one
+    if (gemeo) retirarGemeoLocal(tx, kCatProdutos, *gemeo, m.value(QStringLiteral("id")).toString(), a);
   } else if (update) {
     // the stock moves only through stock movements: an UPDATE never carries it
     m.insert(QStringLiteral("sync_id"), syncIdParaLocal(a, local));
@@ -299,9 +379,12 @@ bool SyncService::aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServi
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   if (a.exclusao) {
     if (local)
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
+                      [&](DatabaseTransaction& x, const QVariantMap& v) {
+                        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+                      });
     else
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
+      safeUpdate(tx, tabela, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
     return true;
   }
   const bool update = a.operacao == QLatin1String("UPDATE");
@@ -374,11 +457,17 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
         tx.rawQuery(QStringLiteral("SELECT * FROM clientes WHERE (is_padrao = 1 OR LOWER(TRIM(nome)) = "
                                    "'consumidor final') AND deletado_em IS NULL LIMIT 1"));
     if (!r.isEmpty()) local = r.first();
-  } else if (!local && !documento.isEmpty()) {
-    const DbRows r = tx.rawQuery(
-        QStringLiteral("SELECT * FROM clientes WHERE cpf_cnpj = ? AND deletado_em IS NULL LIMIT 1"), {documento});
-    if (!r.isEmpty()) local = r.first();
   }
+  // a twin merged into another terminal's customer takes no later change but its deletion
+  if (linhaFundida(local) && !a.exclusao) {
+    log(QStringLiteral("[PULL][GEMEO] Cliente ") + a.entityId +
+        QStringLiteral(" unificado com outro de mesmo CPF/CNPJ: alteração ignorada."));
+    return true;
+  }
+  // a creation whose CPF/CNPJ a customer of another identity here holds is the same person: the
+  // lower identity stays on every terminal, the other is merged into it
+  const std::optional<QVariantMap> gemeo = local || pareceConsumidor ? std::nullopt : gemeoPorChave(tx, tabela, a);
+  const bool gemeoFica = gemeo && sobreviveALocal(*gemeo, a);
   const bool localPadrao = local && local->value(QStringLiteral("is_padrao")).toLongLong() == 1;
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   if (a.exclusao) {
@@ -387,11 +476,18 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
           QLatin1Char(')'));
       return false;
     }
-    if (local)
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ?"), {localId});
-    else
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
-    return true;
+    const QVariantMap ultimos = valoresDaExclusao(a, obterColunasTabela(tx, tabela));
+    if (local) {
+      gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
+        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+      });
+      return true;
+    }
+    if (!exclusaoComLinha(ultimos)) {
+      safeUpdate(tx, tabela, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
+      return true;
+    }
+    // made and deleted before it reached here: kept as it ended, like on its own terminal
   }
   const bool update = a.operacao == QLatin1String("UPDATE");
   if (update && !local) {
@@ -403,22 +499,34 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
   }
   const bool padrao = marcaPadrao || localPadrao;
   if (!local) {
-    safeInsert(tx, tabela,
-               {{QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a)},
-                {QStringLiteral("sync_id"), a.entityId},
-                {QStringLiteral("nome"), SyncCampos::ou(p, {"name", "nome"}, QStringLiteral("Cliente"))},
-                {QStringLiteral("is_padrao"), padrao ? 1 : 0},
-                {QStringLiteral("cpf_cnpj"), SyncCampos::ou(p, {"document", "cpf_cnpj"}, QString())},
-                {QStringLiteral("telefone"), SyncCampos::ou(p, {"phone", "telefone"}, QString())},
-                {QStringLiteral("email"), SyncCampos::ou(p, {"email"}, QString())},
-                {QStringLiteral("limite_credito_centavos"),
-                 SyncCampos::ou(p, {"credit_limit_cents", "limite_credito_centavos"}, 0)},
-                {QStringLiteral("ativo"), padrao ? QVariant(1) : SyncCampos::ou(p, {"active", "ativo"}, 1)},
-                {QStringLiteral("version"), a.versao},
-                {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
-                {QStringLiteral("criado_em"), a.agora},
-                {QStringLiteral("atualizado_em"), a.agora}},
-               ConflictAlgorithm::Ignore);
+    QVariantMap novo{{QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a)},
+                     {QStringLiteral("sync_id"), a.entityId},
+                     {QStringLiteral("nome"), SyncCampos::ou(p, {"name", "nome"}, QStringLiteral("Cliente"))},
+                     {QStringLiteral("is_padrao"), padrao ? 1 : 0},
+                     {QStringLiteral("cpf_cnpj"), SyncCampos::ou(p, {"document", "cpf_cnpj"}, QString())},
+                     {QStringLiteral("telefone"), SyncCampos::ou(p, {"phone", "telefone"}, QString())},
+                     {QStringLiteral("email"), SyncCampos::ou(p, {"email"}, QString())},
+                     {QStringLiteral("limite_credito_centavos"),
+                      SyncCampos::ou(p, {"credit_limit_cents", "limite_credito_centavos"}, 0)},
+                     {QStringLiteral("ativo"), padrao ? QVariant(1) : SyncCampos::ou(p, {"active", "ativo"}, 1)},
+                     {QStringLiteral("version"), a.versao},
+                     {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
+                     {QStringLiteral("criado_em"), a.agora},
+                     {QStringLiteral("atualizado_em"), a.agora}};
+    if (a.exclusao) novo.insert(exclusaoBranda(a));
+    if (gemeoFica) {
+      // kept as merged into the local twin: its sales and titles land there
+      novo.insert(exclusaoBranda(a));
+      novo.insert(QStringLiteral("fundido_em_id"), identidadeDoGemeo(*gemeo));
+      safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
+      registrarCamposDoGemeo(tx, tabela, gemeo->value(QStringLiteral("id")).toString(), *gemeo, novo, a.agora);
+      return true;
+    }
+    safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
+    if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, tabela, a) : std::nullopt)
+      registrarCamposDoGemeo(tx, tabela, mantido->value(QStringLiteral("id")).toString(), *mantido, novo, a.agora);
+    // the local twin gives way: its sales and titles follow this one
+    if (gemeo) retirarGemeoLocal(tx, tabela, *gemeo, novo.value(QStringLiteral("id")).toString(), a);
     return true;
   }
   safeUpdate(
@@ -447,9 +555,12 @@ bool SyncService::aplicarFornecedor(DatabaseTransaction& tx, const AlteracaoServ
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
   if (a.exclusao) {
     if (local)
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ?"), {localId});
+      gravarSemVazios(tx, fimDaLinha(a, valoresDaExclusao(a, obterColunasTabela(tx, tabela))),
+                      [&](DatabaseTransaction& x, const QVariantMap& v) {
+                        safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
+                      });
     else
-      safeUpdate(tx, tabela, exclusaoBranda(a), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
+      safeUpdate(tx, tabela, fimDaLinha(a, {}), QStringLiteral("id = ? OR sync_id = ?"), {a.entityId, a.syncId});
     return true;
   }
   const bool update = a.operacao == QLatin1String("UPDATE");

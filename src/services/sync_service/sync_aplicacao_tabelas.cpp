@@ -621,10 +621,30 @@ bool SyncService::aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServi
   const std::optional<QVariantMap> local =
       t.localizar ? t.localizar(*this, tx, a, syncId) : localizarEntidadeLocal(tx, t.tabela, a.entityId, syncId);
 
+  // a deletion that carries the row as it ended (an edit saved just before it, or a row made and
+  // deleted before it arrived) writes those values with the marks instead of the marks alone
+  bool comLinha = false;
+  if (t.exclusao == E::marcar && a.exclusao) {
+    static const QSet<QString> kMarcas = {QStringLiteral("id"),
+                                          QStringLiteral("sync_id"),
+                                          QStringLiteral("deletado_em"),
+                                          QStringLiteral("ativo"),
+                                          QStringLiteral("atualizado_em"),
+                                          QStringLiteral("deletado_por"),
+                                          QStringLiteral("atualizado_por"),
+                                          QStringLiteral("motivo_exclusao"),
+                                          QStringLiteral("motivo_delecao"),
+                                          QStringLiteral("version"),
+                                          QStringLiteral("criado_em")};
+    for (const Campo& c : t.campos) {
+      const QString coluna = QString::fromLatin1(c.coluna);
+      if (!kMarcas.contains(coluna) && SyncCampos::temValor(a.payload.value(coluna))) comLinha = true;
+    }
+  }
   switch (t.exclusao) {
     case E::marcar:
     case E::remover:
-      if (a.exclusao) {
+      if (a.exclusao && !comLinha) {
         excluirPorTabela(tx, a, t, local, syncId);
         if (t.depois) t.depois(*this, tx, a, {});
         return true;
@@ -645,6 +665,16 @@ bool SyncService::aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServi
   if (t.comVersao || obterColunasTabela(tx, t.tabela).contains(QStringLiteral("version")))
     p.valores.insert(QStringLiteral("version"), a.versao);
   if (t.comAtualizadoEm) p.valores.insert(QStringLiteral("atualizado_em"), a.agora);
+  if (comLinha) {
+    p.valores.insert(QStringLiteral("deletado_em"), SyncMapa::exclusaoEm(a));
+    for (auto it = t.marcas.cbegin(); it != t.marcas.cend(); ++it) p.valores.insert(it.key(), it.value());
+    if (t.marcaQuemExcluiu) {
+      p.valores.insert(QStringLiteral("deletado_por"),
+                       SyncCampos::ou(a.payload, {"deleted_by", "deletado_por"}, QStringLiteral("sync")));
+      p.valores.insert(QStringLiteral("motivo_delecao"),
+                       SyncCampos::ou(a.payload, {"delete_reason"}, QStringLiteral("Exclusão remota via sync")));
+    }
+  }
   if (t.empresaPadrao) p.padroes.insert(QStringLiteral("empresa_id"), tenantId());
   if (t.preparar) {
     using Veredito = TabelaAplicada::Veredito;
@@ -666,7 +696,10 @@ bool SyncService::aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServi
   for (auto it = p.valores.cbegin(); it != p.valores.cend(); ++it) v.insert(it.key(), it.value());
 
   if (t.escrita == TabelaAplicada::Escrita::porMapa) {
-    gravarPorMapa(tx, t.tabela, a, local, syncId, {}, v,
+    // a deletion with its row is written as that row, the marks among its values
+    AlteracaoServidor comoLinha = a;
+    if (comLinha) comoLinha.exclusao = false;
+    gravarPorMapa(tx, t.tabela, comoLinha, local, syncId, {}, v,
                   t.criadoEmDoPayload ? SyncCampos::ou(a.payload, {"created_at", "criado_em"}, a.agora) : QVariant());
   } else {
     QString s = SyncCampos::texto(a.payload.value(QStringLiteral("sync_id")));

@@ -144,7 +144,7 @@ std::optional<QString> referenciaDoPayload(SyncService& sync, DatabaseTransactio
   if (id.isEmpty()) return std::nullopt;  // a branch may put a default where the sender had none
   const std::optional<QVariantMap> linha = sync.localizarEntidadeLocal(tx, referida, id, id);
   if (!linha) return std::nullopt;
-  const QString localId = linha->value(QStringLiteral("id")).toString();
+  const QString localId = sync.seguirFusao(tx, referida, linha->value(QStringLiteral("id")).toString());
   if (localId.isEmpty() || localId == SyncCampos::id(local)) return std::nullopt;
   // the branch may have resolved it to this same row under another of its names
   const QString atual = SyncCampos::id(local);

@@ -260,13 +260,18 @@ std::optional<QString> SyncService::referenciaPorId(DatabaseExecutor& ex, const 
     if (r.isEmpty()) return std::nullopt;
     return r.first().value(QStringLiteral("id")).toString();
   };
+  // a twin merged into another: what names it lands on the one kept
+  auto seguido = [&](const std::optional<QString>& r) -> std::optional<QString> {
+    if (!r) return r;
+    return seguirFusao(ex, tabela, *r);
+  };
   const QString s = SyncCampos::texto(syncId).trimmed();
   if (!s.isEmpty() && obterColunasTabela(ex, tabela).contains(QStringLiteral("sync_id"))) {
-    if (auto r = buscar(QStringLiteral("sync_id"), s)) return r;
+    if (auto r = buscar(QStringLiteral("sync_id"), s)) return seguido(r);
   }
   const QString i = SyncCampos::id(id);
   if (!i.isEmpty()) {
-    if (auto r = buscar(QStringLiteral("id"), i)) return r;
+    if (auto r = buscar(QStringLiteral("id"), i)) return seguido(r);
   }
   return std::nullopt;
 }

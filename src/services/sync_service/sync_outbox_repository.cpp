@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -341,6 +342,20 @@ QString comEstoqueDaCriacao(const QString& entity, const QString& pendente, cons
   }
 }
 
+// The waiting event's payload with the deletion's keys over it.
+QString comValoresDaEspera(const QString& pendente, const QVariantMap& exclusao) {
+  const std::string marcas = SyncOutboxRepository::encodePayloadUtf8(exclusao);
+  try {
+    Json antes = Json::parse(pendente.toStdString());
+    const Json depois = Json::parse(marcas);
+    if (!antes.is_object() || !depois.is_object()) return QString::fromStdString(marcas);
+    for (auto it = depois.begin(); it != depois.end(); ++it) antes[it.key()] = it.value();
+    return QString::fromStdString(antes.dump());
+  } catch (const Json::exception&) {
+    return QString::fromStdString(marcas);
+  }
+}
+
 }  // namespace
 
 SyncOutboxRepository& SyncOutboxRepository::instance() {
@@ -437,6 +452,11 @@ QString SyncOutboxRepository::enqueueInTransaction(DatabaseExecutor& tx, const S
           operation = QStringLiteral("INSERT");
           json = comEstoqueDaCriacao(e.entity, SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))),
                                      QString::fromStdString(json))
+                     .toStdString();
+        } else if (e.operation == QLatin1String("DELETE")) {
+          // the deletion ends the row with the values it had: what the waiting event carried (an
+          // edit not pushed yet) stays under the marks instead of being dropped with it
+          json = comValoresDaEspera(SyncPayloadCodec::textoOuVazio(c.value(QStringLiteral("payload"))), e.payload)
                      .toStdString();
         }
         break;
@@ -584,9 +604,17 @@ QStringList SyncOutboxRepository::markSending(DatabaseExecutor& db, const DbRows
             .toHex());
   };
   // each row is marked only while it still holds the payload read for the request: a save
-  // merged into it since then keeps it pending for the next cycle, with the newer payload
-  QStringList casos, condicoes;
-  QVariantList valores, condicaoArgs, ids;
+  // merged into it since then keeps it pending for the next cycle, with the newer payload.
+  // Whether the table has the hash column is read from the rows as read (SELECT *), never
+  // guessed from an error's text
+  const bool comHash = lidas.first().contains(QStringLiteral("payload_hash"));
+  struct Marca {
+    QString id;
+    QVariant payload;
+    QString hash;
+  };
+  QList<Marca> porMarcar;
+  QVariantList ids;
   QHash<QString, QString> hashLido;
   QSet<QString> semHashAntes;
   for (const DbRow& r : lidas) {
@@ -597,37 +625,55 @@ QStringList SyncOutboxRepository::markSending(DatabaseExecutor& db, const DbRows
     hashLido.insert(id, hash);
     const QVariant antes = r.value(QStringLiteral("payload_hash"));
     if (!antes.isValid() || antes.isNull()) semHashAntes.insert(id);
-    casos << QStringLiteral("WHEN ? THEN ?");
-    valores << id << hash;
+    porMarcar.append({id, payload, hash});
     ids << id;
-    if (payload.isNull()) {
-      condicoes << QStringLiteral("(id = ? AND payload IS NULL)");
-      condicaoArgs << id;
-    } else {
-      condicoes << QStringLiteral("(id = ? AND payload = ?)");
-      condicaoArgs << id << payload;
-    }
   }
   if (ids.isEmpty()) return {};
-  const QString onde = condicoes.join(QStringLiteral(" OR "));
-  bool comHash = true;
-  // one statement for the whole batch: the rows still as read are marked together
-  try {
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE %3")
-                     .arg(t_.outbox, casos.join(QLatin1Char(' ')), onde),
-                 valores + condicaoArgs);
-  } catch (const AppException& e) {
-    // a table from before the hash column: the status alone
-    if (!e.mensagem().toLower().contains(QStringLiteral("payload_hash"))) throw;
-    comHash = false;
-    db.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE %2").arg(t_.outbox, onde), condicaoArgs);
+  // a statement per slice of the batch: one OR per row nests as deep as the list is long, and
+  // SQLite refuses an expression deeper than 1000 (the variables are bounded too)
+  constexpr qsizetype kLinhasPorComando = 200;
+  auto marcarTudo = [&](DatabaseExecutor& x) {
+    for (qsizetype inicio = 0; inicio < porMarcar.size(); inicio += kLinhasPorComando) {
+      QStringList casos, condicoes;
+      QVariantList valores, condicaoArgs;
+      for (qsizetype i = inicio; i < std::min(porMarcar.size(), inicio + kLinhasPorComando); ++i) {
+        const Marca& m = porMarcar.at(i);
+        casos << QStringLiteral("WHEN ? THEN ?");
+        valores << m.id << m.hash;
+        if (m.payload.isNull()) {
+          condicoes << QStringLiteral("(id = ? AND payload IS NULL)");
+          condicaoArgs << m.id;
+        } else {
+          condicoes << QStringLiteral("(id = ? AND payload = ?)");
+          condicaoArgs << m.id << m.payload;
+        }
+      }
+      const QString onde = condicoes.join(QStringLiteral(" OR "));
+      if (comHash)
+        x.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING', payload_hash = CASE id %2 END WHERE %3")
+                        .arg(t_.outbox, casos.join(QLatin1Char(' ')), onde),
+                    valores + condicaoArgs);
+      else  // a table from before the hash column: the status alone
+        x.rawUpdate(QStringLiteral("UPDATE %1 SET status = 'SENDING' WHERE %2").arg(t_.outbox, onde), condicaoArgs);
+    }
+  };
+  // the whole batch is marked as one step: a failure half-way leaves none of it SENDING
+  if (auto* database = dynamic_cast<Database*>(&db)) {
+    database->transaction([&](DatabaseTransaction& tx) { marcarTudo(tx); });
+  } else {
+    marcarTudo(db);
   }
   // read back what was marked; a marked row takes no more merges, so this read is what goes out.
   // The text is compared too: MariaDB's collation takes two spellings of one text as equal
   QSet<QString> marcados;
   const QString colunas = comHash ? QStringLiteral("id, status, payload, payload_hash") : QStringLiteral("id, status");
-  for (const DbRow& r : db.rawQuery(
-           QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)").arg(colunas, t_.outbox, marcas(ids.size())), ids)) {
+  DbRows lidasDeVolta;
+  for (qsizetype inicio = 0; inicio < ids.size(); inicio += kLinhasPorComando) {
+    const QVariantList fatia = ids.mid(inicio, kLinhasPorComando);
+    lidasDeVolta += db.rawQuery(
+        QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)").arg(colunas, t_.outbox, marcas(fatia.size())), fatia);
+  }
+  for (const DbRow& r : lidasDeVolta) {
     const QString id = r.value(QStringLiteral("id")).toString();
     const auto lido = hashLido.constFind(id);
     if (lido == hashLido.constEnd() || r.value(QStringLiteral("status")).toString() != QLatin1String("SENDING"))

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -803,13 +804,51 @@ void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, c
       Qt::QueuedConnection);
 }
 
+QVariantMap SyncService::ultimosValoresDaLinha(DatabaseExecutor& tx, const QString& entity, const QString& entityId) {
+  const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(entity.trimmed().toLower());
+  if (!def || SyncOutboxRepository::isAppendOnly(entity)) return {};
+  const QString tabela = def->localTable.trimmed().toLower();
+  static const QRegularExpression kIdentificador(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+  if (!kIdentificador.match(tabela).hasMatch()) return {};
+  DbRows linhas;
+  auto ler = [&](DatabaseExecutor& x) {
+    linhas = x.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(tabela), {entityId});
+    if (linhas.isEmpty())
+      linhas = x.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sync_id = ? LIMIT 1").arg(tabela), {entityId});
+  };
+  // a table keyed otherwise (or without a sync id) keeps the marks alone; on a server a failed
+  // read must not spoil the writer's transaction
+  try {
+    if (auto* t = dynamic_cast<DatabaseTransaction*>(&tx))
+      t->nested([&](DatabaseTransaction& n) { ler(n); });
+    else
+      ler(tx);
+  } catch (const std::exception&) {
+  }
+  if (linhas.isEmpty()) return {};
+  QVariantMap r = linhas.first();
+  // figures other rows make, and this terminal's own bookkeeping, never travel with a row
+  for (auto it = r.begin(); it != r.end();) {
+    if (SyncVersaoEdicao::colunaDerivada(tabela, it.key()) || it.key() == QLatin1String("sync_status") ||
+        it.value().typeId() == QMetaType::QByteArray)
+      it = r.erase(it);
+    else
+      ++it;
+  }
+  return r;
+}
+
 void SyncService::adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity,
                                           const QString& entityId, const QVariantMap& extras) {
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  QVariantMap payload{{QStringLiteral("id"), entityId},       {QStringLiteral("sync_id"), entityId},
-                      {QStringLiteral("deletado_em"), agora}, {QStringLiteral("deleted_at"), agora},
-                      {QStringLiteral("ativo"), 0},           {QStringLiteral("active"), 0},
-                      {QStringLiteral("updated_at"), agora},  {QStringLiteral("atualizado_em"), agora}};
+  // the row as it ended under the marks: an edit saved just before the deletion, not pushed yet,
+  // reaches the other terminals with it instead of being lost
+  QVariantMap payload = ultimosValoresDaLinha(tx, entity, entityId);
+  const QVariantMap marcas{{QStringLiteral("id"), entityId},       {QStringLiteral("sync_id"), entityId},
+                           {QStringLiteral("deletado_em"), agora}, {QStringLiteral("deleted_at"), agora},
+                           {QStringLiteral("ativo"), 0},           {QStringLiteral("active"), 0},
+                           {QStringLiteral("updated_at"), agora},  {QStringLiteral("atualizado_em"), agora}};
+  for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
   for (auto it = extras.constBegin(); it != extras.constEnd(); ++it) payload.insert(it.key(), it.value());
   adicionarOutbox(tx, entity, entityId, QStringLiteral("DELETE"), payload, versaoAtual);
 }

@@ -179,11 +179,15 @@ class SyncService : public QObject {
   // synchronisation is asked for.
   void adicionarOutbox(DatabaseExecutor& tx, const QString& entity, const QString& entityId, const QString& operation,
                        const QVariantMap& row, int baseVersion = 1);
-  // A soft deletion: the deletion marks, then `extras` (which win over them).
+  // A soft deletion: the row's values as it stands now (read in `tx`, the figures derived from
+  // other rows left out), the deletion marks over them, then `extras` (which win over both).
   void adicionarExclusaoOutbox(DatabaseExecutor& tx, int versaoAtual, const QString& entity, const QString& entityId,
                                const QVariantMap& extras = {});
   // Asks for a synchronisation after 500 ms without further calls.
   void notificarAlteracaoLocal();
+  // The stored row of a synchronised entity (by id, else sync id), without its derived figures;
+  // empty when it cannot be read.
+  static QVariantMap ultimosValoresDaLinha(DatabaseExecutor& tx, const QString& entity, const QString& entityId);
   // The row as the central server expects it; the input is not changed. Throws
   // AppException when a stock-adjustment balance is not a number.
   static QVariantMap normalizarPayloadParaEnvio(const QString& table, const QVariantMap& row);
@@ -311,6 +315,8 @@ class SyncService : public QObject {
                   const QVariantList& args);
   std::optional<QVariantMap> localizarEntidadeLocal(DatabaseExecutor& ex, const QString& tabela,
                                                     const QString& entityId, const QString& syncId);
+  // The local id a reference to `localId` of `tabela` lands on: the survivor when it was merged.
+  QString seguirFusao(DatabaseExecutor& ex, const QString& tabela, const QString& localId);
   std::optional<QVariantMap> localizarFormaPagamento(DatabaseExecutor& ex, const QVariant& id, const QString& nome,
                                                      const QString& tipo, const QVariant& syncId = {});
   std::optional<QString> sanitizarClienteId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
@@ -440,6 +446,23 @@ class SyncService : public QObject {
                              int& baseVersion);
   // The same for the entry `id` of a sent batch, in its own transaction.
   bool mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id);
+  // --- twins: one product or customer per natural key across the terminals ---
+  // A live local row of `tabela` (produtos, clientes) of another identity holding the natural
+  // key (barcode, else internal code; CPF/CNPJ) of the creation `a`.
+  std::optional<QVariantMap> gemeoPorChave(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
+  // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
+  static QString identidadeDoGemeo(const QVariantMap& linha);
+  static bool sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a);
+  // The row merged into another (its pointer set), whose later changes stay out.
+  static bool linhaFundida(const std::optional<QVariantMap>& linha);
+  // The fields in which a retired twin differs from the survivor, kept for a person to decide.
+  void registrarCamposDoGemeo(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
+                              const QVariantMap& sobrevivente, const QVariantMap& retirado, const QString& agora);
+  // The local twin `retirado` gives way to the row `sobreviventeId` just written for the creation
+  // `a`: its references and stock follow the survivor, it is marked merged, and, when this
+  // terminal made it, its deletion (with the pointer) goes to the others.
+  void retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
+                         const QString& sobreviventeId, const AlteracaoServidor& a);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);

@@ -334,35 +334,62 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoAceitaGuardaAFaixaEMarcaAsReservas)
             "");
 }
 
-// A range holding a number one of our documents carries (authorised, or refused with its key) is
-// refused before anything is sent; a free range is voided, and the numbering then goes past it,
-// chained ranges included.
-TEST_F(AcoesDocumentoFiscalTest, InutilizacaoRecusaNumeroUsadoEANumeracaoPulaAFaixa) {
+// A number is kept out of a voiding only while the authority may hold it: a rejected note's, or
+// one refused here before anything was sent, is voided and the note reads voided; an
+// authorised, denied or pending one is refused with nothing sent, so is a range that holds one.
+TEST_F(AcoesDocumentoFiscalTest, InutilizacaoSoDeNumeroQueASefazNaoGuarda) {
   const FiscalDocumentoModel autorizada = emitida("100", "Autorizado o uso da NFC-e");
+  const FiscalDocumentoModel denegada = emitida("302", "Uso Denegado: Irregularidade fiscal do destinatario");
+  const FiscalDocumentoRepository documentos(db_);
+  // a note waiting offline, and one this computer refused before sending, as their roads leave them
+  const FiscalDocumentoModel pendente = rejeitada();
+  const FiscalDocumentoModel recusadaAqui = rejeitada();
+  {
+    const auto preparo = preparoDoTeste();
+    documentos.atualizarStatus(pendente.id, StatusDocumentoFiscal::contingencia);
+    documentos.atualizarStatus(recusadaAqui.id, StatusDocumentoFiscal::erroConfiguracao);
+  }
   const FiscalDocumentoModel recusada = rejeitada();
-  ASSERT_EQ(autorizada.statusFiscal, StatusDocumentoFiscal::autorizado);
-  ASSERT_EQ(recusada.statusFiscal, StatusDocumentoFiscal::rejeitado);
-  ASSERT_EQ(recusada.numero, autorizada.numero + 1);
+  ASSERT_EQ(relido(autorizada).statusFiscal, StatusDocumentoFiscal::autorizado);
+  ASSERT_EQ(relido(denegada).statusFiscal, StatusDocumentoFiscal::denegado);
+  ASSERT_EQ(relido(pendente).statusFiscal, StatusDocumentoFiscal::contingencia);
+  ASSERT_EQ(relido(recusadaAqui).statusFiscal, StatusDocumentoFiscal::erroConfiguracao);
+  ASSERT_EQ(relido(recusada).statusFiscal, StatusDocumentoFiscal::rejeitado);
   const QString serie = autorizada.serie;
   const QString j = QStringLiteral("Numeração pulada por falha");
   const QString inutilizacao = caminho(ServicoSefaz::inutilizacao);
   servidor_->script(inutilizacao, SR::retInutNFe("102", "Inutilizacao de numero homologado"));
   const auto n = [](qint64 v) { return QString::number(v); };
   const struct {
-    qint64 inicial, final, usado;
-  } usadas[] = {{autorizada.numero, autorizada.numero, autorizada.numero},
-                {autorizada.numero, recusada.numero + 3, autorizada.numero},
-                {recusada.numero, recusada.numero + 2, recusada.numero}};
-  for (const auto& c : usadas) {
-    SCOPED_TRACE(QStringLiteral("%1-%2").arg(c.inicial).arg(c.final).toStdString());
-    const ResultadoAcaoFiscal r = acoes_.inutilizar(contexto_, {"65", serie, n(c.inicial), n(c.final), j});
-    EXPECT_FALSE(r.sucesso);
-    EXPECT_FALSE(r.enviado);
-    EXPECT_TRUE(r.recusa.value_or("").startsWith(QStringLiteral("O número %1 ").arg(c.usado)))
-        << ts(r.recusa.value_or(""));
+    const char* nome;
+    FiscalDocumentoModel doc;
+    bool enviada;
+  } casos[] = {{"autorizada", autorizada, false},
+               {"denegada", denegada, false},
+               {"em contingência", pendente, false},
+               {"recusada neste computador", recusadaAqui, true},
+               {"rejeitada pela SEFAZ", recusada, true}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const int antes = pedidosEm(inutilizacao);
+    const StatusDocumentoFiscal situacao = relido(c.doc).statusFiscal;
+    const ResultadoAcaoFiscal r = acoes_.inutilizar(contexto_, {"65", serie, n(c.doc.numero), n(c.doc.numero), j});
+    EXPECT_EQ(r.sucesso, c.enviada) << ts(r.recusa.value_or(r.xMotivo));
+    EXPECT_EQ(r.enviado, c.enviada);
+    EXPECT_EQ(pedidosEm(inutilizacao) - antes, c.enviada ? 1 : 0);
+    EXPECT_EQ(relido(c.doc).statusFiscal, c.enviada ? StatusDocumentoFiscal::inutilizado : situacao);
+    if (!c.enviada)
+      EXPECT_TRUE(r.recusa.value_or("").startsWith(QStringLiteral("O número %1 ").arg(c.doc.numero)))
+          << ts(r.recusa.value_or(""));
   }
-  EXPECT_EQ(pedidosEm(inutilizacao), 0);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_inutilizacao"), 0);
+  // a range over a number the authority holds is refused whole
+  const int antes = pedidosEm(inutilizacao);
+  const ResultadoAcaoFiscal faixa =
+      acoes_.inutilizar(contexto_, {"65", serie, n(autorizada.numero), n(recusada.numero + 3), j});
+  EXPECT_FALSE(faixa.enviado);
+  EXPECT_TRUE(faixa.recusa.value_or("").startsWith(QStringLiteral("O número %1 ").arg(autorizada.numero)));
+  EXPECT_EQ(pedidosEm(inutilizacao), antes);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_inutilizacao"), 2);
 
   // the next free numbers are voided; the next note is numbered after them
   const qint64 ultimo = recusada.numero;
@@ -372,7 +399,7 @@ TEST_F(AcoesDocumentoFiscalTest, InutilizacaoRecusaNumeroUsadoEANumeracaoPulaAFa
   ASSERT_TRUE(acoes_.inutilizar(contexto_, {"65", serie, n(ultimo + 7), n(ultimo + 8), j}).sucesso);
   ASSERT_TRUE(acoes_.inutilizar(contexto_, {"65", serie, n(ultimo + 5), n(ultimo + 6), j}).sucesso);
   EXPECT_EQ(emitida("100", "Autorizado o uso da NFC-e").numero, ultimo + 9);
-  EXPECT_EQ(pedidosEm(inutilizacao), 3);
+  EXPECT_EQ(pedidosEm(inutilizacao), 5);
 }
 
 // A document that lost its items is made again from its sale and signed again, keeping its

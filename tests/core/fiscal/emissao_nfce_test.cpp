@@ -465,6 +465,18 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
        QStringLiteral("Inutilização"),
        QStringLiteral("Não foi possível inutilizar a numeração fiscal"),
        QStringLiteral("Fechar")},
+      {QStringLiteral("573"),
+       QStringLiteral("Rejeicao: Duplicidade de Evento"),
+       {},
+       QStringLiteral("Carta de Correção"),
+       QStringLiteral("Não foi possível registrar a carta de correção"),
+       QStringLiteral("Fechar")},
+      {{},
+       QStringLiteral("Sem conexão com a SEFAZ nem com a contingência SVC-AN"),
+       QStringLiteral("PENDENTE_TRANSMISSAO"),
+       emissao,
+       QStringLiteral("NFC-e pendente de transmissão"),
+       QStringLiteral("Fechar")},
   };
   for (const Caso& c : casos) {
     FiscalMessageContext ctx;
@@ -479,6 +491,27 @@ TEST(FiscalMessageResolverTest, TabelaDeCodigosEmTitulosEAcoes) {
     EXPECT_EQ(m.nextStepsHeading, m.title == "NFC-e autorizada" || m.title.contains("homologad")
                                       ? QStringLiteral("Próximos passos")
                                       : QStringLiteral("O que fazer agora?"));
+  }
+}
+
+// An act this program refused before sending anything says so, under its own title, never as
+// the authority's answer; the reason the program gave is what it shows.
+TEST(FiscalMessageResolverTest, RecusaDoProgramaNaoFalaPelaSefaz) {
+  const QString recusa =
+      QStringLiteral("O número 2 da série 1 pertence a um documento deste sistema (Autorizado). Nada foi enviado.");
+  for (const char* operacao : {"Inutilização", "Carta de Correção"}) {
+    SCOPED_TRACE(operacao);
+    FiscalMessageContext ctx;
+    ctx.tipoDocumento = QStringLiteral("NF-e");
+    ctx.operacao = QString::fromUtf8(operacao);
+    ctx.status = QString::fromLatin1(kStatusRecusaLocal);
+    ctx.mensagemSefaz = recusa;
+    ctx.erroTecnico = recusa;
+    const FiscalResolvedMessage m = FiscalMessageResolver::resolve(ctx);
+    EXPECT_TRUE(m.title.startsWith(QStringLiteral("Não foi possível "))) << m.title.toStdString();
+    EXPECT_TRUE(m.explanation.contains(QStringLiteral("O Balcora recusou"))) << m.explanation.toStdString();
+    EXPECT_FALSE(m.explanation.contains(QStringLiteral("A SEFAZ retornou"))) << m.explanation.toStdString();
+    EXPECT_EQ(m.consequence, recusa);
   }
 }
 

@@ -16,7 +16,9 @@
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/fiscal_documento_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "services/cancelamento/cancellation_orchestrator.h"
 #include "services/compras/pre_entrada_service.h"
+#include "services/devolucoes/reversao_financeira_service.h"
 #include "services/fiscal/fiscal_chave_acesso_helper.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/fiscal/fiscal_queue_service.h"
@@ -926,3 +928,182 @@ INSTANTIATE_TEST_SUITE_P(Cnpjs, EmissaoSefazTest,
                                                DocumentNormalizer::cnpjCheckDigits(QStringLiteral("12ABC34501DE"))));
 
 }  // namespace
+
+// Every road that undoes a sale in full, with its NFC-e authorised or waiting offline, against
+// the stand-in: the total return is refused by name with nothing changed; the cancellation sends
+// the 110111 event, or waits for the authority (down at the act, or the note not received yet)
+// and the queue's pass, once the authority answers, sends what was owed and cancels the note.
+// No cancelled sale keeps an authorised NFC-e with nothing pending.
+TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
+  const QString evento = caminho(ServicoSefaz::recepcaoEvento);
+  const QString consulta = caminho(ServicoSefaz::consultaProtocolo);
+  const auto responderTudo = [&] {
+    autorizarTudo();
+    servidor_->responder(evento, [](const SefazTestServer::Pedido& p) { return SR::retEnvEventoDoPedido(p); });
+    servidor_->responder(consulta, [](const SefazTestServer::Pedido& p) {
+      return SR::retConsSitNFe(QStringLiteral("217"),
+                               QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                               SR::campoDoPedido(p, QStringLiteral("chNFe")));
+    });
+  };
+  const auto religar = [&] {
+    servidor_->start();
+    prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+    responderTudo();
+  };
+  responderTudo();
+  UsuarioModel operador;
+  operador.id = QStringLiteral("u-op");
+  operador.nome = QStringLiteral("Olga Operadora");
+  const auto cancelar = [&](const VendaModel& v) {
+    CancellationOrchestrator o;
+    return o.executarCancelamento(QStringLiteral("caixa-emissao"), o.montarPlanoCancelamento(v.id),
+                                  QStringLiteral("Cliente desistiu da compra"),
+                                  QStringLiteral("Cliente desistiu da compra"), operador, std::nullopt, {});
+  };
+  const auto devolverTudo = [&](const VendaModel& v) {
+    const auto ato = EscopoDeOperacao::concedido({QStringLiteral("SALE_RETURN")}, QStringLiteral("efetuar devoluções"));
+    DevolucaoVendaModel d;
+    d.vendaId = v.id;
+    d.numeroVenda = v.numeroVenda;
+    d.isTotal = true;
+    d.motivo = QStringLiteral("Produto com defeito");
+    ReversaoFinanceiraService(db_).processarDevolucao(std::nullopt, QStringLiteral("caixa-emissao"), d, true);
+  };
+  const auto vendaComNota = [&](bool offline) {
+    const VendaModel v = registrarVenda(db_);
+    if (offline) servidor_->stop();
+    const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+    EXPECT_EQ(r.codigo, offline ? "CONTINGENCIA" : "AUTORIZADA") << emTexto(r.mensagem);
+    if (offline) religar();
+    return v;
+  };
+  const auto statusVenda = [&](const VendaModel& v) { return texto("SELECT status FROM vendas WHERE id = ?", {v.id}); };
+  const auto statusNota = [&](const VendaModel& v) { return documentoDa(v).statusFiscal; };
+  const auto eventos = [&] { return pedidosEm(evento); };
+
+  // the total return: refused by name, nothing of it written, the note as it was
+  for (const bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "devolução total, NFC-e em contingência" : "devolução total, NFC-e autorizada");
+    const VendaModel v = vendaComNota(offline);
+    const StatusDocumentoFiscal antes = statusNota(v);
+    const int enviados = eventos();
+    try {
+      devolverTudo(v);
+      ADD_FAILURE() << "a devolução total foi aceita";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Use \"Cancelar Venda\""))) << emTexto(e.mensagem());
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("NFC-e nº %1").arg(documentoDa(v).numero)))
+          << emTexto(e.mensagem());
+    }
+    EXPECT_EQ(statusVenda(v), "FINALIZADA");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {v.id}), 0);
+    EXPECT_EQ(statusNota(v), antes);
+    EXPECT_EQ(eventos(), enviados);
+  }
+
+  // the cancellation online: the event, the note cancelled, the sale cancelled
+  {
+    SCOPED_TRACE("cancelamento, NFC-e autorizada");
+    const VendaModel v = vendaComNota(false);
+    const int enviados = eventos();
+    EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(eventos(), enviados + 1);
+    EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
+    EXPECT_EQ(statusVenda(v), "CANCELADA");
+  }
+
+  // the cancellation while the note waits offline, and with the authority down at the act: the
+  // sale waits for the authority; back online, the queue's pass sends the note and cancels it,
+  // and cancels the authorised one whose event could not go
+  const VendaModel offline = vendaComNota(true);
+  ASSERT_EQ(statusNota(offline), StatusDocumentoFiscal::contingencia);
+  const VendaModel autorizada = vendaComNota(false);
+  const int antes = eventos();
+  EXPECT_EQ(cancelar(offline).status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  servidor_->stop();
+  EXPECT_EQ(cancelar(autorizada).status, StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  for (const VendaModel& v : {offline, autorizada}) {
+    EXPECT_EQ(statusVenda(v), "CANCELAMENTO_PENDENTE");
+    EXPECT_NE(statusNota(v), StatusDocumentoFiscal::cancelado);
+  }
+  EXPECT_EQ(eventos(), antes);
+  religar();
+  const int base = eventos();
+  FiscalQueueService::instance().processarPendencias();
+  for (const VendaModel& v : {offline, autorizada}) {
+    EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
+    EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "CANCELADO");
+  }
+  EXPECT_EQ(eventos(), base + 2);
+  EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
+  // the sales' cancellation, run again, ends with nothing fiscal left to do
+  for (const VendaModel& v : {offline, autorizada}) {
+    EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(statusVenda(v), "CANCELADA");
+  }
+  EXPECT_EQ(eventos(), base + 2);
+  // no cancelled sale keeps an authorised note
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas v JOIN fiscal_documento d ON d.venda_id = v.id WHERE v.status = "
+                   "'CANCELADA' AND d.status_fiscal IN ('AUTORIZADO', 'CONTINGENCIA')"),
+            0);
+}
+
+// Every authority out of reach at an NF-e's emission, its SVC fallback too: the signed note is
+// pending (the queue's set, the desk's totalisers, labelled SVC), the clerk is told so, and the
+// queue's pass sends it once the network is back, to the SVC its tpEmis names, authorised once.
+TEST_F(EmissaoSefazPrazoTest, NfeSemRedeNaSvcFicaPendenteEAFilaEnvia) {
+  OpcoesEmissaoNfe o;
+  o.destinatarioCpfCnpj = QStringLiteral("529.982.247-25");
+  o.destinatarioNome = QStringLiteral("JOSE DA SILVA");
+  o.destinatarioUf = QStringLiteral("SP");
+  o.destinatarioIndicadorIe = QStringLiteral("9");
+  o.destinatarioLogradouro = QStringLiteral("Rua das Flores");
+  o.destinatarioNumero = QStringLiteral("120");
+  o.destinatarioBairro = QStringLiteral("Moema");
+  o.destinatarioMunicipio = QStringLiteral("São Paulo");
+  o.destinatarioCodigoMunicipio = QStringLiteral("3550308");
+  o.destinatarioCep = QStringLiteral("04077000");
+  const VendaModel v = registrarVenda(db_);
+  servidor_->stop();
+  const auto r = FiscalDocumentService::instance().processarEmissaoNfe55Completa(v, o);
+  EXPECT_EQ(r.codigo, "PENDENTE_TRANSMISSAO") << emTexto(r.mensagem);
+  EXPECT_TRUE(r.mensagem.contains(QStringLiteral("pendente de transmissão"))) << emTexto(r.mensagem);
+  const FiscalDocumentoModel d = *FiscalDocumentoRepository(db_).obterNfeDerivadaPorVendaId(v.id);
+  EXPECT_EQ(d.tipoEmissao, "6");
+  EXPECT_EQ(d.statusFiscal, StatusDocumentoFiscal::assinado);
+  EXPECT_EQ(d.rotuloTipoEmissao(true), QStringLiteral("Contingência SVC-AN (tpEmis 6)"));
+  QStringList pendentes;
+  for (const auto& p : FiscalDocumentoRepository(db_).buscarPendentesDeTransmissao("empresa-principal"))
+    pendentes << p.id;
+  EXPECT_EQ(pendentes, QStringList{d.id});
+  const auto totais = FiscalDocumentoRepository(db_).obterTotaisPorStatus("empresa-principal", QStringLiteral("55"));
+  EXPECT_EQ(totais.value("pendentes"), 1);
+  EXPECT_EQ(totais.value("contingencia"), 1);
+  EXPECT_EQ(
+      FiscalDocumentoRepository(db_).obterTotaisPorStatus("empresa-principal", QStringLiteral("65")).value("pendentes"),
+      0);
+
+  servidor_->start();
+  prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+  const QString svc =
+      QUrl(SefazEndpointResolver::resolverSvc(true, ServicoSefaz::autorizacao, "SP", SefazHosts::carregar(db_)).url())
+          .path();
+  servidor_->responder(svc, [](const SefazTestServer::Pedido& p) {
+    return SR::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+  });
+  servidor_->responderDemais([](const SefazTestServer::Pedido& p) {
+    return SR::retConsSitNFe(QStringLiteral("217"),
+                             QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                             SR::campoDoPedido(p, QStringLiteral("chNFe")));
+  });
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 1);
+  const FiscalDocumentoModel depois = *FiscalDocumentoRepository(db_).obterPorId(d.id);
+  EXPECT_EQ(depois.statusFiscal, StatusDocumentoFiscal::autorizado);
+  EXPECT_EQ(depois.chaveAcesso, d.chaveAcesso);
+  EXPECT_EQ(pedidosEm(svc), 1);
+  EXPECT_EQ(pedidosEm(caminho(ServicoSefaz::autorizacao, 55)), 0);
+  EXPECT_EQ(FiscalQueueService::instance().processarPendencias(), 0);
+  EXPECT_EQ(pedidosEm(svc), 1);
+  EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
+}

@@ -90,6 +90,9 @@ const Column kPaymentTransactionColumns[] = {
     {"conta_tipo", "TEXT"},
     {"conta_id", "TEXT"},
     {"conta_pedidos", "TEXT"},
+    // who took the charge for its refund, and when: a claim that lapses, so the next one finishes it
+    {"estorno_tomado_por", "TEXT"},
+    {"estorno_tomado_em", "TEXT"},
 };
 
 const Column kDevolucaoColumns[] = {

@@ -553,6 +553,8 @@ const QList<AddedColumn>& addedColumns() {
       {"categorias", "atualizado_por", "TEXT"},
       {"categorias", "motivo_exclusao", "TEXT"},
       {"categorias", "empresa_id", "TEXT"},
+      // the twin (same barcode or code made on another terminal) this row was merged into
+      {"produtos", "fundido_em_id", "TEXT"},
       {"produtos", "ncm", "TEXT"},
       {"produtos", "cest", "TEXT"},
       {"produtos", "origem", "TEXT NOT NULL DEFAULT '0'"},
@@ -635,6 +637,8 @@ const QList<AddedColumn>& addedColumns() {
       {"plano_contas", "permite_subcontas", "INTEGER NOT NULL DEFAULT 1"},
       {"plano_contas", "padrao_sistema", "INTEGER NOT NULL DEFAULT 0"},
       {"estados", "ativo", "INTEGER NOT NULL DEFAULT 1"},
+      // the twin (same CPF/CNPJ registered on another terminal) this row was merged into
+      {"clientes", "fundido_em_id", "TEXT"},
       {"clientes", "cidade", "TEXT"},
       {"clientes", "uf", "TEXT"},
       {"clientes", "codigo_municipio_ibge", "TEXT"},

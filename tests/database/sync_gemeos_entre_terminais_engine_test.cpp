@@ -1,0 +1,409 @@
+// One product or customer per natural key across the terminals of a company: a barcode, an
+// internal code or a CPF/CNPJ registered on two (or three) terminals before they exchanged it
+// ends as one entity on every terminal and on the central server's stand-in, the same one kept
+// everywhere with the same values, the other's differing fields listed for a person, and the
+// stock entries made on each twin adding up on the one kept. A description identifies nothing:
+// a product that only shares it with another is a product of its own. The first terminal is on
+// the engine under test, the others local files.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <optional>
+
+#include "banco_do_programa.h"
+#include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
+#include "models/cliente_model.h"
+#include "models/produto_model.h"
+#include "repositories/cliente_repository.h"
+#include "repositories/estoque_repository.h"
+#include "repositories/produto_repository.h"
+#include "scratch_databases.h"
+#include "support/guarda_outbox.h"
+#include "support/test_env.h"
+#include "terminais_na_central.h"
+
+namespace {
+
+struct MotorGemeos {
+  std::string nome;
+  DatabaseType tipo;
+};
+void PrintTo(const MotorGemeos& m, std::ostream* os) { *os << m.nome; }
+
+EscopoDeOperacao atoDosGemeos(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
+
+// One way two terminals may register the same product.
+struct CasoProduto {
+  const char* nome;
+  const char* barrasA;  // empty: none
+  const char* barrasB;
+  bool mesmoCodigo;  // the internal codes typed alike
+  bool bMaisAntigo;  // b's record has the lower identity (it is the one kept)
+  bool bPuxaAntes;   // b receives a's before its own first push (its twin still queued)
+};
+
+class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<MotorGemeos> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
+    ProtecaoSegredos::setPassphrase("frase-de-teste-dos-gemeos");
+    servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+    servidor_->iniciar();
+    a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
+    pre_ = UuidUtil::v4().left(8);
+    loja_ = pre_ + "-loja";
+    armazem_ = pre_ + "-arm";
+    for (TerminalNaCentral* t : {&a_, &b_})
+      semearLojaArmazemProduto(*t->db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+    guardaA_.armar(a_.db);
+    guardaB_.armar(b_.db);
+  }
+  void TearDown() override {
+    guardaA_.verificar();
+    guardaB_.verificar();
+    fecharTerminaisNaCentral({&a_, &b_, &c_});
+    servidor_.reset();
+    DatabaseHelper::instance().close();
+  }
+
+  void juntarC() {
+    c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
+    semearLojaArmazemProduto(*c_.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  }
+  QList<TerminalNaCentral*> terminais() {
+    QList<TerminalNaCentral*> t{&a_, &b_};
+    if (c_.db) t << &c_;
+    return t;
+  }
+  static std::string nomeDe(TerminalNaCentral* t, TerminalNaCentral* a, TerminalNaCentral* b) {
+    return t == a ? "a" : t == b ? "b" : "c";
+  }
+
+  void empurrar(TerminalNaCentral& t) {
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+    // an edit another terminal's change overtook goes again after the pull that brings it
+    for (int vez = 0; vez < 2 && pendentes(t) > 0; ++vez) {
+      ASSERT_NO_FATAL_FAILURE(puxar(t));
+      ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(t, relogio_));
+    }
+  }
+  static int pendentes(TerminalNaCentral& t) {
+    return t.db->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR', 'SENDING')")
+        .value_or(-1);
+  }
+  void puxar(TerminalNaCentral& t) { ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(t, *servidor_, relogio_)); }
+  void ciclos() {
+    // a merge learnt in a pull sends its deletion in the next round
+    for (int volta = 0; volta < 3; ++volta)
+      for (TerminalNaCentral* t : terminais()) {
+        ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+        ASSERT_NO_FATAL_FAILURE(puxar(*t));
+      }
+    for (TerminalNaCentral* t : terminais()) {
+      const DbRows resto = t->db->rawQuery(
+          "SELECT entity, entity_id, operation, status, attempts, last_error FROM sync_outbox WHERE status IN "
+          "('PENDING', 'ERROR', 'SENDING')");
+      EXPECT_EQ(resto.size(), 0) << nomeDe(t, &a_, &b_) << " "
+                                 << (resto.isEmpty() ? QString()
+                                                     : resto.first().value("entity").toString() + " " +
+                                                           resto.first().value("operation").toString() + " " +
+                                                           resto.first().value("status").toString() + " " +
+                                                           resto.first().value("last_error").toString())
+                                        .toStdString();
+      const DbRows conflitos =
+          t->db->rawQuery("SELECT entity, entity_id, operation, last_error FROM sync_outbox WHERE status = 'CONFLICT'");
+      EXPECT_EQ(conflitos.size(), 0) << nomeDe(t, &a_, &b_) << " "
+                                     << (conflitos.isEmpty() ? std::string()
+                                                             : (conflitos.first().value("entity").toString() + " " +
+                                                                conflitos.first().value("operation").toString() + " " +
+                                                                conflitos.first().value("last_error").toString())
+                                                                   .toStdString());
+    }
+  }
+
+  QString criarProduto(TerminalNaCentral& t, const QString& id, const QString& codigo, const QString& barras,
+                       const QString& descricao, qint64 preco) {
+    ProdutoModel p(codigo, descricao, preco / 2, preco, id, id);
+    if (!barras.isEmpty()) p.codigoBarras = barras;
+    p.unidade = QStringLiteral("UN");
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    return ProdutoRepository(t.db, *t.fila).insert(p, loja_);
+  }
+  void entrada(TerminalNaCentral& t, const QString& produto, double q) {
+    const auto ato = atoDosGemeos("STOCK_MANUAL_ADJUST");
+    ASSERT_TRUE(EstoqueRepository(t.db, *t.fila)
+                    .registrarMovimentacaoManual(produto, TipoMovimentacaoEstoque::ENTRADA, q, "Compra", loja_));
+  }
+  void criarCliente(TerminalNaCentral& t, const QString& id, const QString& nome, const QString& documento,
+                    const QString& telefone) {
+    ClienteModel c;
+    c.id = id;
+    c.syncId = id;
+    c.nome = nome;
+    c.cpfCnpj = documento;
+    c.telefone = telefone;
+    const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+    ClienteRepository(t.db, *t.fila).insert(c);
+  }
+
+  // the live rows of `tabela` whose `coluna` holds `valor`
+  static DbRows vivas(TerminalNaCentral& t, const char* tabela, const char* coluna, const QString& valor) {
+    return t.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND deletado_em IS NULL")
+                              .arg(QLatin1String(tabela), QLatin1String(coluna)),
+                          {valor});
+  }
+  QList<QVariantMap> vivasNoServidor(const char* entidade, const char* coluna, const QString& valor) {
+    QList<QVariantMap> r;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), QString::fromLatin1(entidade))) {
+      const QVariantMap m = v.toMap();
+      if (m.value("__apagada").toBool() || !m.value("deletado_em").toString().isEmpty()) continue;
+      if (m.value(QString::fromLatin1(coluna)).toString() == valor) r << m;
+    }
+    return r;
+  }
+  static double saldo(TerminalNaCentral& t, const QString& armazem, const QString& produto) {
+    const DbRows r = t.db->rawQuery(
+        "SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?", {armazem, produto});
+    return r.isEmpty() ? 0.0 : r.first().value("quantidade").toDouble();
+  }
+  static double livro(TerminalNaCentral& t, const QString& produto) {
+    double soma = 0;
+    for (const DbRow& m :
+         t.db->rawQuery("SELECT tipo, quantidade FROM movimentacoes_estoque WHERE produto_id = ?", {produto}))
+      soma += m.value("quantidade").toDouble();
+    return soma;
+  }
+  static int camposListados(TerminalNaCentral& t, const char* tabela, const QString& registro, const char* campo) {
+    return t.db
+        ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ? AND campo = ?",
+                        {QString::fromLatin1(tabela), registro, QString::fromLatin1(campo)})
+        .value_or(-1);
+  }
+
+  // one live product holds the key on every terminal and on the server, the same one everywhere,
+  // equal column by column, its stock the sum of every entry of either twin
+  void confereProdutoUnico(const char* coluna, const QString& valor, const QString& esperado, double estoque) {
+    SCOPED_TRACE(std::string(coluna) + "=" + valor.toStdString());
+    QVariantMap referencia;
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r = vivas(*t, "produtos", coluna, valor);
+      ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+      const QVariantMap& p = r.first();
+      EXPECT_EQ(p.value("id").toString(), esperado);
+      EXPECT_DOUBLE_EQ(p.value("estoque").toDouble(), estoque) << t->sync->logs().join('\n').toStdString();
+      EXPECT_DOUBLE_EQ(saldo(*t, armazem_, esperado), estoque);
+      EXPECT_DOUBLE_EQ(livro(*t, esperado), estoque);
+      if (referencia.isEmpty()) {
+        referencia = p;
+        continue;
+      }
+      for (const char* c : {"codigo_interno", "codigo_barras", "descricao", "preco_custo_centavos",
+                            "preco_venda_centavos", "unidade", "ativo", "sync_id"})
+        EXPECT_EQ(p.value(c).toString(), referencia.value(c).toString()) << c;
+    }
+    const QList<QVariantMap> s = vivasNoServidor("produtos", coluna, valor);
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s.first().value("id").toString(), esperado);
+    double servidor = 0;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "movimentacoes_estoque")) {
+      const QVariantMap m = v.toMap();
+      const QString produto = m.value("produto_id").toString();
+      // a movement pushed before the merge names the twin; the twin names the one kept
+      if (produto == esperado || retiradosNoServidor("produtos", esperado).contains(produto))
+        servidor += m.value("quantidade").toDouble();
+    }
+    EXPECT_DOUBLE_EQ(servidor, estoque);
+  }
+  // the rows merged into `sobrevivente`, directly or through another merged one
+  QStringList retiradosNoServidor(const char* entidade, const QString& sobrevivente) {
+    QStringList r{sobrevivente};
+    const QVariantList linhas = servidor_->linhas(a_.sync->tenantId(), QString::fromLatin1(entidade));
+    for (bool mais = true; mais;) {
+      mais = false;
+      for (const QVariant& v : linhas) {
+        const QVariantMap m = v.toMap();
+        if (r.contains(m.value("fundido_em_id").toString()) && !r.contains(m.value("id").toString())) {
+          r << m.value("id").toString();
+          mais = true;
+        }
+      }
+    }
+    r.removeAll(sobrevivente);
+    return r;
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> servidor_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
+  TerminalNaCentral a_, b_, c_;
+  GuardaDoTeste guardaA_, guardaB_;
+  QString pre_, loja_, armazem_;
+};
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsAsOneWithAllItsStock) {
+  const CasoProduto casos[] = {
+      {"barras igual, código diferente", "7891000100895", "7891000100895", false, false, false},
+      {"barras igual, b mais antigo", "7891000100901", "7891000100901", false, true, false},
+      {"barras e código iguais, b recebe antes de enviar", "7891000100918", "7891000100918", true, false, true},
+      {"barras e código iguais, b mais antigo recebe antes", "7891000100925", "7891000100925", true, true, true},
+      {"só o código", "", "", true, false, false},
+      {"só o código, b mais antigo", "", "", true, true, true},
+  };
+  int n = 0;
+  for (const CasoProduto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ++n;
+    QString idA = UuidUtil::v7();
+    QString idB = UuidUtil::v7();
+    if (caso.bMaisAntigo) std::swap(idA, idB);
+    ASSERT_LT(caso.bMaisAntigo ? idB : idA, caso.bMaisAntigo ? idA : idB);
+    const QString codigo = pre_ + QStringLiteral("-P%1").arg(n);
+    criarProduto(a_, idA, codigo + (caso.mesmoCodigo ? "" : "a"), caso.barrasA, "Produto do a", 1000);
+    criarProduto(b_, idB, codigo + (caso.mesmoCodigo ? "" : "b"), caso.barrasB, "Produto do b", 1200);
+    ASSERT_NO_FATAL_FAILURE(entrada(a_, idA, 5));
+    ASSERT_NO_FATAL_FAILURE(entrada(b_, idB, 7));
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    if (caso.bPuxaAntes) ASSERT_NO_FATAL_FAILURE(puxar(b_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    const QString mantido = caso.bMaisAntigo ? idB : idA;
+    const char* chave = QString::fromLatin1(caso.barrasA).isEmpty() ? "codigo_interno" : "codigo_barras";
+    const QString valor = QString::fromLatin1(caso.barrasA).isEmpty() ? codigo : QString::fromLatin1(caso.barrasA);
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico(chave, valor, mantido, 12));
+    // the price of the one kept stands; the other's is listed to decide, on both terminals
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "produtos", "id", mantido).value(0).value("preco_venda_centavos").toLongLong(),
+                caso.bMaisAntigo ? 1200 : 1000);
+      EXPECT_EQ(camposListados(*t, "produtos", mantido, "preco_venda_centavos"), 1);
+      EXPECT_EQ(camposListados(*t, "produtos", mantido, "codigo_interno"), caso.mesmoCodigo ? 0 : 1);
+    }
+    // later entries on either terminal add up on the one kept
+    ASSERT_NO_FATAL_FAILURE(entrada(a_, mantido, 1));
+    ASSERT_NO_FATAL_FAILURE(entrada(b_, mantido, 2));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico(chave, valor, mantido, 15));
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ThreeTerminalsWithTheSameBarcodeKeepTheOldestEverywhere) {
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  const QString ids[] = {UuidUtil::v7(), UuidUtil::v7(), UuidUtil::v7()};
+  const QString barras = QStringLiteral("7891000100932");
+  // the newest on a, the oldest on c: every terminal ends with c's
+  criarProduto(a_, ids[2], pre_ + "-T1", barras, "Sabão do a", 900);
+  criarProduto(b_, ids[1], pre_ + "-T2", barras, "Sabão do b", 950);
+  criarProduto(c_, ids[0], pre_ + "-T3", barras, "Sabão do c", 990);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, ids[2], 1));
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, ids[1], 2));
+  ASSERT_NO_FATAL_FAILURE(entrada(c_, ids[0], 4));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", barras, ids[0], 7));
+  for (TerminalNaCentral* t : terminais())
+    EXPECT_EQ(vivas(*t, "produtos", "id", ids[0]).value(0).value("preco_venda_centavos").toLongLong(), 990);
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ADescriptionAloneIdentifiesNoProduct) {
+  // a's soap sells by its barcode with its stock after b registers another with its description
+  const QString idA = UuidUtil::v7();
+  const QString idB = UuidUtil::v7();
+  criarProduto(a_, idA, pre_ + "-S1", "7891000100024", "Sabonete 90g", 300);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, idA, 6));
+  // two of a's own with that description too: none is matched either
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-S3", "7891000100048", " sabonete 90G ", 310);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  criarProduto(b_, idB, pre_ + "-S2", "7891000100031", "Sabonete 90g", 450);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(nomeDe(t, &a_, &b_));
+    const DbRows primeiro = vivas(*t, "produtos", "codigo_barras", "7891000100024");
+    ASSERT_EQ(primeiro.size(), 1) << t->sync->logs().join('\n').toStdString();
+    EXPECT_EQ(primeiro.first().value("id").toString(), idA);
+    EXPECT_EQ(primeiro.first().value("preco_venda_centavos").toLongLong(), 300);
+    EXPECT_DOUBLE_EQ(primeiro.first().value("estoque").toDouble(), 6);
+    const DbRows segundo = vivas(*t, "produtos", "codigo_barras", "7891000100031");
+    ASSERT_EQ(segundo.size(), 1);
+    EXPECT_EQ(segundo.first().value("id").toString(), idB);
+    EXPECT_EQ(segundo.first().value("preco_venda_centavos").toLongLong(), 450);
+    EXPECT_DOUBLE_EQ(segundo.first().value("estoque").toDouble(), 0);
+    EXPECT_EQ(t->db
+                  ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                                  "registro_id IN (?, ?)",
+                                  {idA, idB})
+                  .value_or(-1),
+              0);
+  }
+  EXPECT_EQ(vivasNoServidor("produtos", "descricao", "Sabonete 90g").size(), 2);
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ACustomerRegisteredOnTwoTerminalsEndsAsOnePersonEverywhere) {
+  struct Caso {
+    const char* documentoA;
+    const char* documentoB;  // the same person, typed with or without the mask
+    bool bMaisAntigo;
+    bool bPuxaAntes;
+  };
+  const Caso casos[] = {{"529.982.247-25", "529.982.247-25", false, false},
+                        {"111.444.777-35", "11144477735", true, true},
+                        {"11.222.333/0001-81", "11.222.333/0001-81", true, false}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.documentoA);
+    ASSERT_NO_FATAL_FAILURE(c_.db ? void() : juntarC());
+    QString idA = UuidUtil::v7();
+    QString idB = UuidUtil::v7();
+    if (caso.bMaisAntigo) std::swap(idA, idB);
+    criarCliente(a_, idA, "Ana do a", caso.documentoA, "(48) 3333-0001");
+    criarCliente(b_, idB, "Ana do b", caso.documentoB, "(48) 3333-0002");
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    if (caso.bPuxaAntes) ASSERT_NO_FATAL_FAILURE(puxar(b_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    const QString mantido = caso.bMaisAntigo ? idB : idA;
+    const QString nome = caso.bMaisAntigo ? "Ana do b" : "Ana do a";
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r = t->db->rawQuery("SELECT * FROM clientes WHERE deletado_em IS NULL AND id IN (?, ?)", {idA, idB});
+      ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(r.first().value("id").toString(), mantido);
+      EXPECT_EQ(r.first().value("nome").toString(), nome);
+      // the default customer stays the terminal's one, never merged
+      EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND deletado_em IS NULL")
+                    .value_or(-1),
+                1);
+    }
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      EXPECT_EQ(camposListados(*t, "clientes", mantido, "nome"), 1);
+      EXPECT_EQ(camposListados(*t, "clientes", mantido, "telefone"), 1);
+    }
+    int noServidor = 0;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "clientes")) {
+      const QVariantMap m = v.toMap();
+      if (!m.value("__apagada").toBool() && m.value("deletado_em").toString().isEmpty() &&
+          (m.value("id").toString() == idA || m.value("id").toString() == idB))
+        ++noServidor;
+    }
+    EXPECT_EQ(noServidor, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,
+                         ::testing::Values(MotorGemeos{"sqlite", DatabaseType::sqlite},
+                                           MotorGemeos{"postgresql", DatabaseType::postgresql},
+                                           MotorGemeos{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+}  // namespace
