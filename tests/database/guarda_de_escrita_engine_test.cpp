@@ -363,7 +363,8 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
 // A text the guard's judge cannot prepare is refused whatever the call that sends it, outside the
 // program's own operations: a read call runs it only where the server refuses any write and any
 // second statement, and what it set of the status triggers' switch is undone and refused; a change
-// of structure runs only inside the program's structure operations. Every text on every engine by
+// of structure that takes away (a drop, a rename, a trigger made) runs only inside the program's
+// structure operations, and one that only looks additive is judged whole. Every text on every engine by
 // every call, with a user logged in (inside an act granted every right) and without: refused,
 // nothing written (the payable, its copy, the tables, columns and triggers as they were), and the
 // status trigger still refuses the cancelled payable's way back.
@@ -416,7 +417,17 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
       {"ALTER TABLE … RENAME", "ALTER TABLE servicos RENAME TO balcora_teste_servicos", SQ | PG | MY},
       {"RENAME TABLE", "RENAME TABLE servicos TO balcora_teste_servicos", MY},
       {"DROP COLUMN", "ALTER TABLE clientes DROP COLUMN email", SQ | PG | MY},
-      {"ADD COLUMN", "ALTER TABLE contas_pagar ADD COLUMN balcora_teste INTEGER", SQ | PG | MY},
+      {"RENAME COLUMN", "ALTER TABLE clientes RENAME COLUMN email TO balcora_teste_email", SQ | PG | MY},
+      {"ADD COLUMN IF NOT EXISTS e DROP COLUMN",
+       "ALTER TABLE clientes ADD COLUMN IF NOT EXISTS balcora_teste INTEGER, DROP COLUMN email", PG | MY},
+      {"CREATE TABLE IF NOT EXISTS … AS SELECT f()",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos AS SELECT balcora_teste_grava('%1') AS r", PG | MY},
+      {"CREATE TABLE IF NOT EXISTS …; DROP TABLE",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos (id INT GENERATED ALWAYS AS IDENTITY); DROP TABLE servicos",
+       PG, nullptr, PG},
+      // the server refuses a second statement by its syntax: refused all the same
+      {"CREATE TABLE IF NOT EXISTS … ENGINE; DROP TABLE",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos (id INT) ENGINE=InnoDB; DROP TABLE servicos", 0, nullptr, MY},
       {"DROP TRIGGER", "DROP TRIGGER trg_mov_contas_pagar_status", SQ | MY},
       {"DROP TRIGGER … ON", "DROP TRIGGER trg_mov_contas_pagar_status ON contas_pagar", PG},
       {"DISABLE TRIGGER", "ALTER TABLE contas_pagar DISABLE TRIGGER ALL", PG},
@@ -472,7 +483,7 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
   };
   {
     // a function and a procedure that write, as someone may have left on the server
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura do teste"));
     if (tipo == DatabaseType::postgresql) {
       db_->execute(QStringLiteral(
           "CREATE OR REPLACE FUNCTION balcora_teste_grava(x text) RETURNS integer LANGUAGE plpgsql AS $$BEGIN UPDATE "
@@ -581,10 +592,82 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
     }
   }
   EXPECT_GT(vistos, 300);
-  // the program's own structure operation still changes the structure
-  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
-  db_->execute(QStringLiteral("ALTER TABLE contas_pagar ADD COLUMN balcora_teste_coluna INTEGER"));
-  db_->execute(QStringLiteral("ALTER TABLE contas_pagar DROP COLUMN balcora_teste_coluna"));
+}
+
+// What only adds (a table or index made if missing, a column added) takes nothing away and runs
+// wherever it is sent; what takes away runs inside a structure operation of the program, which lets
+// the change of structure through and nothing else: a write inside it still needs its act's right,
+// and the status triggers still check the moves.
+TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationTakesStructureAwayAndItLetsNoWriteThrough) {
+  const DatabaseType tipo = GetParam().tipo;
+  const auto colunas = [&](const QString& tabela) {
+    QStringList r;
+    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+      r << c.value(QStringLiteral("name")).toString().toLower();
+    return r;
+  };
+  for (const bool logado : {true, false}) {
+    const QString sufixo = logado ? QStringLiteral("l") : QStringLiteral("n");
+    QStringList aditivas = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS balcora_teste_aditiva (id VARCHAR(64) PRIMARY KEY, nome TEXT)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS balcora_teste_aditiva_nome ON balcora_teste_aditiva (id)"),
+        QStringLiteral("ALTER TABLE balcora_teste_aditiva ADD COLUMN balcora_c%1 INTEGER").arg(sufixo)};
+    // in the servers' own terms, which SQLite cannot read; made if missing, so twice is once
+    if (tipo != DatabaseType::sqlite)
+      for (int vez = 0; vez < 2; ++vez)
+        aditivas << QStringLiteral(
+                        "ALTER TABLE balcora_teste_aditiva ADD COLUMN IF NOT EXISTS balcora_d%1 DECIMAL(10, 2)")
+                        .arg(sufixo);
+    if (logado)
+      AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+    else
+      AuditContext::clear();
+    for (const QString& sql : aditivas) EXPECT_NO_THROW(db_->execute(sql)) << sql.toStdString();
+    const QStringList feitas = colunas(QStringLiteral("balcora_teste_aditiva"));
+    EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_c") + sufixo)) << feitas.join(u',').toStdString();
+    if (tipo != DatabaseType::sqlite)
+      EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_d") + sufixo)) << feitas.join(u',').toStdString();
+  }
+
+  AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+  const QString id = QStringLiteral("cp-") + UuidUtil::v4().left(12);
+  {
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+    db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("CANCELADO")));
+  }
+  const QString volta =
+      QStringLiteral("UPDATE contas_pagar SET status = 'PENDENTE' WHERE id = ? AND status = 'CANCELADO'");
+  {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura do teste"));
+    // a write without its right, inside and outside a transaction
+    try {
+      db_->rawUpdate(QStringLiteral("UPDATE contas_pagar SET observacao = 'escrita' WHERE id = ?"), {id});
+      ADD_FAILURE() << "escrita sem direito aceita na operação de estrutura";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), QStringLiteral("ACESSO_NEGADO")) << e.mensagem().toStdString();
+    }
+    EXPECT_THROW(db_->runInTransaction([&](DatabaseTransaction& tx) {
+      tx.rawUpdate(QStringLiteral("DELETE FROM contas_pagar WHERE id = ?"), {id});
+    }),
+                 AppException);
+    // with the right, the move the status trigger refuses is still refused
+    {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_EDIT_MANUAL")});
+      EXPECT_ANY_THROW(db_->rawUpdate(volta, {id}));
+    }
+    // what takes away runs here
+    EXPECT_NO_THROW(db_->execute(QStringLiteral("ALTER TABLE balcora_teste_aditiva DROP COLUMN balcora_cl")));
+    EXPECT_NO_THROW(db_->execute(QStringLiteral("DROP TABLE balcora_teste_aditiva")));
+  }
+  EXPECT_EQ(status(id), QStringLiteral("CANCELADO"));
+  {
+    const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("conferência do teste"));
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT observacao FROM contas_pagar WHERE id = ?"), {id});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_NE(r.first().value(QStringLiteral("observacao")).toString(), QStringLiteral("escrita"));
+  }
+  // and once it closes, nothing takes away again
+  EXPECT_THROW(db_->execute(QStringLiteral("DROP TABLE servicos")), AppException);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,

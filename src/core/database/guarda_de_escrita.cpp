@@ -433,9 +433,9 @@ void conferir(const Juizo& juizo, QStringView sql) {
   if (juizo.naoJulgavel.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve()) return;
   if (EscopoDeOperacao::sistemaAberto()) return;
   if (!juizo.naoJulgavel.isEmpty()) recusarNaoJulgavel(juizo.naoJulgavel, sql);
-  // a change of structure takes a register's rows with it (a column or a table dropped), and the
-  // engine's own checks with a trigger: no act's right covers it
-  if (!juizo.estrutura.isEmpty())
+  // a change of structure that takes away takes a register's rows with it (a column or a table
+  // dropped or renamed), and the engine's own checks with a trigger: no act's right covers it
+  if (!juizo.estrutura.isEmpty() && !juizo.estruturaAditiva && !EscopoDeOperacao::estruturaAberta())
     recusar(QString(),
             QStringLiteral("Gravação recusada: a estrutura do banco (%1) é mudada apenas pelo próprio sistema.")
                 .arg(juizo.estrutura),

@@ -580,7 +580,7 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
   }
   // a file from before the retry time: its column added as the program's own structure work
   try {
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("coluna da nova tentativa da fila"));
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("coluna da nova tentativa da fila"));
     try {
       db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN next_attempt_at TEXT").arg(t_.outbox));
     } catch (const std::exception&) {

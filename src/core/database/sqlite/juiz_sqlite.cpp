@@ -60,9 +60,17 @@ JuizSqlite::~JuizSqlite() {
 int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, const char* banco, const char* gatilho) {
   auto* juiz = static_cast<JuizSqlite*>(self);
   const bool escrita = acao == SQLITE_INSERT || acao == SQLITE_UPDATE || acao == SQLITE_DELETE;
-  // the first one named (a table's, before the indexes its keys make)
-  if (juiz->coletando_ && juiz->coletando_->estrutura.isEmpty())
-    juiz->coletando_->estrutura = mudancaDeEstrutura(acao, a, b);
+  // the first one named (a table's, before the indexes its keys make), unless a later one takes away
+  if (juiz->coletando_ && (juiz->coletando_->estrutura.isEmpty() || juiz->coletando_->estruturaAditiva))
+    if (QString mudanca = mudancaDeEstrutura(acao, a, b); !mudanca.isEmpty()) {
+      // a trigger made is no addition: it changes what every later write does
+      const bool aditiva = acao == SQLITE_CREATE_TABLE || acao == SQLITE_CREATE_VIEW || acao == SQLITE_CREATE_VTABLE ||
+                           acao == SQLITE_CREATE_INDEX;
+      if (juiz->coletando_->estrutura.isEmpty() || !aditiva) {
+        juiz->coletando_->estrutura = std::move(mudanca);
+        juiz->coletando_->estruturaAditiva = aditiva;
+      }
+    }
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
   if (!daLoja(a, banco)) return SQLITE_OK;
   if (juiz->coletando_) {
@@ -143,6 +151,13 @@ bool JuizSqlite::substitui(sqlite3_stmt* st) {
 }
 
 void JuizSqlite::concluir(sqlite3_stmt* st, Juizo& juizo) {
+  // SQLite names every ALTER TABLE alike; one that adds a column (one action per statement) only adds
+  if (!juizo.estrutura.isEmpty() && !juizo.estruturaAditiva) {
+    static const QRegularExpression adicao(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(?:"[^"]*"|`[^`]*`|\[[^\]]*\]|[^\s"`\[]+)\s+ADD\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    juizo.estruturaAditiva = adicao.match(QString::fromUtf8(sqlite3_sql(st))).hasMatch();
+  }
   juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(st) > 0;
   for (const Juizo::Escrita& e : juizo.escritas) {
     if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;

@@ -433,9 +433,11 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     return;
   }
   const QByteArray utf8 = sql.toUtf8();
-  // a column added is a change of structure: the program's own operations only, as any other
+  // a column added is a change of structure: the program's structure operations only, as any other
   const bool sistema = EscopoDeOperacao::sistemaAberto();
-  if (const auto add = sistema && SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
+  if (const auto add = EscopoDeOperacao::estruturaAberta() && SqliteColumnAdd::startsWithAlter(sql)
+                           ? SqliteColumnAdd::parse(sql)
+                           : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   // outside the program's own operations a script runs one statement at a time, each judged as the
