@@ -70,8 +70,8 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
         QStringLiteral("EXISTS (SELECT 1 FROM produtos WHERE id = NEW.produto_id AND descricao = '%1')")
             .arg(descricao);  // the test's own text
     const QString nome = QStringLiteral("recusa_imp_") + pre_;
-    // a trigger the test plants is structure: the program's own operation makes it
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    // a trigger the test plants is structure: a structure operation makes it
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     switch (GetParam().tipo) {
       case DatabaseType::postgresql:
         db_->execute("CREATE OR REPLACE FUNCTION " + nome + "() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN IF " +
@@ -101,9 +101,9 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
   QString pre_;
   QString loja_;
   QString armazem_;
-  // the planted trigger goes as it came: as the program's own structure work
+  // the planted trigger goes as it came: as the program's structure work
   void tirarGatilho() {
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     db_->execute(gatilho_);
   }
   QString gatilho_;

@@ -71,8 +71,8 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
     const QString quando = QStringLiteral("NEW.fornecedor_id = 'SEM_FORNECEDOR' AND NEW.sugestao_origem_id = '%1'")
                                .arg(sugestaoId);  // a test's own id, never outside text
     const QString nome = QStringLiteral("recusa_") + pre_.left(8);
-    // a trigger the test plants is structure: the program's own operation makes it
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    // a trigger the test plants is structure: a structure operation makes it
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     switch (GetParam().tipo) {
       case DatabaseType::postgresql:
         db_->execute("CREATE OR REPLACE FUNCTION " + nome +
@@ -99,9 +99,9 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
   OutboxDeTeste fila_;
   ManualClock relogio_{kAgoraMotor};
   QString pre_;
-  // the planted trigger goes as it came: as the program's own structure work
+  // the planted trigger goes as it came: as the program's structure work
   void tirarGatilho() {
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("gatilho do teste"));
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     db_->execute(gatilho_);
   }
   QString gatilho_;

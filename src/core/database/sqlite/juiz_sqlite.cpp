@@ -71,8 +71,14 @@ int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, co
         juiz->coletando_->estruturaAditiva = aditiva;
       }
     }
+  if (juiz->coletando_ && acao == SQLITE_DROP_TABLE && a) juiz->largada_ = QString::fromUtf8(a).toLower();
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
   if (!daLoja(a, banco)) return SQLITE_OK;
+  // SQLite names the drop's emptying of the table as its delete (no trigger fires on it; a foreign
+  // key's cascade onto another table is still that table's write)
+  if (juiz->coletando_ && acao == SQLITE_DELETE && !gatilho && !juiz->largada_.isEmpty() &&
+      juiz->largada_ == QString::fromUtf8(a).toLower())
+    return SQLITE_OK;
   if (juiz->coletando_) {
     juiz->anotar(acao, a, b, gatilho);
   } else if (juiz->vigente_ && escrita && gatilho && banco && sqlite3_stricmp(banco, "main") == 0 &&
@@ -174,6 +180,7 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  largada_.clear();
   const char* resto = nullptr;
   int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), flags, st, &resto);
   if (rc == SQLITE_OK && *st && resto && *resto) {
@@ -199,6 +206,7 @@ int JuizSqlite::prepararUm(const char* sql, int n, sqlite3_stmt** st, const char
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  largada_.clear();
   const int rc = sqlite3_prepare_v2(db_, sql, n, st, resto);
   coletando_ = antes;
   if (rc != SQLITE_OK || !*st) return rc;
