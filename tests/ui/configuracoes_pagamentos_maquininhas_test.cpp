@@ -308,9 +308,12 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   ASSERT_GE(t->estado().computadores.size(), 2);
 
   // a failure while B is written leaves A bound and the machine unchanged
-  db()->execute(QStringLiteral("CREATE TRIGGER falha_b BEFORE UPDATE ON loja_computadores WHEN NEW.id = '%1' "
-                               "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
-                    .arg(c.b));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db()->execute(QStringLiteral("CREATE TRIGGER falha_b BEFORE UPDATE ON loja_computadores WHEN NEW.id = '%1' "
+                                 "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
+                      .arg(c.b));
+  }
   t->vincularTerminalAoPdv(m, c.b);
   EXPECT_EQ(maquininhaDe(c.a), m.id);
   EXPECT_EQ(maquininhaDe(c.b), QString());
