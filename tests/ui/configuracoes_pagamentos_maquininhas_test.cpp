@@ -319,7 +319,10 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   EXPECT_EQ(maquininhaDe(c.b), QString());
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.a);
 
-  db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
+  }
   outbox_.entradas.clear();
   t->vincularTerminalAoPdv(m, c.b);
   QCoreApplication::processEvents();
