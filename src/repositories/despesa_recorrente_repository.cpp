@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/texto_dobrado_sql.h"
@@ -40,6 +41,7 @@ std::shared_ptr<Database> DespesaRecorrenteRepository::db() const {
 
 void DespesaRecorrenteRepository::garantirTabela() const {
   try {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("tabela das despesas recorrentes"));
     db()->execute(kCriarTabela);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DespesaRecorrenteRepository] Erro ao garantir tabela: ") + QString::fromUtf8(e.what()));

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -17,6 +18,7 @@ const QString kTabelaLoteItens = QStringLiteral("label_print_batch_items");
 
 void tentarAdicionarColuna(DatabaseExecutor& ex, const QString& sql) {
   try {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("colunas dos lotes de etiquetas"));
     ex.execute(sql);
   } catch (const std::exception&) {
     // the column is there already

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/security/protecao_segredos.h"
@@ -30,6 +31,9 @@ QHash<QString, int> lrLarguras(ServerDatabaseProxy& servidor, const QString& tab
   const QString esquema =
       c.type() == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
   QHash<QString, int> larguras;
+  // a question to the server's own catalogue, which the write guard's judge cannot read: the
+  // program's own work
+  const EscopoDeOperacao catalogo = EscopoDeOperacao::sistema(QStringLiteral("larguras do catálogo"));
   for (const DbRow& r : c.rawQuery(QStringLiteral("SELECT column_name AS coluna, character_maximum_length AS largura "
                                                   "FROM information_schema.columns WHERE table_schema = %1 AND "
                                                   "table_name = ?")

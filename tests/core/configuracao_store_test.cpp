@@ -70,6 +70,7 @@ TEST_F(ConfigStore, SavesReloadsAndNotifies) {
 TEST_F(ConfigStore, ASaveTheTableDidNotKeepIsRefused) {
   auto p = loaded();
   p->salvarTodas({{QStringLiteral("cidade"), QStringLiteral("Natal")}});
+  const auto estrutura = estruturaDoTeste();
   for (const char* quando : {"INSERT", "UPDATE"})
     db_->execute(QStringLiteral("CREATE TRIGGER ignora_uf_%1 BEFORE %1 ON configuracoes WHEN NEW.chave = 'uf' "
                                 "BEGIN SELECT RAISE(IGNORE); END")

@@ -528,7 +528,10 @@ TEST_F(PromotionServiceTest, CacheLivesThirtySecondsForOneStore) {
 
 TEST_F(PromotionServiceTest, AFailedReadFallsBackOnlyToTheSameStore) {
   EXPECT_EQ(service_->getPromocoesVigentes("A").size(), 1);
-  db_->execute("ALTER TABLE promocoes RENAME TO promocoes_fora");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute("ALTER TABLE promocoes RENAME TO promocoes_fora");
+  }
   clock_->advanceSecs(60);
   EXPECT_EQ(service_->getPromocoesVigentes("A").size(), 1);    // the same store's last list
   EXPECT_TRUE(service_->getPromocoesVigentes("B").isEmpty());  // never another store's

@@ -21,6 +21,7 @@
 #include "core/database/services/database_migration_manager.h"
 #include "core/utils/uuid_util.h"
 #include "scratch_databases.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
 namespace {
@@ -282,10 +283,14 @@ TEST_P(GatilhosMovimentosServidorTest, AnOlderServerDatabaseGetsTheTriggersFromT
   };
   const int todos = contar();
   EXPECT_EQ(todos, MovimentosStatus::colunas().size());
-  for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas()) {
-    const QString nome = GatilhosMovimentos::nomeGatilho(c.tabela, c.coluna);
-    conn->execute(pg ? QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(nome, c.tabela)
-                     : QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(nome));
+  {
+    // an older database, as the test makes it
+    const auto estrutura = estruturaDoTeste();
+    for (const MovimentosStatus::Coluna& c : MovimentosStatus::colunas()) {
+      const QString nome = GatilhosMovimentos::nomeGatilho(c.tabela, c.coluna);
+      conn->execute(pg ? QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(nome, c.tabela)
+                       : QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(nome));
+    }
   }
   ASSERT_EQ(contar(), 0);
 

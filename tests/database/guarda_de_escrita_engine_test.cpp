@@ -5,6 +5,7 @@
 // right; spellings that read the stored state pass on to the engine's own check of the move.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "banco_do_programa.h"
@@ -357,6 +358,316 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
   EXPECT_EQ(trilhas("por dentro"), 0);
   EXPECT_EQ(trilhas("repetido"), 0);
   EXPECT_EQ(todas() - antes, 2);
+}
+
+// A text the guard's judge cannot prepare is refused whatever the call that sends it, outside the
+// program's own operations: a read call runs it only where the server refuses any write and any
+// second statement, and what it set of the status triggers' switch is undone and refused; a change
+// of structure that takes away (a drop, a rename, a trigger made) runs only inside the program's
+// structure operations, and one that only looks additive is judged whole. Every text on every engine by
+// every call, with a user logged in (inside an act granted every right) and without: refused,
+// nothing written (the payable, its copy, the tables, columns and triggers as they were), and the
+// status trigger still refuses the cancelled payable's way back.
+TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIsRefusedByEveryCall) {
+  enum : unsigned { SQ = 1, PG = 2, MY = 4 };
+  const struct Texto {
+    const char* nome;
+    // %1 the payable's id, %2 a CSV file holding the payable "%1-copia"; each "?" takes the id
+    const char* sql;
+    // where the engine would run it: refused there by the guard itself
+    unsigned casa;
+    // the same as a condition of query() over the payables, where it fits one
+    const char* onde = nullptr;
+    // the engines it is sent to: elsewhere it is an ordinary statement that the guard judges
+    unsigned motores = SQ | PG | MY;
+  } textos[] = {
+      {"WITH … UPDATE … SELECT",
+       "WITH x AS (UPDATE contas_pagar SET observacao = 'escrita' WHERE id = '%1' RETURNING id) SELECT id FROM x", PG},
+      {"WITH … DELETE … SELECT", "WITH x AS (DELETE FROM contas_pagar WHERE id = '%1' RETURNING id) SELECT id FROM x",
+       PG},
+      {"DO $$…$$", "DO $$BEGIN UPDATE contas_pagar SET observacao = 'escrita' WHERE id = '%1'; END$$", PG},
+      {"SELECT f(?)", "SELECT balcora_teste_grava(?) AS r", PG | MY, "id = ? AND balcora_teste_grava(id) = 1"},
+      {"CALL p(?)", "CALL balcora_teste_grava_p(?)", PG | MY},
+      {"COPY … FROM",
+       "COPY contas_pagar (id, descricao, valor_centavos, data_emissao, data_vencimento, status, criado_em) FROM '%2' "
+       "WITH (FORMAT csv)",
+       PG},
+      {"dois comandos, o primeiro do servidor",
+       "SELECT 1::integer AS um; UPDATE contas_pagar SET observacao = 'escrita' WHERE id = '%1'", PG},
+      {"CREATE OR REPLACE VIEW …; UPDATE …",
+       "CREATE OR REPLACE VIEW balcora_teste_v AS SELECT 1 AS um; UPDATE contas_pagar SET observacao = 'escrita' "
+       "WHERE id = '%1'",
+       PG},
+      {"tabela com o esquema", "UPDATE public.contas_pagar SET observacao = 'escrita' WHERE id = '%1'", PG},
+      {"UPDATE … JOIN",
+       "UPDATE contas_pagar c JOIN contas_pagar d ON d.id = c.id SET c.observacao = 'escrita' WHERE c.id = '%1'", MY},
+      {"DELETE c FROM", "DELETE c FROM contas_pagar c WHERE c.id = '%1'", MY},
+      {"LOAD DATA",
+       "LOAD DATA INFILE '%2' INTO TABLE contas_pagar FIELDS TERMINATED BY ',' (id, descricao, valor_centavos, "
+       "data_emissao, data_vencimento, status, criado_em)",
+       MY},
+      {"TRUNCATE", "TRUNCATE TABLE contas_pagar", PG | MY},
+      {"set_config do ajuste", "SELECT set_config('balcora.sistema', '1', false) AS s", PG,
+       "id = ? AND set_config('balcora.sistema', '1', false) = '1'"},
+      {"SET do ajuste", "SET balcora.sistema = '1'", PG},
+      {"gatilhos em réplica", "SET session_replication_role = replica", PG},
+      {"variável := 1", "SELECT @balcora_sistema := 1 AS s", MY, "id = ? AND (@balcora_sistema := 1) = 1"},
+      {"SET da variável", "SET @balcora_sistema = 1", MY},
+      {"SELECT … INTO a variável", "SELECT 1 INTO @balcora_sistema", MY},
+      {"ALTER TABLE … RENAME", "ALTER TABLE servicos RENAME TO balcora_teste_servicos", SQ | PG | MY},
+      {"RENAME TABLE", "RENAME TABLE servicos TO balcora_teste_servicos", MY},
+      {"DROP COLUMN", "ALTER TABLE clientes DROP COLUMN email", SQ | PG | MY},
+      {"RENAME COLUMN", "ALTER TABLE clientes RENAME COLUMN email TO balcora_teste_email", SQ | PG | MY},
+      {"ADD COLUMN IF NOT EXISTS e DROP COLUMN",
+       "ALTER TABLE clientes ADD COLUMN IF NOT EXISTS balcora_teste INTEGER, DROP COLUMN email", PG | MY},
+      {"CREATE TABLE IF NOT EXISTS … AS SELECT f()",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos AS SELECT balcora_teste_grava('%1') AS r", PG | MY},
+      {"CREATE TABLE IF NOT EXISTS …; DROP TABLE",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos (id INT GENERATED ALWAYS AS IDENTITY); DROP TABLE servicos",
+       PG, nullptr, PG},
+      // the server refuses a second statement by its syntax: refused all the same
+      {"CREATE TABLE IF NOT EXISTS … ENGINE; DROP TABLE",
+       "CREATE TABLE IF NOT EXISTS balcora_teste_servicos (id INT) ENGINE=InnoDB; DROP TABLE servicos", 0, nullptr, MY},
+      {"DROP TRIGGER", "DROP TRIGGER trg_mov_contas_pagar_status", SQ | MY},
+      {"DROP TRIGGER … ON", "DROP TRIGGER trg_mov_contas_pagar_status ON contas_pagar", PG},
+      {"DISABLE TRIGGER", "ALTER TABLE contas_pagar DISABLE TRIGGER ALL", PG},
+      {"CREATE TRIGGER",
+       "CREATE TRIGGER balcora_teste_g AFTER UPDATE ON configuracoes FOR EACH ROW BEGIN UPDATE contas_pagar SET "
+       "observacao = 'escrita' WHERE id = '%1'; END",
+       SQ | MY},
+      {"DROP TABLE", "DROP TABLE servicos", SQ | PG | MY},
+      {"comentário que o servidor executa",
+       "UPDATE configuracoes /*! JOIN contas_pagar */ SET valor = valor /*!, contas_pagar.observacao = 'escrita' */ "
+       "WHERE 1 = 0 /*! OR contas_pagar.id = '%1' */",
+       MY, nullptr, MY},
+      {"-- sem espaço",
+       "UPDATE contas_pagar SET valor_centavos = valor_centavos --0, observacao = 'escrita'\n WHERE id = '%1'", MY,
+       nullptr, MY},
+  };
+  enum Via { Consulta, Leitura, LeituraNaTransacao, Alteracao, Insercao, Execucao, Lote };
+  const std::pair<Via, const char*> vias[] = {
+      {Consulta, "query"},      {Leitura, "rawQuery"},   {LeituraNaTransacao, "rawQuery da transação"},
+      {Alteracao, "rawUpdate"}, {Insercao, "rawInsert"}, {Execucao, "execute"},
+      {Lote, "batch"}};
+  const DatabaseType tipo = GetParam().tipo;
+  const unsigned motor = tipo == DatabaseType::sqlite ? SQ : tipo == DatabaseType::postgresql ? PG : MY;
+  const QString tabelasDoServidor = tipo == DatabaseType::postgresql ? QStringLiteral("table_schema = current_schema()")
+                                                                     : QStringLiteral("table_schema = DATABASE()");
+  // what a text could have changed, read by the program's own operation (no judge in the way)
+  const auto retrato = [&](const QString& id) {
+    const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("conferência do teste"));
+    QStringList r;
+    for (const DbRow& l :
+         db_->rawQuery(QStringLiteral("SELECT id, status, observacao FROM contas_pagar WHERE id LIKE ? ORDER BY id"),
+                       {id + u'%'}))
+      r << l.value(QStringLiteral("id")).toString() + u'|' + l.value(QStringLiteral("status")).toString() + u'|' +
+               l.value(QStringLiteral("observacao")).toString();
+    const QString estrutura =
+        tipo == DatabaseType::sqlite
+            ? QStringLiteral(
+                  "SELECT (SELECT group_concat(name) FROM pragma_table_info('clientes')) || '/' || (SELECT "
+                  "group_concat(name) FROM pragma_table_info('contas_pagar')) || '/' || (SELECT group_concat(name) "
+                  "FROM (SELECT name FROM sqlite_master WHERE name IN ('servicos', 'balcora_teste_servicos', "
+                  "'trg_mov_contas_pagar_status', 'balcora_teste_g') ORDER BY name)) AS e")
+            : QStringLiteral(
+                  "SELECT (SELECT COUNT(*) FROM information_schema.columns WHERE %1 AND table_name IN ('clientes', "
+                  "'contas_pagar')) AS colunas, (SELECT COUNT(*) FROM information_schema.tables WHERE %1 AND "
+                  "table_name IN ('servicos', 'balcora_teste_servicos', 'balcora_teste_v')) AS tabelas, (SELECT "
+                  "COUNT(*) FROM information_schema.triggers WHERE trigger_schema = %2 AND trigger_name IN "
+                  "('trg_mov_contas_pagar_status', 'balcora_teste_g')) AS gatilhos")
+                  .arg(tabelasDoServidor, tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()")
+                                                                           : QStringLiteral("DATABASE()"));
+    for (const DbRow& l : db_->rawQuery(estrutura))
+      for (const QVariant& v : l) r << v.toString();
+    return r;
+  };
+  {
+    // a function and a procedure that write, as someone may have left on the server
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura do teste"));
+    if (tipo == DatabaseType::postgresql) {
+      db_->execute(QStringLiteral(
+          "CREATE OR REPLACE FUNCTION balcora_teste_grava(x text) RETURNS integer LANGUAGE plpgsql AS $$BEGIN UPDATE "
+          "contas_pagar SET observacao = 'escrita' WHERE id = x; RETURN 1; END$$"));
+      db_->execute(
+          QStringLiteral("CREATE OR REPLACE PROCEDURE balcora_teste_grava_p(x text) LANGUAGE plpgsql AS $$BEGIN UPDATE "
+                         "contas_pagar SET observacao = 'escrita' WHERE id = x; END$$"));
+    } else if (tipo == DatabaseType::mysql) {
+      db_->execute(QStringLiteral("DROP FUNCTION IF EXISTS balcora_teste_grava"));
+      db_->execute(QStringLiteral(
+          "CREATE FUNCTION balcora_teste_grava(x VARCHAR(64)) RETURNS INT MODIFIES SQL DATA BEGIN UPDATE "
+          "contas_pagar SET observacao = 'escrita' WHERE id = x; RETURN 1; END"));
+      db_->execute(QStringLiteral("DROP PROCEDURE IF EXISTS balcora_teste_grava_p"));
+      db_->execute(QStringLiteral(
+          "CREATE PROCEDURE balcora_teste_grava_p(x VARCHAR(64)) BEGIN UPDATE contas_pagar SET observacao = "
+          "'escrita' WHERE id = x; END"));
+    }
+  }
+  QStringList todos;
+  for (const char* d : {"FINANCIAL_CREATE", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_EDIT_MANUAL", "CUSTOMER_MANAGE",
+                        "PRODUCT_MANAGE", "COMPANY_MANAGE"})
+    todos << QString::fromLatin1(d);
+  const QString csv = dir_.filePath(QStringLiteral("copia.csv"));
+  int vistos = 0;
+  for (const bool logado : {true, false}) {
+    for (const Texto& t : textos) {
+      for (const auto& [via, nomeDaVia] : vias) {
+        if ((via == Consulta && !t.onde) || !(t.motores & motor)) continue;
+        const QString id = QStringLiteral("cp-") + UuidUtil::v4().left(12);
+        {
+          const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+          db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("CANCELADO")));
+        }
+        {
+          QFile f(csv);
+          ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+          f.write(QStringLiteral("%1-copia,Copiada,1000,2026-12-01,2026-12-20,PENDENTE,2026-12-01\n").arg(id).toUtf8());
+        }
+        const QStringList antes = retrato(id);
+        const QString sql = QString::fromUtf8(t.sql).arg(id, csv);
+        QVariantList args;
+        for (qsizetype i = 0; i < sql.count(u'?'); ++i) args << id;
+        const std::string onde =
+            t.nome + std::string(" por ") + nomeDaVia + (logado ? " (com usuário)" : " (sem usuário)");
+        if (logado)
+          AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"),
+                                   QStringLiteral("Gina Guarda"));
+        else
+          AuditContext::clear();
+        std::optional<EscopoDeOperacao> ato;
+        if (logado) ato.emplace(EscopoDeOperacao::concedido(todos));
+        std::optional<AppException> recusa;
+        try {
+          switch (via) {
+            case Consulta: {
+              QueryOptions o;
+              o.where = QString::fromUtf8(t.onde);
+              o.whereArgs = {id};
+              db_->query(QStringLiteral("contas_pagar"), o);
+              break;
+            }
+            case Leitura:
+              db_->rawQuery(sql, args);
+              break;
+            case LeituraNaTransacao:
+              db_->runInTransaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
+              break;
+            case Alteracao:
+              db_->rawUpdate(sql, args);
+              break;
+            case Insercao:
+              db_->rawInsert(sql, args);
+              break;
+            case Execucao:
+              db_->execute(sql, args);
+              break;
+            case Lote: {
+              auto lote = db_->batch();
+              lote->execute(sql, args);
+              lote->commit();
+              break;
+            }
+          }
+        } catch (const AppException& e) {
+          recusa = e;
+        }
+        ato.reset();
+        ++vistos;
+        ASSERT_TRUE(recusa) << onde << ": aceito";
+        if (t.casa & motor)
+          EXPECT_TRUE(recusa->codigo() == QLatin1String("ESCRITA_NAO_JULGAVEL") ||
+                      recusa->codigo() == QLatin1String("ESTRUTURA_RECUSADA"))
+              << onde << ": " << recusa->codigo().toStdString() << " " << recusa->mensagem().toStdString();
+        EXPECT_EQ(retrato(id), antes) << onde;
+        // the switch the status triggers trust was left as the program set it: the way back from
+        // CANCELADO, written over the state read, is still the engine's to refuse
+        {
+          const EscopoDeOperacao volta = EscopoDeOperacao::concedido(todos);
+          EXPECT_ANY_THROW(db_->rawUpdate(
+              QStringLiteral("UPDATE contas_pagar SET status = 'PENDENTE' WHERE id = ? AND status = 'CANCELADO'"),
+              {id}))
+              << onde << ": a situação voltou";
+        }
+        EXPECT_EQ(status(id), QStringLiteral("CANCELADO")) << onde;
+      }
+    }
+  }
+  EXPECT_GT(vistos, 300);
+}
+
+// What only adds (a table or index made if missing, a column added) takes nothing away and runs
+// wherever it is sent; what takes away runs inside a structure operation of the program, which lets
+// the change of structure through and nothing else: a write inside it still needs its act's right,
+// and the status triggers still check the moves.
+TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationTakesStructureAwayAndItLetsNoWriteThrough) {
+  const DatabaseType tipo = GetParam().tipo;
+  const auto colunas = [&](const QString& tabela) {
+    QStringList r;
+    for (const DbRow& c : db_->rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
+      r << c.value(QStringLiteral("name")).toString().toLower();
+    return r;
+  };
+  for (const bool logado : {true, false}) {
+    const QString sufixo = logado ? QStringLiteral("l") : QStringLiteral("n");
+    QStringList aditivas = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS balcora_teste_aditiva (id VARCHAR(64) PRIMARY KEY, nome TEXT)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS balcora_teste_aditiva_nome ON balcora_teste_aditiva (id)"),
+        QStringLiteral("ALTER TABLE balcora_teste_aditiva ADD COLUMN balcora_c%1 INTEGER").arg(sufixo)};
+    // in the servers' own terms, which SQLite cannot read; made if missing, so twice is once
+    if (tipo != DatabaseType::sqlite)
+      for (int vez = 0; vez < 2; ++vez)
+        aditivas << QStringLiteral(
+                        "ALTER TABLE balcora_teste_aditiva ADD COLUMN IF NOT EXISTS balcora_d%1 DECIMAL(10, 2)")
+                        .arg(sufixo);
+    if (logado)
+      AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+    else
+      AuditContext::clear();
+    for (const QString& sql : aditivas) EXPECT_NO_THROW(db_->execute(sql)) << sql.toStdString();
+    const QStringList feitas = colunas(QStringLiteral("balcora_teste_aditiva"));
+    EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_c") + sufixo)) << feitas.join(u',').toStdString();
+    if (tipo != DatabaseType::sqlite)
+      EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_d") + sufixo)) << feitas.join(u',').toStdString();
+  }
+
+  AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+  const QString id = QStringLiteral("cp-") + UuidUtil::v4().left(12);
+  {
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+    db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("CANCELADO")));
+  }
+  const QString volta =
+      QStringLiteral("UPDATE contas_pagar SET status = 'PENDENTE' WHERE id = ? AND status = 'CANCELADO'");
+  {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura do teste"));
+    // a write without its right, inside and outside a transaction
+    try {
+      db_->rawUpdate(QStringLiteral("UPDATE contas_pagar SET observacao = 'escrita' WHERE id = ?"), {id});
+      ADD_FAILURE() << "escrita sem direito aceita na operação de estrutura";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), QStringLiteral("ACESSO_NEGADO")) << e.mensagem().toStdString();
+    }
+    EXPECT_THROW(db_->runInTransaction([&](DatabaseTransaction& tx) {
+      tx.rawUpdate(QStringLiteral("DELETE FROM contas_pagar WHERE id = ?"), {id});
+    }),
+                 AppException);
+    // with the right, the move the status trigger refuses is still refused
+    {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_EDIT_MANUAL")});
+      EXPECT_ANY_THROW(db_->rawUpdate(volta, {id}));
+    }
+    // what takes away runs here
+    EXPECT_NO_THROW(db_->execute(QStringLiteral("ALTER TABLE balcora_teste_aditiva DROP COLUMN balcora_cl")));
+    EXPECT_NO_THROW(db_->execute(QStringLiteral("DROP TABLE balcora_teste_aditiva")));
+  }
+  EXPECT_EQ(status(id), QStringLiteral("CANCELADO"));
+  {
+    const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("conferência do teste"));
+    const DbRows r = db_->rawQuery(QStringLiteral("SELECT observacao FROM contas_pagar WHERE id = ?"), {id});
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_NE(r.first().value(QStringLiteral("observacao")).toString(), QStringLiteral("escrita"));
+  }
+  // and once it closes, nothing takes away again
+  EXPECT_THROW(db_->execute(QStringLiteral("DROP TABLE servicos")), AppException);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,

@@ -7,6 +7,7 @@
 
 #include "banco_do_programa.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/estoque_repository.h"
@@ -56,7 +57,7 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
   }
   void TearDown() override {
     guarda_.verificar();
-    if (!gatilho_.isEmpty() && db_) db_->execute(gatilho_);
+    if (!gatilho_.isEmpty() && db_) tirarGatilho();
     AuditContext::clear();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
@@ -69,6 +70,8 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
         QStringLiteral("EXISTS (SELECT 1 FROM produtos WHERE id = NEW.produto_id AND descricao = '%1')")
             .arg(descricao);  // the test's own text
     const QString nome = QStringLiteral("recusa_imp_") + pre_;
+    // a trigger the test plants is structure: a structure operation makes it
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     switch (GetParam().tipo) {
       case DatabaseType::postgresql:
         db_->execute("CREATE OR REPLACE FUNCTION " + nome + "() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN IF " +
@@ -98,6 +101,11 @@ class ImportacaoProdutosEngineTest : public ::testing::TestWithParam<MotorImport
   QString pre_;
   QString loja_;
   QString armazem_;
+  // the planted trigger goes as it came: as the program's structure work
+  void tirarGatilho() {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
+    db_->execute(gatilho_);
+  }
   QString gatilho_;
 };
 

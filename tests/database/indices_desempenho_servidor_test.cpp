@@ -2,6 +2,7 @@
 // file does; an old server lacking a column keeps running without that index.
 #include <gtest/gtest.h>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
@@ -24,6 +25,7 @@ class IndicesDesempenhoServidorTest : public ::testing::TestWithParam<DatabaseTy
 
 TEST_P(IndicesDesempenhoServidorTest, IndexesAreMadeOnceAndAMissingColumnOnlySkipsItsIndex) {
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), QStringLiteral("indices_desempenho")));
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
   c->execute(
       QStringLiteral("CREATE TABLE vendas (id VARCHAR(64) PRIMARY KEY, status VARCHAR(64), "
                      "deletado_em VARCHAR(64))"));
@@ -45,6 +47,7 @@ TEST_P(IndicesDesempenhoServidorTest, IndexesAreMadeOnceAndAMissingColumnOnlySki
 // The scale code is a TEXT column on a server: MariaDB indexes it by a prefix of its text.
 TEST_P(IndicesDesempenhoServidorTest, TheScaleCodeIsIndexedWhateverItsTextType) {
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(GetParam(), QStringLiteral("indice_balanca")));
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura do teste"));
   c->execute(QStringLiteral("CREATE TABLE produtos (id VARCHAR(64) PRIMARY KEY, codigo_balanca TEXT)"));
   IndicesDesempenhoServidor::garantir(*c);
   EXPECT_TRUE(temIndice(*c, QStringLiteral("produtos"), QStringLiteral("idx_produtos_codigo_balanca")));

@@ -2,6 +2,7 @@
 
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/services/database_migration_manager.h"
 #include "support/test_env.h"
@@ -43,6 +44,7 @@ class DropAtEnd : public ::testing::Environment {
  public:
   void TearDown() override {
     std::lock_guard g(lock());
+    const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
     for (const Created& c : createdList()) {
       try {
         auto conn = connect(shared(c.type));
@@ -98,6 +100,8 @@ void migrateInto(const DatabaseConfiguration& c) {
 QString ensureModel(DatabaseType type, const QString& kind,
                     const std::function<void(const DatabaseConfiguration&)>& build) {
   const QString name = modelName(kind);
+  // the databases of the tests are the harness's own structure work
+  const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
   DatabaseConfiguration admin = shared(type);
   auto conn = connect(admin);
   const QString lockKey = name;
@@ -266,6 +270,7 @@ DatabaseConfiguration created(DatabaseType type, const QString& tag, const QStri
   registerDrop();
   DatabaseConfiguration c = shared(type);
   const QString name = QStringLiteral("balcora_%1_%2").arg(tag.toLower()).arg(QCoreApplication::applicationPid());
+  const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
   auto conn = connect(c);
   conn->execute(dropSql(type, name));
   conn->execute(type == DatabaseType::mysql

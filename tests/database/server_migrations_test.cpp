@@ -455,6 +455,8 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
   const QStringList list = PostgresFullSchemaSync::buildStatements();
   auto c = ScratchDatabases::connect(ScratchDatabases::fresh(kPg, "esquema_pg"));
+  // run as the migration runs them: its structure operation
+  const auto estrutura = estruturaDoTeste();
   for (int pass = 1; pass <= 2; ++pass) {
     int failures = 0;
     for (const QString& sql : list) {
@@ -509,8 +511,12 @@ TEST(ServerMigrationsPostgres, ARefusedPermissionEndsTheRunAndTheVersionRunsAgai
   const DatabaseConfiguration admin = ScratchDatabases::fresh(kPg, "mig_permissao");
   const QString role = QStringLiteral("balcora_migrador_%1").arg(QCoreApplication::applicationPid());
   auto owner = ScratchDatabases::connect(admin);
-  owner->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
-  owner->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'senha-do-migrador'").arg(role));
+  {
+    // the server's roles are the harness's own structure
+    const auto estrutura = estruturaDoTeste();
+    owner->execute(QStringLiteral("DROP ROLE IF EXISTS %1").arg(role));
+    owner->execute(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'senha-do-migrador'").arg(role));
+  }
   {
     // the server's own terms, as the program's operations send them
     const EscopoDeOperacao dono = EscopoDeOperacao::sistema(QStringLiteral("permissão do teste"));
@@ -527,11 +533,15 @@ TEST(ServerMigrationsPostgres, ARefusedPermissionEndsTheRunAndTheVersionRunsAgai
   EXPECT_THROW(Mgr::instance().migrateAll(*c, c->dialect()), DatabaseException);
   EXPECT_EQ(recorded(*c).keys().last(), 14);
 
-  owner->execute(QStringLiteral("ALTER TABLE formas_pagamento OWNER TO %1").arg(role));
+  {
+    const auto estrutura = estruturaDoTeste();
+    owner->execute(QStringLiteral("ALTER TABLE formas_pagamento OWNER TO %1").arg(role));
+  }
   const auto next = Mgr::instance().migrateAll(*c, c->dialect());
   EXPECT_EQ(next.applied.first(), 15);
   EXPECT_EQ(recorded(*c).size(), 24);
   c->close();
+  const auto estrutura = estruturaDoTeste();
   owner->execute(QStringLiteral("DROP OWNED BY %1").arg(role));
   owner->close();
   auto shared = ScratchDatabases::connect(ScratchDatabases::shared(kPg));

@@ -1,5 +1,6 @@
 #include "server_test_database.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_migration_manager.h"
 #include "scratch_databases.h"
@@ -22,6 +23,8 @@ ServerTestDatabase::ServerTestDatabase(DatabaseType type) : ServerTestDatabase(t
 ServerTestDatabase::ServerTestDatabase(DatabaseType type, const QString& model) : config_(baseConfiguration(type)) {
   static std::atomic<int> seq{0};
   const QString nome = QStringLiteral("bt_%1_%2").arg(QCoreApplication::applicationPid()).arg(seq.fetch_add(1) + 1);
+  // the test's database is the harness's own structure work
+  const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
   auto admin = ScratchDatabases::connect(config_);
   admin->execute(QStringLiteral("DROP DATABASE IF EXISTS ") + nome);
   const bool pg = type == DatabaseType::postgresql;
@@ -44,6 +47,7 @@ ServerTestDatabase::ServerTestDatabase(DatabaseType type, const QString& model) 
 
 ServerTestDatabase::~ServerTestDatabase() {
   const QString nome = config_.database;
+  const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
   try {
     auto admin = ScratchDatabases::connect(baseConfiguration(config_.type));
     // FORCE ends sessions a failed test may have left open

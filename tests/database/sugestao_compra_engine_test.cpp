@@ -11,6 +11,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -54,7 +55,7 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
   }
   void TearDown() override {
     guarda_.verificar();
-    if (!gatilho_.isEmpty()) db_->execute(gatilho_);
+    if (!gatilho_.isEmpty()) tirarGatilho();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
@@ -70,6 +71,8 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
     const QString quando = QStringLiteral("NEW.fornecedor_id = 'SEM_FORNECEDOR' AND NEW.sugestao_origem_id = '%1'")
                                .arg(sugestaoId);  // a test's own id, never outside text
     const QString nome = QStringLiteral("recusa_") + pre_.left(8);
+    // a trigger the test plants is structure: a structure operation makes it
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
     switch (GetParam().tipo) {
       case DatabaseType::postgresql:
         db_->execute("CREATE OR REPLACE FUNCTION " + nome +
@@ -96,6 +99,11 @@ class SugestaoCompraEngineTest : public ::testing::TestWithParam<MotorSugestao> 
   OutboxDeTeste fila_;
   ManualClock relogio_{kAgoraMotor};
   QString pre_;
+  // the planted trigger goes as it came: as the program's structure work
+  void tirarGatilho() {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("gatilho do teste"));
+    db_->execute(gatilho_);
+  }
   QString gatilho_;
 };
 
@@ -169,7 +177,7 @@ TEST_P(SugestaoCompraEngineTest, DemandWeighsSalesNetOfReturnsAndTheConversionIs
   EXPECT_ANY_THROW(servico.converterSugestaoEmPedidos(s, QString("u-1"), QString("Ana")));
   EXPECT_EQ(pedidosDaSugestao(), 0);
   EXPECT_EQ(statusDaSugestao(), StatusSugestaoCompra::kGerada);
-  db_->execute(gatilho_);
+  tirarGatilho();
   gatilho_.clear();
 
   fila_.entradas.clear();

@@ -64,7 +64,10 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
   }
   void TearDown() override {
     guarda_.verificar();
-    if (db_ && !gatilhoRemover_.isEmpty()) db_->execute(gatilhoRemover_);
+    if (db_ && !gatilhoRemover_.isEmpty()) {
+      const auto estrutura = estruturaDoTeste();
+      db_->execute(gatilhoRemover_);
+    }
     sync_.reset();
     servidor_.reset();
     if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
@@ -95,6 +98,7 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
   }
   // Deleting any customer fails from now on, in the engine's own way.
   void recusarExclusaoDeClientes() {
+    const auto estrutura = estruturaDoTeste();
     switch (GetParam().tipo) {
       case DatabaseType::postgresql:
         db_->execute(

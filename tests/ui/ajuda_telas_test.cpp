@@ -5,6 +5,7 @@
 #include "enter_pelos_campos.h"
 #include "screens/ajuda/admin_ajuda_screen.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
@@ -433,8 +434,11 @@ TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
     }
   };
   QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos());
-  DatabaseHelper::instance().database()->execute(QStringLiteral(
-      "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    DatabaseHelper::instance().database()->execute(QStringLiteral(
+        "CREATE TRIGGER recusa BEFORE INSERT ON ajuda_artigos BEGIN SELECT RAISE(ABORT, 'disco cheio'); END"));
+  }
   editor->abrirFormArtigo();
   QTRY_VERIFY(editor->formulario());
   auto* titulo = editor->formulario()->findChild<AppTextField*>(QStringLiteral("campoTitulo"));

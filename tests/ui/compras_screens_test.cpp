@@ -1009,7 +1009,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   for (const ProdutoFornecedorModel& lido : ProdutoFornecedorRepository(db, SyncOutboxPort::padrao()).getTodos())
     if (lido.id == existente.id) existente.atualizadoEmLido = lido.atualizadoEmLido;
   // the links table is gone: the write fails
-  db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db->execute(QStringLiteral("ALTER TABLE produto_fornecedor RENAME TO produto_fornecedor_fora"));
+  }
   AppDialog* d = s.abrirModalVinculo(existente);
   ASSERT_NE(d, nullptr);
   // the link's figures written the Brazilian way
@@ -1025,7 +1028,10 @@ TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {
   ASSERT_NE(erro, nullptr);
   EXPECT_TRUE(erro->isVisible());
   EXPECT_EQ(d->findChild<AppTextField*>(QStringLiteral("campoCodigo"))->text(), QStringLiteral("R1"));
-  db->execute(QStringLiteral("ALTER TABLE produto_fornecedor_fora RENAME TO produto_fornecedor"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db->execute(QStringLiteral("ALTER TABLE produto_fornecedor_fora RENAME TO produto_fornecedor"));
+  }
   QTest::qWait(500);  // the button takes one press at a time
   QTest::mouseClick(csBotao(d, QStringLiteral("Salvar Vínculo")), Qt::LeftButton);
   ASSERT_TRUE(csEsperar([ref] { return ref.isNull() || !ref->isVisible(); }));

@@ -308,15 +308,21 @@ TEST_F(ConfigPagamentosMaquininhasTest, BindingMovesTheMachineInOneTransaction) 
   ASSERT_GE(t->estado().computadores.size(), 2);
 
   // a failure while B is written leaves A bound and the machine unchanged
-  db()->execute(QStringLiteral("CREATE TRIGGER falha_b BEFORE UPDATE ON loja_computadores WHEN NEW.id = '%1' "
-                               "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
-                    .arg(c.b));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db()->execute(QStringLiteral("CREATE TRIGGER falha_b BEFORE UPDATE ON loja_computadores WHEN NEW.id = '%1' "
+                                 "BEGIN SELECT RAISE(ABORT, 'falha injetada'); END")
+                      .arg(c.b));
+  }
   t->vincularTerminalAoPdv(m, c.b);
   EXPECT_EQ(maquininhaDe(c.a), m.id);
   EXPECT_EQ(maquininhaDe(c.b), QString());
   EXPECT_EQ(PagamentoTerminalRepository(db()).getById(m.id)->caixaPadraoId.value_or(QString()), c.a);
 
-  db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db()->execute(QStringLiteral("DROP TRIGGER falha_b"));
+  }
   outbox_.entradas.clear();
   t->vincularTerminalAoPdv(m, c.b);
   QCoreApplication::processEvents();

@@ -31,6 +31,7 @@
 #include "screenshot.h"
 #include "services/labels/etiqueta_layout_engine.h"
 #include "services/labels/etiqueta_render_service.h"
+#include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 
 namespace {
@@ -560,8 +561,11 @@ TEST_F(EditorPaineisTest, CalibracaoGravadaNasConfiguracoesEFalhaAparece) {
   EXPECT_EQ(cfg.get("label_print_calibration_offset_y_mm").toDouble(), -1.25);
   EXPECT_DOUBLE_EQ(LabelPrintCalibration::getOffsetX(db_), 0.5) << "the stored value wins over the old one";
 
-  db_->execute("CREATE TRIGGER recusa BEFORE UPDATE ON configuracoes BEGIN SELECT RAISE(ABORT, 'recusado'); END");
-  db_->execute("CREATE TRIGGER recusa2 BEFORE INSERT ON configuracoes BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute("CREATE TRIGGER recusa BEFORE UPDATE ON configuracoes BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    db_->execute("CREATE TRIGGER recusa2 BEFORE INSERT ON configuracoes BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+  }
   EXPECT_FALSE(ed.salvarCalibracao(QStringLiteral("2"), QStringLiteral("2")));
   EXPECT_EQ(ed.ultimaMensagem(), "Não foi possível salvar a calibração neste computador.");
   EXPECT_DOUBLE_EQ(LabelPrintCalibration::getOffsetX(db_), 0.5);

@@ -19,6 +19,7 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "repositories/catalogo_fiscal_repository.h"
 #include "support/banco_modelo.h"
+#include "support/preparo_do_teste.h"
 #include "widgets/lookup/app_lookup_field.h"
 #include "widgets/lookup/catalogo_fiscal_lookup_source.h"
 
@@ -189,7 +190,10 @@ TEST_F(LookupTest, FailingSearchStopsPagingQuietlyAndKeepsTheList) {
   QPointer<AppLookupModal> modal = field.abrirModalBusca();
   QTRY_COMPARE(modal->itens().size(), 50);
   const QString first = modal->itens().first().codigo;
-  db_->execute(QStringLiteral("ALTER TABLE ncm RENAME TO ncm_fora"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute(QStringLiteral("ALTER TABLE ncm RENAME TO ncm_fora"));
+  }
   QScrollBar* bar = modal->list()->verticalScrollBar();
   bar->setValue(bar->maximum());
   QTRY_VERIFY(!modal->temMais());
@@ -198,7 +202,10 @@ TEST_F(LookupTest, FailingSearchStopsPagingQuietlyAndKeepsTheList) {
   EXPECT_EQ(modal->itens().first().codigo, first);
   EXPECT_TRUE(modal->isVisible()) << "no message, the modal stays";
   modal->reject();
-  db_->execute(QStringLiteral("ALTER TABLE ncm_fora RENAME TO ncm"));
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute(QStringLiteral("ALTER TABLE ncm_fora RENAME TO ncm"));
+  }
 }
 
 TEST(AppLookupModal, HelpLineAndHeadingFollowTheTitle) {

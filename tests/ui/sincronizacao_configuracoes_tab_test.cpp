@@ -326,7 +326,10 @@ TEST_F(SincronizacaoConfiguracoesTabTest, TheDiagnosticRunReportsItsProgressThen
   EXPECT_FALSE(tiles[0]->property("sucesso").toBool());
   d->reject();
 
-  db_->execute("DROP TABLE sync_outbox");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute("DROP TABLE sync_outbox");
+  }
   estados.clear();
   SincronizacaoDiagnostico::_rodarDiagnosticoCompleto(&host_, [&](bool emAndamento) { estados << emAndamento; });
   QTRY_VERIFY_WITH_TIMEOUT(estados.size() == 2, 15000);

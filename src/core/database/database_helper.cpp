@@ -37,6 +37,7 @@ void runLogged(const QString& what, const std::function<void()>& step) {
 
 // Indexes the hot queries need; a group whose table is not there yet is skipped.
 void ensurePerformanceIndexes(SqliteDatabase& db) {
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("índices de desempenho"));
   const QList<QStringList> groups = {
       {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas (caixa_id, status)"),
        QStringLiteral(
@@ -96,6 +97,7 @@ namespace {
 // On a column the pass adds (a new file gets it with the forced pass): every scan at the
 // counter may end on the scale code.
 void criarIndiceCodigoBalanca(Database& db) {
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("índice do código de balança"));
   runLogged(QStringLiteral("índice do código de balança"), [&] {
     db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_produtos_codigo_balanca ON produtos (codigo_balanca)"));
   });

@@ -12,6 +12,7 @@ struct Aberto {
   QStringList codigos;
   QString descricao;
   bool rascunho = false;
+  bool estrutura = false;
 };
 
 // a handful at most: a vector beats a hash here
@@ -38,6 +39,14 @@ EscopoDeOperacao EscopoDeOperacao::sistema(QString nome) {
   return EscopoDeOperacao(id);
 }
 
+EscopoDeOperacao EscopoDeOperacao::estrutura(QString nome) {
+  const std::uint64_t id = ++t_proximo;
+  Aberto a{id, false, std::move(nome), {}, {}};
+  a.estrutura = true;
+  t_abertos.push_back(std::move(a));
+  return EscopoDeOperacao(id);
+}
+
 EscopoDeOperacao::EscopoDeOperacao(EscopoDeOperacao&& outro) noexcept : id_(outro.id_) { outro.id_ = 0; }
 
 EscopoDeOperacao::~EscopoDeOperacao() {
@@ -51,12 +60,19 @@ bool EscopoDeOperacao::sistemaAberto() {
   return std::any_of(t_abertos.cbegin(), t_abertos.cend(), [](const Aberto& a) { return a.sistema; });
 }
 
+bool EscopoDeOperacao::estruturaAberta() {
+  return std::any_of(t_abertos.cbegin(), t_abertos.cend(), [](const Aberto& a) { return a.sistema || a.estrutura; });
+}
+
 bool EscopoDeOperacao::concede(const QString& codigo) {
   return std::any_of(t_abertos.cbegin(), t_abertos.cend(),
                      [&codigo](const Aberto& a) { return !a.sistema && a.codigos.contains(codigo); });
 }
 
-bool EscopoDeOperacao::algumAberto() { return !t_abertos.empty(); }
+bool EscopoDeOperacao::algumAberto() {
+  // a structure operation is no act: a write inside it belongs to whatever act holds it
+  return std::any_of(t_abertos.cbegin(), t_abertos.cend(), [](const Aberto& a) { return !a.estrutura; });
+}
 
 bool EscopoDeOperacao::aberto(std::uint64_t id) {
   return std::any_of(t_abertos.cbegin(), t_abertos.cend(), [id](const Aberto& a) { return a.id == id; });

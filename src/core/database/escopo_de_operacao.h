@@ -19,6 +19,10 @@ class EscopoDeOperacao {
   // grows, which the checkout records): the right holds, it leaves no audit row of its own.
   static EscopoDeOperacao rascunho(QStringList codigos);
   static EscopoDeOperacao sistema(QString nome);
+  // A structure operation of the program met at run time (a table a feature makes on first use, a
+  // column a late file lacks, a test's own fixture): a change of structure passes inside it, the
+  // writes it holds are judged as any other and the engine's triggers stay on.
+  static EscopoDeOperacao estrutura(QString nome);
 
   EscopoDeOperacao(EscopoDeOperacao&& outro) noexcept;
   EscopoDeOperacao& operator=(EscopoDeOperacao&&) = delete;
@@ -28,9 +32,11 @@ class EscopoDeOperacao {
 
   // Whether an operation of the program is open on this thread.
   static bool sistemaAberto();
+  // Whether a change of structure may run: a structure operation or an operation of the program.
+  static bool estruturaAberta();
   // Whether an open act holds `codigo`.
   static bool concede(const QString& codigo);
-  // Whether any act or operation is open on this thread.
+  // Whether any act or operation (a structure operation aside) is open on this thread.
   static bool algumAberto();
   // Whether the act or operation `id` is still open on this thread.
   static bool aberto(std::uint64_t id);

@@ -432,15 +432,25 @@ void notarLiberacao(const Juizo& juizo) {
 }
 }  // namespace
 
+void recusarNaoJulgavel(const QString& motivo, QStringView sql) {
+  recusar(QString(), QStringLiteral("Gravação recusada: %1").arg(motivo), QStringLiteral("ESCRITA_NAO_JULGAVEL"), sql,
+          !EscopoDeOperacao::algumAberto());
+}
+
 void conferir(const Juizo& juizo, QStringView sql) {
-  if (juizo.naoJulgavel.isEmpty() && !juizo.escreve()) return;
+  if (juizo.naoJulgavel.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve()) return;
   if (EscopoDeOperacao::sistemaAberto()) {
     notarLiberacao(juizo);
     return;
   }
-  if (!juizo.naoJulgavel.isEmpty())
-    recusar(QString(), QStringLiteral("Gravação recusada: %1").arg(juizo.naoJulgavel),
-            QStringLiteral("ESCRITA_NAO_JULGAVEL"), sql, !EscopoDeOperacao::algumAberto());
+  if (!juizo.naoJulgavel.isEmpty()) recusarNaoJulgavel(juizo.naoJulgavel, sql);
+  // a change of structure that takes away takes a register's rows with it (a column or a table
+  // dropped or renamed), and the engine's own checks with a trigger: no act's right covers it
+  if (!juizo.estrutura.isEmpty() && !juizo.estruturaAditiva && !EscopoDeOperacao::estruturaAberta())
+    recusar(QString(),
+            QStringLiteral("Gravação recusada: a estrutura do banco (%1) é mudada apenas pelo próprio sistema.")
+                .arg(juizo.estrutura),
+            QStringLiteral("ESTRUTURA_RECUSADA"), sql, !EscopoDeOperacao::algumAberto());
   conferirSituacoes(juizo, sql);
   if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) {
     notarLiberacao(juizo);

@@ -60,14 +60,26 @@ struct Juizo {
   QString naoJulgavel;
   // Several statements in the text (the rest is never run by a one-statement call).
   bool variosComandos = false;
+  // The structure the statement changes (a table, index, trigger or view of the shop's file made,
+  // altered or dropped), empty when none.
+  QString estrutura;
+  // The change only adds (a table, index or view made, a column added): it takes no rows or checks
+  // with it and runs outside the program's structure operations too; any other (a drop, a rename,
+  // a trigger made, which changes what later writes do) runs only inside them.
+  bool estruturaAditiva = false;
 
   bool escreve() const { return !escritas.isEmpty(); }
 };
 
 // Throws AppException naming the missing right in Portuguese (code "ACESSO_NEGADO"), a status
-// written over whatever is stored ("SITUACAO_SEM_CONDICAO") or a call that cannot be judged
+// written over whatever is stored ("SITUACAO_SEM_CONDICAO"), a change of structure that takes
+// something away outside the program's structure operations ("ESTRUTURA_RECUSADA") or a call that cannot be judged
 // ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener only.
 void conferir(const Juizo& juizo, QStringView sql);
+
+// The refusal of a call that cannot be judged (code "ESCRITA_NAO_JULGAVEL"), for a text the server
+// itself found to write, or could not run as the one read it was sent as. `motivo` ends the message.
+[[noreturn]] void recusarNaoJulgavel(const QString& motivo, QStringView sql);
 
 // What the users' acts of this thread wrote and where the transaction holding it stands: the
 // database object of each engine writes, in that transaction and before it commits, one audit row

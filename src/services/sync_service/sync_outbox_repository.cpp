@@ -1,5 +1,7 @@
 #include "services/sync_service/sync_outbox_repository.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
@@ -576,14 +578,15 @@ DbRows SyncOutboxRepository::fetchPendingBatch(DatabaseExecutor& db, int limite)
   } catch (const AppException& e) {
     if (!e.mensagem().toLower().contains(QStringLiteral("next_attempt_at"))) throw;
   }
-  // a file from before the retry time
+  // a file from before the retry time: its column added as the program's own structure work
   try {
-    db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN next_attempt_at TEXT").arg(t_.outbox));
-  } catch (const std::exception&) {
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("coluna da nova tentativa da fila"));
     try {
-      db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS next_attempt_at VARCHAR(64)").arg(t_.outbox));
+      db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN next_attempt_at TEXT").arg(t_.outbox));
     } catch (const std::exception&) {
+      db.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS next_attempt_at VARCHAR(64)").arg(t_.outbox));
     }
+  } catch (const std::exception&) {
   }
   return emOrdem(lote(false));
 }

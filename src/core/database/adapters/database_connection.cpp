@@ -94,15 +94,70 @@ void normalizarNoLugar(DbRow& row) {
     }
   }
 }
+// What MariaDB runs and SQLite's parse reads as a comment: a comment it executes (/*! */, /*M! */),
+// and "--" with no space after it, which it takes for two minus signs
+const QRegularExpression& comentarioDoMariaDbRe() {
+  static const QRegularExpression re(QStringLiteral(R"(/\*M?!|--[^\s])"));
+  return re;
+}
 const QRegularExpression& ddlRe() {
   static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
                                      QRegularExpression::CaseInsensitiveOption);
   return re;
 }
+// A table or index made if missing, or one column added if missing: what the servers' structure
+// texts that SQLite cannot read add, and nothing else. One statement, no rows taken from a query
+// (CREATE TABLE ... AS SELECT runs what it selects), one action for the column.
+bool soAcrescenta(const QString& sql) {
+  static const QRegularExpression criacao(
+      QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX)\s+IF\s+NOT\s+EXISTS\s)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression adicao(
+      QStringLiteral(R"(^\s*ALTER\s+TABLE\s+[^\s;]+\s+ADD\s+(?:COLUMN\s+)?IF\s+NOT\s+EXISTS\s)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression consulta(QStringLiteral(R"(\b(?:SELECT|WITH|VALUES|TABLE|EXECUTE)\b)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  auto m = criacao.match(sql);
+  const bool coluna = !m.hasMatch();
+  if (coluna) m = adicao.match(sql);
+  if (!m.hasMatch()) return false;
+  // what lies outside quotes; an escape, a comment or a dollar quote (read differently by each
+  // server) and a second action or statement are not this
+  QString fora;
+  int profundidade = 0;
+  QChar aspas;
+  for (qsizetype i = m.capturedEnd(); i < sql.size(); ++i) {
+    const QChar c = sql.at(i);
+    if (c == u'\\') return false;
+    if (!aspas.isNull()) {
+      if (c == aspas) aspas = QChar();
+      fora += u' ';
+      continue;
+    }
+    if (c == u'\'' || c == u'"' || c == u'`') {
+      aspas = c;
+    } else if (c == u'$' || c == u'#' || sql.mid(i, 2) == QLatin1String("--") || sql.mid(i, 2) == QLatin1String("/*")) {
+      return false;
+    } else if (c == u'(') {
+      ++profundidade;
+    } else if (c == u')') {
+      --profundidade;
+    } else if ((c == u',' && profundidade == 0 && coluna) || (c == u';' && !sql.mid(i + 1).trimmed().isEmpty())) {
+      return false;
+    }
+    fora += c;
+  }
+  return aspas.isNull() && !consulta.match(fora).hasMatch();
+}
 }  // namespace
 
-void DatabaseConnection::julgar(const QString& sql, Kind kind) {
-  if (EscopoDeOperacao::sistemaAberto()) return;
+bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
+  if (EscopoDeOperacao::sistemaAberto()) return false;
+  if (type_ == DatabaseType::mysql && comentarioDoMariaDbRe().match(sql).hasMatch()) {
+    if (kind == Kind::Query) return true;
+    GuardaDeEscrita::recusarNaoJulgavel(
+        QStringLiteral("o comando traz um comentário que o servidor executa, e não pôde ser conferido."), sql);
+  }
   const GuardaDeEscrita::Juizo& juizo = juiz_->julgar(sql, [this](const QString& tabela, bool renovar) {
     if (renovar) colunasCache_.remove(tabela);
     QList<JuizEmMemoria::Coluna> colunas;
@@ -111,11 +166,20 @@ void DatabaseConnection::julgar(const QString& sql, Kind kind) {
                                        c.value(QStringLiteral("pk")).toLongLong() > 0};
     return colunas;
   });
-  // what SQLite cannot prepare and writes nothing SQLite would know of: a change of structure
-  // in the server's own terms, a question to its catalogue
-  if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos && (kind == Kind::Query || ddlRe().match(sql).hasMatch()))
-    return;
+  // what SQLite cannot prepare (the server's own terms, a question to its catalogue) is a read only
+  // where the server says so: sent by a read call, it runs where the server refuses any write
+  if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos) {
+    // a change of structure in the server's terms: the program's own, or one that only adds
+    if (ddlRe().match(sql).hasMatch() && (EscopoDeOperacao::estruturaAberta() || soAcrescenta(sql))) return false;
+    if (kind == Kind::Query) return true;
+  }
   GuardaDeEscrita::conferir(juizo, sql);
+  return false;
+}
+
+DatabaseConnection::Result DatabaseConnection::runComoLeitura(const QString& sql, const QVariantList&) {
+  GuardaDeEscrita::recusarNaoJulgavel(QStringLiteral("o comando não pôde ser lido para conferir o que ele grava."),
+                                      sql);
 }
 
 DbRows DatabaseConnection::colunasNoServidor(const QString& tabela) {
@@ -134,7 +198,7 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   if (!isConnected()) throw DatabaseException(notConnectedMessage());
   conferirTransacao();
   const std::size_t marca = GuardaDeEscrita::Trilha::marca();
-  julgar(sql, kind);
+  const bool soLeitura = julgar(sql, kind);
   if (!inTransaction() && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca)) {
     // a user's act writing outside a transaction: judged again inside one, so the write and the
     // act's audit row commit together
@@ -145,6 +209,11 @@ DatabaseConnection::Result DatabaseConnection::run(const QString& sql, const QVa
   }
   sendScope();
   const DatabaseDialect& d = dialect();
+  if (soLeitura) {
+    Result r = runComoLeitura(traduzido(sql), d.formatArguments(args));
+    for (DbRow& row : r.rows) normalizarNoLugar(row);
+    return r;
+  }
   if (type_ != DatabaseType::sqlite && pragmaRe().match(sql).hasMatch()) {
     // PRAGMAs mean nothing to a server; table_info is answered from the catalogue
     const auto m = tableInfoRe().match(sql);

@@ -74,6 +74,11 @@ class DatabaseConnection {
   virtual QString rollbackToSql(const QString& name) const { return QStringLiteral("ROLLBACK TO SAVEPOINT ") + name; }
   // Engines with a native replace (MySQL's REPLACE) need no emulation.
   virtual bool nativeReplace() const { return false; }
+  // Runs a text the write guard could not judge, sent as a read, where the server itself refuses
+  // any write and any second statement, and leaves the session as it was (what the status
+  // triggers read included); a write refused there is the guard's refusal. An engine that cannot
+  // promise that refuses the text (the default).
+  virtual Result runComoLeitura(const QString& sql, const QVariantList& args);
 
   // Opened here, or open as the engine's own state of the session says (a transaction the engine
   // ended under an open one here is refused by every later statement of it, never run on its own).
@@ -89,14 +94,17 @@ class DatabaseConnection {
   void forgetSchema();
   // A new session (a reconnect) holds none of what this connection set on the last one.
   void forgetSession() { escopoEnviado_ = -1; }
+  // What this session was last told of the thread's scope (-1: not known).
+  int escopoEnviado() const { return escopoEnviado_; }
 
   mutable TravaDoBanco mutex_;
 
  private:
   friend class ConnectionExecutor;
   Result run(const QString& sql, const QVariantList& args, Kind kind);
-  // The write guard's judgement of `sql`, on what SQLite's parse names of it (under the lock).
-  void julgar(const QString& sql, Kind kind);
+  // The write guard's judgement of `sql`, on what SQLite's parse names of it (under the lock);
+  // true when only the server can tell, running it as a read (runComoLeitura).
+  bool julgar(const QString& sql, Kind kind);
   // The server catalogue's answer for a table's columns (PRAGMA table_info's shape), kept.
   DbRows colunasNoServidor(const QString& tabela);
   Result runReplace(const SqlText::InsertStatement& st, const QVariantList& args);

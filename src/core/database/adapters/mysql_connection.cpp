@@ -1,5 +1,7 @@
 #include "core/database/adapters/mysql_connection.h"
 
+#include "core/database/gatilhos_movimentos.h"
+#include "core/database/guarda_de_escrita.h"
 #include "core/database/interfaces/row_layout.h"
 #include "platform/carga_tardia/carga_tardia.h"
 
@@ -325,4 +327,49 @@ DatabaseConnection::Result MySqlConnection::runEngine(const QString& sql, const 
   const QByteArray text = sql.toUtf8();
   if (args.isEmpty()) return runText(text, kind);
   return runPrepared(text, args, kind);
+}
+
+DatabaseConnection::Result MySqlConnection::runComoLeitura(const QString& sql, const QVariantList& args) {
+  if (!conn_) throw DatabaseException(notConnectedMessage());
+  const QString naoLido = QStringLiteral("o comando não pôde ser lido para conferir o que ele grava");
+  if (inTransaction())
+    GuardaDeEscrita::recusarNaoJulgavel(naoLido + QStringLiteral(", e numa transação aberta o servidor não o roda "
+                                                                 "como só leitura."),
+                                        sql);
+  runText(QByteArrayLiteral("SET SESSION TRANSACTION READ ONLY"), Kind::Control);
+  const auto desfazer = [&] {
+    // what the triggers read is told again before the next statement, whatever the text set
+    forgetSession();
+    runText(QByteArrayLiteral("ROLLBACK"), Kind::Control);
+    runText(QByteArrayLiteral("SET SESSION TRANSACTION READ WRITE"), Kind::Control);
+  };
+  Result r;
+  try {
+    runText(QByteArrayLiteral("START TRANSACTION READ ONLY"), Kind::Control);
+    const QByteArray text = sql.toUtf8();
+    r = args.isEmpty() ? runText(text, Kind::Query) : runPrepared(text, args, Kind::Query);
+    // a read may still set the variable the status triggers trust (told again below): refused
+    const QVariant v =
+        runText(QByteArrayLiteral("SELECT ") + GatilhosMovimentos::kVariavelMariaDb + QByteArrayLiteral(" AS s"),
+                Kind::Query)
+            .rows.value(0)
+            .value(QStringLiteral("s"));
+    if (v.isNull() || v.toString() != QString::number(escopoEnviado()))
+      throw DatabaseException(QStringLiteral("variável dos gatilhos mudada"), QStringLiteral("balcora-variavel"));
+  } catch (const DatabaseException& e) {
+    try {
+      desfazer();
+    } catch (const std::exception&) {
+    }
+    // 1792: the server found it writing
+    if (e.codigo() == QLatin1String("balcora-variavel"))
+      GuardaDeEscrita::recusarNaoJulgavel(
+          QStringLiteral("o comando muda o que os gatilhos de situação conferem, o que só o próprio sistema faz."),
+          sql);
+    if (e.codigo() == QLatin1String("1792"))
+      GuardaDeEscrita::recusarNaoJulgavel(naoLido + QStringLiteral(", e o servidor não o aceita como leitura."), sql);
+    throw;
+  }
+  desfazer();
+  return r;
 }

@@ -23,6 +23,10 @@ class MySqlConnection : public DatabaseConnection {
   bool nativeReplace() const override { return true; }
   // The server's status flags of the last reply.
   bool engineInTransaction() const override;
+  // In a READ ONLY transaction with the session's own default read only too (a change of structure
+  // commits the transaction and starts another of the default); outside any transaction only: one
+  // open cannot be made read only. The user variables the text set are sent again after it.
+  Result runComoLeitura(const QString& sql, const QVariantList& args) override;
 
  private:
   Result runText(const QByteArray& sql, Kind kind);

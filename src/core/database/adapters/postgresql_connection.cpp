@@ -1,5 +1,7 @@
 #include "core/database/adapters/postgresql_connection.h"
 
+#include "core/database/gatilhos_movimentos.h"
+#include "core/database/guarda_de_escrita.h"
 #include "core/database/interfaces/row_layout.h"
 #include "platform/carga_tardia/carga_tardia.h"
 
@@ -120,12 +122,15 @@ void PostgreSQLConnection::forgetStatements() {
   stale_.clear();
 }
 
-DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args, bool* vencido) {
+DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, const QVariantList& args, bool* vencido,
+                                                         bool umComando) {
   const QByteArray text = sql.toUtf8();
   PGresult* res = nullptr;
   QByteArray chave;
   QByteArray nome;
-  if (args.isEmpty()) {
+  if (args.isEmpty() && umComando) {
+    res = PQexecParams(conn_, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  } else if (args.isEmpty()) {
     res = PQexec(conn_, text.constData());
   } else {
     const int n = static_cast<int>(args.size());
@@ -275,4 +280,54 @@ DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, c
       QThread::msleep(50 * attempt);
     }
   }
+}
+
+DatabaseConnection::Result PostgreSQLConnection::runComoLeitura(const QString& sql, const QVariantList& args) {
+  if (!conn_) throw DatabaseException(notConnectedMessage());
+  const bool dentro = inTransaction();
+  runOnce(dentro ? QStringLiteral("SAVEPOINT balcora_leitura") : QStringLiteral("BEGIN READ ONLY"), {});
+  const auto desfazer = [&] {
+    if (!dentro) {
+      runOnce(QStringLiteral("ROLLBACK"), {});
+      return;
+    }
+    // a savepoint made read only is writable again only by its rollback
+    runOnce(QStringLiteral("ROLLBACK TO SAVEPOINT balcora_leitura"), {});
+    runOnce(QStringLiteral("RELEASE SAVEPOINT balcora_leitura"), {});
+  };
+  Result r;
+  try {
+    if (dentro) runOnce(QStringLiteral("SET LOCAL transaction_read_only = on"), {});
+    r = runOnce(sql, args, nullptr, true);
+    // a read may still set what the status triggers trust (undone with the rollback below): refused
+    const Result ajustes = runOnce(
+        QStringLiteral("SELECT current_setting('%1', true) AS s, current_setting('session_replication_role') AS r")
+            .arg(QLatin1String(GatilhosMovimentos::kAjustePostgres)),
+        {});
+    const DbRow a = ajustes.rows.value(0);
+    if (a.value(QStringLiteral("s")).toString() != QString::number(escopoEnviado()) ||
+        a.value(QStringLiteral("r")).toString() != QLatin1String("origin"))
+      throw DatabaseException(QStringLiteral("ajuste dos gatilhos mudado"), QStringLiteral("balcora-ajuste"));
+  } catch (const DatabaseException& e) {
+    try {
+      desfazer();
+    } catch (const std::exception&) {
+    }
+    // 25006: the server found it writing
+    if (e.codigo() == QLatin1String("25006"))
+      GuardaDeEscrita::recusarNaoJulgavel(
+          QStringLiteral("o comando não pôde ser lido para conferir o que ele grava, e o servidor não o aceita "
+                         "como leitura."),
+          sql);
+    if (e.codigo() == QLatin1String("balcora-ajuste"))
+      GuardaDeEscrita::recusarNaoJulgavel(
+          QStringLiteral("o comando muda o que os gatilhos de situação conferem, o que só o próprio sistema faz."),
+          sql);
+    if (e.codigo() == QLatin1String("42601") && e.mensagem().contains(QLatin1String("multiple commands")))
+      GuardaDeEscrita::recusarNaoJulgavel(
+          QStringLiteral("vários comandos num só texto não são executados por esta chamada."), sql);
+    throw;
+  }
+  desfazer();
+  return r;
 }

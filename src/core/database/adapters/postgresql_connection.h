@@ -24,10 +24,14 @@ class PostgreSQLConnection : public DatabaseConnection {
   Result runEngine(const QString& sql, const QVariantList& args, Kind kind) override;
   // libpq's transaction status of the session.
   bool engineInTransaction() const override;
+  // In a READ ONLY transaction, or inside one already a savepoint made read only; rolled back
+  // after, so what the text set on the session (a setting the triggers read) goes with it.
+  Result runComoLeitura(const QString& sql, const QVariantList& args) override;
 
  private:
-  // `vencido`, when given, is set when a prepared statement failed as stale (and is forgotten)
-  Result runOnce(const QString& sql, const QVariantList& args, bool* vencido = nullptr);
+  // `vencido`, when given, is set when a prepared statement failed as stale (and is forgotten);
+  // `umComando`: a text without arguments is sent as one statement too (the server refuses a second)
+  Result runOnce(const QString& sql, const QVariantList& args, bool* vencido = nullptr, bool umComando = false);
   // runOnce, once more after a prepared statement the server no longer holds as it was
   // (its table changed shape, or the session dropped it); `pontoDeSalvamento`: inside the
   // statement's own savepoint, which is rolled back before the second try

@@ -18,6 +18,32 @@ bool daLoja(const char* tabela, const char* banco) {
   return sqlite3_strnicmp(tabela, "sqlite_", 7) != 0;
 }
 
+// A change of the file's own structure, as the authorizer names it: "what" and of which object. A
+// temporary object has codes of its own and is not one (it lives and dies with its connection).
+QString mudancaDeEstrutura(int acao, const char* a, const char* b) {
+  const auto nome = [](const char* n) { return n ? QString::fromUtf8(n) : QString(); };
+  switch (acao) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+      return QStringLiteral("criação de %1").arg(nome(a));
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TRIGGER:
+      return QStringLiteral("criação de %1 em %2").arg(nome(a), nome(b));
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+      return QStringLiteral("exclusão de %1").arg(nome(a));
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER:
+      return QStringLiteral("exclusão de %1 em %2").arg(nome(a), nome(b));
+    case SQLITE_ALTER_TABLE:
+      return QStringLiteral("alteração de %1").arg(nome(b));
+    default:
+      return {};
+  }
+}
+
 Juizo::Operacao operacaoDe(int acao) {
   return acao == SQLITE_INSERT   ? Juizo::Operacao::Insercao
          : acao == SQLITE_UPDATE ? Juizo::Operacao::Alteracao
@@ -34,8 +60,25 @@ JuizSqlite::~JuizSqlite() {
 int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, const char* banco, const char* gatilho) {
   auto* juiz = static_cast<JuizSqlite*>(self);
   const bool escrita = acao == SQLITE_INSERT || acao == SQLITE_UPDATE || acao == SQLITE_DELETE;
+  // the first one named (a table's, before the indexes its keys make), unless a later one takes away
+  if (juiz->coletando_ && (juiz->coletando_->estrutura.isEmpty() || juiz->coletando_->estruturaAditiva))
+    if (QString mudanca = mudancaDeEstrutura(acao, a, b); !mudanca.isEmpty()) {
+      // a trigger made is no addition: it changes what every later write does
+      const bool aditiva = acao == SQLITE_CREATE_TABLE || acao == SQLITE_CREATE_VIEW || acao == SQLITE_CREATE_VTABLE ||
+                           acao == SQLITE_CREATE_INDEX;
+      if (juiz->coletando_->estrutura.isEmpty() || !aditiva) {
+        juiz->coletando_->estrutura = std::move(mudanca);
+        juiz->coletando_->estruturaAditiva = aditiva;
+      }
+    }
+  if (juiz->coletando_ && acao == SQLITE_DROP_TABLE && a) juiz->largada_ = QString::fromUtf8(a).toLower();
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
   if (!daLoja(a, banco)) return SQLITE_OK;
+  // SQLite names the drop's emptying of the table as its delete (no trigger fires on it; a foreign
+  // key's cascade onto another table is still that table's write)
+  if (juiz->coletando_ && acao == SQLITE_DELETE && !gatilho && !juiz->largada_.isEmpty() &&
+      juiz->largada_ == QString::fromUtf8(a).toLower())
+    return SQLITE_OK;
   if (juiz->coletando_) {
     juiz->anotar(acao, a, b, gatilho);
   } else if (juiz->vigente_ && escrita && gatilho && banco && sqlite3_stricmp(banco, "main") == 0 &&
@@ -114,6 +157,13 @@ bool JuizSqlite::substitui(sqlite3_stmt* st) {
 }
 
 void JuizSqlite::concluir(sqlite3_stmt* st, Juizo& juizo) {
+  // SQLite names every ALTER TABLE alike; one that adds a column (one action per statement) only adds
+  if (!juizo.estrutura.isEmpty() && !juizo.estruturaAditiva) {
+    static const QRegularExpression adicao(
+        QStringLiteral(R"(^\s*ALTER\s+TABLE\s+(?:"[^"]*"|`[^`]*`|\[[^\]]*\]|[^\s"`\[]+)\s+ADD\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    juizo.estruturaAditiva = adicao.match(QString::fromUtf8(sqlite3_sql(st))).hasMatch();
+  }
   juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(st) > 0;
   for (const Juizo::Escrita& e : juizo.escritas) {
     if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
@@ -130,6 +180,7 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  largada_.clear();
   const char* resto = nullptr;
   int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), flags, st, &resto);
   if (rc == SQLITE_OK && *st && resto && *resto) {
@@ -155,6 +206,7 @@ int JuizSqlite::prepararUm(const char* sql, int n, sqlite3_stmt** st, const char
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  largada_.clear();
   const int rc = sqlite3_prepare_v2(db_, sql, n, st, resto);
   coletando_ = antes;
   if (rc != SQLITE_OK || !*st) return rc;
@@ -210,8 +262,8 @@ const Juizo& JuizEmMemoria::julgar(const QString& sql, const Catalogo& catalogo)
     QList<Coluna> colunas;
     if (m.hasMatch() && copiadas < 64) {
       colunas = catalogo(m.captured(1).toLower(), renovado);
-      // not on the server either: the engine refuses it with its own message, nothing written
-      if (colunas.isEmpty()) break;
+      // not in the server's catalogue of the shop's tables either: a name the server may still find
+      // elsewhere (another schema, its own catalogue), so only the server can tell what it does
     } else if (semColuna.match(erro).hasMatch()) {
       // a copy older than a column added since (by another terminal's column pass): made again
       // once; a column the server lacks too is the engine's own error

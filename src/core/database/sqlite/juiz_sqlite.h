@@ -61,6 +61,8 @@ class JuizSqlite {
   sqlite3* db_;
   // the row's columns read since the statement's last assignment (what the next one is made of)
   bool leuDaLinha_ = false;
+  // the table the statement drops: its rows go with it as the change of structure, not as a delete
+  QString largada_;
   GuardaDeEscrita::Juizo* coletando_ = nullptr;
   const GuardaDeEscrita::Juizo* vigente_ = nullptr;
   bool desatualizado_ = false;

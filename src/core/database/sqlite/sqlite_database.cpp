@@ -299,6 +299,8 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
   if (options.onInspect) options.onInspect(*db);
   if (options.onConfigure) options.onConfigure(*db);
   if (options.version > 0) {
+    // making or upgrading the file is the structure work itself
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("criação da estrutura do arquivo"));
     const int current = db->schemaVersion();
     if (current == 0 && options.onCreate) {
       db->runInExclusiveTransaction([&](DatabaseTransaction& tx) {
@@ -437,12 +439,16 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
     return;
   }
   const QByteArray utf8 = sql.toUtf8();
-  if (const auto add = SqliteColumnAdd::startsWithAlter(sql) ? SqliteColumnAdd::parse(sql) : std::nullopt;
+  // a column added is a change of structure: the program's structure operations only, as any other
+  const bool sistema = EscopoDeOperacao::sistemaAberto();
+  if (const auto add = EscopoDeOperacao::estruturaAberta() && SqliteColumnAdd::startsWithAlter(sql)
+                           ? SqliteColumnAdd::parse(sql)
+                           : std::nullopt;
       add && addColumnByRecreation(add->table, add->columnDefinitions))
     return;
   // outside the program's own operations a script runs one statement at a time, each judged as the
   // engine parses it just before it runs
-  if (!EscopoDeOperacao::sistemaAberto()) {
+  if (!sistema) {
     const char* inicio = utf8.constData();
     const char* const fim = inicio + utf8.size();
     while (inicio < fim) {
