@@ -51,6 +51,41 @@ CaixaDeErro caixaDeErro(QWidget* parent, const QString& nomeBox, const QString& 
   return {box, texto};
 }
 
+struct CamposDeCredenciais {
+  AppTextField* login;
+  AppPasswordField* senha;
+};
+
+// The login and password pair of the release dialogs: Enter in the login goes to the password,
+// Enter in the password confirms.
+CamposDeCredenciais camposDeCredenciais(QWidget* parent, QVBoxLayout* col, const QString& quem, const QString& prefixo,
+                                        const std::function<void(const QString&)>& aoMudar,
+                                        const std::function<void()>& aoConfirmar) {
+  AppTextField::Options lo;
+  lo.label = QStringLiteral("%1 (Login)").arg(quem);
+  lo.hint = QStringLiteral("Digite o login do %1").arg(quem.section(u' ', 0, 0).toLower());
+  lo.isRequired = true;
+  lo.prefixIcon = QStringLiteral("person");
+  lo.autofocus = true;
+  lo.onChanged = aoMudar;
+  auto* login = new AppTextField(lo, parent);
+  login->setObjectName(prefixo + QStringLiteral("Login"));
+  col->addWidget(login);
+  AppTextField::Options so;
+  const QString dono = quem.section(u' ', 0, 0);
+  so.label = QStringLiteral("Senha do %1").arg(dono);
+  so.hint = QStringLiteral("Digite a senha do %1").arg(dono.toLower());
+  so.isRequired = true;
+  so.obscure = true;
+  so.onChanged = aoMudar;
+  so.onSubmitted = [aoConfirmar](const QString&) { aoConfirmar(); };
+  auto* senha = new AppPasswordField(so, parent);
+  senha->setObjectName(prefixo + QStringLiteral("Senha"));
+  col->addWidget(senha);
+  QObject::connect(login->input(), &QLineEdit::returnPressed, senha->input(), [senha] { senha->input()->setFocus(); });
+  return {login, senha};
+}
+
 }  // namespace
 
 void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado, const QString& senhaDigitada,
@@ -124,28 +159,10 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
         alvo);
   };
 
-  AppTextField::Options lo;
-  lo.label = QStringLiteral("Supervisor / Administrador (Login)");
-  lo.hint = QStringLiteral("Digite o login do supervisor");
-  lo.isRequired = true;
-  lo.prefixIcon = QStringLiteral("person");
-  lo.autofocus = true;
-  lo.onChanged = limparErro;
-  st->login = new AppTextField(lo, content);
-  st->login->setObjectName(QStringLiteral("supervisorLogin"));
-  col->addWidget(st->login);
-  AppTextField::Options so;
-  so.label = QStringLiteral("Senha do Supervisor");
-  so.hint = QStringLiteral("Digite a senha do supervisor");
-  so.isRequired = true;
-  so.obscure = true;
-  so.onChanged = limparErro;
-  so.onSubmitted = [validar](const QString&) { validar(); };
-  st->senha = new AppPasswordField(so, content);
-  st->senha->setObjectName(QStringLiteral("supervisorSenha"));
-  col->addWidget(st->senha);
-  QObject::connect(st->login->input(), &QLineEdit::returnPressed, st->senha->input(),
-                   [st] { st->senha->input()->setFocus(); });
+  const CamposDeCredenciais campos = camposDeCredenciais(content, col, QStringLiteral("Supervisor / Administrador"),
+                                                         QStringLiteral("supervisor"), limparErro, validar);
+  st->login = campos.login;
+  st->senha = campos.senha;
 
   const CaixaDeErro caixa = caixaDeErro(content, QStringLiteral("supervisorErroBox"), QStringLiteral("supervisorErro"));
   st->erroBox = caixa.box;
@@ -442,26 +459,10 @@ AppOverlayDialog* pedirAdministrador(QWidget* context, const QString& ato,
     st->dialog->accept();
   };
 
-  AppTextField::Options lo;
-  lo.label = QStringLiteral("Administrador (Login)");
-  lo.hint = QStringLiteral("Digite o login do administrador");
-  lo.isRequired = true;
-  lo.prefixIcon = QStringLiteral("person");
-  lo.autofocus = true;
-  st->login = new AppTextField(lo, content);
-  st->login->setObjectName(QStringLiteral("administradorLogin"));
-  col->addWidget(st->login);
-  AppTextField::Options so;
-  so.label = QStringLiteral("Senha do Administrador");
-  so.hint = QStringLiteral("Digite a senha do administrador");
-  so.isRequired = true;
-  so.obscure = true;
-  so.onSubmitted = [confirmar](const QString&) { confirmar(); };
-  st->senha = new AppPasswordField(so, content);
-  st->senha->setObjectName(QStringLiteral("administradorSenha"));
-  col->addWidget(st->senha);
-  QObject::connect(st->login->input(), &QLineEdit::returnPressed, st->senha->input(),
-                   [st] { st->senha->input()->setFocus(); });
+  const CamposDeCredenciais campos = camposDeCredenciais(content, col, QStringLiteral("Administrador"),
+                                                         QStringLiteral("administrador"), {}, confirmar);
+  st->login = campos.login;
+  st->senha = campos.senha;
 
   auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [st] {
     if (st->dialog) st->dialog->reject();
