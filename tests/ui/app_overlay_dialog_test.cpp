@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QTest>
 
 #include <QLineEdit>
@@ -47,6 +48,41 @@ TEST(AppOverlayDialog, WithoutACompositorTheBarrierDimsAPictureOfTheHostInsteadO
     d->close();
     QCoreApplication::processEvents();
   }
+  ComposicaoJanelas::definirParaTestes(std::nullopt);
+}
+
+// A dialog asked from a small window of its own (a dialog over the main window) lies over the
+// main window, so its card is not cut to the small window's height; the small one stays in the
+// picture beneath.
+TEST(AppOverlayDialog, OpenedFromASmallDialogItLiesOverTheWindowBeneath) {
+  ComposicaoJanelas::definirParaTestes(false);
+  QWidget principal;
+  principal.setAutoFillBackground(true);
+  QPalette pal = principal.palette();
+  pal.setColor(QPalette::Window, QColor(200, 100, 50));
+  principal.setPalette(pal);
+  principal.resize(1000, 700);
+  principal.show();
+  QDialog pequeno(&principal);
+  pequeno.setAutoFillBackground(true);
+  QPalette pp = pequeno.palette();
+  pp.setColor(QPalette::Window, QColor(0, 0, 200));
+  pequeno.setPalette(pp);
+  pequeno.setGeometry(QRect(principal.mapToGlobal(QPoint(300, 200)), QSize(400, 200)));
+  pequeno.show();
+  QCoreApplication::processEvents();
+  auto* d = new AppOverlayDialog(&pequeno, 0.5, true);
+  auto* lay = new QVBoxLayout(d->card());
+  for (int i = 0; i < 8; ++i) lay->addWidget(new QLineEdit(d->card()));
+  d->openOver();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(d->geometry(), QRect(principal.mapToGlobal(QPoint(0, 0)), principal.size()));
+  EXPECT_GE(d->card()->height(), d->card()->layout()->minimumSize().height()) << "the card's fields are whole";
+  const QImage foto = d->grab().toImage();
+  EXPECT_NEAR(foto.pixelColor(5, 5).red(), 100, 3) << "the main window beneath, dimmed";
+  EXPECT_NEAR(foto.pixelColor(305, 205).blue(), 100, 3) << "the small dialog where it sits, dimmed";
+  d->close();
+  QCoreApplication::processEvents();
   ComposicaoJanelas::definirParaTestes(std::nullopt);
 }
 

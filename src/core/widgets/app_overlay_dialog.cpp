@@ -47,7 +47,22 @@ AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool
   card_->setObjectName(QStringLiteral("appDialogCard"));
   card_->setAttribute(Qt::WA_StyledBackground);
   card_->installEventFilter(this);
+  for (QWidget* a = host_; a; a = a->parentWidget() ? a->parentWidget()->window() : nullptr) area_ = a;
   if (host_) host_->installEventFilter(this);
+  if (area_ && area_ != host_) area_->installEventFilter(this);
+}
+
+QRect AppOverlayDialog::geometriaDaArea() const {
+  const QWidget* a = area_ ? area_.data() : host_.data();
+  return QRect(a->mapToGlobal(QPoint(0, 0)), a->size());
+}
+
+QPixmap AppOverlayDialog::fotoDaArea() const {
+  if (!area_ || area_ == host_) return host_->grab();
+  QPixmap foto = area_->grab();
+  QPainter p(&foto);
+  p.drawPixmap(area_->mapFromGlobal(host_->mapToGlobal(QPoint(0, 0))), host_->grab());
+  return foto;
 }
 
 void AppOverlayDialog::setCardMaxWidth(int width) {
@@ -64,7 +79,7 @@ void AppOverlayDialog::setCardSize(QSize size) {
 void AppOverlayDialog::openOver() {
   if (host_) {
     fotografarHost();
-    setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
+    setGeometry(geometriaDaArea());
   } else {
     resize(800, 600);
   }
@@ -111,7 +126,7 @@ void AppOverlayDialog::place() {
 
 void AppOverlayDialog::fotografarHost() {
   // the host's own rendering, not the screen, so this window never shows in it
-  hostPintado_ = host_ && !ComposicaoJanelas::translucidezDisponivel() ? host_->grab() : QPixmap();
+  hostPintado_ = host_ && !ComposicaoJanelas::translucidezDisponivel() ? fotoDaArea() : QPixmap();
   if (hostPintado_.isNull()) return;
   // the host goes on changing beneath (a clock, a list that finishes loading)
   if (!refoto_) {
@@ -119,7 +134,7 @@ void AppOverlayDialog::fotografarHost() {
     refoto_->setInterval(1000);
     connect(refoto_, &QTimer::timeout, this, [this] {
       if (!host_ || !isVisible()) return;
-      hostPintado_ = host_->grab();
+      hostPintado_ = fotoDaArea();
       update();
     });
   }
@@ -198,9 +213,10 @@ bool AppOverlayDialog::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
-  if (watched == host_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible()) {
-    if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = host_->grab();
-    setGeometry(QRect(host_->mapToGlobal(QPoint(0, 0)), host_->size()));
+  if ((watched == host_ || watched == area_) && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+      isVisible()) {
+    if (event->type() == QEvent::Resize && !hostPintado_.isNull()) hostPintado_ = fotoDaArea();
+    setGeometry(geometriaDaArea());
   }
   return QDialog::eventFilter(watched, event);
 }

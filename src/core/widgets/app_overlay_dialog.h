@@ -50,8 +50,14 @@ class AppOverlayDialog : public QDialog {
   void place();
   // Where transparent pixels show black, the barrier is drawn over a picture of the host.
   void fotografarHost();
+  // the picture beneath: the area's rendering with the host's drawn where it sits
+  QPixmap fotoDaArea() const;
+  // where the dialog lies: the host, or the window beneath it when the host is a smaller window
+  // of its own (a dialog), whose height would cut the card
+  QRect geometriaDaArea() const;
 
   QPointer<QWidget> host_;
+  QPointer<QWidget> area_;
   // the focused control of the host when this opened, and its parents up to the host
   QList<QPointer<QWidget>> focoDoHost_;
   // the place of the form's picker control that opened this (-1: none): a choice goes past it
