@@ -86,6 +86,24 @@ CamposDeCredenciais camposDeCredenciais(QWidget* parent, QVBoxLayout* col, const
   return {login, senha};
 }
 
+// Cancel on the left, the release's own button on the right, as both release dialogs end.
+void linhaDeAcoes(QVBoxLayout* col, const QString& prefixo, const QString& rotulo,
+                  const std::function<void()>& aoCancelar, const std::function<void()>& aoConfirmar) {
+  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), aoCancelar);
+  cancelar->setIconName(QStringLiteral("close"));
+  cancelar->setObjectName(prefixo + QStringLiteral("Cancelar"));
+  auto* confirmar = AppButton::primary(rotulo, aoConfirmar);
+  confirmar->setIconName(QStringLiteral("check"));
+  confirmar->setObjectName(prefixo + rotulo);
+  auto* acoes = new QWidget;
+  auto* al = new QHBoxLayout(acoes);
+  al->setContentsMargins(0, 0, 0, 0);
+  al->addWidget(cancelar);
+  al->addStretch();
+  al->addWidget(confirmar);
+  col->addWidget(acoes);
+}
+
 }  // namespace
 
 void validarSupervisor(const ModuleAccess& access, const QString& loginDigitado, const QString& senhaDigitada,
@@ -169,21 +187,12 @@ AppOverlayDialog* solicitarAutorizacaoSuperior(QWidget* context, ModuleAccess ac
   st->erro = caixa.texto;
   col->addWidget(st->erroBox);
 
-  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [st] {
-    if (st->dialog) st->dialog->reject();
-  });
-  cancelar->setIconName(QStringLiteral("close"));
-  cancelar->setObjectName(QStringLiteral("supervisorCancelar"));
-  auto* autorizar = AppButton::primary(QStringLiteral("Autorizar"), validar);
-  autorizar->setIconName(QStringLiteral("check"));
-  autorizar->setObjectName(QStringLiteral("supervisorAutorizar"));
-  auto* acoes = new QWidget;
-  auto* al = new QHBoxLayout(acoes);
-  al->setContentsMargins(0, 0, 0, 0);
-  al->addWidget(cancelar);
-  al->addStretch();
-  al->addWidget(autorizar);
-  col->addWidget(acoes);
+  linhaDeAcoes(
+      col, QStringLiteral("supervisor"), QStringLiteral("Autorizar"),
+      [st] {
+        if (st->dialog) st->dialog->reject();
+      },
+      validar);
 
   AppDialog::Options opts;
   opts.subtitle = QStringLiteral("Ação restrita • Senha de segurança requerida");
@@ -464,21 +473,12 @@ AppOverlayDialog* pedirAdministrador(QWidget* context, const QString& ato,
   st->login = campos.login;
   st->senha = campos.senha;
 
-  auto* cancelar = AppButton::secondary(QStringLiteral("Cancelar"), [st] {
-    if (st->dialog) st->dialog->reject();
-  });
-  cancelar->setIconName(QStringLiteral("close"));
-  cancelar->setObjectName(QStringLiteral("administradorCancelar"));
-  auto* liberar = AppButton::primary(QStringLiteral("Liberar"), confirmar);
-  liberar->setIconName(QStringLiteral("check"));
-  liberar->setObjectName(QStringLiteral("administradorLiberar"));
-  auto* acoes = new QWidget;
-  auto* al = new QHBoxLayout(acoes);
-  al->setContentsMargins(0, 0, 0, 0);
-  al->addWidget(cancelar);
-  al->addStretch();
-  al->addWidget(liberar);
-  col->addWidget(acoes);
+  linhaDeAcoes(
+      col, QStringLiteral("administrador"), QStringLiteral("Liberar"),
+      [st] {
+        if (st->dialog) st->dialog->reject();
+      },
+      confirmar);
 
   AppDialog::Options opts;
   opts.subtitle = QStringLiteral("Ação crítica • Senha do administrador requerida");
