@@ -453,6 +453,10 @@ TEST_F(OnboardingTest, UnsentChangesOfARealCompanyNeedConsent) {
         "VALUES ('o2', 'produtos', 'p1', 'UPSERT', '{}', 'PENDING', '2026-01-01')");
   }
   EXPECT_EQ(CadastroEmpresa::alteracoesNaoEnviadasDeEmpresaReal(), 0);
+  // so the sign-up over it asks nothing and is not refused by them
+  const auto res = CadastroEmpresa::aplicarCadastroLocal(f, r, false, sync);
+  EXPECT_FALSE(res.usuarioId.isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE id = 'o2'"), 0);
 }
 
 TEST_F(OnboardingTest, DemonstrationCompanyOnAnEmptyDatabase) {

@@ -201,6 +201,10 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
       TrocaDeEmpresa::exigirAdministrador(administrador);
   const qint64 naoEnviadas = liberacao ? alteracoesNaoEnviadasDeEmpresaReal() : 0;
+  // what was queued before any real company, or by the demonstration one, is nobody's: it goes
+  // with the wipe unasked, as the company switch lets it go
+  const bool semDono = SyncService::tenantProvisorio(
+      SyncService::tenantDasConfiguracoes(ConfiguracaoRepository(DatabaseHelper::instance().database()).getAll()));
   // the company's sign-up, before any user of it exists: the program's own work
   const EscopoDeOperacao cadastro = EscopoDeOperacao::sistema(QStringLiteral("cadastro da empresa"));
   const QVariantMap cfg = configuracoes(f, r);
@@ -228,7 +232,7 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
 
   auto& helper = DatabaseHelper::instance();
   auto db = helper.database();
-  helper.limparDadosParaNovaEmpresa(protegidos, descartarNaoEnviados, [&](DatabaseTransaction& tx) {
+  helper.limparDadosParaNovaEmpresa(protegidos, descartarNaoEnviados || semDono, [&](DatabaseTransaction& tx) {
     EmpresaRepository(db).sincronizarDeConfiguracoes(cfg, &tx);
     out.usuarioId = PrimeiroAcessoService::gravarAdministradorLocal(tx, admin);
     TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, digitos);
