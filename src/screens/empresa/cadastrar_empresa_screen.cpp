@@ -779,6 +779,8 @@ void CadastrarEmpresaScreen::exibirModalSucesso(const QString& email) {
   auto* d = new QDialog(this);
   d->setObjectName(QStringLiteral("cadastroSucesso"));
   d->setModal(true);
+  // wrapped labels alone would size it to a narrow column
+  d->setMinimumWidth(420);
   d->setMaximumWidth(460);
   d->setWindowTitle(QStringLiteral("Empresa cadastrada"));
   auto* l = new QVBoxLayout(d);
