@@ -17,6 +17,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
@@ -136,7 +137,8 @@ class LiberacaoFiadoEngineTest : public ::testing::TestWithParam<MotorFiado> {
     return u.id;
   }
   // The manager's release to the cashier, as the checkout's dialog stores it.
-  QString liberar(std::optional<double> valor) {
+  QString liberar(std::optional<double> valor,
+                  const QString& codigo = QString::fromLatin1(LiberacaoFiado::kPermissao)) {
     const QString id = UuidUtil::v7();
     const QDateTime agora = QDateTime::currentDateTimeUtc();
     const auto preparo = preparoDoTeste();
@@ -146,7 +148,7 @@ class LiberacaoFiadoEngineTest : public ::testing::TestWithParam<MotorFiado> {
                  {"solicitante_nome", "Caixa"},
                  {"autorizador_id", chefeId_},
                  {"autorizador_nome", "Chefe"},
-                 {"permissao_codigo", QString::fromLatin1(LiberacaoFiado::kPermissao)},
+                 {"permissao_codigo", codigo},
                  {"operacao", "Fiado acima do limite"},
                  {"motivo", "Teste"},
                  {"consumida", 0},
@@ -194,15 +196,24 @@ class LiberacaoFiadoEngineTest : public ::testing::TestWithParam<MotorFiado> {
     p.valorCentavos = p.valorRecebidoCentavos = i.totalCentavos;
     v.pagamentos = {p};
     v.formaPagamento = p.formaPagamentoNome;
+    // judged in the act the counter holds for the sale, as its screen does
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
     j.liberado =
         LiberacaoFiado::liberadoNaEscrita(v.totalCentavos, liberacaoId, UsuarioRepository(db).getById(caixaId_), db);
     v.fiadoLiberadoCentavos = j.liberado.centavos;
     return j;
   }
   // The sale's writes in the act the counter opens for them; the refusal's words, or none.
-  std::optional<QString> gravar(const std::shared_ptr<Database>& db, const Julgada& j, bool estoqueNegativo = true) {
+  // `abaixoDoCusto`: the release of its lines below cost, handed to the same writes as the counter does.
+  std::optional<QString> gravar(const std::shared_ptr<Database>& db, const Julgada& j, bool estoqueNegativo = true,
+                                const QString& abaixoDoCusto = {}) {
     const EscopoDeOperacao ato =
         EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
+    if (!abaixoDoCusto.isEmpty())
+      LiberacaoPendente::agendar(
+          EscopoDeOperacao::concessaoDe(QStringLiteral("PDV_FINALIZE_SALE")).ato,
+          {abaixoDoCusto, j.venda.id, QStringLiteral("PDV_SELL_BELOW_COST"), QStringLiteral("vender abaixo do custo")});
     LiberacaoFiado::gastarComAVenda(j.liberado, QStringLiteral("PDV_FINALIZE_SALE"), j.venda.id);
     VendaRepository::Dependencias d;
     d.database = db;
@@ -299,12 +310,16 @@ TEST_P(LiberacaoFiadoEngineTest, ASaleThatFailsLeavesTheReleaseUnspentAndTheRele
   EXPECT_TRUE(acima->contains(QStringLiteral("acima do limite"))) << acima->toStdString();
   intocada("acima do valor liberado");
 
-  // within it: one sale, the release spent on it with its writes
+  // within it: one sale, the release spent on it with its writes, and beside it the other release
+  // the same sale holds (its lines below cost)
+  const QString abaixo = liberar(std::nullopt, QStringLiteral("PDV_SELL_BELOW_COST"));
   const Julgada certa = julgar(db_, 6, id);
-  ASSERT_EQ(gravar(db_, certa), std::nullopt);
+  ASSERT_EQ(gravar(db_, certa, true, abaixo), std::nullopt);
   EXPECT_EQ(vendas(), 1);
-  EXPECT_EQ(liberacao(id).value(QStringLiteral("consumida")).toInt(), 1);
-  EXPECT_EQ(liberacao(id).value(QStringLiteral("documento_id")).toString(), certa.venda.id);
+  for (const QString& gasta : {id, abaixo}) {
+    EXPECT_EQ(liberacao(gasta).value(QStringLiteral("consumida")).toInt(), 1);
+    EXPECT_EQ(liberacao(gasta).value(QStringLiteral("documento_id")).toString(), certa.venda.id);
+  }
   // spent: another sale finds nothing released
   EXPECT_EQ(julgar(db_, 6, id).liberado.centavos, 0);
   EXPECT_TRUE(vender(6, id).has_value());
