@@ -103,11 +103,13 @@ class PdvProviderTest : public VendaFixture {
     caixa = abrirCaixa();
   }
 
-  std::unique_ptr<PDVProvider> novo() {
+  // `banco`: another connection to the file, as another counter has (none: the program's own)
+  std::unique_ptr<PDVProvider> novo(std::shared_ptr<Database> banco = {}) {
+    if (!banco) banco = db();
     PDVProvider::Dependencias d;
-    d.database = db();
+    d.database = banco;
     d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes; };
-    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.clientePadrao = [banco] { return ClientePadraoService(banco).ensureClientePadrao(); };
     d.terminalAtual = [this] {
       if (!terminalConhecido) return std::optional<ComputadorModel>();
       ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
@@ -1009,7 +1011,8 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
 
   // two counters holding one release, both judged before either writes: one sale gets it
   liberacao(QStringLiteral("dupla"), 0);
-  std::unique_ptr<PDVProvider> dois[] = {novo(), novo()};
+  const std::shared_ptr<Database> outroBalcao = SqliteDatabase::open(dir_.filePath("pdv.db"));
+  std::unique_ptr<PDVProvider> dois[] = {novo(), novo(outroBalcao)};
   std::optional<std::optional<VendaModel>> feitas[2];
   for (int i = 0; i < 2; ++i) {
     dois[i]->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
@@ -1018,8 +1021,7 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
     dois[i]->aguardarGravacoes();  // the drafts stored
   }
   // another connection holds the file's write lock while both judge, so neither writes before
-  // the other judged (the default customer the checkout reads is stored before)
-  ClientePadraoService(db()).ensureClientePadrao();
+  // the other judged
   const std::shared_ptr<Database> trava = SqliteDatabase::open(dir_.filePath("pdv.db"));
   {
     const auto preparo = preparoDoTeste();
