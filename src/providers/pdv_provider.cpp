@@ -261,12 +261,13 @@ void PDVProvider::liberarAbaixoDoCusto(const QString& autorizacaoId, const QStri
 
 std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoDeVender(const VendaModel& venda,
                                                                                         qint64 desconto,
-                                                                                        qint64 subtotal) const {
+                                                                                        qint64 subtotal,
+                                                                                        bool& descontoLiberado) const {
   // the seller as stored now: deactivated or stripped of the right since the login, the sale stops here
   // on account also the right, and a profile whose term covers the receivable's
   const DireitosDaVenda::Concedidos direitos = DireitosDaVenda::exigir(db(), venda);
   const GuardaDeAcesso::Resultado& quem = direitos.venda;
-  conferirDescontoDoVendedor(quem, desconto, subtotal);
+  descontoLiberado = conferirDescontoDoVendedor(quem, desconto, subtotal);
   // a line that does not pay its cost: the right, or the release given for these lines, spent
   // here, last, so no other refusal wastes it
   std::optional<LiberacaoAbaixoDoCusto> gasta;
@@ -286,12 +287,12 @@ std::optional<PDVProvider::LiberacaoAbaixoDoCusto> PDVProvider::conferirDireitoD
   return gasta;
 }
 
-void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto,
+bool PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto,
                                              qint64 subtotal) const {
-  if (!quem.usuario || desconto <= 0 || subtotal <= 0) return;
+  if (!quem.usuario || desconto <= 0 || subtotal <= 0) return false;
   const double pct = 100.0 * static_cast<double>(desconto) / static_cast<double>(subtotal);
   const AuthorizationDecision d = PdvAutorizacaoService::instance().evaluateDiscount(*quem.usuario, pct, pct);
-  if (d.allowed) return;
+  if (d.allowed) return false;
   // above the seller's limit only with a release of this discount, unspent, unexpired, asked by this seller
   if (liberacaoDesconto_) {
     const DbRows r = db()->rawQuery(QStringLiteral("SELECT solicitante_id, consumida, permissao_codigo, expira_em, "
@@ -307,7 +308,7 @@ void PDVProvider::conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& qu
         r.first().value(QStringLiteral("solicitante_id")).toString() == quem.usuario->id &&
         r.first().value(QStringLiteral("permissao_codigo")).toString() == QLatin1String("PDV_SALE_DISCOUNT") &&
         expira.isValid() && expira >= QDateTime::currentDateTimeUtc())
-      return;
+      return true;
     if (expira.isValid() && expira < QDateTime::currentDateTimeUtc())
       throw AppException(QStringLiteral("A autorização do supervisor para o desconto expirou. Solicite outra."),
                          GuardaDeAcesso::kCodigoRecusa);
@@ -1057,7 +1058,9 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   DestinatarioNfcePdv destinatario;
   bool clientePadrao = true;
   std::optional<LiberacaoAbaixoDoCusto> abaixoDoCustoLiberado;
-  QStringList atosDaVenda;  // the rights granted for the sale, opened again on the worker
+  QStringList atosDaVenda;                          // the rights granted for the sale, opened again on the worker
+  LiberacaoFiado::LiberadoNaEscrita fiadoLiberado;  // above the customer's limit, and the grant it spends
+  bool descontoLiberado = false;                    // the discount passes only by its release
   try {
     const qint64 subtotal = subtotalCentavos();
     const qint64 total = subtotal + args.acrescimoCentavos - args.descontoCentavos;
@@ -1117,9 +1120,7 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     // the same rules the record keeps, before anything is queued
     VendaRepository::validarVenda(venda);
     // the discount the operator gave (the payment methods' own discounts are the owner's)
-    abaixoDoCustoLiberado = conferirDireitoDeVender(venda, descontoVendaCentavos_, subtotal);
-    // the release above the customer's limit as it stands now, its grant spent on this sale: the
-    // recording refuses the excess without it
+    abaixoDoCustoLiberado = conferirDireitoDeVender(venda, descontoVendaCentavos_, subtotal, descontoLiberado);
     // the user is read once for the sale: the right to sell, and whether they issue its NFC-e
     const GuardaDeAcesso::Resultado vender = GuardaDeAcesso::exigir(
         {.codigo = QStringLiteral("PDV_FINALIZE_SALE"), .descricao = QStringLiteral("finalizar vendas")}, db());
@@ -1127,8 +1128,11 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
     if (!vender.usuario ||
         AutorizacaoService::instance().can(std::nullopt, QStringLiteral("FISCAL_NFCE_EMIT"), *vender.usuario).allowed)
       atosDaVenda << QStringLiteral("FISCAL_NFCE_EMIT");
-    venda.fiadoLiberadoCentavos = LiberacaoFiado::liberadoNaEscrita(args.fiadoLiberadoCentavos, args.fiadoLiberacaoId,
-                                                                    vender.usuario, venda.id, db());
+    // the release above the customer's limit as it stands now, its grant spent by the sale's own
+    // writes: the recording refuses the excess without it
+    fiadoLiberado =
+        LiberacaoFiado::liberadoNaEscrita(args.fiadoLiberadoCentavos, args.fiadoLiberacaoId, vender.usuario, db());
+    venda.fiadoLiberadoCentavos = fiadoLiberado.centavos;
 
     clientePadrao = !cliente_ || cliente_->isPadrao;
     if (!clientePadrao && !cliente_->nome.trimmed().isEmpty()) {
@@ -1173,8 +1177,8 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
   naFila<Saida>(
       this, fila_,
       [fila, database, venda, destinatario, clientePadrao, terminalAtual, emitir, progresso, permitirNegativo,
-       liberacao, abaixoDoCustoLiberado, descontoDoOperador, fiadoLiberacaoId = args.fiadoLiberacaoId,
-       idConferido = venda.id, atosDaVenda]() mutable -> Saida {
+       liberacao, abaixoDoCustoLiberado, descontoDoOperador, fiadoLiberado, descontoLiberado,
+       atosDaVenda]() mutable -> Saida {
         // the act granted on the screen's thread, for this sale's writes here
         const EscopoDeOperacao ato = EscopoDeOperacao::concedido(atosDaVenda);
         {
@@ -1188,6 +1192,13 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(QStringLiteral("PDV_FINALIZE_SALE")).ato,
                                      {abaixoDoCustoLiberado->id, venda.id, QStringLiteral("PDV_SELL_BELOW_COST"),
                                       QStringLiteral("vender abaixo do custo")});
+        // and the grant above the customer's limit, the same way
+        LiberacaoFiado::gastarComAVenda(fiadoLiberado, QStringLiteral("PDV_FINALIZE_SALE"), venda.id);
+        // and the discount's, when the discount passed by it
+        if (liberacao && descontoLiberado)
+          LiberacaoPendente::agendar(
+              EscopoDeOperacao::concessaoDe(QStringLiteral("PDV_FINALIZE_SALE")).ato,
+              {liberacao->id, venda.id, QStringLiteral("PDV_SALE_DISCOUNT"), QStringLiteral("dar desconto na venda")});
         VendaRepository repo = novoVendaRepository(database);
         Saida s;
         s.venda = repo.finalizarVenda(venda, permitirNegativo);
@@ -1196,12 +1207,16 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           fila->trocarRascunho(std::nullopt);
         }
         if (liberacao && s.venda) {
-          // the supervisor's release is spent by this sale, once, and the trail names its approver
+          // the supervisor's release is spent by this sale, once, and the trail names its approver:
+          // with the sale's writes when the discount needed it, else here
           try {
-            const int n = database->rawUpdate(
-                QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
-                               "WHERE id = ? AND consumida = 0"),
-                {s.venda->id, liberacao->id});
+            const int n =
+                descontoLiberado
+                    ? 1
+                    : database->rawUpdate(
+                          QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                                         "WHERE id = ? AND consumida = 0"),
+                          {s.venda->id, liberacao->id});
             AuditLogEventOptions o;
             o.entidadeTipo = QStringLiteral("venda");
             o.entidadeId = s.venda->id;
@@ -1221,16 +1236,6 @@ void PDVProvider::finalizarVenda(const FinalizacaoVendaPdv& args, std::function<
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[PDV] Autorização do desconto não vinculada à venda: ") +
                       QString::fromUtf8(e.what()));
-          }
-        }
-        if (!fiadoLiberacaoId.isEmpty() && s.venda) {
-          try {
-            // the grant was spent on the sale as built; the stored draft may have lent its id
-            database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET documento_id = ? WHERE id = ? AND "
-                                               "consumida = 1 AND documento_id = ?"),
-                                {s.venda->id, fiadoLiberacaoId, idConferido});
-          } catch (const std::exception& e) {
-            Log::warn(QStringLiteral("[PDV] Liberação do fiado não vinculada à venda: ") + QString::fromUtf8(e.what()));
           }
         }
         if (abaixoDoCustoLiberado && s.venda) {

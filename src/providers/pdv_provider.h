@@ -247,10 +247,12 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   std::optional<QString> liberacaoQueCobre(const QList<VendaItemModel>& itens, qint64 descontoDaVenda) const;
   void conferirDescontoLiberado();
   // Throws when the logged seller may not close this sale with this discount or these lines.
-  // Answers the below-cost release it spent, if any.
+  // Answers the below-cost release the sale is to spend, if any; `descontoLiberado` tells that
+  // the discount passed only by the supervisor's release of it.
   std::optional<LiberacaoAbaixoDoCusto> conferirDireitoDeVender(const VendaModel& venda, qint64 desconto,
-                                                                qint64 subtotal) const;
-  void conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto, qint64 subtotal) const;
+                                                                qint64 subtotal, bool& descontoLiberado) const;
+  // True when the discount passes only by the release of it.
+  bool conferirDescontoDoVendedor(const GuardaDeAcesso::Resultado& quem, qint64 desconto, qint64 subtotal) const;
   qint64 acrescimoVendaCentavos_ = 0;
   bool processandoVenda_ = false;
   std::optional<QString> mensagemErro_;

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "core/audit/audit_context.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/dinheiro_exato.h"
@@ -102,11 +103,13 @@ class PdvProviderTest : public VendaFixture {
     caixa = abrirCaixa();
   }
 
-  std::unique_ptr<PDVProvider> novo() {
+  // `banco`: another connection to the file, as another counter has (none: the program's own)
+  std::unique_ptr<PDVProvider> novo(std::shared_ptr<Database> banco = {}) {
+    if (!banco) banco = db();
     PDVProvider::Dependencias d;
-    d.database = db();
+    d.database = banco;
     d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes; };
-    d.clientePadrao = [this] { return ClientePadraoService(db()).ensureClientePadrao(); };
+    d.clientePadrao = [banco] { return ClientePadraoService(banco).ensureClientePadrao(); };
     d.terminalAtual = [this] {
       if (!terminalConhecido) return std::optional<ComputadorModel>();
       ComputadorModel t(QStringLiteral("empresa-principal"), QStringLiteral("filial-matriz"),
@@ -1006,12 +1009,55 @@ TEST_F(PdvProviderTest, TheSellerAsStoredNowClosesTheSaleWithinTheirDiscountLimi
                    {cida.id}),
             1);
 
+  // two counters holding one release, both judged before either writes: one sale gets it
+  liberacao(QStringLiteral("dupla"), 0);
+  const std::shared_ptr<Database> outroBalcao = SqliteDatabase::open(dir_.filePath("pdv.db"));
+  std::unique_ptr<PDVProvider> dois[] = {novo(), novo(outroBalcao)};
+  std::optional<std::optional<VendaModel>> feitas[2];
+  for (int i = 0; i < 2; ++i) {
+    dois[i]->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
+    dois[i]->aplicarDescontoVendaCentavos(200);
+    dois[i]->liberarDescontoVenda(QStringLiteral("dupla"), QStringLiteral("Gerente Um"), 10.0);
+    dois[i]->aguardarGravacoes();  // the drafts stored
+  }
+  // another connection holds the file's write lock while both judge, so neither writes before
+  // the other judged
+  const std::shared_ptr<Database> trava = SqliteDatabase::open(dir_.filePath("pdv.db"));
+  {
+    const auto preparo = preparoDoTeste();
+    trava->execute("BEGIN IMMEDIATE");
+  }
+  for (int i = 0; i < 2; ++i) {
+    FinalizacaoVendaPdv args;
+    args.caixaId = caixa;
+    args.formaPagamento = QStringLiteral("DINHEIRO");
+    args.descontoCentavos = 200;
+    args.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 1800)};
+    args.valorRecebidoCentavos = 1800;
+    dois[i]->finalizarVenda(args, [&feitas, i](std::optional<VendaModel> v) { feitas[i] = v; });
+  }
+  {
+    const auto preparo = preparoDoTeste();
+    trava->execute("ROLLBACK");
+  }
+  trava->close();
+  QTRY_VERIFY(feitas[0].has_value() && feitas[1].has_value());
+  EXPECT_NE(feitas[0]->has_value(), feitas[1]->has_value());
+  const int recusado = feitas[0]->has_value() ? 1 : 0;
+  EXPECT_TRUE(dois[recusado]->mensagemErro().value_or("").contains(QStringLiteral("já foi usada")))
+      << dois[recusado]->mensagemErro().value_or("").toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 2);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM supervisor_authorizations WHERE id = 'dupla' AND consumida = 1 AND "
+                   "documento_id = ?",
+                   {(*feitas[1 - recusado])->id}),
+            1);
+
   // deactivated while logged in: the next sale is refused, and so is the next line
   pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 2);
   comoOutroTerminal([&] { db()->execute("UPDATE usuarios SET ativo = 0 WHERE id = ?", {cida.id}); });
   EXPECT_FALSE(vender(0));
   EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 1);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'FINALIZADA'"), 2);
   EXPECT_FALSE(pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1));
   EXPECT_TRUE(pdv->mensagemErro().value_or("").contains("desativada"));
   EXPECT_EQ(pdv->cart().size(), 1);
@@ -1167,9 +1213,11 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   auto pdv = novo();
   std::optional<QString> vendaId;
   QString recusa;
+  bool semEstoqueNegativo = false;
   const auto vender = [&](const QString& liberacaoId) {
     pdv->adicionarProduto(lido(QStringLiteral("p1")), std::nullopt, 1);
     FinalizacaoVendaPdv args;
+    args.permitirEstoqueNegativo = !semEstoqueNegativo;
     args.caixaId = caixa;
     args.clienteId = QStringLiteral("ana");
     args.formaPagamento = QStringLiteral("Fiado / Crédito Loja");
@@ -1202,6 +1250,17 @@ TEST_F(PdvProviderTest, AReleaseAboveTheCustomersLimitCountsAtTheWriteOnlyWithIt
   EXPECT_EQ(finalizadas(), 0);
 
   const QString dada = conceder(QStringLiteral("chefe"));
+  // a sale whose writes fail (no stock, and none below zero) keeps its grant unspent
+  {
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE armazem_estoque_saldos SET quantidade = 0 WHERE produto_id = 'p1'");
+  }
+  semEstoqueNegativo = true;
+  EXPECT_FALSE(vender(dada));
+  EXPECT_TRUE(recusa.contains("Estoque insuficiente")) << recusa.toStdString();
+  EXPECT_EQ(contar(QStringLiteral("SELECT consumida FROM supervisor_authorizations WHERE id = '%1'").arg(dada)), 0);
+  EXPECT_EQ(finalizadas(), 0);
+  semEstoqueNegativo = false;
   ASSERT_TRUE(vender(dada)) << recusa.toStdString();
   const DbRows g = db()->rawQuery(
       "SELECT consumida, documento_id, autorizador_id, solicitante_id FROM "

@@ -5,6 +5,9 @@
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -15,6 +18,8 @@
 #include "core/database/database_helper.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_manager.h"
+#include "core/database/sqlite/sqlite_database.h"
+#include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/uuid_util.h"
@@ -26,6 +31,7 @@
 #include "services/auth/porta_de_senha.h"
 #include "services/auth/primeiro_acesso_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
+#include "services/banco_dados/troca_de_banco.h"
 #include "services/empresa/cadastro_empresa_service.h"
 #include "services/empresa/company_registration_service.h"
 #include "services/empresa/troca_de_empresa.h"
@@ -65,12 +71,14 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
     AuditContext::clear();
     if (GetParam().tipo == DatabaseType::sqlite) {
       BancoModelo::usarCopia(dir_.filePath("pdv.db"));
+      origem_ = DatabaseConfiguration::defaultSqlite();
+      origem_.database = dir_.filePath("pdv.db");
     } else {
       BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
       servidor_ = true;
       DatabaseConfigurationStore::setSettingsPathForTests(dir_.filePath("servidor.ini"));
-      DatabaseConfigurationStore::save(
-          ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("liberacao_adm")));
+      origem_ = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("liberacao_adm"));
+      DatabaseConfigurationStore::save(origem_);
       DatabaseHelper::instance().setDatabaseFilePathForTests(QString());
       DatabaseHelper::instance().reopenAfterSwitch();
     }
@@ -156,6 +164,7 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
   }
 
   QTemporaryDir dir_;
+  DatabaseConfiguration origem_;  // the program's database, as a move names it
   bool servidor_ = false;
   std::shared_ptr<Database> db_;
   QString empresa_, admId_, rhId_, alvoId_;
@@ -203,6 +212,37 @@ TEST_P(LiberacaoAdministradorEngineTest, AnotherUsersPasswordAndAnAdministrators
       EXPECT_EQ(concessoes("USUARIO_LIBERADO_POR_ADMINISTRADOR") - concedidasAntes, pedido.concede ? 1 : 0);
     }
   }
+  // the grant's audit row shows what the write changed, and no column it kept shown as emptied
+  // (the login's stamp, set below before one more edit, is never the form's to write)
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE usuarios SET ultimo_acesso = ? WHERE id = ?", {"2026-05-01T10:00:00.000", admId_});
+  }
+  entrar("rh");
+  {
+    UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+    UsuarioModel adm = *UsuarioRepository(db_).getById(admId_);
+    adm.nome = QStringLiteral("Nome Final");
+    usuarios.salvarUsuario(adm, std::nullopt, Credenciais{pre_ + "adm", "adm-senha1"});
+  }
+  const QJsonObject alterados =
+      QJsonDocument::fromJson(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'ALTERACAO_USUARIO' AND "
+                                    "entidade_id = ? ORDER BY criado_em DESC, id DESC",
+                                    {admId_})
+                                  .toUtf8())
+          .object()
+          .value("campos_alterados")
+          .toObject();
+  EXPECT_TRUE(alterados.contains("nome")) << QJsonDocument(alterados).toJson().toStdString();
+  const DbRow guardado = db_->rawQuery("SELECT * FROM usuarios WHERE id = ?", {admId_}).value(0);
+  EXPECT_FALSE(guardado.value("ultimo_acesso").isNull());
+  for (auto it = alterados.begin(); it != alterados.end(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    if (it.value().isObject() && it.value().toObject().value("para").isNull())
+      EXPECT_TRUE(guardado.value(it.key()).isNull()) << "mostrado como apagado, e a gravação o manteve";
+  }
+  EXPECT_EQ(alterados.value("nome").toObject().value("para").toString(), QStringLiteral("Nome Final"));
+
   // a user's own password stays the user's: no administrator asked
   entrar("rh");
   UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
@@ -272,6 +312,48 @@ TEST_P(LiberacaoAdministradorEngineTest, ACompanySwitchOverARegisteredCompanyNee
     cfg.limparERedefinirParaNovaEmpresa(
         PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Intrusa Ltda", "Intrusa", ""}), c);
   });
+}
+
+// Copying every record to another database and making another one active: by each who asks,
+// refused with nothing copied, the active database as it was and no row; the administrator's
+// release copies, its row on the source and in the copy.
+TEST_P(LiberacaoAdministradorEngineTest, MovingTheShopsDatabaseNeedsTheAdministrator) {
+  DatabaseMigrationService::setLogsDirectory(dir_.filePath("logs"));
+  DatabaseConfiguration destino = DatabaseConfiguration::defaultSqlite();
+  destino.database = dir_.filePath("copia.db");
+  const auto copiado = [&] {
+    return QFile::exists(destino.database) &&
+           SqliteDatabase::open(destino.database)
+                   ->firstIntValue("SELECT COUNT(*) FROM sqlite_master WHERE name = 'usuarios'")
+                   .value_or(0) > 0;
+  };
+  const QString ativo = DatabaseManager::instance().currentConfiguration().describe();
+  const auto semFim = [](const MigrationProgress&) { return true; };
+  for (const PedidoDeLiberacao& pedido : pedidos()) {
+    if (pedido.concede) continue;
+    SCOPED_TRACE(pedido.nome);
+    entrar(QString::fromLatin1(pedido.logado));
+    EXPECT_THROW(TrocaDeBanco::migrar(origem_, destino, semFim, pedido.credenciais), AppException);
+    EXPECT_FALSE(copiado());
+    EXPECT_THROW(TrocaDeBanco::ativar(destino, false, pedido.credenciais), AppException);
+    EXPECT_EQ(DatabaseManager::instance().currentConfiguration().describe(), ativo);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento IN ('BANCO_MIGRACAO_LIBERADA', "
+                     "'BANCO_ATIVACAO_LIBERADA')"),
+              0);
+  }
+  entrar("rh");
+  TrocaDeBanco::migrar(origem_, destino, semFim, Credenciais{pre_ + "adm", "adm-senha1"});
+  EXPECT_EQ(concessoes("BANCO_MIGRACAO_LIBERADA"), 1);
+  ASSERT_TRUE(copiado());
+  const std::shared_ptr<Database> copia = SqliteDatabase::open(destino.database);
+  EXPECT_EQ(copia->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'BANCO_MIGRACAO_LIBERADA' AND "
+                                 "detalhes_json LIKE ?",
+                                 {QStringLiteral("%") + admId_ + QStringLiteral("%")}),
+            1);
+  EXPECT_EQ(copia->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE id = ?", {admId_}), 1);
+  copia->close();
+  EXPECT_EQ(DatabaseManager::instance().currentConfiguration().describe(), ativo);
+  DatabaseMigrationService::setLogsDirectory({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, LiberacaoAdministradorEngineTest,

@@ -51,37 +51,44 @@ void escrever(DatabaseExecutor& executor) {
   QList<std::uint64_t> ids = p.liberados;
   for (const GuardaDeEscrita::Trilha::Ato& ato : p.atos)
     if (!ids.contains(ato.id)) ids << ato.id;
-  for (const std::uint64_t id : ids) {
-    std::optional<LiberacaoPendente::Gasto> gasto = LiberacaoPendente::tomar(id);
-    if (!gasto) continue;
-    int n = 0;
-    try {
-      const EscopoDeOperacao liberacao = EscopoDeOperacao::sistema(QStringLiteral("liberação do supervisor"));
-      n = executor.rawUpdate(
-          QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
-                         "WHERE id = ? AND consumida = 0"),
-          {gasto->documentoId.isEmpty() ? QVariant() : QVariant(gasto->documentoId), gasto->liberacaoId});
-    } catch (...) {
-      // the act may try its writes again, still holding its release
-      LiberacaoPendente::agendar(id, std::move(*gasto));
-      throw;
+  // an act may hold more than one release (a sale: its lines below cost and its excess on account)
+  std::vector<std::pair<std::uint64_t, LiberacaoPendente::Gasto>> gastos;
+  for (const std::uint64_t id : ids)
+    while (std::optional<LiberacaoPendente::Gasto> gasto = LiberacaoPendente::tomar(id))
+      gastos.emplace_back(id, std::move(*gasto));
+  try {
+    for (const auto& [id, gasto] : gastos) {
+      int n = 0;
+      {
+        const EscopoDeOperacao liberacao = EscopoDeOperacao::sistema(QStringLiteral("liberação do supervisor"));
+        n = executor.rawUpdate(
+            QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
+                           "WHERE id = ? AND consumida = 0"),
+            {gasto.documentoId.isEmpty() ? QVariant() : QVariant(gasto.documentoId), gasto.liberacaoId});
+      }
+      if (n != 1)
+        throw AppException(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."),
+                           QStringLiteral("ACESSO_NEGADO"));
+      // the act the release let through is named in the trail, even when only others' rights wrote
+      const std::uint64_t ato = id;
+      const auto it = std::find_if(p.atos.begin(), p.atos.end(),
+                                   [ato](const GuardaDeEscrita::Trilha::Ato& a) { return a.id == ato; });
+      if (it == p.atos.end()) {
+        const QString nome = SecurityCatalog::nomeDe(gasto.codigo);
+        p.atos.append({id,
+                       gasto.codigo,
+                       nome.isEmpty() ? gasto.codigo : nome,
+                       gasto.descricao,
+                       {QStringLiteral("supervisor_authorizations")}});
+      } else if (!it->tabelas.contains(QStringLiteral("supervisor_authorizations"))) {
+        it->tabelas << QStringLiteral("supervisor_authorizations");
+      }
     }
-    if (n != 1)
-      throw AppException(QStringLiteral("A autorização do supervisor já foi usada. Solicite outra."),
-                         QStringLiteral("ACESSO_NEGADO"));
-    // the act the release let through is named in the trail, even when only others' rights wrote
-    const auto it =
-        std::find_if(p.atos.begin(), p.atos.end(), [id](const GuardaDeEscrita::Trilha::Ato& a) { return a.id == id; });
-    if (it == p.atos.end()) {
-      const QString nome = SecurityCatalog::nomeDe(gasto->codigo);
-      p.atos.append({id,
-                     gasto->codigo,
-                     nome.isEmpty() ? gasto->codigo : nome,
-                     gasto->descricao,
-                     {QStringLiteral("supervisor_authorizations")}});
-    } else if (!it->tabelas.contains(QStringLiteral("supervisor_authorizations"))) {
-      it->tabelas << QStringLiteral("supervisor_authorizations");
-    }
+  } catch (...) {
+    // the transaction rolls back with every release it spent: the act may try its writes again,
+    // still holding them
+    for (auto& [id, gasto] : gastos) LiberacaoPendente::agendar(id, std::move(gasto));
+    throw;
   }
   if (p.propria) {
     GuardaDeEscrita::Trilha::descartar();

@@ -2,6 +2,8 @@
 
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -71,37 +73,39 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
   return r;
 }
 
-qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
-                         const std::optional<UsuarioModel>& vendedor, const QString& vendaId,
-                         const std::shared_ptr<Database>& database) {
-  if (liberadoCentavos <= 0 || !vendedor) return liberadoCentavos;  // nothing released, or the program's own work
-  if (operadorPodeLiberar(vendedor)) return liberadoCentavos;
-  if (liberacaoId.isEmpty()) return 0;
+LiberadoNaEscrita liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
+                                    const std::optional<UsuarioModel>& vendedor,
+                                    const std::shared_ptr<Database>& database) {
+  // nothing released, or the program's own work
+  if (liberadoCentavos <= 0 || !vendedor) return {liberadoCentavos, {}};
+  if (operadorPodeLiberar(vendedor)) return {liberadoCentavos, {}};
+  if (liberacaoId.isEmpty()) return {};
   const DbRows r = database->rawQuery(
       QStringLiteral("SELECT autorizador_id, solicitante_id, permissao_codigo, consumida, expira_em, valor_autorizado "
                      "FROM supervisor_authorizations WHERE id = ?"),
       {liberacaoId});
-  if (r.isEmpty()) return 0;
+  if (r.isEmpty()) return {};
   const DbRow& g = r.first();
   const QDateTime expira = DateFormatter::parseIsoString(g.value(QStringLiteral("expira_em")).toString());
   if (g.value(QStringLiteral("solicitante_id")).toString() != vendedor->id ||
       g.value(QStringLiteral("permissao_codigo")).toString() != QLatin1String(kPermissao) ||
       g.value(QStringLiteral("consumida")).toInt() != 0 || !expira.isValid() ||
       expira < QDateTime::currentDateTimeUtc())
-    return 0;
+    return {};
   const std::optional<UsuarioModel> sup =
       UsuarioRepository(database).getById(g.value(QStringLiteral("autorizador_id")).toString());
-  if (!sup || !supervisorPodeLiberar(*sup)) return 0;
-  // spent once: of two sales holding one grant, one gets it
-  const int n =
-      database->rawUpdate(QStringLiteral("UPDATE supervisor_authorizations SET consumida = 1, documento_id = ? "
-                                         "WHERE id = ? AND consumida = 0"),
-                          {vendaId, liberacaoId});
-  if (n != 1) return 0;
+  if (!sup || !supervisorPodeLiberar(*sup)) return {};
   // never more than the supervisor released, whatever the screen asks
   const QVariant autorizado = g.value(QStringLiteral("valor_autorizado"));
-  if (autorizado.isNull()) return liberadoCentavos;
-  return std::min(liberadoCentavos, qRound64(autorizado.toDouble() * 100.0));
+  if (autorizado.isNull()) return {liberadoCentavos, liberacaoId};
+  return {std::min(liberadoCentavos, qRound64(autorizado.toDouble() * 100.0)), liberacaoId};
+}
+
+void gastarComAVenda(const LiberadoNaEscrita& liberado, const QString& direitoDoAto, const QString& vendaId) {
+  if (liberado.liberacaoId.isEmpty()) return;
+  LiberacaoPendente::agendar(
+      EscopoDeOperacao::concessaoDe(direitoDoAto).ato,
+      {liberado.liberacaoId, vendaId, QString::fromLatin1(kPermissao), QStringLiteral("vender fiado acima do limite")});
 }
 
 void registrarAuditoria(const DadosLiberacaoFiado& d, const QString& autorizadoPor, bool propria,

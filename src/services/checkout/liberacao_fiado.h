@@ -59,10 +59,20 @@ ConferenciaSupervisor conferirSupervisor(const QString& login, const QString& se
 
 // What the sale writer takes of a release the checkout hands it, judged as stored now: the
 // whole amount when the seller releases alone, or when `liberacaoId` is an unspent, unexpired
-// grant to the seller of a supervisor who may still release (spent here on `vendaId`); else 0.
-qint64 liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
-                         const std::optional<UsuarioModel>& vendedor, const QString& vendaId,
-                         const std::shared_ptr<Database>& database);
+// grant to the seller of a supervisor who may still release, never more than the grant's
+// amount; else 0. Nothing is spent here: a grant named in the answer is spent with the sale's
+// own writes (LiberacaoPendente), back if the sale fails, and of two sales holding it the
+// second is refused.
+struct LiberadoNaEscrita {
+  qint64 centavos = 0;
+  QString liberacaoId;  // the grant the sale must spend (empty: none)
+};
+LiberadoNaEscrita liberadoNaEscrita(qint64 liberadoCentavos, const QString& liberacaoId,
+                                    const std::optional<UsuarioModel>& vendedor,
+                                    const std::shared_ptr<Database>& database);
+// The grant above spent by the act open on this thread holding `direitoDoAto`, in its first
+// transaction that writes.
+void gastarComAVenda(const LiberadoNaEscrita& liberado, const QString& direitoDoAto, const QString& vendaId);
 
 struct ContextoAuditoria {
   std::optional<QString> empresaId;
