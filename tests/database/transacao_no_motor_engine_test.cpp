@@ -1,7 +1,8 @@
 // An act is one transaction on every engine, on databases the program itself built: a structure
 // step reached from inside it (the company's, the fiscal guard's, a raw one) never commits what the
 // act wrote so far, and a savepoint the engine lost fails the transaction around it instead of
-// leaving the connection counting transactions that are not there.
+// leaving the connection counting transactions that are not there; a supervisor's release spent by
+// a transaction whose commit the engine refuses goes back to its act.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/empresa_repository.h"
@@ -170,6 +172,82 @@ INSTANTIATE_TEST_SUITE_P(Motores, TransacaoNoMotorTest,
                          ::testing::Values(MotorTransacao{"sqlite", DatabaseType::sqlite},
                                            MotorTransacao{"postgresql", DatabaseType::postgresql},
                                            MotorTransacao{"mariadb", DatabaseType::mysql}),
+                         [](const auto& info) { return info.param.nome; });
+
+// Without the test's own preparation open while the act writes: its writes are the act's.
+class LiberacaoNoCommitTest : public ::testing::TestWithParam<MotorTransacao> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    const auto preparo = preparoDoTeste();
+    db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
+    tabela_ = QStringLiteral("lc_") + UuidUtil::v4().left(8);
+  }
+  void TearDown() override {
+    if (db_ && GetParam().tipo != DatabaseType::sqlite) db_->close();
+    db_.reset();
+    if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
+  }
+  QTemporaryDir dir_;
+  std::shared_ptr<Database> db_;
+  QString tabela_;
+};
+
+// A supervisor's release is spent as its act's transaction ends, before the commit: a commit the
+// engine then refuses (a deferred check) rolls the spending back, and the act, still holding its
+// release, spends it with the writes it makes next.
+TEST_P(LiberacaoNoCommitTest, UmaLiberacaoGastaNumaTransacaoQueNaoSeConfirmaVoltaAoAto) {
+  const QString pai = tabela_ + QStringLiteral("_pai");
+  const QString filho = tabela_ + QStringLiteral("_filho");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db_->execute(QStringLiteral("CREATE TABLE %1 (id VARCHAR(64) PRIMARY KEY)").arg(pai));
+    db_->execute(QStringLiteral("CREATE TABLE %1 (id VARCHAR(64) PRIMARY KEY, pai_id VARCHAR(64) REFERENCES %2(id) "
+                                "DEFERRABLE INITIALLY DEFERRED)")
+                     .arg(filho, pai));
+  }
+  const QString liberacao = UuidUtil::v7();
+  {
+    const auto preparo = preparoDoTeste();
+    db_->rawInsert(QStringLiteral("INSERT INTO supervisor_authorizations (id, solicitante_id, solicitante_nome, "
+                                  "autorizador_id, autorizador_nome, permissao_codigo, operacao, consumida, criado_em, "
+                                  "expira_em) VALUES (?, 'u-1', 'Caixa', 's-1', 'Chefe', 'PDV_SELL_BELOW_COST', "
+                                  "'vender abaixo do custo', 0, '2027-01-01T00:00:00Z', '2099-01-01T00:00:00Z')"),
+                   {liberacao});
+  }
+  const auto consumida = [&] {
+    return db_
+        ->firstIntValue(QStringLiteral("SELECT consumida FROM supervisor_authorizations WHERE id = ?"), {liberacao})
+        .value_or(-1);
+  };
+  {
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")}, QStringLiteral("finalizar vendas"));
+    LiberacaoPendente::agendar(EscopoDeOperacao::concessaoDe(QStringLiteral("PDV_FINALIZE_SALE")).ato,
+                               {liberacao, QStringLiteral("v-1"), QStringLiteral("PDV_SELL_BELOW_COST"),
+                                QStringLiteral("vender abaixo do custo")});
+    // a write of the act (its right covers the sales), and the test's row the commit refuses
+    const auto doAto = [&](DatabaseTransaction& tx) {
+      tx.rawUpdate(QStringLiteral("UPDATE vendas SET observacao = observacao WHERE id = 'nenhuma'"));
+    };
+    EXPECT_ANY_THROW(db_->transaction([&](DatabaseTransaction& tx) {
+      doAto(tx);
+      const auto preparo = preparoDoTeste();
+      tx.rawInsert(QStringLiteral("INSERT INTO %1 (id, pai_id) VALUES ('f1', 'nenhum')").arg(filho));
+    }));
+    EXPECT_EQ(consumida(), 0);
+    db_->transaction([&](DatabaseTransaction& tx) { doAto(tx); });
+    EXPECT_EQ(consumida(), 1);
+  }
+  const auto estrutura = estruturaDoTeste();
+  db_->execute(QStringLiteral("DROP TABLE ") + filho);
+  db_->execute(QStringLiteral("DROP TABLE ") + pai);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, LiberacaoNoCommitTest,
+                         ::testing::Values(MotorTransacao{"sqlite", DatabaseType::sqlite},
+                                           MotorTransacao{"postgresql", DatabaseType::postgresql}),
                          [](const auto& info) { return info.param.nome; });
 
 }  // namespace

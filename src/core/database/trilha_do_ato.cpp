@@ -44,6 +44,17 @@ std::optional<Gasto> tomar(std::uint64_t ato) {
 }  // namespace LiberacaoPendente
 
 namespace TrilhaDoAto {
+namespace {
+// what the open transaction spent: handed back to its acts unless the transaction commits
+thread_local std::vector<std::pair<std::uint64_t, LiberacaoPendente::Gasto>> t_gastasNaTransacao;
+}  // namespace
+
+void confirmada() { t_gastasNaTransacao.clear(); }
+
+void desfeita() {
+  for (auto& [id, gasto] : t_gastasNaTransacao) LiberacaoPendente::agendar(id, std::move(gasto));
+  t_gastasNaTransacao.clear();
+}
 
 void escrever(DatabaseExecutor& executor) {
   GuardaDeEscrita::Trilha::Pendente p = GuardaDeEscrita::Trilha::tomar();
@@ -56,6 +67,8 @@ void escrever(DatabaseExecutor& executor) {
   for (const std::uint64_t id : ids)
     while (std::optional<LiberacaoPendente::Gasto> gasto = LiberacaoPendente::tomar(id))
       gastos.emplace_back(id, std::move(*gasto));
+  // from here to the commit (the audit rows below, the commit itself) a failure gives them back
+  t_gastasNaTransacao.insert(t_gastasNaTransacao.end(), gastos.begin(), gastos.end());
   try {
     for (const auto& [id, gasto] : gastos) {
       int n = 0;
@@ -87,7 +100,7 @@ void escrever(DatabaseExecutor& executor) {
   } catch (...) {
     // the transaction rolls back with every release it spent: the act may try its writes again,
     // still holding them
-    for (auto& [id, gasto] : gastos) LiberacaoPendente::agendar(id, std::move(gasto));
+    desfeita();
     throw;
   }
   if (p.propria) {

@@ -9,4 +9,9 @@ class DatabaseExecutor;
 // another act: the transaction then rolls back.
 namespace TrilhaDoAto {
 void escrever(DatabaseExecutor& executor);
-}
+// The transaction escrever ran in committed: what it spent stays spent.
+void confirmada();
+// It did not commit (rolled back, or its commit failed): the releases it spent go back to their
+// acts, which may write again.
+void desfeita();
+}  // namespace TrilhaDoAto

@@ -410,10 +410,12 @@ void DatabaseConnection::transaction(const std::function<void(DatabaseTransactio
     conferirTransacao();
     runControl(commitSql());
     txDepth_ = 0;
+    TrilhaDoAto::confirmada();
   } catch (...) {
     txDepth_ = 0;
     perdida_.clear();
     GuardaDeEscrita::Trilha::descartar();
+    TrilhaDoAto::desfeita();
     forgetSession();
     try {
       runControl(rollbackSql());

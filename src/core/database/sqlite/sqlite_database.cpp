@@ -476,7 +476,10 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
       inicio = resto;
     }
     // a script run by an act outside a transaction: its audit row right after it
-    if (transactionDepth_ == 0 && sqlite3_get_autocommit(db_)) TrilhaDoAto::escrever(*this);
+    if (transactionDepth_ == 0 && sqlite3_get_autocommit(db_)) {
+      TrilhaDoAto::escrever(*this);
+      TrilhaDoAto::confirmada();
+    }
     return;
   }
   char* err = nullptr;
@@ -703,6 +706,7 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
     tx.end();
     --transactionDepth_;
     GuardaDeEscrita::Trilha::voltar(nested ? marca : 0);
+    if (!nested) TrilhaDoAto::desfeita();
     try {
       if (nested) {
         fixo(QStringLiteral("ROLLBACK TO ") + savepoint);
@@ -726,8 +730,10 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
       } catch (...) {
       }
     }
+    if (!nested) TrilhaDoAto::desfeita();
     throw;
   }
+  if (!nested) TrilhaDoAto::confirmada();
 }
 
 int SqliteDatabase::schemaVersion() {
