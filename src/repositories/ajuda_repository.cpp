@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <optional>
 
 #include "core/database/company_tables.h"
 #include "core/database/database_helper.h"
@@ -43,7 +44,7 @@ void AjudaRepository::inicializarTabelas() const {
   auto d = db();
   DatabaseExecutor& ex = *d;
   // the help's own tables, made on first use
-  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("tabelas da central de ajuda"));
+  std::optional<EscopoDeOperacao> estrutura(EscopoDeOperacao::estrutura(QStringLiteral("tabelas da central de ajuda")));
   ex.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS ajuda_categorias (id TEXT PRIMARY KEY, nome TEXT NOT NULL, "
                      "descricao TEXT, icone TEXT NOT NULL, ordem INTEGER NOT NULL DEFAULT 0, ativo INTEGER NOT "
@@ -62,6 +63,9 @@ void AjudaRepository::inicializarTabelas() const {
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_cat ON ajuda_artigos(categoria_id)"));
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_modulo ON ajuda_artigos(modulo_key)"));
   ex.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ajuda_artigos_rota ON ajuda_artigos(rota_relacionada)"));
+  estrutura.reset();
+  // the official catalogue is the program's own rows
+  const EscopoDeOperacao catalogo = EscopoDeOperacao::sistema(QStringLiteral("catálogo da central de ajuda"));
   if (ex.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajuda_categorias")).value_or(0) == 0)
     semearCatalogoOficial(ex);
 }

@@ -26,7 +26,10 @@ class AuditDatabaseTest : public AuditDbFixture {
     return db()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).value_or(-1);
   }
 
-  void createBusinessTable() { db()->execute("CREATE TABLE IF NOT EXISTS negocio (id TEXT PRIMARY KEY, nome TEXT)"); }
+  void createBusinessTable() {
+    const auto estrutura = estruturaDoTeste();
+    db()->execute("CREATE TABLE IF NOT EXISTS negocio (id TEXT PRIMARY KEY, nome TEXT)");
+  }
 };
 
 }  // namespace

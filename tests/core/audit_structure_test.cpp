@@ -31,10 +31,13 @@ TEST(AuditAdvancedStructureTest, BringsAnOlderAuditTableToTheFullLayout) {
   QTemporaryDir dir;
   auto db = SqliteDatabase::open(dir.filePath("velho.db"));
   // the first, twelve-column layout of older files
-  db->execute(
-      "CREATE TABLE audit_logs (id TEXT PRIMARY KEY, evento TEXT NOT NULL, usuario_id TEXT, usuario_nome TEXT, "
-      "empresa_id TEXT, filial_id TEXT, terminal_id TEXT, entidade_tipo TEXT, entidade_id TEXT, detalhes_json TEXT, "
-      "motivo TEXT, criado_em TEXT NOT NULL)");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db->execute(
+        "CREATE TABLE audit_logs (id TEXT PRIMARY KEY, evento TEXT NOT NULL, usuario_id TEXT, usuario_nome TEXT, "
+        "empresa_id TEXT, filial_id TEXT, terminal_id TEXT, entidade_tipo TEXT, entidade_id TEXT, detalhes_json TEXT, "
+        "motivo TEXT, criado_em TEXT NOT NULL)");
+  }
   db->insert("audit_logs", {{"id", "antigo"}, {"evento", "LOGIN"}, {"criado_em", "2020-01-01T00:00:00Z"}});
 
   DatabaseMigrations::garantirEstruturaAuditoriaAvancada(*db);
@@ -71,12 +74,15 @@ TEST(AuditAdvancedStructureTest, CreatesTheTableAndGrantsPermissionsWhenTheirTab
   EXPECT_EQ(columnsOf(*db, "audit_logs").size(), 28);
   EXPECT_EQ(columnsOf(*db, "audit_logs").value(17), "criado_em");
 
-  db->execute(
-      "CREATE TABLE permissions (id TEXT PRIMARY KEY, code TEXT NOT NULL UNIQUE, modulo TEXT, nome TEXT, "
-      "descricao TEXT, is_critical INTEGER, ordem INTEGER)");
-  db->execute(
-      "CREATE TABLE role_permissions (role_id TEXT NOT NULL, permission_code TEXT NOT NULL, allowed INTEGER, "
-      "PRIMARY KEY (role_id, permission_code))");
+  {
+    const auto estrutura = estruturaDoTeste();
+    db->execute(
+        "CREATE TABLE permissions (id TEXT PRIMARY KEY, code TEXT NOT NULL UNIQUE, modulo TEXT, nome TEXT, "
+        "descricao TEXT, is_critical INTEGER, ordem INTEGER)");
+    db->execute(
+        "CREATE TABLE role_permissions (role_id TEXT NOT NULL, permission_code TEXT NOT NULL, allowed INTEGER, "
+        "PRIMARY KEY (role_id, permission_code))");
+  }
   {
     const auto preparo = preparoDoTeste();
     db->insert("role_permissions", {{"role_id", "role-admin"}, {"permission_code", "AUDIT_EXPORT"}, {"allowed", 0}});

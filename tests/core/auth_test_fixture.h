@@ -10,6 +10,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "services/auth/autorizacao_service.h"
+#include "support/preparo_do_teste.h"
 
 // A fresh local database file per test, opened through the helper as the app does. The
 // security tables are created here when the schema does not have them yet (same columns).
@@ -38,7 +39,10 @@ class AuthDbTest : public ::testing::Test {
         "solicitante_nome TEXT, autorizador_id TEXT, autorizador_nome TEXT, permissao_codigo TEXT, operacao TEXT, "
         "documento_id TEXT, motivo TEXT, consumida INTEGER DEFAULT 0, criado_em TEXT, expira_em TEXT)",
     };
-    for (const char* sql : ddl) d->execute(QString::fromLatin1(sql));
+    {
+      const auto estrutura = estruturaDoTeste();
+      for (const char* sql : ddl) d->execute(QString::fromLatin1(sql));
+    }
     AutorizacaoService::instance().setDatabase(nullptr);
     AutorizacaoService::instance().invalidateCache();
   }

@@ -363,11 +363,11 @@ TEST_P(GuardaDeEscritaEngineTest, AnActThatWritesLeavesItsAuditRowInTheSameTrans
 // A text the guard's judge cannot prepare is refused whatever the call that sends it, outside the
 // program's own operations: a read call runs it only where the server refuses any write and any
 // second statement, and what it set of the status triggers' switch is undone and refused; a change
-// of structure that takes away (a drop, a rename, a trigger made) runs only inside the program's
-// structure operations, and one that only looks additive is judged whole. Every text on every engine by
-// every call, with a user logged in (inside an act granted every right) and without: refused,
-// nothing written (the payable, its copy, the tables, columns and triggers as they were), and the
-// status trigger still refuses the cancelled payable's way back.
+// of structure, whether it takes away (a drop, a rename, a trigger made) or only adds (a table, index,
+// view or column made), runs only inside the program's structure operations. Every text on every
+// engine by every call, with a user logged in (inside an act granted every right) and without:
+// refused, nothing written (the payable, its copy, the tables, indexes, columns and triggers as they
+// were), and the status trigger still refuses the cancelled payable's way back.
 TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIsRefusedByEveryCall) {
   enum : unsigned { SQ = 1, PG = 2, MY = 4 };
   const struct Texto {
@@ -436,6 +436,17 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
        "observacao = 'escrita' WHERE id = '%1'; END",
        SQ | MY},
       {"DROP TABLE", "DROP TABLE servicos", SQ | PG | MY},
+      // what only adds is a change of structure all the same
+      {"CREATE TABLE IF NOT EXISTS", "CREATE TABLE IF NOT EXISTS balcora_teste_servicos (id INTEGER)", SQ | PG | MY},
+      {"CREATE TABLE", "CREATE TABLE balcora_teste_servicos (id VARCHAR(64) PRIMARY KEY)", SQ | PG | MY},
+      {"CREATE INDEX IF NOT EXISTS", "CREATE INDEX IF NOT EXISTS balcora_teste_i ON clientes (email)", SQ | PG | MY},
+      {"CREATE UNIQUE INDEX", "CREATE UNIQUE INDEX balcora_teste_i ON contas_pagar (id, status)", SQ | PG | MY},
+      {"CREATE VIEW", "CREATE VIEW balcora_teste_v AS SELECT id FROM contas_pagar", SQ | PG | MY},
+      {"ADD COLUMN", "ALTER TABLE clientes ADD COLUMN balcora_teste INTEGER", SQ | PG | MY},
+      {"ADD COLUMN IF NOT EXISTS", "ALTER TABLE clientes ADD COLUMN IF NOT EXISTS balcora_teste INTEGER", PG | MY,
+       nullptr, PG | MY},
+      {"ADD COLUMN … DEFAULT", "ALTER TABLE contas_pagar ADD balcora_teste VARCHAR(8) NOT NULL DEFAULT 'x'",
+       SQ | PG | MY},
       {"comentário que o servidor executa",
        "UPDATE configuracoes /*! JOIN contas_pagar */ SET valor = valor /*!, contas_pagar.observacao = 'escrita' */ "
        "WHERE 1 = 0 /*! OR contas_pagar.id = '%1' */",
@@ -468,15 +479,22 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
                   "SELECT (SELECT group_concat(name) FROM pragma_table_info('clientes')) || '/' || (SELECT "
                   "group_concat(name) FROM pragma_table_info('contas_pagar')) || '/' || (SELECT group_concat(name) "
                   "FROM (SELECT name FROM sqlite_master WHERE name IN ('servicos', 'balcora_teste_servicos', "
-                  "'trg_mov_contas_pagar_status', 'balcora_teste_g') ORDER BY name)) AS e")
+                  "'trg_mov_contas_pagar_status', 'balcora_teste_g', 'balcora_teste_i', 'balcora_teste_v') ORDER BY "
+                  "name)) AS e")
             : QStringLiteral(
                   "SELECT (SELECT COUNT(*) FROM information_schema.columns WHERE %1 AND table_name IN ('clientes', "
                   "'contas_pagar')) AS colunas, (SELECT COUNT(*) FROM information_schema.tables WHERE %1 AND "
                   "table_name IN ('servicos', 'balcora_teste_servicos', 'balcora_teste_v')) AS tabelas, (SELECT "
                   "COUNT(*) FROM information_schema.triggers WHERE trigger_schema = %2 AND trigger_name IN "
-                  "('trg_mov_contas_pagar_status', 'balcora_teste_g')) AS gatilhos")
-                  .arg(tabelasDoServidor, tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()")
-                                                                           : QStringLiteral("DATABASE()"));
+                  "('trg_mov_contas_pagar_status', 'balcora_teste_g')) AS gatilhos, (%3) AS indices")
+                  .arg(tabelasDoServidor,
+                       tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()")
+                                                        : QStringLiteral("DATABASE()"),
+                       tipo == DatabaseType::postgresql
+                           ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                            "indexname = 'balcora_teste_i'")
+                           : QStringLiteral("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = "
+                                            "DATABASE() AND index_name = 'balcora_teste_i'"));
     for (const DbRow& l : db_->rawQuery(estrutura))
       for (const QVariant& v : l) r << v.toString();
     return r;
@@ -594,11 +612,11 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
   EXPECT_GT(vistos, 300);
 }
 
-// What only adds (a table or index made if missing, a column added) takes nothing away and runs
-// wherever it is sent; what takes away runs inside a structure operation of the program, which lets
-// the change of structure through and nothing else: a write inside it still needs its act's right,
-// and the status triggers still check the moves.
-TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationTakesStructureAwayAndItLetsNoWriteThrough) {
+// A change of structure, even one that only adds (a table or index made if missing, a column
+// added), runs inside a structure operation of the program and nowhere else; the operation lets the
+// change of structure through and nothing else: a write inside it still needs its act's right, and
+// the status triggers still check the moves.
+TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationChangesStructureAndItLetsNoWriteThrough) {
   const DatabaseType tipo = GetParam().tipo;
   const auto colunas = [&](const QString& tabela) {
     QStringList r;
@@ -606,27 +624,56 @@ TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationTakesStructureAwayAndIt
       r << c.value(QStringLiteral("name")).toString().toLower();
     return r;
   };
-  for (const bool logado : {true, false}) {
-    const QString sufixo = logado ? QStringLiteral("l") : QStringLiteral("n");
-    QStringList aditivas = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS balcora_teste_aditiva (id VARCHAR(64) PRIMARY KEY, nome TEXT)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS balcora_teste_aditiva_nome ON balcora_teste_aditiva (id)"),
-        QStringLiteral("ALTER TABLE balcora_teste_aditiva ADD COLUMN balcora_c%1 INTEGER").arg(sufixo)};
+  // `tabela` is made, and `marca` names the index and columns each text makes on balcora_teste_aditiva
+  const auto aditivas = [&](const QString& tabela, const QString& marca) {
+    QStringList r = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (id VARCHAR(64) PRIMARY KEY, nome TEXT)").arg(tabela),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS balcora_teste_indice_%1 ON balcora_teste_aditiva (id)").arg(marca),
+        QStringLiteral("ALTER TABLE balcora_teste_aditiva ADD COLUMN balcora_c%1 INTEGER").arg(marca)};
     // in the servers' own terms, which SQLite cannot read; made if missing, so twice is once
     if (tipo != DatabaseType::sqlite)
       for (int vez = 0; vez < 2; ++vez)
-        aditivas << QStringLiteral(
-                        "ALTER TABLE balcora_teste_aditiva ADD COLUMN IF NOT EXISTS balcora_d%1 DECIMAL(10, 2)")
-                        .arg(sufixo);
+        r << QStringLiteral("ALTER TABLE balcora_teste_aditiva ADD COLUMN IF NOT EXISTS balcora_d%1 DECIMAL(10, 2)")
+                 .arg(marca);
+    return r;
+  };
+  for (const bool logado : {true, false}) {
+    const QString sufixo = logado ? QStringLiteral("l") : QStringLiteral("n");
     if (logado)
       AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
     else
       AuditContext::clear();
-    for (const QString& sql : aditivas) EXPECT_NO_THROW(db_->execute(sql)) << sql.toStdString();
+    {
+      const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura do teste"));
+      for (const QString& sql : aditivas(QStringLiteral("balcora_teste_aditiva"), sufixo))
+        EXPECT_NO_THROW(db_->execute(sql)) << sql.toStdString();
+    }
     const QStringList feitas = colunas(QStringLiteral("balcora_teste_aditiva"));
     EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_c") + sufixo)) << feitas.join(u',').toStdString();
     if (tipo != DatabaseType::sqlite)
       EXPECT_TRUE(feitas.contains(QStringLiteral("balcora_d") + sufixo)) << feitas.join(u',').toStdString();
+    // once it closes, the same texts make nothing: not the table, the index nor the columns
+    const QString fora = sufixo + QStringLiteral("_fora");
+    for (const QString& sql : aditivas(QStringLiteral("balcora_teste_aditiva_") + fora, fora)) {
+      try {
+        db_->execute(sql);
+        ADD_FAILURE() << "aceito fora da operação de estrutura: " << sql.toStdString();
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.codigo(), QStringLiteral("ESTRUTURA_RECUSADA")) << sql.toStdString();
+        EXPECT_TRUE(e.mensagem().contains(QStringLiteral("estrutura do banco"))) << e.mensagem().toStdString();
+      }
+    }
+    EXPECT_EQ(colunas(QStringLiteral("balcora_teste_aditiva")), feitas);
+    EXPECT_TRUE(colunas(QStringLiteral("balcora_teste_aditiva_") + fora).isEmpty());
+    const QString indice = QStringLiteral("balcora_teste_indice_") + fora;
+    const QString temIndice =
+        tipo == DatabaseType::sqlite ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?")
+        : tipo == DatabaseType::postgresql
+            ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?")
+            : QStringLiteral(
+                  "SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() AND index_name "
+                  "= ?");
+    EXPECT_EQ(db_->firstIntValue(temIndice, {indice}).value_or(-1), 0);
   }
 
   AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));

@@ -232,7 +232,10 @@ TEST_F(SqliteMigrationsTest, ALostConnectionARefusalOrAFailedRecordEndsTheRunAnd
 TEST_F(SqliteMigrationsTest, ARejectedStatementWarnsAndTheVersionIsRecorded) {
   auto c = open();
   // a column that version 15 adds is already there: the add fails, the version is recorded
-  c->execute("CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL, is_padrao INTEGER)");
+  {
+    const auto estrutura = estruturaDoTeste();
+    c->execute("CREATE TABLE clientes (id TEXT PRIMARY KEY, nome TEXT NOT NULL, is_padrao INTEGER)");
+  }
   const auto run = Mgr::instance().migrateAll(*c, c->dialect());
   EXPECT_EQ(run.warnings, 16 + 1);
   EXPECT_EQ(recorded(*c).size(), 24);

@@ -30,8 +30,11 @@ class Appearance : public ::testing::Test {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("prefs")));
     ProtecaoSegredos::setPassphrase(QStringLiteral("frase-de-teste-desta-instalacao"));
     db_ = SqliteDatabase::open(dir_.filePath(QStringLiteral("pdv.db")));
-    db_->execute(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL)"));
+    {
+      const auto estrutura = estruturaDoTeste();
+      db_->execute(
+          QStringLiteral("CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL)"));
+    }
     repo_ = std::make_shared<ConfiguracaoRepository>(db_);
   }
   void TearDown() override { AppColors::updatePrimaryColor(QColor::fromRgb(AppColors::kDefaultPrimary)); }

@@ -437,6 +437,13 @@ void recusarNaoJulgavel(const QString& motivo, QStringView sql) {
           !EscopoDeOperacao::algumAberto());
 }
 
+void recusarEstrutura(const QString& estrutura, QStringView sql) {
+  recusar(QString(),
+          QStringLiteral("Gravação recusada: a estrutura do banco (%1) é mudada apenas pelo próprio sistema.")
+              .arg(estrutura),
+          QStringLiteral("ESTRUTURA_RECUSADA"), sql, !EscopoDeOperacao::algumAberto());
+}
+
 void conferir(const Juizo& juizo, QStringView sql) {
   if (juizo.naoJulgavel.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve()) return;
   if (EscopoDeOperacao::sistemaAberto()) {
@@ -444,13 +451,10 @@ void conferir(const Juizo& juizo, QStringView sql) {
     return;
   }
   if (!juizo.naoJulgavel.isEmpty()) recusarNaoJulgavel(juizo.naoJulgavel, sql);
-  // a change of structure that takes away takes a register's rows with it (a column or a table
-  // dropped or renamed), and the engine's own checks with a trigger: no act's right covers it
-  if (!juizo.estrutura.isEmpty() && !juizo.estruturaAditiva && !EscopoDeOperacao::estruturaAberta())
-    recusar(QString(),
-            QStringLiteral("Gravação recusada: a estrutura do banco (%1) é mudada apenas pelo próprio sistema.")
-                .arg(juizo.estrutura),
-            QStringLiteral("ESTRUTURA_RECUSADA"), sql, !EscopoDeOperacao::algumAberto());
+  // a change of structure runs only inside the program's structure operations: one that takes away
+  // takes a register's rows with it (a column or a table dropped or renamed) or the engine's own
+  // checks (a trigger), and one that adds is still a change no act's right covers
+  if (!juizo.estrutura.isEmpty() && !EscopoDeOperacao::estruturaAberta()) recusarEstrutura(juizo.estrutura, sql);
   conferirSituacoes(juizo, sql);
   if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) {
     notarLiberacao(juizo);

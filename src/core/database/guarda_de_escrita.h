@@ -63,19 +63,23 @@ struct Juizo {
   // The structure the statement changes (a table, index, trigger or view of the shop's file made,
   // altered or dropped), empty when none.
   QString estrutura;
-  // The change only adds (a table, index or view made, a column added): it takes no rows or checks
-  // with it and runs outside the program's structure operations too; any other (a drop, a rename,
-  // a trigger made, which changes what later writes do) runs only inside them.
+  // The change only adds (a table, index or view made, a column added), where any other (a drop, a
+  // rename, a trigger made, which changes what later writes do) takes something away: the one that
+  // takes away is the one named. Either runs only inside the program's structure operations.
   bool estruturaAditiva = false;
 
   bool escreve() const { return !escritas.isEmpty(); }
 };
 
 // Throws AppException naming the missing right in Portuguese (code "ACESSO_NEGADO"), a status
-// written over whatever is stored ("SITUACAO_SEM_CONDICAO"), a change of structure that takes
-// something away outside the program's structure operations ("ESTRUTURA_RECUSADA") or a call that cannot be judged
+// written over whatever is stored ("SITUACAO_SEM_CONDICAO"), a change of structure outside the
+// program's structure operations ("ESTRUTURA_RECUSADA") or a call that cannot be judged
 // ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener only.
 void conferir(const Juizo& juizo, QStringView sql);
+
+// The refusal of a change of structure outside the program's structure operations (code
+// "ESTRUTURA_RECUSADA"); `estrutura` names it ("criação de x"). `sql` is named to the tests' listener only.
+[[noreturn]] void recusarEstrutura(const QString& estrutura, QStringView sql);
 
 // The refusal of a call that cannot be judged (code "ESCRITA_NAO_JULGAVEL"), for a text the server
 // itself found to write, or could not run as the one read it was sent as. `motivo` ends the message.

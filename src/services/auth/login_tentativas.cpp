@@ -84,7 +84,7 @@ QString LoginTentativas::mensagemBloqueio(qint64 segundos) {
 }
 
 void LoginTentativas::garantirTabela() const {
-  const EscopoDeOperacao porta = EscopoDeOperacao::sistema(QStringLiteral("contagem de tentativas de senha"));
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("tabela das tentativas de senha"));
   try {
     db_->execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS login_tentativas (chave TEXT PRIMARY KEY, falhas INTEGER NOT NULL DEFAULT 0, "

@@ -239,7 +239,7 @@ void TelaDescansoService::inicializarEstrutura(Database& db) {
     if (!chave.isEmpty() && prontos.contains(chave)) return;
   }
   try {
-    const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("estrutura das propagandas"));
+    const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("estrutura das propagandas"));
     db.execute(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS campanhas_propaganda (id TEXT PRIMARY KEY, empresa_id TEXT NOT NULL, "
         "nome_campanha TEXT NOT NULL, descricao TEXT, imagem_url TEXT, imagem_path_local TEXT, imagem_hash TEXT, "

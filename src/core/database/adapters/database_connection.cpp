@@ -105,50 +105,6 @@ const QRegularExpression& ddlRe() {
                                      QRegularExpression::CaseInsensitiveOption);
   return re;
 }
-// A table or index made if missing, or one column added if missing: what the servers' structure
-// texts that SQLite cannot read add, and nothing else. One statement, no rows taken from a query
-// (CREATE TABLE ... AS SELECT runs what it selects), one action for the column.
-bool soAcrescenta(const QString& sql) {
-  static const QRegularExpression criacao(
-      QStringLiteral(R"(^\s*CREATE\s+(?:UNIQUE\s+)?(?:TABLE|INDEX)\s+IF\s+NOT\s+EXISTS\s)"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression adicao(
-      QStringLiteral(R"(^\s*ALTER\s+TABLE\s+[^\s;]+\s+ADD\s+(?:COLUMN\s+)?IF\s+NOT\s+EXISTS\s)"),
-      QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression consulta(QStringLiteral(R"(\b(?:SELECT|WITH|VALUES|TABLE|EXECUTE)\b)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-  auto m = criacao.match(sql);
-  const bool coluna = !m.hasMatch();
-  if (coluna) m = adicao.match(sql);
-  if (!m.hasMatch()) return false;
-  // what lies outside quotes; an escape, a comment or a dollar quote (read differently by each
-  // server) and a second action or statement are not this
-  QString fora;
-  int profundidade = 0;
-  QChar aspas;
-  for (qsizetype i = m.capturedEnd(); i < sql.size(); ++i) {
-    const QChar c = sql.at(i);
-    if (c == u'\\') return false;
-    if (!aspas.isNull()) {
-      if (c == aspas) aspas = QChar();
-      fora += u' ';
-      continue;
-    }
-    if (c == u'\'' || c == u'"' || c == u'`') {
-      aspas = c;
-    } else if (c == u'$' || c == u'#' || sql.mid(i, 2) == QLatin1String("--") || sql.mid(i, 2) == QLatin1String("/*")) {
-      return false;
-    } else if (c == u'(') {
-      ++profundidade;
-    } else if (c == u')') {
-      --profundidade;
-    } else if ((c == u',' && profundidade == 0 && coluna) || (c == u';' && !sql.mid(i + 1).trimmed().isEmpty())) {
-      return false;
-    }
-    fora += c;
-  }
-  return aspas.isNull() && !consulta.match(fora).hasMatch();
-}
 }  // namespace
 
 bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
@@ -169,8 +125,12 @@ bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
   // what SQLite cannot prepare (the server's own terms, a question to its catalogue) is a read only
   // where the server says so: sent by a read call, it runs where the server refuses any write
   if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos) {
-    // a change of structure in the server's terms: the program's own, or one that only adds
-    if (ddlRe().match(sql).hasMatch() && (EscopoDeOperacao::estruturaAberta() || soAcrescenta(sql))) return false;
+    // a change of structure in the server's terms: the program's own only, whatever the call
+    if (ddlRe().match(sql).hasMatch()) {
+      if (EscopoDeOperacao::estruturaAberta()) return false;
+      GuardaDeEscrita::recusarEstrutura(QStringLiteral("comando %1").arg(ddlRe().match(sql).captured(1).toUpper()),
+                                        sql);
+    }
     if (kind == Kind::Query) return true;
   }
   GuardaDeEscrita::conferir(juizo, sql);
