@@ -1990,7 +1990,10 @@ TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) 
   const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
   ASSERT_FALSE(dialogo.isNull()) << visto;
   EXPECT_TRUE(dialogo->isVisible()) << visto;
-  EXPECT_GE(caminho.size(), 2) << visto;
+  // the note's Enter went on to the refund's means, never kept on the note or confirmed there
+  ASSERT_GE(caminho.size(), 2) << visto;
+  EXPECT_TRUE(caminho.first().contains(QStringLiteral("devolucaoObservacao"))) << visto;
+  EXPECT_FALSE(caminho.at(1).contains(QStringLiteral("devolucaoObservacao"))) << visto;
   nota = dialogo->findChild<QLineEdit*>(QStringLiteral("devolucaoObservacao"));
   ASSERT_NE(nota, nullptr);
   EXPECT_EQ(nota->text(), QStringLiteral("cliente desistiu")) << visto;

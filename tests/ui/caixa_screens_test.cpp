@@ -15,6 +15,7 @@
 #include "screens/caixa/caixa_screen.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screenshot.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -694,6 +695,7 @@ TEST_F(CaixaTelasTest, SummaryOpensOnTheWayBackAndClosesTheCashOnlyByItsOwnKey) 
                  qPrintable(foco ? QString::fromLatin1(foco->metaObject()->className()) + QLatin1Char('#') +
                                        foco->objectName() + QLatin1Char(' ') + foco->property("text").toString()
                                  : QStringLiteral("nada")));
+    saveScreenshot(r, QStringLiteral("resumo_caixa_abre_no_voltar"));
     QTest::keyClick(foco, tecla);
     if (tecla == Qt::Key_Return) {
       QTRY_VERIFY(r.isNull() || !r->isVisible());

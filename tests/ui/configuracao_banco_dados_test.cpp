@@ -10,6 +10,7 @@
 #include "repositories/usuario_repository.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "screenshot.h"
 #include "services/auth/porta_de_senha.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
@@ -117,6 +118,7 @@ TEST_F(ConfiguracaoBancoDadosTest, TheScreenOpensOnTheEngine) {
   ASSERT_NE(motor, nullptr);
   QTRY_VERIFY2(QApplication::focusWidget() == motor->combo(),
                QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+  saveScreenshot(&tela, QStringLiteral("banco_de_dados_abre_no_motor"));
   QTest::keyClick(motor->combo(), Qt::Key_Down);
   EXPECT_EQ(tela.configuracaoDoFormulario().type, DatabaseType::postgresql);
 }

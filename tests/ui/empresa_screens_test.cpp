@@ -234,6 +234,7 @@ TEST_F(EmpresaTelas, TheEstablishmentIsChosenByKeyboardWithTheRingOnTheOption) {
   QTest::keyClick(radios[0], Qt::Key_Space);
   EXPECT_EQ(escolhido(), QStringLiteral("COMERCIO"));
   // the ring: the chosen option drawn with the keys and without them differs
+  saveScreenshot(t.get(), QStringLiteral("empresa_tipo_com_foco"));
   const QImage comFoco = radios[0]->grab().toImage();
   radios[1]->setFocus(Qt::TabFocusReason);
   const QImage semFoco = radios[0]->grab().toImage();
