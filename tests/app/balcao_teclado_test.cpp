@@ -12,6 +12,7 @@
 #include "main.h"
 #include "providers/pdv_provider.h"
 #include "screens/main_layout/main_layout.h"
+#include "screens/pdv/pdv_caixa_dialogs.h"
 #include "screens/pdv/pdv_screen.h"
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
@@ -58,12 +59,14 @@ QString descreverJanela(const QWidget* w) {
 }
 
 // A dialog opens on a field to type in, or on the read-only field of its first picker; one with
-// no field, on its confirming button (on a button of its own when it has none).
+// no field, on its confirming button (on a button of its own when it has none). The cash summary
+// is read and left: it opens on its way back, and closing the cash is F10's, with a count of its own.
 bool focoDeAbertura(QWidget* dialogo, QWidget* foco) {
   if (!dialogo || !foco || !dialogo->isAncestorOf(foco)) return false;
   if (AppKeyboardNavigation::isField(foco) || foco->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool())
     return true;
   if (AppKeyboardNavigation::openingField(dialogo)) return false;
+  if (qobject_cast<PdvResumoCaixaDialog*>(dialogo)) return foco->objectName() == QLatin1String("resumoVoltarAoPdv");
   if (AppButton* confirma = AppButton::confirmadorDe(dialogo)) return foco == confirma;
   return qobject_cast<QAbstractButton*>(foco) != nullptr;
 }
@@ -482,6 +485,43 @@ TEST_F(BalcaoTeclado, TheDialogsOneKeyFurtherOpenOnAFieldAndEscapeGoesBackToTheD
   }
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
                                 << abertos.join(QLatin1Char('\n')).toStdString();
+}
+
+// The counter's header buttons are reached by keys as the fields are: Shift+Tab from the code
+// field goes back through the controls to "Voltar ao ERP", which keeps the keys (drawn with its
+// ring) until Enter takes the user back to the back office; Tab from it comes forward again.
+TEST_F(BalcaoTeclado, TheWayBackToTheBackOfficeIsReachedAndPressedByKeys) {
+  auto* sair = tela_->findChild<AppButton*>(QStringLiteral("pdvSair"));
+  ASSERT_NE(sair, nullptr);
+  ASSERT_EQ(sair->label(), QStringLiteral("Voltar ao ERP"));
+  QStringList caminho;
+  for (int i = 0; i < 16 && QApplication::focusWidget() != sair; ++i) {
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr) << caminho.join(QStringLiteral(" < ")).toStdString();
+    caminho << descrever(foco);
+    dlTeclar(Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::qWait(20);
+  }
+  ASSERT_EQ(QApplication::focusWidget(), sair) << caminho.join(QStringLiteral(" < ")).toStdString();
+  // the keys stay where Shift+Tab left them: nothing hands them back to the code field meanwhile
+  QTest::qWait(600);
+  EXPECT_TRUE(sair->hasFocus()) << descrever(QApplication::focusWidget()).toStdString();
+  dlTeclar(Qt::Key_Tab);
+  EXPECT_NE(QApplication::focusWidget(), sair);
+  dlTeclar(Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), sair) << descrever(QApplication::focusWidget()).toStdString();
+  auto* layout = host_.window.findChild<MainLayout*>();
+  ASSERT_NE(layout, nullptr);
+  dlPassarGuarda(sair);
+  dlTeclar(Qt::Key_Return);
+  // the way out ran: a counter opened by itself from the login asks where to go, else it leaves
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        QWidget* m = QApplication::activeModalWidget();
+        return !layout->modoPdvAtivo() || (m && m->objectName() == QLatin1String("FrenteCaixaExclusivoDialog"));
+      },
+      20000))
+      << dlOndeEstaOFoco().toStdString();
 }
 
 // F7 on an empty cart at 1366x768: the held sales' list over the counter reads every cell whole, a

@@ -34,6 +34,8 @@
 #include "screens/pdv/pdv_status_badges.h"
 #include "screens/relatorios/tabela_relatorio.h"
 #include "screens/servicos/servicos_screen.h"
+#include "screens/vendas/modal_devolucao_venda.h"
+#include "screens/vendas/vendas_historico_screen.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/numeros_com_ponto.h"
@@ -60,6 +62,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -1608,6 +1611,55 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
       }
       // what an Enter opened (a picker, a look-up's message) is the field's own business
       if (QApplication::activeModalWidget() != janelaDoForm || !campo || !dono->isAncestorOf(campo)) break;
+      // a picker's stop: Enter opens its picker, Enter there takes the row shown, and the keys go on
+      // to what follows the stop, so that the next Enter never opens the picker over the choice
+      if (!AppKeyboardNavigation::isField(campo) &&
+          campo->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) {
+        const QString parada = descreverFoco(campo);
+        const int rankDaParada = AppKeyboardNavigation::focusRank(dono, campo);
+        caminho << parada;
+        if (!primeiro) primeiro = campo;
+        anterior = campo;
+        QTest::keyClick(campo, Qt::Key_Return);
+        QPointer<QWidget> seletor;
+        if (!QTest::qWaitFor(
+                [&] {
+                  QWidget* m = QApplication::activeModalWidget();
+                  if (m && m != janelaDoForm) seletor = m;
+                  return seletor != nullptr;
+                },
+                1000))
+          break;  // it opened nothing over the form (a list of its own)
+        const auto escolheu = std::make_shared<bool>(false);
+        if (auto* d = qobject_cast<QDialog*>(seletor.data()))
+          QObject::connect(d, &QDialog::accepted, d, [escolheu] { *escolheu = true; });
+        (void)QTest::qWaitFor([&] { return !seletor || !TeclasDaAbertura::retendo(); }, 1000);
+        telas_da_navegacao::esperarTrabalhos(1);
+        if (seletor) {
+          QWidget* noSeletor = QApplication::focusWidget();
+          QTest::keyClick(noSeletor && seletor->isAncestorOf(noSeletor) ? noSeletor : seletor.data(), Qt::Key_Return);
+        }
+        (void)QTest::qWaitFor([&] { return !seletor || !seletor->isVisible(); }, 1500);
+        if (seletor && seletor->isVisible()) break;  // nothing in it to take: left to the end of the walk
+        if (!*escolheu) break;
+        // the keys are placed once the picker's window is gone and the form is laid out again (a
+        // form built anew around the choice holds a stop in the same place)
+        const auto naParada = [&](QWidget* f) {
+          if (!f || f == campo.data()) return true;
+          return !campo && dono && f->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool() &&
+                 AppKeyboardNavigation::focusRank(dono, f) == rankDaParada;
+        };
+        (void)QTest::qWaitFor([&] { return !naParada(QApplication::focusWidget()); }, 500);
+        QWidget* depois = QApplication::focusWidget();
+        if (naParada(depois)) {
+          falhas << onde + QStringLiteral(": depois da escolha em ") + parada + QStringLiteral(" o foco fica em ") +
+                        descreverFoco(depois) + QStringLiteral(" (o próximo Enter abre o seletor de novo)");
+          break;
+        }
+        // a form built anew around the choice is walked by its own tests from here
+        if (!dono || !dono->isAncestorOf(depois)) break;
+        continue;
+      }
       if (!AppKeyboardNavigation::isField(campo)) {
         if (QWidget* doAnterior = anterior ? campoDoKit(anterior) : nullptr;
             doAnterior && doAnterior->isAncestorOf(campo))
@@ -1853,4 +1905,99 @@ class EscritorioNavegacaoTeclas2 : public EscritorioNavegacaoTeclas {};
 
 TEST_F(EscritorioNavegacaoTeclas2, WhatEachKeyOfTheOtherScreensOpensIsUsedAndLeftByKeyboard) {
   percorrer(40, 1000, 10);
+}
+
+// The return reached by keys from the sale's page (the list's row, F3, the return's button by
+// Space) and walked by Enter with the text typed at once after each key: the note's Enter goes on
+// to the refund's means and what follows, and the sale stays finished, nothing returned, until the
+// dialog's own button.
+TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) {
+  const AppliedTheme tema;
+  guarda_.semVigiar(semearUmaLinhaPorLista);
+  Shell2Fixture f(1366, false, false, true);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  QWidget* tela = abrirParaTeclas(f, QStringLiteral("vendas_historico"));
+  ASSERT_NE(tela, nullptr);
+  const auto situacao = [] {
+    return dlTexto("SELECT status FROM vendas WHERE id = 'vf1'") + QLatin1Char('/') +
+           QString::number(dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = 'vf1'"));
+  };
+  ASSERT_EQ(situacao(), QStringLiteral("FINALIZADA/0"));
+  // the finished sale's page, as its row's click opens it: it offers the return
+  auto* vendas = qobject_cast<VendasHistoricoScreen*>(tela);
+  ASSERT_NE(vendas, nullptr);
+  VendaModel venda;
+  venda.id = QStringLiteral("vf1");
+  vendas->abrirDetalhe(venda);
+  AppButton* devolver = nullptr;
+  (void)QTest::qWaitFor(
+      [&] {
+        for (AppButton* b : f.window.findChildren<AppButton*>())
+          if (b->isVisible() && b->label() == QStringLiteral("Estornar / Devolução")) devolver = b;
+        return devolver != nullptr;
+      },
+      5000);
+  ASSERT_NE(devolver, nullptr) << [&] {
+    QStringList b;
+    for (AppButton* x : f.window.findChildren<AppButton*>())
+      if (x->isVisible()) b << x->label();
+    return (b.join(QStringLiteral(" | ")) + QStringLiteral("\nfoco: ") + descreverFoco(QApplication::focusWidget()))
+        .toStdString();
+  }();
+  devolver->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(devolver, Qt::Key_Space);
+  ModalDevolucaoVenda* d = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (d = dlModal<ModalDevolucaoVenda>()) != nullptr; }, 3000))
+      << dlTextosVisiveis().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !TeclasDaAbertura::retendo(); }, 1500));
+  QPointer<ModalDevolucaoVenda> dialogo = d;
+  // the reason chosen by keys, then the note typed and Enter, on to the end by Enter
+  QPushButton* motivo = nullptr;
+  for (QPushButton* c : d->findChildren<QPushButton*>(QStringLiteral("motivoChip")))
+    if (!motivo && c->isVisible()) motivo = c;
+  ASSERT_NE(motivo, nullptr);
+  motivo->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(motivo, Qt::Key_Space);
+  // the choice builds the dialog's part again
+  telas_da_navegacao::esperarTrabalhos();
+  QTest::qWait(100);
+  ASSERT_FALSE(dialogo.isNull());
+  QPointer<QLineEdit> nota = dialogo->findChild<QLineEdit*>(QStringLiteral("devolucaoObservacao"));
+  ASSERT_NE(nota, nullptr);
+  nota->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nota->hasFocus(); }, 1500))
+      << descreverFoco(QApplication::focusWidget()).toStdString();
+  QStringList caminho;
+  QWidget* foco = nullptr;
+  for (int passo = 0; passo < 8 && dialogo && dialogo->isVisible(); ++passo) {
+    foco = QApplication::focusWidget();
+    if (!foco || !dialogo->isAncestorOf(foco)) break;
+    // the dialog's own buttons are where the walk by fields ends
+    if (qobject_cast<QAbstractButton*>(foco) && !qobject_cast<QAbstractButton*>(foco)->isCheckable()) break;
+    caminho << descreverFoco(foco);
+    if (auto* linha = qobject_cast<QLineEdit*>(foco); linha && !linha->isReadOnly())
+      QTest::keyClicks(linha, QStringLiteral("cliente desistiu"));
+    if (AppKeyboardNavigation::isLastField(foco)) break;  // its Enter confirms: the button's way
+    QTest::keyClick(foco, Qt::Key_Return);
+    QTest::qWait(50);
+    telas_da_navegacao::esperarTrabalhos(1);
+    ASSERT_EQ(situacao(), QStringLiteral("FINALIZADA/0")) << "Enter em " << caminho.last().toStdString() << " ("
+                                                          << caminho.join(QStringLiteral(" > ")).toStdString() << ")";
+  }
+  const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
+  ASSERT_FALSE(dialogo.isNull()) << visto;
+  EXPECT_TRUE(dialogo->isVisible()) << visto;
+  // the note's Enter went on to the refund's means, never kept on the note or confirmed there
+  ASSERT_GE(caminho.size(), 2) << visto;
+  EXPECT_TRUE(caminho.first().contains(QStringLiteral("devolucaoObservacao"))) << visto;
+  EXPECT_FALSE(caminho.at(1).contains(QStringLiteral("devolucaoObservacao"))) << visto;
+  nota = dialogo->findChild<QLineEdit*>(QStringLiteral("devolucaoObservacao"));
+  ASSERT_NE(nota, nullptr);
+  EXPECT_EQ(nota->text(), QStringLiteral("cliente desistiu")) << visto;
+  EXPECT_EQ(situacao(), QStringLiteral("FINALIZADA/0"));
+  dialogo->reject();
+  fecharJanelasAbertas();
 }

@@ -15,6 +15,7 @@
 #include "screens/caixa/caixa_screen.h"
 #include "screens/pdv/dialogs/abrir_caixa_dialog.h"
 #include "screens/pdv/pdv_caixa_dialogs.h"
+#include "screenshot.h"
 #include "services/printing/impressao_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
@@ -671,6 +672,40 @@ TEST_F(CaixaTelasTest, SummaryCardsAddUpToTheDrawerAfterACancellationAndAReturn)
       linha << l->text();
   EXPECT_TRUE(linha.contains(CurrencyFormatter::formatCentavos(saidas))) << linha.join('|').toStdString();
   r->close();
+}
+
+// The summary is read and left: it opens with the keys on "Voltar ao PDV", where Enter leaves
+// with the cash as it was; closing it stays F10's (or its button's, a Tab away).
+TEST_F(CaixaTelasTest, SummaryOpensOnTheWayBackAndClosesTheCashOnlyByItsOwnKey) {
+  ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  const auto aberto = [&] {
+    return db()->rawQuery("SELECT COUNT(*) AS n FROM caixas WHERE status = 'ABERTO'").value(0).value("n").toInt();
+  };
+  for (const auto tecla : {Qt::Key_Return, Qt::Key_F10}) {
+    SCOPED_TRACE(tecla == Qt::Key_Return ? "Enter" : "F10");
+    int fechar = 0;
+    QPointer<PdvResumoCaixaDialog> r = new PdvResumoCaixaDialog(&host_, contexto(), {{}, {}, [&] { ++fechar; }});
+    r->openOver();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r));
+    QWidget* foco = nullptr;
+    QTRY_VERIFY2((foco = QApplication::focusWidget()) && r->isAncestorOf(foco) &&
+                     foco->objectName() == QLatin1String("resumoVoltarAoPdv"),
+                 qPrintable(foco ? QString::fromLatin1(foco->metaObject()->className()) + QLatin1Char('#') +
+                                       foco->objectName() + QLatin1Char(' ') + foco->property("text").toString()
+                                 : QStringLiteral("nada")));
+    saveScreenshot(r, QStringLiteral("resumo_caixa_abre_no_voltar"));
+    QTest::keyClick(foco, tecla);
+    if (tecla == Qt::Key_Return) {
+      QTRY_VERIFY(r.isNull() || !r->isVisible());
+      EXPECT_EQ(fechar, 0);
+    } else {
+      EXPECT_EQ(fechar, 1);
+      if (r) r->close();
+    }
+    EXPECT_EQ(aberto(), 1);
+  }
 }
 
 // On a 1366x768 screen a long movement reason wraps in its column: the movements' list never

@@ -10,12 +10,15 @@
 #include "repositories/usuario_repository.h"
 #include "screens/configuracao_banco_dados/configuracao_banco_dados_screen.h"
 #include "screens/configuracao_banco_dados/migracao_banco_dialog.h"
+#include "screenshot.h"
 #include "services/auth/porta_de_senha.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
 #include "support/preparo_do_teste.h"
+#include "support/qtry_gtest.h"
 #include "support/test_env.h"
 #include "test_paths.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 
 #include <QApplication>
@@ -103,6 +106,22 @@ class ConfiguracaoBancoDadosTest : public ::testing::Test {
   QTemporaryDir dir;
   QStringList reinicios;
 };
+
+// The screen opens on its first field, the engine, so the keys pressed first choose it.
+TEST_F(ConfiguracaoBancoDadosTest, TheScreenOpensOnTheEngine) {
+  ConfiguracaoBancoDadosScreen tela;
+  tela.resize(1100, 800);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  auto* motor = tela.findChild<AppDropdown*>();
+  ASSERT_NE(motor, nullptr);
+  QTRY_VERIFY2(QApplication::focusWidget() == motor->combo(),
+               QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+  saveScreenshot(&tela, QStringLiteral("banco_de_dados_abre_no_motor"));
+  QTest::keyClick(motor->combo(), Qt::Key_Down);
+  EXPECT_EQ(tela.configuracaoDoFormulario().type, DatabaseType::postgresql);
+}
 
 TEST_F(ConfiguracaoBancoDadosTest, ConnectionTestSaysWhatWentWrongInTheUsersWords) {
   ConfiguracaoBancoDadosScreen tela;

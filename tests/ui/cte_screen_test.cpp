@@ -22,6 +22,7 @@
 #include "core/fiscal/emissao_cenario.h"
 #include "core/widgets/app_dialog.h"
 #include "doubles/sefaz_test_server_respostas.h"
+#include "enter_pelos_campos.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/cte_repository.h"
 #include "repositories/fornecedor_repository.h"
@@ -214,6 +215,69 @@ TEST_F(CteScreenTest, EscapeNoNovoCtePerguntaPeloQueFoiDigitadoEmQualquerAba) {
     dialogo->reject();
     QTRY_VERIFY(dialogo.isNull() || !dialogo->isVisible());
   }
+}
+
+// The new CT-e walked by Enter with the text typed at once after each key: the first tab's last
+// field ("UF Fim") goes on to the second tab's first field, every tab is walked in turn, and the
+// draft is saved only by the Enter of the last tab's last field.
+TEST_F(CteScreenTest, EnterPercorreAsQuatroAbasESoOUltimoCampoSalva) {
+  CteScreen tela;
+  tela.resize(1280, 800);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  tela.abrirModalNovoCte();
+  QPointer<AppDialog> dialogo = tela.dialogoNovo();
+  ASSERT_NE(dialogo, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dialogo));
+  auto* abas = dialogo->findChild<QTabWidget*>(QStringLiteral("abasNovoCte"));
+  ASSERT_NE(abas, nullptr);
+  QTRY_VERIFY(QApplication::focusWidget() && dialogo->isAncestorOf(QApplication::focusWidget()));
+  const QHash<QString, QString> textos{
+      {QStringLiteral("municipioFim"), QStringLiteral("Rio de Janeiro")},
+      {QStringLiteral("ibgeFim"), QStringLiteral("3304557")},
+      {QStringLiteral("ufFim"), QStringLiteral("RJ")},
+      {QStringLiteral("remetenteNome"), QStringLiteral("Industria de Moveis Alfa Ltda")},
+      {QStringLiteral("remetenteDocumento"), QStringLiteral("33.444.555/0001-90")},
+      {QStringLiteral("destinatarioNome"), QStringLiteral("Joao da Silva")},
+      {QStringLiteral("destinatarioDocumento"), QStringLiteral("123.456.789-09")},
+      {QStringLiteral("chaveNfe"),
+       FiscalChaveAcessoHelper::gerarChaveAcesso(QStringLiteral("33444555000190"), QStringLiteral("35"),
+                                                 QDateTime::currentDateTime(), QStringLiteral("55"), 77,
+                                                 QStringLiteral("1"), QStringLiteral("1"))},
+      {QStringLiteral("produto"), QStringLiteral("moveis")},
+      {QStringLiteral("peso"), QStringLiteral("1.250,5")},
+      {QStringLiteral("valorCarga"), QStringLiteral("489050")},
+      {QStringLiteral("valorFrete"), QStringLiteral("1050")},
+      {QStringLiteral("rntrc"), QStringLiteral("12345678")},
+      {QStringLiteral("aliquotaIcms"), QStringLiteral("12,5")},
+  };
+  // the form's field a control belongs to (its line or its drop-down's box)
+  const auto chaveDe = [&tela](QWidget* w) -> QString {
+    for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+      if (!p->objectName().isEmpty() && tela.campoNovo(p->objectName()) == p) return p->objectName();
+    return {};
+  };
+  const auto rascunhos = [this] { return valor(QStringLiteral("SELECT COUNT(*) AS v FROM cte")).toInt(); };
+  const enter_pelos_campos::Passeio p = enter_pelos_campos::percorrer(
+      chaveDe, textos, [&] { return rascunhos() > 0; }, 60);
+  const std::string caminho = p.visitados.join(QStringLiteral(" > ")).toStdString();
+  EXPECT_TRUE(p.janelas.isEmpty()) << p.janelas.join(QStringLiteral(", ")).toStdString() << "\n" << caminho;
+  ASSERT_TRUE(p.feito) << caminho;
+  // the first tab's last field, then the second tab's first
+  const qsizetype uf = p.visitados.indexOf(QStringLiteral("ufFim"));
+  ASSERT_GE(uf, 0) << caminho;
+  ASSERT_LT(uf + 1, p.visitados.size()) << caminho;
+  EXPECT_EQ(p.visitados.at(uf + 1), QStringLiteral("tomador")) << caminho;
+  EXPECT_EQ(p.visitados.first(), QStringLiteral("serie")) << caminho;
+  // the Enter that saved was the last field's
+  EXPECT_EQ(p.visitados.last(), QStringLiteral("aliquotaCbs")) << caminho;
+  for (const char* campo : {"municipioFim", "destinatarioCep", "rntrc", "cstIcms", "aliquotaIbs"})
+    EXPECT_TRUE(p.visitados.contains(QString::fromLatin1(campo))) << campo << ": " << caminho;
+  EXPECT_EQ(rascunhos(), 1);
+  ASSERT_EQ(tela.lista().size(), 1);
+  EXPECT_EQ(tela.lista().at(0).ufFim, QStringLiteral("RJ"));
+  EXPECT_EQ(tela.lista().at(0).valorTotalPrestacaoCentavos, 1050);
 }
 
 TEST_F(CteScreenTest, RascunhoDaSerieTransmitidoImpressoECancelado) {

@@ -198,6 +198,52 @@ TEST_F(EmpresaTelas, EstablishmentRadioShowsTheModeTheMenuRunsIn) {
   }
 }
 
+// The establishment's options by keyboard: Tab reaches them, the arrows go to the option beside
+// and choose it, Space chooses the one with the keys, the one with the keys draws its ring, and
+// the choice made by keys is the one saved.
+TEST_F(EmpresaTelas, TheEstablishmentIsChosenByKeyboardWithTheRingOnTheOption) {
+  provider({{QStringLiteral("tipo_estabelecimento"), QStringLiteral("COMERCIO")}});
+  auto t = telaConfig({});
+  t->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+  const QList<AppRadio*> radios = t->findChildren<AppRadio*>();
+  ASSERT_EQ(radios.size(), 2);
+  t->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 12 && !qobject_cast<AppRadio*>(QApplication::focusWidget()); ++i)
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : t.get(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), radios[0]) << "Tab reaches the first option";
+  const auto escolhido = [&] { return t->estado().tipoEstabelecimento; };
+  const struct {
+    Qt::Key tecla;
+    int foco;
+    const char* escolha;
+  } passos[] = {
+      {Qt::Key_Right, 1, "RESTAURANTE"}, {Qt::Key_Left, 0, "COMERCIO"},    {Qt::Key_Down, 1, "RESTAURANTE"},
+      {Qt::Key_Up, 0, "COMERCIO"},       {Qt::Key_Left, 1, "RESTAURANTE"},
+  };
+  for (const auto& p : passos) {
+    QTest::keyClick(QApplication::focusWidget(), p.tecla);
+    EXPECT_EQ(QApplication::focusWidget(), radios[p.foco]) << p.escolha;
+    EXPECT_EQ(escolhido(), QString::fromLatin1(p.escolha));
+    EXPECT_TRUE(radios[p.foco]->isSelected());
+    EXPECT_FALSE(radios[1 - p.foco]->isSelected());
+  }
+  // Space on the other option after Tab went back to it
+  QTest::keyClick(radios[1], Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(QApplication::focusWidget(), radios[0]);
+  QTest::keyClick(radios[0], Qt::Key_Space);
+  EXPECT_EQ(escolhido(), QStringLiteral("COMERCIO"));
+  // the ring: the chosen option drawn with the keys and without them differs
+  saveScreenshot(t.get(), QStringLiteral("empresa_tipo_com_foco"));
+  const QImage comFoco = radios[0]->grab().toImage();
+  radios[1]->setFocus(Qt::TabFocusReason);
+  const QImage semFoco = radios[0]->grab().toImage();
+  EXPECT_NE(comFoco, semFoco);
+  QTest::keyClick(radios[1], Qt::Key_Space);
+  QTest::keyClick(radios[1], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(guardado(QStringLiteral("tipo_estabelecimento")), QStringLiteral("RESTAURANTE"));
+}
+
 // The footer says Ctrl+S and the header ESC: both keys work wherever the focus is.
 TEST_F(EmpresaTelas, SettingsScreenSavesWithCtrlSAndLeavesWithEscape) {
   int voltou = 0;

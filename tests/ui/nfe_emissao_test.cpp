@@ -1567,6 +1567,52 @@ TEST_F(NfeEmissaoPaginaTest, OFocoFicaOndeATeclaSeguinteEEsperada) {
   }
 }
 
+// Enter from "Série" walks the note's data as a hand types them: past the read-only number to the
+// two dates, the two drop-downs after them and on to the product search; nothing is written.
+TEST_F(NfeEmissaoPaginaTest, EnterDaSerieChegaAsDatasAsEscolhasEABuscaDeProduto) {
+  host_.resize(1366, 768);
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  // opened as the program opens it, over the window
+  NfeEmissaoDialog::show(&host_, {}, [] {});
+  NfeEmissaoDialog* p = nullptr;
+  QLineEdit* serie = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT(
+      [&] {
+        p = host_.findChild<NfeEmissaoDialog*>();
+        if (!p) return false;
+        for (QLineEdit* e : p->findChildren<QLineEdit*>(QStringLiteral("nfeSerie")))
+          if (e->isVisible()) serie = e;
+        return serie != nullptr;
+      }(),
+      10000);
+  serie->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(serie->hasFocus());
+  const qint64 documentos = contar("SELECT COUNT(*) FROM fiscal_documento");
+  QStringList caminho;
+  for (int i = 0; i < 12; ++i) {
+    QWidget* foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr) << caminho.join(QLatin1String(" > ")).toStdString();
+    caminho << foco->objectName();
+    if (foco->objectName() == QLatin1String("nfeBuscaProduto")) break;
+    if (auto* linha = qobject_cast<QLineEdit*>(foco); linha && !linha->isReadOnly())
+      QTest::keyClicks(linha, QStringLiteral("2"));
+    QTest::keyClick(foco, Qt::Key_Return);
+  }
+  const QString visto = caminho.join(QLatin1String(" > "));
+  EXPECT_TRUE(
+      visto.startsWith(QStringLiteral("nfeSerie > nfeDataEmissao > nfeDataSaida > nfeConsumidorFinal > "
+                                      "nfeIntermediador > ")))
+      << visto.toStdString();
+  EXPECT_EQ(caminho.last(), QStringLiteral("nfeBuscaProduto")) << visto.toStdString();
+  EXPECT_FALSE(caminho.contains(QStringLiteral("nfeNumero"))) << visto.toStdString();
+  EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+  // reached by the key, its text is selected: what is typed replaces it
+  EXPECT_EQ(p->estado().serie, QStringLiteral("2"));
+  EXPECT_TRUE(p->estado().itens.isEmpty());
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM fiscal_documento"), documentos);
+}
+
 // The page's figures read as money reads on every other screen, the thousands marked: the grid's
 // line total, the items' footer, the summary, the note's total and the item form's figures.
 TEST_F(NfeEmissaoPaginaTest, OsValoresDaPaginaMarcamOsMilhares) {

@@ -33,6 +33,14 @@ bool abreSeletorDeFormulario(QWidget* abridor) {
   return false;
 }
 
+// Where the opener's place is counted: the host's layouts, or a page laid over the host by hand
+// (a page over the window), whose controls no layout of the host reaches
+QWidget* escopoDoAbridor(QWidget* host, QWidget* abridor) {
+  for (QWidget* p = abridor; p && p != host; p = p->parentWidget())
+    if (p->parentWidget() == host && (!host->layout() || host->layout()->indexOf(p) < 0)) return p;
+  return host;
+}
+
 }  // namespace
 
 AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible)
@@ -87,8 +95,11 @@ void AppOverlayDialog::openOver() {
   if (host_)
     for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
   rankDoSeletor_ = -1;
-  if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor))
-    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, abridor);
+  escopoDoSeletor_.clear();
+  if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor)) {
+    escopoDoSeletor_ = escopoDoAbridor(host_, abridor);
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(escopoDoSeletor_, abridor);
+  }
   setWindowModality(Qt::WindowModal);
   open();
   // what is typed from the key that opened it on is this window's
@@ -102,8 +113,10 @@ void AppOverlayDialog::openOver() {
 }
 
 void AppOverlayDialog::seguirApos(QWidget* controle) {
-  if (host_ && controle && host_->isAncestorOf(controle))
-    rankDoSeletor_ = AppKeyboardNavigation::focusRank(host_, controle);
+  if (host_ && controle && host_->isAncestorOf(controle)) {
+    escopoDoSeletor_ = escopoDoAbridor(host_, controle);
+    rankDoSeletor_ = AppKeyboardNavigation::focusRank(escopoDoSeletor_, controle);
+  }
 }
 
 void AppOverlayDialog::place() {
@@ -254,14 +267,15 @@ void AppOverlayDialog::hideEvent(QHideEvent* event) {
   // after the answer's own work (which may rebuild the page or open the next window)
   // the answer is known once the window has hidden: an accepted picker's choice goes on past it
   const int rank = rankDoSeletor_;
+  QPointer<QWidget> escopo = escopoDoSeletor_;
   auto aceito = std::make_shared<bool>(false);
   if (rank >= 0)
     connect(
         this, &QDialog::accepted, host, [aceito] { *aceito = true; }, Qt::SingleShotConnection);
-  QTimer::singleShot(0, host, [host, cadeia, rank, aceito] {
+  QTimer::singleShot(0, host, [host, escopo, cadeia, rank, aceito] {
     devolverFocoAoHost(host, cadeia);
     // the form rebuilt around the choice places its controls first
-    if (rank >= 0 && *aceito) AppKeyboardNavigation::focusPastRank(host, rank);
+    if (rank >= 0 && *aceito && escopo) AppKeyboardNavigation::focusPastRank(escopo, rank);
   });
 }
 

@@ -60,8 +60,10 @@ class AppOverlayDialog : public QDialog {
   QPointer<QWidget> area_;
   // the focused control of the host when this opened, and its parents up to the host
   QList<QPointer<QWidget>> focoDoHost_;
-  // the place of the form's picker control that opened this (-1: none): a choice goes past it
+  // the place of the form's picker control that opened this (-1: none): a choice goes past it;
+  // counted among the controls of the part of the host that holds it (escopoDoSeletor_)
   int rankDoSeletor_ = -1;
+  QPointer<QWidget> escopoDoSeletor_;
   QWidget* card_;
   QColor barrier_;
   QPixmap hostPintado_;

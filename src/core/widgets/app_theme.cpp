@@ -50,6 +50,9 @@ QCheckBox::indicator { width: 16px; height: 16px; border-radius: 4px; border: 1.
 QCheckBox::indicator:checked { background-color: @P@; border-color: @P@; }
 QRadioButton::indicator { width: 14px; height: 14px; border-radius: 7px; border: 1.5px solid #CBD5E1; background: #FFFFFF; }
 QRadioButton::indicator:checked { background-color: @P@; border-color: @P@; }
+/* the option with the keys draws its ring; the border is always there so the ring moves nothing */
+QRadioButton { border: 1.5px solid transparent; border-radius: 6px; padding: 2px 4px; }
+QRadioButton:focus { border-color: @P@; }
 /* the header's own font: a caption is measured and elided with the font it paints */
 QHeaderView { font-weight: bold; font-size: 12px; }
 QHeaderView::section { background-color: #F8FAFC; color: #64748B; border: none;

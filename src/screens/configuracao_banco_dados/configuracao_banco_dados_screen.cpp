@@ -9,6 +9,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -29,6 +30,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,6 +200,17 @@ ConfiguracaoBancoDadosScreen::ConfiguracaoBancoDadosScreen(std::function<void()>
   preencher(DatabaseManager::instance().currentConfiguration());
   atualizarAtivo();
   atualizarBackups();
+}
+
+void ConfiguracaoBancoDadosScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // the screen opens on its first field, as the other forms do, not on the header's way back
+  if (focoInicial_) return;
+  focoInicial_ = true;
+  QPointer<ConfiguracaoBancoDadosScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self && self->isVisible()) AppKeyboardNavigation::focusOpeningField(self);
+  });
 }
 
 DatabaseConfiguration ConfiguracaoBancoDadosScreen::configuracaoDoFormulario() const {

@@ -48,6 +48,9 @@ class ConfiguracaoBancoDadosScreen : public QWidget {
  signals:
   void operacaoConcluida();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void atualizarCampos();
   void atualizarAtivo();
@@ -69,4 +72,5 @@ class ConfiguracaoBancoDadosScreen : public QWidget {
   QList<AppButton*> botoes_;
   QString ultimaMensagem_;
   bool ocupado_ = false;
+  bool focoInicial_ = false;
 };

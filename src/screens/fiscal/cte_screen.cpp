@@ -794,6 +794,9 @@ void CteScreen::abrirModalNovoCte() {
       {static_cast<int>(TomadorTipoCte::remetente), QStringLiteral("Remetente (Frete CIF / Origem)"), {}},
       {static_cast<int>(TomadorTipoCte::destinatario), QStringLiteral("Destinatário (Frete FOB / Destino)"), {}},
       {static_cast<int>(TomadorTipoCte::outros), QStringLiteral("Outro Tomador / Terceiro"), {}}};
+  // the form reads the box's choice on save: a drop-down given nothing to tell stays greyed out
+  const auto lidoAoSalvar = [](const QVariant&) {};
+  tom.onChanged = lidoAoSalvar;
   auto* tomador = new AppDropdown(tom);
   tomador->setObjectName(QStringLiteral("tomador"));
   p2->addWidget(tomador);
@@ -878,6 +881,7 @@ void CteScreen::abrirModalNovoCte() {
                {QStringLiteral("45"), QStringLiteral("40/41/45 - Isenção / Não Incidência"), {}},
                {QStringLiteral("60"), QStringLiteral("60 - ICMS Cobrado Anteriormente por ST"), {}},
                {QStringLiteral("90"), QStringLiteral("90 - Outros / Simples Nacional"), {}}};
+  cst.onChanged = lidoAoSalvar;
   auto* cstIcms = new AppDropdown(cst);
   cstIcms->setObjectName(QStringLiteral("cstIcms"));
   p4->addWidget(cstIcms);

@@ -334,14 +334,18 @@ void PdvResumoCaixaDialog::redesenhar() {
   imp->setIconName(QStringLiteral("print"));
   acoes->addWidget(imp);
   acoes->addStretch();
-  acoes->addWidget(AppButton::secondary(QStringLiteral("Voltar ao PDV"), [this] { done(QDialog::Rejected); }));
+  auto* voltar = AppButton::secondary(QStringLiteral("Voltar ao PDV"), [this] { done(QDialog::Rejected); });
+  voltar->setObjectName(QStringLiteral("resumoVoltarAoPdv"));
+  acoes->addWidget(voltar);
   auto* fc = AppButton::danger(QStringLiteral("Fechar Caixa (F10)"), [this] {
     if (acoes_.onFecharCaixa) acoes_.onFecharCaixa();
   });
   fc->setIconName(QStringLiteral("lock"));
   acoes->addWidget(fc);
   v->addLayout(acoes);
-  // the summary's own action, which Enter presses, also after a redraw took the focused part away;
-  // left to the window, the close glyph in the corner took the focus and Enter did nothing
-  fc->setFocus(Qt::OtherFocusReason);
+  // the summary is read and left: the keys stand on the way back, the safe choice, also after a
+  // redraw took the focused part away (left to the window, the close glyph in the corner took them);
+  // closing the cash is F10's or a Tab away, and asks for its count
+  fc->setObjectName(QStringLiteral("resumoFecharCaixa"));
+  voltar->setFocus(Qt::OtherFocusReason);
 }

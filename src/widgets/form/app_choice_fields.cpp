@@ -194,11 +194,15 @@ void AppRadio::paintEvent(QPaintEvent*) {
   const int circleY = description_.isEmpty() ? top + (fm.height() - 19) / 2 : top + 2;
   const QRectF circle(1.5, circleY + 0.5, 18, 18);
   if (hasFocus()) {
+    // the ring of the control with the keys, as a focused field's border
     QColor glow = primary;
     glow.setAlphaF(0.25f);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(circle.adjusted(-2, -2, 2, 2));
+    p.setPen(QPen(primary, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle.adjusted(-1.25, -1.25, 1.25, 1.25));
   }
   p.setBrush(Qt::white);
   if (isSelected()) {
@@ -228,6 +232,26 @@ void AppRadio::keyPressEvent(QKeyEvent* event) {
     if (onChanged_) onChanged_(value_);
     event->accept();
     return;
+  }
+  // the arrows go to the option before or after in the same group (the radios beside it) and
+  // choose it, as a group of radios does
+  const int k = event->key();
+  const int passo = (k == Qt::Key_Left || k == Qt::Key_Up) ? -1 : (k == Qt::Key_Right || k == Qt::Key_Down) ? 1 : 0;
+  if (passo != 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && parentWidget()) {
+    QList<AppRadio*> grupo;
+    for (AppRadio* r : parentWidget()->findChildren<AppRadio*>(Qt::FindDirectChildrenOnly))
+      if (r->isVisible() && r->isEnabled()) grupo << r;
+    const qsizetype aqui = grupo.indexOf(this);
+    if (grupo.size() > 1 && aqui >= 0) {
+      AppRadio* alvo = grupo[(aqui + passo + grupo.size()) % grupo.size()];
+      // the choice may build the group again: what it needs is taken first
+      const auto escolher = alvo->onChanged_;
+      const QVariant valor = alvo->value_;
+      alvo->setFocus(Qt::TabFocusReason);
+      if (escolher) escolher(valor);
+      event->accept();
+      return;
+    }
   }
   QWidget::keyPressEvent(event);
 }
