@@ -76,6 +76,8 @@ AppIconButton[emphasis="danger"]:pressed { background-color: #FECACA; border-col
 AppIconButton[emphasis="ghost"] { background-color: transparent; border-color: transparent; }
 AppIconButton[emphasis="ghost"]:hover { background-color: #F1F5F9; border-color: #CBD5E1; }
 AppIconButton[emphasis="ghost"]:pressed { background-color: #E2E8F0; border-color: #CBD5E1; }
+AppIconButton[emphasis="primary"]:focus { border: 2px solid @DARK@; }
+AppIconButton[emphasis="danger"]:focus, AppIconButton[emphasis="ghost"]:focus { border: 2px solid @PRIMARY@; }
 
 )"
                              R"(
