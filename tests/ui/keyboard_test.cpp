@@ -545,6 +545,16 @@ TEST(FocusRing, EveryControlTheKeysReachIsDrawnWithItsRing) {
   auto* peso = new QSlider(Qt::Horizontal);
   peso->setValue(60);
   controles << peso;
+  // a scroll area the keys stop on (the keys scroll it)
+  auto* rolagem = new QScrollArea;
+  rolagem->setFocusPolicy(Qt::StrongFocus);
+  rolagem->setFixedHeight(80);
+  rolagem->setWidgetResizable(true);
+  auto* dentro = new QWidget;
+  dentro->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+  dentro->setMinimumHeight(300);
+  rolagem->setWidget(dentro);
+  controles << rolagem;
   for (QWidget* w : controles) v->addWidget(w);
   janela.show();
   janela.activateWindow();

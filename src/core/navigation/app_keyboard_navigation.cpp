@@ -42,9 +42,27 @@ bool takesTabFocus(QWidget* w, QWidget* window) {
          !w->focusProxy();
 }
 
+// The scroll under way on `bar` (a focus that moved a moment ago), if any
+QPropertyAnimation* rolagemEmCurso(QScrollBar* bar) {
+  auto* anim = bar->findChild<QPropertyAnimation*>(QStringLiteral("appRolagemDoFoco"), Qt::FindDirectChildrenOnly);
+  return anim && anim->state() == QAbstractAnimation::Running ? anim : nullptr;
+}
+
+// Where `bar` is going: the end of the scroll under way, else where it is.
+int destino(QScrollBar* bar) {
+  QPropertyAnimation* anim = rolagemEmCurso(bar);
+  return anim ? anim->endValue().toInt() : bar->value();
+}
+
 void animateTo(QScrollBar* bar, int target) {
+  // one scroll at a time: an earlier one ending later would take the view back to its control
+  if (QPropertyAnimation* antes = rolagemEmCurso(bar)) {
+    antes->stop();
+    antes->deleteLater();
+  }
   if (target == bar->value()) return;
   auto* anim = new QPropertyAnimation(bar, "value", bar);
+  anim->setObjectName(QStringLiteral("appRolagemDoFoco"));
   anim->setDuration(140);
   anim->setEasingCurve(QEasingCurve::InOutCubic);
   anim->setEndValue(target);
@@ -55,17 +73,20 @@ void scrollInto(QScrollArea* area, QWidget* w) {
   QWidget* content = area->widget();
   if (!content || !content->isAncestorOf(w)) return;
   const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
+  // judged where the view is going, not where a scroll under way has it now
   QScrollBar* bar = area->verticalScrollBar();
   const int viewH = area->viewport()->height();
-  if (r.top() < bar->value() || r.bottom() > bar->value() + viewH)
+  const int topo = destino(bar);
+  if (r.top() < topo || r.bottom() > topo + viewH)
     animateTo(bar, std::clamp(r.top() - static_cast<int>(viewH * 0.3), bar->minimum(), bar->maximum()));
   // a strip that scrolls sideways (cards in a row) brings the control in by its nearer edge
   QScrollBar* side = area->horizontalScrollBar();
   const int viewW = area->viewport()->width();
+  const int esquerda = destino(side);
   constexpr int kMargem = 12;
-  if (r.left() < side->value())
+  if (r.left() < esquerda)
     animateTo(side, std::clamp(r.left() - kMargem, side->minimum(), side->maximum()));
-  else if (r.right() > side->value() + viewW)
+  else if (r.right() > esquerda + viewW)
     animateTo(side,
               std::clamp(std::min(r.left() - kMargem, r.right() + kMargem - viewW), side->minimum(), side->maximum()));
 }
@@ -599,6 +620,11 @@ class SeguidorDoFoco final : public QObject {
     anel_->setGeometry(w->rect());
     anel_->raise();
     anel_->show();
+    // a scroll area lays its bars over its children after this: the ring goes back on top
+    QPointer<AnelDeFoco> anel(anel_);
+    QTimer::singleShot(0, anel_, [anel] {
+      if (anel) anel->raise();
+    });
   }
 
   bool enterNoBotao(QKeyEvent* k) {
