@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -563,6 +564,29 @@ TEST(FocusRing, EveryControlTheKeysReachIsDrawnWithItsRing) {
     SCOPED_TRACE(w->metaObject()->className());
     EXPECT_TRUE(anel_de_foco::desenhaAnel(w, antes)) << controles.indexOf(w);
   }
+}
+
+// A screen (a page of the window's stack) that holds the keys for its shortcuts gets no ring
+// around the whole of it: its controls do.
+TEST(FocusRing, AScreenThatHoldsTheKeysIsNotRinged) {
+  const AppliedTheme tema;
+  QWidget janela;
+  auto* v = new QVBoxLayout(&janela);
+  auto* antes = new QLineEdit(&janela);
+  v->addWidget(antes);
+  auto* pilha = new QStackedWidget(&janela);
+  auto* tela = new QWidget;
+  tela->setFocusPolicy(Qt::StrongFocus);
+  tela->setMinimumSize(300, 200);
+  auto* campo = new QSpinBox(tela);
+  (new QVBoxLayout(tela))->addWidget(campo);
+  pilha->addWidget(tela);
+  v->addWidget(pilha);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  EXPECT_FALSE(anel_de_foco::desenhaAnel(tela, antes));
+  EXPECT_TRUE(anel_de_foco::desenhaAnel(campo, antes));
 }
 
 // Enter presses a plain tool button as Space does (a card picks its table), and opens a chip's

@@ -566,6 +566,8 @@ bool levaAnel(const QWidget* w) {
   if (!w || w->isWindow() || !(w->focusPolicy() & Qt::TabFocus) || w->width() < 8 || w->height() < 8) return false;
   const QWidget* janela = w->window();
   if (janela->windowType() == Qt::Popup || qobject_cast<const QMenu*>(janela)) return false;
+  // a screen (a page of a stack) holding the keys for its shortcuts is no control to ring
+  if (qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
   return !temAnelProprio(w);
 }
 
