@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QEasingCurve>
 #include <QHash>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,7 +28,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "core/constants/app_colors.h"
