@@ -1912,7 +1912,9 @@ void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString
       if (QWidget* proximo = AppKeyboardNavigation::findFocusable(w, true)) proximo->setFocus(Qt::TabFocusReason);
     QTest::qWait(0);
     if (QApplication::activeModalWidget() != janela) return;  // what the control opened is its own business
-    if (anel && anel->isVisible() && !anel->isAncestorOf(QApplication::focusWidget()) &&
+    // a screen, or a page of a stack, holding the keys for its shortcuts: its controls show them
+    const bool eTela = w && qobject_cast<QStackedWidget*>(w->parentWidget());
+    if (!eTela && anel && anel->isVisible() && !anel->isAncestorOf(QApplication::focusWidget()) &&
         !anel_de_foco::mostraOFoco(w, comFoco, anel->grab().toImage()))
       falhas << onde + QStringLiteral(": ") + descreverFoco(w) + QStringLiteral(" tem o foco sem anel");
   }
