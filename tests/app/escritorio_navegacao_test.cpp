@@ -42,6 +42,7 @@
 #include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/telas_da_navegacao.h"
+#include "ui/anel_de_foco.h"
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -1424,6 +1425,24 @@ class RecusaDialogosDoSistema {
   QTimer timer_;
 };
 
+// The part of `w` the user sees: its rectangle cut by every widget that holds it (a scroll
+// area's view above all) and by the program's window, in global coordinates.
+QRect parteAVista(QWidget* w, const QRect& janelaDoPrograma) {
+  QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+  for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+    r &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+    if (p->isWindow()) break;
+  }
+  return r & janelaDoPrograma;
+}
+
+// Seen whole (but the last pixels of its edge), or, longer than a view holds, most of it
+bool estaAVista(QWidget* w, const QRect& janelaDoPrograma) {
+  const QRect r = parteAVista(w, janelaDoPrograma);
+  const auto basta = [](int visto, int total) { return total <= 200 ? visto >= total - 4 : visto >= 150; };
+  return w->isVisible() && basta(r.width(), w->width()) && basta(r.height(), w->height());
+}
+
 enum class Abertura { nada, mensagem, aberto, falhou };
 
 // Presses `premir` on the screen shown and judges what it opened: the focus on its first field
@@ -1591,6 +1610,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   assentar(dono);
   {
     const QHash<QString, qint64> linhas = linhasPorTabela();
+    const QRect programa(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
     QWidget* janelaDoForm = QApplication::activeModalWidget();
     QPointer<QWidget> anterior;
     QPointer<QWidget> primeiro;
@@ -1611,6 +1631,10 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
       }
       // what an Enter opened (a picker, a look-up's message) is the field's own business
       if (QApplication::activeModalWidget() != janelaDoForm || !campo || !dono->isAncestorOf(campo)) break;
+      // where the keys went is on screen: the form's scroll brings it in
+      if (!QTest::qWaitFor([&] { return campo && estaAVista(campo, programa); }, 800) && campo)
+        falhas << onde + QStringLiteral(": Enter leva o foco a ") + descreverFoco(campo) +
+                      QStringLiteral(", fora da vista");
       // a picker's stop: Enter opens its picker, Enter there takes the row shown, and the keys go on
       // to what follows the stop, so that the next Enter never opens the picker over the choice
       if (!AppKeyboardNavigation::isField(campo) &&
@@ -2001,3 +2025,127 @@ TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) 
   dialogo->reject();
   fecharJanelasAbertas();
 }
+
+namespace {
+
+// Tab after Tab through `escopo` from the focus it holds: each control the keys reach is seen (a
+// scroll area brings it in) and drawn with its ring, which it loses when the keys move on.
+void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString& onde, QStringList& falhas,
+                   int& vistos, int maximo = 30) {
+  QList<QWidget*> passados;
+  QWidget* janela = QApplication::activeModalWidget();
+  for (int passo = 0; passo < maximo; ++passo) {
+    QPointer<QWidget> w = QApplication::focusWidget();
+    if (!w || !escopo->isAncestorOf(w) || passados.contains(w.data())) return;
+    passados << w;
+    ++vistos;
+    // a scroll in progress ends before its look
+    // seen and left: the NF-e page's "+ Novo" beside its customer's title, in a column its page lays out
+    static const QSet<QString> aceitos{QStringLiteral("nfeNovoCliente")};
+    if (!QTest::qWaitFor([&] { return w && estaAVista(w, janelaDoPrograma); }, 800) &&
+        !(w && aceitos.contains(w->objectName()))) {
+      if (!w) return;
+      const QRect r = parteAVista(w, janelaDoPrograma);
+      falhas << onde + QStringLiteral(": ") + descreverFoco(w) +
+                    QStringLiteral(" tem o foco fora da vista (%1 de %2)")
+                        .arg(QStringLiteral("%1x%2").arg(r.width()).arg(r.height()),
+                             QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
+    }
+    QPointer<QWidget> anel = anel_de_foco::ondeSeDesenha(w);
+    const QImage comFoco = anel->grab().toImage();
+    QTest::keyClick(w, Qt::Key_Tab);
+    // a control that keeps Tab for itself (a text, a table's cells): the window's next one
+    if (w && QApplication::focusWidget() == w.data())
+      if (QWidget* proximo = AppKeyboardNavigation::findFocusable(w, true)) proximo->setFocus(Qt::TabFocusReason);
+    QTest::qWait(0);
+    if (QApplication::activeModalWidget() != janela) return;  // what the control opened is its own business
+    // a screen, or a page of a stack, holding the keys for its shortcuts: its controls show them
+    const bool eTela = w && qobject_cast<QStackedWidget*>(w->parentWidget());
+    if (!eTela && anel && anel->isVisible() && !anel->isAncestorOf(QApplication::focusWidget()) &&
+        !anel_de_foco::mostraOFoco(w, comFoco, anel->grab().toImage()))
+      falhas << onde + QStringLiteral(": ") + descreverFoco(w) + QStringLiteral(" tem o foco sem anel");
+  }
+}
+
+// Every screen of the menu from `inicio`, and the new-record form F2 opens on it: the focus is
+// walked by Tab through the screen and through the form.
+void percorrerFocoDasTelas(qsizetype inicio, qsizetype quantas, QStringList& falhas, int& vistos) {
+  const AppliedTheme tema;
+  SeletorArquivosTeste seletor;  // every file the program asks for is cancelled
+  RecusaDialogosDoSistema recusa;
+  QStringList ids = folhasDoMenu();
+  ids.removeAll(QStringLiteral("vendas_pdv"));  // the counter fills the window, its keys are its own
+  ids = ids.mid(inicio, quantas);
+  constexpr qsizetype kTelasPorJanela = 10;
+  for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
+    Shell2Fixture f(1366, false, false, true);
+    f.liberarTudo();
+    f.window.setFixedSize(1366, 768);
+    f.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f.window)) {
+      falhas << QStringLiteral("a janela não fica ativa");
+      return;
+    }
+    const QRect programa(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
+    for (const QString& id : ids.mid(de, kTelasPorJanela)) {
+      SCOPED_TRACE(id.toStdString());
+      QWidget* tela = abrirParaTeclas(f, id);
+      if (!tela) continue;
+      if (!tela->isAncestorOf(QApplication::focusWidget()))
+        if (QWidget* primeiro = AppKeyboardNavigation::findFocusable(tela, true);
+            primeiro && tela->isAncestorOf(primeiro))
+          primeiro->setFocus(Qt::TabFocusReason);
+      percorrerFoco(tela, programa, id, falhas, vistos);
+      fecharJanelasAbertas();
+      telas_da_navegacao::esperarTrabalhos();
+      if (f.layout->telaAtual() != tela && !(tela = abrirParaTeclas(f, id))) continue;
+      // the screen's new record
+      if (!tela->isAncestorOf(QApplication::focusWidget())) tela->setFocus(Qt::OtherFocusReason);
+      const QList<QWidget*> antes = [] {
+        QList<QWidget*> v;
+        for (QWidget* w : QApplication::allWidgets())
+          if (w->isVisible()) v << w;
+        return v;
+      }();
+      dlTeclar(Qt::Key_F2);
+      Aberto aberto;
+      if (QTest::qWaitFor([&] { return (aberto = oQueAbriu(f, tela, antes)).dono != nullptr; }, 1000) &&
+          aberto.tipo != QLatin1String("tela")) {
+        QPointer<QWidget> dono = aberto.dono;
+        (void)QTest::qWaitFor([&] { return dono && dono->isAncestorOf(QApplication::focusWidget()); }, 1500);
+        telas_da_navegacao::esperarTrabalhos();
+        if (dono && dono->isAncestorOf(QApplication::focusWidget()))
+          percorrerFoco(dono, programa, id + QStringLiteral(" F2"), falhas, vistos, 40);
+      }
+      fecharJanelasAbertas();
+      telas_da_navegacao::esperarTrabalhos();
+    }
+  }
+  for (const QString& d : recusa.recusados) falhas << QStringLiteral("um diálogo do sistema abriu: ") + d;
+}
+
+}  // namespace
+
+// Through every screen of the menu and the form F2 opens there, at 1366 x 768: the control the
+// keys are on is on screen (its scroll area brings it in) and drawn with its ring.
+class EscritorioNavegacaoFoco : public EscritorioNavegacao {
+ protected:
+  void percorrer(qsizetype inicio, qsizetype quantas) {
+    guarda_.semVigiar(semearUmaLinhaPorLista);
+    QStringList falhas;
+    int vistos = 0;
+    percorrerFocoDasTelas(inicio, quantas, falhas, vistos);
+    EXPECT_GE(vistos, 100);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " falhas:\n" << falhas.join(QLatin1Char('\n')).toStdString();
+  }
+};
+
+TEST_F(EscritorioNavegacaoFoco, TheFocusOfTheFirstScreensIsSeenWithItsRing) { percorrer(0, 30); }
+
+class EscritorioNavegacaoFoco2 : public EscritorioNavegacaoFoco {};
+
+TEST_F(EscritorioNavegacaoFoco2, TheFocusOfTheMiddleScreensIsSeenWithItsRing) { percorrer(30, 30); }
+
+class EscritorioNavegacaoFoco3 : public EscritorioNavegacaoFoco {};
+
+TEST_F(EscritorioNavegacaoFoco3, TheFocusOfTheLastScreensIsSeenWithItsRing) { percorrer(60, 1000); }

@@ -224,10 +224,12 @@ TEST_F(CaixaTelasTest, TheClosingsCountsGoOnByEnterAndByTab) {
 
 // Enter from the first note to the last coin, each count typed at once after the key: the last
 // note's Enter goes on to the first coin, past "Zerar Tudo" above the coins, so the count typed
-// is the count kept (the next Enter never clears it).
+// is the count kept (the next Enter never clears it); at 1366 x 768 each box the keys reach is in
+// the view of the counts, the lower notes too.
 TEST_F(CaixaTelasTest, TheClosingsCountByEnterReachesEveryBoxAndClearsNothing) {
   ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
   caixa_->carregarCaixaAberto();
+  host_.resize(1366, 768);
   auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
   QPointer<PdvFechamentoCaixaDialog> vivo(d);
   d->openOver();
@@ -244,6 +246,21 @@ TEST_F(CaixaTelasTest, TheClosingsCountByEnterReachesEveryBoxAndClearsNothing) {
     QTest::keyClick(w, Qt::Key_Return);
   }
   for (int i = 0; i < 12; ++i) EXPECT_EQ(d->contagem(i), contagens[i]) << "box " << i;
+  // the way back up, a box at a time: each one is scrolled into the view as the keys reach it
+  auto* rolagem = d->findChild<QScrollArea*>(QStringLiteral("rolagemContagem"));
+  ASSERT_NE(rolagem, nullptr);
+  for (int i = 11; i >= 0; --i) {
+    auto* caixa = d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade%1").arg(i));
+    caixa->setFocus(Qt::BacktabFocusReason);
+    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return rolagem->viewport()->rect().contains(
+              QRect(caixa->mapTo(rolagem->viewport(), QPoint(0, 0)), caixa->size()));
+        },
+        1000))
+        << "box " << i;
+  }
   EXPECT_EQ(d->contadoCentavos(), 20000 + 2 * 500 + 4 * 200 + 3 * 100 + 2 * 5);  // R$ 200, 5, 2, 1 and 0,05
   d->reject();
   QTRY_VERIFY(!vivo);

@@ -6,10 +6,17 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
+#include "core/widgets/app_dialog.h"
+#include "widgets/button/app_button.h"
+#include "widgets/date/app_time_field.h"
 #include "widgets/date/custom_date_field.h"
 #include "widgets/date/custom_date_picker_dialog.h"
 
@@ -261,4 +268,36 @@ TEST(CustomDateField, ARowOfFieldsKeepsTheWholeDateInView) {
     EXPECT_GE(e->contentsRect().width() - 4, texto)
         << "a caixa tem " << e->contentsRect().width() << " px para " << texto << " px de data";
   }
+}
+
+// The time picker steps its hour and minute by the kit's arrow buttons above and below each box
+// (a click away, no Tab stop: Tab goes from the hour to the minute), and by the arrow keys.
+TEST(TimePicker, TheArrowsAboveAndBelowStepTheHourAndTheMinute) {
+  QWidget janela;
+  janela.resize(400, 300);
+  janela.show();
+  std::optional<QTime> escolhido;
+  QPointer<AppDialog> d = showAppTimePicker(&janela, QTime(9, 30), [&](std::optional<QTime> t) { escolhido = t; });
+  ASSERT_TRUE(d);
+  auto* hora = d->findChild<QSpinBox*>(QStringLiteral("timeHour"));
+  auto* minuto = d->findChild<QSpinBox*>(QStringLiteral("timeMinute"));
+  ASSERT_TRUE(hora && minuto);
+  for (const auto& [nome, esperado] :
+       {std::pair{"timeHourMais", QTime(10, 30)}, std::pair{"timeMinuteMenos", QTime(10, 29)},
+        std::pair{"timeMinuteMais", QTime(10, 30)}, std::pair{"timeHourMenos", QTime(9, 30)}}) {
+    SCOPED_TRACE(nome);
+    auto* seta = d->findChild<AppIconButton*>(QString::fromLatin1(nome));
+    ASSERT_NE(seta, nullptr);
+    EXPECT_EQ(seta->focusPolicy(), Qt::NoFocus);
+    QTest::qWait(AppButton::kGuardMs + 30);
+    seta->click();
+    EXPECT_EQ(QTime(hora->value(), minuto->value()), esperado);
+  }
+  EXPECT_EQ(hora->buttonSymbols(), QAbstractSpinBox::NoButtons) << "the box's own arrows draw as bare lines";
+  hora->setFocus();
+  QTest::keyClick(hora, Qt::Key_Up);
+  EXPECT_EQ(hora->value(), 10);
+  QTest::keyClick(hora, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), minuto);
+  d->reject();
 }

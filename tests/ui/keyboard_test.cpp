@@ -5,15 +5,25 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "core/navigation/app_action_debouncer.h"
 #include "core/navigation/app_focus_trap.h"
@@ -22,6 +32,9 @@
 #include "core/navigation/app_list_page_scope.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/navigation/app_shortcuts_help_dialog.h"
+#include "ui/anel_de_foco.h"
+#include "ui/applied_theme.h"
+#include "widgets/button/app_button.h"
 
 namespace {
 
@@ -437,4 +450,194 @@ TEST(EnterOnAFormsField, TheLastFieldOfATabGoesOnToTheNextTab) {
   }
   EXPECT_TRUE(AppKeyboardNavigation::enterConfirmsDialog(campos.last()));
   EXPECT_EQ(salvou, 0);
+}
+
+// However the keys arrive at a control in a scroll area (a picker's choice moving on, a form
+// opening on it, Enter from a field of a screen's own), the area brings it into view: below the
+// fold of a form, or past the end of a strip of cards that scrolls sideways.
+TEST(FocusInView, TheControlThatTakesTheFocusIsScrolledIntoItsArea) {
+  const struct {
+    const char* caso;
+    Qt::Orientation sentido;
+    std::function<QWidget*()> fazer;
+  } casos[] = {
+      {"drop-downs down a form", Qt::Vertical,
+       [] {
+         auto* c = new QComboBox;
+         c->addItems({QStringLiteral("Aluguel"), QStringLiteral("Energia")});
+         return c;
+       }},
+      {"number boxes down a dialog", Qt::Vertical, [] { return new QSpinBox; }},
+      {"cards along a strip", Qt::Horizontal,
+       [] {
+         auto* b = new QToolButton;
+         b->setFixedSize(86, 78);
+         return b;
+       }},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    QWidget janela;
+    auto* v = new QVBoxLayout(&janela);
+    auto* area = new QScrollArea(&janela);
+    area->setWidgetResizable(true);
+    v->addWidget(area);
+    auto* conteudo = new QWidget;
+    QBoxLayout* fila = c.sentido == Qt::Vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(conteudo))
+                                                 : static_cast<QBoxLayout*>(new QHBoxLayout(conteudo));
+    QList<QWidget*> controles;
+    for (int i = 0; i < 14; ++i) {
+      QWidget* w = c.fazer();
+      w->setMinimumSize(90, 40);
+      fila->addWidget(w);
+      controles << w;
+    }
+    area->setWidget(conteudo);
+    janela.resize(320, 240);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    const auto naVista = [&](QWidget* w) {
+      return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+    ASSERT_FALSE(naVista(controles.last()));
+    for (QWidget* w : {controles.at(9), controles.last(), controles.at(4), controles.first()}) {
+      w->setFocus(Qt::OtherFocusReason);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return naVista(w); }, 1000)) << controles.indexOf(w);
+    }
+  }
+}
+
+// The control the keys are on is drawn with the theme's ring, whatever paints it: the kit's
+// buttons by their own rule (the ghost ones of a list's rows too), and a control of a screen's
+// own (a chip with its list, a card, a box opening a picker) by the ring the kit lays over it.
+TEST(FocusRing, EveryControlTheKeysReachIsDrawnWithItsRing) {
+  const AppliedTheme tema;
+  QWidget janela;
+  auto* v = new QVBoxLayout(&janela);
+  auto* antes = new QLineEdit(&janela);
+  v->addWidget(antes);
+  QList<QWidget*> controles;
+  controles << AppButton::ghost(QStringLiteral("edit"), {}, [] {});
+  controles << new AppIconButton(
+      QStringLiteral("delete_outline"), QStringLiteral("Remover"), [] {}, AppButtonSize::small,
+      AppButtonEmphasis::ghost);
+  controles << new AppIconButton(
+      QStringLiteral("add"), QStringLiteral("Novo"), [] {}, AppButtonSize::small, AppButtonEmphasis::primary);
+  auto* chip = new QToolButton;
+  chip->setText(QStringLiteral("Período"));
+  chip->setPopupMode(QToolButton::InstantPopup);
+  chip->setMenu(new QMenu(chip));
+  chip->setStyleSheet(QStringLiteral("QToolButton{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  controles << chip;
+  auto* cartao = new QToolButton;
+  cartao->setFixedSize(86, 78);
+  cartao->setStyleSheet(QStringLiteral("QToolButton{background:#2563EB;border:none;border-radius:10px;}"));
+  controles << cartao;
+  auto* caixa = new QFrame;
+  caixa->setFocusPolicy(Qt::StrongFocus);
+  caixa->setFixedSize(120, 40);
+  caixa->setStyleSheet(QStringLiteral("QFrame{background:#FFFFFF;border:1px solid #CBD5E1;border-radius:8px;}"));
+  controles << caixa;
+  // a box ticked and a slider, their left ends painted in the primary colour
+  auto* marcada = new QCheckBox(QStringLiteral("Ativa para Movimentações"));
+  marcada->setChecked(true);
+  controles << marcada;
+  auto* peso = new QSlider(Qt::Horizontal);
+  peso->setValue(60);
+  controles << peso;
+  // a scroll area the keys stop on (the keys scroll it)
+  auto* rolagem = new QScrollArea;
+  rolagem->setFocusPolicy(Qt::StrongFocus);
+  rolagem->setFixedHeight(80);
+  rolagem->setWidgetResizable(true);
+  auto* dentro = new QWidget;
+  dentro->setStyleSheet(QStringLiteral("background:#FFFFFF;"));
+  dentro->setMinimumHeight(300);
+  rolagem->setWidget(dentro);
+  controles << rolagem;
+  for (QWidget* w : controles) v->addWidget(w);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  for (QWidget* w : controles) {
+    SCOPED_TRACE(w->metaObject()->className());
+    EXPECT_TRUE(anel_de_foco::desenhaAnel(w, antes)) << controles.indexOf(w);
+  }
+}
+
+// A screen (a page of the window's stack) that holds the keys for its shortcuts gets no ring
+// around the whole of it: its controls do.
+TEST(FocusRing, AScreenThatHoldsTheKeysIsNotRinged) {
+  const AppliedTheme tema;
+  QWidget janela;
+  auto* v = new QVBoxLayout(&janela);
+  auto* antes = new QLineEdit(&janela);
+  v->addWidget(antes);
+  auto* pilha = new QStackedWidget(&janela);
+  auto* tela = new QWidget;
+  tela->setFocusPolicy(Qt::StrongFocus);
+  tela->setMinimumSize(300, 200);
+  auto* campo = new QSpinBox(tela);
+  (new QVBoxLayout(tela))->addWidget(campo);
+  pilha->addWidget(tela);
+  v->addWidget(pilha);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  EXPECT_FALSE(anel_de_foco::desenhaAnel(tela, antes));
+  EXPECT_TRUE(anel_de_foco::desenhaAnel(campo, antes));
+}
+
+// Enter presses a plain tool button as Space does (a card picks its table), and opens a chip's
+// list of choices; Enter from a field stops on such a chip as on any picker.
+TEST(FocusRing, EnterPressesAToolButtonAndOpensAChip) {
+  QWidget janela;
+  auto* v = new QVBoxLayout(&janela);
+  auto* busca = new QLineEdit(&janela);
+  v->addWidget(busca);
+  auto* chip = new QToolButton(&janela);
+  chip->setText(QStringLiteral("Período"));
+  chip->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(chip);
+  int escolhido = 0;
+  menu->addAction(QStringLiteral("Hoje"), [&escolhido] { ++escolhido; });
+  chip->setMenu(menu);
+  v->addWidget(chip);
+  auto* cartao = new QToolButton(&janela);
+  int tocado = 0;
+  QObject::connect(cartao, &QToolButton::clicked, [&tocado] { ++tocado; });
+  v->addWidget(cartao);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+
+  EXPECT_EQ(AppKeyboardNavigation::findNextPastField(busca), chip);
+  for (Qt::Key tecla : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(tecla);
+    chip->setFocus(Qt::TabFocusReason);
+    const int antes = escolhido;
+    // the list, once open (in a loop of its own), is chosen from by the keys
+    QTimer escolher;
+    escolher.setInterval(20);
+    QObject::connect(&escolher, &QTimer::timeout, [&escolher] {
+      if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        escolher.stop();
+        QTest::keyClick(m, Qt::Key_Down);
+        QTest::keyClick(m, Qt::Key_Return);
+      }
+    });
+    escolher.start();
+    QTest::keyClick(chip, tecla);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return escolhido == antes + 1; }, 2000));
+    escolher.stop();
+  }
+  cartao->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(cartao, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tocado == 1; }, 1000));
+  QTest::keyClick(cartao, Qt::Key_Space);
+  EXPECT_EQ(tocado, 2);
+  QTest::keyClick(cartao, Qt::Key_Return, Qt::ControlModifier);
+  QTest::qWait(50);
+  EXPECT_EQ(tocado, 2) << "a combination is no press";
 }

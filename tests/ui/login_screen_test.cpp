@@ -5,6 +5,7 @@
 #include "screens/login/login_popup.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
+#include "ui/applied_theme.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
@@ -42,6 +43,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -315,6 +318,32 @@ TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {
   EXPECT_EQ(senha->selectedText(), QStringLiteral("errada"));
   QTest::keyClicks(senha, QStringLiteral("outra"));
   EXPECT_EQ(senha->text(), QStringLiteral("outra"));
+}
+
+// A refusal's message under the password takes a line the page kept for it: the page grows
+// no taller, so a login that fitted its window (1366 x 768) grows no scroll bar.
+TEST_F(LoginScreenTest, ARefusalGrowsThePageNoTaller) {
+  const AppliedTheme tema;
+  window_.setFixedSize(1366, 768);
+  empresa();
+  usuario("gerente", "senha1");
+  servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false})"});
+  auto* s = abrir();
+  QScrollArea* rolagem = nullptr;
+  for (auto* a : s->findChildren<QScrollArea*>())
+    if (a->isVisible() && a->widget() && a->widget()->isAncestorOf(w(s, "loginSenha"))) rolagem = a;
+  ASSERT_NE(rolagem, nullptr);
+  QCoreApplication::processEvents();
+  const int antes = rolagem->widget()->minimumSizeHint().height();
+  EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "before the refusal";
+  digitar(w<QLineEdit>(s, "loginUsuario"), "gerente");
+  digitar(w<QLineEdit>(s, "loginSenha"), "errada");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return !s->isLoading(); }));
+  ASSERT_TRUE(w<QLabel>(s, "loginErro")->isVisible());
+  QTest::qWait(50);
+  EXPECT_EQ(rolagem->widget()->minimumSizeHint().height(), antes);
+  EXPECT_EQ(rolagem->verticalScrollBar()->maximum(), 0) << "after the refusal";
 }
 
 TEST_F(LoginScreenTest, TillModeButtonsAndCompanyCard) {

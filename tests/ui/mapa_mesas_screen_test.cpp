@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "anel_de_foco.h"
 #include "applied_theme.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -853,6 +854,36 @@ TEST_F(MapaMesasTela, PendingLinesStayWithTheirTableAndMode) {
   tela_->alterarModalidade(ModalidadeAtendimento::entrega);
   ASSERT_EQ(tela_->itens().size(), 1);
   EXPECT_EQ(tela_->itens().first().descricao, QStringLiteral("Torta de Chocolate"));
+}
+
+// The tables' cards by keyboard: Left and Right go from card to card, the card under the keys is
+// drawn with the ring, and Enter opens its table as a click does.
+TEST_F(MapaMesasTela, ATableIsChosenFromItsCardByTheKeys) {
+  abrir();
+  tela_->activateWindow();
+  QCoreApplication::processEvents();
+  const auto tocar = [&](int numero) -> QToolButton* {
+    QWidget* c = cartao(numero);
+    return c ? c->findChild<QToolButton*>(QStringLiteral("tocarMesa")) : nullptr;
+  };
+  const int primeira = tela_->mesas().first().numero;
+  const int segunda = tela_->mesas().at(1).numero;
+  ASSERT_NE(tocar(primeira), nullptr);
+  tocar(primeira)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(tocar(primeira), Qt::Key_Right);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tocar(segunda)));
+  QTest::keyClick(tocar(segunda), Qt::Key_Left);
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tocar(primeira)));
+  EXPECT_TRUE(anel_de_foco::desenhaAnel(tocar(segunda), tocar(primeira)));
+
+  tocar(segunda)->setFocus(Qt::TabFocusReason);
+  QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+  QTest::keyClick(tocar(segunda), Qt::Key_Return);
+  ASSERT_TRUE(comanda.wait(5000));
+  EXPECT_EQ(tela_->mesaSelecionada()->numero, segunda);
+  // the chosen card, filled with the primary colour, still shows the keys on it
+  QTRY_VERIFY(tocar(segunda) && QApplication::focusWidget() == tocar(segunda));
+  EXPECT_TRUE(anel_de_foco::desenhaAnel(tocar(segunda), tocar(primeira)));
 }
 
 // Whatever the keyboard presses on the strip, the modes or the pills is drawn anew: the focus

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
@@ -24,6 +28,8 @@
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
+#include "ui/anel_de_foco.h"
+#include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_page_header.h"
@@ -199,6 +205,53 @@ TEST_F(VendasHistoricoScreenTest, FirstPageShowsTheTotalsOfAllSalesAndOpensADeta
 }
 
 // The export writes every sale the filter selects, not the pages read, with the cards' totals.
+// From the search, Enter stops on the period chip, which shows the keys with its ring and opens its
+// list by Enter as by Space: the period is chosen by keyboard.
+TEST_F(VendasHistoricoScreenTest, ThePeriodChipIsReachedAndOpenedByTheKeys) {
+  const AppliedTheme tema;
+  abrirComVendas(3);
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  // the list is built once the screen shows
+  QToolButton* chip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* b : screen_->findChildren<QToolButton*>())
+      if (b->property("legenda").toString() == QStringLiteral("Período") && b->isVisible()) chip = b;
+    return chip != nullptr;
+  }));
+  auto* busca = screen_->findChild<QLineEdit*>(QStringLiteral("searchInput"));
+  ASSERT_NE(busca, nullptr);
+  busca->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(busca, Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), chip);
+  EXPECT_TRUE(anel_de_foco::desenhaAnel(chip, busca));
+
+  const struct {
+    Qt::Key tecla;
+    const char* item;
+    const char* periodo;
+  } casos[] = {{Qt::Key_Return, "Hoje", "HOJE"}, {Qt::Key_Space, "Ontem", "ONTEM"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.item);
+    chip->setFocus(Qt::TabFocusReason);
+    // the list, open in a loop of its own, is walked to the item and chosen by the keys
+    QTimer escolher;
+    escolher.setInterval(20);
+    QObject::connect(&escolher, &QTimer::timeout, [&] {
+      auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!m) return;
+      escolher.stop();
+      for (int i = 0; i < 8 && !(m->activeAction() && m->activeAction()->text() == QLatin1String(c.item)); ++i)
+        QTest::keyClick(m, Qt::Key_Down);
+      QTest::keyClick(m, Qt::Key_Return);
+    });
+    escolher.start();
+    QTest::keyClick(chip, c.tecla);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->lista()->periodo() == QLatin1String(c.periodo); }, 2000));
+    escolher.stop();
+  }
+}
+
 TEST_F(VendasHistoricoScreenTest, TheExportListsTheWholeFilterWithTheCardsTotals) {
   abrirComVendas(120);
   ASSERT_EQ(vendas_->vendas().size(), 50);

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -22,10 +24,13 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
 #include <optional>
+
+#include "core/constants/app_colors.h"
 
 namespace AppKeyboardNavigation {
 namespace {
@@ -35,20 +40,53 @@ bool takesTabFocus(QWidget* w, QWidget* window) {
          !w->focusProxy();
 }
 
-void scrollInto(QScrollArea* area, QWidget* w) {
-  QWidget* content = area->widget();
-  if (!content || !content->isAncestorOf(w)) return;
-  const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
-  QScrollBar* bar = area->verticalScrollBar();
-  const int viewH = area->viewport()->height();
-  const int top = bar->value();
-  if (r.top() >= top && r.bottom() <= top + viewH) return;
-  const int target = std::clamp(r.top() - static_cast<int>(viewH * 0.3), bar->minimum(), bar->maximum());
+// The scroll under way on `bar` (a focus that moved a moment ago), if any
+QPropertyAnimation* rolagemEmCurso(QScrollBar* bar) {
+  auto* anim = bar->findChild<QPropertyAnimation*>(QStringLiteral("appRolagemDoFoco"), Qt::FindDirectChildrenOnly);
+  return anim && anim->state() == QAbstractAnimation::Running ? anim : nullptr;
+}
+
+// Where `bar` is going: the end of the scroll under way, else where it is.
+int destino(QScrollBar* bar) {
+  QPropertyAnimation* anim = rolagemEmCurso(bar);
+  return anim ? anim->endValue().toInt() : bar->value();
+}
+
+void animateTo(QScrollBar* bar, int target) {
+  // one scroll at a time: an earlier one ending later would take the view back to its control
+  if (QPropertyAnimation* antes = rolagemEmCurso(bar)) {
+    antes->stop();
+    antes->deleteLater();
+  }
+  if (target == bar->value()) return;
   auto* anim = new QPropertyAnimation(bar, "value", bar);
+  anim->setObjectName(QStringLiteral("appRolagemDoFoco"));
   anim->setDuration(140);
   anim->setEasingCurve(QEasingCurve::InOutCubic);
   anim->setEndValue(target);
   anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void scrollInto(QScrollArea* area, QWidget* w) {
+  QWidget* content = area->widget();
+  if (!content || !content->isAncestorOf(w)) return;
+  const QRect r(w->mapTo(content, QPoint(0, 0)), w->size());
+  // judged where the view is going, not where a scroll under way has it now
+  QScrollBar* bar = area->verticalScrollBar();
+  const int viewH = area->viewport()->height();
+  const int topo = destino(bar);
+  if (r.top() < topo || r.bottom() > topo + viewH)
+    animateTo(bar, std::clamp(r.top() - static_cast<int>(viewH * 0.3), bar->minimum(), bar->maximum()));
+  // a strip that scrolls sideways (cards in a row) brings the control in by its nearer edge
+  QScrollBar* side = area->horizontalScrollBar();
+  const int viewW = area->viewport()->width();
+  const int esquerda = destino(side);
+  constexpr int kMargem = 12;
+  if (r.left() < esquerda)
+    animateTo(side, std::clamp(r.left() - kMargem, side->minimum(), side->maximum()));
+  else if (r.right() > esquerda + viewW)
+    animateTo(side,
+              std::clamp(std::min(r.left() - kMargem, r.right() + kMargem - viewW), side->minimum(), side->maximum()));
 }
 
 bool entersChain(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy(); }
@@ -225,6 +263,8 @@ namespace {
 // text shown read-only are a click or a Tab away: Enter passes them while a control to fill follows.
 bool passadoPeloEnter(const QWidget* w) {
   if (w->property(kAbreSeletorProperty).toBool()) return false;
+  // a chip that opens its list of choices is a picker, the next control to fill
+  if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) return !b->isCheckable();
   if (qobject_cast<const QTabBar*>(w)) return true;
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
@@ -472,3 +512,147 @@ QWidget* focusOpeningField(QWidget* scope) {
 }
 
 }  // namespace AppKeyboardNavigation
+
+namespace {
+
+// The theme's ring over a focused control whose own painting shows no focus (a chip, a card, a
+// plain tool button, a box of a screen's own): wherever the keys are, the user sees it.
+class AnelDeFoco final : public QWidget {
+ public:
+  AnelDeFoco() {
+    setObjectName(QStringLiteral("appAnelDeFoco"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    // a screen's sheet for all it holds (a background) is not the ring's
+    setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    const qreal raio = std::min<qreal>(8.0, std::min(width(), height()) / 3.0);
+    // a light line on the edge, the primary colour inside it: one of them stands out on any fill
+    // (a white page, a card filled with the primary colour)
+    p.setPen(QPen(QColor(255, 255, 255, 235), 1.5));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), raio, raio);
+    p.setPen(QPen(AppColors::palette().primary, 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(2.25, 2.25, -2.25, -2.25), std::max<qreal>(raio - 1.5, 0),
+                      std::max<qreal>(raio - 1.5, 0));
+  }
+};
+
+// Whether the theme draws the focus of `w` itself: the kit's buttons and drop-down by their
+// `:focus` rule, a field's box, a search's box and a list's frame by the `focused` mark their
+// control sets on them.
+bool temAnelProprio(const QWidget* w) {
+  // a kit button given a border of its own (a colour swatch) has lost the theme's rule
+  if (w->inherits("AppButton") || w->inherits("AppIconButton"))
+    return !w->styleSheet().contains(QLatin1String("border"));
+  // a button inside a box is not the box's input
+  if (qobject_cast<const QAbstractButton*>(w)) return false;
+  if (qobject_cast<const QComboBox*>(w) && w->objectName() == QLatin1String("appDropdown")) return true;
+  int nivel = 0;
+  for (const QWidget* p = w; p && !p->isWindow() && nivel < 5; p = p->parentWidget(), ++nivel)
+    if (p->property("focused").isValid()) return true;
+  return false;
+}
+
+bool levaAnel(const QWidget* w) {
+  if (!w || w->isWindow() || !(w->focusPolicy() & Qt::TabFocus) || w->width() < 8 || w->height() < 8) return false;
+  const QWidget* janela = w->window();
+  if (janela->windowType() == Qt::Popup || qobject_cast<const QMenu*>(janela)) return false;
+  // a screen (a page of a stack) holding the keys for its shortcuts is no control to ring
+  if (qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
+  return !temAnelProprio(w);
+}
+
+// One per application: the control that takes the focus is scrolled into view in every scroll
+// area that holds it (a form page, a dialog's body, a strip of cards), and drawn with its ring.
+// A plain tool button (a chip, a card) is pressed by Enter as by Space, as the kit's buttons are.
+class SeguidorDoFoco final : public QObject {
+ public:
+  SeguidorDoFoco() : QObject(qApp) {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) { seguir(agora); });
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != alvo_.data()) return false;
+    switch (e->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+        colocarAnel();
+        break;
+      case QEvent::KeyPress:
+        return enterNoBotao(static_cast<QKeyEvent*>(e));
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void seguir(QWidget* agora) {
+    if (alvo_) alvo_->removeEventFilter(this);
+    alvo_ = agora;
+    if (agora) {
+      agora->installEventFilter(this);
+      // a click placed the focus where the pointer is: nothing to bring into view
+      if (QApplication::mouseButtons() == Qt::NoButton) AppKeyboardNavigation::ensureVisible(agora);
+    }
+    colocarAnel();
+  }
+
+  void colocarAnel() {
+    QWidget* w = alvo_.data();
+    if (!levaAnel(w)) {
+      if (anel_) anel_->hide();
+      return;
+    }
+    if (!anel_) anel_ = new AnelDeFoco;
+    if (anel_->parentWidget() != w) {
+      anel_->hide();
+      anel_->setParent(w);
+    }
+    anel_->setGeometry(w->rect());
+    anel_->raise();
+    anel_->show();
+    // a scroll area lays its bars over its children after this: the ring goes back on top
+    QPointer<AnelDeFoco> anel(anel_);
+    QTimer::singleShot(0, anel_, [anel] {
+      if (anel) anel->raise();
+    });
+  }
+
+  bool enterNoBotao(QKeyEvent* k) {
+    auto* botao = qobject_cast<QToolButton*>(alvo_.data());
+    if (!botao || !botao->isEnabled() || k->isAutoRepeat() ||
+        (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    // after the key: a menu or a dialog it opens runs its own loop
+    QPointer<QToolButton> b(botao);
+    QTimer::singleShot(0, botao, [b] {
+      if (!b || !b->isEnabled() || !b->isVisible()) return;
+      if (b->menu() && b->popupMode() != QToolButton::DelayedPopup)
+        b->showMenu();
+      else
+        b->click();
+    });
+    return true;
+  }
+
+  QPointer<QWidget> alvo_;
+  QPointer<AnelDeFoco> anel_;
+};
+
+void seguirOFoco() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) new SeguidorDoFoco;
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(seguirOFoco)

@@ -76,6 +76,8 @@ AppIconButton[emphasis="danger"]:pressed { background-color: #FECACA; border-col
 AppIconButton[emphasis="ghost"] { background-color: transparent; border-color: transparent; }
 AppIconButton[emphasis="ghost"]:hover { background-color: #F1F5F9; border-color: #CBD5E1; }
 AppIconButton[emphasis="ghost"]:pressed { background-color: #E2E8F0; border-color: #CBD5E1; }
+AppIconButton[emphasis="primary"]:focus { border: 2px solid @DARK@; }
+AppIconButton[emphasis="danger"]:focus, AppIconButton[emphasis="ghost"]:focus { border: 2px solid @PRIMARY@; }
 
 )"
                              R"(
@@ -85,7 +87,7 @@ QLabel#fieldRequired { color: #EF4444; font-size: 12px; font-weight: 700; }
 QLabel#fieldHelp { color: #94A3B8; }
 QFrame#fieldBox { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 10px; }
 QFrame#fieldBox[hovered="true"] { border-color: #CBD5E1; }
-QFrame#fieldBox[focused="true"] { border: 2px solid @PRIMARY@; }
+QFrame#fieldBox[focused="true"], AppFieldBox[focused="true"] { border: 2px solid @PRIMARY@; }
 QFrame#fieldBox[error="true"] { border: 2px solid #EF4444; }
 QFrame#fieldBox[disabled="true"] { background-color: #F1F5F9; }
 QLineEdit#fieldInput, QLineEdit#searchInput { background: transparent; border: none; padding: 0px; color: #0F172A; font-size: 13.5px; font-weight: 500; selection-background-color: @PRIMARY25@; }
@@ -96,10 +98,10 @@ QLabel#fieldAffixIcon, QLabel#fieldPrefixText, QLabel#fieldSuffixText { color: #
 QLabel#fieldMessage { color: #64748B; font-size: 11.5px; }
 QLabel#fieldMessage[error="true"], QLabel#fieldErrorIcon { color: #EF4444; }
 
-/* search */
+/* search (its ring by class too: a screen may give its search a name of its own) */
 QFrame#searchBox { background-color: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 8px; }
 QFrame#searchBox[hovered="true"] { border-color: #94A3B8; }
-QFrame#searchBox[focused="true"] { border: 2px solid @PRIMARY@; }
+QFrame#searchBox[focused="true"], AppSearchField[focused="true"] { border: 2px solid @PRIMARY@; }
 QFrame#searchBox[disabled="true"] { background-color: #F1F5F9; }
 QLabel#searchIcon, QLabel#searchClear { color: #94A3B8; }
 

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -678,7 +679,9 @@ QWidget* AparenciaScreen::cartaoFontes() {
   chipsScroll->setWidgetResizable(true);
   chipsScroll->setFrameShape(QFrame::NoFrame);
   chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipsScroll->setFixedHeight(40);
+  // the row of chips and, under it, the bar that scrolls it when the card is narrow: the bar laid
+  // over the chips would hide their lower edge and the focus drawn there
+  chipsScroll->setFixedHeight(40 + chipsScroll->horizontalScrollBar()->sizeHint().height());
   v->addWidget(chipsScroll);
 
   auto* cab = new QHBoxLayout;

@@ -640,6 +640,12 @@ QWidget* LoginScreen::construirPainelLogin() {
                                 "padding:8px 10px; font-size:13px;"),
                  p);
   erro_->setObjectName(QStringLiteral("loginErro"));
+  // the message's line is kept while there is none (a line of text holds its height): a refusal
+  // grows the page no taller, nor gives a page that fitted its window a scroll bar
+  erro_->setText(QStringLiteral(" "));
+  QSizePolicy guardado = erro_->sizePolicy();
+  guardado.setRetainSizeWhenHidden(true);
+  erro_->setSizePolicy(guardado);
   erro_->hide();
   c->addWidget(erro_);
 
@@ -810,7 +816,7 @@ void LoginScreen::atualizarPainelLogin() {
 void LoginScreen::setErro(const QString& msg) {
   garantirView(LoginViewMode::login);
   errorMessage_ = msg;
-  erro_->setText(QStringLiteral("⚠  ") + msg);
+  if (!msg.isEmpty()) erro_->setText(QStringLiteral("⚠  ") + msg);
   erro_->setVisible(!msg.isEmpty());
 }
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -335,6 +336,8 @@ QWidget* RelatoriosScreen::construirFiltros() {
   campoPeriodo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   campoPeriodo_->setStyleSheet(QStringLiteral(
       "QToolButton{background:#F8FAFC;border:1px solid #CBD5E1;border-radius:8px;padding:6px 10px;text-align:left;}"));
+  // a box that opens the dates' picker: Enter stops on it as on any picker
+  campoPeriodo_->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   connect(campoPeriodo_, &QToolButton::clicked, this, [self] {
     if (self) self->abrirSeletorDataCustomizada();
   });

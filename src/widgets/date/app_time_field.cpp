@@ -27,9 +27,7 @@ AppTimeField::AppTimeField(const QTime& value, std::function<void(const QTime&)>
   setToolTip(label.isEmpty() ? QStringLiteral("Horário") : label);
   setFixedHeight(40);
   setMinimumWidth(96);
-  setStyleSheet(
-      QStringLiteral("#appTimeField{background:#FFFFFF; border:1px solid #CBD5E1; border-radius:8px;}"
-                     "#appTimeField:focus{border:1px solid #2563EB;}"));
+  setStyleSheet(QStringLiteral("#appTimeField{background:#FFFFFF; border:1px solid #CBD5E1; border-radius:8px;}"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(10, 0, 10, 0);
   row->setSpacing(6);
@@ -96,12 +94,32 @@ AppDialog* showAppTimePicker(QWidget* context, const QTime& initial,
   const QTime t = initial.isValid() ? initial : QTime(0, 0);
   QSpinBox* hora = spin(23, t.hour(), "timeHour");
   QSpinBox* minuto = spin(59, t.minute(), "timeMinute");
+  // the spin box's own arrows, under a style sheet, draw as bare lines: the kit's buttons above
+  // and below it step it (the arrow keys and the wheel still do), a click away, not a Tab stop
+  const auto comSetas = [content](QSpinBox* s, const QString& nome) {
+    s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    auto* coluna = new QVBoxLayout;
+    coluna->setSpacing(4);
+    const auto seta = [&](const QString& glifo, const QString& dica, const QString& sufixo, int passo) {
+      auto* b = new AppIconButton(
+          glifo, dica, [s, passo] { s->stepBy(passo); }, AppButtonSize::small, AppButtonEmphasis::ghost, content);
+      b->setObjectName(nome + sufixo);
+      b->setFocusPolicy(Qt::NoFocus);
+      return b;
+    };
+    coluna->addWidget(seta(QStringLiteral("expand_less"), QStringLiteral("Aumentar"), QStringLiteral("Mais"), 1), 0,
+                      Qt::AlignHCenter);
+    coluna->addWidget(s);
+    coluna->addWidget(seta(QStringLiteral("expand_more"), QStringLiteral("Diminuir"), QStringLiteral("Menos"), -1), 0,
+                      Qt::AlignHCenter);
+    return coluna;
+  };
   row->addStretch(1);
-  row->addWidget(hora);
+  row->addLayout(comSetas(hora, QStringLiteral("timeHour")));
   auto* sep = new QLabel(QStringLiteral(":"), content);
   sep->setStyleSheet(QStringLiteral("font-size:22px; font-weight:700;"));
   row->addWidget(sep);
-  row->addWidget(minuto);
+  row->addLayout(comSetas(minuto, QStringLiteral("timeMinute")));
   row->addStretch(1);
 
   auto resultado = std::make_shared<std::function<void(std::optional<QTime>)>>(std::move(onResult));

@@ -420,9 +420,13 @@ void AppFilterBar::resizeEvent(QResizeEvent* event) {
   if (w >= 900 || width() == 0) {
     const int actionsW = actions_->layout()->sizeHint().width();
     const int searchW = std::max(200, w - actionsW - 12);
-    search_->setGeometry(area.left(), area.top(), searchW, 40);
-    actions_->setGeometry(area.left() + searchW + 12, area.top(), std::max(0, w - searchW - 12), 44);
-    setMinimumHeight(56);
+    const int restW = std::max(0, w - searchW - 12);
+    // a filter with its caption over its box is taller than the search: the row takes its height,
+    // the search sits level with the boxes
+    const int h = std::max(44, actions_->layout()->heightForWidth(restW));
+    search_->setGeometry(area.left(), area.top() + (h - 44), searchW, 40);
+    actions_->setGeometry(area.left() + searchW + 12, area.top(), restW, h);
+    setMinimumHeight(16 + h);
   } else {
     search_->setGeometry(area.left(), area.top(), w, 40);
     const int h = actions_->layout()->heightForWidth(w);

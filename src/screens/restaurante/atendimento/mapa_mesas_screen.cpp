@@ -1697,6 +1697,32 @@ void MapaMesasScreen::construirCabecalho() {
   }
 }
 
+namespace {
+
+// The strip is one row of tables: Left and Right go from card to card, as Tab does.
+class MmSetasNaFaixa final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int tecla = static_cast<QKeyEvent*>(e)->key();
+    if (tecla != Qt::Key_Left && tecla != Qt::Key_Right) return false;
+    auto* alvo = qobject_cast<QToolButton*>(o);
+    QWidget* cartao = alvo ? alvo->parentWidget() : nullptr;
+    QWidget* faixa = cartao ? cartao->parentWidget() : nullptr;
+    if (!faixa) return false;
+    // the cards in the order they were placed, left to right
+    const QList<QToolButton*> cartoes = faixa->findChildren<QToolButton*>(QStringLiteral("tocarMesa"));
+    const qsizetype i = cartoes.indexOf(alvo) + (tecla == Qt::Key_Right ? 1 : -1);
+    if (i >= 0 && i < cartoes.size()) cartoes[i]->setFocus(Qt::TabFocusReason);
+    return true;
+  }
+};
+
+}  // namespace
+
 QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   const bool selecionada = mesaSelecionada_ && mesaSelecionada_->id == mesa.id;
   const MmInfoStatus st = mmInfoStatus(mesa.status);
@@ -1743,11 +1769,10 @@ QWidget* MapaMesasScreen::cartaoMesa(const RestauranteMesaModel& mesa) {
   alvo->setObjectName(QStringLiteral("tocarMesa"));
   alvo->setProperty("mesaId", mesa.id);
   alvo->setAccessibleName(QStringLiteral("Mesa ") + QString::number(mesa.numero));
-  // the card under the keyboard shows it, or Tab walks the strip blind
-  alvo->setStyleSheet(
-      QStringLiteral("QToolButton{background:transparent;border:none;border-radius:10px;}"
-                     "QToolButton:focus{border:3px solid #F59E0B;}"));
+  // the kit's ring shows the card under the keyboard, Enter or Space picks it as a click does
+  alvo->setStyleSheet(QStringLiteral("QToolButton{background:transparent;border:none;border-radius:10px;}"));
   alvo->setGeometry(0, 0, 86, 78);
+  alvo->installEventFilter(new MmSetasNaFaixa(alvo));
   QPointer<MapaMesasScreen> self(this);
   const RestauranteMesaModel copia = mesa;
   connect(alvo, &QToolButton::clicked, this, [self, copia] {
