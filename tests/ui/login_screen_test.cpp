@@ -321,10 +321,11 @@ TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {
 }
 
 // A refusal's message under the password takes a line the page kept for it: the page grows
-// no taller, so a login that fitted its window (1366 x 768) grows no scroll bar.
+// no taller, so a login that fitted its window (1280 x 720, the window's size on a 1366 x 768 screen)
+// grows no scroll bar.
 TEST_F(LoginScreenTest, ARefusalGrowsThePageNoTaller) {
   const AppliedTheme tema;
-  window_.setFixedSize(1366, 768);
+  window_.setFixedSize(1280, 720);
   empresa();
   usuario("gerente", "senha1");
   servidor_.script("/api/company/auth-admin", {401, R"({"sucesso":false})"});

@@ -535,8 +535,9 @@ QWidget* LoginScreen::construirPainelLogin() {
   auto* p = new QWidget(views_);
   p->setObjectName(QStringLiteral("loginPainel"));
   auto* c = new QVBoxLayout(p);
-  c->setContentsMargins(16, 16, 16, 16);
-  c->setSpacing(10);
+  // tight enough that the page, with the line kept for a refusal, fits the window's default height
+  c->setContentsMargins(16, 8, 16, 8);
+  c->setSpacing(8);
   c->addWidget(rotulo(QStringLiteral("ACESSO AO SISTEMA"),
                       QStringLiteral("font-size:20px; font-weight:800; color:#0F172A; letter-spacing:1px;"), p));
 
