@@ -229,11 +229,22 @@ TEST_F(CaixaTelasTest, TheClosingsCountsGoOnByEnterAndByTab) {
 TEST_F(CaixaTelasTest, TheClosingsCountByEnterReachesEveryBoxAndClearsNothing) {
   ASSERT_TRUE(caixa_->abrirCaixa(10000, std::nullopt, QStringLiteral("u1")));
   caixa_->carregarCaixaAberto();
-  host_.resize(1366, 768);
+  // the program's own window: the counts scroll there
+  host_.resize(1280, 680);
   auto* d = new PdvFechamentoCaixaDialog(&host_, *caixa_->caixaAtual(), contexto());
   QPointer<PdvFechamentoCaixaDialog> vivo(d);
   d->openOver();
   ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  auto* rolagem = d->findChild<QScrollArea*>(QStringLiteral("rolagemContagem"));
+  ASSERT_NE(rolagem, nullptr);
+  const auto aVista = [&](QWidget* caixa) {
+    return QTest::qWaitFor(
+        [&] {
+          return rolagem->viewport()->rect().contains(
+              QRect(caixa->mapTo(rolagem->viewport(), QPoint(0, 0)), caixa->size()));
+        },
+        1000);
+  };
   d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade0"))->setFocus(Qt::TabFocusReason);
   const int contagens[] = {1, 0, 0, 0, 0, 2, 4, 3, 0, 0, 0, 2};
   for (int i = 0; i < 12; ++i) {
@@ -241,25 +252,22 @@ TEST_F(CaixaTelasTest, TheClosingsCountByEnterReachesEveryBoxAndClearsNothing) {
     ASSERT_EQ(w, d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade%1").arg(i)))
         << "box " << i << ": " << (w ? w->metaObject()->className() : "nada") << " "
         << (w ? w->property("text").toString().toStdString() : std::string());
+    EXPECT_TRUE(aVista(w)) << "box " << i << " reached by Enter is out of view";
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(w, QString::number(contagens[i]));
+    // what was typed redraws the totals; the box it went into stays where it is
+    QTest::qWait(30);
+    EXPECT_TRUE(aVista(w)) << "box " << i << " left the view as it was typed in";
     QTest::keyClick(w, Qt::Key_Return);
   }
   for (int i = 0; i < 12; ++i) EXPECT_EQ(d->contagem(i), contagens[i]) << "box " << i;
+  EXPECT_GT(rolagem->verticalScrollBar()->maximum(), 0) << "the counts fit: this walk shows no scroll";
   // the way back up, a box at a time: each one is scrolled into the view as the keys reach it
-  auto* rolagem = d->findChild<QScrollArea*>(QStringLiteral("rolagemContagem"));
-  ASSERT_NE(rolagem, nullptr);
   for (int i = 11; i >= 0; --i) {
     auto* caixa = d->findChild<QLineEdit*>(QStringLiteral("contagemQuantidade%1").arg(i));
     caixa->setFocus(Qt::BacktabFocusReason);
     QTest::qWait(20);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          return rolagem->viewport()->rect().contains(
-              QRect(caixa->mapTo(rolagem->viewport(), QPoint(0, 0)), caixa->size()));
-        },
-        1000))
-        << "box " << i;
+    EXPECT_TRUE(aVista(caixa)) << "box " << i;
   }
   EXPECT_EQ(d->contadoCentavos(), 20000 + 2 * 500 + 4 * 200 + 3 * 100 + 2 * 5);  // R$ 200, 5, 2, 1 and 0,05
   d->reject();

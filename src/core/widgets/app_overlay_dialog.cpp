@@ -126,13 +126,14 @@ void AppOverlayDialog::place() {
   const int minimo = card_->layout() ? card_->layout()->minimumSize().width() : 0;
   const int w = std::min(std::max(maxWidth_, minimo), std::max(100, width() - 2 * margin));
   card_->setFixedWidth(w);
-  card_->adjustSize();
   // wrapped text needs its height at this width; the plain size hint guesses another width
   const QLayout* layout = card_->layout();
   const int natural =
       layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(w) : card_->sizeHint().height();
   const int h = std::min(tamanho_.height() > 0 ? tamanho_.height() : natural, std::max(80, height() - 2 * margin));
   if (tamanho_.height() > 0) card_->setFixedHeight(h);
+  // straight to its size: passing through its natural one (adjustSize) would clamp a scroll inside
+  // it to the shorter view, and a counted box the keys had brought in would slip out again
   card_->resize(w, h);
   card_->move((width() - w) / 2, std::max(margin, (height() - h) / 2));
 }
