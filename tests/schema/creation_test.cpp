@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/database_seeder.h"
@@ -223,6 +224,26 @@ TEST_F(CreationTest, AnOlderPasswordFileKeepsTheAdministratorsAndGainsTheOperato
   EXPECT_GE(senhas.operador.size(), 12);
   EXPECT_EQ(InitialPassword::obter(path()), QStringLiteral("senhaAntiga123"));
   EXPECT_EQ(InitialPassword::obterSenhas(path()).operador, senhas.operador);
+}
+
+TEST_F(CreationTest, AServersDatabaseKeepsItsInitialPasswordsWithTheInstallationsNotUnderTheWorkingFolder) {
+  qunsetenv(InitialPassword::kEnvVar);
+  QTemporaryDir trabalho;
+  ASSERT_TRUE(trabalho.isValid());
+  const QString antes = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(trabalho.path()));
+  const QString daInstalacao = InitialPassword::arquivoPara(QString());
+  for (const char* endereco : {"postgresql://balcora@127.0.0.1:5432/balcora", "mariadb://balcora@127.0.0.1:3306/loja"}) {
+    const QString descricao = QString::fromLatin1(endereco);
+    EXPECT_EQ(InitialPassword::arquivoPara(descricao).toStdString(), daInstalacao.toStdString()) << endereco;
+    const auto senhas = InitialPassword::obterSenhas(descricao);
+    EXPECT_EQ(linesOf(daInstalacao).value(QStringLiteral("admin")), senhas.admin) << endereco;
+    EXPECT_EQ(InitialPassword::obter(descricao), senhas.admin) << endereco;
+  }
+  EXPECT_TRUE(QDir(trabalho.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+      << "a folder was made under the working one";
+  QDir::setCurrent(antes);
+  QFile::remove(daInstalacao);
 }
 
 TEST_F(CreationTest, FailureLateInCreationLeavesNothingAndNextOpenCreates) {

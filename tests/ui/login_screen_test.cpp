@@ -289,6 +289,19 @@ TEST_F(LoginScreenTest, RememberMyLoginFillsTheUserNameAtTheNextStart) {
   entrar(false);  // cleared: nothing is kept
   s = abrir();
   EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->text().isEmpty());
+  nav_->pushAndRemoveAll(new QLabel("vazio"));
+
+  // another company signed up on this computer is not shown the last one's login
+  entrar(true);
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute(QStringLiteral("UPDATE configuracoes SET valor = '11.444.777/0001-61' WHERE chave = 'cnpj_cpf'"));
+  }
+  cfg_->carregarConfiguracoes();
+  ASSERT_EQ(cfg_->cnpjCpf(), QStringLiteral("11.444.777/0001-61"));
+  s = abrir();
+  EXPECT_TRUE(w<QLineEdit>(s, "loginUsuario")->text().isEmpty());
+  EXPECT_FALSE(QSettings().contains("login_lembrado"));
 }
 
 TEST_F(LoginScreenTest, RefusalsShowTheirMessageUnderThePassword) {

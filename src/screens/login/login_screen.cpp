@@ -7,6 +7,7 @@
 #include "core/icons/material_icon_pixmap.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
+#include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
@@ -399,6 +400,8 @@ void LoginScreen::atualizarLayout() {
 namespace {
 // Per-computer preference: the user name a ticked "Lembrar meu login" keeps for the next start.
 const QString kLoginLembrado = QStringLiteral("login_lembrado");
+// whose login it is: another company on this computer (a sign-up over the last one) is not shown it
+const QString kLoginLembradoEmpresa = QStringLiteral("login_lembrado_empresa");
 }  // namespace
 
 void LoginScreen::showEvent(QShowEvent* event) {
@@ -430,7 +433,13 @@ void LoginScreen::carregarDadosIniciais() {
   else
     setViewMode(trocarEmpresa_ ? LoginViewMode::trocarEmpresa : LoginViewMode::login);
   if (viewMode_ != LoginViewMode::login) return;
-  const QString lembrado = QSettings().value(kLoginLembrado).toString();
+  QSettings prefs;
+  const QString lembradoDe = prefs.value(kLoginLembradoEmpresa).toString();
+  if (!lembradoDe.isEmpty() && lembradoDe != DocumentNormalizer::normalizeCpfCnpj(cfg_->cnpjCpf())) {
+    prefs.remove(kLoginLembrado);
+    prefs.remove(kLoginLembradoEmpresa);
+  }
+  const QString lembrado = prefs.value(kLoginLembrado).toString();
   if (!lembrado.isEmpty() && login_->text().isEmpty()) {
     login_->setText(lembrado);
     lembrar_->setChecked(true);
@@ -943,10 +952,13 @@ void LoginScreen::concluirLogin(const UsuarioModel& u) {
   {
     QSettings prefs;
     const QString digitado = login_->text().trimmed();
-    if (lembrar_->isChecked() && !digitado.isEmpty())
+    if (lembrar_->isChecked() && !digitado.isEmpty()) {
       prefs.setValue(kLoginLembrado, digitado);
-    else
+      prefs.setValue(kLoginLembradoEmpresa, DocumentNormalizer::normalizeCpfCnpj(cfg_->cnpjCpf()));
+    } else {
       prefs.remove(kLoginLembrado);
+      prefs.remove(kLoginLembradoEmpresa);
+    }
   }
   auto* usuarios = deps_.registry ? deps_.registry->as<UsuarioProvider>(HolderId::usuario) : nullptr;
   if (deps_.selecionarUsuario) {

@@ -27,7 +27,9 @@ QString gerar() {
 
 QString arquivoPara(const QString& dbPath) {
   if (dbPath == QLatin1String(":memory:")) return {};
-  if (dbPath.isEmpty()) {
+  // a server's database is named by its address ("postgresql://user@host/db"), not a file: its
+  // passwords are the installation's, never in a folder made from the address under the working one
+  if (dbPath.isEmpty() || dbPath.contains(QLatin1String("://"))) {
     return QDir(AppStorageService::instance().getConfigDirPath()).filePath(QStringLiteral("senha_inicial.txt"));
   }
   return QFileInfo(dbPath).absoluteDir().filePath(QStringLiteral("config/senha_inicial.txt"));
