@@ -2,7 +2,6 @@
 // load-more by keys and by scrolling, action cells and the footer.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -256,18 +255,17 @@ TEST(AppDataTable, ClicksAndDoubleClicksOpenTheRowOnce) {
   EXPECT_EQ(f.table->selectedIndex(), 4);
 }
 
-TEST(AppDataTable, TenThousandRowsLoadAndWalkWithoutPause) {
+// How fast is bench/data_table_bench.cpp's: a timed check here fails on a loaded machine, not on a slow table.
+TEST(AppDataTable, TenThousandRowsLoadWalkToTheEndAndFilter) {
   Fixture f(0);
-  QElapsedTimer t;
-  t.start();
   f.table->setItems(rows(10000));
   f.view()->setFocus();
   f.key(Qt::Key_End);
+  EXPECT_EQ(f.table->selectedIndex(), 9999);
   QTest::qWait(200);
   f.table->setItems(rows(2500, QStringLiteral("Filtrado")));
   QApplication::processEvents();
   EXPECT_EQ(f.table->selectedIndex(), 0);
-  EXPECT_LT(t.elapsed() - 200, 1500) << "load, walk to the end and filter";
 }
 
 TEST(AppDataTable, NarrowFlexColumnsKeepRoomForTheirCaptions) {
