@@ -371,6 +371,8 @@ void CidadeSelectField::focusOutEvent(QFocusEvent* event) {
 }
 
 void CidadeSelectField::pintarCaixa(bool focada) {
+  // the box shows the focus as the kit's fields do: the focus follower draws no ring of its own
+  setProperty("focused", focada);
   caixa_->setStyleSheet(QStringLiteral("#caixaCidade{background:white; border:%1 solid %2; border-radius:8px;}")
                             .arg(focada ? QStringLiteral("2px") : QStringLiteral("1px"),
                                  focada ? AppColors::primary().name() : QStringLiteral("#CBD5E1")));

@@ -594,6 +594,11 @@ TEST_F(ClientesScreenTest, MunicipalityChosenByKeyboard) {
   for (int i = 0; i < 4 && QApplication::focusWidget() != row->cidade(); ++i)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), row->cidade());
+  // its box shows the focus as the fields beside it do; a second ring round the box and its
+  // caption would cross the caption's text
+  QTest::qWait(20);
+  for (auto* anel : row->cidade()->findChildren<QWidget*>(QStringLiteral("appAnelDeFoco")))
+    EXPECT_FALSE(anel->isVisible()) << "a ring drawn over the field's own";
   QTest::keyClick(row->cidade(), Qt::Key_Return);
   auto* d = janela.findChild<BuscaCidadeDialog*>();
   ASSERT_NE(d, nullptr);
