@@ -374,6 +374,9 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   pagar("a", 10000, "2026-03-08");
   pagar("b", 5050, "2026-03-01T00:00:00");
   pagar("paga", 7000, "2026-03-01", "PAGO");
+  // as the program stores them, in UTC: the 8th at 22:30 here is late, today at 21:30 is not
+  pagar("noite", 2000, "2026-03-09T01:30:00.000Z");
+  pagar("hoje-noite", 3000, "2026-03-10T00:30:00.000Z");
   pass();
   const QString fp = NotificacaoService::fingerprintFinanceiro(kEmp);
   DbRows rows = pendentes(fp);
@@ -381,12 +384,12 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   EXPECT_TRUE(rows.first()
                   .value("mensagem")
                   .toString()
-                  .startsWith(QStringLiteral("Existem 2 contas a pagar vencidas totalizando R$ 150,50")))
+                  .startsWith(QStringLiteral("Existem 3 contas a pagar vencidas totalizando R$ 170,50")))
       << rows.first().value("mensagem").toString().toStdString();
 
   {
     const auto preparo = preparoDoTeste();
-    db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b') AND status <> 'PAGO'"));
+    db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b', 'noite') AND status <> 'PAGO'"));
   }
   pass();
   EXPECT_TRUE(pendentes(fp).isEmpty());

@@ -13,6 +13,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
+#include "core/utils/date_formatter.h"
 #include "repositories/notificacao_repository.h"
 #include "services/empresa/empresa_teste_service.h"
 
@@ -329,22 +330,34 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
   }
 
   // Overdue payables: due before today's local date (a payable due today is not late,
-  // whatever the UTC date already is).
+  // whatever the UTC date already is). The program stores an instant in UTC: one due late in the
+  // evening here already carries the next UTC date, so each candidate's day is its local one.
   try {
     const QSet<QString> cols = colunas(ex, QStringLiteral("contas_pagar"));
     if (!cols.isEmpty()) {
-      QStringList cond{QStringLiteral("status = 'PENDENTE'"), QStringLiteral("substr(data_vencimento, 1, 10) < ?")};
-      QVariantList args{agora.date().toString(Qt::ISODate)};
+      const QDate hoje = agora.toLocalTime().date();
+      const QString hojeIso = hoje.toString(Qt::ISODate);
+      // in any zone a local day before today is at most today in UTC: the rows to look at
+      QStringList cond{QStringLiteral("status = 'PENDENTE'"), QStringLiteral("substr(data_vencimento, 1, 10) <= ?")};
+      QVariantList args{hojeIso};
       if (cols.contains(QStringLiteral("empresa_id"))) {
         cond << QStringLiteral("empresa_id = ?");
         args << empresaId;
       }
       if (cols.contains(QStringLiteral("deletado_em"))) cond << QStringLiteral("deletado_em IS NULL");
-      const DbRows rows = ex.rawQuery(QStringLiteral("SELECT COUNT(*) AS total, SUM(valor_centavos) AS soma FROM "
-                                                     "contas_pagar WHERE ") +
-                                          cond.join(QStringLiteral(" AND ")),
-                                      args);
-      const qint64 total = rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("total")).toLongLong();
+      qint64 total = 0;
+      qint64 soma = 0;
+      for (const DbRow& r :
+           ex.rawQuery(QStringLiteral("SELECT data_vencimento, valor_centavos FROM contas_pagar WHERE ") +
+                           cond.join(QStringLiteral(" AND ")),
+                       args)) {
+        const QString texto = r.value(QStringLiteral("data_vencimento")).toString();
+        const QDateTime quando = DateFormatter::parseIsoStringOrNull(texto);
+        const bool vencida = quando.isValid() ? quando.toLocalTime().date() < hoje : texto.left(10) < hojeIso;
+        if (!vencida) continue;
+        ++total;
+        soma += r.value(QStringLiteral("valor_centavos")).toLongLong();
+      }
       if (total < 1) {
         encerrarEvento(ex, repo, empresaId, fingerprintFinanceiro(empresaId),
                        QStringLiteral("Sistema (Contas Regularizadas)"));
@@ -357,7 +370,7 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
                          "Existem %1 contas a pagar vencidas totalizando R$ %2. Regularize os pagamentos "
                          "para manter o bom relacionamento com fornecedores.")
                          .arg(total)
-                         .arg(valor(rows.first().value(QStringLiteral("soma")).toLongLong()));
+                         .arg(valor(soma));
         n.origem = QStringLiteral("Contas a Pagar");
         n.acaoRota = QStringLiteral("contas_pagar");
         n.acaoLabel = QStringLiteral("Abrir Financeiro");
