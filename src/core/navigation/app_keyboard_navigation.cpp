@@ -54,9 +54,7 @@ int destino(QScrollBar* bar) {
 
 void animateTo(QScrollBar* bar, int target) {
   // one scroll at a time: an earlier one ending later would take the view back to its control
-  if (QPropertyAnimation* antes = rolagemEmCurso(bar)) {
-    antes->stop();  // started to delete itself when stopped
-  }
+  if (QPropertyAnimation* antes = rolagemEmCurso(bar)) antes->stop();  // it deletes itself when stopped
   if (target == bar->value()) return;
   auto* anim = new QPropertyAnimation(bar, "value", bar);
   anim->setObjectName(QStringLiteral("appRolagemDoFoco"));

@@ -126,10 +126,9 @@ bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
   // where the server says so: sent by a read call, it runs where the server refuses any write
   if (!juizo.naoJulgavel.isEmpty() && !juizo.variosComandos) {
     // a change of structure in the server's terms: the program's own only, whatever the call
-    if (ddlRe().match(sql).hasMatch()) {
+    if (const QRegularExpressionMatch ddl = ddlRe().match(sql); ddl.hasMatch()) {
       if (EscopoDeOperacao::estruturaAberta()) return false;
-      GuardaDeEscrita::recusarEstrutura(QStringLiteral("comando %1").arg(ddlRe().match(sql).captured(1).toUpper()),
-                                        sql);
+      GuardaDeEscrita::recusarEstrutura(QStringLiteral("comando %1").arg(ddl.captured(1).toUpper()), sql);
     }
     if (kind == Kind::Query) return true;
   }
