@@ -76,6 +76,17 @@ QSet<QString> idsDosPerfis(const UsuarioModel& u) {
   return ids;
 }
 
+// The stores a user may work in, as a set: their order and ids are the form's, not a change.
+QSet<QString> escopos(const UsuarioModel& u) {
+  QSet<QString> r;
+  for (const UserScopeModel& e : u.scopes)
+    r.insert(UserScopeModel::scopeTypeName(e.scopeType) + u':' + e.scopeValue +
+             (e.permitido ? QStringLiteral(":A") : QStringLiteral(":D")));
+  // no row is every store, as the "todas" row is
+  if (r.isEmpty()) r.insert(UserScopeModel::scopeTypeName(ScopeType::ALL) + QStringLiteral(":*:A"));
+  return r;
+}
+
 QSet<QString> excecoes(const UsuarioModel& u) {
   QSet<QString> r;
   for (const UsuarioPermissaoExcecaoModel& e : u.overrides)
@@ -115,6 +126,11 @@ std::vector<GuardaDeAcesso::Resultado> UsuarioProvider::exigirDireitosDaGravacao
     if (ator->id == u.id && (mudaPerfis || mudaExcecoes))
       throw AppException(
           QStringLiteral("Os seus próprios perfis e exceções de acesso só podem ser alterados por um administrador."),
+          GuardaDeAcesso::kCodigoRecusa);
+    // a limit its holder lifts limits nothing: one's own stores and counter-only flag, as one's profiles
+    if (ator->id == u.id && guardado && (escopos(u) != escopos(*guardado) || u.somentePdv != guardado->somentePdv))
+      throw AppException(
+          QStringLiteral("As suas próprias filiais e a restrição ao PDV só podem ser alteradas por um administrador."),
           GuardaDeAcesso::kCodigoRecusa);
     for (const QString& perfil : perfisDepois - perfisAntes) {
       if (perfil == QLatin1String("role-admin"))

@@ -23,14 +23,18 @@
 #include <cstdio>
 #include <tuple>
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/usuario_repository.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -147,6 +151,15 @@ class SyncPushTest : public ::testing::Test {
     return db_->firstIntValue(sql, args).value_or(-1);
   }
   void vencerEsperas() { db_->execute("UPDATE sync_outbox SET next_attempt_at = NULL"); }
+  // A user of the installation's company, by its login, with the password "<login>-senha1".
+  QString usuario(const QString& login, bool admin) {
+    UsuarioModel u({}, QStringLiteral("Usuário ") + login, login, "", login, admin);
+    u.empresaId = PortaDeSenha::empresaDaInstalacao();
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(login + QStringLiteral("-senha1"));
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db_).insert(u);
+    return u.id;
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
@@ -737,12 +750,15 @@ TEST_F(SyncPushTest, RegistrationAndPairingKeepTheirTokensEncryptedAndOutOfEvery
     const auto preparo = preparoDoTeste();
     cfg_->set("last_server_cursor", "57");
   }
+  usuario("dono", true);
   // assertions only after the capture ends: a failure message must reach the console
   CapturaSaida captura(dir_.filePath("saida.txt"));
   const bool registrou = sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", tenant, "Loja");
   const QString tokenDoRegistro = sync_->terminalToken();
   const SyncStatusState statusRegistro = sync_->status();
-  const bool pareou = sync_->vincularTerminal("e1f2a3b4c5d6e7f8a9b0c1d2e3f4a5b6c7d8e9f0", "");
+  // the company registered just above hands the terminal over only by its administrator
+  const bool pareou = sync_->vincularTerminal("e1f2a3b4c5d6e7f8a9b0c1d2e3f4a5b6c7d8e9f0", "",
+                                              LiberacaoDoAdministrador::Credenciais{"dono", "dono-senha1"});
   const QString saida = captura.parar();
   ASSERT_TRUE(registrou) << sync_->logs().join('\n').toStdString();
   ASSERT_TRUE(pareou) << sync_->logs().join('\n').toStdString();
@@ -835,6 +851,69 @@ TEST_F(SyncPushTest, ARefusedRegistrationOrPairingWritesNothing) {
   EXPECT_EQ(sync_->status(), SyncStatusState::error);
   EXPECT_EQ(configuracoes(), antes);
   EXPECT_TRUE(sync_->obterTerminaisSaaS().isEmpty()) << "not paired: no list";
+}
+
+// A registered shop paired by another company's code: its administrator first, before anything
+// is sent. Refused, the tenant, names, queue and the other tenant stay as they were; granted, the
+// shop's data and queue are wiped before the other company's tokens are kept, and none of them
+// reaches that company; the grant's row outlives the wipe.
+TEST_F(SyncPushTest, PairingARegisteredShopWithAnotherCompanysCodeNeedsItsAdministrator) {
+  const QString kIntrusa = "a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5d4e3f2a1b0";
+  servidor_->cadastrarEmpresa({{"id", "TENANT-INTRUSA"},
+                               {"nome", "Intrusa"},
+                               {"empresa_token", kIntrusa},
+                               {"dados", QVariantMap{{"razao_social", "Intrusa Ltda"}, {"cnpj", "99888777000166"}}},
+                               {"filiais", QVariantList{QVariantMap{{"id", "LOJA-I"}, {"nome", "Matriz Intrusa"}}}}});
+  {
+    const auto preparo = preparoDoTeste();
+    cfg_->set("cnpj_cpf", "11.444.777/0001-61");
+    cfg_->set("nome_fantasia", "Loja Real");
+  }
+  registrar(*sync_, "11.444.777/0001-61");
+  const QString tenant = sync_->tenantId();
+  ASSERT_EQ(tenant, SyncService::formatarTenantId("11.444.777/0001-61"));
+  const QString dono = usuario("dono", true);
+  const QString caixa = usuario("caixa", false);
+  alterar("clientes", "c-real-1", "INSERT", {{"id", "c-real-1"}, {"nome", "Ana"}});
+  alterar("clientes", "c-real-2", "INSERT", {{"id", "c-real-2"}, {"nome", "Bia"}});
+  const auto retrato = [&] {
+    QStringList r;
+    // the password door's own key for its attempt counts is not the shop's
+    for (const DbRow& l : db_->rawQuery(
+             "SELECT chave, valor FROM configuracoes WHERE chave <> 'login_tentativas_secret' ORDER BY chave"))
+      r << l.value("chave").toString() + "=" + l.value("valor").toString();
+    for (const DbRow& l : db_->rawQuery("SELECT id, status FROM sync_outbox ORDER BY id"))
+      r << l.value("id").toString() + ":" + l.value("status").toString();
+    r << QString::number(contar("SELECT COUNT(*) FROM usuarios WHERE id IN (?, ?)", {dono, caixa}));
+    r << sync_->tenantId() << sync_->nomeEmpresa();
+    return r;
+  };
+  const QStringList antes = retrato();
+  using C = LiberacaoDoAdministrador::Credenciais;
+  const std::optional<C> recusas[] = {std::nullopt, C{"dono", "errada-senha1"}, C{"caixa", "caixa-senha1"}};
+  for (const auto& c : recusas) {
+    SCOPED_TRACE(c ? c->login.toStdString() : "ninguém");
+    EXPECT_THROW(sync_->vincularTerminal(kIntrusa, "", c), AppException);
+    EXPECT_EQ(retrato().join('\n').toStdString(), antes.join('\n').toStdString());
+    EXPECT_TRUE(servidor_->terminais("TENANT-INTRUSA").isEmpty()) << "nothing was sent";
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'EMPRESA_TROCA_LIBERADA'"), 0);
+  }
+  EXPECT_TRUE(servidor_->mudancas("TENANT-INTRUSA").isEmpty());
+
+  ASSERT_TRUE(sync_->vincularTerminal(kIntrusa, "", C{"dono", "dono-senha1"}))
+      << sync_->logs().join('\n').toStdString();
+  EXPECT_EQ(cfg_->get("saas_tenant_id"), "TENANT-INTRUSA");
+  EXPECT_EQ(sync_->tenantId(), "TENANT-INTRUSA");
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE id IN (?, ?)", {dono, caixa}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id LIKE 'c-real-%'"), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'EMPRESA_TROCA_LIBERADA' AND detalhes_json LIKE ? "
+                   "AND detalhes_json LIKE '%vinculo_por_codigo%'",
+                   {"%" + dono + "%"}),
+            1);
+  sync_->executarPush();
+  const QString enviado = QString::fromUtf8(QJsonDocument::fromVariant(servidor_->mudancas("TENANT-INTRUSA")).toJson());
+  for (const QString& antigo : {QStringLiteral("c-real-1"), QStringLiteral("c-real-2"), dono, caixa})
+    EXPECT_FALSE(enviado.contains(antigo)) << antigo.toStdString();
 }
 
 TEST_F(SyncPushTest, HealthCheckMapsTheServersAnswers) {

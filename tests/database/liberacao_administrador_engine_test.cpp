@@ -5,6 +5,7 @@
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,10 +13,13 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/database/liberacao_pendente.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -34,7 +38,9 @@
 #include "services/banco_dados/troca_de_banco.h"
 #include "services/empresa/cadastro_empresa_service.h"
 #include "services/empresa/company_registration_service.h"
+#include "services/empresa/portas_dos_dados.h"
 #include "services/empresa/troca_de_empresa.h"
+#include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -354,6 +360,327 @@ TEST_P(LiberacaoAdministradorEngineTest, MovingTheShopsDatabaseNeedsTheAdministr
   copia->close();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().describe(), ativo);
   DatabaseMigrationService::setLogsDirectory({});
+}
+
+// Every road of the list, walked from the list itself (a road the test does not know fails
+// here): each asker short of the administrator's release is refused with the shop as it was
+// (users, settings, company, unsent queue, the database in use, the road's target) and no row.
+TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdministrator) {
+  using PortasDosDados::Porta;
+  PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  PortaDeSenha::empresaDaInstalacao();
+  DatabaseMigrationService::setLogsDirectory(dir_.filePath("logs"));
+  DatabaseConfiguration copia = DatabaseConfiguration::defaultSqlite();
+  copia.database = dir_.filePath("copia.db");
+  const auto semFim = [](const MigrationProgress&) { return true; };
+  SyncService sync(db_);
+  const std::map<Porta, std::function<void(const std::optional<Credenciais>&)>> caminhos{
+      {Porta::migracao, [&](const auto& c) { TrocaDeBanco::migrar(origem_, copia, semFim, c); }},
+      {Porta::ativacao, [&](const auto& c) { TrocaDeBanco::ativar(copia, false, c); }},
+      {Porta::cadastroEmpresa,
+       [&](const auto& c) {
+         CadastroEmpresa::Formulario f;
+         f.cnpj = "11.222.333/0001-81";
+         f.razaoSocial = "Intrusa Ltda";
+         f.adminNome = "Intrusa";
+         f.adminEmail = "intrusa@loja.com";
+         f.login = "intrusa";
+         f.senha = f.confirmacao = "intrusa-123";
+         f.uf = "SP";
+         CompanyRegistrationResult r;
+         r.sucesso = true;
+         r.empresa = QVariantMap{{"codigo", "COD-11222333000181"}, {"empresa_token", "tok"}};
+         r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
+         SyncDoCadastroLiberado s;
+         CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, c);
+       }},
+      {Porta::trocaDeEmpresa,
+       [&](const auto& c) {
+         ConfiguracaoProvider cfg;
+         cfg.limparERedefinirParaNovaEmpresa(
+             PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Intrusa Ltda", "Intrusa", ""}), c);
+       }},
+      {Porta::vinculoPorCodigo, [&](const auto& c) { sync.vincularTerminal("emp_intrusa", "", c); }},
+  };
+  const auto retrato = [&] {
+    QStringList r;
+    for (const DbRow& u : db_->rawQuery("SELECT id FROM usuarios ORDER BY id")) r << u.value("id").toString();
+    // the password door's own key for its attempt counts is not the shop's
+    for (const DbRow& l : db_->rawQuery(
+             "SELECT chave, valor FROM configuracoes WHERE chave <> 'login_tentativas_secret' ORDER BY chave"))
+      r << l.value("chave").toString() + "=" + l.value("valor").toString();
+    r << campo("SELECT cnpj FROM empresa");
+    r << QString::number(contar("SELECT COUNT(*) FROM sync_outbox"));
+    r << QString::number(contar("SELECT COUNT(*) FROM audit_logs WHERE evento LIKE '%_LIBERADA'"));
+    r << DatabaseManager::instance().currentConfiguration().describe();
+    r << (QFile::exists(copia.database) ? QStringLiteral("copia existe") : QStringLiteral("sem copia"));
+    return r;
+  };
+  const QStringList antes = retrato();
+  for (const PortasDosDados::Descricao& porta : PortasDosDados::todas()) {
+    ASSERT_TRUE(caminhos.count(porta.porta)) << "caminho sem teste: " << porta.nome.toStdString();
+    for (const PedidoDeLiberacao& pedido : pedidos()) {
+      if (pedido.concede) continue;
+      SCOPED_TRACE(porta.nome.toStdString() + " / " + pedido.nome);
+      entrar(QString::fromLatin1(pedido.logado));
+      try {
+        caminhos.at(porta.porta)(pedido.credenciais);
+        ADD_FAILURE() << "aceito sem a liberação do administrador";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.codigo(), LiberacaoDoAdministrador::kCodigoRecusa) << e.mensagem().toStdString();
+      }
+      EXPECT_EQ(retrato().join('\n').toStdString(), antes.join('\n').toStdString());
+    }
+  }
+  AuditContext::clear();
+  DatabaseMigrationService::setLogsDirectory({});
+}
+
+// The database a copy reads is never its target, by whatever name: refused with the
+// administrator's release too, the shop and its trail as they were. A target file holding a
+// shop's records is copied over only after its backup, opened and counted; a server one is
+// refused; an empty one takes the copy and the grant's row (administrator, act, from, to).
+TEST_P(LiberacaoAdministradorEngineTest, ACopyChecksItsTargetBeforeItEmptiesAnything) {
+  DatabaseMigrationService::setLogsDirectory(dir_.filePath("logs"));
+  entrar("rh");
+  const Credenciais adm{pre_ + "adm", "adm-senha1"};
+  const auto semFim = [](const MigrationProgress&) { return true; };
+  {
+    const auto preparo = preparoDoTeste();
+    for (const char* id : {"p-loja-1", "p-loja-2"})
+      db_->insert("produtos", {{"id", id},
+                               {"codigo_interno", id},
+                               {"descricao", "Produto da loja"},
+                               {"criado_em", "2026-01-01T10:00:00"},
+                               {"atualizado_em", "2026-01-01T10:00:00"}});
+  }
+  const auto retrato = [&] {
+    return QStringList{QString::number(contar("SELECT COUNT(*) FROM usuarios")),
+                       QString::number(contar("SELECT COUNT(*) FROM produtos")),
+                       QString::number(contar("SELECT COUNT(*) FROM audit_logs"))};
+  };
+  const QStringList antes = retrato();
+  // the database in use, named otherwise
+  std::vector<std::pair<std::string, DatabaseConfiguration>> oProprio;
+  if (!servidor_) {
+    DatabaseConfiguration outroCaminho = origem_;
+    outroCaminho.database = dir_.filePath("sub/../pdv.db");
+    QDir(dir_.path()).mkpath("sub");
+    DatabaseConfiguration atalho = origem_;
+    atalho.database = dir_.filePath("atalho.db");
+    ASSERT_TRUE(QFile::link(origem_.database, atalho.database));
+    oProprio = {{"o mesmo nome", origem_}, {"outro caminho", outroCaminho}, {"um atalho", atalho}};
+  } else {
+    DatabaseConfiguration porNome = origem_;
+    porNome.host = QStringLiteral("localhost");
+    DatabaseConfiguration porIpv6 = origem_;
+    porIpv6.host = QStringLiteral("::1");
+    oProprio = {{"o mesmo nome", origem_}, {"localhost", porNome}, {"::1", porIpv6}};
+  }
+  for (const auto& [nome, alvo] : oProprio) {
+    SCOPED_TRACE(nome);
+    try {
+      TrocaDeBanco::migrar(origem_, alvo, semFim, adm);
+      ADD_FAILURE() << "copiado sobre o próprio banco";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("próprio banco em uso"))) << e.mensagem().toStdString();
+    }
+    // the copy itself, under the release, refuses it as well
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
+    EXPECT_THROW(DatabaseMigrationService::instance().migrateData(origem_, alvo, semFim), AppException);
+    EXPECT_EQ(retrato(), antes);
+  }
+
+  // a target file that holds a shop's records: backed up, the backup opened and counted
+  const QString ocupado = dir_.filePath("ocupado.db");
+  {
+    auto o = BancoModelo::abrirCriadoComColunas(ocupado);
+    const auto preparo = preparoDoTeste();
+    for (const char* id : {"v-antiga-1", "v-antiga-2", "v-antiga-3"})
+      o->insert("produtos", {{"id", id},
+                             {"codigo_interno", id},
+                             {"descricao", "Produto de outro banco"},
+                             {"criado_em", "2026-01-01T10:00:00"},
+                             {"atualizado_em", "2026-01-01T10:00:00"}});
+    o->close();
+  }
+  DatabaseConfiguration alvoOcupado = DatabaseConfiguration::defaultSqlite();
+  alvoOcupado.database = ocupado;
+  std::optional<MigrationProgress> fim;
+  TrocaDeBanco::migrar(
+      origem_, alvoOcupado,
+      [&](const MigrationProgress& p) {
+        fim = p;
+        return true;
+      },
+      adm);
+  ASSERT_TRUE(fim && fim->isCompleted) << (fim ? fim->message.toStdString() : std::string());
+  const QStringList backups = QDir(dir_.path()).entryList({"ocupado.antes-da-migracao-*.db"});
+  ASSERT_EQ(backups.size(), 1);
+  EXPECT_TRUE(fim->message.contains(backups.first())) << fim->message.toStdString();
+  EXPECT_EQ(SqliteDatabase::open(dir_.filePath(backups.first()))
+                ->firstIntValue("SELECT COUNT(*) FROM produtos WHERE id LIKE 'v-antiga-%'"),
+            3);
+  EXPECT_EQ(SqliteDatabase::open(ocupado)->firstIntValue("SELECT COUNT(*) FROM produtos WHERE id LIKE 'p-loja-%'"), 2);
+  // the grant's row: who released, the act, from where, to where
+  const QJsonObject linha =
+      QJsonDocument::fromJson(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'BANCO_MIGRACAO_LIBERADA' "
+                                    "ORDER BY criado_em DESC, id DESC")
+                                  .toUtf8())
+          .object();
+  EXPECT_EQ(linha.value("autorizador_id").toString(), admId_);
+  EXPECT_EQ(linha.value("ato").toString(), TrocaDeBanco::kAtoMigrar);
+  EXPECT_TRUE(linha.value("de").toString().contains(origem_.describe())) << linha.value("de").toString().toStdString();
+  EXPECT_TRUE(linha.value("para").toString().contains(ocupado)) << linha.value("para").toString().toStdString();
+
+  // a server database that holds a shop's records is refused, its records kept
+  if (servidor_) {
+    const DatabaseConfiguration outro = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("alvo_ocupado"));
+    {
+      auto a = DatabaseManager::createAdapterForType(outro.type);
+      a->open(outro);
+      const auto preparo = preparoDoTeste();
+      a->connection()->insert("produtos", {{"id", "v-servidor"},
+                                           {"codigo_interno", "v-servidor"},
+                                           {"descricao", "Produto do servidor"},
+                                           {"criado_em", "2026-01-01T10:00:00"},
+                                           {"atualizado_em", "2026-01-01T10:00:00"}});
+      a->close();
+    }
+    fim.reset();
+    TrocaDeBanco::migrar(
+        origem_, outro,
+        [&](const MigrationProgress& p) {
+          fim = p;
+          return true;
+        },
+        adm);
+    ASSERT_TRUE(fim);
+    EXPECT_FALSE(fim->isCompleted);
+    EXPECT_TRUE(fim->message.contains(QStringLiteral("já contém dados"))) << fim->message.toStdString();
+    auto a = DatabaseManager::createAdapterForType(outro.type);
+    a->open(outro);
+    const auto contarNoOutro = [&](const char* sql) {
+      return a->connection()->rawQuery(QString::fromLatin1(sql)).value(0).values().value(0).toLongLong();
+    };
+    EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id = 'v-servidor'"), 1);
+    EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id LIKE 'p-loja-%'"), 0);
+    a->close();
+  }
+  AuditContext::clear();
+  DatabaseMigrationService::setLogsDirectory({});
+}
+
+// One's own record: the stores one works in and the counter-only flag change only by an
+// administrator, as one's profiles and exceptions do; a user editor's save of itself lifts none.
+TEST_P(LiberacaoAdministradorEngineTest, OnesOwnLimitsChangeOnlyByAnAdministrator) {
+  {
+    const auto preparo = preparoDoTeste();
+    for (const QString& id : {rhId_, admId_}) {
+      db_->execute("UPDATE usuarios SET somente_pdv = 1 WHERE id = ?", {id});
+      UserScopeModel e;
+      e.id = UuidUtil::v7();
+      e.userId = id;
+      e.scopeType = ScopeType::FILIAL;
+      e.scopeValue = QStringLiteral("filial-matriz");
+      db_->insert("user_scopes", e.toMap());
+    }
+  }
+  struct Mudanca {
+    const char* nome;
+    std::function<void(UsuarioModel&)> mudar;
+    std::function<QString(const QString&)> estado;
+  };
+  const std::vector<Mudanca> mudancas = {
+      {"todas as filiais",
+       [&](UsuarioModel& u) {
+         UserScopeModel e;
+         e.scopeType = ScopeType::EMPRESA;
+         e.scopeValue = empresa_;
+         u.scopes = {e};
+       },
+       [&](const QString& id) {
+         return QString::number(
+             contar("SELECT COUNT(*) FROM user_scopes WHERE user_id = ? AND scope_type = 'FILIAL'", {id}));
+       }},
+      {"somente PDV", [](UsuarioModel& u) { u.somentePdv = false; },
+       [&](const QString& id) { return campo("SELECT somente_pdv FROM usuarios WHERE id = ?", {id}); }},
+      {"perfis",
+       [](UsuarioModel& u) {
+         u.roles =
+             u.roles.isEmpty() ? QList<CargoModel>{CargoModel::fromMap({{"id", "role-rh"}})} : QList<CargoModel>{};
+       },
+       [&](const QString& id) {
+         return QString::number(contar("SELECT COUNT(*) FROM user_roles WHERE user_id = ?", {id}));
+       }},
+      {"excecoes",
+       [](UsuarioModel& u) {
+         UsuarioPermissaoExcecaoModel e;
+         e.permissionCode = QStringLiteral("USER_DELETE");
+         u.overrides = {e};
+       },
+       [&](const QString& id) {
+         return QString::number(contar("SELECT COUNT(*) FROM user_permission_overrides WHERE user_id = ?", {id}));
+       }},
+  };
+  const struct {
+    const char* quem;
+    QString id;
+    std::optional<Credenciais> liberacao;  // an administrator's own record asks its release
+    bool aceita;
+  } autores[] = {{"rh", rhId_, std::nullopt, false}, {"adm", admId_, Credenciais{pre_ + "adm", "adm-senha1"}, true}};
+  for (const auto& autor : autores) {
+    for (const Mudanca& m : mudancas) {
+      SCOPED_TRACE(std::string(autor.quem) + " / " + m.nome);
+      entrar(QString::fromLatin1(autor.quem));
+      UsuarioModel eu = *UsuarioRepository(db_).getById(autor.id);
+      m.mudar(eu);
+      const QString antes = m.estado(autor.id);
+      UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+      bool gravou = true;
+      try {
+        usuarios.salvarUsuario(eu, std::nullopt, autor.liberacao);
+      } catch (const AppException& e) {
+        gravou = false;
+        EXPECT_FALSE(e.mensagem().isEmpty());
+      }
+      EXPECT_EQ(gravou, autor.aceita);
+      EXPECT_EQ(m.estado(autor.id) != antes, autor.aceita);
+    }
+  }
+  // what is not a limit stays one's own to change
+  entrar("rh");
+  UsuarioModel eu = *UsuarioRepository(db_).getById(rhId_);
+  eu.nome = QStringLiteral("RH Renomeado");
+  UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+  usuarios.salvarUsuario(eu, std::nullopt);
+  EXPECT_EQ(campo("SELECT nome FROM usuarios WHERE id = ?", {rhId_}), QStringLiteral("RH Renomeado"));
+  AuditContext::clear();
+}
+
+// A wrong password at the administrator's release: the row names who typed it (the user logged
+// in, nobody at the login) as its actor and the account tried as its object.
+TEST_P(LiberacaoAdministradorEngineTest, AWrongReleasePasswordIsLoggedAsTheActOfWhoTypedIt) {
+  const struct {
+    const char* logado;
+    QString ator;
+  } casos[] = {{"rh", rhId_}, {"", QString()}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.logado);
+    entrar(QString::fromLatin1(c.logado));
+    const qint64 antes = contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'");
+    EXPECT_THROW(LiberacaoDoAdministrador::conferir(Credenciais{pre_ + "adm", "errada-senha1"}, "testar"),
+                 AppException);
+    ASSERT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USER_LOGIN_FAILED'"), antes + 1);
+    const DbRow r = db_->rawQuery(
+                           "SELECT usuario_id, usuario_nome, entidade_id FROM audit_logs WHERE evento = "
+                           "'USER_LOGIN_FAILED' ORDER BY criado_em DESC, id DESC")
+                        .value(0);
+    EXPECT_EQ(r.value("usuario_id").toString(), c.ator);
+    EXPECT_EQ(r.value("entidade_id").toString(), admId_);
+    EXPECT_NE(r.value("usuario_nome").toString(), QStringLiteral("Usuário adm"));
+  }
+  AuditContext::clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, LiberacaoAdministradorEngineTest,

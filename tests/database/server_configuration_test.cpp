@@ -6,6 +6,7 @@
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
 #include "core/database/adapters/sql_server_connection.h"
+#include "core/database/models/identidade_do_banco.h"
 #include "core/database/server_database_opener.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_environment_service.h"
@@ -13,6 +14,7 @@
 #include "scratch_databases.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTcpServer>
@@ -55,6 +57,53 @@ class ServerConfiguration : public ::testing::Test {
 };
 
 }  // namespace
+
+// One database whatever names it: loopback names, the engine's default port, a file's path
+// through "..", a link or its data-folder name; another name, port, engine or file is another.
+TEST(IdentidadeDoBanco, NamesOfOneDatabaseAreOneDatabase) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir(dir.path()).mkpath("sub");
+  const auto arquivo = [&](const QString& caminho) {
+    DatabaseConfiguration c = DatabaseConfiguration::defaultSqlite();
+    c.database = caminho;
+    return c;
+  };
+  const QString pdv = dir.filePath("pdv.db");
+  QFile(pdv).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(pdv, dir.filePath("atalho.db")));
+  const auto servidor = [](DatabaseType t, const char* host, int porta, const char* nome, const char* usuario = "") {
+    DatabaseConfiguration c;
+    c.type = t;
+    c.host = QString::fromLatin1(host);
+    c.port = porta;
+    c.database = QString::fromLatin1(nome);
+    c.username = QString::fromLatin1(usuario);
+    return c;
+  };
+  using T = DatabaseType;
+  const DatabaseConfiguration pg = servidor(T::postgresql, "127.0.0.1", 5432, "mig_pg");
+  const struct {
+    const char* nome;
+    DatabaseConfiguration a, b;
+    bool mesmo;
+  } casos[] = {
+      {"localhost", pg, servidor(T::postgresql, "localhost", 5432, "mig_pg"), true},
+      {"::1 e porta padrão", pg, servidor(T::postgresql, "::1", 0, "mig_pg"), true},
+      {"[::1] e outro usuário", pg, servidor(T::postgresql, "[::1]", 5432, "mig_pg", "outro"), true},
+      {"LOCALHOST com espaços", pg, servidor(T::postgresql, " LOCALHOST ", 5432, " mig_pg "), true},
+      {"outra porta", pg, servidor(T::postgresql, "127.0.0.1", 5433, "mig_pg"), false},
+      {"outro banco", pg, servidor(T::postgresql, "127.0.0.1", 5432, "mig_pg2"), false},
+      {"outro motor", pg, servidor(T::mysql, "127.0.0.1", 5432, "mig_pg"), false},
+      {"outro servidor", pg, servidor(T::postgresql, "10.0.0.9", 5432, "mig_pg"), false},
+      {"nome vazio é o padrão", servidor(T::mysql, "127.0.0.1", 3306, "pdv"), servidor(T::mysql, "", 0, ""), true},
+      {"arquivo por ..", arquivo(pdv), arquivo(dir.filePath("sub/../pdv.db")), true},
+      {"arquivo por atalho", arquivo(pdv), arquivo(dir.filePath("atalho.db")), true},
+      {"outro arquivo", arquivo(pdv), arquivo(dir.filePath("outro.db")), false},
+      {"arquivo e servidor", arquivo(pdv), pg, false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(IdentidadeDoBanco::mesmo(c.a, c.b), c.mesmo) << c.nome;
+}
 
 TEST_F(ServerConfiguration, PasswordIsStoredSealedAndReadBack) {
   DatabaseConfiguration c = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);

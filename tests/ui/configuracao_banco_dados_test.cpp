@@ -284,6 +284,79 @@ TEST_F(ConfiguracaoBancoDadosTest, MigrationAsksTheAdministratorAndARefusalCopie
   EXPECT_THROW(DatabaseManager::instance().switchDatabase(sqliteEm("copia.db"), false), AppException);
 }
 
+// One wizard refused each way (a wrong password, a user who is no administrator, Escape), then
+// released: the copy reaches the server it names, and the file in use is whole. A wizard aimed at
+// the file in use under another name is refused released, the file whole.
+TEST_F(ConfiguracaoBancoDadosTest, ARefusedMigrationKeepsItsTargetAndNeverCopiesOntoTheFileInUse) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  ServerTestDatabase servidor(DatabaseType::postgresql);
+  ConfiguracaoBancoDadosScreen tela;
+  tela.resize(1100, 820);
+  tela.show();
+  const auto noArquivo = [&](const char* sql) {
+    return SqliteDatabase::open(dir.filePath("pdv.db"))->firstIntValue(QString::fromLatin1(sql)).value_or(-1);
+  };
+  const qint64 usuarios = noArquivo("SELECT COUNT(*) FROM usuarios");
+  ASSERT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
+
+  MigracaoBancoDialog wizard(sqliteEm("pdv.db"), servidor.configuration(), &tela);
+  wizard.show();
+  QSignalSpy terminou(&wizard, &MigracaoBancoDialog::terminou);
+  const struct {
+    const char* login;  // none: Escape
+    const char* senha;
+  } recusas[] = {{"dono", "errada-1"}, {"caixa9", "caixa9-senha1"}, {nullptr, nullptr}};
+  int fins = 0;
+  for (const auto& r : recusas) {
+    SCOPED_TRACE(r.login ? r.login : "Escape");
+    wizard.iniciar();
+    if (r.login) {
+      ASSERT_TRUE(liberar(QString::fromLatin1(r.login), QString::fromLatin1(r.senha)));
+      ASSERT_TRUE(esperar([&] { return terminou.count() == fins + 1; }));
+      ++fins;
+      EXPECT_FALSE(terminou.last().at(0).toBool());
+    } else {
+      QWidget* d = nullptr;
+      ASSERT_TRUE(esperar(
+          [&] {
+            for (QWidget* w : QApplication::allWidgets())
+              if (w->objectName() == QLatin1String("AdministradorDialog") && w->isVisible()) d = w;
+            return d != nullptr;
+          },
+          5000));
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
+      ASSERT_TRUE(esperar([&] { return !d->isVisible(); }, 5000));
+      QTest::qWait(100);
+    }
+    EXPECT_FALSE(wizard.concluida());
+    EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
+  }
+  wizard.iniciar();
+  ASSERT_TRUE(liberar(QStringLiteral("dono"), QStringLiteral("dono-senha1")));
+  ASSERT_TRUE(esperar([&] { return terminou.count() == fins + 1; }));
+  EXPECT_TRUE(terminou.last().at(0).toBool()) << wizard.ultimoEvento().message.toStdString();
+  {
+    const auto preparo = preparoDoTeste();  // opening the server makes its control table
+    EXPECT_EQ(servidor.open()->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos")), 30);
+  }
+  EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
+  EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM usuarios"), usuarios);
+
+  // the file in use under another name: refused, released or not
+  QDir(dir.path()).mkpath(QStringLiteral("sub"));
+  MigracaoBancoDialog sobreSi(sqliteEm("pdv.db"), sqliteEm("sub/../pdv.db"), &tela);
+  sobreSi.show();
+  QSignalSpy terminouSobreSi(&sobreSi, &MigracaoBancoDialog::terminou);
+  sobreSi.iniciar();
+  ASSERT_TRUE(liberar(QStringLiteral("dono"), QStringLiteral("dono-senha1")));
+  ASSERT_TRUE(esperar([&] { return terminouSobreSi.count() == 1; }));
+  EXPECT_FALSE(terminouSobreSi.at(0).at(0).toBool());
+  EXPECT_TRUE(sobreSi.ultimoEvento().message.contains(QStringLiteral("próprio banco em uso")))
+      << sobreSi.ultimoEvento().message.toStdString();
+  EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
+  EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM usuarios"), usuarios);
+}
+
 TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitchKeepsTheOldOne) {
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
   ServerTestDatabase servidor(DatabaseType::postgresql);

@@ -24,9 +24,11 @@
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/empresa/receita_ws_service.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "services/update/system_update_service.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_text_field.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +100,9 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
                  ConflictAlgorithm::Replace);
     }
   }
-  bool vincularTerminal(const QString& c, const QString& f) override {
-    chamadas << "vincular:" + c + "|" + f;
+  bool vincularTerminal(const QString& c, const QString& f,
+                        const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) override {
+    chamadas << "vincular:" + c + "|" + f + (admin ? "|adm:" + admin->login : QString());
     return c == "emp_bom";
   }
   QStringList chamadas;
@@ -607,6 +610,44 @@ TEST_F(LoginScreenTest, TerminalLinkingByCodes) {
   clicar(w<AppButton>(s, "vincularExecutar"));
   ASSERT_TRUE(waitUntil([&] { return ok.size() == 1; }));
   EXPECT_EQ(sync_->chamadas.last(), QStringLiteral("vincular:emp_bom|"));
+}
+
+// Pairing a registered shop by a code: its administrator is asked, its unsent changes named,
+// before anything reaches the engine; Escape sends nothing.
+TEST_F(LoginScreenTest, PairingARegisteredShopAsksItsAdministratorFirst) {
+  empresa();
+  auto* s = abrir(false, true);
+  clicar(w<AppButton>(s, "trocarConfirmar"));
+  w<QPushButton>(s, "semEmpresaVincular")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::vincularTerminal);
+  digitar(w<QLineEdit>(s, "vincularCodigoEmpresa"), "emp_bom");
+  const auto dialogo = [] {
+    QWidget* d = nullptr;
+    for (QWidget* x : QApplication::allWidgets())
+      if (x->objectName() == QLatin1String("AdministradorDialog") && x->isVisible()) d = x;
+    return d;
+  };
+  clicar(w<AppButton>(s, "vincularExecutar"));
+  ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return dialogo() == nullptr; }));
+  QTest::qWait(100);
+  EXPECT_TRUE(sync_->chamadas.filter("vincular:").isEmpty());
+  EXPECT_EQ(s->erroVinculacao(), LiberacaoDoAdministrador::mensagemPedido(TrocaDeEmpresa::kAto));
+
+  QSignalSpy ok(s, &LoginScreen::vinculacaoConcluida);
+  clicar(w<AppButton>(s, "vincularExecutar"));
+  ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; }));
+  QWidget* d = dialogo();
+  auto* login = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+  auto* senha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+  ASSERT_TRUE(login && senha);
+  QTest::keyClicks(login->input(), "dono");
+  QTest::keyClick(login->input(), Qt::Key_Return);
+  QTest::keyClicks(senha->input(), "dono-senha1");
+  QTest::keyClick(senha->input(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return ok.size() == 1; }));
+  EXPECT_EQ(sync_->chamadas.last(), QStringLiteral("vincular:emp_bom||adm:dono"));
 }
 
 TEST_F(LoginScreenTest, CompanySwitchViewShowsTheCurrentCompany) {

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "applied_theme.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
 #include "core/security/protecao_segredos.h"
@@ -109,6 +110,7 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
     AppNavigator::observer().reset();
   }
   void TearDown() override {
+    AuditContext::clear();
     janela_.close();
     QTest::qWait(20);
     SyncBootstrapService::instance().definirTemposLimite({});
@@ -143,7 +145,10 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
                                          SyncService::formatarTenantId(kCnpjTela), "Loja"));
   }
 
-  PrimeiroAcessoSyncScreen* abrirTela(int atrasoEntradaMs) {
+  // `logado`: the load a login asked for; without it, the one after a pairing at the login
+  PrimeiroAcessoSyncScreen* abrirTela(int atrasoEntradaMs, bool logado = true) {
+    AuditContext::clear();
+    if (logado) AuditContext::setUsuario(std::nullopt, std::nullopt, "u-adm-tela", "Administrador");
     PrimeiroAcessoSyncScreen::Dependencies d;
     d.registry = registry_;
     d.atrasoEntradaMs = atrasoEntradaMs;
@@ -151,6 +156,12 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
       ++principaisCriadas_;
       auto* w = new QLabel(QStringLiteral("principal"));
       w->setObjectName(QStringLiteral("principal"));
+      return w;
+    };
+    d.criarLogin = [this]() -> QWidget* {
+      ++loginsCriados_;
+      auto* w = new QLabel(QStringLiteral("login"));
+      w->setObjectName(QStringLiteral("login"));
       return w;
     };
     nav_->push(new QLabel(QStringLiteral("login")));
@@ -178,6 +189,7 @@ class PrimeiroAcessoSyncScreenTest : public ::testing::Test {
   AppNavigatorView* nav_ = new AppNavigatorView(&janela_);
   AppStateRegistry* registry_ = nullptr;
   int principaisCriadas_ = 0;
+  int loginsCriados_ = 0;
 };
 
 }  // namespace
@@ -296,4 +308,16 @@ TEST(PrimeiroAcessoSyncScreenPermissao, AnOperatorWithoutTheRightSeesTheRestrict
   EXPECT_EQ(tela->estadoUi(), BootstrapUiState::erroConexao);
   EXPECT_EQ(tela->erro().value_or(QString()), restricao);
   EXPECT_EQ(execucoes, 0);
+}
+
+// The load after a pairing at the login, nobody logged in: it ends at the login, never in the
+// shop's back office.
+TEST_F(PrimeiroAcessoSyncScreenTest, ALoadWithNobodyLoggedInEndsAtTheLogin) {
+  PrimeiroAcessoSyncScreen* tela = abrirTela(200, false);
+  QPointer<PrimeiroAcessoSyncScreen> vigia(tela);
+  ASSERT_TRUE(esperarNaTela([&] { return loginsCriados_ == 1 && nav_->count() == 1; }))
+      << (vigia && vigia->erro() ? vigia->erro()->toStdString() : std::string());
+  QTest::qWait(300);
+  EXPECT_EQ(principaisCriadas_, 0);
+  EXPECT_EQ(nav_->top()->objectName(), QStringLiteral("login"));
 }

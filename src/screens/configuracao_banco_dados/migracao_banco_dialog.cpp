@@ -7,6 +7,7 @@
 
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
 #include "core/utils/run_in_background.h"
@@ -29,6 +30,8 @@ const char* kVerde = "#16A34A";
 // The target as the wizard copies to it: a server's blanks filled, its credentials tried.
 DatabaseConfiguration resolverDestino(const DatabaseConfiguration& d) {
   if (d.type == DatabaseType::sqlite) return d;
+  // trying the server's credentials (and making its database) is the program's own work
+  const EscopoDeOperacao sondagem = EscopoDeOperacao::sistema(QStringLiteral("sondagem do banco de destino"));
   DatabaseConfiguration base = DatabaseConfiguration::defaultFor(d.type);
   DatabaseConfiguration r = DatabaseEnvironmentService::resolveAutoConfiguration(
       d.type, d.host.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : d.host,
@@ -179,7 +182,8 @@ void MigracaoBancoDialog::iniciarCom(const LiberacaoDoAdministrador::Credenciais
         if (!self) return;
         self->executando_ = false;
         self->iniciar_->setEnabled(true);
-        self->destino_ = r.first;
+        // a refusal hands back no target: the one the dialog was opened for stays
+        if (!erro) self->destino_ = r.first;
         MigrationProgress fim = r.second;
         if (erro) {
           fim = {};

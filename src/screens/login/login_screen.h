@@ -143,6 +143,7 @@ class LoginScreen : public QWidget {
   void finalizarSincronizacao();
   void falhaSincronizacao(const QString& erro);
   void executarVinculacao();
+  void vincularCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin);
   void recarregarProviders();
   void iniciarDemonstracao();
   // puts the demonstration administrator's password into an empty password field

@@ -27,6 +27,7 @@
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/empresa/empresa_teste_service.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "widgets/button/app_button.h"
 
 #include <QDialog>
@@ -355,6 +356,29 @@ void LoginScreen::executarVinculacao() {
     mostrarErro(QStringLiteral("Informe o Código da Empresa."));
     return;
   }
+  // over a registered company its administrator releases the pairing, its unsent changes named,
+  // before anything is sent; cancelled, nothing is
+  QPointer<LoginScreen> pedido(this);
+  const bool perguntado = pedirAdministradorDaTroca(
+      this, [pedido, mostrarErro](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+        if (!pedido) return;
+        if (!admin) {
+          mostrarErro(LiberacaoDoAdministrador::mensagemPedido(TrocaDeEmpresa::kAto));
+          return;
+        }
+        pedido->vincularCom(admin);
+      });
+  if (!perguntado) vincularCom(std::nullopt);
+}
+
+void LoginScreen::vincularCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
+  if (vinculando_) return;
+  const QString codigo = codigoEmpresa_->text().trimmed();
+  auto mostrarErro = [this](const QString& e) {
+    erroVinculacao_ = e;
+    vinculoErro_->setText(QStringLiteral("⚠  ") + e);
+    vinculoErro_->setVisible(!e.isEmpty());
+  };
   vinculando_ = true;
   vincular_->setLoading(true);
   vincular_->setActionEnabled(false);
@@ -363,14 +387,15 @@ void LoginScreen::executarVinculacao() {
   auto sync = sync_;
   QPointer<LoginScreen> self(this);
   runInBackground<bool>(
-      this, [sync, codigo, filial] { return sync->vincularTerminal(codigo, filial); },
+      this, [sync, codigo, filial, admin] { return sync->vincularTerminal(codigo, filial, admin); },
       [self, mostrarErro](bool ok, std::exception_ptr e) {
         if (!self) return;
         self->vinculando_ = false;
         self->vincular_->setLoading(false);
         self->vincular_->setActionEnabled(true);
         if (e) {
-          mostrarErro(QStringLiteral("Erro: ") + describeException(e));
+          const std::optional<QString> recusa = recusaDaLiberacao(e);
+          mostrarErro(recusa ? *recusa : QStringLiteral("Erro: ") + describeException(e));
           return;
         }
         if (!ok) {

@@ -1,5 +1,7 @@
 #include "screens/sync/primeiro_acesso_sync_screen.h"
 
+#include "core/audit/audit_context.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -546,6 +548,16 @@ void PrimeiroAcessoSyncScreen::concluirEAcessar() {
   if (navegando_) return;
   navegando_ = true;
   entrada_->stop();
+  // the load after a pairing, with nobody logged in: the shop's data open only after a login
+  if (const std::optional<QString> logado = AuditContext::current().usuarioId(); !logado || logado->isEmpty()) {
+    QWidget* login = deps_.criarLogin ? deps_.criarLogin() : nullptr;
+    if (!login) return;
+    if (auto* nav = AppNavigator::currentState(); nav && nav->indexOf(this) >= 0)
+      nav->pushAndRemoveAll(login, QStringLiteral("/login"));
+    else
+      login->deleteLater();
+    return;
+  }
   QWidget* principal = deps_.criarTelaPrincipal ? deps_.criarTelaPrincipal() : nullptr;
   if (!principal) return;
   if (auto* nav = AppNavigator::currentState(); nav && nav->indexOf(this) >= 0)

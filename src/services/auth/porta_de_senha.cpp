@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/audit/audit_context.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/security/password_security_service.h"
@@ -21,15 +22,23 @@ std::atomic<int> gBloqueio{300};
 const QString kHashFicticioPorta = QStringLiteral(
     "$argon2id$v=19$m=65536,t=2,p=1$ZjQ2MjE2Yzc4NmFiZTk0Nw==$RlQYgXhdzgNRaH10L6EYaBLfxnyai1xz4LfYAcUPKy4=");
 
+// Who typed is the user logged in (nobody at the login); the account tried is what the row is
+// about: a wrong password at an administrator's release is never the administrator's act.
 void auditarPorta(const QString& evento, const QString& texto, const QString& empresaId,
                   const std::optional<UsuarioModel>& u) {
   AuditLogEventOptions o;
   o.empresaId = empresaId;
   o.entidadeTipo = QStringLiteral("usuario");
+  const AuditContext atual = AuditContext::current();
+  if (const std::optional<QString> logado = atual.usuarioId(); logado && !logado->isEmpty()) {
+    o.usuarioId = *logado;
+    o.usuarioNome = atual.usuarioNome();
+  }
   if (u) {
     o.entidadeId = u->id;
-    o.usuarioId = u->id;
-    o.usuarioNome = u->nome;
+    o.detalhes = AuditDetails{{QStringLiteral("usuario_tentado_id"), u->id},
+                              {QStringLiteral("usuario_tentado_nome"), u->nome},
+                              {QStringLiteral("usuario_tentado_login"), u->login}};
   }
   AuditLogRepository().logEvent(evento, texto, o);
 }

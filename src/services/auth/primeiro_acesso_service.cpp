@@ -232,14 +232,14 @@ void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
         // a registered company is wiped only under its administrator's release, which also lets its
         // unsent changes go; changes made before any real company (or in the demonstration one)
         // belong to nobody
-        const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
-            TrocaDeEmpresa::exigirAdministrador(administrador, SyncService::tenantDasConfiguracoes(iniciais));
+        const PortasDosDados::Passagem liberacao = TrocaDeEmpresa::liberar(
+            administrador, SyncService::tenantDasConfiguracoes(iniciais), PortasDosDados::Porta::trocaDeEmpresa);
         const qint64 naoEnviadas =
-            liberacao ? SyncPendencias::contarNaoEnviadas(*DatabaseHelper::instance().database()) : 0;
+            liberacao.concedida ? SyncPendencias::contarNaoEnviadas(*DatabaseHelper::instance().database()) : 0;
         const QString nova = iniciais.value(QStringLiteral("cnpj_empresa")).toString();
         // the same company brought in again keeps its unsent changes unless released
         const bool descartaPendentes =
-            liberacao ||
+            liberacao.concedida.has_value() ||
             SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
         DatabaseHelper::instance().limparDadosParaNovaEmpresa(
             iniciais, descartaPendentes,

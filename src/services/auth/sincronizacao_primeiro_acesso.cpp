@@ -18,7 +18,8 @@ void SincronizacaoIndisponivel::limparERessincronizarPorCnpj() {
   throw AppException(QStringLiteral("A sincronização com o servidor ainda não está disponível nesta versão."));
 }
 
-bool SincronizacaoIndisponivel::vincularTerminal(const QString&, const QString&) {
+bool SincronizacaoIndisponivel::vincularTerminal(const QString&, const QString&,
+                                                 const std::optional<LiberacaoDoAdministrador::Credenciais>&) {
   throw AppException(QStringLiteral("vinculação de terminal indisponível nesta versão"));
 }
 
@@ -42,6 +43,8 @@ void SincronizacaoPeloSyncService::limparERessincronizarPorCnpj() {
   SyncService::instance().limparERessincronizarPorCnpj();
 }
 
-bool SincronizacaoPeloSyncService::vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) {
-  return SyncService::instance().vincularTerminal(codigoEmpresa, codigoFilial);
+bool SincronizacaoPeloSyncService::vincularTerminal(
+    const QString& codigoEmpresa, const QString& codigoFilial,
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  return SyncService::instance().vincularTerminal(codigoEmpresa, codigoFilial, administrador);
 }

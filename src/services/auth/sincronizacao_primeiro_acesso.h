@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include "services/auth/liberacao_do_administrador.h"
+
 // What the first access needs of the synchronisation engine: stop its timers, point it at
 // the company, register this computer, download the company, and link a terminal by
 // codes. The wizard and the linking view receive it, so tests hand in their own.
@@ -18,8 +22,10 @@ class SincronizacaoPrimeiroAcesso {
                                  const QString& tenantId, const QString& nomeFantasia) = 0;
   // Throws when the download fails.
   virtual void limparERessincronizarPorCnpj() = 0;
-  // True only when the server accepted the pairing and the terminal's data were stored.
-  virtual bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) = 0;
+  // True only when the server accepted the pairing and the terminal's data were stored. Over a
+  // registered company, throws unless `administrador` is its administrator (SyncService).
+  virtual bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
+                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) = 0;
 };
 
 // Until the synchronisation engine lands: every operation that would reach the server
@@ -33,7 +39,8 @@ class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
   QString tenantId() const override { return {}; }
   bool registrarTerminal(const QString&, const QString&, const QString&, const QString&, const QString&) override;
   void limparERessincronizarPorCnpj() override;
-  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
+  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
+                        const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) override;
 };
 
 // The first access over the synchronisation engine (SyncService): its timers, the company
@@ -51,5 +58,6 @@ class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
   // Empties the local business data and reloads the company from the server; throws when
   // changes not yet sent would be lost or the clear failed (then nothing was deleted).
   void limparERessincronizarPorCnpj() override;
-  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial) override;
+  bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
+                        const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) override;
 };

@@ -11,6 +11,7 @@
 #include "core/database/liberacao_pendente.h"
 #include "core/database/models/database_configuration.h"
 #include "core/database/models/database_type.h"
+#include "core/database/models/identidade_do_banco.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/sync_pendencias.h"
 #include "core/security/password_security_service.h"
@@ -24,6 +25,7 @@
 #include "services/auth/primeiro_acesso_service.h"
 #include "services/auth/sincronizacao_primeiro_acesso.h"
 #include "services/banco_dados/troca_de_banco.h"
+#include "services/empresa/portas_dos_dados.h"
 #include "services/empresa/troca_de_empresa.h"
 #include "services/sync_service/sync_service.h"
 
@@ -198,9 +200,9 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   // the registered company's administrator, before anything is written: its unsent changes go
   // only under that release
-  const std::optional<LiberacaoDoAdministrador::Concedida> liberacao =
-      TrocaDeEmpresa::exigirAdministrador(administrador);
-  const qint64 naoEnviadas = liberacao ? alteracoesNaoEnviadasDeEmpresaReal() : 0;
+  const PortasDosDados::Passagem liberacao =
+      TrocaDeEmpresa::liberar(administrador, {}, PortasDosDados::Porta::cadastroEmpresa);
+  const qint64 naoEnviadas = liberacao.concedida ? alteracoesNaoEnviadasDeEmpresaReal() : 0;
   // what was queued before any real company, or by the demonstration one, is nobody's: it goes
   // with the wipe unasked, as the company switch lets it go
   const bool semDono = SyncService::tenantProvisorio(
@@ -264,6 +266,82 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
 
 }  // namespace CadastroEmpresa
 
+namespace PortasDosDados {
+namespace {
+
+QString nomeDoBanco(const DatabaseConfiguration& c) {
+  return QStringLiteral("%1 (%2)").arg(DatabaseTypes::displayName(c.type), c.describe());
+}
+
+QString empresaAtual() {
+  const QVariantMap atuais = ConfiguracaoRepository(DatabaseHelper::instance().database()).getAll();
+  return SyncService::tenantDasConfiguracoes(atuais);
+}
+
+}  // namespace
+
+const std::vector<Descricao>& todas() {
+  static const std::vector<Descricao> lista{
+      {Porta::migracao, QStringLiteral("migracao"), Alvo::banco, TrocaDeBanco::kAtoMigrar,
+       QStringLiteral("BANCO_MIGRACAO_LIBERADA")},
+      {Porta::ativacao, QStringLiteral("ativacao"), Alvo::banco, TrocaDeBanco::kAtoAtivar,
+       QStringLiteral("BANCO_ATIVACAO_LIBERADA")},
+      {Porta::cadastroEmpresa, QStringLiteral("cadastro_empresa"), Alvo::empresa, TrocaDeEmpresa::kAto,
+       QStringLiteral("EMPRESA_TROCA_LIBERADA")},
+      {Porta::trocaDeEmpresa, QStringLiteral("troca_de_empresa"), Alvo::empresa, TrocaDeEmpresa::kAto,
+       QStringLiteral("EMPRESA_TROCA_LIBERADA")},
+      {Porta::vinculoPorCodigo, QStringLiteral("vinculo_por_codigo"), Alvo::empresa, TrocaDeEmpresa::kAto,
+       QStringLiteral("EMPRESA_TROCA_LIBERADA")},
+  };
+  return lista;
+}
+
+const Descricao& descricao(Porta porta) {
+  for (const Descricao& d : todas())
+    if (d.porta == porta) return d;
+  throw AppException(QStringLiteral("Porta de dados desconhecida."));
+}
+
+Passagem passar(const Pedido& p) {
+  const Descricao& d = descricao(p.porta);
+  const QString ato = p.atoComplemento.isEmpty() ? d.ato : d.ato + QStringLiteral(", ") + p.atoComplemento;
+  Passagem r;
+  r.porta = p.porta;
+  if (d.alvo == Alvo::banco) {
+    r.de = nomeDoBanco(p.origem);
+    r.para = nomeDoBanco(p.destino);
+    // what it points at before who opens it: onto itself a copy empties the shop, released or not
+    if (p.porta == Porta::migracao && IdentidadeDoBanco::mesmo(p.origem, p.destino))
+      throw AppException(DatabaseMigrationService::mensagemMesmoBanco(p.origem),
+                         LiberacaoDoAdministrador::kCodigoRecusa);
+    r.concedida = LiberacaoDoAdministrador::conferir(p.administrador, ato);
+    return r;
+  }
+  r.de = empresaAtual();
+  r.para = p.empresaChegando;
+  // no registered company other than the one arriving: nothing of another is wiped
+  if (!TrocaDeEmpresa::empresaRegistrada(p.empresaChegando)) return r;
+  r.concedida = LiberacaoDoAdministrador::conferir(p.administrador, ato);
+  return r;
+}
+
+void registrar(DatabaseExecutor& tx, const Passagem& p, AuditDetails detalhes) {
+  if (!p.concedida) return;
+  const Descricao& d = descricao(p.porta);
+  detalhes.insert(QStringLiteral("porta"), d.nome);
+  detalhes.insert(QStringLiteral("de"), p.de);
+  detalhes.insert(QStringLiteral("para"), p.para);
+  if (d.alvo == Alvo::banco) {
+    detalhes.insert(QStringLiteral("banco_origem"), p.de);
+    detalhes.insert(QStringLiteral("banco_destino"), p.para);
+  }
+  LiberacaoDoAdministrador::registrar(
+      tx, *p.concedida, d.evento, std::move(detalhes),
+      d.alvo == Alvo::banco ? QStringLiteral("banco_de_dados") : QStringLiteral("empresa"));
+}
+
+}  // namespace PortasDosDados
+
 namespace TrocaDeEmpresa {
 
 bool empresaRegistrada(const QString& chegando) {
@@ -273,19 +351,28 @@ bool empresaRegistrada(const QString& chegando) {
   return chegando.isEmpty() || tenant.compare(chegando, Qt::CaseInsensitive) != 0;
 }
 
-std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
-    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando) {
-  if (!empresaRegistrada(chegando)) return std::nullopt;
-  return LiberacaoDoAdministrador::conferir(administrador, kAto);
+PortasDosDados::Passagem liberar(const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador,
+                                 const QString& chegando, PortasDosDados::Porta porta) {
+  PortasDosDados::Pedido p;
+  p.porta = porta;
+  p.administrador = administrador;
+  p.empresaChegando = chegando;
+  return PortasDosDados::passar(p);
 }
 
-void registrar(DatabaseExecutor& tx, const std::optional<LiberacaoDoAdministrador::Concedida>& concedida,
-               qint64 naoEnviadas, const QString& novaEmpresa) {
-  if (!concedida) return;
-  LiberacaoDoAdministrador::registrar(tx, *concedida, QStringLiteral("EMPRESA_TROCA_LIBERADA"),
-                                      AuditDetails{{QStringLiteral("alteracoes_nao_enviadas_descartadas"), naoEnviadas},
-                                                   {QStringLiteral("nova_empresa"), novaEmpresa}},
-                                      QStringLiteral("empresa"));
+std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando,
+    PortasDosDados::Porta porta) {
+  return liberar(administrador, chegando, porta).concedida;
+}
+
+void registrar(DatabaseExecutor& tx, const PortasDosDados::Passagem& liberacao, qint64 naoEnviadas,
+               const QString& novaEmpresa) {
+  PortasDosDados::Passagem p = liberacao;
+  if (!novaEmpresa.isEmpty()) p.para = novaEmpresa;
+  PortasDosDados::registrar(tx, p,
+                            AuditDetails{{QStringLiteral("alteracoes_nao_enviadas_descartadas"), naoEnviadas},
+                                         {QStringLiteral("nova_empresa"), novaEmpresa}});
 }
 
 }  // namespace TrocaDeEmpresa
@@ -293,20 +380,11 @@ void registrar(DatabaseExecutor& tx, const std::optional<LiberacaoDoAdministrado
 namespace TrocaDeBanco {
 namespace {
 
-QString nomeDoBanco(const DatabaseConfiguration& c) {
-  return QStringLiteral("%1 (%2)").arg(DatabaseTypes::displayName(c.type), c.describe());
-}
-
 // The grant's row on the database active now, in a transaction of its own.
-void registrarNoAtivo(const LiberacaoDoAdministrador::Concedida& c, const QString& evento,
-                      const DatabaseConfiguration& de, const DatabaseConfiguration& para) {
+void registrarNoAtivo(const PortasDosDados::Passagem& p) {
   const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));
-  DatabaseHelper::instance().database()->transaction([&](DatabaseTransaction& tx) {
-    LiberacaoDoAdministrador::registrar(tx, c, evento,
-                                        AuditDetails{{QStringLiteral("banco_origem"), nomeDoBanco(de)},
-                                                     {QStringLiteral("banco_destino"), nomeDoBanco(para)}},
-                                        QStringLiteral("banco_de_dados"));
-  });
+  DatabaseHelper::instance().database()->transaction(
+      [&](DatabaseTransaction& tx) { PortasDosDados::registrar(tx, p); });
 }
 
 }  // namespace
@@ -314,17 +392,26 @@ void registrarNoAtivo(const LiberacaoDoAdministrador::Concedida& c, const QStrin
 void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& destino,
             const DatabaseMigrationService::ProgressSink& sink,
             const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoMigrar);
-  registrarNoAtivo(c, QStringLiteral("BANCO_MIGRACAO_LIBERADA"), origem, destino);
+  PortasDosDados::Pedido pedido;
+  pedido.porta = PortasDosDados::Porta::migracao;
+  pedido.administrador = administrador;
+  pedido.origem = origem;
+  pedido.destino = destino;
+  const PortasDosDados::Passagem p = PortasDosDados::passar(pedido);
+  registrarNoAtivo(p);
   const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoMigrar);
   DatabaseMigrationService::instance().migrateData(origem, destino, sink);
 }
 
 void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,
             const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  const LiberacaoDoAdministrador::Concedida c = LiberacaoDoAdministrador::conferir(administrador, kAtoAtivar);
-  const DatabaseConfiguration anterior = DatabaseManager::instance().currentConfiguration();
-  registrarNoAtivo(c, QStringLiteral("BANCO_ATIVACAO_LIBERADA"), anterior, destino);
+  PortasDosDados::Pedido pedido;
+  pedido.porta = PortasDosDados::Porta::ativacao;
+  pedido.administrador = administrador;
+  pedido.origem = DatabaseManager::instance().currentConfiguration();
+  pedido.destino = destino;
+  const PortasDosDados::Passagem p = PortasDosDados::passar(pedido);
+  registrarNoAtivo(p);
   {
     const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoAtivar);
     DatabaseManager::instance().switchDatabase(destino, executarMigracoes);
@@ -332,7 +419,7 @@ void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,
   DatabaseHelper::instance().reopenAfterSwitch();
   // the switch is done: the new database's row is only logged when it cannot be written
   try {
-    registrarNoAtivo(c, QStringLiteral("BANCO_ATIVACAO_LIBERADA"), anterior, destino);
+    registrarNoAtivo(p);
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[BANCO] Registro da troca não gravado no banco novo: ") + QString::fromUtf8(e.what()));
   }

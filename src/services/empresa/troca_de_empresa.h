@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "services/auth/liberacao_do_administrador.h"
+#include "services/empresa/portas_dos_dados.h"
 
 class DatabaseExecutor;
 
@@ -20,16 +21,19 @@ namespace TrocaDeEmpresa {
 // access tried again for the company it already brought in wipes nothing of another.
 bool empresaRegistrada(const QString& chegando = {});
 
-// The registered company's administrator, checked now (blocking: the key derivation); none when
-// no company other than `chegando` is registered. Throws AppException
-// (LiberacaoDoAdministrador::kCodigoRecusa).
+// The registered company's administrator, checked now at `porta` (PortasDosDados::passar;
+// blocking: the key derivation); no grant when no company other than `chegando` is registered.
+// Throws AppException (LiberacaoDoAdministrador::kCodigoRecusa).
+PortasDosDados::Passagem liberar(const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador,
+                                 const QString& chegando, PortasDosDados::Porta porta);
 std::optional<LiberacaoDoAdministrador::Concedida> exigirAdministrador(
-    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando = {});
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const QString& chegando = {},
+    PortasDosDados::Porta porta = PortasDosDados::Porta::cadastroEmpresa);
 
 // The grant's audit row through the wipe's transaction (nothing without a grant), with the
 // unsent changes it discarded and the company that takes the terminal.
-void registrar(DatabaseExecutor& transacao, const std::optional<LiberacaoDoAdministrador::Concedida>& concedida,
-               qint64 naoEnviadas, const QString& novaEmpresa);
+void registrar(DatabaseExecutor& transacao, const PortasDosDados::Passagem& liberacao, qint64 naoEnviadas,
+               const QString& novaEmpresa);
 
 inline const QString kAto = QStringLiteral("apagar os dados da empresa cadastrada neste computador");
 

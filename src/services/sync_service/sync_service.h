@@ -18,6 +18,7 @@
 #include <QObject>
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/trava.h"
+#include "services/auth/liberacao_do_administrador.h"
 
 class Database;
 class SyncCircuitBreaker;
@@ -135,8 +136,13 @@ class SyncService : public QObject {
                          const QString& nomeFantasia);
   // Pairs this terminal with the company (and store) of the given tokens and takes over the
   // company's registration data; the pull cursor starts again. False when the server refused
-  // or the data could not be stored (then nothing is stored). Blocking. Never throws.
-  bool vincularTerminal(const QString& empresaToken, const QString& filialToken);
+  // or the data could not be stored (then nothing is stored). Blocking. Over a registered
+  // company whose code this is not, its administrator (`administrador`) is asked before
+  // anything is sent: refused, it throws AppException (LiberacaoDoAdministrador::kCodigoRecusa)
+  // and nothing is sent or written; granted, a pairing into another company wipes the local
+  // data and the unsent queue first (none of it reaches the new company), its row kept.
+  bool vincularTerminal(const QString& empresaToken, const QString& filialToken,
+                        const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
   // Whether the central server answers: keys "sucesso", "status", "statusCode", "latencyMs"
   // and, by case, "databases", "version", "uptime", "raw" or "message". Blocking. Never throws.
   QVariantMap testarConexaoServidor();

@@ -6,15 +6,18 @@
 #include <QElapsedTimer>
 
 #include "core/app_exception.h"
+#include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/sync_pendencias.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
+#include "services/empresa/troca_de_empresa.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_http.h"
 
@@ -167,7 +170,16 @@ bool SyncService::registrarTerminal(const QString& deviceId, const QString& nome
   }
 }
 
-bool SyncService::vincularTerminal(const QString& empresaToken, const QString& filialToken) {
+bool SyncService::vincularTerminal(const QString& empresaToken, const QString& filialToken,
+                                   const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  // a registered company's terminal, its users and its queue go to whoever's code this is: its
+  // administrator first, before anything is sent; its own code pairs again unasked
+  std::optional<PortasDosDados::Passagem> liberacao;
+  {
+    const QString atual = this->empresaToken().trimmed();
+    if (atual.isEmpty() || atual != empresaToken.trimmed())
+      liberacao = TrocaDeEmpresa::liberar(administrador, {}, PortasDosDados::Porta::vinculoPorCodigo);
+  }
   // asked at the first access, before any user exists: what the central answers is kept
   const EscopoDeOperacao vinculo = EscopoDeOperacao::sistema(QStringLiteral("vínculo do terminal à empresa"));
   log(QStringLiteral("[PAIR] Vinculando terminal a empresa_token=***..."));
@@ -270,6 +282,23 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       if (v.isEmpty()) continue;
       gravar.append({QString::fromLatin1(campo.chave), v});
       if (QLatin1String(campo.chave) == QLatin1String("logo_path")) logo = v;
+    }
+    // another company takes the terminal: the registered one's data and unsent queue go first,
+    // under its administrator's release, whose row outlives the wipe
+    if (liberacao && liberacao->concedida && TrocaDeEmpresa::empresaRegistrada(tenant)) {
+      auto db = database();
+      const qint64 naoEnviadas = SyncPendencias::contarNaoEnviadas(*db);
+      // the central server this pairing answered from stays this terminal's
+      const QString chaveUrl = QStringLiteral("saas_api_url");
+      const QVariantMap mantidas{
+          {QStringLiteral("saas_tenant_id"), tenant},
+          {chaveUrl, ConfiguracaoRepository::toStored(chaveUrl, ConfiguracaoRepository(db).get(chaveUrl))}};
+      DatabaseHelper::instance().limparDadosParaNovaEmpresa(mantidas, true, [&](DatabaseTransaction& tx) {
+        TrocaDeEmpresa::registrar(tx, *liberacao, naoEnviadas, tenant);
+      });
+      log(QStringLiteral("[PAIR] Dados locais da empresa anterior apagados (%1 alteração(ões) não enviada(s) "
+                         "descartada(s)).")
+              .arg(naoEnviadas));
     }
     gravarConfiguracoes(gravar);
     {

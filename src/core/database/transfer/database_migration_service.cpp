@@ -8,6 +8,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/models/identidade_do_banco.h"
 #include "core/database/services/database_environment_service.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/services/database_migration_manager.h"
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 
 #include <algorithm>
@@ -427,6 +429,54 @@ std::optional<QString> DatabaseMigrationService::mensagemDeAcesso(const QString&
   return std::nullopt;
 }
 
+QString DatabaseMigrationService::mensagemMesmoBanco(const DatabaseConfiguration& banco) {
+  return QStringLiteral(
+             "O banco de destino é o próprio banco em uso (%1): a migração apagaria os dados que copia. Escolha "
+             "outro banco de destino.")
+      .arg(banco.type == DatabaseType::sqlite ? SqliteConnection::caminhoArquivo(banco.database) : banco.describe());
+}
+
+qint64 DatabaseMigrationService::registrosDaLoja(DatabaseConnection& banco) {
+  qint64 n = 0;
+  // what a shop makes: its sales and its catalogue; a new database's own rows are neither
+  for (const QString& t : {QStringLiteral("vendas"), QStringLiteral("produtos")})
+    n += contarLinhas(banco, t).value_or(0);
+  return n;
+}
+
+QString DatabaseMigrationService::copiaDeSegurancaDoDestino(DatabaseConnection& dest, const DatabaseConfiguration& alvo,
+                                                            qint64 registros) {
+  const QFileInfo arquivo(SqliteConnection::caminhoArquivo(alvo.database));
+  const QString carimbo = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  const QString caminho =
+      arquivo.dir().filePath(QStringLiteral("%1.antes-da-migracao-%2.db").arg(arquivo.completeBaseName(), carimbo));
+  log(QStringLiteral("[BACKUP] O destino já tem %1 registro(s) de vendas e produtos: copiando-o para %2...")
+          .arg(registros)
+          .arg(caminho));
+  QString literal = caminho;
+  literal.replace(u'\'', QStringLiteral("''"));
+  dest.execute(QStringLiteral("VACUUM INTO '%1'").arg(literal));
+  // the backup opened and counted before anything of the target is emptied
+  qint64 conferidos = -1;
+  {
+    auto copia = DatabaseManager::createAdapterForType(DatabaseType::sqlite);
+    DatabaseConfiguration c = alvo;
+    c.database = caminho;
+    if (QFileInfo::exists(caminho)) {
+      copia->open(c);
+      conferidos = registrosDaLoja(*copia->connection());
+      copia->close();
+    }
+  }
+  if (conferidos != registros)
+    throw std::runtime_error(
+        QStringLiteral("A cópia de segurança do banco de destino não pôde ser conferida (%1): nada foi copiado.")
+            .arg(caminho)
+            .toStdString());
+  log(QStringLiteral("[BACKUP] Cópia de segurança conferida: %1 registro(s) em %2.").arg(conferidos).arg(caminho));
+  return caminho;
+}
+
 QString DatabaseMigrationService::mensagemDeFalha(const QString& e, const DatabaseConfiguration& alvo) {
   if (auto acesso = mensagemDeAcesso(e, alvo)) return *acesso;
   if (e.contains(QLatin1String("23505")) || e.contains(QLatin1String("duplicar valor")) ||
@@ -526,6 +576,9 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
   if (!EscopoDeOperacao::concede(LiberacaoDoBanco::kMoverBanco))
     throw AppException(QStringLiteral("Copiar os dados para outro banco exige a liberação de um administrador."),
                        QStringLiteral("ACESSO_NEGADO"));
+  // the copy empties each target table before it reads the source's: onto itself it empties the shop
+  if (IdentidadeDoBanco::mesmo(source, target))
+    throw AppException(mensagemMesmoBanco(source), QStringLiteral("ACESSO_NEGADO"));
   // a copy of the whole database, in the target engine's own terms (its integrity switches)
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("transferência de dados"));
   Copia c;
@@ -537,6 +590,7 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
   companyScopedLogins_.clear();
   globalLogins_.clear();
   sourceCompanyId_.reset();
+  backupDestino_.clear();
 
   const auto fechar = [&] {
     if (c.destino && c.destino->isConnected()) {
@@ -622,6 +676,21 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       log(QStringLiteral("[CONEXÃO] Destino conectado com sucesso."));
       auto& orig = *c.origem->connection();
       auto& dest = *c.destino->connection();
+      // each table copied is emptied first: a target already holding a shop's records keeps them
+      // only in a backup made now (a file), or is refused (a server)
+      if (const qint64 ocupados = registrosDaLoja(dest); ocupados > 0) {
+        if (c.tipoDestino != DatabaseType::sqlite) {
+          log(QStringLiteral("[DESTINO COM DADOS] %1 registro(s) de vendas e produtos no destino: migração recusada.")
+                  .arg(ocupados));
+          throw std::runtime_error(
+              QStringLiteral("O banco de destino %1 já contém dados (%2 registro(s) de vendas e produtos) e a migração "
+                             "apagaria esses dados. Escolha um banco vazio.")
+                  .arg(alvo.describe())
+                  .arg(ocupados)
+                  .toStdString());
+        }
+        backupDestino_ = copiaDeSegurancaDoDestino(dest, alvo, ocupados);
+      }
 
       c.evento(0.05, QStringLiteral("Preparando esquema e migrações no destino..."));
       if (c.origem->type() == DatabaseType::sqlite) {
@@ -761,14 +830,19 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       MigrationProgress fim;
       fim.progress = 1.0;
       fim.isCompleted = true;
+      const QString aviso =
+          backupDestino_.isEmpty()
+              ? QString()
+              : QStringLiteral(" Os dados que o destino já tinha foram guardados em %1.").arg(backupDestino_);
       if (pendencias.isEmpty()) {
         log(QStringLiteral("[SUCESSO] Migração concluída com 100% de integridade confirmada."));
-        fim.message = QStringLiteral("Migração concluída. Todos os dados foram transferidos.");
+        fim.message = QStringLiteral("Migração concluída. Todos os dados foram transferidos.") + aviso;
       } else {
         log(QStringLiteral("[SUCESSO COM PENDÊNCIAS] Registros não copiados: ") +
             pendencias.join(QStringLiteral(", ")));
         fim.message = QStringLiteral("Migração concluída com pendências. Registros não copiados: %1. Consulte o log.")
-                          .arg(pendencias.join(QStringLiteral(", ")));
+                          .arg(pendencias.join(QStringLiteral(", "))) +
+                      aviso;
       }
       sink(fim);
     } catch (const Cancelada&) {

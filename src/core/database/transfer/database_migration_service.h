@@ -41,7 +41,10 @@ class DatabaseMigrationService {
   using ProgressSink = std::function<bool(const MigrationProgress&)>;
 
   // The whole copy from source to target, blocking: run it off the UI thread. Failures end
-  // in a final event with `error`, never in an exception.
+  // in a final event with `error`; a refusal before anything is opened (no release, a target
+  // that is the source itself) throws AppException("ACESSO_NEGADO"). A target file already
+  // holding sales or products is backed up first (the final message names the backup); such a
+  // server database is refused.
   void migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target, const ProgressSink& sink);
   // Compares row counts (and reports four money/stock sums) and writes the report to the log.
   // The copy also compares every written row's content (each table's ConferenciaTabela).
@@ -52,6 +55,11 @@ class DatabaseMigrationService {
   static std::optional<QString> mensagemDeAcesso(const QString& erro, const DatabaseConfiguration& alvo);
   // The user's message for a failed copy (access failures included).
   static QString mensagemDeFalha(const QString& erro, const DatabaseConfiguration& alvo);
+  // The refusal of a copy onto the database it reads.
+  static QString mensagemMesmoBanco(const DatabaseConfiguration& banco);
+  // The rows of a database that are a shop's own work (sales, products): a target holding any
+  // is not emptied unguarded.
+  static qint64 registrosDaLoja(DatabaseConnection& banco);
 
   static QString logsDirectory();
   static QString latestLogPath();
@@ -89,6 +97,8 @@ class DatabaseMigrationService {
   QSet<QString> globalLogins_;
   std::optional<QString> sourceCompanyId_;
   QString sessionLogFile_;
+  QString backupDestino_;  // this copy's backup of a target file that held records
+  QString copiaDeSegurancaDoDestino(DatabaseConnection& dest, const DatabaseConfiguration& alvo, qint64 registros);
   // rows the target refused in this copy, per table
   QMap<QString, qint64> rejeitados_;
 };
