@@ -4,15 +4,34 @@
 
 namespace RegistroVivo {
 
+namespace {
+
+struct Texto {
+  const char *tabela, *nome, *oQue;
+};
+
+Texto textoDe(Tipo tipo) {
+  switch (tipo) {
+    case Tipo::conta:
+      return {"locais_conta", "nome", "A conta"};
+    case Tipo::cliente:
+      return {"clientes", "nome", "O cliente"};
+    case Tipo::produto:
+      return {"produtos", "descricao", "O produto"};
+    case Tipo::armazem:
+      return {"armazens", "nome", "O armazém"};
+    case Tipo::fornecedor:
+      return {"fornecedores", "razao_social", "O fornecedor"};
+  }
+  return {"produtos", "descricao", "O produto"};
+}
+
+}  // namespace
+
 void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   const QString limpo = id.trimmed();
   if (limpo.isEmpty()) return;
-  struct Texto {
-    const char *tabela, *nome, *oQue;
-  };
-  const Texto t = tipo == Tipo::conta     ? Texto{"locais_conta", "nome", "A conta"}
-                  : tipo == Tipo::cliente ? Texto{"clientes", "nome", "O cliente"}
-                                          : Texto{"produtos", "descricao", "O produto"};
+  const Texto t = textoDe(tipo);
   // a layout that keeps no deletion mark deletes nothing this way
   bool comMarca = false;
   for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.tabela))))
