@@ -39,11 +39,10 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
         comMarca ||
         c.value(QStringLiteral("name")).toString().compare(QLatin1String("deletado_em"), Qt::CaseInsensitive) == 0;
   if (!comMarca) return;
-  const DbRows r = tx.rawQuery(QStringLiteral("SELECT %1 AS nome, deletado_em FROM %2 WHERE id = ?")
-                                   .arg(QLatin1String(t.nome), QLatin1String(t.tabela)),
-                               {limpo});
+  // the whole row: an older layout may keep no name column
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
   if (r.isEmpty() || r.first().value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty()) return;
-  const QString nome = r.first().value(QStringLiteral("nome")).toString().trimmed();
+  const QString nome = r.first().value(QLatin1String(t.nome)).toString().trimmed();
   throw AppException(QStringLiteral("%1 %2 foi excluíd%3 (em outro terminal ou antes desta operação) e não recebe "
                                     "mais lançamentos. Nada foi gravado.")
                          .arg(QLatin1String(t.oQue), nome.isEmpty() ? limpo : QStringLiteral("\"%1\"").arg(nome),
