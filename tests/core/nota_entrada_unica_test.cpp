@@ -11,7 +11,9 @@ using NotaEntradaUnica::Encontro;
 
 const QString kEmitenteNeu = QStringLiteral("12345678000195");
 
-const char* neuNomeDoEncontro(Encontro e) { return e == Encontro::mesma ? "mesma" : e == Encontro::talvez ? "talvez" : "outra"; }
+const char* neuNomeDoEncontro(Encontro e) {
+  return e == Encontro::mesma ? "mesma" : e == Encontro::talvez ? "talvez" : "outra";
+}
 
 TEST(NotaEntradaUnicaTest, ANumberAsTypedMeetsTheNoteItNames) {
   // note 9001 of series 1, as its XML names it
@@ -78,12 +80,13 @@ TEST(NotaEntradaUnicaTest, TheNumbersKeyIsOneForEverySpellingAndSeries) {
   EXPECT_NE(NotaEntradaUnica::chaveDoNumero(
                 NotaEntradaUnica::identidade(QStringLiteral("11222333000181"), QStringLiteral("7101"))),
             daNota);
-  EXPECT_TRUE(NotaEntradaUnica::chaveDoNumero(NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("S/N"))).isEmpty());
+  EXPECT_TRUE(
+      NotaEntradaUnica::chaveDoNumero(NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("S/N"))).isEmpty());
   // a series given apart counts as typed with the number
-  EXPECT_EQ(
-      NotaEntradaUnica::comparar(NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("7101"), QStringLiteral("002")),
-                                 NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("7101-2"))),
-      Encontro::mesma);
+  EXPECT_EQ(NotaEntradaUnica::comparar(
+                NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("7101"), QStringLiteral("002")),
+                NotaEntradaUnica::identidade(kEmitenteNeu, QStringLiteral("7101-2"))),
+            Encontro::mesma);
   // a supplier without a document is known by its row
   EXPECT_EQ(
       NotaEntradaUnica::comparar(NotaEntradaUnica::identidade(QStringLiteral("ID:f-1"), QStringLiteral("7101")),
