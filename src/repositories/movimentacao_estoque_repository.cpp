@@ -57,9 +57,9 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
   // not see a new one
   {
-    // a hold, not a change of the warehouse: any writer of stock takes it
+    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
     const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET atualizado_em = atualizado_em WHERE id = ?"), {armazemId});
+    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
   }
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
@@ -198,9 +198,9 @@ void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
   // not see a new one
   {
-    // a hold, not a change of the warehouse: any writer of stock takes it
+    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
     const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET atualizado_em = atualizado_em WHERE id = ?"), {armazemId});
+    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
   }
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
