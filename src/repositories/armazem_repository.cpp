@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/versao_lida.h"
@@ -300,6 +301,22 @@ void ArmazemRepository::inativar(const QString& id) const {
     const QString agora = armAgoraLocal();
     tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
                  {agora, agora, id});
+    // judged again with the mark held and its balances held: goods a writer put in at this same
+    // moment are counted here, and one after it finds the mark
+    {
+      const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava dos saldos do armazém"));
+      tx.rawUpdate(
+          QStringLiteral("UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE armazem_id = ?"), {id});
+    }
+    const int comSaldo = armInteiroDe(tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos "
+                                                                 "WHERE armazem_id = ? AND quantidade > 0.0001"),
+                                                  {id}));
+    if (comSaldo > 0)
+      throw AppException(QStringLiteral("O armazém %1 recebeu mercadorias enquanto era inativado: ainda possui %2 "
+                                        "produto(s) com saldo em estoque. Nada foi gravado; transfira ou ajuste o "
+                                        "estoque antes de inativá-lo.")
+                             .arg(armAspas(antes ? antes->nome : id))
+                             .arg(comSaldo));
     enfileirar(tx, id, QStringLiteral("DELETE"));
     armAuditar(
         tx, QStringLiteral("ARM_INATIVADO"),

@@ -3,12 +3,14 @@
 #include "core/audit/audit_service.h"
 #include "core/database/versao_lida.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "models/leitura_linha.h"
+#include "models/pedido_compra_model.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/outbox_port.h"
 
@@ -113,6 +115,20 @@ int FornecedorRepository::deleteSoft(const QString& id) const {
     const int n = tx.rawUpdate(
         QStringLiteral("UPDATE fornecedores SET deletado_em = ?, deletado_por = ?, ativo = 0 WHERE id = ?"),
         {agora, quem, id});
+    // with its mark held: an order saved at this same moment holds the row too, and is counted here
+    // or meets the mark
+    QStringList abertos;
+    for (const DbRow& p :
+         tx.rawQuery(QStringLiteral("SELECT numero_pedido FROM pedidos_compra WHERE fornecedor_id = ? AND status IN "
+                                    "(?, ?, ?) ORDER BY numero_pedido"),
+                     {id, StatusPedidoCompra::kRascunho, StatusPedidoCompra::kEnviado,
+                      StatusPedidoCompra::kParcialmenteRecebido}))
+      abertos << p.value(QStringLiteral("numero_pedido")).toString();
+    if (!abertos.isEmpty())
+      throw AppException(QStringLiteral("O fornecedor %1 tem pedidos de compra em aberto (%2): receba-os ou "
+                                        "cancele-os antes de excluí-lo. Nada foi gravado.")
+                             .arg(antes.value(QStringLiteral("razao_social")).toString().trimmed(),
+                                  abertos.join(QStringLiteral(", "))));
     if (n > 0) AuditService::instance().logSoftDelete(antes, id, kTabelaFornecedores, &tx);
     const DbRows r =
         tx.rawQuery(QStringLiteral("SELECT id, sync_id, version FROM fornecedores WHERE id = ? LIMIT 1"), {id});

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
@@ -53,6 +54,13 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   if (tx.rawUpdate(sql, {armazemId, produtoId}) > 0) return true;
   if (!criar) return false;
   // a new balance row belongs to its warehouse's store and company, whatever the movement says
+  // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
+  // not see a new one
+  {
+    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
+    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
+    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
+  }
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
   if (a.isEmpty())
@@ -79,9 +87,15 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
                    const QString& agoraIso, TotalDoProduto total, Autor autor, bool lerSaldo) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
-  // goods bought enter no deleted product (a row of another terminal was judged where it was written)
-  if (mov.tipo == TipoMovimentacaoEstoque::RECEBIMENTO_COMPRA && autor == Autor::sessao)
-    RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
+  // no new goods of a deleted product, nor in a deleted warehouse (a row of another terminal was
+  // judged where it was written); undoing what one already holds (a sale cancelled, a return, a
+  // reversal) stays possible
+  const bool desfaz = mov.tipo == TipoMovimentacaoEstoque::CANCELAMENTO_VENDA ||
+                      mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kEstorno ||
+                      mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kDevolucao ||
+                      mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kCancelamentoVenda;
+  const bool exigeVivos = autor == Autor::sessao && !desfaz;
+  if (exigeVivos) RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
   // a count made here sets the balance and records the one it found; a count that arrives with
   // that figure moves the balance by its difference, so every terminal applies the same change
   // in whatever order the movements reach it (one of an older release, without it, only sets)
@@ -97,8 +111,14 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
     // the balance row is held first (then the product's), so the balance read is the one the
     // change applies to, on every engine
     double variacao = diferencaRecebida;
+    // read with the balance row held (a new one holds the warehouse): a deletion of it at the
+    // same moment waits on that row, and then counts these goods or is seen here
+    const auto vivo = [&] {
+      if (exigeVivos) RegistroVivo::exigir(tx, RegistroVivo::Tipo::armazem, armazem);
+    };
     if (define) {
       travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
+      vivo();
       const double antes = saldo(tx, armazem, mov.produtoId);
       variacao = mov.quantidade - antes;
       gravado.saldoAnterior = antes;
@@ -114,6 +134,7 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
       const QVariantList args{variacao, agoraIso, armazem, mov.produtoId};
       if (tx.rawUpdate(mover, args) == 0 && travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId))
         tx.rawUpdate(mover, args);
+      vivo();
       if (lerSaldo) resultado = saldo(tx, armazem, mov.produtoId);
     }
     switch (total) {
@@ -174,6 +195,13 @@ void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueM
 
 void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,
                  const QString& agoraIso) {
+  // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
+  // not see a new one
+  {
+    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
+    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
+    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
+  }
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
   if (a.isEmpty()) return;

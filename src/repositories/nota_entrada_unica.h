@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QStringList>
+
 #include <optional>
 
 #include "core/database/interfaces/database_executor.h"
@@ -28,16 +30,51 @@ inline bool reservar(DatabaseExecutor& tx, const QString& chave, const QString& 
   return !dono.isEmpty() && dono.first().value(QStringLiteral("origem_id")).toString() == origemId;
 }
 
-// The same delivery as the supplier numbered it: the order's screen knows a note by its number
-// only, so both paths also take the supplier's number (leading zeros aside) as a key of its own.
-// Empty when the supplier or the number is not known.
-inline QString chaveDoNumero(const QString& fornecedorId, const QString& numero) {
-  const QString f = fornecedorId.trimmed();
-  QString n = numero.trimmed().toUpper();
-  while (n.size() > 1 && n.startsWith(QLatin1Char('0'))) n.remove(0, 1);
-  if (f.isEmpty() || n.isEmpty() || n == QLatin1String("0")) return {};
-  return QStringLiteral("NUM:%1:%2").arg(f, n);
-}
+// What names a supplier's delivery in the world, whatever the screen's spelling: the NF-e's
+// access key when known, else the issuer's CNPJ, the model, the series and the number, each in
+// one normal form (digits only, no leading zeros). The series is empty when nobody said it.
+struct Identidade {
+  QString chave;  // the access key, when known (44 digits)
+  QString emitente, modelo, serie, numero;
+  bool valida() const { return !emitente.isEmpty() && !numero.isEmpty(); }
+};
+
+// From a key, a number as typed ("000.009.001", "NF 7101", "Nº 7101", "7101-1" with its series,
+// or the key itself) and the series when it is known apart. The model is the NF-e's unless the
+// key says another.
+Identidade identidade(const QString& cnpjEmitente, const QString& numero, const QString& serie = {},
+                      const QString& chave = {});
+
+enum class Encontro {
+  outra,   // another delivery (another issuer, number, model or series)
+  mesma,   // the same delivery
+  talvez,  // the same number of the same issuer, one of them without a series
+};
+Encontro comparar(const Identidade& a, const Identidade& b);
+
+// The key every road takes first for a delivery known by its number: two of one issuer's number
+// at once take their turns on it, and each then reads what the other wrote. Empty when invalid.
+QString chaveDoNumero(const Identidade& i);
+
+// Every supplier registered under the issuer's CNPJ, deleted ones too: a twin registered again by
+// an import is the same issuer.
+QStringList fornecedoresDoEmitente(DatabaseExecutor& tx, const QString& cnpjEmitente);
+// The supplier's CNPJ, or "ID:<id>" for one registered without a document: its own deliveries
+// are then known by its row.
+QString emitenteDoFornecedor(DatabaseExecutor& tx, const QString& fornecedorId);
+
+// What stock already took of the issuer: receipts against its orders (typed at the order's screen
+// or written by a note's entry) and the notes that entered stock. Read after the delivery's key
+// was taken, so one written meanwhile by another terminal is among them.
+struct Entrega {
+  bool recebimento = false;  // else a note's entry
+  QString id, pedidoId, numeroPedido, numeroComoDigitado;
+  Identidade identidade;
+};
+QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente);
+
+// A LIKE pattern matching the access keys of the issuer's notes (its CNPJ sits at 7-20).
+QString padraoDasChaves(const QString& cnpjEmitente);
 
 struct Dono {
   QString origemTipo, origemId;

@@ -52,53 +52,46 @@ void recusarChaveJaRecebida(DatabaseExecutor& tx, const PedidoCompraRecebimentoM
   if (recebida) throw AppException(QStringLiteral("Esta nota fiscal já deu entrada no estoque."));
 }
 
-// The same delivery by the supplier's number, for a receipt typed without the key: a note of this
-// supplier under it that entered stock (imported, naming the order or not), or a receipt of
-// another order, brought these goods already. A second receipt of this same order under the number is the order's own
-// affair (what each line awaits judges it).
+// The same delivery by what names it (the key, else the issuer's CNPJ, model, series and
+// number, however typed): a note of the issuer that entered stock (imported, naming the order or
+// not), or a receipt of another order, brought these goods already. A second receipt of this
+// same order under the number is the order's own affair (what each line awaits judges it).
 void recusarNumeroJaRecebido(DatabaseExecutor& tx, const PedidoCompraRecebimentoModel& r) {
-  // a receipt with the key is that note, judged by the key; a number alone may be any series'
-  if (!r.chaveAcessoNfe.value_or(QString()).trimmed().isEmpty()) return;
   const QString numero = r.numeroNotaFiscal.value_or(QString()).trimmed();
   const DbRows pedido =
       tx.rawQuery(QStringLiteral("SELECT fornecedor_id FROM pedidos_compra WHERE id = ?"), {r.pedidoId});
   if (pedido.isEmpty()) return;
-  const QString fornecedor = pedido.first().value(QStringLiteral("fornecedor_id")).toString();
-  const QString chave = NotaEntradaUnica::chaveDoNumero(fornecedor, numero);
-  if (chave.isEmpty()) return;
-  QString recusa;
-  if (!NotaEntradaUnica::reservar(tx, chave, OrigemMovimentacao::kRecebimentoPedidoCompra, r.id)) {
-    const std::optional<NotaEntradaUnica::Dono> dono = NotaEntradaUnica::dono(tx, chave);
-    if (dono && dono->origemTipo == OrigemMovimentacao::kRecebimentoPedidoCompra) {
-      const DbRows outro = tx.rawQuery(QStringLiteral("SELECT p.id, p.numero_pedido FROM pedido_compra_recebimentos r "
-                                                      "JOIN pedidos_compra p ON p.id = r.pedido_id WHERE r.id = ?"),
-                                       {dono->origemId});
-      if (!outro.isEmpty() && outro.first().value(QStringLiteral("id")).toString() != r.pedidoId)
-        recusa = QStringLiteral(
-                     "A nota fiscal %1 deste fornecedor já foi recebida no pedido de compra %2: a mesma "
-                     "entrega não entra no estoque duas vezes. Nada foi gravado.")
-                     .arg(numero, outro.first().value(QStringLiteral("numero_pedido")).toString());
-    } else if (dono) {
-      recusa = QStringLiteral(
-                   "A nota fiscal %1 deste fornecedor já deu entrada no estoque pela entrada da NF-e "
-                   "importada: a mesma entrega não entra duas vezes. Nada foi gravado; confira a entrada "
-                   "da nota.")
-                   .arg(numero);
-    }
+  const QString emitente =
+      NotaEntradaUnica::emitenteDoFornecedor(tx, pedido.first().value(QStringLiteral("fornecedor_id")).toString());
+  const NotaEntradaUnica::Identidade esta =
+      NotaEntradaUnica::identidade(emitente, numero, {}, r.chaveAcessoNfe.value_or(QString()));
+  if (!esta.valida()) return;
+  // taken first: the note's entry of the same number at this moment waits here, and the reads
+  // below find what it wrote
+  (void)NotaEntradaUnica::reservar(tx, NotaEntradaUnica::chaveDoNumero(esta),
+                                   OrigemMovimentacao::kRecebimentoPedidoCompra, r.id);
+  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, emitente)) {
+    if (e.id == r.id || (e.recebimento && e.pedidoId == r.pedidoId)) continue;
+    const NotaEntradaUnica::Encontro encontro = NotaEntradaUnica::comparar(esta, e.identidade);
+    if (encontro == NotaEntradaUnica::Encontro::outra) continue;
+    QString recusa = e.recebimento
+                         ? QStringLiteral(
+                               "A nota fiscal %1 deste fornecedor já foi recebida no pedido de compra %2: a mesma "
+                               "entrega não entra no estoque duas vezes. Nada foi gravado.")
+                               .arg(numero, e.numeroPedido)
+                         : QStringLiteral(
+                               "A nota fiscal %1 deste fornecedor já deu entrada no estoque pela entrada da NF-e "
+                               "importada: a mesma entrega não entra duas vezes. Nada foi gravado; confira a entrada "
+                               "da nota.")
+                               .arg(numero);
+    // one of the two was told without its series: another series of the number is another note
+    if (encontro == NotaEntradaUnica::Encontro::talvez)
+      recusa += QStringLiteral(
+                    "\n\nSe esta é outra nota do mesmo número, de outra série, informe a série junto ao número "
+                    "(por exemplo, %1-2 para a série 2) ou a chave de acesso da nota e confirme de novo.")
+                    .arg(esta.numero);
+    throw AppException(recusa, PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
   }
-  // a note entered before the number was kept
-  if (recusa.isEmpty())
-    for (const DbRow& n :
-         tx.rawQuery(QStringLiteral("SELECT numero_nfe FROM pre_entradas WHERE fornecedor_id = ? AND status IN "
-                                    "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
-                     {fornecedor}))
-      if (NotaEntradaUnica::chaveDoNumero(fornecedor, n.value(QStringLiteral("numero_nfe")).toString()) == chave)
-        recusa = QStringLiteral(
-                     "A nota fiscal %1 deste fornecedor já deu entrada no estoque pela entrada da NF-e "
-                     "importada: a mesma entrega não entra duas vezes. Nada foi gravado; confira a "
-                     "entrada da nota.")
-                     .arg(numero);
-  if (!recusa.isEmpty()) throw AppException(recusa, PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
 }
 
 // Each line against what it still awaits as stored (ordered minus what the receipts already

@@ -20,6 +20,7 @@
 #include "repositories/compras_outbox.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/numeracao_documentos.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -229,6 +230,17 @@ PedidoCompraModel PedidoCompraRepository::salvarPedido(DatabaseExecutor& tx, con
   tx.rawUpdate(QStringLiteral("UPDATE pedidos_compra SET atualizado_em = atualizado_em WHERE id = ?"), {p.id});
   const DbRows guardado = tx.rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ? LIMIT 1"), {p.id});
   const bool existe = !guardado.isEmpty();
+  // a deleted supplier or product is ordered from no more (cancelling stays possible); the
+  // supplier's row is held so its deletion at this moment counts this order, or is seen here
+  if (p.status != StatusPedidoCompra::kCancelado) {
+    {
+      const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do fornecedor do pedido"));
+      tx.rawUpdate(QStringLiteral("UPDATE fornecedores SET atualizado_em = atualizado_em WHERE id = ?"),
+                   {p.fornecedorId});
+    }
+    RegistroVivo::exigir(tx, RegistroVivo::Tipo::fornecedor, p.fornecedorId);
+    for (const PedidoCompraItemModel& i : itens) RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, i.produtoId);
+  }
   if (!existe) p.numeroPedido = numeroLivre(tx, p.id, p.numeroPedido.trimmed());
   if (existe) {
     const QString atual = guardado.first().value(QStringLiteral("status")).toString();

@@ -8,6 +8,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/limites_retaguarda.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ QList<ProdutoFornecedorModel> ProdutoFornecedorRepository::getTodos(const std::o
 bool ProdutoFornecedorRepository::salvar(const ProdutoFornecedorModel& vinculo) const {
   LimitesRetaguarda::validarLinha(*db(), kTabelaVinculos, vinculo.toMap());
   db()->transaction([&](DatabaseTransaction& tx) {
+    RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, vinculo.produtoId);
+    RegistroVivo::exigir(tx, RegistroVivo::Tipo::fornecedor, vinculo.fornecedorId);
     const bool existia =
         !tx.rawQuery(QStringLiteral("SELECT id FROM produto_fornecedor WHERE id = ? LIMIT 1"), {vinculo.id}).isEmpty();
     QVariantMap row = vinculo.toMap();
@@ -119,6 +122,8 @@ void ProdutoFornecedorRepository::salvarOuAtualizarEm(DatabaseExecutor& tx, cons
                                   {{QStringLiteral("codigo_no_fornecedor"), codigo.trimmed()},
                                    {QStringLiteral("preco_custo_centavos"), custoCentavos},
                                    {QStringLiteral("multiplo_embalagem"), multiploEmbalagem}});
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, produtoId);
+  RegistroVivo::exigir(tx, RegistroVivo::Tipo::fornecedor, fornecedorId);
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   const QString cod = codigo.trimmed();
   // a live link before a removed one, the code's own before the product's

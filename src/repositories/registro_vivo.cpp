@@ -4,15 +4,34 @@
 
 namespace RegistroVivo {
 
+namespace {
+
+struct Texto {
+  const char *tabela, *nome, *oQue;
+};
+
+Texto textoDe(Tipo tipo) {
+  switch (tipo) {
+    case Tipo::conta:
+      return {"locais_conta", "nome", "A conta"};
+    case Tipo::cliente:
+      return {"clientes", "nome", "O cliente"};
+    case Tipo::produto:
+      return {"produtos", "descricao", "O produto"};
+    case Tipo::armazem:
+      return {"armazens", "nome", "O armazém"};
+    case Tipo::fornecedor:
+      return {"fornecedores", "razao_social", "O fornecedor"};
+  }
+  return {"produtos", "descricao", "O produto"};
+}
+
+}  // namespace
+
 void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   const QString limpo = id.trimmed();
   if (limpo.isEmpty()) return;
-  struct Texto {
-    const char *tabela, *nome, *oQue;
-  };
-  const Texto t = tipo == Tipo::conta     ? Texto{"locais_conta", "nome", "A conta"}
-                  : tipo == Tipo::cliente ? Texto{"clientes", "nome", "O cliente"}
-                                          : Texto{"produtos", "descricao", "O produto"};
+  const Texto t = textoDe(tipo);
   // a layout that keeps no deletion mark deletes nothing this way
   bool comMarca = false;
   for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.tabela))))
@@ -20,11 +39,10 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
         comMarca ||
         c.value(QStringLiteral("name")).toString().compare(QLatin1String("deletado_em"), Qt::CaseInsensitive) == 0;
   if (!comMarca) return;
-  const DbRows r = tx.rawQuery(QStringLiteral("SELECT %1 AS nome, deletado_em FROM %2 WHERE id = ?")
-                                   .arg(QLatin1String(t.nome), QLatin1String(t.tabela)),
-                               {limpo});
+  // the whole row: an older layout may keep no name column
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
   if (r.isEmpty() || r.first().value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty()) return;
-  const QString nome = r.first().value(QStringLiteral("nome")).toString().trimmed();
+  const QString nome = r.first().value(QLatin1String(t.nome)).toString().trimmed();
   throw AppException(QStringLiteral("%1 %2 foi excluíd%3 (em outro terminal ou antes desta operação) e não recebe "
                                     "mais lançamentos. Nada foi gravado.")
                          .arg(QLatin1String(t.oQue), nome.isEmpty() ? limpo : QStringLiteral("\"%1\"").arg(nome),

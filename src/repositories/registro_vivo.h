@@ -5,11 +5,12 @@
 #include "core/database/interfaces/database_executor.h"
 
 // A deleted record takes no new dependents: money into or out of a deleted account, a debt of a
-// deleted customer, goods of a deleted product. Every write that gives one of them a dependent
+// deleted customer, goods of a deleted product or in a deleted warehouse, an order of a deleted
+// supplier. Every write that gives one of them a dependent
 // passes here, in its transaction, after the record's row is held where the writer holds it.
 namespace RegistroVivo {
 
-enum class Tipo { conta, cliente, produto };
+enum class Tipo { conta, cliente, produto, armazem, fornecedor };
 
 // Refused with AppException naming the record when it is marked deleted; a record not stored at
 // all is the writer's own question.

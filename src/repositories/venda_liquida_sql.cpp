@@ -97,7 +97,8 @@ Totais totais(DatabaseExecutor& db, const QString& condicaoVenda, const QVariant
   t.descontoCentavos = RelatorioLeitura::arredondar(RelatorioLeitura::real(x.value(QStringLiteral("desconto"))));
   t.devolvidoCentavos = RelatorioLeitura::arredondar(RelatorioLeitura::real(x.value(QStringLiteral("devolvido"))));
   t.receitaCentavos = RelatorioLeitura::arredondar(RelatorioLeitura::real(x.value(QStringLiteral("receita"))));
-  t.custoCentavos = RelatorioLeitura::arredondar(RelatorioLeitura::real(x.value(QStringLiteral("custo"))));
+  t.custoExato = RelatorioLeitura::real(x.value(QStringLiteral("custo")));
+  t.custoCentavos = RelatorioLeitura::arredondar(t.custoExato);
   return t;
 }
 

@@ -41,6 +41,7 @@ struct Totais {
   qint64 devolvidoCentavos = 0;
   qint64 receitaCentavos = 0;
   qint64 custoCentavos = 0;
+  double custoExato = 0;  // the sum before it is made whole: the statements truncate it
   qint64 lucroCentavos() const { return receitaCentavos - custoCentavos; }
 };
 

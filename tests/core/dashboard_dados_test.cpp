@@ -223,6 +223,16 @@ TEST_F(DashboardDadosTest, CustoLucroMargemEMaisVendidos) {
   EXPECT_EQ(d.margemPercentual, 0.0);
 }
 
+// A fractional cost is truncated, as the income statement makes its cost of goods: the two gross
+// profits agree to the centavo.
+TEST_F(DashboardDadosTest, OCustoFracionarioTruncaComoNoDemonstrativo) {
+  vendas(1, local(2026, 3, 10, 10), 2500);
+  item(ultimoId(), 1.0005, 2500);  // 1,0005 x 15,00 = 15,0075
+  const DashboardDados d = carregar(DashboardPeriodo::hoje);
+  EXPECT_EQ(d.custoTotalCentavos, 1500);
+  EXPECT_EQ(d.lucroBrutoCentavos, 1000);
+}
+
 TEST_F(DashboardDadosTest, HorarioIlegivelNasUltimasVendasLeComoAgora) {
   vendas(1, local(2026, 3, 9, 10), 1000, {{"data_hora", "ontem de manhã"}, {"cliente_nome", " null "}});
   const DashboardDados d = carregar(DashboardPeriodo::todos);

@@ -36,22 +36,23 @@ struct Nota {
   bool comProtocolo = true;
   QString cnpjEmitente = QStringLiteral("12345678000195");
   QString numero = QStringLiteral("4521");
+  QString serie = QStringLiteral("1");
   QString total = QStringLiteral("250.00");
   QList<Item> itens{Item{}};
   QList<Duplicata> duplicatas;
   QString extraInfNFe;  // inner XML appended to <infNFe>
 };
 
-// A key of this CNPJ and note number: UF 35, 2612, the CNPJ, model 55, series 1, the number,
-// emission 1, a code and a check digit (not verified by the readers).
-inline QString chavePara(const QString& cnpj, const QString& numero) {
+// A key of this CNPJ and note number: UF 35, 2612, the CNPJ, model 55, the series (1 unless
+// told), the number, emission 1, a code and a check digit (not verified by the readers).
+inline QString chavePara(const QString& cnpj, const QString& numero, const QString& serie = QStringLiteral("1")) {
   const QString n = numero.rightJustified(9, QLatin1Char('0')).right(9);
-  return QStringLiteral("352612") + cnpj + QStringLiteral("55001") + n + QStringLiteral("1") +
-         QStringLiteral("12345678") + QStringLiteral("0");
+  return QStringLiteral("352612") + cnpj + QStringLiteral("55") + serie.rightJustified(3, QLatin1Char('0')).right(3) +
+         n + QStringLiteral("1") + QStringLiteral("12345678") + QStringLiteral("0");
 }
 
 inline QString xml(const Nota& n) {
-  const QString chave = n.chave.isEmpty() ? chavePara(n.cnpjEmitente, n.numero) : n.chave;
+  const QString chave = n.chave.isEmpty() ? chavePara(n.cnpjEmitente, n.numero, n.serie) : n.chave;
   QString itens;
   int k = 0;
   for (const Item& i : n.itens) {
@@ -83,7 +84,7 @@ inline QString xml(const Nota& n) {
   }
   const QString nfe = QStringLiteral(
                           "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe%1\">"
-                          "<ide><cUF>35</cUF><natOp>Venda de mercadoria</natOp><mod>55</mod><serie>1</serie>"
+                          "<ide><cUF>35</cUF><natOp>Venda de mercadoria</natOp><mod>55</mod><serie>%8</serie>"
                           "<nNF>%2</nNF><dhEmi>2026-12-10T10:15:00-03:00</dhEmi></ide>"
                           "<emit><CNPJ>%3</CNPJ><xNome>Distribuidora Boa Safra Ltda</xNome><xFant>Boa Safra</xFant>"
                           "<enderEmit><xLgr>Rua das Flores</xLgr><nro>100</nro><xBairro>Centro</xBairro>"
@@ -94,7 +95,7 @@ inline QString xml(const Nota& n) {
                           "%4<total><ICMSTot><vProd>%5</vProd><vFrete>0.00</vFrete><vSeg>0.00</vSeg>"
                           "<vDesc>0.00</vDesc><vOutro>0.00</vOutro><vST>0.00</vST><vIPI>0.00</vIPI><vNF>%5</vNF>"
                           "</ICMSTot></total><transp><modFrete>0</modFrete></transp>%6%7</infNFe></NFe>")
-                          .arg(chave, n.numero, n.cnpjEmitente, itens, n.total, cobr, n.extraInfNFe);
+                          .arg(chave, n.numero, n.cnpjEmitente, itens, n.total, cobr, n.extraInfNFe, n.serie);
   if (!n.comProtocolo) return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + nfe;
   return QStringLiteral(
              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc versao=\"4.00\" "

@@ -17,9 +17,11 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/clock.h"
+#include "doubles/outbox_teste.h"
 #include "models/notificacao_model.h"
 #include "models/usuario_model.h"
 #include "providers/notificacao_provider.h"
+#include "repositories/conta_pagar_repository.h"
 #include "repositories/notificacao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/empresa/empresa_teste_service.h"
@@ -389,7 +391,8 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
 
   {
     const auto preparo = preparoDoTeste();
-    db->execute(QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b', 'noite') AND status <> 'PAGO'"));
+    db->execute(
+        QStringLiteral("UPDATE contas_pagar SET status = 'PAGO' WHERE id IN ('a', 'b', 'noite') AND status <> 'PAGO'"));
   }
   pass();
   EXPECT_TRUE(pendentes(fp).isEmpty());
@@ -405,6 +408,36 @@ TEST_F(NotificacoesTest, OverduePayablesUseTheLocalDateAndResolveWhenPaid) {
   EXPECT_EQ(pendentes(fp).size(), 1);
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM notificacoes WHERE event_fingerprint = ?"), {fp}),
             2);
+}
+
+// The notice counts what the payables' cards count as overdue: partly paid titles too, each at
+// the balance still owed, on either side of midnight.
+TEST_F(NotificacoesTest, OverduePayablesAreCountedAtTheirBalanceAsTheCardsCountThem) {
+  pagar("a", 8000, "2026-03-08");
+  pagar("parcial", 10000, "2026-03-07");
+  pagar("hoje", 5000, "2026-03-09T12:00:00.000Z");
+  {
+    const auto preparo = preparoDoTeste();
+    db->execute(QStringLiteral(
+        "UPDATE contas_pagar SET valor_pago_centavos = 4000, status = 'PARCIALMENTE_PAGO' WHERE id = 'parcial'"));
+  }
+  OutboxDeTeste fila;
+  ContaPagarRepository cartoes(db, fila);
+  const QString fp = NotificacaoService::fingerprintFinanceiro(kEmp);
+  for (const char* quando : {"21:30 do dia 9", "00:30 do dia 10"}) {
+    SCOPED_TRACE(quando);
+    pass();
+    const TituloComum::Totais t = cartoes.totais(relogio.now().toLocalTime().date());
+    const DbRows rows = pendentes(fp);
+    ASSERT_EQ(rows.size(), 1);
+    const QString esperado = QStringLiteral("Existem %1 contas a pagar vencidas totalizando R$ %2")
+                                 .arg(t.vencidos)
+                                 .arg(NotificacaoService::valor(t.vencido));
+    EXPECT_TRUE(rows.first().value("mensagem").toString().startsWith(esperado))
+        << rows.first().value("mensagem").toString().toStdString() << " / " << esperado.toStdString();
+    relogio.advanceSecs(3 * 3600);
+  }
+  EXPECT_EQ(cartoes.totais(QDate(2026, 3, 10)).vencido, 8000 + 6000 + 5000);
 }
 
 TEST_F(NotificacoesTest, TheDemonstrationCompanyGetsItsExamplesOnceAndTheScansTakeThemOver) {

@@ -213,11 +213,6 @@ TEST_F(PreEntradaTest, ImportFindsTheSupplierByItsMaskedDocumentAndItsRemembered
   const QString fornecedor = fornecedorNoBanco(QStringLiteral("12.345.678/0001-95"));
   produtoCom(QStringLiteral("p-arroz"), QString(), QStringLiteral("UN"));
   produtoCom(QStringLiteral("p-apagado"), QString(), QStringLiteral("UN"));
-  {
-    const auto preparo = preparoDoTeste();
-    db()->rawUpdate(
-        QStringLiteral("UPDATE produtos SET deletado_em = '2026-12-01T00:00:00.000Z' WHERE id = 'p-apagado'"));
-  }
   ProdutoFornecedorRepository vinculos(db(), outbox);
   {
     const auto preparo = preparoDoTeste();
@@ -226,6 +221,12 @@ TEST_F(PreEntradaTest, ImportFindsTheSupplierByItsMaskedDocumentAndItsRemembered
   {
     const auto preparo = preparoDoTeste();
     vinculos.salvarOuAtualizarVinculo(QStringLiteral("VELHO"), fornecedor, 100, QStringLiteral("p-apagado"), 6);
+  }
+  // the product deleted after its link was remembered: a deleted product takes no new link
+  {
+    const auto preparo = preparoDoTeste();
+    db()->rawUpdate(
+        QStringLiteral("UPDATE produtos SET deletado_em = '2026-12-01T00:00:00.000Z' WHERE id = 'p-apagado'"));
   }
   Nota n;
   Item cx;

@@ -21,9 +21,11 @@
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/armazem_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/fornecedor_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
@@ -216,6 +218,10 @@ TEST_P(ComprasEngineTest, SupplierOrderAndPartialReceiptAgreeOnStockAndQueueThei
                                       QStringLiteral("duplicado")));
   EXPECT_EQ(pedidos.getPedidoPorId(segundoSalvo.id)->motivoCancelamento, QStringLiteral("duplicado"));
 
+  // an order still awaiting goods keeps its supplier; its rest closed, the supplier goes
+  EXPECT_THROW(fornecedores.deleteSoft(f.id), AppException);
+  EXPECT_TRUE(fornecedores.getFornecedorByCnpjCpf(cnpj));
+  EXPECT_TRUE(pedidos.encerrarSaldo(p.id, pedidos.getPedidoPorId(p.id)->status, QStringLiteral("o resto não virá")));
   EXPECT_EQ(fornecedores.deleteSoft(f.id), 1);
   EXPECT_FALSE(fornecedores.getFornecedorByCnpjCpf(cnpj));
 }
@@ -751,6 +757,227 @@ TEST_P(ComprasEngineTest, ADeletedProductReceivesNothing) {
       db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ?"), {p.id}),
       0);
   EXPECT_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {l.id}), 0.0);
+}
+
+// A record deleted (on another terminal, or before a screen opened earlier saves) takes no new
+// dependent by any writer: a count, a loss, a sale, an order line and a link of a deleted product;
+// an order and a link of a deleted supplier; goods moved or entered into a deleted warehouse.
+// Each is refused naming the record, and nothing of it is written; undoing a sale still returns
+// its goods.
+TEST_P(ComprasEngineTest, ADeletedRecordTakesNoNewDependentByAnyWriter) {
+  atos_.reset();
+  atos_.emplace(QStringList{QStringLiteral("PURCHASE_ORDER_CREATE"), QStringLiteral("PURCHASE_RECEIVE"),
+                            QStringLiteral("SUPPLIER_MANAGE"), QStringLiteral("STOCK_MANUAL_ADJUST"),
+                            QStringLiteral("PDV_FINALIZE_SALE"), QStringLiteral("SALE_CANCEL"),
+                            QStringLiteral("WAREHOUSE_TRANSFER")});
+  const QString px = pre_ + QStringLiteral("px"), vivo = pre_ + QStringLiteral("vivo");
+  inserirProduto(px);
+  inserirProduto(vivo);
+  FornecedorModel f(QStringLiteral("Atacado Excluído ") + pre_), g(QStringLiteral("Atacado Vivo ") + pre_);
+  const QString fundos = pre_ + QStringLiteral("fundos");
+  const QString agora = QStringLiteral("2026-12-10T10:00:00.000Z");
+  const auto mover = [&](const QString& produto, TipoMovimentacaoEstoque tipo, double q, const QString& armazem,
+                         const QString& origem = OrigemMovimentacao::kManual) {
+    MovimentacaoEstoqueModel m;
+    m.produtoId = produto;
+    m.tipo = tipo;
+    m.quantidade = q;
+    m.motivo = QStringLiteral("teste");
+    m.filialId = loja_;
+    m.armazemId = armazem;
+    m.origemTipo = origem;
+    db_->transaction([&](DatabaseTransaction& tx) { MovimentacaoEstoqueRepository::registrar(tx, fila_, m, agora); });
+  };
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    FornecedorRepository(db_, fila_).insert(f);
+    FornecedorRepository(db_, fila_).insert(g);
+    guarda_.semVigiar([&] {
+      db_->insert("armazens", {{"id", fundos},
+                               {"empresa_id", "empresa-principal"},
+                               {"filial_id", loja_},
+                               {"codigo", "ARM002"},
+                               {"nome", "Deposito Fundos"},
+                               {"tipo", "DEPOSITO"},
+                               {"is_padrao", 0},
+                               {"ativo", 1},
+                               {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    });
+    mover(px, TipoMovimentacaoEstoque::ENTRADA, 10, armazem_);
+    mover(vivo, TipoMovimentacaoEstoque::ENTRADA, 10, armazem_);
+  }
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE produtos SET deletado_em = ? WHERE id = ?"), {agora, px});
+    db_->rawUpdate(QStringLiteral("UPDATE fornecedores SET deletado_em = ?, ativo = 0 WHERE id = ?"), {agora, f.id});
+    db_->rawUpdate(QStringLiteral("UPDATE armazens SET deletado_em = ?, ativo = 0 WHERE id = ?"), {agora, fundos});
+  });
+  PedidoCompraRepository pedidos(db_, fila_);
+  const auto pedido = [&](const FornecedorModel& de, const QString& produto) {
+    PedidoCompraModel p;
+    p.numeroPedido = QStringLiteral("PC-2096-%1").arg(UuidUtil::v4().left(4));
+    p.fornecedorId = de.id;
+    p.fornecedorNome = de.nomeExibicao();
+    p.status = StatusPedidoCompra::kEnviado;
+    pedidos.salvarPedido(p, {linha(produto, 5, 100)});
+  };
+  const auto vinculo = [&](const FornecedorModel& de, const QString& produto) {
+    ProdutoFornecedorModel v;
+    v.id = UuidUtil::v7();
+    v.produtoId = produto;
+    v.fornecedorId = de.id;
+    v.codigoNoFornecedor = QStringLiteral("C-") + produto.right(6);
+    v.precoCustoCentavos = 100;
+    ProdutoFornecedorRepository(db_, fila_).salvar(v);
+  };
+  const QString produtoX = QStringLiteral("\"Produto ") + px + QLatin1Char('"');
+  const QString fornecedorF = QLatin1Char('"') + f.razaoSocial + QLatin1Char('"');
+  const QString deposito = QStringLiteral("\"Deposito Fundos\"");
+  const struct {
+    const char* caso;
+    std::function<void()> escrever;
+    QString nomeado;
+  } casos[] = {
+      {"contagem do produto",
+       [&] { mover(px, TipoMovimentacaoEstoque::AJUSTE, 4, armazem_, OrigemMovimentacao::kAjusteEstoque); }, produtoX},
+      {"perda do produto",
+       [&] { mover(px, TipoMovimentacaoEstoque::PERDA, -1, armazem_, OrigemMovimentacao::kAjusteEstoque); }, produtoX},
+      {"venda do produto", [&] { mover(px, TipoMovimentacaoEstoque::VENDA, -1, armazem_, OrigemMovimentacao::kVenda); },
+       produtoX},
+      {"pedido do produto", [&] { pedido(g, px); }, produtoX},
+      {"vínculo do produto", [&] { vinculo(g, px); }, produtoX},
+      {"pedido ao fornecedor", [&] { pedido(f, vivo); }, fornecedorF},
+      {"vínculo ao fornecedor", [&] { vinculo(f, vivo); }, fornecedorF},
+      {"transferência ao armazém",
+       [&] {
+         ArmazemRepository(db_, fila_)
+             .executarTransferencia(fundos, armazem_, QStringLiteral("empresa-principal"), loja_, loja_,
+                                    {{QString(), QString(), vivo, 3}}, QString(), std::nullopt);
+       },
+       deposito},
+      {"entrada no armazém", [&] { mover(vivo, TipoMovimentacaoEstoque::ENTRADA, 6, fundos); }, deposito},
+  };
+  const auto figuras = [&] {
+    return QStringList{
+        QString::number(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {px})),
+        QString::number(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {vivo})),
+        QString::number(
+            real(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id IN (?, ?)"), {px, vivo})),
+        QString::number(real(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra"), {})),
+        QString::number(real(QStringLiteral("SELECT COUNT(*) FROM produto_fornecedor"), {})),
+        QString::number(real(QStringLiteral("SELECT COUNT(*) FROM transferencias_armazem"), {})),
+        QString::number(
+            real(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE armazem_id = ?"),
+                 {fundos}))};
+  };
+  const QStringList antes = figuras();
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    try {
+      c.escrever();
+      ADD_FAILURE() << "gravado";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(c.nomeado) && e.mensagem().contains(QStringLiteral("Nada foi gravado")))
+          << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(figuras(), antes);
+  }
+  // undoing a sale of the deleted product still gives its goods back
+  EXPECT_NO_THROW(
+      mover(px, TipoMovimentacaoEstoque::CANCELAMENTO_VENDA, 1, armazem_, OrigemMovimentacao::kCancelamentoVenda));
+  EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {px}), 11);
+}
+
+// A deletion and a write that would give the record a dependent, released together on two
+// terminals: one of them stands, the other is refused, never both (an order of a supplier being
+// deleted, goods moved into a warehouse being deactivated).
+TEST_P(ComprasEngineTest, ADeletionAndANewDependentAtOnceNeverBothStand) {
+  atos_.reset();
+  atos_.emplace(QStringList{QStringLiteral("PURCHASE_ORDER_CREATE"), QStringLiteral("SUPPLIER_MANAGE"),
+                            QStringLiteral("WAREHOUSE_TRANSFER"), QStringLiteral("WAREHOUSE_DISABLE"),
+                            QStringLiteral("STOCK_MANUAL_ADJUST")});
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QString pv = pre_ + QStringLiteral("pv");
+  inserirProduto(pv);
+  {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    MovimentacaoEstoqueModel m;
+    m.produtoId = pv;
+    m.tipo = TipoMovimentacaoEstoque::ENTRADA;
+    m.quantidade = 100;
+    m.motivo = QStringLiteral("teste");
+    m.filialId = loja_;
+    m.armazemId = armazem_;
+    m.origemTipo = OrigemMovimentacao::kManual;
+    db_->transaction([&](DatabaseTransaction& tx) {
+      MovimentacaoEstoqueRepository::registrar(tx, fila_, m, QStringLiteral("2026-12-10T10:00:00.000Z"));
+    });
+  }
+  for (int n = 0; n < 6; ++n) {
+    SCOPED_TRACE("rodada " + std::to_string(n));
+    FornecedorModel f(QStringLiteral("Atacado %1 ").arg(n) + pre_);
+    const QString arm = pre_ + QStringLiteral("dep%1").arg(n);
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+      FornecedorRepository(db_, fila_).insert(f);
+      guarda_.semVigiar([&] {
+        db_->insert("armazens", {{"id", arm},
+                                 {"empresa_id", "empresa-principal"},
+                                 {"filial_id", loja_},
+                                 {"codigo", QStringLiteral("D%1").arg(n)},
+                                 {"nome", QStringLiteral("Deposito %1").arg(n)},
+                                 {"tipo", "DEPOSITO"},
+                                 {"is_padrao", 0},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+      });
+    }
+    for (const bool fornecedor : {true, false}) {
+      SCOPED_TRACE(fornecedor ? "fornecedor e pedido" : "armazém e transferência");
+      std::mutex m;
+      QStringList aceitas, recusas;
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        OutboxDeTeste o;
+        try {
+          if (fornecedor && terminal == 0) {
+            PedidoCompraModel p;
+            p.numeroPedido = QStringLiteral("PC-2097-%1").arg(n);
+            p.fornecedorId = f.id;
+            p.fornecedorNome = f.nomeExibicao();
+            p.status = StatusPedidoCompra::kEnviado;
+            PedidoCompraRepository(d, o).salvarPedido(p, {linha(pv, 5, 100)});
+          } else if (fornecedor) {
+            FornecedorRepository(d, o).deleteSoft(f.id);
+          } else if (terminal == 0) {
+            ArmazemRepository(d, o).executarTransferencia(arm, armazem_, QStringLiteral("empresa-principal"), loja_,
+                                                          loja_, {{QString(), QString(), pv, 1}}, QString(),
+                                                          std::nullopt);
+          } else {
+            ArmazemRepository(d, o).inativar(arm);
+          }
+          std::lock_guard lock(m);
+          aceitas << QString::number(terminal);
+        } catch (const AppException& e) {
+          std::lock_guard lock(m);
+          recusas << e.mensagem();
+        }
+      });
+      EXPECT_EQ(aceitas.size(), 1) << recusas.join(QStringLiteral(" | ")).toStdString();
+      const bool excluido =
+          !db_->rawQuery(fornecedor ? QStringLiteral("SELECT deletado_em FROM fornecedores WHERE id = ?")
+                                    : QStringLiteral("SELECT deletado_em FROM armazens WHERE id = ?"),
+                         {fornecedor ? f.id : arm})
+               .first()
+               .value(QStringLiteral("deletado_em"))
+               .isNull();
+      const double dependentes =
+          fornecedor ? real(QStringLiteral("SELECT COUNT(*) FROM pedidos_compra WHERE fornecedor_id = ?"), {f.id})
+                     : real(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) FROM armazem_estoque_saldos WHERE "
+                                           "armazem_id = ?"),
+                            {arm});
+      EXPECT_NE(excluido, dependentes > 0) << "excluído " << excluido << ", dependentes " << dependentes;
+    }
+  }
+  outro->close();
 }
 
 // Two forms of one register opened at once: B saves first (another field, a new line, a removal),

@@ -726,6 +726,209 @@ TEST_P(PreEntradaEngineTest, OneDeliveryEntersStockOnceWhicheverPaperRecordsItFi
   }
 }
 
+// A delivery is known by its issuer, series and number, however the order's screen spelled the
+// number: a DANFE's dots, a prefix, zeros, the series after a dash all meet the note's XML, on
+// whichever of the issuer's orders (or twin suppliers) took it; another series, another issuer's
+// number stay deliveries of their own. Stock, the orders' lines and what is on the way are read after.
+TEST_P(PreEntradaEngineTest, ADeliveryIsKnownByItsIssuerSeriesAndNumberHoweverTheScreenTypedIt) {
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorRepository fornecedores(db_, fila_);
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  fornecedores.insert(f);
+  PedidoCompraRepository pedidos(db_, fila_);
+  using Pedido = std::pair<PedidoCompraModel, QString>;
+  const auto pedidoDe = [&](const FornecedorModel& de, double quantidade) {
+    PedidoCompraModel pc;
+    pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_, UuidUtil::v4().left(4));
+    pc.fornecedorId = de.id;
+    pc.fornecedorNome = de.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel l;
+    l.produtoId = produto_;
+    l.codigoProduto = produto_.right(12);
+    l.descricaoProduto = QStringLiteral("Produto ") + produto_;
+    l.quantidadePedida = quantidade;
+    l.precoCustoUnitarioCentavos = 50;
+    l.totalItemCentavos = static_cast<qint64>(quantidade * 50);
+    pedidos.salvarPedido(pc, {l});
+    return Pedido(*pedidos.getPedidoPorId(pc.id), l.id);
+  };
+  // the order's screen; `alem`: the user said the supplier sent more than the order awaits
+  QString mensagem;
+  const auto naTela = [&](const Pedido& pc, const QString& numero, double quantidade, bool alem = false) -> QString {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = pc.first.id;
+    r.numeroNotaFiscal = numero;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = pc.second;
+    i.produtoId = produto_;
+    i.quantidadeRecebida = quantidade;
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+    mensagem.clear();
+    try {
+      PedidoCompraRecebimentoRepository(db_, fila_)
+          .registrarRecebimento({i}, *pedidos.getPedidoPorId(pc.first.id), r, std::nullopt, alem);
+    } catch (const AppException& e) {
+      mensagem = e.mensagem();
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+  const auto importar = [&](const QString& numero, double quantidade, const QString& pedido = QString(),
+                            const QString& serie = QStringLiteral("1")) {
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = numero;
+    nf.serie = serie;
+    nf.itens.first().codigo = produto_.right(12);
+    nf.itens.first().quantidade = QString::number(quantidade);
+    nf.itens.first().valorUnitario = QStringLiteral("0.50");
+    nf.itens.first().valorTotal = QString::number(quantidade * 0.5, 'f', 2);
+    nf.total = nf.itens.first().valorTotal;
+    nf.duplicatas.clear();
+    if (!pedido.isEmpty()) nf.itens.first().xPed = pedido;
+    return servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                     QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+  };
+  const auto entrar = [&](const QString& preEntradaId,
+                          OpcoesEntradaDefinitiva::AlemDoPedido alem =
+                              OpcoesEntradaDefinitiva::AlemDoPedido::perguntar) -> QString {
+    OpcoesEntradaDefinitiva op;
+    op.armazemId = armazem_;
+    op.confirmadaSemSefaz = true;
+    op.alemDoPedido = alem;
+    mensagem.clear();
+    try {
+      PreEntradaService(db_, fila_).finalizarEntradaDireta(preEntradaId, op);
+    } catch (const AppException& e) {
+      mensagem = e.mensagem();
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+  const auto estoque = [&] { return real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}); };
+  const auto recebido = [&](const Pedido& pc) {
+    return real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {pc.second});
+  };
+  const auto aCaminho = [&] { return pedidos.getMapaQtdEmTransito().value(produto_, 0.0); };
+  const auto mesma = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
+
+  // the number as typed at the screen, %1 the note's number
+  const char* const grafias[] = {"000.00%1", "%1", "NF %1", "Nº %1", "%1-1", "000%1"};
+  const auto grafado = [](const char* g, int numero) {
+    QString n = QString::number(numero);
+    if (QString::fromUtf8(g).startsWith(QLatin1String("000.00")))
+      return QStringLiteral("000.00%1.%2").arg(n.left(1), n.mid(1));
+    return QString::fromUtf8(g).arg(n);
+  };
+  int numero = 9000;
+  for (const char* g : grafias) {
+    ++numero;
+    const QString digitado = grafado(g, numero);
+    SCOPED_TRACE("a tela com " + digitado.toStdString() + ", depois a nota sem o pedido");
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(f, 10);
+    ASSERT_EQ(naTela(pc, digitado, 10), QString());
+    const PreEntradaModel pe = importar(QString::number(numero), 10);
+    EXPECT_EQ(entrar(pe.id), PreEntradaService::kCodigoEntradaAlemDoPedido);
+    EXPECT_TRUE(mensagem.contains(pc.first.numeroPedido)) << mensagem.toStdString();
+    EXPECT_EQ(entrar(pe.id, mesma), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+    EXPECT_DOUBLE_EQ(aCaminho(), 0);
+  }
+  for (const char* g : grafias) {
+    ++numero;
+    const QString digitado = grafado(g, numero);
+    SCOPED_TRACE("a nota sem o pedido, depois a tela com " + digitado.toStdString());
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(f, 10);
+    const PreEntradaModel pe = importar(QString::number(numero), 10);
+    EXPECT_EQ(entrar(pe.id), QString());
+    // even told the supplier sent more, the same note does not enter again
+    EXPECT_EQ(naTela(pc, digitado, 10, true), PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+  }
+  {
+    SCOPED_TRACE("a tela recebe um pedido; a nota cita outro pedido aberto");
+    const double antes = estoque();
+    const Pedido primeiro = pedidoDe(f, 10);
+    const Pedido segundo = pedidoDe(f, 10);
+    ASSERT_EQ(naTela(primeiro, QStringLiteral("7301"), 10), QString());
+    const PreEntradaModel pe = importar(QStringLiteral("7301"), 10, segundo.first.numeroPedido);
+    EXPECT_EQ(entrar(pe.id), PreEntradaService::kCodigoEntradaAlemDoPedido);
+    EXPECT_TRUE(mensagem.contains(primeiro.first.numeroPedido)) << mensagem.toStdString();
+    EXPECT_EQ(entrar(pe.id, mesma), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(primeiro), 10);
+    EXPECT_DOUBLE_EQ(recebido(segundo), 0);
+    EXPECT_DOUBLE_EQ(aCaminho(), 10);
+    pedidos.atualizarStatus(segundo.first.id, StatusPedidoCompra::kEnviado, StatusPedidoCompra::kCancelado,
+                            QStringLiteral("fim do caso"));
+  }
+  {
+    SCOPED_TRACE("a nota de série 1 traz parte; o resto na série 2 do mesmo número, pela tela");
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(f, 10);
+    EXPECT_EQ(entrar(importar(QStringLiteral("7401"), 4, pc.first.numeroPedido).id), QString());
+    // the screen that says no series is asked for it, nothing written
+    EXPECT_EQ(naTela(pc, QStringLiteral("7401"), 6), PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_TRUE(mensagem.contains(QStringLiteral("série"))) << mensagem.toStdString();
+    EXPECT_DOUBLE_EQ(recebido(pc), 4);
+    EXPECT_EQ(naTela(pc, QStringLiteral("7401-1"), 6), PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_EQ(naTela(pc, QStringLiteral("7401-2"), 6), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+    EXPECT_DOUBLE_EQ(aCaminho(), 0);
+  }
+  {
+    SCOPED_TRACE("a tela na série 2; depois a nota de série 1 do mesmo número traz o resto");
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(f, 10);
+    ASSERT_EQ(naTela(pc, QStringLiteral("7501-2"), 6), QString());
+    EXPECT_EQ(entrar(importar(QStringLiteral("7501"), 4, pc.first.numeroPedido).id), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+    EXPECT_DOUBLE_EQ(recebido(pc), 10);
+  }
+  {
+    SCOPED_TRACE("a nota lançada por um fornecedor gêmeo (mesmo CNPJ, outro cadastro)");
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(f, 10);
+    ASSERT_EQ(naTela(pc, QStringLiteral("7601"), 10), QString());
+    FornecedorModel gemeo(QStringLiteral("Distribuidora de novo ") + pre_);
+    gemeo.cnpjCpf = f.cnpjCpf;
+    fornecedores.insert(gemeo);
+    const PreEntradaModel pe = importar(QStringLiteral("7601"), 10);
+    servico.vincularFornecedorExistente(gemeo, pe.id);
+    ASSERT_EQ(PreEntradaRepository(db_, fila_).obterPorIdComItens(pe.id)->fornecedorId.value_or(QString()), gemeo.id);
+    EXPECT_EQ(entrar(pe.id), PreEntradaService::kCodigoEntradaAlemDoPedido);
+    EXPECT_EQ(entrar(pe.id, mesma), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+  }
+  {
+    SCOPED_TRACE("outro fornecedor, o mesmo número");
+    const double antes = estoque();
+    FornecedorModel outro(QStringLiteral("Atacado ") + pre_);
+    outro.cnpjCpf = QStringLiteral("11222333000181");
+    fornecedores.insert(outro);
+    const Pedido pc = pedidoDe(outro, 5);
+    EXPECT_EQ(naTela(pc, QStringLiteral("9001"), 5), QString());
+    EXPECT_DOUBLE_EQ(estoque(), antes + 5);
+  }
+  {
+    SCOPED_TRACE("um fornecedor com pedido aberto não é excluído");
+    const Pedido pc = pedidoDe(f, 3);
+    EXPECT_THROW(fornecedores.deleteSoft(f.id), AppException);
+    EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT deletado_em FROM fornecedores WHERE id = ?"), {f.id})
+                    .first()
+                    .value(QStringLiteral("deletado_em"))
+                    .isNull());
+  }
+}
+
 // The order's screen and the supplier's file of one delivery (the file naming no order) entered on
 // two terminals at the same moment: the supplier's number is a key both take first, so one
 // enters the goods and the other is refused or asked, never both.

@@ -30,6 +30,7 @@
 #include "repositories/nota_entrada_unica.h"
 #include "repositories/pre_entrada_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
+#include "repositories/registro_vivo.h"
 #include "repositories/retentativa_transacao.h"
 #include "repositories/titulo_baixa_escrita.h"
 #include "services/auth/guarda_de_acesso.h"
@@ -151,49 +152,64 @@ QList<peParcela> peParcelasDaNota(const PreEntradaModel& pre, const QDateTime& d
   return out;
 }
 
-// The order whose screen already took this delivery in, by the note's key or by the supplier's
-// number: its receipts are this note's goods. The number is taken here as the note's own key,
-// so a receipt of it at the same moment waits and then meets the note. Empty when none.
+// What names the note in the world: its key, else its issuer, series and number.
+NotaEntradaUnica::Identidade peIdentidade(DatabaseExecutor& tx, const PreEntradaModel& pre) {
+  const QString cnpj = pre.fornecedorCnpjCpf.value_or(QString()).trimmed();
+  return NotaEntradaUnica::identidade(
+      cnpj.isEmpty() ? NotaEntradaUnica::emitenteDoFornecedor(tx, pre.fornecedorId.value_or(QString())) : cnpj,
+      pre.numeroNfe, pre.serie, pre.chaveNfe);
+}
+
+// The receipts of the issuer's orders that are this delivery (its number typed at an order's
+// screen, however spelled, a series not said taken as this one), oldest first.
+QList<NotaEntradaUnica::Entrega> peRecebimentosDaMesmaEntrega(DatabaseExecutor& tx,
+                                                              const NotaEntradaUnica::Identidade& nota) {
+  QList<NotaEntradaUnica::Entrega> out;
+  if (!nota.valida()) return out;
+  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, nota.emitente))
+    if (e.recebimento && NotaEntradaUnica::comparar(nota, e.identidade) != NotaEntradaUnica::Encontro::outra) out << e;
+  return out;
+}
+
+// The order whose screen already took this delivery in: its receipts are this note's goods. The
+// number is taken here as a key of its own first, so a receipt of it at the same moment waits
+// and then meets the note. Empty when none.
 QString pedidoDaMesmaEntrega(DatabaseExecutor& tx, const PreEntradaModel& pre) {
-  const QString fornecedor = pre.fornecedorId.value_or(QString()).trimmed();
-  const QString chave = NotaEntradaUnica::chaveDoNumero(fornecedor, pre.numeroNfe);
-  if (chave.isEmpty()) return {};
-  if (!NotaEntradaUnica::reservar(tx, chave, OrigemMovimentacao::kEntradaNfe, pre.id)) {
-    const std::optional<NotaEntradaUnica::Dono> dono = NotaEntradaUnica::dono(tx, chave);
-    if (dono && dono->origemTipo == OrigemMovimentacao::kRecebimentoPedidoCompra) {
-      const DbRows r = tx.rawQuery(QStringLiteral("SELECT pedido_id FROM pedido_compra_recebimentos WHERE id = ?"),
-                                   {dono->origemId});
-      if (!r.isEmpty()) return peTextoDe(r.first(), "pedido_id");
-    }
-  }
-  // receipts written before the number was kept
-  for (const DbRow& r : tx.rawQuery(
-           QStringLiteral("SELECT r.pedido_id, r.numero_nota_fiscal FROM pedido_compra_recebimentos r INNER JOIN "
-                          "pedidos_compra p ON p.id = r.pedido_id WHERE p.fornecedor_id = ? AND "
-                          "COALESCE(r.chave_acesso_nfe, '') = '' ORDER BY r.data_recebimento, r.id"),
-           {fornecedor}))
-    if (NotaEntradaUnica::chaveDoNumero(fornecedor, peTextoDe(r, "numero_nota_fiscal")) == chave)
-      return peTextoDe(r, "pedido_id");
-  return {};
+  const NotaEntradaUnica::Identidade nota = peIdentidade(tx, pre);
+  if (!nota.valida()) return {};
+  (void)NotaEntradaUnica::reservar(tx, NotaEntradaUnica::chaveDoNumero(nota), OrigemMovimentacao::kEntradaNfe, pre.id);
+  const QList<NotaEntradaUnica::Entrega> r = peRecebimentosDaMesmaEntrega(tx, nota);
+  return r.isEmpty() ? QString() : r.first().pedidoId;
 }
 
 // A note that names no order brings the goods an open order of its supplier awaits: the oldest
 // one that still awaits one of the note's products receives them (and asks when the note brings
 // more). Empty when none awaits them.
 QString pedidoAbertoDosProdutos(DatabaseExecutor& tx, const PreEntradaModel& pre) {
-  const QString fornecedor = pre.fornecedorId.value_or(QString()).trimmed();
-  if (fornecedor.isEmpty()) return {};
+  // every supplier registered under the issuer: an order of a twin awaits the same goods
+  QStringList fornecedores = NotaEntradaUnica::fornecedoresDoEmitente(tx, peIdentidade(tx, pre).emitente);
+  const QString proprio = pre.fornecedorId.value_or(QString()).trimmed();
+  if (!proprio.isEmpty() && !fornecedores.contains(proprio)) fornecedores << proprio;
+  if (fornecedores.isEmpty()) return {};
   QSet<QString> produtos;
   for (const PreEntradaItemModel& i : pre.itens)
     if (i.temProdutoVinculado()) produtos.insert(*i.produtoId);
   if (produtos.isEmpty()) return {};
+  QVariantList args;
+  QStringList marcas;
+  for (const QString& f : fornecedores) {
+    args << f;
+    marcas << QStringLiteral("?");
+  }
+  args << StatusPedidoCompra::kEnviado << StatusPedidoCompra::kParcialmenteRecebido
+       << StatusItemPedidoCompra::kCancelado;
   for (const DbRow& l : tx.rawQuery(
            QStringLiteral("SELECT i.pedido_id, i.produto_id FROM pedido_compra_itens i INNER JOIN pedidos_compra p ON "
-                          "p.id = i.pedido_id WHERE p.fornecedor_id = ? AND p.status IN (?, ?) AND i.status_item <> ? "
-                          "AND COALESCE(i.quantidade_recebida, 0) < COALESCE(i.quantidade_pedida, 0) ORDER BY "
-                          "p.data_emissao, p.id"),
-           {fornecedor, StatusPedidoCompra::kEnviado, StatusPedidoCompra::kParcialmenteRecebido,
-            StatusItemPedidoCompra::kCancelado}))
+                          "p.id = i.pedido_id WHERE p.fornecedor_id IN (%1) AND p.status IN (?, ?) AND i.status_item "
+                          "<> ? AND COALESCE(i.quantidade_recebida, 0) < COALESCE(i.quantidade_pedida, 0) ORDER BY "
+                          "p.data_emissao, p.id")
+               .arg(marcas.join(QStringLiteral(", "))),
+           args))
     if (produtos.contains(peTextoDe(l, "produto_id"))) return peTextoDe(l, "pedido_id");
   return {};
 }
@@ -328,6 +344,9 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         // another pre-entry of the same key may have been posted since the checks above
         if (peJaFinalizada(tx, pre.chaveNfe, pre.id)) throw AppException(kPeJaFinalizada);
         const peDestino destino = peEscolherDestino(tx, pre, o);
+        // the warehouse chosen and the supplier may have been deleted since the note was opened
+        if (destino.armazem) RegistroVivo::exigir(tx, RegistroVivo::Tipo::armazem, *destino.armazem);
+        if (pre.fornecedorCadastrado()) RegistroVivo::exigir(tx, RegistroVivo::Tipo::fornecedor, *pre.fornecedorId);
 
         // what was not counted enters as invoiced; the item's classification stays as it is
         QList<PreEntradaItemModel> itens = pre.itens;
@@ -416,20 +435,20 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                          {linha, agora, i.id});
             PreEntradaRepository::enfileirar(tx, outbox_, QStringLiteral("pre_entrada_itens"), i.id);
           }
-          // what receipts of this order under the note's number (typed at the order's screen, without
-          // the key) brought of each line: goods of this same note, in stock already
+          // what receipts of the issuer's orders under the note's number (typed at an order's screen,
+          // without the key) brought of each product: goods of this same note, in stock already,
+          // whichever order took them
           QHash<QString, double> peloNumero;
-          const QString numeroDaNota = NotaEntradaUnica::chaveDoNumero(QStringLiteral("-"), pre.numeroNfe);
-          for (const DbRow& l : tx.rawQuery(
-                   QStringLiteral("SELECT ri.pedido_item_id, ri.quantidade_recebida, r.numero_nota_fiscal FROM "
-                                  "pedido_compra_recebimento_itens ri INNER JOIN pedido_compra_recebimentos r ON r.id "
-                                  "= ri.recebimento_id WHERE r.pedido_id = ? AND COALESCE(r.chave_acesso_nfe, '') = "
-                                  "''"),
-                   {pedidoId}))
-            // the number as typed, leading zeros aside
-            if (!numeroDaNota.isEmpty() && NotaEntradaUnica::chaveDoNumero(
-                                               QStringLiteral("-"), peTextoDe(l, "numero_nota_fiscal")) == numeroDaNota)
-              peloNumero[peTextoDe(l, "pedido_item_id")] += peRealDe(l, "quantidade_recebida");
+          QHash<QString, QStringList> pedidosDoNumero;  // product -> the orders that took it
+          for (const NotaEntradaUnica::Entrega& e : peRecebimentosDaMesmaEntrega(tx, peIdentidade(tx, pre)))
+            for (const DbRow& l :
+                 tx.rawQuery(QStringLiteral("SELECT produto_id, quantidade_recebida FROM "
+                                            "pedido_compra_recebimento_itens WHERE recebimento_id = ?"),
+                             {e.id})) {
+              const QString produto = peTextoDe(l, "produto_id");
+              peloNumero[produto] += peRealDe(l, "quantidade_recebida");
+              if (!pedidosDoNumero[produto].contains(e.numeroPedido)) pedidosDoNumero[produto] << e.numeroPedido;
+            }
           const bool mesma = o.alemDoPedido == OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
           for (const PreEntradaItemModel& i : itens) {
             const QString linha = i.pedidoCompraItemId.value_or(QString());
@@ -438,8 +457,8 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                                  ? i.quantidadeFisica * (i.fatorConversao > 0 ? i.fatorConversao : 1.0)
                                  : i.quantidadeEstoque;
             const double resta = aguardado.value(linha);
-            const double ja = std::min(q, peloNumero.value(linha));
-            peloNumero[linha] = peloNumero.value(linha) - ja;
+            const double ja = std::min(q, peloNumero.value(*i.produtoId));
+            peloNumero[*i.produtoId] = peloNumero.value(*i.produtoId) - ja;
             // of the same delivery only what neither the screen took in nor the order stopped awaiting
             const double cabe = std::min(mesma ? q - ja : q, resta);
             aguardado[linha] = resta - cabe;
@@ -448,8 +467,9 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                               .arg(i.produtoDescricao.value_or(i.descricaoXml),
                                    MaskUtils::formatarQuantidade(q, 3, true),
                                    MaskUtils::formatarQuantidade(resta, 3, true)) +
-                          (ja > 1e-9 ? QStringLiteral(" (%1 já recebidos no pedido com o número desta nota)")
-                                           .arg(MaskUtils::formatarQuantidade(ja, 3, true))
+                          (ja > 1e-9 ? QStringLiteral(" (%1 já recebidos no pedido %2 com o número desta nota)")
+                                           .arg(MaskUtils::formatarQuantidade(ja, 3, true),
+                                                pedidosDoNumero.value(*i.produtoId).join(QStringLiteral(", ")))
                                      : QString());
             daNotaNoPedido.insert(i.id, mesma ? cabe : q);
           }
@@ -580,14 +600,19 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
         }
 
         if (recebePedido) {
-          bool todos = true;
+          bool todos = true, algum = false;
           for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT quantidade_pedida, quantidade_recebida, status_item "
                                                            "FROM pedido_compra_itens WHERE pedido_id = ?"),
-                                            {pedidoId}))
+                                            {pedidoId})) {
             if (peRealDe(l, "quantidade_recebida") < peRealDe(l, "quantidade_pedida") &&
                 peTextoDe(l, "status_item") != StatusItemPedidoCompra::kCancelado)
               todos = false;
-          const QString status = todos ? StatusPedidoCompra::kRecebido : StatusPedidoCompra::kParcialmenteRecebido;
+            algum = algum || peRealDe(l, "quantidade_recebida") > 1e-9;
+          }
+          // an order that took nothing (the same delivery, received on another order) stays as it was
+          const QString status = todos   ? StatusPedidoCompra::kRecebido
+                                 : algum ? StatusPedidoCompra::kParcialmenteRecebido
+                                         : statusPedido;
           // from the state read under the hold, through the moves table
           if (status != statusPedido)
             MovimentosStatus::mover(tx, QStringLiteral("pedidos_compra"), QStringLiteral("status"), pedidoId,

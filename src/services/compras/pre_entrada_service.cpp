@@ -37,6 +37,7 @@
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/registro_vivo.h"
 #include "services/compras/entrada_mercadoria_service.h"
 #include "services/compras/pre_entrada_produto_fiscal.h"
 #include "services/fiscal/nfe_recebida_conferencia.h"
@@ -685,6 +686,7 @@ void PreEntradaService::vincularProdutoExistente(const PreEntradaItemModel& item
   auto d = db();
   const GuardaDeAcesso::Resultado ato = peAtoDaEntrada(QStringLiteral("vincular produtos aos itens da nota"), d);
   d->transaction([&](DatabaseTransaction& tx) {
+    RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, produto.id);
     PreEntradaRepository(d, outbox_).atualizarItem(item, novo);
     const QString fornecedor =
         fornecedorId && !fornecedorId->isEmpty() ? *fornecedorId : pre.fornecedorId.value_or(QString());

@@ -374,7 +374,8 @@ DashboardDados DashboardDadosService::carregar(DashboardPeriodo periodo, const Q
   try {
     // the units and their cost net of the returns, at the cost the sale lines stored
     const VendaLiquida::Totais itens = VendaLiquida::totais(*banco, dshKF1, {}, inicioIso, std::nullopt);
-    d.custoTotalCentavos = itens.custoCentavos;
+    // truncated, as the income statement makes its cost of goods: the two profits agree
+    d.custoTotalCentavos = std::isfinite(itens.custoExato) ? static_cast<qint64>(std::trunc(itens.custoExato)) : 0;
     // the items sold as the sales history counts them: the lines of the sales counted
     d.qtdItens = double(banco
                             ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens vi INNER JOIN vendas v ON "

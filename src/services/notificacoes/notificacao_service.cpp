@@ -338,25 +338,37 @@ void NotificacaoService::escanearEGerarNotificacoesReais(const QString& empresaI
       const QDate hoje = agora.toLocalTime().date();
       const QString hojeIso = hoje.toString(Qt::ISODate);
       // in any zone a local day before today is at most today in UTC: the rows to look at
-      QStringList cond{QStringLiteral("status = 'PENDENTE'"), QStringLiteral("substr(data_vencimento, 1, 10) <= ?")};
+      // open as the payables' cards count them: neither cancelled nor paid, with a balance left,
+      // partly paid ones too, each at what is still owed
+      QStringList cond{QStringLiteral("COALESCE(status, '') <> 'CANCELADO'"),
+                       QStringLiteral("COALESCE(status, '') <> 'PAGO'"),
+                       QStringLiteral("substr(data_vencimento, 1, 10) <= ?")};
       QVariantList args{hojeIso};
       if (cols.contains(QStringLiteral("empresa_id"))) {
         cond << QStringLiteral("empresa_id = ?");
         args << empresaId;
       }
       if (cols.contains(QStringLiteral("deletado_em"))) cond << QStringLiteral("deletado_em IS NULL");
+      // value and interest less discount and what was paid, of the columns this file has
+      QString saldo = QStringLiteral("valor_centavos");
+      for (const auto& [coluna, sinal] : {std::pair{"juros_multa_centavos", "+"}, std::pair{"desconto_centavos", "-"},
+                                          std::pair{"valor_pago_centavos", "-"}})
+        if (cols.contains(QLatin1String(coluna)))
+          saldo += QStringLiteral(" %1 COALESCE(%2, 0)").arg(QLatin1String(sinal), QLatin1String(coluna));
+      saldo = QLatin1Char('(') + saldo + QLatin1Char(')');
       qint64 total = 0;
       qint64 soma = 0;
       for (const DbRow& r :
-           ex.rawQuery(QStringLiteral("SELECT data_vencimento, valor_centavos FROM contas_pagar WHERE ") +
-                           cond.join(QStringLiteral(" AND ")),
+           ex.rawQuery(QStringLiteral("SELECT data_vencimento, ") + saldo +
+                           QStringLiteral(" AS saldo FROM contas_pagar WHERE ") + cond.join(QStringLiteral(" AND ")),
                        args)) {
         const QString texto = r.value(QStringLiteral("data_vencimento")).toString();
         const QDateTime quando = DateFormatter::parseIsoStringOrNull(texto);
         const bool vencida = quando.isValid() ? quando.toLocalTime().date() < hoje : texto.left(10) < hojeIso;
-        if (!vencida) continue;
+        const qint64 aberto = r.value(QStringLiteral("saldo")).toLongLong();
+        if (!vencida || aberto <= 0) continue;
         ++total;
-        soma += r.value(QStringLiteral("valor_centavos")).toLongLong();
+        soma += aberto;
       }
       if (total < 1) {
         encerrarEvento(ex, repo, empresaId, fingerprintFinanceiro(empresaId),
