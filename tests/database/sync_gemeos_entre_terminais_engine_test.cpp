@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -555,6 +556,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest,
       {"código da importação, sem barras", "", "", Origem::importacao},
       {"código digitado igual, barras diferentes", "7891000100110", "7891000100127", Origem::digitado},
   };
+  QList<std::tuple<QString, QString, QString>> feitos;
   int n = 0;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -624,6 +626,21 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest,
       EXPECT_EQ(camposListados(*t, "produtos", listado, "codigo_interno"), 1);
     }
     EXPECT_EQ(vivasNoServidor("produtos", "codigo_interno", codigo).size(), 2);
+    feitos << std::tuple{codigo, idA, idB};
+  }
+  // a terminal joining later by its first load holds both of each pair too
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, c_.db))
+      << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  guardaC_.armar(c_.db);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (const auto& [codigo, idA, idB] : feitos) {
+    SCOPED_TRACE(codigo.toStdString());
+    EXPECT_EQ(vivas(c_, "produtos", "codigo_interno", codigo).size(), 2);
+    for (const auto& [id, estoque] : {std::pair{idA, 6.0}, std::pair{idB, 4.0}}) {
+      EXPECT_EQ(vivas(c_, "produtos", "id", id).size(), 1);
+      EXPECT_DOUBLE_EQ(livro(c_, id), estoque);
+    }
   }
 }
 
@@ -650,6 +667,49 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsListEveryFieldInWhichTheyDiffer)
     // what the two have alike is not listed
     for (const char* campo : {"descricao", "preco_venda_centavos", "codigo_barras", "unidade"})
       EXPECT_EQ(camposListados(*t, "produtos", idA, campo), 0) << campo;
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEveryTerminalInAnyOrder) {
+  // a barcode on one pair and a code on another: the barcodes decide, the same on every terminal
+  // whatever order the creations and cycles come in, and nothing is left on a retired row
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  struct Criacao {
+    TerminalNaCentral* t;
+    const char* codigo;
+    const char* barras;
+    double entrada;
+  };
+  struct Caso {
+    const char* nome;
+    QList<Criacao> criacoes;  // in this order, each terminal pushing after its own
+  };
+  const QList<Caso> casos = {
+      {"DX: b repete o código de a e o barras de a noutro",
+       {{&a_, "DX-1", "7891000100604", 5}, {&b_, "DX-1", "7891000100611", 7}, {&b_, "DX-2", "7891000100604", 3}}},
+      {"CH na ordem c, b, a",
+       {{&c_, "CH-B1", "7891000100116", 3}, {&b_, "CH-B1", "7891000100109", 7}, {&a_, "CH-A1", "7891000100109", 5}}},
+      {"CH na ordem a, b, c",
+       {{&a_, "CH-A2", "7891000100123", 5}, {&b_, "CH-B2", "7891000100123", 7}, {&c_, "CH-B2", "7891000100130", 3}}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    QMap<QString, QStringList> idsPorBarras;
+    QMap<QString, double> estoquePorBarras;
+    for (const Criacao& c : caso.criacoes) {
+      const QString id = UuidUtil::v7();
+      const QString barras = QString::fromLatin1(c.barras);
+      criarProduto(*c.t, id, pre_ + "-" + c.codigo, barras, QStringLiteral("Produto %1").arg(c.codigo), 1000);
+      ASSERT_NO_FATAL_FAILURE(entrada(*c.t, id, c.entrada));
+      ASSERT_NO_FATAL_FAILURE(empurrar(*c.t));
+      idsPorBarras[barras] << id;
+      estoquePorBarras[barras] += c.entrada;
+    }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    for (auto it = idsPorBarras.cbegin(); it != idsPorBarras.cend(); ++it)
+      ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", it.key(),
+                                                  *std::min_element(it.value().begin(), it.value().end()),
+                                                  estoquePorBarras.value(it.key())));
   }
 }
 
@@ -717,6 +777,28 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
     ASSERT_NO_FATAL_FAILURE(ciclos());
     ASSERT_NO_FATAL_FAILURE(confere(0));
   }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAndCompany) {
+  // the key itself, below every writer: a second live user of one login in one company is
+  // refused; one deleted, or in another company, is not
+  auto usuario = [&](const QString& id, const char* empresa, const QVariant& deletadoEm) {
+    guardaA_.semVigiar([&] {
+      a_.db->insert("usuarios", {{"id", id},
+                                 {"nome", "Caixa"},
+                                 {"login", "caixa9-chave-" + pre_},
+                                 {"senha", ""},
+                                 {"cargo", "Operador"},
+                                 {"permissoes_json", "[]"},
+                                 {"empresa_id", QString::fromLatin1(empresa)},
+                                 {"criado_em", "2027-01-02T10:00:00.000Z"},
+                                 {"deletado_em", deletadoEm}});
+    });
+  };
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "empresa-principal", QVariant()));
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "empresa-principal", QStringLiteral("2027-01-02T11:00:00.000Z")));
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "outra-empresa", QVariant()));
+  EXPECT_ANY_THROW(usuario(UuidUtil::v7(), "empresa-principal", QVariant()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,
