@@ -23,6 +23,9 @@ struct ProdutoModel {
   std::optional<QString> codigoBalanca;
   QString tipoPesagem = QStringLiteral("NORMAL");  // NORMAL, PESAR_NO_PDV, ETIQUETA_BALANCA
   QString codigoInterno;
+  // the code is the one the program proposed (this terminal's next number), not one a person typed:
+  // it names nothing across terminals. Written at creation only (`codigo_interno_gerado`).
+  bool codigoInternoGerado = false;
   QString descricao;
   std::optional<QString> categoriaId;
   std::optional<QString> fornecedorId;

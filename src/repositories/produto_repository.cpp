@@ -448,6 +448,7 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
   // the opening stock is an entry of the ledger below: the row and its payload start at 0,
   // so a terminal that pulls both counts it once
   row.insert(QStringLiteral("estoque"), 0.0);
+  if (produto.codigoInternoGerado) row.insert(QStringLiteral("codigo_interno_gerado"), 1);
   sanitizarChaves(tx, row);
   tx.insert(kTabelaProdutos, row);
   AuditService::instance().logCreate(row, produto.id, kEntidadeAudit, &tx);
@@ -498,6 +499,10 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     // stock moves only through the stock writer: a record read before a sale must not put
     // back the quantity it was loaded with
     if (anterior) row.insert(QStringLiteral("estoque"), anterior->value(QStringLiteral("estoque")));
+    // a code a person typed over the proposed one is theirs: a key other terminals may share
+    if (anterior && anterior->contains(QStringLiteral("codigo_interno_gerado")) &&
+        anterior->value(QStringLiteral("codigo_interno")).toString().trimmed() != produto.codigoInterno.trimmed())
+      row.insert(QStringLiteral("codigo_interno_gerado"), 0);
     sanitizarChaves(tx, row);
     // the sale price is written by its own step, with its history
     QVariantMap semPreco = row;

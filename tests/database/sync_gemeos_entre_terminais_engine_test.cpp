@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -25,7 +26,10 @@
 #include "repositories/cliente_repository.h"
 #include "repositories/estoque_repository.h"
 #include "repositories/produto_repository.h"
+#include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
+#include "services/produtos/importacao_produtos_service.h"
+#include "services/produtos/produto_formulario.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
@@ -533,6 +537,268 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductMadeBeforeItsTerminalJoinedMe
     EXPECT_EQ(vivas(*t, "produtos", "id", idA).value(0).value("preco_venda_centavos").toLongLong(), 250)
         << nomeDe(t, &a_, &b_);
   EXPECT_EQ(camposListados(c_, "produtos", idA, "preco_venda_centavos"), 1);
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest,
+       ProductsSharingOnlyAProposedCodeOrDifferingBarcodesStayTwoAndTheClashIsListed) {
+  // each terminal hands out its own next number: a code the program proposed names nothing
+  // across terminals, and two barcodes that differ are two products whatever the code
+  enum class Origem { formulario, importacao, digitado };
+  struct Caso {
+    const char* nome;
+    const char* barrasA;
+    const char* barrasB;
+    Origem origem;
+  };
+  const Caso casos[] = {
+      {"código do formulário, só a com barras", "7894900011517", "", Origem::formulario},
+      {"código do formulário, barras diferentes", "7894900011524", "7891000100103", Origem::formulario},
+      {"código da importação, sem barras", "", "", Origem::importacao},
+      {"código digitado igual, barras diferentes", "7891000100110", "7891000100127", Origem::digitado},
+  };
+  QList<std::tuple<QString, QString, QString>> feitos;
+  int n = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ++n;
+    QString codigo = pre_ + QStringLiteral("-D%1").arg(n);
+    if (caso.origem != Origem::digitado) {
+      codigo = ProdutoRepository(a_.db, *a_.fila).obterProximoCodigoInterno();
+      ASSERT_EQ(ProdutoRepository(b_.db, *b_.fila).obterProximoCodigoInterno(), codigo);
+    }
+    auto criar = [&](TerminalNaCentral& t, const QString& barras, const QString& descricao, double q) -> QString {
+      if (caso.origem == Origem::importacao) {
+        ProdutoImportadoItem item;
+        item.linha = 2;
+        item.descricao = descricao;
+        if (!barras.isEmpty()) item.codigoBarras = barras;
+        item.precoVendaCentavos = 900;
+        item.estoque = q;
+        const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+        const ResultadoImportacaoProdutos r =
+            ImportacaoProdutosService(t.db, *t.fila).executarImportacao(false, {item}, {}, loja_);
+        EXPECT_EQ(r.inseridos, 1) << r.mensagensErro.join('\n').toStdString();
+        return vivas(t, "produtos", "descricao", descricao).value(0).value("id").toString();
+      }
+      ProdutoFormEstado e;
+      e.codigoInterno = codigo;
+      if (caso.origem == Origem::formulario) e.codigoProposto = codigo;
+      e.codigoBarras = barras;
+      e.descricao = descricao;
+      e.precoCusto = QStringLiteral("4,00");
+      e.precoVenda = QStringLiteral("9,00");
+      const ProdutoModel p = ProdutoFormulario::montarProduto(e, std::nullopt, UuidUtil::v7());
+      EXPECT_EQ(p.codigoInternoGerado, caso.origem == Origem::formulario);
+      {
+        const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+        ProdutoRepository(t.db, *t.fila).insert(p, loja_);
+      }
+      entrada(t, p.id, q);
+      return p.id;
+    };
+    const QString idA =
+        criar(a_, QString::fromLatin1(caso.barrasA), QStringLiteral("Refrigerante Cola 2L %1").arg(n), 6);
+    const QString idB = criar(b_, QString::fromLatin1(caso.barrasB), QStringLiteral("Pao de queijo kg %1").arg(n), 4);
+    ASSERT_FALSE(idA.isEmpty());
+    ASSERT_FALSE(idB.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    const QString listado = std::max(idA, idB);
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r = vivas(*t, "produtos", "codigo_interno", codigo);
+      ASSERT_EQ(r.size(), 2) << t->sync->logs().join('\n').toStdString();
+      for (const auto& [id, estoque] : {std::pair{idA, 6.0}, std::pair{idB, 4.0}}) {
+        const DbRows p = vivas(*t, "produtos", "id", id);
+        ASSERT_EQ(p.size(), 1);
+        EXPECT_TRUE(p.first().value("fundido_em_id").toString().isEmpty());
+        EXPECT_DOUBLE_EQ(p.first().value("estoque").toDouble(), estoque);
+        EXPECT_DOUBLE_EQ(saldo(*t, armazem_, id), estoque);
+        EXPECT_DOUBLE_EQ(livro(*t, id), estoque);
+      }
+      // the clash is put to a person once, on the newer of the two, alike on every terminal
+      EXPECT_EQ(t->db
+                    ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                                    "registro_id IN (?, ?) AND campo = 'codigo_interno'",
+                                    {idA, idB})
+                    .value_or(-1),
+                1);
+      EXPECT_EQ(camposListados(*t, "produtos", listado, "codigo_interno"), 1);
+    }
+    EXPECT_EQ(vivasNoServidor("produtos", "codigo_interno", codigo).size(), 2);
+    feitos << std::tuple{codigo, idA, idB};
+  }
+  // a terminal joining later by its first load holds both of each pair too
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, c_.db))
+      << c_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  guardaC_.armar(c_.db);
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (const auto& [codigo, idA, idB] : feitos) {
+    SCOPED_TRACE(codigo.toStdString());
+    EXPECT_EQ(vivas(c_, "produtos", "codigo_interno", codigo).size(), 2);
+    for (const auto& [id, estoque] : {std::pair{idA, 6.0}, std::pair{idB, 4.0}}) {
+      EXPECT_EQ(vivas(c_, "produtos", "id", id).size(), 1);
+      EXPECT_DOUBLE_EQ(livro(c_, id), estoque);
+    }
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsListEveryFieldInWhichTheyDiffer) {
+  // not only the prices: the tax codes typed at one terminal are put to a person too
+  const QString idA = UuidUtil::v7();
+  const QString idB = UuidUtil::v7();
+  const QString barras = QStringLiteral("7891000100406");
+  for (auto [t, id, ncm, cest] : {std::tuple{&a_, idA, "22021000", "0300700"}, std::tuple{&b_, idB, "19059090", ""}}) {
+    ProdutoModel p(pre_ + "-NCM-" + nomeDe(t, &a_, &b_).c_str(), "Produto NCM", 500, 1000, id, id);
+    p.codigoBarras = barras;
+    p.ncm = QString::fromLatin1(ncm);
+    if (*cest) p.cest = QString::fromLatin1(cest);
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ProdutoRepository(t->db, *t->fila).insert(p, loja_);
+  }
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", barras, idA, 0));
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(nomeDe(t, &a_, &b_));
+    EXPECT_EQ(vivas(*t, "produtos", "id", idA).value(0).value("ncm").toString(), "22021000");
+    for (const char* campo : {"ncm", "cest", "codigo_interno"})
+      EXPECT_EQ(camposListados(*t, "produtos", idA, campo), 1) << campo;
+    // what the two have alike is not listed
+    for (const char* campo : {"descricao", "preco_venda_centavos", "codigo_barras", "unidade"})
+      EXPECT_EQ(camposListados(*t, "produtos", idA, campo), 0) << campo;
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEveryTerminalInAnyOrder) {
+  // a barcode on one pair and a code on another: the barcodes decide, the same on every terminal
+  // whatever order the creations and cycles come in, and nothing is left on a retired row
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  struct Criacao {
+    TerminalNaCentral* t;
+    const char* codigo;
+    const char* barras;
+    double entrada;
+  };
+  struct Caso {
+    const char* nome;
+    QList<Criacao> criacoes;  // in this order, each terminal pushing after its own
+  };
+  const QList<Caso> casos = {
+      {"DX: b repete o código de a e o barras de a noutro",
+       {{&a_, "DX-1", "7891000100604", 5}, {&b_, "DX-1", "7891000100611", 7}, {&b_, "DX-2", "7891000100604", 3}}},
+      {"CH na ordem c, b, a",
+       {{&c_, "CH-B1", "7891000100116", 3}, {&b_, "CH-B1", "7891000100109", 7}, {&a_, "CH-A1", "7891000100109", 5}}},
+      {"CH na ordem a, b, c",
+       {{&a_, "CH-A2", "7891000100123", 5}, {&b_, "CH-B2", "7891000100123", 7}, {&c_, "CH-B2", "7891000100130", 3}}},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    QMap<QString, QStringList> idsPorBarras;
+    QMap<QString, double> estoquePorBarras;
+    for (const Criacao& c : caso.criacoes) {
+      const QString id = UuidUtil::v7();
+      const QString barras = QString::fromLatin1(c.barras);
+      criarProduto(*c.t, id, pre_ + "-" + c.codigo, barras, QStringLiteral("Produto %1").arg(c.codigo), 1000);
+      ASSERT_NO_FATAL_FAILURE(entrada(*c.t, id, c.entrada));
+      ASSERT_NO_FATAL_FAILURE(empurrar(*c.t));
+      idsPorBarras[barras] << id;
+      estoquePorBarras[barras] += c.entrada;
+    }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    for (auto it = idsPorBarras.cbegin(); it != idsPorBarras.cend(); ++it)
+      ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", it.key(),
+                                                  *std::min_element(it.value().begin(), it.value().end()),
+                                                  estoquePorBarras.value(it.key())));
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUserWhoseDeactivationReachesBoth) {
+  struct Caso {
+    const char* nome;
+    bool bMaisAntigo;
+    bool bPuxaAntes;
+  };
+  const Caso casos[] = {{"a mais antigo", false, false}, {"b mais antigo, b recebe antes de enviar", true, true}};
+  int n = 0;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ++n;
+    const QString login = QStringLiteral("caixa9-%1-%2").arg(pre_).arg(n);
+    QString idA = UuidUtil::v7();
+    QString idB = UuidUtil::v7();
+    if (caso.bMaisAntigo) std::swap(idA, idB);
+    for (auto [t, id, nome] : {std::tuple{&a_, idA, "Caixa do a"}, std::tuple{&b_, idB, "Caixa do b"}}) {
+      UsuarioModel u(id, QString::fromLatin1(nome), login, QString(), "Operador", false);
+      u.empresaId = QStringLiteral("empresa-principal");
+      const auto ato = atoDosGemeos("USER_CREATE");
+      ASSERT_EQ(UsuarioRepository(t->db, t->fila.get()).insert(u), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+    if (caso.bPuxaAntes) ASSERT_NO_FATAL_FAILURE(puxar(b_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    const QString mantido = caso.bMaisAntigo ? idB : idA;
+    const QString retirado = caso.bMaisAntigo ? idA : idB;
+    auto confere = [&](int ativo) {
+      for (TerminalNaCentral* t : {&a_, &b_}) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        const DbRows r = t->db->rawQuery("SELECT * FROM usuarios WHERE login = ? AND deletado_em IS NULL", {login});
+        ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+        EXPECT_EQ(r.first().value("id").toString(), mantido);
+        EXPECT_EQ(r.first().value("nome").toString(), caso.bMaisAntigo ? "Caixa do b" : "Caixa do a");
+        EXPECT_EQ(r.first().value("ativo").toInt(), ativo);
+        // the other is kept, deleted, and what differed is listed
+        EXPECT_EQ(
+            t->db->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE id = ? AND deletado_em IS NOT NULL", {retirado})
+                .value_or(-1),
+            1);
+        EXPECT_EQ(camposListados(*t, "usuarios", mantido, "nome"), 1);
+        EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias").value_or(-1), 0);
+      }
+      int noServidor = 0;
+      for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "usuarios")) {
+        const QVariantMap m = v.toMap();
+        if (!m.value("__apagada").toBool() && m.value("deletado_em").toString().isEmpty() &&
+            m.value("login").toString() == login)
+          ++noServidor;
+      }
+      EXPECT_EQ(noServidor, 1);
+    };
+    ASSERT_NO_FATAL_FAILURE(confere(1));
+
+    // the cashier's deactivation at b arrives at a
+    {
+      UsuarioModel u = *UsuarioRepository(b_.db, b_.fila.get()).getById(mantido);
+      u.ativo = false;
+      const auto ato = EscopoDeOperacao::concedido({QStringLiteral("USER_EDIT")}, QStringLiteral("alterar usuários"));
+      ASSERT_EQ(UsuarioRepository(b_.db, b_.fila.get()).update(u), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    ASSERT_NO_FATAL_FAILURE(confere(0));
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAndCompany) {
+  // the key itself, below every writer: a second live user of one login in one company is
+  // refused; one deleted, or in another company, is not
+  auto usuario = [&](const QString& id, const char* empresa, const QVariant& deletadoEm) {
+    guardaA_.semVigiar([&] {
+      a_.db->insert("usuarios", {{"id", id},
+                                 {"nome", "Caixa"},
+                                 {"login", "caixa9-chave-" + pre_},
+                                 {"senha", ""},
+                                 {"cargo", "Operador"},
+                                 {"permissoes_json", "[]"},
+                                 {"empresa_id", QString::fromLatin1(empresa)},
+                                 {"criado_em", "2027-01-02T10:00:00.000Z"},
+                                 {"deletado_em", deletadoEm}});
+    });
+  };
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "empresa-principal", QVariant()));
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "empresa-principal", QStringLiteral("2027-01-02T11:00:00.000Z")));
+  ASSERT_NO_THROW(usuario(UuidUtil::v7(), "outra-empresa", QVariant()));
+  EXPECT_ANY_THROW(usuario(UuidUtil::v7(), "empresa-principal", QVariant()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,

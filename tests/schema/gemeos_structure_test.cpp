@@ -4,33 +4,37 @@ namespace {
 
 using GemeosStructureTest = SchemaTest;
 
-// A product or customer merged into its twin of another terminal names the one kept: a new file
-// has the column on both tables, and a file of the previous revision gets it at its next open,
-// its rows kept and pointing nowhere.
+// A product or customer merged into its twin of another terminal names the one kept, and a
+// product tells whether its internal code was the one the program proposed: a new file has the
+// columns, and a file of the previous revision gets them at its next open, its rows kept,
+// pointing nowhere, their codes taken as typed.
 TEST_F(GemeosStructureTest, ProductsAndCustomersNameTheTwinTheyWereMergedIntoOnNewAndOlderFiles) {
   startAfterOpens(2);
-  const QStringList tabelas{QStringLiteral("produtos"), QStringLiteral("clientes")};
-  const QString coluna = QStringLiteral("fundido_em_id");
+  const QList<QPair<QString, QString>> colunas{{QStringLiteral("produtos"), QStringLiteral("fundido_em_id")},
+                                               {QStringLiteral("clientes"), QStringLiteral("fundido_em_id")},
+                                               {QStringLiteral("produtos"), QStringLiteral("codigo_interno_gerado")}};
   {
     auto db = openAsNewProcess();
-    for (const QString& t : tabelas) EXPECT_TRUE(hasColumn(*db, t, coluna)) << t.toStdString();
+    for (const auto& [t, c] : colunas) EXPECT_TRUE(hasColumn(*db, t, c)) << t.toStdString() << "." << c.toStdString();
     db->close();
   }
   {
     auto raw = SqliteDatabase::open(path());
-    for (const QString& t : tabelas) raw->execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t, coluna));
+    for (const auto& [t, c] : colunas) raw->execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t, c));
     raw->execute(
         QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
                        "VALUES ('p', '1', 'Arroz', 'x', 'x')"));
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
                  {DatabaseMigrations::kStructureRevision - 1});
-    for (const QString& t : tabelas) EXPECT_FALSE(hasColumn(*raw, t, coluna));
+    for (const auto& [t, c] : colunas) EXPECT_FALSE(hasColumn(*raw, t, c));
     raw->close();
   }
   {
     auto db = openAsNewProcess();
-    for (const QString& t : tabelas) EXPECT_TRUE(hasColumn(*db, t, coluna)) << t.toStdString();
-    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM produtos WHERE id = 'p' AND fundido_em_id IS NULL")), 1);
+    for (const auto& [t, c] : colunas) EXPECT_TRUE(hasColumn(*db, t, c)) << t.toStdString() << "." << c.toStdString();
+    EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM produtos WHERE id = 'p' AND fundido_em_id IS NULL AND "
+                                        "codigo_interno_gerado = 0")),
+              1);
     EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
     db->close();
   }

@@ -755,6 +755,26 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
 }
 
+// Two products kept apart that share one internal code are listed as a code to change, not as a
+// value replaced.
+TEST_F(SincronizacaoScreenTest, PendingTabShowsTwoProductsSharingOneCodeAsACodeToChange) {
+  db_->insert("sync_conflitos_campos", {{"id", "cf-codigo"},
+                                        {"tabela", "produtos"},
+                                        {"registro_id", "prod-9"},
+                                        {"campo", "codigo_interno"},
+                                        {"valor_local", "7"},
+                                        {"valor_servidor", "7"},
+                                        {"criado_em", "2026-12-18T15:30:00.000Z"}});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"produtos (ID: prod-9) • campo codigo_interno"});
+  const QString quando =
+      QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
+  EXPECT_EQ(textos("conflitoSubtitulo"),
+            QStringList{"Código interno \"7\" usado por outro produto: dê um código novo a um deles • em " + quando});
+}
+
 // A payable two terminals each paid 70,00 of before either synchronised is listed on the pending
 // tab with both settlements; its button opens the title's history, each settlement with its reversal
 TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsSettlementsOneClickFromTheirReversal) {

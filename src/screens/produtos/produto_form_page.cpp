@@ -322,6 +322,7 @@ void ProdutoFormPage::carregar() {
     try {
       if (deps_.produtos) {
         e_.codigoInterno = deps_.produtos->gerarProximoCodigoInterno();
+        e_.codigoProposto = e_.codigoInterno;
         if (AppTextField* f = campo(QStringLiteral("codigoInterno"))) f->setText(e_.codigoInterno);
       }
     } catch (const std::exception& e) {

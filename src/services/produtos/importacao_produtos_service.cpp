@@ -695,9 +695,11 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
           }
 
           QString codigo = aparado(it.codigoInterno.value_or(QString()));
-          if (codigo.isEmpty()) codigo = QString::number(contador++);
+          const bool gerado = codigo.isEmpty();
+          if (gerado) codigo = QString::number(contador++);
           while (porCodigo.contains(codigo) || novosCodigos.contains(codigo)) codigo = QString::number(contador++);
           ProdutoModel p(codigo, aparado(it.descricao), it.precoCustoCentavos, it.precoVendaCentavos, UuidUtil::v7());
+          p.codigoInternoGerado = gerado;
           p.codigoBarras = textoOuNadaImportacao(it.codigoBarras.value_or(QString()));
           p.categoriaId = categoriaId;
           p.estoque = 0;  // the opening stock is the ledger's entry below

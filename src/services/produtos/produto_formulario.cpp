@@ -212,6 +212,8 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
   p.id = id;
   if (!editado) p.syncId = id;
   p.codigoInterno = e.codigoInterno.trimmed();
+  if (!editado)
+    p.codigoInternoGerado = !e.codigoProposto.trimmed().isEmpty() && p.codigoInterno == e.codigoProposto.trimmed();
   p.descricao = e.descricao.trimmed();
   p.codigoBarras = pfOuNada(e.codigoBarras);
   p.tipoPesagem = e.tipoPesagem;

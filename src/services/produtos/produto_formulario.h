@@ -15,6 +15,7 @@
 // entries, and the flags of the sections. Turned into the product record on save.
 struct ProdutoFormEstado {
   QString codigoInterno;
+  QString codigoProposto;  // the next code the form offered a new product, empty otherwise
   QString codigoBarras;
   QString codigoBarrasInterno;  // shown only; the product row has no column for it
   QString codigoBalanca;

@@ -455,13 +455,33 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
       valores.insert(atual, SyncCampos::temValor(valores.value(inicial)) ? valores.value(inicial) : QVariant(0));
   }
   if (!local) {
-    if (a.operacao == QLatin1String("UPDATE")) return true;
+    if (a.operacao == QLatin1String("UPDATE")) {
+      // a change of a row this terminal never got is not done: it is put to a person
+      log(QStringLiteral("[PULL][INCONSISTENCIA][MISSING_BASE_ENTITY] Entidade ") + tabela + QStringLiteral(" ID=") +
+          a.entityId + QStringLiteral(" não encontrada para UPDATE: alteração não aplicada."));
+      registrarInconsistencia(tx, QStringLiteral("UPDATE recebido para registro inexistente neste terminal."), tabela,
+                              a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("MISSING_BASE_ENTITY"));
+      return false;
+    }
     if (cols.contains(QStringLiteral("id")))
       valores.insert(QStringLiteral("id"), SyncCampos::idNovaLinha(tx, tabela, a));
     if (cols.contains(QStringLiteral("criado_em")))
       valores.insert(QStringLiteral("criado_em"), SyncCampos::ou(a.payload, {"criado_em"}, a.agora));
     if (usuarios && cols.contains(QStringLiteral("senha"))) valores.insert(QStringLiteral("senha"), QString());
+    // one login per company: a user made on two terminals before they exchanged it is one person
+    if (usuarios) unificarUsuarioPorLogin(tx, a, valores);
     safeInsert(tx, tabela, valores, ConflictAlgorithm::Ignore);
+    // an insert the engine ignored (a key another row holds) is no insert
+    if (cols.contains(QStringLiteral("id")) &&
+        tx.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id = ? LIMIT 1").arg(tabela),
+                    {valores.value(QStringLiteral("id"))})
+            .isEmpty()) {
+      log(QStringLiteral("[PULL][INCONSISTENCIA][INSERT_IGNORADO] Entidade ") + tabela + QStringLiteral(" ID=") +
+          a.entityId + QStringLiteral(" não inserida: outro registro deste terminal ocupa a mesma chave."));
+      registrarInconsistencia(tx, QStringLiteral("Registro recebido não inserido: a chave já pertence a outro."),
+                              tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("INSERT_IGNORADO"));
+      return false;
+    }
     // entries of a new account that came before it count from its opening figure
     if (tabela == QLatin1String("locais_conta"))
       LivroCaixaRepository::recalcularSaldoDaConta(tx, valores.value(QStringLiteral("id")).toString(), a.agora);

@@ -115,6 +115,18 @@ bool fusaoDeGemeo(const AlteracaoServidor& a) {
 
 }  // namespace
 
+void SyncService::fundirAoChegar(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a,
+                                 const std::optional<QVariantMap>& local) {
+  if (!local || !fusaoDeGemeo(a) || linhaFundida(local)) return;
+  const std::optional<QVariantMap> mantido = fundidoEm(*this, tx, tabela, a);
+  if (!mantido) return;
+  const QString mantidoId = mantido->value(QStringLiteral("id")).toString();
+  const QString localId = local->value(QStringLiteral("id")).toString();
+  if (mantidoId == localId) return;
+  juntarAoSobrevivente(tx, tabela, localId, mantidoId, a.agora);
+  registrarCamposDoGemeo(tx, tabela, mantidoId, *mantido, comOPayload(tx, tabela, *local, a.payload), a.agora);
+}
+
 void SyncService::baixarImagem(const QString& caminho) {
   if (caminho.trimmed().isEmpty()) return;
   // started and left to run: its outcome never touches the change
@@ -143,6 +155,7 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
   const QVariantMap ultimos = a.exclusao ? valoresDaExclusao(a, obterColunasTabela(tx, kCatProdutos)) : QVariantMap();
   if (a.exclusao) {
     if (local) {
+      fundirAoChegar(tx, kCatProdutos, a, local);
       gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
         safeUpdate(x, kCatProdutos, v, QStringLiteral("id = ?"), {localId});
       });
@@ -255,7 +268,7 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
                          {estoque, w.first().value(QStringLiteral("id")), manter});
         }
       }
-      registrarCamposDoGemeo(tx, kCatProdutos, manter, *gemeo, m, a.agora);
+      registrarCamposDoGemeo(tx, kCatProdutos, manter, *gemeo, comOPayload(tx, kCatProdutos, m, p), a.agora);
       return true;
     }
     safeInsert(tx, kCatProdutos, m, ConflictAlgorithm::Ignore);
@@ -271,15 +284,21 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
     }
     // a twin merged on its own terminal before this one saw it: its fields are listed here too
     if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, kCatProdutos, a) : std::nullopt)
-      registrarCamposDoGemeo(tx, kCatProdutos, mantido->value(QStringLiteral("id")).toString(), *mantido, m, a.agora);
+      registrarCamposDoGemeo(tx, kCatProdutos, mantido->value(QStringLiteral("id")).toString(), *mantido,
+                             comOPayload(tx, kCatProdutos, m, p), a.agora);
     log(QStringLiteral("[PULL][PRODUTO][INSERT] Novo produto inserido com sync_id: ") + a.entityId +
         QStringLiteral(" (\"") + descricao + QStringLiteral("\")"));
     // the local twin gives way: its movements, sales and stock follow this one
-    if (gemeo) retirarGemeoLocal(tx, kCatProdutos, *gemeo, m.value(QStringLiteral("id")).toString(), a);
+    if (gemeo)
+      retirarGemeoLocal(tx, kCatProdutos, *gemeo, m.value(QStringLiteral("id")).toString(), a);
+    else
+      registrarCodigoRepetido(tx, m.value(QStringLiteral("id")).toString(), a.agora);
+    if (!a.exclusao) acolherFundidos(tx, kCatProdutos, m.value(QStringLiteral("id")).toString(), a.entityId, a.agora);
   } else if (update) {
     // the stock moves only through stock movements: an UPDATE never carries it
     m.insert(QStringLiteral("sync_id"), syncIdParaLocal(a, local));
     safeUpdate(tx, kCatProdutos, m, QStringLiteral("id = ?"), {localId});
+    registrarCodigoRepetido(tx, localId, a.agora);
     log(QStringLiteral("[PULL][PRODUTO][UPDATE] sync_id=") + a.entityId + QStringLiteral(" local_id=") + localId +
         QStringLiteral(" nome=\"") + descricao + QLatin1Char('"'));
   } else {
@@ -484,6 +503,7 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
     }
     const QVariantMap ultimos = valoresDaExclusao(a, obterColunasTabela(tx, tabela));
     if (local) {
+      fundirAoChegar(tx, tabela, a, local);
       gravarSemVazios(tx, fimDaLinha(a, ultimos), [&](DatabaseTransaction& x, const QVariantMap& v) {
         safeUpdate(x, tabela, v, QStringLiteral("id = ?"), {localId});
       });
@@ -526,14 +546,17 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
       novo.insert(exclusaoBranda(a));
       novo.insert(QStringLiteral("fundido_em_id"), identidadeDoGemeo(*gemeo));
       safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
-      registrarCamposDoGemeo(tx, tabela, gemeo->value(QStringLiteral("id")).toString(), *gemeo, novo, a.agora);
+      registrarCamposDoGemeo(tx, tabela, gemeo->value(QStringLiteral("id")).toString(), *gemeo,
+                             comOPayload(tx, tabela, novo, p), a.agora);
       return true;
     }
     safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
     if (const auto mantido = a.exclusao ? fundidoEm(*this, tx, tabela, a) : std::nullopt)
-      registrarCamposDoGemeo(tx, tabela, mantido->value(QStringLiteral("id")).toString(), *mantido, novo, a.agora);
+      registrarCamposDoGemeo(tx, tabela, mantido->value(QStringLiteral("id")).toString(), *mantido,
+                             comOPayload(tx, tabela, novo, p), a.agora);
     // the local twin gives way: its sales and titles follow this one
     if (gemeo) retirarGemeoLocal(tx, tabela, *gemeo, novo.value(QStringLiteral("id")).toString(), a);
+    if (!a.exclusao) acolherFundidos(tx, tabela, novo.value(QStringLiteral("id")).toString(), a.entityId, a.agora);
     return true;
   }
   safeUpdate(

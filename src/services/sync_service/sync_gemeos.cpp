@@ -15,21 +15,58 @@
 namespace {
 
 const QString kFundido = QStringLiteral("fundido_em_id");
+const QString kCodigoGerado = QStringLiteral("codigo_interno_gerado");
 
-// The fields a person compares between twins.
-QStringList camposComparados(const QString& tabela) {
-  if (tabela == QLatin1String("produtos"))
-    return {QStringLiteral("codigo_interno"),
-            QStringLiteral("codigo_barras"),
-            QStringLiteral("descricao"),
-            QStringLiteral("preco_custo_centavos"),
-            QStringLiteral("preco_venda_centavos"),
-            QStringLiteral("preco_atacado_centavos"),
-            QStringLiteral("preco_promocional_centavos"),
-            QStringLiteral("unidade"),
-            QStringLiteral("estoque_minimo")};
-  return {QStringLiteral("nome"), QStringLiteral("cpf_cnpj"), QStringLiteral("telefone"), QStringLiteral("email"),
-          QStringLiteral("limite_credito_centavos")};
+// Whether a product's internal code is the one its terminal proposed (no key across terminals).
+bool codigoGerado(const QVariantMap& linha) {
+  const QVariant v = linha.value(kCodigoGerado);
+  if (!SyncCampos::temValor(v)) return false;
+  if (v.typeId() == QMetaType::Bool) return v.toBool();
+  const QString t = SyncCampos::texto(v).trimmed().toLower();
+  return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t");
+}
+
+// Columns no person compares between twins: the identity, the bookkeeping of the row and of its
+// synchronisation, the merge's own marks, figures other rows make, and a user's account state.
+bool colunaDeControle(const QString& c) {
+  static const QSet<QString> kFora = {QStringLiteral("id"),
+                                      QStringLiteral("sync_id"),
+                                      QStringLiteral("empresa_id"),
+                                      QStringLiteral("version"),
+                                      QStringLiteral("sync_status"),
+                                      QStringLiteral("synced_at"),
+                                      QStringLiteral("last_synced_at"),
+                                      QStringLiteral("payload_hash"),
+                                      QStringLiteral("criado_em"),
+                                      QStringLiteral("atualizado_em"),
+                                      QStringLiteral("deletado_em"),
+                                      QStringLiteral("criado_por"),
+                                      QStringLiteral("atualizado_por"),
+                                      QStringLiteral("deletado_por"),
+                                      QStringLiteral("motivo_exclusao"),
+                                      QStringLiteral("motivo_delecao"),
+                                      QStringLiteral("ativo"),
+                                      kFundido,
+                                      kCodigoGerado,
+                                      QStringLiteral("estoque"),
+                                      QStringLiteral("is_padrao"),
+                                      QStringLiteral("senha"),
+                                      QStringLiteral("password_hash"),
+                                      QStringLiteral("tentativas_login_falhas"),
+                                      QStringLiteral("bloqueado_ate"),
+                                      QStringLiteral("ultimo_acesso"),
+                                      QStringLiteral("saldo_devedor_centavos")};
+  return kFora.contains(c) || c.startsWith(QLatin1String("sync_"));
+}
+
+// The fields a person compares between twins: every column the table holds but the control ones,
+// in a fixed order so that every terminal lists them alike.
+QStringList camposComparados(const QSet<QString>& colunas) {
+  QStringList out;
+  for (const QString& c : colunas)
+    if (!colunaDeControle(c)) out << c;
+  out.sort();
+  return out;
 }
 
 // The column naming a row of `tabela` in the tables that refer to it.
@@ -40,6 +77,7 @@ QStringList colunasDeReferencia(const QString& tabela) {
 
 QString textoComparado(const QVariant& v) {
   if (!SyncCampos::temValor(v)) return {};
+  if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   if (SyncCampos::ehNumero(v)) {
     const double d = v.toDouble();
     if (d == static_cast<double>(static_cast<qint64>(d))) return QString::number(static_cast<qint64>(d));
@@ -156,12 +194,19 @@ std::optional<QVariantMap> SyncService::gemeoPorChave(DatabaseTransaction& tx, c
     if (!barras.isEmpty()) {
       if (auto g = primeira(QStringLiteral("codigo_barras = ?"), {barras})) return g;
     }
+    // a code is a key only where people typed it on both sides: the next number each terminal
+    // proposes is its own count, and two barcodes that differ are two products whatever the code
     const QString codigo =
         SyncCampos::texto(SyncCampos::primeiro(p, {"internal_code", "codigo_interno", "sku"})).trimmed();
-    if (!codigo.isEmpty()) {
-      if (auto g = primeira(QStringLiteral("codigo_interno = ?"), {codigo})) return g;
+    if (codigo.isEmpty() || codigoGerado(p)) return std::nullopt;
+    QString onde = QStringLiteral("codigo_interno = ?");
+    QVariantList args{codigo};
+    if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
+    if (!barras.isEmpty()) {
+      onde += QStringLiteral(" AND (codigo_barras IS NULL OR TRIM(codigo_barras) = '' OR codigo_barras = ?)");
+      args << barras;
     }
-    return std::nullopt;
+    return primeira(onde, args);
   }
   const QString documento = SyncCampos::texto(SyncCampos::primeiro(p, {"document", "cpf_cnpj"})).trimmed();
   if (documento.isEmpty() || documento == QLatin1String("000.000.000-00")) return std::nullopt;
@@ -173,14 +218,30 @@ std::optional<QVariantMap> SyncService::gemeoPorChave(DatabaseTransaction& tx, c
                   formas);
 }
 
+QVariantMap SyncService::comOPayload(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
+                                     const QVariantMap& payload) {
+  QVariantMap out = linha;
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  // references are resolved to this file's rows by their own step: the branch's value stands
+  for (auto it = payload.cbegin(); it != payload.cend(); ++it)
+    if (cols.contains(it.key()) && !colunaDeControle(it.key()) && !it.key().endsWith(QLatin1String("_id")))
+      out.insert(it.key(), it.value());
+  return out;
+}
+
 void SyncService::registrarCamposDoGemeo(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
                                          const QVariantMap& sobrevivente, const QVariantMap& retirado,
                                          const QString& agora) {
-  for (const QString& c : camposComparados(tabela)) {
-    if (!retirado.contains(c)) continue;
+  for (const QString& c : camposComparados(obterColunasTabela(tx, tabela))) {
+    if (!retirado.contains(c) || !sobrevivente.contains(c)) continue;
     const QString mantido = textoComparado(sobrevivente.value(c));
     const QString outro = textoComparado(retirado.value(c));
     if (mantido == outro) continue;
+    // a reference some rows only get after the branch (a catalogue entry, a city) differs only
+    // where both name one
+    if (c.endsWith(QLatin1String("_id")) && c != QLatin1String("categoria_id") && c != QLatin1String("fornecedor_id") &&
+        (mantido.isEmpty() || outro.isEmpty()))
+      continue;
     tx.insert(QStringLiteral("sync_conflitos_campos"),
               {{QStringLiteral("id"), UuidUtil::v4()},
                {QStringLiteral("tabela"), tabela},
@@ -194,6 +255,141 @@ void SyncService::registrarCamposDoGemeo(DatabaseTransaction& tx, const QString&
           .arg(tabela, sobreviventeId, SyncCampos::texto(retirado.value(QStringLiteral("id")))));
 }
 
+void SyncService::registrarCodigoRepetido(DatabaseTransaction& tx, const QString& produtoId, const QString& agora) {
+  const DbRows r = tx.rawQuery(
+      QStringLiteral("SELECT id, sync_id, codigo_interno FROM produtos WHERE id = ? AND deletado_em IS NULL LIMIT 1"),
+      {produtoId});
+  if (r.isEmpty()) return;
+  const QString codigo = SyncCampos::texto(r.first().value(QStringLiteral("codigo_interno"))).trimmed();
+  if (codigo.isEmpty()) return;
+  const DbRows outros =
+      tx.rawQuery(QStringLiteral("SELECT id, sync_id FROM produtos WHERE codigo_interno = ? AND id <> ? AND "
+                                 "deletado_em IS NULL ORDER BY id"),
+                  {codigo, produtoId});
+  for (const DbRow& o : outros) {
+    const QString registro = SyncCampos::texto(
+        (identidadeDoGemeo(o) > identidadeDoGemeo(r.first()) ? o : r.first()).value(QStringLiteral("id")));
+    if (!tx.rawQuery(
+               QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = 'produtos' AND registro_id = ? "
+                              "AND campo = 'codigo_interno' AND valor_local = ? LIMIT 1"),
+               {registro, codigo})
+             .isEmpty())
+      continue;
+    tx.insert(QStringLiteral("sync_conflitos_campos"), {{QStringLiteral("id"), UuidUtil::v4()},
+                                                        {QStringLiteral("tabela"), QStringLiteral("produtos")},
+                                                        {QStringLiteral("registro_id"), registro},
+                                                        {QStringLiteral("campo"), QStringLiteral("codigo_interno")},
+                                                        {QStringLiteral("valor_local"), codigo},
+                                                        {QStringLiteral("valor_servidor"), codigo},
+                                                        {QStringLiteral("criado_em"), agora}});
+    log(QStringLiteral("[PULL][CODIGO_REPETIDO] Produtos %1 e %2 com o código interno \"%3\": listados para "
+                       "recodificar um deles.")
+            .arg(SyncCampos::texto(o.value(QStringLiteral("id"))), produtoId, codigo));
+  }
+}
+
+void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const AlteracaoServidor& a, QVariantMap& valores) {
+  const QString tabela = QStringLiteral("usuarios");
+  const QString login = SyncCampos::texto(valores.value(QStringLiteral("login"))).trimmed();
+  if (login.isEmpty() || a.exclusao || SyncCampos::temValor(valores.value(QStringLiteral("deletado_em")))) return;
+  const QSet<QString> cols = obterColunasTabela(tx, tabela);
+  if (!cols.contains(QStringLiteral("deletado_em"))) return;
+  const QString identidade = (a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId).trimmed().toLower();
+  QString onde = QStringLiteral("login = ? AND deletado_em IS NULL");
+  QVariantList args{login};
+  if (cols.contains(QStringLiteral("empresa_id"))) {
+    onde += QStringLiteral(" AND COALESCE(empresa_id, '') = ?");
+    args << SyncCampos::texto(valores.value(QStringLiteral("empresa_id")));
+  }
+  std::optional<QVariantMap> gemeo;
+  for (const DbRow& l :
+       tx.rawQuery(QStringLiteral("SELECT * FROM usuarios WHERE %1 ORDER BY COALESCE(sync_id, id)").arg(onde), args)) {
+    if (identidadeDoGemeo(l) == identidade || SyncCampos::texto(l.value(QStringLiteral("id"))).toLower() == identidade)
+      continue;
+    gemeo = l;
+    break;
+  }
+  if (!gemeo) return;
+  const QString gemeoId = SyncCampos::texto(gemeo->value(QStringLiteral("id")));
+  const QString novoId = SyncCampos::texto(valores.value(QStringLiteral("id")));
+  if (identidadeDoGemeo(*gemeo) < identidade) {
+    // the local user stays: this one is kept as deleted
+    valores.insert(QStringLiteral("deletado_em"), a.agora);
+    valores.insert(QStringLiteral("ativo"), 0);
+    registrarCamposDoGemeo(tx, tabela, gemeoId, *gemeo, valores, a.agora);
+    return;
+  }
+  // the local user gives way to the one arriving
+  const QString velhaIdentidade = identidadeDoGemeo(*gemeo);
+  const qint64 versao = gemeo->value(QStringLiteral("version")).toLongLong();
+  tx.rawUpdate(
+      QStringLiteral("UPDATE usuarios SET deletado_em = ?, ativo = 0, atualizado_em = ?, version = ? WHERE id = ?"),
+      {a.agora, a.agora, versao + 1, gemeoId});
+  registrarCamposDoGemeo(tx, tabela, novoId, valores, *gemeo, a.agora);
+  // the terminal that made it tells the others and the server, as a retired twin's maker does
+  const bool feitoAqui =
+      !tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?) AND operation = "
+                                  "'INSERT' LIMIT 1"),
+                   {tabela, velhaIdentidade, gemeoId})
+           .isEmpty();
+  if (!feitoAqui) return;
+  QVariantMap payload = ultimosValoresDaLinha(tx, tabela, gemeoId);
+  const QVariantMap marcas{{QStringLiteral("id"), gemeoId},
+                           {QStringLiteral("sync_id"), velhaIdentidade},
+                           {QStringLiteral("deletado_em"), a.agora},
+                           {QStringLiteral("ativo"), 0},
+                           {QStringLiteral("atualizado_em"), a.agora},
+                           {QStringLiteral("version"), versao + 1}};
+  for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
+  adicionarOutbox(tx, tabela, velhaIdentidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
+}
+
+void SyncService::juntarAoSobrevivente(DatabaseTransaction& tx, const QString& tabela, const QString& velhoId,
+                                       const QString& sobreviventeId, const QString& agora) {
+  if (velhoId.isEmpty() || velhoId == sobreviventeId) return;
+  levarReferencias(
+      tx, tabela, velhoId, sobreviventeId, [&](const QString& t) { return obterColunasTabela(tx, t); },
+      [this](const QString& aviso) { log(aviso); });
+  if (tabela != QLatin1String("produtos")) return;
+  // its stock joins the survivor's, warehouse by warehouse: the balances are the sums of both
+  // ledgers, which now name one product
+  if (!obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty()) {
+    for (const DbRow& s : tx.rawQuery(
+             QStringLiteral("SELECT id, armazem_id, quantidade FROM armazem_estoque_saldos WHERE produto_id = ?"),
+             {velhoId})) {
+      const QVariant q = s.value(QStringLiteral("quantidade"));
+      if (tx.rawUpdate(
+              QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
+                             "WHERE armazem_id = ? AND produto_id = ?"),
+              {q.toDouble(), agora, s.value(QStringLiteral("armazem_id")), sobreviventeId}) > 0)
+        tx.rawDelete(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE id = ?"),
+                     {s.value(QStringLiteral("id"))});
+      else
+        tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET produto_id = ? WHERE id = ?"),
+                     {sobreviventeId, s.value(QStringLiteral("id"))});
+    }
+  }
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ? LIMIT 1"), {velhoId});
+  const double estoque = r.isEmpty() ? 0.0 : r.first().value(QStringLiteral("estoque")).toDouble();
+  if (estoque != 0.0) {
+    tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque + ? WHERE id = ?"), {estoque, sobreviventeId});
+    tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque - ? WHERE id = ?"), {estoque, velhoId});
+  }
+}
+
+void SyncService::acolherFundidos(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
+                                  const QString& identidade, const QString& agora) {
+  if (identidade.trimmed().isEmpty() || !obterColunasTabela(tx, tabela).contains(kFundido)) return;
+  for (const DbRow& f :
+       tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE LOWER(%2) = ? AND id <> ? ORDER BY id").arg(tabela, kFundido),
+                   {identidade.trimmed().toLower(), sobreviventeId})) {
+    const QString velhoId = SyncCampos::texto(f.value(QStringLiteral("id")));
+    juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, agora);
+    log(QStringLiteral("[PULL][GEMEO] %1 %2, unificado antes de %3 chegar aqui, passa a ele.")
+            .arg(tabela, velhoId, sobreviventeId));
+  }
+}
+
 void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
                                     const QString& sobreviventeId, const AlteracaoServidor& a) {
   const QString velhoId = SyncCampos::texto(retirado.value(QStringLiteral("id")));
@@ -203,36 +399,8 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
   const std::optional<QVariantMap> novo = localizarEntidadeLocal(tx, tabela, sobreviventeId, sobreviventeId);
   if (!novo) return;
 
-  const bool produto = tabela == QLatin1String("produtos");
-  levarReferencias(
-      tx, tabela, velhoId, sobreviventeId, [&](const QString& t) { return obterColunasTabela(tx, t); },
-      [this](const QString& aviso) { log(aviso); });
-  if (produto) {
-    // its stock joins the survivor's, warehouse by warehouse: the balances are the sums of both
-    // ledgers, which now name one product
-    if (!obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty()) {
-      for (const DbRow& s : tx.rawQuery(
-               QStringLiteral("SELECT id, armazem_id, quantidade FROM armazem_estoque_saldos WHERE produto_id = ?"),
-               {velhoId})) {
-        const QVariant q = s.value(QStringLiteral("quantidade"));
-        if (tx.rawUpdate(
-                QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
-                               "WHERE armazem_id = ? AND produto_id = ?"),
-                {q.toDouble(), a.agora, s.value(QStringLiteral("armazem_id")), sobreviventeId}) > 0)
-          tx.rawDelete(QStringLiteral("DELETE FROM armazem_estoque_saldos WHERE id = ?"),
-                       {s.value(QStringLiteral("id"))});
-        else
-          tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET produto_id = ? WHERE id = ?"),
-                       {sobreviventeId, s.value(QStringLiteral("id"))});
-      }
-    }
-    const double estoque = retirado.value(QStringLiteral("estoque")).toDouble();
-    if (estoque != 0.0) {
-      tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque + ? WHERE id = ?"), {estoque, sobreviventeId});
-      tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque - ? WHERE id = ?"), {estoque, velhoId});
-    }
-  }
-  registrarCamposDoGemeo(tx, tabela, sobreviventeId, *novo, retirado, a.agora);
+  juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, a.agora);
+  registrarCamposDoGemeo(tx, tabela, sobreviventeId, comOPayload(tx, tabela, *novo, a.payload), retirado, a.agora);
 
   const qint64 versao = retirado.value(QStringLiteral("version")).toLongLong();
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ?, ativo = 0, %2 = ?, atualizado_em = ?, version = ? "

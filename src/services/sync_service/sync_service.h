@@ -470,11 +470,34 @@ class SyncService : public QObject {
   // The fields in which a retired twin differs from the survivor, kept for a person to decide.
   void registrarCamposDoGemeo(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
                               const QVariantMap& sobrevivente, const QVariantMap& retirado, const QString& agora);
+  // What names `velhoId` (movements, sales, titles...) names `sobreviventeId`; for a product its
+  // balances and stock join the survivor's.
+  void juntarAoSobrevivente(DatabaseTransaction& tx, const QString& tabela, const QString& velhoId,
+                            const QString& sobreviventeId, const QString& agora);
+  // Rows already merged into `identidade` here, received before the survivor `sobreviventeId`
+  // arrived: what they hold passes to it.
+  void acolherFundidos(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
+                       const QString& identidade, const QString& agora);
+  // Another terminal's merge (the pointer set) of a row live here: what it holds passes to the
+  // survivor as in a merge made here, not left on a deleted row.
+  void fundirAoChegar(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a,
+                      const std::optional<QVariantMap>& local);
+  // `linha` as the row arriving in `payload` ends once every column is written (the branch's
+  // map holds some, the rest come after it): the values a person compares.
+  QVariantMap comOPayload(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
+                          const QVariantMap& payload);
   // The local twin `retirado` gives way to the row `sobreviventeId` just written for the creation
   // `a`: its references and stock follow the survivor, it is marked merged, and, when this
   // terminal made it, its deletion (with the pointer) goes to the others.
   void retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
                          const QString& sobreviventeId, const AlteracaoServidor& a);
+  // Two live products sharing the internal code of `produtoId` that are no twins (proposed codes,
+  // different barcodes): listed once, on the newer of each pair, for a person to recode one.
+  void registrarCodigoRepetido(DatabaseTransaction& tx, const QString& produtoId, const QString& agora);
+  // A user created elsewhere (`valores`, about to be inserted) whose login a live user of its
+  // company holds here: one person. The lower identity stays on every terminal; the other is
+  // kept deleted (what it recorded still names it) and its differing fields are listed.
+  void unificarUsuarioPorLogin(DatabaseTransaction& tx, const AlteracaoServidor& a, QVariantMap& valores);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);

@@ -555,6 +555,8 @@ const QList<AddedColumn>& addedColumns() {
       {"categorias", "empresa_id", "TEXT"},
       // the twin (same barcode or code made on another terminal) this row was merged into
       {"produtos", "fundido_em_id", "TEXT"},
+      // 1: the internal code is the next number this terminal proposed, no key shared with others
+      {"produtos", "codigo_interno_gerado", "INTEGER NOT NULL DEFAULT 0"},
       {"produtos", "ncm", "TEXT"},
       {"produtos", "cest", "TEXT"},
       {"produtos", "origem", "TEXT NOT NULL DEFAULT '0'"},

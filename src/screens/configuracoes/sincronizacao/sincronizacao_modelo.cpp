@@ -347,8 +347,13 @@ QString subtituloConflitoCampo(const QVariantMap& linha) {
     return v.isValid() && !v.isNull() ? QStringLiteral("\"") + v.toString() + QLatin1Char('"')
                                       : QStringLiteral("(vazio)");
   };
-  QString s = QStringLiteral("Mantido: ") + valor("valor_servidor") +
-              QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
+  // two products kept apart that share one internal code: nothing was replaced, one needs a new code
+  const bool codigoRepetido = textoLinhaSinc(linha, "campo") == QLatin1String("codigo_interno") &&
+                              textoLinhaSinc(linha, "valor_local") == textoLinhaSinc(linha, "valor_servidor");
+  QString s = codigoRepetido ? QStringLiteral("Código interno ") + valor("valor_local") +
+                                   QStringLiteral(" usado por outro produto: dê um código novo a um deles")
+                             : QStringLiteral("Mantido: ") + valor("valor_servidor") +
+                                   QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
   const QDateTime quando = QDateTime::fromString(textoLinhaSinc(linha, "criado_em"), Qt::ISODateWithMs);
   if (quando.isValid())
     s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
