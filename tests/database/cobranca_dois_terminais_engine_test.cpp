@@ -14,6 +14,7 @@
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/gateway_cobranca_teste.h"
@@ -50,7 +51,7 @@ class GatewayCompartilhado : public GatewayDeTeste {
   std::atomic<bool> responderConsulta{true};
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta) override {
+                                     const ContaReceberModel& conta, const QString& = {}) override {
     {
       std::lock_guard l(m);
       if (falhasPorVir > 0) {
@@ -255,6 +256,48 @@ TEST_P(CobrancaDoisTerminaisTest, AChargePaidOnATitleAlreadySettledSaysTheCustom
   gw_->statusConsulta = CobrancaStatus::PAGO;
   EXPECT_FALSE(
       hubs_[0]->consultarStatus(outra).mensagemErro.value_or("").contains(QStringLiteral("já estava baixada")));
+}
+
+// A boleto whose answer was lost, then asked for on both terminals at once, as it was left (in
+// doubt) and as a terminal killed mid-request leaves it (a claim that lapsed): one terminal asks
+// the gateway by the reference the first request carried and records the boleto it made; nothing
+// is created a second time.
+TEST_P(CobrancaDoisTerminaisTest, ALostAnswerIsAskedByOneTerminalByItsReferenceAndRecordedOnce) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  for (const bool morto : {false, true}) {
+    SCOPED_TRACE(morto ? "terminal morto" : "resposta perdida");
+    const ContaReceberModel cr = conta();
+    const int criadas = gw->chamadas.count(QStringLiteral("boleto"));
+    gw->respostasPorPerder = 1;
+    EXPECT_THROW(hubs_[0]->gerarBoleto(cr, std::nullopt), AppException);
+    const QString referencia = titulo(cr.id).value("cobranca_referencia").toString();
+    ASSERT_EQ(gw->referencias.last(), referencia);
+    EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "EM_DUVIDA");
+    if (morto)
+      guarda_.semVigiar([&] {
+        db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = 'EMITINDO', atualizado_em = ? "
+                                      "WHERE id = ?"),
+                       {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-660)), cr.id});
+      });
+    std::atomic<int> gravadas{0};
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>&, int terminal) {
+      try {
+        hubs_[terminal]->gerarBoleto(cr, std::nullopt);
+        ++gravadas;
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_EQ(gravadas.load(), 1);
+    EXPECT_EQ(gw->chamadas.count(QStringLiteral("boleto")), criadas + 1);
+    const DbRows linhas = cobrancas(cr.id);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas.first().value("gateway_payment_id").toString(),
+              gw->porReferencia.value(referencia).gatewayPaymentId.value_or("?"));
+    const DbRow t = titulo(cr.id);
+    EXPECT_EQ(t.value("cobranca_status").toString(), "PENDENTE");
+    EXPECT_TRUE(t.value("cobranca_referencia").isNull());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,
