@@ -137,6 +137,13 @@ void repararDeDocumentoCancelado(Database& db, OutboxPort* outbox, const Tabela&
   // over the status read: a title another terminal moved meanwhile is left as it now is; the row
   // queued with its change
   db.transaction([&](DatabaseTransaction& tx) {
+    // a charge that can still be paid keeps its title owed: the repair waits for its cancellation
+    if (t.nome == QLatin1String("contas_receber"))
+      if (const auto viva = ContaReceberRepository::recusaPorCobrancaViva(
+              tx, r.value(QStringLiteral("id")).toString(), QStringLiteral("dar o título por encerrado"))) {
+        Log::warn(QStringLiteral("[FINANCEIRO] Documento cancelado, título mantido: ") + *viva);
+        return;
+      }
     if (tx.rawUpdate(
             QStringLiteral("UPDATE %1 SET status = ?, valor_centavos = ?%2 WHERE id = ? AND COALESCE(status, '') = ?")
                 .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
