@@ -39,6 +39,14 @@ bool isCrediarioOuFiado(const QString& texto) {
          tfpContemAlgum(t, {"FIADO", "CREDIARIO", "CRÉDITO LOJA", "CREDITO LOJA", "CREDITO_LOJA"});
 }
 
+bool isAPrazoDoCliente(const QString& nome, const QString& tipo) {
+  if (isCrediarioOuFiado(tipo)) return true;
+  // a kind that names a means of payment decides: a card called "Crédito Loja" is a card
+  if (tfpIgualAlgum(tfpNormal(tipo), {"PIX", "CREDITO", "CARTAO_CREDITO", "DINHEIRO", "DEBITO", "CARTAO_DEBITO"}))
+    return false;
+  return isCrediarioOuFiado(nome);
+}
+
 bool isDinheiroFisico(const QString& texto) {
   const QString t = tfpNormal(texto);
   return t == QStringLiteral("DINHEIRO") || t == QStringLiteral("CASH") || t.contains(QStringLiteral("DINHEIRO"));

@@ -8,6 +8,11 @@ namespace TipoFormaPagamento {
 
 // Store credit or on account ("CREDIARIO", "FIADO", "CREDITO_LOJA"...).
 bool isCrediarioOuFiado(const QString& texto);
+// Money the customer takes on account (owed, never received at the counter): by the method's
+// type, else by its name unless the type names a means of payment (PIX, card, cash): "Fiado
+// Mensal" of kind "Outros / Convênio" is on account. The one test the counter, the sale's write
+// and the summaries share.
+bool isAPrazoDoCliente(const QString& nome, const QString& tipo);
 bool isDinheiroFisico(const QString& texto);
 // Any card (credit, debit, voucher), by type or by name.
 bool isCartao(const QString& texto);

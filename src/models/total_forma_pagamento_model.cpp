@@ -23,11 +23,7 @@ GrupoFormaCaixa TotalFormaPagamentoModel::grupo() const {
   const QString t = tipo.toUpper();
   const QString n = nome.toUpper();
   // money the customer still owes is no card money: "Fiado / Crédito Loja" names a credit
-  if (TipoFormaPagamento::isCrediarioOuFiado(t)) return GrupoFormaCaixa::fiado;
-  const bool tipoDeMeio = t == QStringLiteral("PIX") || t == QStringLiteral("CREDITO") ||
-                          t == QStringLiteral("CARTAO_CREDITO") || t == QStringLiteral("DINHEIRO") ||
-                          t == QStringLiteral("DEBITO") || t == QStringLiteral("CARTAO_DEBITO");
-  if (!tipoDeMeio && TipoFormaPagamento::isCrediarioOuFiado(n)) return GrupoFormaCaixa::fiado;
+  if (TipoFormaPagamento::isAPrazoDoCliente(n, t)) return GrupoFormaCaixa::fiado;
   if (t == QStringLiteral("PIX") || n.contains(QStringLiteral("PIX"))) return GrupoFormaCaixa::pix;
   if (t == QStringLiteral("CREDITO") || t == QStringLiteral("CARTAO_CREDITO") ||
       grupoTemAlgum(n, {"CRÉDITO", "CREDITO"}))

@@ -11,6 +11,7 @@
 #include "core/database/movimentos_status.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/uuid_util.h"
 #include "models/cobranca_online_models.h"
 #include "repositories/limites_retaguarda.h"
 #include "repositories/registro_vivo.h"
@@ -191,6 +192,12 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
                "O título \"%1\" tem uma cobrança online sendo emitida agora. Aguarde a emissão e cancele "
                "a cobrança em Contas a Receber antes de %2.")
         .arg(descricao, acao);
+  if (titulo.value(QStringLiteral("cobranca_status")).toString() == QLatin1String(kEmissaoEmDuvida))
+    return QStringLiteral(
+               "O título \"%1\" tem uma cobrança online cuja emissão ficou sem resposta do provedor: ela pode "
+               "existir e ser paga. Emita a cobrança de novo em Contas a Receber (o provedor é consultado antes) "
+               "e cancele-a antes de %2.")
+        .arg(descricao, acao);
   const DbRows vivas = tx.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND "
                                                   "status IN ('PENDENTE', 'VENCIDO', 'PAGO') ORDER BY criado_em DESC, "
                                                   "id DESC"),
@@ -207,6 +214,11 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
     }
     // money already flagged as taken beyond what was owed is the operator's to give back, not a charge open
     if (c.pagaAlemDoDevido()) continue;
+    // paid and the title settled: money received, as in cash; what the caller does with a
+    // settled title is its own rule
+    if (c.status == CobrancaStatus::PAGO &&
+        titulo.value(QStringLiteral("status")).toString() == QLatin1String("RECEBIDO"))
+      continue;
     const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
                          QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
     if (c.status == CobrancaStatus::PAGO)
@@ -405,43 +417,106 @@ QList<TituloBaixaModel> ContaReceberRepository::obterHistoricoBaixas(const QStri
   return TituloBaixaEscrita::historico(*db(), id);
 }
 
-QString ContaReceberRepository::reservarCobranca(DatabaseExecutor& tx, const QString& contaId) const {
+ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca(DatabaseExecutor& tx,
+                                                                                 const QString& contaId,
+                                                                                 const QString& provedor,
+                                                                                 const QString& metodo) const {
   const QString emCurso = QString::fromLatin1(kEmissaoEmCurso);
+  const QString emDuvida = QString::fromLatin1(kEmissaoEmDuvida);
   const DbRows lida = tx.rawQuery(
-      QStringLiteral("SELECT cobranca_status, atualizado_em FROM contas_receber WHERE id = ? AND deletado_em IS NULL"),
+      QStringLiteral("SELECT cobranca_status, atualizado_em, cobranca_referencia, cobranca_referencia_provedor, "
+                     "cobranca_referencia_metodo FROM contas_receber WHERE id = ? AND deletado_em IS NULL"),
       {contaId});
   if (lida.isEmpty()) throw AppException(QStringLiteral("Conta a receber não encontrada."));
-  const QString de = lida.first().value(QStringLiteral("cobranca_status")).toString();
-  const QString marca = lida.first().value(QStringLiteral("atualizado_em")).toString();
+  const DbRow& r = lida.first();
+  const QString de = r.value(QStringLiteral("cobranca_status")).toString();
+  const QString marca = r.value(QStringLiteral("atualizado_em")).toString();
+  const QString guardada = r.value(QStringLiteral("cobranca_referencia")).toString();
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   const QString agoraIso = DateFormatter::toIsoString(agora);
   const QString outroTerminal = QStringLiteral(
       "Esta conta já tem uma cobrança sendo emitida em outro terminal. Aguarde a conclusão e consulte a cobrança da "
       "conta antes de emitir outra.");
-  if (de == emCurso) {
-    // a claim whose terminal stopped mid-request: taken over once it lapsed, by one terminal
-    const QDateTime em = DateFormatter::parseIsoStringOrNull(marca);
-    if (em.isValid() && em.secsTo(agora) < 600) throw AppException(outroTerminal);
-    if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = ? WHERE id = ? AND cobranca_status = ? "
-                                    "AND atualizado_em = ?"),
-                     {agoraIso, contaId, emCurso, marca}) != 1)
+  if (de == emCurso || de == emDuvida) {
+    // a claim whose terminal stopped mid-request lapses, one whose answer was lost is open at once:
+    // either is taken over by one terminal, in doubt, and asked by its reference first
+    if (de == emCurso) {
+      const QDateTime em = DateFormatter::parseIsoStringOrNull(marca);
+      if (em.isValid() && em.secsTo(agora) < 600) throw AppException(outroTerminal);
+    }
+    if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
+                                    "cobranca_status = ? AND COALESCE(atualizado_em, '') = ?"),
+                     {emCurso, agoraIso, contaId, de, marca}) != 1)
       throw AppException(outroTerminal);
-    return QString();
+    ReservaCobranca t;
+    t.referencia = guardada;
+    // a claim of an older version carries no reference: nothing can be asked, a new one is sent
+    if (guardada.isEmpty()) {
+      t.referencia = renovarReferencia(tx, contaId, provedor, metodo);
+      return t;
+    }
+    t.emDuvida = true;
+    t.provedor = r.value(QStringLiteral("cobranca_referencia_provedor")).toString();
+    t.metodo = r.value(QStringLiteral("cobranca_referencia_metodo")).toString();
+    return t;
   }
-  if (const auto r =
+  if (const auto recusa =
           MovimentosStatus::recusa(QStringLiteral("contas_receber"), QStringLiteral("cobranca_status"), de, emCurso))
-    throw AppException(*r);
-  if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
-                                  "COALESCE(cobranca_status, '') = ?"),
-                   {emCurso, agoraIso, contaId, de}) != 1)
+    throw AppException(*recusa);
+  ReservaCobranca t;
+  t.anterior = de;
+  t.referencia = novaReferencia(contaId);
+  // the reference is stored with the claim, before anything is sent: a lost answer is asked by it
+  if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ?, "
+                                  "cobranca_referencia = ?, cobranca_referencia_provedor = ?, "
+                                  "cobranca_referencia_metodo = ? WHERE id = ? AND COALESCE(cobranca_status, '') = ?"),
+                   {emCurso, agoraIso, t.referencia, provedor, metodo, contaId, de}) != 1)
     throw AppException(outroTerminal);
-  return de;
+  return t;
 }
 
-void ContaReceberRepository::liberarCobranca(const QString& contaId, const QString& anterior) const {
-  db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ? WHERE id = ? AND cobranca_status = ?"),
+QString ContaReceberRepository::novaReferencia(const QString& contaId) {
+  // the title's id keeps it readable on the gateway's panel; the rest tells one request from another
+  return contaId + QLatin1Char('.') + UuidUtil::v4().remove(QLatin1Char('-')).left(12);
+}
+
+QString ContaReceberRepository::renovarReferencia(DatabaseExecutor& tx, const QString& contaId, const QString& provedor,
+                                                  const QString& metodo) {
+  const QString referencia = novaReferencia(contaId);
+  tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_referencia = ?, cobranca_referencia_provedor = ?, "
+                              "cobranca_referencia_metodo = ? WHERE id = ? AND cobranca_status = ?"),
+               {referencia, provedor, metodo, contaId, QString::fromLatin1(kEmissaoEmCurso)});
+  return referencia;
+}
+
+QString ContaReceberRepository::renovarReferencia(const QString& contaId, const QString& referencia,
+                                                  const QString& provedor, const QString& metodo) const {
+  return db()->transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET atualizado_em = ? WHERE id = ? AND cobranca_status = ? "
+                                    "AND cobranca_referencia = ?"),
+                     {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), contaId,
+                      QString::fromLatin1(kEmissaoEmCurso), referencia}) != 1)
+      throw AppException(QStringLiteral(
+          "Esta conta já tem uma cobrança sendo emitida em outro terminal. Aguarde a conclusão e consulte a cobrança "
+          "da conta antes de emitir outra."));
+    return renovarReferencia(tx, contaId, provedor, metodo);
+  });
+}
+
+void ContaReceberRepository::liberarCobranca(const QString& contaId, const QString& anterior,
+                                             const QString& referencia) const {
+  db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, cobranca_referencia = NULL, "
+                                 "cobranca_referencia_provedor = NULL, cobranca_referencia_metodo = NULL WHERE id = ? "
+                                 "AND cobranca_status = ? AND cobranca_referencia = ?"),
                   {anterior.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(anterior), contaId,
-                   QString::fromLatin1(kEmissaoEmCurso)});
+                   QString::fromLatin1(kEmissaoEmCurso), referencia});
+}
+
+void ContaReceberRepository::deixarEmDuvida(const QString& contaId, const QString& referencia) const {
+  db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
+                                 "cobranca_status = ? AND cobranca_referencia = ?"),
+                  {QString::fromLatin1(kEmissaoEmDuvida), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()),
+                   contaId, QString::fromLatin1(kEmissaoEmCurso), referencia});
 }
 
 int ContaReceberRepository::atualizarDadosCobrancaOnline(
@@ -466,6 +541,12 @@ int ContaReceberRepository::atualizarDadosCobrancaOnline(
   QVariantMap m{{QStringLiteral("cobranca_id_gateway"), cobrancaId},
                 {QStringLiteral("provedor_cobranca"), provedor},
                 {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}};
+  // the claim ends in its charge: its reference has been answered
+  if (!sobreCobranca) {
+    m.insert(QStringLiteral("cobranca_referencia"), QVariant(QMetaType(QMetaType::QString)));
+    m.insert(QStringLiteral("cobranca_referencia_provedor"), QVariant(QMetaType(QMetaType::QString)));
+    m.insert(QStringLiteral("cobranca_referencia_metodo"), QVariant(QMetaType(QMetaType::QString)));
+  }
   if (boletoUrl) m.insert(QStringLiteral("boleto_url"), *boletoUrl);
   if (boletoLinhaDigitavel) m.insert(QStringLiteral("boleto_linha_digitavel"), *boletoLinhaDigitavel);
   if (pixQrcode) m.insert(QStringLiteral("pix_qrcode"), *pixQrcode);

@@ -43,13 +43,32 @@ class ContaReceberRepository {
   // The charge status a new online charge of the title holds while its gateway is asked: one
   // terminal at a time, decided by the database.
   static constexpr const char* kEmissaoEmCurso = "EMITINDO";
+  // A request whose answer was lost (time-out, no answer, an answer that could not be read): the
+  // gateway may hold a charge under the reference stored with the claim.
+  static constexpr const char* kEmissaoEmDuvida = "EM_DUVIDA";
+  struct ReservaCobranca {
+    QString anterior;    // the state the claim left ("" for none), for `liberarCobranca`
+    QString referencia;  // sent with the request (external reference and idempotency key)
+    // a claim in doubt taken over (a lost answer, a lapsed claim): its gateway and method, to be
+    // asked by the reference before anything is created
+    bool emDuvida = false;
+    QString provedor;
+    QString metodo;
+  };
   // Claims the title for a new charge before the gateway is asked: its charge status moves to
-  // EMITINDO over the state read, so a second terminal's claim changes nothing and is refused; a
-  // claim left by a terminal that stopped mid-request lapses after 10 minutes. Returns the state
-  // it left ("" for none), for `liberarCobranca`.
-  QString reservarCobranca(DatabaseExecutor& tx, const QString& contaId) const;
-  // The claim given back (the gateway refused or failed), if it is still there.
-  void liberarCobranca(const QString& contaId, const QString& anterior) const;
+  // EMITINDO over the state read, with a new reference, gateway and method stored, so a second
+  // terminal's claim changes nothing and is refused; a claim left by a terminal that stopped
+  // mid-request lapses after 10 minutes and is taken over in doubt, as a title left in doubt is at once.
+  ReservaCobranca reservarCobranca(DatabaseExecutor& tx, const QString& contaId, const QString& provedor,
+                                   const QString& metodo) const;
+  // The claim given back (the gateway refused, or holds nothing under the reference), if it is still there.
+  void liberarCobranca(const QString& contaId, const QString& anterior, const QString& referencia) const;
+  // The claim left in doubt (its answer lost), reference kept, if it is still there.
+  void deixarEmDuvida(const QString& contaId, const QString& referencia) const;
+  // A claim in doubt whose gateway holds nothing under its reference, asked for another gateway or
+  // method: a new reference for the new request, over the claim held.
+  QString renovarReferencia(const QString& contaId, const QString& referencia, const QString& provedor,
+                            const QString& metodo) const;
   // A charge's state and data on the title, its charge status moved over the state read. With
   // `sobreCobranca` (a stored charge's poll or cancel) only while the title still names that
   // charge; without, only over this terminal's claim. 0 when nothing was written.
@@ -101,6 +120,9 @@ class ContaReceberRepository {
                                                               const QString& origemId, const QString& acao);
 
  private:
+  static QString novaReferencia(const QString& contaId);
+  static QString renovarReferencia(DatabaseExecutor& tx, const QString& contaId, const QString& provedor,
+                                   const QString& metodo);
   // Marks the titles one of whose charges was paid at the gateway after the title was settled.
   static void marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
   std::shared_ptr<Database> db() const;

@@ -17,8 +17,8 @@
 #include "repositories/limites_retaguarda.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/outbox_port.h"
-#include "repositories/titulo_comum.h"
 #include "repositories/reembolso_de_devolucao_trava.h"
+#include "repositories/titulo_comum.h"
 
 namespace TituloBaixaEscrita {
 
@@ -246,9 +246,11 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
 }
 
 // a charge asking the whole would take more than the rest once part is received some other way
-void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId) {
+void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId, bool comDesconto) {
   if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
-          tx, tituloId, QStringLiteral("receber só parte do título por outro meio")))
+          tx, tituloId,
+          comDesconto ? QStringLiteral("receber o título com desconto por outro meio")
+                      : QStringLiteral("receber só parte do título por outro meio")))
     throw AppException(*recusa);
 }
 
@@ -322,7 +324,9 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                       .arg(limite));
         throw AppException(t.msgAcimaDoSaldo);
       }
-      if (lado == Lado::receber && p.valorCentavos < limite) recusarParcialComCobrancaViva(tx, p.tituloId);
+      // the live charge still asks the whole: a part, or the whole less a discount, leaves it payable
+      if (lado == Lado::receber && (p.valorCentavos < limite || descontoAplicado > 0))
+        recusarParcialComCobrancaViva(tx, p.tituloId, descontoAplicado > 0 && p.valorCentavos >= limite);
       const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
                                     ? t.descricaoPadrao
                                     : texto(titulo.value(QStringLiteral("descricao")));

@@ -1,7 +1,5 @@
 #include "repositories/titulo_comum.h"
 
-#include "repositories/conta_receber_repository.h"
-
 #include <algorithm>
 
 #include "core/app_exception.h"
@@ -13,6 +11,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/titulo_baixa_escrita.h"
 
@@ -138,6 +137,13 @@ void repararDeDocumentoCancelado(Database& db, OutboxPort* outbox, const Tabela&
   // over the status read: a title another terminal moved meanwhile is left as it now is; the row
   // queued with its change
   db.transaction([&](DatabaseTransaction& tx) {
+    // a charge that can still be paid keeps its title owed: the repair waits for its cancellation
+    if (t.nome == QLatin1String("contas_receber"))
+      if (const auto viva = ContaReceberRepository::recusaPorCobrancaViva(
+              tx, r.value(QStringLiteral("id")).toString(), QStringLiteral("dar o título por encerrado"))) {
+        Log::warn(QStringLiteral("[FINANCEIRO] Documento cancelado, título mantido: ") + *viva);
+        return;
+      }
     if (tx.rawUpdate(
             QStringLiteral("UPDATE %1 SET status = ?, valor_centavos = ?%2 WHERE id = ? AND COALESCE(status, '') = ?")
                 .arg(t.nome, comSaldo ? QStringLiteral(", saldo_centavos = 0") : QString()),
@@ -243,8 +249,8 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
 
   // the row held from here to the commit: a settlement on another connection waits, or ran first
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET atualizado_em = atualizado_em WHERE id = ?").arg(t.nome), {id});
-  const DbRows atual =
-      tx.rawQuery(QStringLiteral("SELECT version, status, deletado_em FROM %1 WHERE id = ?").arg(t.nome), {id});
+  const DbRows atual = tx.rawQuery(
+      QStringLiteral("SELECT version, status, deletado_em, valor_centavos FROM %1 WHERE id = ?").arg(t.nome), {id});
   // never stored: the caller inserts it; deleted since the form read it: it stays deleted
   if (atual.isEmpty()) return 0;
   if (!atual.first().value(QStringLiteral("deletado_em")).toString().isEmpty()) VersaoLida::recusarExcluido(t.nome);
@@ -255,6 +261,13 @@ int atualizarDoFormulario(DatabaseExecutor& tx, OutboxPort& outbox, const Tabela
   const int versaoLida = static_cast<int>(comVersao ? versao : (guardada.isNull() ? 1 : guardada.toLongLong()));
   const int n = VersaoLida::gravar(tx, t.nome, id, row, versaoLida);
   if (n == 0) return 0;
+  // a live charge asks the face value it was issued for: the value moves only once it is cancelled
+  if (receber && row.contains(QStringLiteral("valor_centavos")) &&
+      row.value(QStringLiteral("valor_centavos")).toLongLong() !=
+          atual.first().value(QStringLiteral("valor_centavos")).toLongLong())
+    if (const auto recusa =
+            ContaReceberRepository::recusaPorCobrancaViva(tx, id, QStringLiteral("alterar o valor do título")))
+      throw AppException(*recusa);
   // the face value as written (merged where the form left it) against what was settled; a
   // refusal here rolls the save back with the caller's transaction
   if (row.contains(QStringLiteral("valor_centavos")) && tx.hasTable(QStringLiteral("titulo_baixas"))) {

@@ -906,7 +906,7 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     vrComSyncId(f, kVrPagamentos, row);
     tx.insert(kVrPagamentos, row);
     if (!vrVazio(p.paymentTransactionId)) vrVincularTransacao(f, p, temTransacoes);
-    if (TipoFormaPagamento::isCrediarioOuFiado(forma.tipo)) f.fiadoCentavos += p.valorCentavos;
+    if (TipoFormaPagamento::isAPrazoDoCliente(p.formaPagamentoNome, forma.tipo)) f.fiadoCentavos += p.valorCentavos;
     f.pagamentosGravados << p;
     f.tiposGravados << forma.tipo;
   }
@@ -966,7 +966,7 @@ void vrGerarContasReceber(VrFinalizacao& f) {
     const VendaPagamentoModel& p = f.pagamentosGravados.at(i);
     const QString& nome = p.formaPagamentoNome;
     const QString& tipo = f.tiposGravados.at(i);
-    if (TipoFormaPagamento::isCrediarioOuFiado(nome) || TipoFormaPagamento::isCrediarioOuFiado(tipo)) continue;
+    if (TipoFormaPagamento::isAPrazoDoCliente(nome, tipo)) continue;
     // money taken at the counter is never a receivable; a card is one by its method's kind, and
     // another method (PIX...) only when an operator takes a fee from it. The settlement days
     // are not evidence: every method carries some.

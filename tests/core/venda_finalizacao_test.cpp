@@ -5,6 +5,8 @@
 #include "core/app_exception.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/date_formatter.h"
+#include "models/total_forma_pagamento_model.h"
+#include "services/checkout/checkout_estado.h"
 #include "support/comandos_gravados.h"
 
 #include <QRegularExpression>
@@ -381,3 +383,64 @@ TEST_F(VendaFinalizacaoTest, APaymentAttemptIsLinkedAndAnUnknownOneRefusesTheSal
 }
 
 }  // namespace
+
+// One test of what is taken on account, by the method's kind or its name, shared by the counter,
+// the sale's write and the summaries: a part the counter calls the customer's credit is a
+// receivable judged against the customer's limit at the write, and a card named after the store
+// credit stays a card.
+TEST_F(VendaFinalizacaoTest, WhatTheCounterTakesOnAccountIsAReceivableJudgedAtTheWriteWhateverItsKind) {
+  produto("p1", 1000);
+  clienteComCredito(*db(), "joao", 1000000);
+  clienteComCredito(*db(), "pouco", 1000);
+  const struct {
+    const char* nome;
+    const char* tipo;
+    bool aPrazo;
+  } casos[] = {
+      {"Fiado Mensal", "OUTROS", true},
+      {"Convênio Empresa", "CONVENIO", true},
+      {"Crediário da Casa", "CREDIARIO", true},
+      {"Carteira", "CREDITO_LOJA", true},
+      {"Cartão Crédito Loja", "CARTAO_CREDITO", false},
+      {"Boleto Outros", "OUTROS", false},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString id = QStringLiteral("fp-prazo-%1").arg(++n);
+    db()->insert("formas_pagamento", {{"id", id},
+                                      {"nome", QString::fromUtf8(c.nome)},
+                                      {"tipo", c.tipo},
+                                      {"icone", "payments"},
+                                      {"cor_hex", "#16A34A"},
+                                      {"criado_em", "2026-01-01"}});
+    EXPECT_EQ(CheckoutEstado::isFormaCreditoLojaPorNomeOuTipo(QString::fromUtf8(c.nome), c.tipo), c.aPrazo);
+    TotalFormaPagamentoModel total;
+    total.nome = QString::fromUtf8(c.nome);
+    total.tipo = c.tipo;
+    EXPECT_EQ(total.grupo() == GrupoFormaCaixa::fiado, c.aPrazo);
+    // half in cash, half on the method
+    VendaPagamentoModel parte = pagamento(QString::fromUtf8(c.nome), 5000);
+    parte.formaPagamentoId = id;
+    VendaModel v = venda({item("p1", 1, 10000)});
+    v.clienteId = QStringLiteral("joao");
+    v.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 5000), parte};
+    repo().finalizarVenda(v, true);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_receber WHERE venda_id = ? AND descricao LIKE '%Fiado%' AND "
+                     "valor_centavos = 5000",
+                     {v.id}),
+              c.aPrazo ? 1 : 0);
+    if (!c.aPrazo) continue;
+    // beyond the customer's limit the same part is refused, nothing written
+    VendaModel alem = venda({item("p1", 1, 10000)});
+    alem.clienteId = QStringLiteral("pouco");
+    alem.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 5000), parte};
+    try {
+      repo().finalizarVenda(alem, true);
+      ADD_FAILURE() << "gravada além do limite";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("acima do limite"))) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = ?", {alem.id}), 0);
+  }
+}

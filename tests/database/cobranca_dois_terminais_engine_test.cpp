@@ -14,12 +14,15 @@
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/gateway_cobranca_teste.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "scratch_databases.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "support/guarda_outbox.h"
@@ -50,7 +53,7 @@ class GatewayCompartilhado : public GatewayDeTeste {
   std::atomic<bool> responderConsulta{true};
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta) override {
+                                     const ContaReceberModel& conta, const QString& = {}) override {
     {
       std::lock_guard l(m);
       if (falhasPorVir > 0) {
@@ -255,6 +258,117 @@ TEST_P(CobrancaDoisTerminaisTest, AChargePaidOnATitleAlreadySettledSaysTheCustom
   gw_->statusConsulta = CobrancaStatus::PAGO;
   EXPECT_FALSE(
       hubs_[0]->consultarStatus(outra).mensagemErro.value_or("").contains(QStringLiteral("já estava baixada")));
+}
+
+// A boleto whose answer was lost, then asked for on both terminals at once, as it was left (in
+// doubt) and as a terminal killed mid-request leaves it (a claim that lapsed): one terminal asks
+// the gateway by the reference the first request carried and records the boleto it made; nothing
+// is created a second time.
+TEST_P(CobrancaDoisTerminaisTest, ALostAnswerIsAskedByOneTerminalByItsReferenceAndRecordedOnce) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  for (const bool morto : {false, true}) {
+    SCOPED_TRACE(morto ? "terminal morto" : "resposta perdida");
+    const ContaReceberModel cr = conta();
+    const int criadas = gw->chamadas.count(QStringLiteral("boleto"));
+    gw->respostasPorPerder = 1;
+    EXPECT_THROW(hubs_[0]->gerarBoleto(cr, std::nullopt), AppException);
+    const QString referencia = titulo(cr.id).value("cobranca_referencia").toString();
+    ASSERT_EQ(gw->referencias.last(), referencia);
+    EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "EM_DUVIDA");
+    if (morto)
+      guarda_.semVigiar([&] {
+        db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = 'EMITINDO', atualizado_em = ? "
+                                      "WHERE id = ?"),
+                       {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-660)), cr.id});
+      });
+    std::atomic<int> gravadas{0};
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>&, int terminal) {
+      try {
+        hubs_[terminal]->gerarBoleto(cr, std::nullopt);
+        ++gravadas;
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_EQ(gravadas.load(), 1);
+    EXPECT_EQ(gw->chamadas.count(QStringLiteral("boleto")), criadas + 1);
+    const DbRows linhas = cobrancas(cr.id);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas.first().value("gateway_payment_id").toString(),
+              gw->porReferencia.value(referencia).gatewayPaymentId.value_or("?"));
+    const DbRow t = titulo(cr.id);
+    EXPECT_EQ(t.value("cobranca_status").toString(), "PENDENTE");
+    EXPECT_TRUE(t.value("cobranca_referencia").isNull());
+  }
+}
+
+// While a charge stands it asks the title's whole: the form cannot lower the value under it, nor a
+// settlement take the whole less a discount; once paid and the title settled by it, the charge is
+// money received and no longer stands in the way of what a settled title allows.
+TEST_P(CobrancaDoisTerminaisTest, ALiveChargeHoldsTheTitlesValueAndAPaidSettledOneIsMoneyReceived) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel boleto = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  const ContaReceberRepository contas(db_, filas_[0]);
+  // the operator's edits and settlements, as the finance screens make them
+  const auto ato = preparoDoTeste();
+  ContaReceberModel editado = ContaReceberModel::fromMap(titulo(cr.id));
+  editado.valorCentavos = 6000;
+  EXPECT_THROW(contas.update(editado), AppException);
+  EXPECT_EQ(titulo(cr.id).value("valor_centavos").toLongLong(), 10000);
+  PedidoBaixaTitulo comDesconto{.tituloId = cr.id,
+                                .dataBaixa = QDateTime::currentDateTimeUtc(),
+                                .descontoCentavos = 1000,
+                                .formaPagamentoNome = QStringLiteral("PIX"),
+                                .valorCentavos = 9000};
+  try {
+    contas.baixarRecebimento(comDesconto);
+    ADD_FAILURE() << "settled with a discount under a live boleto";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains(QStringLiteral("com desconto"))) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "PENDENTE");
+
+  const auto recusa = [&] {
+    return db_->transaction([&](DatabaseTransaction& tx) {
+      return ContaReceberRepository::recusaPorCobrancaViva(tx, cr.id, QStringLiteral("cancelar a nota"));
+    });
+  };
+  // paid at the gateway, the title still open: it is settled first
+  gw->statusConsulta = CobrancaStatus::PAGO;
+  hubs_[0]->consultarStatus(boleto);
+  ASSERT_TRUE(recusa());
+  EXPECT_TRUE(recusa()->contains(QStringLiteral("dê a baixa")));
+  contas.baixarRecebimento({.tituloId = cr.id,
+                            .dataBaixa = QDateTime::currentDateTimeUtc(),
+                            .formaPagamentoNome = QStringLiteral("Boleto"),
+                            .valorCentavos = 10000});
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
+  EXPECT_FALSE(recusa()) << recusa().value_or("").toStdString();
+}
+
+// A title whose document was cancelled keeps what it owes while its boleto can still be paid: the
+// repair at the finance screen's load waits for the charge's cancellation, then closes it.
+TEST_P(CobrancaDoisTerminaisTest, TheRepairOfACancelledDocumentsTitleWaitsForItsLiveCharge) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel boleto = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  // as the cancellation of its NFS-e leaves the title it could not cancel under the boleto
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = 'NFS-e cancelada' WHERE id = ?"),
+                   {cr.id});
+  });
+  const auto reparar = [&] {
+    const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("reparo dos títulos"));
+    ContaReceberRepository(db_, filas_[0]).sanitizarDadosInconsistentes();
+  };
+  reparar();
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "PENDENTE");
+  ASSERT_TRUE(hubs_[0]->cancelarCobranca(boleto));
+  reparar();
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "CANCELADO");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QMap>
 #include <QStringList>
 
+#include "core/app_exception.h"
 #include "services/cobranca/cobranca_provedor_interface.h"
 
-// An adapter that answers as scripted and records each call it receives.
+// An adapter that answers as scripted and records each call it receives. It holds what it made by
+// the reference the request carried and answers look-ups by it, as the gateways do; an answer it
+// is told to lose is made and then lost (a time-out at the caller).
 class GatewayDeTeste : public CobrancaProvedorInterface {
  public:
   explicit GatewayDeTeste(CobrancaProvedor p) : provedor(p) {}
@@ -16,6 +20,10 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
   bool aceitaCancelar = true;
   bool comPdf = true;
   CobrancaStatus statusConsulta = CobrancaStatus::PAGO;
+  int respostasPorPerder = 0;
+  bool buscaFalha = false;
+  QStringList referencias;                              // what each creation carried
+  QMap<QString, CobrancaTransacaoModel> porReferencia;  // what the gateway holds
 
   CobrancaTransacaoModel nova(const ClienteModel& cli, const CobrancaIntegracaoModel& c, const ContaReceberModel& conta,
                               CobrancaMetodo m) {
@@ -40,20 +48,40 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
     t.linkPagamentoUrl = QStringLiteral("https://127.0.0.1/link");
     return t;
   }
+  CobrancaTransacaoModel criada(const CobrancaTransacaoModel& t, const QString& referencia) {
+    referencias << referencia;
+    if (!referencia.isEmpty()) porReferencia.insert(referencia, t);
+    if (respostasPorPerder > 0) {
+      --respostasPorPerder;
+      throw AppException(QStringLiteral("Tempo limite esgotado na comunicação com o provedor."),
+                         QStringLiteral("TIMEOUT"));
+    }
+    return t;
+  }
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta) override {
+                                     const ContaReceberModel& conta, const QString& referencia = {}) override {
     chamadas << QStringLiteral("boleto");
-    return nova(cli, c, conta, CobrancaMetodo::BOLETO);
+    return criada(nova(cli, c, conta, CobrancaMetodo::BOLETO), referencia);
   }
   CobrancaTransacaoModel gerarPix(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                  const ContaReceberModel& conta, std::chrono::seconds exp) override {
+                                  const ContaReceberModel& conta, std::chrono::seconds exp,
+                                  const QString& referencia = {}) override {
     chamadas << QStringLiteral("pix:%1").arg(exp.count());
-    return nova(cli, c, conta, CobrancaMetodo::PIX);
+    return criada(nova(cli, c, conta, CobrancaMetodo::PIX), referencia);
   }
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                            const ContaReceberModel& conta) override {
+                                            const ContaReceberModel& conta, const QString& referencia = {}) override {
     chamadas << QStringLiteral("link");
-    return nova(cli, c, conta, CobrancaMetodo::LINK_PAGAMENTO);
+    return criada(nova(cli, c, conta, CobrancaMetodo::LINK_PAGAMENTO), referencia);
+  }
+  std::optional<CobrancaTransacaoModel> buscarPorReferencia(const ClienteModel&, const CobrancaIntegracaoModel&,
+                                                            const ContaReceberModel&, CobrancaMetodo,
+                                                            const QString& referencia) override {
+    chamadas << QStringLiteral("busca");
+    if (buscaFalha) throw AppException(QStringLiteral("Falha de comunicação com o provedor."), QStringLiteral("REDE"));
+    const auto it = porReferencia.constFind(referencia);
+    if (it == porReferencia.constEnd()) return std::nullopt;
+    return *it;
   }
   CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel&, const CobrancaTransacaoModel& t) override {
     chamadas << QStringLiteral("consulta");

@@ -13,6 +13,7 @@ struct ProvedorPagamentoStandIn::Impl {
   QMap<QString, Resposta> fixas;
   QList<Pedido> pedidos;
   std::function<void(const Pedido&)> gancho;
+  std::function<std::optional<Resposta>(const Pedido&)> respondedor;
   std::unique_ptr<httplib::Server> server;
   std::thread thread;
   int port = 0;
@@ -51,13 +52,19 @@ void ProvedorPagamentoStandIn::start(int porta) {
     }
     if (gancho) gancho(p);
     std::optional<Resposta> r;
+    std::function<std::optional<Resposta>(const Pedido&)> respondedor;
     {
       std::lock_guard lock(d->mutex);
       d->pedidos.append(p);
       const QString chave = ppChave(p.method, path);
-      if (!d->filas.value(chave).isEmpty())
-        r = d->filas[chave].takeFirst();
-      else if (d->fixas.contains(chave))
+      if (!d->filas.value(chave).isEmpty()) r = d->filas[chave].takeFirst();
+      respondedor = d->respondedor;
+    }
+    if (!r && respondedor) r = respondedor(p);
+    if (!r) {
+      std::lock_guard lock(d->mutex);
+      const QString chave = ppChave(p.method, path);
+      if (d->fixas.contains(chave))
         r = d->fixas.value(chave);
       else
         // a fixed answer whose path ends in "*" serves every path it begins
@@ -111,6 +118,11 @@ void ProvedorPagamentoStandIn::enfileirar(const QByteArray& method, const QStrin
 void ProvedorPagamentoStandIn::fixar(const QByteArray& method, const QString& path, const Resposta& resposta) {
   std::lock_guard lock(d_->mutex);
   d_->fixas[ppChave(method, path)] = resposta;
+}
+
+void ProvedorPagamentoStandIn::responderCom(std::function<std::optional<Resposta>(const Pedido&)> respondedor) {
+  std::lock_guard lock(d_->mutex);
+  d_->respondedor = std::move(respondedor);
 }
 
 void ProvedorPagamentoStandIn::aoReceber(std::function<void(const Pedido&)> gancho) {

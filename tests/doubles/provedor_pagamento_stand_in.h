@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace httplib {
 class Server;
@@ -51,6 +52,9 @@ class ProvedorPagamentoStandIn {
 
   // Called on the server's thread with each request before it is answered.
   void aoReceber(std::function<void(const Pedido&)> gancho);
+  // Answers a request no queued answer took, before the fixed ones: a provider that keeps state
+  // (what it made, by the keys and references it was sent). None passes the request on.
+  void responderCom(std::function<std::optional<Resposta>(const Pedido&)> respondedor);
 
   QList<Pedido> pedidos() const;
   QList<Pedido> pedidos(const QByteArray& method, const QString& path) const;

@@ -254,7 +254,8 @@ QList<Coluna> montar() {
       // a receivable's charge status follows its newest charge as the charge moves (a title that
       // never recorded its charge takes the charge's state); a new charge is claimed first
       // (EMITINDO) from none, a charge's state or an older version's closed name, and the claim
-      // ends in the new charge's state or goes back to the state it left
+      // ends in the new charge's state or goes back to the state it left; a claim whose answer was
+      // lost waits in doubt (EM_DUVIDA) until a new claim asks the gateway by its reference
       {QStringLiteral("contas_receber"), QStringLiteral("cobranca_status"),
        [] {
          const QStringList doTitulo{QString(),
@@ -277,6 +278,8 @@ QList<Coluna> montar() {
                 QList<Movimento>{{QStringLiteral("PAGO"), QStringLiteral("ESTORNADO")},
                                  {QStringLiteral("CANCELADO"), QStringLiteral("PAGO")}} +
                 deCadaUm(doTitulo, {QStringLiteral("EMITINDO")}) + deCadaUm({QStringLiteral("EMITINDO")}, doTitulo) +
+                QList<Movimento>{{QStringLiteral("EMITINDO"), QStringLiteral("EM_DUVIDA")},
+                                 {QStringLiteral("EM_DUVIDA"), QStringLiteral("EMITINDO")}} +
                 deCadaUm({QString()}, doTitulo);
        }()},
       // the sale's fiscal status follows its fiscal document: it moves freely until the authority

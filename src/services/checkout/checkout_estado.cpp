@@ -225,9 +225,8 @@ bool CheckoutEstado::formaExigeCliente(const std::optional<FormaPagamentoModel>&
 }
 
 bool CheckoutEstado::isFormaCreditoLojaPorNomeOuTipo(const QString& nome, const QString& tipo) {
-  const QString t = tipo.toUpper();
-  if (t == QStringLiteral("CREDITO_LOJA") || TipoFormaPagamento::isCrediarioOuFiado(t)) return true;
-  return contemQualquer(nome.toUpper(), {"FIADO", "CRÉDITO LOJA", "CREDITO LOJA", "CREDIÁRIO", "CREDIARIO"});
+  // the sale's write judges the same part as owed: what the counter calls credit is a title there
+  return TipoFormaPagamento::isAPrazoDoCliente(nome, tipo);
 }
 
 bool CheckoutEstado::clienteEhConsumidorPadrao() const {

@@ -59,6 +59,58 @@ std::optional<CobrancaStatus> asStatusAsaas(const QString& s) {
   return std::nullopt;
 }
 
+// The gateway's id and the method's payment data from a payment (or link) as Asaas gives it,
+// the typeable line or the PIX code asked for when it leaves them out.
+void asCompletar(const PagamentoProvedorContexto& ctx, const QString& base, const CobrancaIntegracaoModel& config,
+                 const PJson& j, CobrancaTransacaoModel& t) {
+  t.gatewayPaymentId = campo(j, "id");
+  if (t.metodo == CobrancaMetodo::LINK_PAGAMENTO) {
+    t.linkPagamentoUrl = campo(j, "url");
+    t.checkoutUrl = t.linkPagamentoUrl;
+    return;
+  }
+  if (t.metodo == CobrancaMetodo::PIX) {
+    if (!asPreenchido(t.gatewayPaymentId)) return;
+    try {
+      const auto q =
+          CobrancaHttp::enviar(ctx, kAsaas, "GET",
+                               base + QStringLiteral("/payments/") + PagamentoHttp::segmento(*t.gatewayPaymentId) +
+                                   QStringLiteral("/pixQrCode"),
+                               asCabecalhos(config), std::nullopt, 10);
+      if (q.status == 200) {
+        const PJson qj = CobrancaHttp::json(q, kAsaas);
+        t.pixQrcode = campo(qj, "encodedImage");
+        t.pixCopiaCola = campo(qj, "payload");
+        t.pixExpiracao = campo(qj, "expirationDate");
+      }
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[AsaasService] Aviso ao obter PixQrCode: ") + QString::fromUtf8(e.what()));
+    }
+    return;
+  }
+  t.gatewayInvoiceId = campo(j, "invoiceNumber");
+  t.boletoPdfUrl = campo(j, "bankSlipUrl");
+  t.boletoUrl = t.boletoPdfUrl ? t.boletoPdfUrl : campo(j, "invoiceUrl");
+  t.boletoLinhaDigitavel = campo(j, "identificationField");
+  t.boletoCodigoBarras = campo(j, "barCode");
+  if (!asPreenchido(t.boletoLinhaDigitavel) && asPreenchido(t.gatewayPaymentId)) {
+    try {
+      const auto l =
+          CobrancaHttp::enviar(ctx, kAsaas, "GET",
+                               base + QStringLiteral("/payments/") + PagamentoHttp::segmento(*t.gatewayPaymentId) +
+                                   QStringLiteral("/identificationField"),
+                               asCabecalhos(config), std::nullopt, 8);
+      if (l.status == 200) {
+        const PJson lj = CobrancaHttp::json(l, kAsaas);
+        t.boletoLinhaDigitavel = campo(lj, "identificationField");
+        t.boletoCodigoBarras = campo(lj, "barCode");
+      }
+    } catch (const std::exception&) {
+      // the charge exists: it is kept with what its creation gave
+    }
+  }
+}
+
 }  // namespace
 
 AsaasCobrancaService& AsaasCobrancaService::instance() {
@@ -139,7 +191,7 @@ CobrancaTransacaoModel AsaasCobrancaService::nova(const ClienteModel& cliente, c
 
 CobrancaTransacaoModel AsaasCobrancaService::gerarBoleto(const ClienteModel& cliente,
                                                          const CobrancaIntegracaoModel& config,
-                                                         const ContaReceberModel& conta) {
+                                                         const ContaReceberModel& conta, const QString& referencia) {
   const QString clienteAsaas = garantirCliente(cliente, config);
   PJson corpo = PJson::object();
   corpo["customer"] = s(clienteAsaas);
@@ -147,40 +199,19 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarBoleto(const ClienteModel& cli
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(conta.dataVencimento));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("Cobrança #")));
-  corpo["externalReference"] = s(conta.id);
+  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/payments"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao gerar boleto no Asaas"), " (HTTP ", r);
-  const PJson j = CobrancaHttp::json(r, kAsaas);
   CobrancaTransacaoModel t = nova(cliente, config, conta, CobrancaMetodo::BOLETO, r.texto());
-  t.gatewayPaymentId = campo(j, "id");
-  t.gatewayInvoiceId = campo(j, "invoiceNumber");
-  t.boletoPdfUrl = campo(j, "bankSlipUrl");
-  t.boletoUrl = t.boletoPdfUrl ? t.boletoPdfUrl : campo(j, "invoiceUrl");
-  t.boletoLinhaDigitavel = campo(j, "identificationField");
-  t.boletoCodigoBarras = campo(j, "barCode");
-  if (!asPreenchido(t.boletoLinhaDigitavel) && asPreenchido(t.gatewayPaymentId)) {
-    try {
-      const auto l = CobrancaHttp::enviar(ctx_, kAsaas, "GET",
-                                          base(config) + QStringLiteral("/payments/") +
-                                              PagamentoHttp::segmento(*t.gatewayPaymentId) +
-                                              QStringLiteral("/identificationField"),
-                                          asCabecalhos(config), std::nullopt, 8);
-      if (l.status == 200) {
-        const PJson lj = CobrancaHttp::json(l, kAsaas);
-        t.boletoLinhaDigitavel = campo(lj, "identificationField");
-        t.boletoCodigoBarras = campo(lj, "barCode");
-      }
-    } catch (const std::exception&) {
-      // the charge exists: it is kept with what its creation gave
-    }
-  }
+  asCompletar(ctx_, base(config), config, CobrancaHttp::json(r, kAsaas), t);
   return t;
 }
 
 CobrancaTransacaoModel AsaasCobrancaService::gerarPix(const ClienteModel& cliente,
                                                       const CobrancaIntegracaoModel& config,
-                                                      const ContaReceberModel& conta, std::chrono::seconds) {
+                                                      const ContaReceberModel& conta, std::chrono::seconds,
+                                                      const QString& referencia) {
   const QString clienteAsaas = garantirCliente(cliente, config);
   PJson corpo = PJson::object();
   corpo["customer"] = s(clienteAsaas);
@@ -188,36 +219,19 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarPix(const ClienteModel& client
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(ctx_.agora().addDays(1)));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("PIX #")));
-  corpo["externalReference"] = s(conta.id);
+  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/payments"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao gerar cobrança PIX no Asaas"), " (HTTP ", r);
-  const PJson j = CobrancaHttp::json(r, kAsaas);
   CobrancaTransacaoModel t = nova(cliente, config, conta, CobrancaMetodo::PIX, r.texto());
-  t.gatewayPaymentId = campo(j, "id");
-  if (asPreenchido(t.gatewayPaymentId)) {
-    try {
-      const auto q =
-          CobrancaHttp::enviar(ctx_, kAsaas, "GET",
-                               base(config) + QStringLiteral("/payments/") +
-                                   PagamentoHttp::segmento(*t.gatewayPaymentId) + QStringLiteral("/pixQrCode"),
-                               asCabecalhos(config), std::nullopt, 10);
-      if (q.status == 200) {
-        const PJson qj = CobrancaHttp::json(q, kAsaas);
-        t.pixQrcode = campo(qj, "encodedImage");
-        t.pixCopiaCola = campo(qj, "payload");
-        t.pixExpiracao = campo(qj, "expirationDate");
-      }
-    } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[AsaasService] Aviso ao obter PixQrCode: ") + QString::fromUtf8(e.what()));
-    }
-  }
+  asCompletar(ctx_, base(config), config, CobrancaHttp::json(r, kAsaas), t);
   return t;
 }
 
 CobrancaTransacaoModel AsaasCobrancaService::gerarLinkPagamento(const ClienteModel& cliente,
                                                                 const CobrancaIntegracaoModel& config,
-                                                                const ContaReceberModel& conta) {
+                                                                const ContaReceberModel& conta,
+                                                                const QString& referencia) {
   garantirCliente(cliente, config);
   const int dias = conta.diasAteVencimento();
   PJson corpo = PJson::object();
@@ -227,16 +241,46 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarLinkPagamento(const ClienteMod
   corpo["chargeType"] = "DETACHED";
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDateLimitDays"] = dias >= 1 ? dias : 3;
-  corpo["externalReference"] = s(conta.id);
+  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/paymentLinks"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao criar link de pagamento no Asaas"), " (HTTP ", r);
-  const PJson j = CobrancaHttp::json(r, kAsaas);
   CobrancaTransacaoModel t = nova(cliente, config, conta, CobrancaMetodo::LINK_PAGAMENTO, r.texto());
-  t.gatewayPaymentId = campo(j, "id");
-  t.linkPagamentoUrl = campo(j, "url");
-  t.checkoutUrl = t.linkPagamentoUrl;
+  asCompletar(ctx_, base(config), config, CobrancaHttp::json(r, kAsaas), t);
   return t;
+}
+
+std::optional<CobrancaTransacaoModel> AsaasCobrancaService::buscarPorReferencia(const ClienteModel& cliente,
+                                                                                const CobrancaIntegracaoModel& config,
+                                                                                const ContaReceberModel& conta,
+                                                                                CobrancaMetodo metodo,
+                                                                                const QString& referencia) {
+  // payments and payment links are listed by the external reference they were created with
+  const bool link = metodo == CobrancaMetodo::LINK_PAGAMENTO;
+  const QString url =
+      base(config) +
+      (link ? QStringLiteral("/paymentLinks?externalReference=") : QStringLiteral("/payments?externalReference=")) +
+      PagamentoHttp::segmento(referencia);
+  const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "GET", url, asCabecalhos(config), std::nullopt, 12);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Asaas não respondeu à consulta da cobrança enviada antes"), " (HTTP ", r);
+  const PJson j = CobrancaHttp::json(r, kAsaas);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(QStringLiteral("Resposta inválida do Asaas à consulta da cobrança enviada antes: sem a lista."),
+                       QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    if (!e.is_object()) continue;
+    // a listing that did not filter is filtered here: only what was sent under this reference
+    if (campo(e, "externalReference").value_or(referencia) != referencia) continue;
+    if (e.value("deleted", false) || (link && !e.value("active", true))) continue;
+    CobrancaTransacaoModel t = nova(cliente, config, conta, metodo, PagamentoJson::codificarTexto(e));
+    if (const auto v = CobrancaHttp::centavosDe(e, "value")) t.valorCentavos = *v;
+    if (!link) t.status = asStatusAsaas(campo(e, "status").value_or(QString()).toUpper()).value_or(t.status);
+    asCompletar(ctx_, base(config), config, e, t);
+    if (asPreenchido(t.gatewayPaymentId)) return t;
+  }
+  return std::nullopt;
 }
 
 CobrancaTransacaoModel AsaasCobrancaService::consultarCobranca(const CobrancaIntegracaoModel& config,

@@ -38,6 +38,23 @@ QString hubModalidadeDoMetodo(CobrancaMetodo m) {
   return QStringLiteral("BOLETO");
 }
 
+// The gateway as its messages name it.
+QString hubNomeVisivel(CobrancaProvedor p) {
+  switch (p) {
+    case CobrancaProvedor::ASAAS:
+      return QStringLiteral("Asaas");
+    case CobrancaProvedor::MERCADO_PAGO:
+      return QStringLiteral("Mercado Pago");
+    case CobrancaProvedor::EFI_BANK:
+      return QStringLiteral("Efí Bank");
+    case CobrancaProvedor::PAGARME:
+      return QStringLiteral("Pagar.me");
+    case CobrancaProvedor::OUTROS:
+      break;
+  }
+  return QStringLiteral("provedor");
+}
+
 }  // namespace
 
 CobrancaHubService& CobrancaHubService::instance() {
@@ -149,9 +166,11 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
   // a company with no gateway for the method is told so before anything is claimed
   const CobrancaIntegracaoModel config = resolverConfig(empresa, metodo, preferido);
   // one live charge per receivable, a second could be paid on top of the first: the title is
-  // claimed before the gateway is asked, and the live charges are read with the claim held
-  const QString anterior = db()->transaction([&](DatabaseTransaction& tx) {
-    const QString deixado = contas.reservarCobranca(tx, conta.id);
+  // claimed before the gateway is asked, with the reference the request carries, and the live
+  // charges are read with the claim held
+  const QString provedorNome = CobrancaNomes::nome(config.provedor);
+  const ContaReceberRepository::ReservaCobranca reserva = db()->transaction([&](DatabaseTransaction& tx) {
+    const auto deixada = contas.reservarCobranca(tx, conta.id, provedorNome, CobrancaNomes::nome(metodo));
     for (const CobrancaTransacaoModel& viva : cobrancas.listarVivasPorContaReceber(tx, conta.id)) {
       const QString qual =
           CobrancaNomes::nome(viva.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(viva.provedor);
@@ -163,40 +182,110 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
                                         "antes de emitir outra.")
                              .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
     }
-    return deixado;
+    return deixada;
   });
-  CobrancaTransacaoModel t;
-  QString rotulo;
-  try {
-    CobrancaProvedorInterface& gw = adaptador(config.provedor);
-    const ClienteModel cliente = obterCliente(conta.clienteId);
-    switch (metodo) {
-      case CobrancaMetodo::PIX:
-        t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400));
-        rotulo = QStringLiteral("PIX gerado com sucesso via ");
-        break;
-      case CobrancaMetodo::LINK_PAGAMENTO:
-        t = gw.gerarLinkPagamento(cliente, config, conta);
-        rotulo = QStringLiteral("Link gerado com sucesso via ");
-        break;
-      default:
-        t = gw.gerarBoleto(cliente, config, conta);
-        rotulo = QStringLiteral("Boleto gerado com sucesso via ");
-        break;
-    }
-  } catch (...) {
+  QString referencia = reserva.referencia;
+  const auto emDuvida = [&](const QString& motivo, const QString& codigo) -> AppException {
     try {
-      contas.liberarCobranca(conta.id, anterior);
+      contas.deixarEmDuvida(conta.id, referencia);
     } catch (const std::exception& e) {
-      AppLogger::warn(QStringLiteral("Reserva da cobrança da Conta #%1 não liberada: %2")
+      AppLogger::warn(QStringLiteral("Cobrança da Conta #%1 não marcada como em dúvida: %2")
                           .arg(conta.id, QString::fromUtf8(e.what())));
     }
-    throw;
+    return AppException(motivo, codigo);
+  };
+  std::optional<CobrancaTransacaoModel> achada;
+  ClienteModel cliente;
+  // a request whose answer was lost, or whose terminal stopped: its gateway is asked by the
+  // reference it carried before anything else is sent, and a failure to ask creates nothing
+  try {
+    cliente = obterCliente(conta.clienteId);
+    if (reserva.emDuvida) {
+      const CobrancaProvedor provedorAntes = CobrancaNomes::provedorDe(reserva.provedor);
+      const CobrancaMetodo metodoAntes = CobrancaNomes::metodoDe(reserva.metodo);
+      const auto configAntes = CobrancaIntegracaoRepository(db()).getByProvedor(empresa, provedorAntes);
+      if (!configAntes)
+        throw AppException(
+            QStringLiteral("o %1 não está mais configurado nesta empresa.").arg(hubNomeVisivel(provedorAntes)));
+      achada = adaptador(provedorAntes).buscarPorReferencia(cliente, *configAntes, conta, metodoAntes, referencia);
+      // held nowhere: the new request goes under the same reference when it is the same one, so a
+      // gateway that takes it as idempotency key answers the first instead of making another
+      if (!achada && (provedorAntes != config.provedor || metodoAntes != metodo))
+        referencia = contas.renovarReferencia(conta.id, referencia, provedorNome, CobrancaNomes::nome(metodo));
+    }
+  } catch (const std::exception& e) {
+    const QString motivo = dynamic_cast<const AppException*>(&e) ? static_cast<const AppException&>(e).mensagem()
+                                                                 : QString::fromUtf8(e.what());
+    if (!reserva.emDuvida) {
+      try {
+        contas.liberarCobranca(conta.id, reserva.anterior, referencia);
+      } catch (const std::exception& f) {
+        AppLogger::warn(QStringLiteral("Reserva da cobrança da Conta #%1 não liberada: %2")
+                            .arg(conta.id, QString::fromUtf8(f.what())));
+      }
+      throw;
+    }
+    throw emDuvida(QStringLiteral("Não foi possível confirmar no %1 se a cobrança pedida antes para esta conta foi "
+                                  "criada (%2). Nenhuma outra é emitida antes dessa confirmação: tente de novo.")
+                       .arg(hubNomeVisivel(CobrancaNomes::provedorDe(reserva.provedor)), motivo),
+                   QStringLiteral("COBRANCA_EM_DUVIDA"));
+  }
+  CobrancaTransacaoModel t;
+  QString rotulo;
+  if (achada) {
+    t = *achada;
+    rotulo = QStringLiteral("Cobrança pedida antes encontrada pela referência no ");
+  } else {
+    try {
+      CobrancaProvedorInterface& gw = adaptador(config.provedor);
+      switch (metodo) {
+        case CobrancaMetodo::PIX:
+          t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400), referencia);
+          rotulo = QStringLiteral("PIX gerado com sucesso via ");
+          break;
+        case CobrancaMetodo::LINK_PAGAMENTO:
+          t = gw.gerarLinkPagamento(cliente, config, conta, referencia);
+          rotulo = QStringLiteral("Link gerado com sucesso via ");
+          break;
+        default:
+          t = gw.gerarBoleto(cliente, config, conta, referencia);
+          rotulo = QStringLiteral("Boleto gerado com sucesso via ");
+          break;
+      }
+      if (!t.gatewayPaymentId || t.gatewayPaymentId->trimmed().isEmpty())
+        throw AppException(
+            QStringLiteral("O %1 respondeu sem o código da cobrança.").arg(hubNomeVisivel(config.provedor)),
+            QStringLiteral("RESPOSTA_INVALIDA"));
+    } catch (const std::exception& e) {
+      const auto* app = dynamic_cast<const AppException*>(&e);
+      const QString codigo = app ? app->codigo() : QString();
+      // no answer, or one that could not be read: the gateway may hold the charge
+      const bool perdida = !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
+                           codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
+      if (!perdida) {
+        try {
+          contas.liberarCobranca(conta.id, reserva.anterior, referencia);
+        } catch (const std::exception& f) {
+          AppLogger::warn(QStringLiteral("Reserva da cobrança da Conta #%1 não liberada: %2")
+                              .arg(conta.id, QString::fromUtf8(f.what())));
+        }
+        throw;
+      }
+      const QString oQue = metodo == CobrancaMetodo::PIX ? QStringLiteral("A cobrança PIX pode ter sido criada")
+                           : metodo == CobrancaMetodo::LINK_PAGAMENTO
+                               ? QStringLiteral("O link de pagamento pode ter sido criado")
+                               : QStringLiteral("O boleto pode ter sido criado");
+      throw emDuvida((app ? app->mensagem() : QString::fromUtf8(e.what())) + QLatin1Char(' ') + oQue +
+                         QStringLiteral(" no %1: a próxima tentativa consulta o %1 por ele antes de emitir outra "
+                                        "cobrança.")
+                             .arg(hubNomeVisivel(config.provedor)),
+                     codigo.isEmpty() ? QStringLiteral("COBRANCA_EM_DUVIDA") : codigo);
+    }
   }
   // the charge and its title in one step: a terminal that finds the title moved finds the charge
   db()->transaction([&](DatabaseTransaction& tx) {
     cobrancas.inserir(tx, t);
-    gravarNoTitulo(tx, t, conta.id, CobrancaNomes::nome(t.status), metodo, true, std::nullopt);
+    gravarNoTitulo(tx, t, conta.id, CobrancaNomes::nome(t.status), t.metodo, true, std::nullopt);
   });
   AppLogger::info(rotulo + CobrancaNomes::nome(t.provedor) + QStringLiteral(" para Conta #") + conta.id);
   return t;

@@ -101,7 +101,8 @@ QString EfiBankCobrancaService::token(const CobrancaIntegracaoModel& c) const {
 
 CobrancaTransacaoModel EfiBankCobrancaService::gerarPix(const ClienteModel& cliente,
                                                         const CobrancaIntegracaoModel& config,
-                                                        const ContaReceberModel& conta, std::chrono::seconds) {
+                                                        const ContaReceberModel& conta, std::chrono::seconds,
+                                                        const QString&) {
   const QString tk = token(config);
   const QString chave = config.walletId.value_or(QString()).trimmed();
   if (chave.isEmpty())
@@ -223,13 +224,13 @@ CobrancaTransacaoModel EfiBankCobrancaService::umPasso(const ClienteModel& clien
 
 CobrancaTransacaoModel EfiBankCobrancaService::gerarBoleto(const ClienteModel& cliente,
                                                            const CobrancaIntegracaoModel& config,
-                                                           const ContaReceberModel& conta) {
+                                                           const ContaReceberModel& conta, const QString&) {
   return umPasso(cliente, config, conta, true);
 }
 
 CobrancaTransacaoModel EfiBankCobrancaService::gerarLinkPagamento(const ClienteModel& cliente,
                                                                   const CobrancaIntegracaoModel& config,
-                                                                  const ContaReceberModel& conta) {
+                                                                  const ContaReceberModel& conta, const QString&) {
   return umPasso(cliente, config, conta, false);
 }
 

@@ -26,11 +26,12 @@ class EfiBankCobrancaService : public CobrancaProvedorInterface {
   static QString gerarTxid(const QString& contaId, qint64 msDesdeEpoca);
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                     const ContaReceberModel& conta) override;
+                                     const ContaReceberModel& conta, const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                  const ContaReceberModel& conta, std::chrono::seconds expiracao) override;
+                                  const ContaReceberModel& conta, std::chrono::seconds expiracao,
+                                  const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                            const ContaReceberModel& conta) override;
+                                            const ContaReceberModel& conta, const QString& referencia = {}) override;
   CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
                                            const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) override;

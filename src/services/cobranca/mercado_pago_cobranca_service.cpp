@@ -39,16 +39,40 @@ QString mpExigido(const ClienteModel& c, const std::optional<QString>& v, const 
   return t;
 }
 
-// A creation sent once more after a time-out carries the same key, so it is made once.
+// A creation sent once more after a time-out carries the same key, so it is made once: the
+// caller's reference when it gave one, which a later attempt sends again.
 CobrancaHttp::Resposta mpCriar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, const QString& url,
-                               const CobrancaIntegracaoModel& config, const PJson& corpo) {
-  const QByteArray chave = UuidUtil::v7().toUtf8();
+                               const CobrancaIntegracaoModel& config, const PJson& corpo,
+                               const QString& referencia = {}) {
+  const QByteArray chave = (referencia.isEmpty() ? UuidUtil::v7() : referencia).toUtf8();
   try {
     return CobrancaHttp::enviar(ctx, kMp, metodo, url, mpCabecalhos(config, chave), corpo, kPrazoMp);
   } catch (const AppException& e) {
     if (e.codigo() != QLatin1String("TIMEOUT")) throw;
     return CobrancaHttp::enviar(ctx, kMp, metodo, url, mpCabecalhos(config, chave), corpo, kPrazoMp);
   }
+}
+
+QString mpReferencia(const ContaReceberModel& conta, const QString& referencia) {
+  return referencia.isEmpty() ? QStringLiteral("CONTA_REC_") + conta.id : referencia;
+}
+
+// A payment's boleto or PIX data, as its creation answers it and its search lists it.
+void mpCompletarPagamento(const PJson& j, CobrancaTransacaoModel& t) {
+  t.gatewayPaymentId = campo(j, "id").value_or(QString());
+  if (t.metodo == CobrancaMetodo::PIX) {
+    PJson dados = PJson::object();
+    if (const PJson* poi = PagamentoJson::objeto(j, "point_of_interaction"))
+      if (const PJson* td = PagamentoJson::objeto(*poi, "transaction_data")) dados = *td;
+    t.pixCopiaCola = campo(dados, "qr_code");
+    t.pixQrcode = campo(dados, "qr_code_base64");
+    t.linkPagamentoUrl = campo(dados, "ticket_url");
+    return;
+  }
+  const PJson det = PagamentoJson::objeto(j, "transaction_details") ? j["transaction_details"] : PJson::object();
+  t.boletoLinhaDigitavel = campo(det, "digitable_line");
+  t.boletoPdfUrl = campo(det, "external_resource_url");
+  if (PagamentoJson::objeto(det, "barcode")) t.boletoCodigoBarras = campo(det["barcode"], "content");
 }
 
 std::pair<const char*, int> mpFrequencia(RecorrenciaPeriodicidade p) {
@@ -109,7 +133,8 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::nova(const ClienteModel& clie
 
 CobrancaTransacaoModel MercadoPagoCobrancaService::gerarBoleto(const ClienteModel& cliente,
                                                                const CobrancaIntegracaoModel& config,
-                                                               const ContaReceberModel& conta) {
+                                                               const ContaReceberModel& conta,
+                                                               const QString& referencia) {
   const QString para = QStringLiteral("para o boleto");
   PJson payer = PJson::object();
   payer["email"] = s(email(cliente, kChaveEmailPagador));
@@ -130,23 +155,20 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::gerarBoleto(const ClienteMode
   corpo["payment_method_id"] = "bolbradesco";
   corpo["date_of_expiration"] = s(DateFormatter::toIsoString(conta.dataVencimento));
   corpo["payer"] = payer;
-  corpo["external_reference"] = s(QStringLiteral("CONTA_REC_") + conta.id);
-  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/v1/payments"), config, corpo);
+  corpo["external_reference"] = s(mpReferencia(conta, referencia));
+  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/v1/payments"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao gerar boleto Mercado Pago"), " (", r);
   const PJson j = CobrancaHttp::json(r, kMp);
   CobrancaTransacaoModel t = nova(cliente, config, conta, CobrancaMetodo::BOLETO, r.texto());
-  t.gatewayPaymentId = campo(j, "id").value_or(QString());
-  const PJson det = PagamentoJson::objeto(j, "transaction_details") ? j["transaction_details"] : PJson::object();
-  t.boletoLinhaDigitavel = campo(det, "digitable_line");
-  t.boletoPdfUrl = campo(det, "external_resource_url");
-  if (PagamentoJson::objeto(det, "barcode")) t.boletoCodigoBarras = campo(det["barcode"], "content");
+  mpCompletarPagamento(j, t);
   return t;
 }
 
 CobrancaTransacaoModel MercadoPagoCobrancaService::gerarPix(const ClienteModel& cliente,
                                                             const CobrancaIntegracaoModel& config,
-                                                            const ContaReceberModel& conta, std::chrono::seconds) {
+                                                            const ContaReceberModel& conta, std::chrono::seconds,
+                                                            const QString& referencia) {
   PJson payer = PJson::object();
   payer["email"] = s(email(cliente, kChaveEmailPagador));
   payer["first_name"] = s(cliente.nome);
@@ -157,25 +179,20 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::gerarPix(const ClienteModel& 
   corpo["payment_method_id"] = "pix";
   corpo["date_of_expiration"] = s(DateFormatter::toIsoString(ctx_.agora().addDays(1)));
   corpo["payer"] = payer;
-  corpo["external_reference"] = s(QStringLiteral("CONTA_REC_") + conta.id);
-  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/v1/payments"), config, corpo);
+  corpo["external_reference"] = s(mpReferencia(conta, referencia));
+  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/v1/payments"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao gerar PIX Mercado Pago"), " (", r);
   const PJson j = CobrancaHttp::json(r, kMp);
   CobrancaTransacaoModel t = nova(cliente, config, conta, CobrancaMetodo::PIX, r.texto());
-  t.gatewayPaymentId = campo(j, "id").value_or(QString());
-  PJson dados = PJson::object();
-  if (const PJson* poi = PagamentoJson::objeto(j, "point_of_interaction"))
-    if (const PJson* td = PagamentoJson::objeto(*poi, "transaction_data")) dados = *td;
-  t.pixCopiaCola = campo(dados, "qr_code");
-  t.pixQrcode = campo(dados, "qr_code_base64");
-  t.linkPagamentoUrl = campo(dados, "ticket_url");
+  mpCompletarPagamento(j, t);
   return t;
 }
 
 CobrancaTransacaoModel MercadoPagoCobrancaService::gerarLinkPagamento(const ClienteModel& cliente,
                                                                       const CobrancaIntegracaoModel& config,
-                                                                      const ContaReceberModel& conta) {
+                                                                      const ContaReceberModel& conta,
+                                                                      const QString& referencia) {
   PJson item = PJson::object();
   item["id"] = s(conta.id);
   item["title"] = s(conta.descricao.isEmpty() ? QStringLiteral("Título Financeiro #") + conta.id : conta.descricao);
@@ -194,10 +211,10 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::gerarLinkPagamento(const Clie
   PJson corpo = PJson::object();
   corpo["items"] = PJson::array({item});
   corpo["payer"] = payer;
-  corpo["external_reference"] = s(QStringLiteral("CONTA_REC_") + conta.id);
+  corpo["external_reference"] = s(mpReferencia(conta, referencia));
   corpo["expires"] = true;
   corpo["expiration_date_to"] = s(DateFormatter::toIsoString(conta.dataVencimento.addDays(1)));
-  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/checkout/preferences"), config, corpo);
+  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/checkout/preferences"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao gerar Preference Checkout Mercado Pago"), " (", r);
   const PJson j = CobrancaHttp::json(r, kMp);
@@ -205,6 +222,43 @@ CobrancaTransacaoModel MercadoPagoCobrancaService::gerarLinkPagamento(const Clie
   t.gatewayPaymentId = campo(j, "id").value_or(QString());
   t.linkPagamentoUrl = mpCheckout(j, config.isSandbox());
   return t;
+}
+
+std::optional<CobrancaTransacaoModel> MercadoPagoCobrancaService::buscarPorReferencia(
+    const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const ContaReceberModel& conta,
+    CobrancaMetodo metodo, const QString& referencia) {
+  // payments and checkout preferences are searched by the external reference they were made with
+  const bool link = metodo == CobrancaMetodo::LINK_PAGAMENTO;
+  const QString url = base() +
+                      (link ? QStringLiteral("/checkout/preferences/search?external_reference=")
+                            : QStringLiteral("/v1/payments/search?external_reference=")) +
+                      PagamentoHttp::segmento(referencia);
+  const auto r = CobrancaHttp::enviar(ctx_, kMp, "GET", url, mpCabecalhos(config), std::nullopt, kPrazoMp);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Mercado Pago não respondeu à consulta da cobrança enviada antes"), " (", r);
+  const PJson j = CobrancaHttp::json(r, kMp);
+  const auto lista = j.find(link ? "elements" : "results");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Mercado Pago à consulta da cobrança enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    if (!e.is_object()) continue;
+    if (campo(e, "external_reference").value_or(referencia) != referencia) continue;
+    CobrancaTransacaoModel t = nova(cliente, config, conta, metodo, PagamentoJson::codificarTexto(e));
+    if (link) {
+      t.gatewayPaymentId = campo(e, "id").value_or(QString());
+      t.linkPagamentoUrl = mpCheckout(e, config.isSandbox());
+    } else {
+      const QString st = campo(e, "status").value_or(QString()).toLower();
+      if (st == QLatin1String("cancelled") || st == QLatin1String("rejected")) continue;
+      if (st == QLatin1String("approved")) t.status = CobrancaStatus::PAGO;
+      if (const auto v = CobrancaHttp::centavosDe(e, "transaction_amount")) t.valorCentavos = *v;
+      mpCompletarPagamento(e, t);
+    }
+    if (t.gatewayPaymentId && !t.gatewayPaymentId->isEmpty()) return t;
+  }
+  return std::nullopt;
 }
 
 CobrancaTransacaoModel MercadoPagoCobrancaService::consultarCobranca(const CobrancaIntegracaoModel& config,

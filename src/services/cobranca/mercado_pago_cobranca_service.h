@@ -18,11 +18,16 @@ class MercadoPagoCobrancaService : public CobrancaProvedorInterface {
   static inline const QString kChaveRetornoAssinatura = QStringLiteral("cobranca_url_retorno_assinatura");
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                     const ContaReceberModel& conta) override;
+                                     const ContaReceberModel& conta, const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                  const ContaReceberModel& conta, std::chrono::seconds expiracao) override;
+                                  const ContaReceberModel& conta, std::chrono::seconds expiracao,
+                                  const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                            const ContaReceberModel& conta) override;
+                                            const ContaReceberModel& conta, const QString& referencia = {}) override;
+  std::optional<CobrancaTransacaoModel> buscarPorReferencia(const ClienteModel& cliente,
+                                                            const CobrancaIntegracaoModel& config,
+                                                            const ContaReceberModel& conta, CobrancaMetodo metodo,
+                                                            const QString& referencia) override;
   CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
                                            const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) override;

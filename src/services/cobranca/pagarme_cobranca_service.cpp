@@ -54,16 +54,36 @@ std::pair<const char*, int> pgIntervalo(RecorrenciaPeriodicidade p) {
 }
 
 // A creation sent once more after a time-out carries the same key, so that it cannot be
-// created twice.
+// created twice: the caller's reference when it gave one, which a later attempt sends again.
 CobrancaHttp::Resposta pgCriar(const PagamentoProvedorContexto& ctx, const QString& url,
-                               const CobrancaIntegracaoModel& config, const PJson& corpo) {
+                               const CobrancaIntegracaoModel& config, const PJson& corpo,
+                               const QString& referencia = {}) {
   PagamentoHttp::Cabecalhos h = pgCabecalhos(config);
-  h.append(std::pair<QByteArray, QByteArray>("Idempotency-Key", UuidUtil::v7().toUtf8()));
+  h.append(std::pair<QByteArray, QByteArray>("Idempotency-Key",
+                                             (referencia.isEmpty() ? UuidUtil::v7() : referencia).toUtf8()));
   try {
     return CobrancaHttp::enviar(ctx, kPagarme, "POST", url, h, corpo, kPrazoPagarme);
   } catch (const AppException& e) {
     if (e.codigo() != QLatin1String("TIMEOUT")) throw;
     return CobrancaHttp::enviar(ctx, kPagarme, "POST", url, h, corpo, kPrazoPagarme);
+  }
+}
+
+// An order's charge as its creation answers it and the orders' list gives it.
+void pgCompletarPedido(const PJson& j, CobrancaTransacaoModel& t) {
+  const bool boleto = t.metodo == CobrancaMetodo::BOLETO;
+  PJson cobranca = PJson::object();
+  if (const auto it = j.find("charges"); it != j.end() && it->is_array() && !it->empty()) cobranca = (*it)[0];
+  const PJson ultima =
+      PagamentoJson::objeto(cobranca, "last_transaction") ? cobranca["last_transaction"] : PJson::object();
+  t.gatewayPaymentId = campo(cobranca, "id") ? campo(cobranca, "id") : campo(j, "id").value_or(QString());
+  if (boleto) {
+    t.boletoPdfUrl = campo(ultima, "pdf") ? campo(ultima, "pdf") : campo(ultima, "url");
+    t.boletoLinhaDigitavel = campo(ultima, "line");
+    t.boletoCodigoBarras = campo(ultima, "barcode");
+  } else {
+    t.pixCopiaCola = campo(ultima, "qr_code");
+    t.linkPagamentoUrl = campo(ultima, "qr_code_url");
   }
 }
 
@@ -114,7 +134,8 @@ QString PagarMeCobrancaService::garantirCliente(const ClienteModel& cliente, con
 
 CobrancaTransacaoModel PagarMeCobrancaService::pedido(const ClienteModel& cliente,
                                                       const CobrancaIntegracaoModel& config,
-                                                      const ContaReceberModel& conta, bool boleto) {
+                                                      const ContaReceberModel& conta, bool boleto,
+                                                      const QString& referencia) {
   const QString clienteId = garantirCliente(cliente, config);
   const qint64 saldo = conta.saldoCentavos();
   PJson item = PJson::object();
@@ -137,17 +158,13 @@ CobrancaTransacaoModel PagarMeCobrancaService::pedido(const ClienteModel& client
   corpo["customer_id"] = s(clienteId);
   corpo["items"] = PJson::array({item});
   corpo["payments"] = PJson::array({pagamento});
-  corpo["code"] = s(QStringLiteral("CONTA_REC_") + conta.id);
-  const auto r = pgCriar(ctx_, base() + QStringLiteral("/orders"), config, corpo);
+  corpo["code"] = s(referencia.isEmpty() ? QStringLiteral("CONTA_REC_") + conta.id : referencia);
+  const auto r = pgCriar(ctx_, base() + QStringLiteral("/orders"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(
         boleto ? QStringLiteral("Falha ao emitir boleto Pagar.me") : QStringLiteral("Falha ao gerar PIX Pagar.me"),
         " (", r);
   const PJson j = CobrancaHttp::json(r, kPagarme);
-  PJson cobranca = PJson::object();
-  if (const auto it = j.find("charges"); it != j.end() && it->is_array() && !it->empty()) cobranca = (*it)[0];
-  const PJson ultima =
-      PagamentoJson::objeto(cobranca, "last_transaction") ? cobranca["last_transaction"] : PJson::object();
   CobrancaTransacaoModel t;
   t.empresaId = config.empresaId;
   t.contaReceberId = conta.id;
@@ -157,33 +174,66 @@ CobrancaTransacaoModel PagarMeCobrancaService::pedido(const ClienteModel& client
   t.dataVencimento = conta.dataVencimento;
   t.rawResponseJson = r.texto();
   t.valorCentavos = saldo;
-  t.gatewayPaymentId = campo(cobranca, "id") ? campo(cobranca, "id") : campo(j, "id").value_or(QString());
-  if (boleto) {
-    t.boletoPdfUrl = campo(ultima, "pdf") ? campo(ultima, "pdf") : campo(ultima, "url");
-    t.boletoLinhaDigitavel = campo(ultima, "line");
-    t.boletoCodigoBarras = campo(ultima, "barcode");
-  } else {
-    t.pixCopiaCola = campo(ultima, "qr_code");
-    t.linkPagamentoUrl = campo(ultima, "qr_code_url");
-  }
+  pgCompletarPedido(j, t);
   return t;
+}
+
+std::optional<CobrancaTransacaoModel> PagarMeCobrancaService::buscarPorReferencia(const ClienteModel& cliente,
+                                                                                  const CobrancaIntegracaoModel& config,
+                                                                                  const ContaReceberModel& conta,
+                                                                                  CobrancaMetodo metodo,
+                                                                                  const QString& referencia) {
+  // a link is asked by its creation itself: sent again under the same idempotency key, Pagar.me
+  // answers the link it made instead of making another
+  if (metodo == CobrancaMetodo::LINK_PAGAMENTO) return std::nullopt;
+  const auto r = CobrancaHttp::enviar(ctx_, kPagarme, "GET",
+                                      base() + QStringLiteral("/orders?code=") + PagamentoHttp::segmento(referencia),
+                                      pgCabecalhos(config), std::nullopt, kPrazoPagarme);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Pagar.me não respondeu à consulta da cobrança enviada antes"), " (", r);
+  const PJson j = CobrancaHttp::json(r, kPagarme);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Pagar.me à consulta da cobrança enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    if (!e.is_object() || campo(e, "code").value_or(referencia) != referencia) continue;
+    const QString st = campo(e, "status").value_or(QString()).toLower();
+    if (st == QLatin1String("canceled") || st == QLatin1String("failed")) continue;
+    CobrancaTransacaoModel t;
+    t.empresaId = config.empresaId;
+    t.contaReceberId = conta.id;
+    t.clienteId = cliente.id;
+    t.provedor = CobrancaProvedor::PAGARME;
+    t.metodo = metodo;
+    t.dataVencimento = conta.dataVencimento;
+    t.rawResponseJson = PagamentoJson::codificarTexto(e);
+    t.valorCentavos = e.value("amount", conta.saldoCentavos());
+    if (st == QLatin1String("paid")) t.status = CobrancaStatus::PAGO;
+    pgCompletarPedido(e, t);
+    if (t.gatewayPaymentId && !t.gatewayPaymentId->isEmpty()) return t;
+  }
+  return std::nullopt;
 }
 
 CobrancaTransacaoModel PagarMeCobrancaService::gerarBoleto(const ClienteModel& cliente,
                                                            const CobrancaIntegracaoModel& config,
-                                                           const ContaReceberModel& conta) {
-  return pedido(cliente, config, conta, true);
+                                                           const ContaReceberModel& conta, const QString& referencia) {
+  return pedido(cliente, config, conta, true, referencia);
 }
 
 CobrancaTransacaoModel PagarMeCobrancaService::gerarPix(const ClienteModel& cliente,
                                                         const CobrancaIntegracaoModel& config,
-                                                        const ContaReceberModel& conta, std::chrono::seconds) {
-  return pedido(cliente, config, conta, false);
+                                                        const ContaReceberModel& conta, std::chrono::seconds,
+                                                        const QString& referencia) {
+  return pedido(cliente, config, conta, false, referencia);
 }
 
 CobrancaTransacaoModel PagarMeCobrancaService::gerarLinkPagamento(const ClienteModel& cliente,
                                                                   const CobrancaIntegracaoModel& config,
-                                                                  const ContaReceberModel& conta) {
+                                                                  const ContaReceberModel& conta,
+                                                                  const QString& referencia) {
   const qint64 saldo = conta.saldoCentavos();
   PJson corpo = PJson::object();
   corpo["name"] = s(QStringLiteral("Fatura #") + conta.id + QStringLiteral(" - ") + cliente.nome);
@@ -197,7 +247,7 @@ CobrancaTransacaoModel PagarMeCobrancaService::gerarLinkPagamento(const ClienteM
                                 s(conta.descricao.isEmpty() ? QStringLiteral("Título #") + conta.id : conta.descricao)},
                                {"quantity", 1},
                                {"default_quantity", 1}}})}};
-  const auto r = pgCriar(ctx_, base() + QStringLiteral("/payment-links"), config, corpo);
+  const auto r = pgCriar(ctx_, base() + QStringLiteral("/payment-links"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao gerar Payment Link Pagar.me"), " (", r);
   const PJson j = CobrancaHttp::json(r, kPagarme);

@@ -20,11 +20,16 @@ class PagarMeCobrancaService : public CobrancaProvedorInterface {
   QString garantirCliente(const ClienteModel& cliente, const CobrancaIntegracaoModel& config);
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                     const ContaReceberModel& conta) override;
+                                     const ContaReceberModel& conta, const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                  const ContaReceberModel& conta, std::chrono::seconds expiracao) override;
+                                  const ContaReceberModel& conta, std::chrono::seconds expiracao,
+                                  const QString& referencia = {}) override;
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                            const ContaReceberModel& conta) override;
+                                            const ContaReceberModel& conta, const QString& referencia = {}) override;
+  std::optional<CobrancaTransacaoModel> buscarPorReferencia(const ClienteModel& cliente,
+                                                            const CobrancaIntegracaoModel& config,
+                                                            const ContaReceberModel& conta, CobrancaMetodo metodo,
+                                                            const QString& referencia) override;
   CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
                                            const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) override;
@@ -38,6 +43,6 @@ class PagarMeCobrancaService : public CobrancaProvedorInterface {
  private:
   QString base() const;
   CobrancaTransacaoModel pedido(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                const ContaReceberModel& conta, bool boleto);
+                                const ContaReceberModel& conta, bool boleto, const QString& referencia);
   PagamentoProvedorContexto ctx_;
 };

@@ -738,11 +738,23 @@ NFSeConsultaResultado NFSeService::consultarNfse(const QString& nfseId) {
     if (status == QLatin1String("CANCELADA") && !nfse->isCancelada()) {
       // the authority's word: the note and its titles follow it, whoever asked
       const EscopoDeOperacao op = EscopoDeOperacao::sistema(QStringLiteral("NFS-e cancelada na SEFIN"));
+      // a title whose charge can still be paid is not cancelled under it: the answer names it
+      const std::optional<QString> viva = db->transaction([&](DatabaseTransaction& tx) {
+        return ContaReceberRepository::recusaPorCobrancaVivaDaOrigem(tx, kOrigemNfse, nfse->id,
+                                                                     QStringLiteral("dar o título por cancelado"));
+      });
       aplicarCancelamento(
           *nfse, QStringLiteral("Sincronização ADN"), QStringLiteral("SINCRONIZAÇÃO ADN"),
           QStringLiteral("STATUS ATUALIZADO"),
           QStringLiteral("Status da NFS-e Nº ") + numero + QStringLiteral(" sincronizado com a SEFIN para CANCELADA."),
           nullptr);
+      if (viva) {
+        NFSeConsultaResultado aviso = r;
+        aviso.sucesso = false;
+        aviso.mensagem = QStringLiteral("A NFS-e Nº %1 foi cancelada na SEFIN, mas seu título segue em aberto: %2")
+                             .arg(numero, *viva);
+        return aviso;
+      }
       return r;
     }
     // a substituted NFS-e is no longer in force: another one replaced it

@@ -746,6 +746,11 @@ const QList<AddedColumn>& addedColumns() {
       {"contas_receber", "pix_qrcode", "TEXT"},
       {"contas_receber", "link_pagamento", "TEXT"},
       {"contas_receber", "cobranca_status", "TEXT"},
+      // the reference a charge being issued was sent with, its gateway and method: a lost answer is
+      // asked by it before another charge is made
+      {"contas_receber", "cobranca_referencia", "TEXT"},
+      {"contas_receber", "cobranca_referencia_provedor", "TEXT"},
+      {"contas_receber", "cobranca_referencia_metodo", "TEXT"},
       {"contas_receber", "conciliado", "INTEGER NOT NULL DEFAULT 0"},
       {"contas_receber", "data_conciliacao", "TEXT"},
       {"livro_caixa", "conciliado", "INTEGER NOT NULL DEFAULT 0"},
