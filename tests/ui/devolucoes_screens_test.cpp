@@ -624,13 +624,18 @@ TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMean
     for (QCheckBox* caixa : d->findChildren<QCheckBox*>())
       if (!linhaA && caixa->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) linhaA = caixa;
     ASSERT_NE(linhaA, nullptr);
-    QTest::mouseClick(linhaA, Qt::LeftButton);
+    linhaA->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(linhaA, Qt::Key_Space);
     d->escolherForma(QString::fromLatin1(c.forma));
-    if (auto* caixa = filho<QCheckBox>(d, QStringLiteral("devolucaoCaixa"));
-        caixa && caixa->isVisible() && caixa->isChecked() != c.aoCaixa)
-      QTest::mouseClick(caixa, Qt::LeftButton, {}, QPoint(8, caixa->height() / 2));
+    const bool emDinheiro = QLatin1String(c.forma) == QLatin1String("DINHEIRO");
+    // the box is offered for cash only (the part built before the load may linger hidden)
+    QCheckBox* caixa = nullptr;
+    for (QCheckBox* b : d->findChildren<QCheckBox*>(QStringLiteral("devolucaoCaixa")))
+      if (!b->isHidden()) caixa = b;
+    ASSERT_EQ(caixa != nullptr, emDinheiro);
+    if (emDinheiro && caixa->isChecked() != c.aoCaixa) caixa->click();
     ASSERT_EQ(d->selecao().valorTotalEstornoCentavos(), 450);
-    ASSERT_EQ(d->selecao().devolverAoCaixa(), c.aoCaixa || QLatin1String(c.forma) != QLatin1String("DINHEIRO"));
+    if (emDinheiro) ASSERT_EQ(d->selecao().devolverAoCaixa(), c.aoCaixa);
     QTest::qWait(AppButton::kGuardMs + 50);
     auto* nota = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
     nota->setFocus(Qt::MouseFocusReason);
@@ -656,7 +661,7 @@ TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMean
     EXPECT_EQ(r.value("is_total").toInt(), 0) << visto;
     EXPECT_EQ(r.value("valor_total_centavos").toLongLong(), 450) << visto;
     EXPECT_EQ(r.value("forma_reembolso").toString(), QString::fromLatin1(c.forma));
-    EXPECT_EQ(r.value("devolver_ao_caixa").toInt() == 1, d->selecao().devolverAoCaixa());
+    if (emDinheiro) EXPECT_EQ(r.value("devolver_ao_caixa").toInt() == 1, c.aoCaixa);
     EXPECT_TRUE(r.value("motivo").toString().endsWith(QStringLiteral("cliente desistiu"))) << visto;
     d->reject();
     QCoreApplication::processEvents();

@@ -305,6 +305,7 @@ QWidget* findNextPastField(QWidget* from) {
   QWidget* dono = campoComposto(from);
   QWidget* escopo = escopoDoEnter(from);
   QWidget* primeiro = nullptr;
+  QWidget* outro = nullptr;  // no button follows: what does
   std::optional<QSet<QWidget*>> depois;
   QWidget* w = from;
   // the field's own buttons (a search, a look-up) are a click away, never Enter's next stop
@@ -312,15 +313,17 @@ QWidget* findNextPastField(QWidget* from) {
     w = findFocusable(w, true);
     if (!w || w == from) break;
     if (dono && dono->isAncestorOf(w)) continue;
-    // past the last field Enter goes to the form's button, never onto a choice it would flip
-    if (!primeiro && !holdsChoice(w)) primeiro = w;
+    // past the last field Enter goes to the form's button, never onto a choice it would flip nor
+    // a text shown read-only, where it would stay
+    if (!primeiro && !holdsChoice(w) && (qobject_cast<QAbstractButton*>(w) || !passadoPeloEnter(w))) primeiro = w;
+    if (!outro && !holdsChoice(w)) outro = w;
     if (!escopo->isAncestorOf(w)) break;
     if (!depois) depois = depoisDe(from);
     if (!depois->contains(w)) break;
     if (!passadoPeloEnter(w)) return w;
   }
   // only buttons follow: the first of them (the form's own, where it confirms)
-  return primeiro;
+  return primeiro ? primeiro : outro;
 }
 
 namespace {
