@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -152,7 +153,15 @@ BuscaCidadeDialog::BuscaCidadeDialog(QWidget* context, const QString& uf, const 
     texto_ = t;
     carregar();
   };
-  so.onSubmitted = [this](const QString&) { escolher(marcada_); };
+  so.onSubmitted = [this](const QString&) {
+    // nothing typed and no row moved to: what the field showed stays, and the keys go on past it
+    if (marcada_ < 0) {
+      semEscolha_ = true;
+      reject();
+      return;
+    }
+    escolher(marcada_);
+  };
   busca_ = new AppSearchField(so);
   busca_->input()->installEventFilter(this);
   topo->addWidget(busca_, 3);
@@ -191,13 +200,14 @@ void BuscaCidadeDialog::definirFiltro(const std::optional<QString>& uf) {
 
 void BuscaCidadeDialog::carregar() {
   resultados_ = buscar_ ? buscar_(texto_.trimmed(), filtroUf_) : QList<CidadeModel>{};
-  marcada_ = 0;
+  // a name typed marks its first match; the whole table marks nothing until the arrows do
+  marcada_ = texto_.trimmed().isEmpty() ? -1 : 0;
   mostrar();
 }
 
 void BuscaCidadeDialog::marcar(int delta) {
   if (resultados_.isEmpty()) return;
-  marcada_ = std::clamp(marcada_ + delta, 0, static_cast<int>(resultados_.size()) - 1);
+  marcada_ = marcada_ < 0 ? 0 : std::clamp(marcada_ + delta, 0, static_cast<int>(resultados_.size()) - 1);
   mostrar();
 }
 
@@ -269,7 +279,8 @@ CidadeSelectField::CidadeSelectField(const QString& nome, const QString& uf, Bus
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(6);
   v->addWidget(new FieldLabel(QStringLiteral("Cidade / Município")));
-  // reached by Tab like the fields around it; Enter, Space or Down opens the search
+  // reached by Tab like the fields around it; typing, Space, Down or F4 opens the search, and Enter
+  // too once it shows a city
   setFocusPolicy(Qt::StrongFocus);
   setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   auto* caixa = new QFrame;
@@ -325,6 +336,13 @@ BuscaCidadeDialog* CidadeSelectField::abrirBusca(const QString& termo) {
     if (self && self->isVisible()) AppKeyboardNavigation::nextFocus(self);
   });
   d->setAttribute(Qt::WA_DeleteOnClose);
+  connect(d, &QDialog::finished, this, [self, d] {
+    // left by Enter with nothing chosen: on to the next field, as after a choice
+    if (self && d->saiuSemEscolha())
+      QTimer::singleShot(0, self, [self] {
+        if (self && self->isVisible() && self->window()->focusWidget() == self) AppKeyboardNavigation::nextFocus(self);
+      });
+  });
   aberta_ = d;
   if (!termo.isEmpty()) d->campoBusca()->setText(termo);
   d->openOver();
@@ -344,6 +362,13 @@ void CidadeSelectField::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // an empty box is passed by Enter's walk: a city nobody gave is never taken from the table
+      if (nome_.trimmed().isEmpty()) {
+        AppKeyboardNavigation::nextFocus(this);
+        return;
+      }
+      abrirBusca();
+      return;
     case Qt::Key_Space:
     case Qt::Key_Down:
     case Qt::Key_F4:

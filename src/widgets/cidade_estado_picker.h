@@ -55,8 +55,11 @@ class BuscaCidadeDialog : public AppDialog {
   bool eAtual(const CidadeModel& c) const;
   void escolher(int indice);
   void definirFiltro(const std::optional<QString>& uf);
-  // The row Enter chooses; the arrows in the search field move it.
+  // The row Enter chooses (-1: none, until a name is typed or the arrows move); the arrows in the
+  // search field move it.
   int marcada() const { return marcada_; }
+  // Whether Enter closed it with no row marked: nothing chosen.
+  bool saiuSemEscolha() const { return semEscolha_; }
 
  protected:
   bool eventFilter(QObject* alvo, QEvent* evento) override;
@@ -76,7 +79,8 @@ class BuscaCidadeDialog : public AppDialog {
   BuscaCidades buscar_;
   std::function<void(const CidadeModel&)> onEscolha_;
   QList<CidadeModel> resultados_;
-  int marcada_ = 0;
+  int marcada_ = -1;
+  bool semEscolha_ = false;
 };
 
 // The chosen municipality in a clickable box that opens the search.

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "dia_da_loja_apoio.h"
 #include "doubles/provedor_pagamento_stand_in.h"
 #include "main.h"
@@ -162,11 +163,29 @@ TEST(DiaDaLojaEstorno, UmaVendaNoCartaoDevolvidaEmParteECanceladaDevolveOValorUm
     caixaDaDevolucao->setFocus(Qt::TabFocusReason);
     QTest::keyClick(caixaDaDevolucao, Qt::Key_Space);
   }
-  dlPressionar(devolucao->findChild<AppButton*>("devolucaoConfirmar"));
+  // the note typed and the rest by Enter, as the clerk does: the note's Enter goes on to the
+  // refund's means, and the means, the last field, confirms the return set up (never the whole
+  // sale's cancellation, whose card is first in the dialog)
+  auto* nota = devolucao->findChild<QLineEdit*>("devolucaoObservacao");
+  ASSERT_NE(nota, nullptr);
+  nota->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(nota, QStringLiteral("cliente levou so um"));
+  dlTeclar(Qt::Key_Return);
+  QTest::qWait(50);
+  ASSERT_FALSE(devolucao->selecao().isTotal()) << dlOndeEstaOFoco().toStdString();
+  ASSERT_EQ(dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {venda.id}), 0)
+      << "the note's Enter confirmed";
+  QWidget* meio = QApplication::focusWidget();
+  ASSERT_TRUE(meio && devolucao->isAncestorOf(meio) && AppKeyboardNavigation::isLastField(meio))
+      << dlOndeEstaOFoco().toStdString();
+  QTest::qWait(AppButton::kGuardMs);
+  dlTeclar(Qt::Key_Return);
   ASSERT_TRUE(waitUntil(
       [&] { return dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {venda.id}) == 1; }, 10000))
       << devolucao->erro().toStdString() << " | " << dlTextosVisiveis().toStdString();
   const QString devolucaoId = dlTexto("SELECT id FROM devolucoes_venda WHERE venda_id = ?", {venda.id});
+  EXPECT_EQ(dlValor("SELECT is_total FROM devolucoes_venda WHERE id = ?", {devolucaoId}), 0);
+  EXPECT_EQ(dlTexto("SELECT status FROM vendas WHERE id = ?", {venda.id}), QStringLiteral("FINALIZADA"));
   EXPECT_EQ(dlValor("SELECT valor_pendente_centavos FROM devolucoes_venda WHERE id = ?", {devolucaoId}), devolvido);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM contas_pagar WHERE origem_id = ? AND status = 'PENDENTE'", {devolucaoId}), 1);
   EXPECT_EQ(dlValor("SELECT COUNT(*) FROM movimentacoes_caixa WHERE tipo = 'DEVOLUCAO'"), devolucoesDoCaixa);

@@ -46,6 +46,8 @@
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
+#include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_choice_fields.h"
 #include "widgets/list/app_data_table.h"
 #include "widgets/page/app_form_page.h"
 
@@ -1318,6 +1320,31 @@ QString descreverFoco(const QWidget* w) {
   return nome;
 }
 
+// What each choice shown under `dono` holds (a switch, a radio, a box, a mode card, a city's box),
+// by the control's description and its place among those of the same description.
+QHash<QString, QString> escolhasDe(QWidget* dono) {
+  QHash<QString, QString> escolhas;
+  QHash<QString, int> vistos;
+  if (!dono) return escolhas;
+  for (QWidget* w : dono->findChildren<QWidget*>()) {
+    if (!w->isVisible()) continue;
+    QString valor;
+    if (auto* s = qobject_cast<AppSwitch*>(w))
+      valor = s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado");
+    else if (auto* r = qobject_cast<AppRadio*>(w))
+      valor = r->isSelected() ? QStringLiteral("escolhido") : QStringLiteral("-");
+    else if (auto* b = qobject_cast<QAbstractButton*>(w); b && AppKeyboardNavigation::holdsChoice(b))
+      valor = b->isChecked() ? QStringLiteral("marcado") : QStringLiteral("-");
+    else if (auto* c = qobject_cast<CidadeSelectField*>(w))
+      valor = c->textoMostrado();
+    else
+      continue;
+    const QString nome = descreverFoco(w);
+    escolhas.insert(nome + QLatin1Char('@') + QString::number(vistos[nome]++), valor);
+  }
+  return escolhas;
+}
+
 // A form opens on a field to type in, or on the read-only field of its first picker
 bool ehCampoDeAbertura(const QWidget* foco) {
   return AppKeyboardNavigation::isField(foco) ||
@@ -1610,6 +1637,9 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   assentar(dono);
   {
     const QHash<QString, qint64> linhas = linhasPorTabela();
+    // walking a form by Enter changes no choice: what its switches, boxes, radios, cards and city
+    // show stays as the form opened
+    const QHash<QString, QString> escolhas = escolhasDe(dono);
     const QRect programa(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
     QWidget* janelaDoForm = QApplication::activeModalWidget();
     QPointer<QWidget> anterior;
@@ -1652,8 +1682,13 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
                   if (m && m != janelaDoForm) seletor = m;
                   return seletor != nullptr;
                 },
-                1000))
+                1000)) {
+          // an empty stop is passed: Enter went on to what follows it
+          if (QWidget* seguinte = QApplication::focusWidget();
+              seguinte && seguinte != campo.data() && dono && dono->isAncestorOf(seguinte))
+            continue;
           break;  // it opened nothing over the form (a list of its own)
+        }
         const auto escolheu = std::make_shared<bool>(false);
         if (auto* d = qobject_cast<QDialog*>(seletor.data()))
           QObject::connect(d, &QDialog::accepted, d, [escolheu] { *escolheu = true; });
@@ -1685,6 +1720,10 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
         continue;
       }
       if (!AppKeyboardNavigation::isField(campo)) {
+        if (anterior && AppKeyboardNavigation::holdsChoice(campo))
+          falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
+                        QStringLiteral(" leva o foco à escolha ") + descreverFoco(campo) +
+                        QStringLiteral(" (o próximo Enter a mudaria)");
         if (QWidget* doAnterior = anterior ? campoDoKit(anterior) : nullptr;
             doAnterior && doAnterior->isAncestorOf(campo))
           falhas << onde + QStringLiteral(": Enter em ") + descreverFoco(anterior) +
@@ -1725,6 +1764,14 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     if (const QStringList gravou = tabelasQueGanharam(linhas); !gravou.isEmpty())
       falhas << onde + QStringLiteral(": Enter pelos campos (") + caminho.join(QStringLiteral(" > ")) +
                     QStringLiteral(") grava ") + gravou.join(QStringLiteral(", "));
+    if (dono && dono->isVisible()) {
+      const QHash<QString, QString> agora = escolhasDe(dono);
+      for (auto it = escolhas.cbegin(); it != escolhas.cend(); ++it)
+        if (agora.contains(it.key()) && agora.value(it.key()) != it.value())
+          falhas << onde + QStringLiteral(": Enter pelos campos (") + caminho.join(QStringLiteral(" > ")) +
+                        QStringLiteral(") muda ") + it.key() + QStringLiteral(" de \"") + it.value() +
+                        QStringLiteral("\" para \"") + agora.value(it.key()) + QLatin1Char('"');
+    }
   }
   for (int i = 0; i < 4; ++i) {
     if ((!dono || !dono->isVisible()) && !QApplication::activeModalWidget()) break;

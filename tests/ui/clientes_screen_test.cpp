@@ -571,8 +571,9 @@ TEST_F(ClientesScreenTest, StateAndMunicipalityRowStaysConsistent) {
   EXPECT_EQ(cidade.value_or(""), primeiro);
 }
 
-// The municipality is chosen by keyboard like the fields beside it: Tab reaches the box, Enter
-// opens the search, the arrows mark a row and Enter takes it.
+// The municipality is chosen by keyboard like the fields beside it: Tab reaches the box, Enter on
+// the empty box goes on (no city taken from the table), Space opens the search, the arrows mark a
+// row and Enter takes it.
 TEST_F(ClientesScreenTest, MunicipalityChosenByKeyboard) {
   std::optional<QString> cidade;
   std::optional<qint64> codigo;
@@ -600,8 +601,13 @@ TEST_F(ClientesScreenTest, MunicipalityChosenByKeyboard) {
   for (auto* anel : row->cidade()->findChildren<QWidget*>(QStringLiteral("appAnelDeFoco")))
     EXPECT_FALSE(anel->isVisible()) << "a ring drawn over the field's own";
   QTest::keyClick(row->cidade(), Qt::Key_Return);
+  EXPECT_EQ(janela.findChild<BuscaCidadeDialog*>(), nullptr);
+  EXPECT_NE(QApplication::focusWidget(), row->cidade());
+  row->cidade()->setFocus(Qt::BacktabFocusReason);
+  QTest::keyClick(row->cidade(), Qt::Key_Space);
   auto* d = janela.findChild<BuscaCidadeDialog*>();
   ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->marcada(), -1) << "nothing typed, no row moved to";
   QTest::keyClicks(d->campoBusca()->input(), QStringLiteral("paulo"));
   ASSERT_GE(d->resultados().size(), 2);
   int alvo = -1;

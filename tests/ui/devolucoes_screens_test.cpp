@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "doubles/outbox_teste.h"
 #include "providers/caixa_provider.h"
 #include "providers/operacao_gerencial_provider.h"
@@ -565,4 +567,103 @@ TEST_F(DevolucoesScreensTest, ThePartialCardTakesItsClickAndTheTickedBoxesShowAT
   caixa->setChecked(true);
   const int comMarca = claros();
   EXPECT_GT(comMarca, 4) << "a ticked box is a plain filled square";
+}
+
+// A partial return set up by the mouse (the "Parcial" card, one line of two ticked) and walked by
+// Enter from the note with the text typed at once, for each refund means: no Enter changes the
+// mode or confirms the whole sale's cancellation; the sale stays finished until the return is
+// confirmed from the last field, and the return is then partial at the line's value.
+TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMeans) {
+  abrirCaixa();
+  const struct {
+    const char* forma;
+    bool aoCaixa;
+  } casos[] = {{"DINHEIRO", true},         {"DINHEIRO", false},          {"PIX", false},
+               {"CREDITO_CLIENTE", false}, {"ESTORNO_CREDIARIO", false}, {"SEM_REEMBOLSO", false}};
+  int n = 0;
+  for (const auto& c : casos) {
+    const QString id = QStringLiteral("w%1").arg(++n);
+    SCOPED_TRACE(QStringLiteral("%1%2").arg(QString::fromLatin1(c.forma), c.aoCaixa ? " ao caixa" : "").toStdString());
+    guarda_.semVigiar([&] {
+      db()->insert("vendas", {{"id", id},
+                              {"numero_venda", QStringLiteral("0001%1").arg(n)},
+                              {"data_hora", "2026-12-01T14:00:00.000Z"},
+                              {"subtotal_centavos", 3440},
+                              {"total_centavos", 3440},
+                              {"status", "FINALIZADA"},
+                              {"forma_pagamento", "PIX"},
+                              {"caixa_id", "caixa-venda"}});
+      for (const auto& [item, preco] : {std::pair{"a", 450}, std::pair{"b", 2990}})
+        db()->insert("venda_itens", {{"id", id + QLatin1Char('-') + QLatin1String(item)},
+                                     {"venda_id", id},
+                                     {"produto_id", "p1"},
+                                     {"codigo_produto", "789100"},
+                                     {"descricao_produto", QStringLiteral("Item ") + QLatin1String(item)},
+                                     {"quantidade", 1},
+                                     {"preco_unitario_centavos", preco},
+                                     {"total_centavos", preco}});
+    });
+    const auto situacao = [&] {
+      return db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {id})
+                 .value(0)
+                 .value("status")
+                 .toString() +
+             QLatin1Char('/') +
+             QString::number(
+                 contar(QStringLiteral("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = '%1'").arg(id)));
+    };
+    auto* d = ModalDevolucaoVenda::abrir(
+        &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
+        *repo_->getById(id), [](bool) {}, deps());
+    ASSERT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
+    QPointer<ModalDevolucaoVenda> dialogo = d;
+    // set up by the mouse, as the user did
+    QTest::mouseClick(filho<QPushButton>(d, QStringLiteral("modoParcial")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !d->selecao().isTotal(); }));
+    QCheckBox* linhaA = nullptr;
+    for (QCheckBox* caixa : d->findChildren<QCheckBox*>())
+      if (!linhaA && caixa->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) linhaA = caixa;
+    ASSERT_NE(linhaA, nullptr);
+    linhaA->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(linhaA, Qt::Key_Space);
+    d->escolherForma(QString::fromLatin1(c.forma));
+    const bool emDinheiro = QLatin1String(c.forma) == QLatin1String("DINHEIRO");
+    // the box is offered for cash only (the part built before the load may linger hidden)
+    QCheckBox* caixa = nullptr;
+    for (QCheckBox* b : d->findChildren<QCheckBox*>(QStringLiteral("devolucaoCaixa")))
+      if (!b->isHidden()) caixa = b;
+    ASSERT_EQ(caixa != nullptr, emDinheiro);
+    if (emDinheiro && caixa->isChecked() != c.aoCaixa) caixa->click();
+    ASSERT_EQ(d->selecao().valorTotalEstornoCentavos(), 450);
+    if (emDinheiro) ASSERT_EQ(d->selecao().devolverAoCaixa(), c.aoCaixa);
+    QTest::qWait(AppButton::kGuardMs + 50);
+    auto* nota = filho<QLineEdit>(d, QStringLiteral("devolucaoObservacao"));
+    nota->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nota->hasFocus(); }, 1000));
+    QTest::keyClicks(nota, QStringLiteral("cliente desistiu"));
+    QStringList caminho;
+    for (int passo = 0; passo < 6 && dialogo && !d->sucesso(); ++passo) {
+      QWidget* foco = QApplication::focusWidget();
+      ASSERT_TRUE(foco && d->isAncestorOf(foco)) << caminho.join(QStringLiteral(" > ")).toStdString();
+      caminho << (foco->objectName().isEmpty() ? foco->parentWidget()->objectName() : foco->objectName());
+      const bool ultimo = AppKeyboardNavigation::isLastField(foco);
+      QTest::keyClick(foco, Qt::Key_Return);
+      QTest::qWait(50);
+      EXPECT_FALSE(d->selecao().isTotal()) << "Enter em " << caminho.last().toStdString();
+      if (!ultimo) {
+        ASSERT_EQ(situacao(), QStringLiteral("FINALIZADA/0")) << caminho.join(QStringLiteral(" > ")).toStdString();
+      }
+    }
+    const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d->sucesso(); }, 3000)) << visto << "\n" << d->erro().toStdString();
+    EXPECT_EQ(situacao(), QStringLiteral("FINALIZADA/1")) << visto;
+    const DbRow r = db()->rawQuery("SELECT * FROM devolucoes_venda WHERE venda_id = ?", {id}).value(0);
+    EXPECT_EQ(r.value("is_total").toInt(), 0) << visto;
+    EXPECT_EQ(r.value("valor_total_centavos").toLongLong(), 450) << visto;
+    EXPECT_EQ(r.value("forma_reembolso").toString(), QString::fromLatin1(c.forma));
+    if (emDinheiro) EXPECT_EQ(r.value("devolver_ao_caixa").toInt() == 1, c.aoCaixa);
+    EXPECT_TRUE(r.value("motivo").toString().endsWith(QStringLiteral("cliente desistiu"))) << visto;
+    d->reject();
+    QCoreApplication::processEvents();
+  }
 }

@@ -330,9 +330,9 @@ TEST(EnterOnAFormsField, MovesOnOnceFromWhatTheFieldLeftUnused) {
 
 // Enter walks a form from its first field to its end with the text typed at once after each key:
 // it passes the buttons that sit beside a field ("+3d", "Zerar Tudo", a search, "Limpar
-// filtros"), a chip and a read-only text, stops on what the user fills (a field, a drop-down, a
-// box to tick), and only the last field goes on to the form's own button; none of the buttons it
-// passed is pressed.
+// filtros"), a chip, a read-only text and a box to tick (Enter there would tick it), stops on what
+// the user fills (a field, a drop-down), and only the last field goes on to the form's own button;
+// none of the buttons it passed is pressed, nor the box ticked.
 TEST(EnterOnAFormsField, PassesTheButtonsBesideAFieldAndPressesNone) {
   {
     QWidget janela;
@@ -400,7 +400,8 @@ TEST(EnterOnAFormsField, PassesTheButtonsBesideAFieldAndPressesNone) {
       // the next key typed at once lands in the field the Enter reached
       if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) QTest::keyClicks(e, QStringLiteral("7"));
     }
-    EXPECT_EQ(caminho.join(QLatin1Char('>')), QStringLiteral("previsao>forma>busca>nota10>registrar>obs"));
+    EXPECT_EQ(caminho.join(QLatin1Char('>')), QStringLiteral("previsao>forma>busca>nota10>obs"));
+    EXPECT_FALSE(caixaMarcada->isChecked());
     EXPECT_EQ(QApplication::focusWidget(), salvar) << "the last field goes on to the form's own button";
     EXPECT_EQ(apertados, 0);
     EXPECT_EQ(previsao->text(), QString());

@@ -886,6 +886,39 @@ TEST_F(MapaMesasTela, ATableIsChosenFromItsCardByTheKeys) {
   EXPECT_TRUE(anel_de_foco::desenhaAnel(tocar(segunda), tocar(primeira)));
 }
 
+// From the product search (F8), Tab and Shift+Tab each reach a table's card, and Enter there
+// chooses that table: the service is driven without a mouse.
+TEST_F(MapaMesasTela, ATableCardIsReachedByTabFromTheSearchAndChosenByEnter) {
+  abrir();
+  tela_->activateWindow();
+  QCoreApplication::processEvents();
+  auto* busca = tela_->findChild<AppTextField*>(QStringLiteral("buscaProduto"));
+  ASSERT_NE(busca, nullptr);
+  for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tela_.get(), Qt::Key_F8);
+    ASSERT_TRUE(busca->input()->hasFocus());
+    QStringList caminho;
+    QToolButton* cartaoComFoco = nullptr;
+    for (int i = 0; i < 80 && !cartaoComFoco; ++i) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_NE(w, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+      QTest::keyClick(w, tecla);
+      QWidget* agora = QApplication::focusWidget();
+      caminho << (agora ? agora->objectName() + QLatin1Char(':') + agora->metaObject()->className()
+                        : QStringLiteral("(nada)"));
+      if (agora && agora->objectName() == QLatin1String("tocarMesa")) cartaoComFoco = qobject_cast<QToolButton*>(agora);
+    }
+    ASSERT_NE(cartaoComFoco, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+    const QString mesaId = cartaoComFoco->property("mesaId").toString();
+    QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
+    QTest::keyClick(cartaoComFoco, Qt::Key_Return);
+    if (!tela_->mesaSelecionada() || tela_->mesaSelecionada()->id != mesaId) ASSERT_TRUE(comanda.wait(5000));
+    ASSERT_TRUE(tela_->mesaSelecionada().has_value());
+    EXPECT_EQ(tela_->mesaSelecionada()->id, mesaId);
+  }
+}
+
 // Whatever the keyboard presses on the strip, the modes or the pills is drawn anew: the focus
 // stays on the screen (on the picked table's new card), so Tab goes on and F8 still searches.
 TEST_F(MapaMesasTela, TheKeyboardStaysOnTheScreenWhenThePressedPartIsDrawnAnew) {

@@ -90,7 +90,7 @@ class PdvScreenTest : public ::testing::Test {
     return *produtos_->getById(p.id);
   }
 
-  PDVScreen* abrir() {
+  PDVScreen* abrir(std::function<void()> aoSair = [] {}) {
     PDVScreen::Dependencias d;
     d.pdv = pdv_.get();
     d.configuracao = config_.get();
@@ -104,7 +104,7 @@ class PdvScreenTest : public ::testing::Test {
     d.tocarEvento = [this](const QString& e) { sons_ << e; };
     d.tocarErroLeitura = [this](const QString& t) { sons_ << QStringLiteral("erro:") + t; };
     d.iniciarAoExibir = false;
-    screen_ = std::make_unique<PDVScreen>([] {}, d, &host_);
+    screen_ = std::make_unique<PDVScreen>(std::move(aoSair), d, &host_);
     screen_->resize(host_.size());
     screen_->show();
     QCoreApplication::processEvents();
@@ -271,6 +271,38 @@ TEST_F(PdvScreenTest, ArrowsSelectLinesAndSuggestionsOpenForANameTyped) {
   EXPECT_FALSE(screen_->sugestoesAbertas());
   ASSERT_EQ(pdv_->cart().size(), 2);
   EXPECT_DOUBLE_EQ(pdv_->cart().last().quantidade, 2);
+}
+
+// The counter is left by keys alone: from the code field, Tab to the quantity, Shift+Tab on to
+// the controls before it and to "Sair do Caixa", whose Enter leaves; Escape with an empty cart
+// stays idle on the way.
+TEST_F(PdvScreenTest, TheCounterIsLeftByKeysFromItsCodeField) {
+  int saidas = 0;
+  abrir([&saidas] { ++saidas; });
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  screen_->campoCodigo()->setFocus();
+  ASSERT_TRUE(screen_->campoCodigo()->hasFocus());
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Escape);
+  EXPECT_TRUE(screen_->campoCodigo()->hasFocus());
+  EXPECT_EQ(saidas, 0);
+  auto* sair = screen_->findChild<QWidget*>(QStringLiteral("pdvSair"));
+  ASSERT_NE(sair, nullptr);
+  QTest::keyClick(screen_->campoCodigo(), Qt::Key_Tab);
+  QStringList caminho{QStringLiteral("Tab")};
+  for (int i = 0; i < 30 && QApplication::focusWidget() != sair; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+    QTest::keyClick(w, Qt::Key_Backtab);
+    QTest::qWait(10);
+    QWidget* agora = QApplication::focusWidget();
+    caminho << (agora ? agora->objectName() + QLatin1Char(':') + agora->metaObject()->className()
+                      : QStringLiteral("(nada)"));
+  }
+  ASSERT_EQ(QApplication::focusWidget(), sair) << caminho.join(QStringLiteral(" > ")).toStdString();
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::keyClick(sair, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return saidas == 1; }, 1000)) << caminho.join(QStringLiteral(" > ")).toStdString();
 }
 
 TEST_F(PdvScreenTest, At1280TheFooterShowsEveryLabelWholeAndTheSelectedLineStandsOut) {

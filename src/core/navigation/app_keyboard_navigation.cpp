@@ -258,11 +258,14 @@ namespace {
 
 // A button beside a field (a search, "+3d", "Zerar Tudo", "Limpar filtros"), a tab's title and a
 // text shown read-only are a click or a Tab away: Enter passes them while a control to fill follows.
+// So is a choice (a switch, a box, a radio, a mode card): an Enter on it would flip it, and walking
+// a form never changes a value.
 bool passadoPeloEnter(const QWidget* w) {
   if (w->property(kAbreSeletorProperty).toBool()) return false;
+  if (holdsChoice(w)) return true;
   // a chip that opens its list of choices is a picker, the next control to fill
   if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
-  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return !b->isCheckable();
+  if (qobject_cast<const QAbstractButton*>(w)) return true;
   if (qobject_cast<const QTabBar*>(w)) return true;
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
   if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->isReadOnly();
@@ -302,6 +305,7 @@ QWidget* findNextPastField(QWidget* from) {
   QWidget* dono = campoComposto(from);
   QWidget* escopo = escopoDoEnter(from);
   QWidget* primeiro = nullptr;
+  QWidget* outro = nullptr;  // no button follows: what does
   std::optional<QSet<QWidget*>> depois;
   QWidget* w = from;
   // the field's own buttons (a search, a look-up) are a click away, never Enter's next stop
@@ -309,14 +313,17 @@ QWidget* findNextPastField(QWidget* from) {
     w = findFocusable(w, true);
     if (!w || w == from) break;
     if (dono && dono->isAncestorOf(w)) continue;
-    if (!primeiro) primeiro = w;
+    // past the last field Enter goes to the form's button, never onto a choice it would flip nor
+    // a text shown read-only, where it would stay
+    if (!primeiro && !holdsChoice(w) && (qobject_cast<QAbstractButton*>(w) || !passadoPeloEnter(w))) primeiro = w;
+    if (!outro && !holdsChoice(w)) outro = w;
     if (!escopo->isAncestorOf(w)) break;
     if (!depois) depois = depoisDe(from);
     if (!depois->contains(w)) break;
     if (!passadoPeloEnter(w)) return w;
   }
   // only buttons follow: the first of them (the form's own, where it confirms)
-  return primeiro;
+  return primeiro ? primeiro : outro;
 }
 
 namespace {
@@ -425,6 +432,14 @@ bool isLastField(QWidget* field) {
   for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
     if (w == proximo) return false;
   return true;
+}
+
+bool holdsChoice(const QWidget* w) {
+  if (!w) return false;
+  if (w->property(kEscolhaProperty).toBool()) return true;
+  if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
+  auto* b = qobject_cast<const QAbstractButton*>(w);
+  return b && b->isCheckable();
 }
 
 bool isField(const QWidget* w) {
@@ -568,7 +583,8 @@ bool levaAnel(const QWidget* w) {
 
 // One per application: the control that takes the focus is scrolled into view in every scroll
 // area that holds it (a form page, a dialog's body, a strip of cards), and drawn with its ring.
-// A plain tool button (a chip, a card) is pressed by Enter as by Space, as the kit's buttons are.
+// A plain tool button (a chip, a card) and a choice are pressed by Enter as by Space, as the kit's
+// buttons are.
 class SeguidorDoFoco final : public QObject {
  public:
   SeguidorDoFoco() : QObject(qApp) {
@@ -625,17 +641,19 @@ class SeguidorDoFoco final : public QObject {
   }
 
   bool enterNoBotao(QKeyEvent* k) {
-    auto* botao = qobject_cast<QToolButton*>(alvo_.data());
+    // a choice the keys reached (a box to tick, a mode card, a chip) flips by Enter as by Space
+    auto* botao = qobject_cast<QAbstractButton*>(alvo_.data());
+    if (botao && !qobject_cast<QToolButton*>(botao) && !AppKeyboardNavigation::holdsChoice(botao)) botao = nullptr;
     if (!botao || !botao->isEnabled() || k->isAutoRepeat() ||
         (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
     // after the key: a menu or a dialog it opens runs its own loop
-    QPointer<QToolButton> b(botao);
+    QPointer<QAbstractButton> b(botao);
     QTimer::singleShot(0, botao, [b] {
       if (!b || !b->isEnabled() || !b->isVisible()) return;
-      if (b->menu() && b->popupMode() != QToolButton::DelayedPopup)
-        b->showMenu();
+      if (auto* t = qobject_cast<QToolButton*>(b.data()); t && t->menu() && t->popupMode() != QToolButton::DelayedPopup)
+        t->showMenu();
       else
         b->click();
     });

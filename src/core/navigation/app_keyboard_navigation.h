@@ -67,6 +67,13 @@ inline constexpr const char* kAutofocusProperty = "appAutofocus";
 inline constexpr const char* kAbreSeletorProperty = "appAbreSeletor";
 // A control the user types a value into: an editable text, number, date or a drop-down.
 bool isField(const QWidget* w);
+// A kit control that holds a choice flipped where it stands (a switch, a radio) carries this
+// dynamic property (true).
+inline constexpr const char* kEscolhaProperty = "appEscolha";
+// Whether `w` holds a choice that a key flips (a switch, a radio, a box to tick, a mode card, a
+// chip): Enter's walk through a form passes it, Tab and the mouse reach it, and there Enter or
+// Space flips it.
+bool holdsChoice(const QWidget* w);
 // Where a form or dialog opens: its field marked autofocus, else its first field in focus
 // order, shown and enabled; nullptr when it has none.
 QWidget* openingField(QWidget* scope);

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -187,21 +188,39 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
     AppKeyboardNavigation::nextFocus(foco);
     return;
   }
-  // a box to tick is a stop of Enter's walk too: it moves on from it, and from the last one it
-  // confirms as a last field does
-  if (auto* caixa = qobject_cast<QAbstractButton*>(foco); enter && mods == Qt::NoModifier && !event->isAutoRepeat() &&
-                                                          isVisible() && caixa && caixa->isCheckable() &&
-                                                          caixa->isVisible() && isAncestorOf(caixa)) {
-    if (!AppKeyboardNavigation::isLastField(caixa)) {
-      AppKeyboardNavigation::nextFocus(caixa);
-      return;
-    }
-    if (AppButton* confirma = AppButton::confirmadorDe(this)) {
-      confirma->click();
+  // QDialog's own Enter presses its default push button, the first one in the chain when none
+  // was made so: a mode card or a chip would change what the user set up. From the last field
+  // Enter confirms (or goes to the act's button), from another it moves on.
+  const QPointer<QWidget> pressionado = enterEm_;
+  enterEm_.clear();
+  if (enter && mods == Qt::NoModifier && !event->isAutoRepeat() && isVisible() && foco && foco != this &&
+      foco != card_ && isAncestorOf(foco) && !qobject_cast<QPushButton*>(foco) &&
+      (!pressionado || pressionado == foco)) {
+    QPushButton* padrao = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>())
+      if (b->isDefault() && b->isVisible()) padrao = b;
+    if (padrao && AppKeyboardNavigation::holdsChoice(padrao)) {
+      if (!AppKeyboardNavigation::isLastField(foco)) {
+        AppKeyboardNavigation::nextFocus(foco);
+        return;
+      }
+      if (AppButton* confirma = AppButton::confirmadorDe(this)) {
+        confirma->click();
+        return;
+      }
+      AppKeyboardNavigation::nextFocus(foco);
       return;
     }
   }
   QDialog::keyPressEvent(event);
+}
+
+bool AppOverlayDialog::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) enterEm_ = focusWidget();
+  }
+  return QDialog::event(event);
 }
 
 void AppOverlayDialog::resizeEvent(QResizeEvent* event) {

@@ -40,6 +40,7 @@ class AppOverlayDialog : public QDialog {
   // Enter that reaches the dialog itself (no control took it: the focused part was rebuilt, or
   // none has the focus) presses its confirming button, never the way back.
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool next) override;
   // Closed, the window beneath has the keys again where they were (of a part built again
@@ -64,6 +65,8 @@ class AppOverlayDialog : public QDialog {
   // counted among the controls of the part of the host that holds it (escopoDoSeletor_)
   int rankDoSeletor_ = -1;
   QPointer<QWidget> escopoDoSeletor_;
+  // the control an Enter was pressed on, before its own handler moved the focus on
+  QPointer<QWidget> enterEm_;
   QWidget* card_;
   QColor barrier_;
   QPixmap hostPintado_;

@@ -163,6 +163,8 @@ AppRadio::AppRadio(const QVariant& value, const QVariant& groupValue, const QStr
       description_(description),
       onChanged_(std::move(onChanged)) {
   setFocusPolicy(Qt::StrongFocus);
+  // Enter's walk through a form passes it: only a key pressed where it stands chooses
+  setProperty(AppKeyboardNavigation::kEscolhaProperty, true);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -278,6 +280,7 @@ AppSwitch::AppSwitch(bool value, std::function<void(bool)> onChanged, const QStr
       activeText_(activeText),
       inactiveText_(inactiveText) {
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(AppKeyboardNavigation::kEscolhaProperty, true);
   setAccessibleName(label);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

@@ -1,0 +1,365 @@
+// Enter's walk through a form over every kind of control that holds a value: it changes none of
+// them and goes on (in a page to the form's button, in a dialog to its confirmation from the last
+// field), while a control reached by Tab still flips by Enter or Space.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
+
+#include "core/navigation/app_keyboard_navigation.h"
+#include "core/widgets/app_overlay_dialog.h"
+#include "ui/applied_theme.h"
+#include "widgets/button/app_button.h"
+#include "widgets/cidade_estado_picker.h"
+#include "widgets/form/app_check_box.h"
+#include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_search_field.h"
+
+namespace {
+
+// One control of the table as a form holds it: what it shows now, and the part the keys flip
+// (none: it is a field or a stop of its own).
+struct Controle {
+  QWidget* raiz = nullptr;
+  std::function<QString()> valor;
+  // reached by Tab: the part pressed and what it shows after Enter on it, then after Space
+  QWidget* alvo = nullptr;
+  QString depoisDoEnter;
+  QString depoisDoEspaco;
+};
+
+// Two cards of a mode (the return's "Total" and "Parcial"), as plain checkable push buttons.
+Controle cartoesDeModo(QWidget* pai, std::shared_ptr<QString> modo) {
+  Controle c;
+  c.raiz = new QWidget(pai);
+  auto* h = new QHBoxLayout(c.raiz);
+  h->setContentsMargins(0, 0, 0, 0);
+  QList<QPushButton*> cartoes;
+  for (const QString& m : {QStringLiteral("total"), QStringLiteral("parcial")}) {
+    auto* b = new QPushButton(m, c.raiz);
+    b->setObjectName(QStringLiteral("modo_") + m);
+    b->setCheckable(true);
+    b->setChecked(*modo == m);
+    cartoes << b;
+    h->addWidget(b);
+  }
+  for (QPushButton* b : cartoes)
+    QObject::connect(b, &QPushButton::clicked, b, [b, cartoes, modo] {
+      *modo = b->text();
+      for (QPushButton* o : cartoes) o->setChecked(o == b);
+    });
+  c.valor = [modo] { return *modo; };
+  c.alvo = cartoes.last();
+  c.depoisDoEnter = QStringLiteral("parcial");
+  c.depoisDoEspaco = QStringLiteral("parcial");
+  return c;
+}
+
+QList<CidadeModel> tabelaDeCidades(const QString& texto, const std::optional<QString>&) {
+  QList<CidadeModel> todas;
+  for (const auto& [uf, nome, ibge] :
+       {std::tuple{"GO", "Abadia de Goiás", 5200050LL}, std::tuple{"SP", "Campinas", 3509502LL},
+        std::tuple{"SP", "Rio Claro", 3543907LL}}) {
+    CidadeModel c;
+    c.estadoSigla = QString::fromLatin1(uf);
+    c.nome = QString::fromUtf8(nome);
+    c.codigoIbge = ibge;
+    if (texto.isEmpty() || c.nome.contains(texto, Qt::CaseInsensitive)) todas << c;
+  }
+  return todas;
+}
+
+// The control of kind `tipo` built under `pai`.
+Controle criar(const QString& tipo, QWidget* pai) {
+  Controle c;
+  if (tipo.startsWith(QStringLiteral("switch"))) {
+    auto* s = AppSwitch::showingPresses(tipo == QStringLiteral("switch ligado"), {}, QStringLiteral("Cliente ativo"),
+                                        QStringLiteral("Ativo"), QStringLiteral("Bloqueado"), pai);
+    c.raiz = c.alvo = s;
+    c.valor = [s] { return s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado"); };
+    c.depoisDoEnter = s->value() ? QStringLiteral("desligado") : QStringLiteral("ligado");
+    c.depoisDoEspaco = s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado");
+  } else if (tipo == QStringLiteral("caixa")) {
+    auto* b = new AppCheckBox(QStringLiteral("Registrar no Caixa"), pai);
+    c.raiz = c.alvo = b;
+    c.valor = [b] { return b->isChecked() ? QStringLiteral("marcada") : QStringLiteral("vazia"); };
+    c.depoisDoEnter = QStringLiteral("marcada");
+    c.depoisDoEspaco = QStringLiteral("vazia");
+  } else if (tipo == QStringLiteral("radios")) {
+    auto grupo = std::make_shared<QString>(QStringLiteral("a"));
+    c.raiz = new QWidget(pai);
+    auto* h = new QHBoxLayout(c.raiz);
+    h->setContentsMargins(0, 0, 0, 0);
+    // the radios only ask; the group shows the answer, as a screen rebuilding them does
+    const auto escolher = [grupo, raiz = c.raiz](const QVariant& x) {
+      *grupo = x.toString();
+      for (AppRadio* r : raiz->findChildren<AppRadio*>()) r->setGroupValue(x);
+    };
+    for (const QString& v : {QStringLiteral("a"), QStringLiteral("b")}) {
+      auto* r = new AppRadio(v, *grupo, v, {}, escolher, c.raiz);
+      h->addWidget(r);
+      c.alvo = r;
+    }
+    c.valor = [grupo] { return *grupo; };
+    c.depoisDoEnter = QStringLiteral("b");
+    c.depoisDoEspaco = QStringLiteral("b");
+  } else if (tipo == QStringLiteral("cartões de modo")) {
+    c = cartoesDeModo(pai, std::make_shared<QString>(QStringLiteral("total")));
+  } else if (tipo.startsWith(QStringLiteral("cidade"))) {
+    auto nome =
+        std::make_shared<QString>(tipo == QStringLiteral("cidade vazia") ? QString() : QStringLiteral("Campinas"));
+    // the row keeps the choice and shows it, as the form's row does
+    auto guarda = std::make_shared<QPointer<CidadeSelectField>>();
+    auto* escolhido = new CidadeSelectField(
+        *nome, QStringLiteral("SP"), tabelaDeCidades,
+        [nome, guarda](const CidadeModel& m) {
+          *nome = m.nome;
+          if (*guarda) (*guarda)->setValores(m.nome, m.estadoSigla);
+        },
+        pai);
+    *guarda = escolhido;
+    c.raiz = escolhido;
+    c.valor = [nome] { return nome->isEmpty() ? QStringLiteral("(nenhuma)") : *nome; };
+  } else if (tipo == QStringLiteral("lista")) {
+    auto valor = std::make_shared<QVariant>(QStringLiteral("pix"));
+    AppDropdown::Options o;
+    o.label = QStringLiteral("Meio de Devolução");
+    o.items = {{QStringLiteral("dinheiro"), QStringLiteral("Dinheiro"), {}},
+               {QStringLiteral("pix"), QStringLiteral("PIX"), {}}};
+    o.value = *valor;
+    o.onChanged = [valor](const QVariant& v) { *valor = v; };
+    auto* d = new AppDropdown(o, pai);
+    c.raiz = d;
+    c.valor = [valor, d] { return valor->toString() + QLatin1Char('/') + d->shownText(); };
+  } else if (tipo == QStringLiteral("só leitura")) {
+    auto* e = new QLineEdit(QStringLiteral("000123"), pai);
+    e->setReadOnly(true);
+    c.raiz = e;
+    c.valor = [e] { return e->text(); };
+  } else if (tipo == QStringLiteral("botão")) {
+    auto apertos = std::make_shared<int>(0);
+    auto* b = AppButton::secondary(
+        QStringLiteral("+3d"), [apertos] { ++*apertos; }, pai);
+    c.raiz = b;
+    c.valor = [apertos] { return QStringLiteral("apertado %1").arg(*apertos); };
+  }
+  c.raiz->setObjectName(QStringLiteral("sob teste"));
+  return c;
+}
+
+const QStringList kTipos = {QStringLiteral("switch ligado"),
+                            QStringLiteral("switch desligado"),
+                            QStringLiteral("caixa"),
+                            QStringLiteral("radios"),
+                            QStringLiteral("cartões de modo"),
+                            QStringLiteral("cidade vazia"),
+                            QStringLiteral("cidade preenchida"),
+                            QStringLiteral("lista"),
+                            QStringLiteral("só leitura"),
+                            QStringLiteral("botão")};
+
+// The window a form lives in: a page (a form of the window) or a dialog over it, with the return's
+// mode cards on top, a field before the control and, unless it is last, one after it, then the
+// form's own button.
+struct Formulario {
+  QWidget janela;
+  QPointer<AppOverlayDialog> dialogo;
+  QWidget* form = nullptr;
+  QLineEdit* antes = nullptr;
+  QLineEdit* depois = nullptr;
+  AppButton* salvar = nullptr;
+  int salvos = 0;
+  std::shared_ptr<QString> modoDoTopo = std::make_shared<QString>(QStringLiteral("parcial"));
+  Controle controle;
+  Controle topo;
+
+  Formulario(const QString& tipo, bool noMeio, bool emDialogo) {
+    janela.resize(900, 700);
+    auto* lj = new QVBoxLayout(&janela);
+    janela.show();
+    janela.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&janela));
+    QWidget* pai = &janela;
+    if (emDialogo) {
+      dialogo = new AppOverlayDialog(&janela, 0.5, false);
+      pai = dialogo->card();
+    }
+    form = new QWidget(pai);
+    form->setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
+    auto* v = new QVBoxLayout(form);
+    topo = cartoesDeModo(form, modoDoTopo);
+    v->addWidget(topo.raiz);
+    antes = new QLineEdit(form);
+    antes->setObjectName(QStringLiteral("antes"));
+    v->addWidget(antes);
+    controle = criar(tipo, form);
+    v->addWidget(controle.raiz);
+    if (noMeio) {
+      depois = new QLineEdit(form);
+      depois->setObjectName(QStringLiteral("depois"));
+      v->addWidget(depois);
+    }
+    salvar = AppButton::primary(
+        QStringLiteral("Salvar"), [this] { ++salvos; }, form);
+    salvar->setObjectName(QStringLiteral("salvar"));
+    v->addWidget(salvar);
+    if (emDialogo) {
+      (new QVBoxLayout(dialogo->card()))->addWidget(form);
+      dialogo->openOver();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialogo));
+    } else {
+      lj->addWidget(form);
+      form->show();
+    }
+    // the button's guard against a press bounced as the window opens
+    QTest::qWait(AppButton::kGuardMs + 50);
+    antes->setFocus(Qt::TabFocusReason);
+    if (!emDialogo) AppKeyboardNavigation::focusOpeningField(form);
+  }
+  ~Formulario() {
+    if (dialogo) dialogo->reject();
+    QCoreApplication::processEvents();
+  }
+};
+
+QString nome(QWidget* w) {
+  if (!w) return QStringLiteral("(nada)");
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (!p->objectName().isEmpty()) return p->objectName();
+  return QString::fromLatin1(w->metaObject()->className());
+}
+
+}  // namespace
+
+// Enter from the field before the control, text typed at once after each key, to the form's end:
+// every value stays as it was, the walk reaches the field after the control and the form's button
+// (a page) or its confirmation once, from the last field (a dialog), and no mode card is pressed.
+TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
+  const AppliedTheme tema;
+  for (const bool emDialogo : {false, true})
+    for (const bool noMeio : {true, false})
+      for (const QString& tipo : kTipos) {
+        const std::string onde = tipo.toStdString() + (noMeio ? ", no meio" : ", por último") +
+                                 (emDialogo ? ", num diálogo" : ", numa página");
+        SCOPED_TRACE(onde);
+        Formulario f(tipo, noMeio, emDialogo);
+        const QString antes = f.controle.valor();
+        ASSERT_EQ(QApplication::focusWidget(), f.antes);
+        QStringList caminho;
+        QWidget* janelaDoForm = emDialogo ? static_cast<QWidget*>(f.dialogo) : &f.janela;
+        for (int passo = 0; passo < 8 && f.salvos == 0; ++passo) {
+          QWidget* w = QApplication::focusWidget();
+          // a search the control opened: Enter there with nothing typed
+          if (QWidget* m = QApplication::activeModalWidget(); m && m != janelaDoForm) {
+            caminho << QStringLiteral("[busca]");
+            QTest::keyClick(w && m->isAncestorOf(w) ? w : m, Qt::Key_Return);
+            QTest::qWait(30);
+            continue;
+          }
+          // the form's buttons are where the walk by fields ends
+          if (!w || (qobject_cast<QAbstractButton*>(w) && !AppKeyboardNavigation::holdsChoice(w))) break;
+          caminho << nome(w);
+          if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly()) QTest::keyClicks(e, QStringLiteral("7"));
+          QTest::keyClick(w, Qt::Key_Return);
+          QTest::qWait(30);
+        }
+        const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
+        EXPECT_EQ(f.controle.valor(), antes) << visto;
+        EXPECT_EQ(*f.modoDoTopo, QStringLiteral("parcial")) << visto;
+        EXPECT_EQ(f.antes->text(), QStringLiteral("7")) << visto;
+        if (f.depois) {
+          EXPECT_TRUE(caminho.contains(QStringLiteral("depois"))) << visto;
+          EXPECT_EQ(f.depois->text(), QStringLiteral("7")) << visto;
+        }
+        // a picker's box last in a dialog is left for the dialog's button, which Enter then presses
+        const bool seletorPorUltimo = tipo.startsWith(QStringLiteral("cidade")) && !noMeio;
+        if (emDialogo && seletorPorUltimo && f.salvos == 0) {
+          EXPECT_EQ(QApplication::focusWidget(), f.salvar) << visto;
+        } else if (emDialogo) {
+          EXPECT_EQ(f.salvos, 1) << "confirmed once, from the last field: " << visto;
+        } else {
+          EXPECT_EQ(f.salvos, 0) << visto;
+          // past the last field, the first button after it (a button beside it comes first)
+          QWidget* fim = tipo == QStringLiteral("botão") && !noMeio ? f.controle.raiz : f.salvar;
+          EXPECT_EQ(QApplication::focusWidget(), fim)
+              << nome(QApplication::focusWidget()).toStdString() << ": " << visto;
+        }
+        // no search left open over the form
+        EXPECT_EQ(QApplication::activeModalWidget(), emDialogo ? f.dialogo.data() : nullptr) << visto;
+      }
+}
+
+// A control the keys reached by Tab (or a click) is the user's to change there: Enter flips it, and
+// Space too, in a page and in a dialog.
+TEST(EnterPassaEscolhas, AChoiceReachedByTabFlipsByEnterAndBySpace) {
+  const AppliedTheme tema;
+  for (const bool emDialogo : {false, true})
+    for (const QString& tipo : kTipos) {
+      Formulario f(tipo, true, emDialogo);
+      if (!f.controle.alvo) continue;
+      SCOPED_TRACE(tipo.toStdString() + (emDialogo ? ", num diálogo" : ", numa página"));
+      QWidget* w = f.antes;
+      for (int i = 0; i < 4 && w != f.controle.alvo; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        w = QApplication::focusWidget();
+      }
+      ASSERT_EQ(w, f.controle.alvo) << nome(w).toStdString();
+      QTest::keyClick(w, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.depoisDoEnter; }, 500))
+          << f.controle.valor().toStdString();
+      QTest::keyClick(w, Qt::Key_Space);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.depoisDoEspaco; }, 500))
+          << f.controle.valor().toStdString();
+      EXPECT_EQ(f.salvos, 0);
+      EXPECT_EQ(*f.modoDoTopo, QStringLiteral("parcial"));
+    }
+}
+
+// The city's table opened by a key on an empty box, with nothing typed and no row moved to:
+// Enter chooses nothing, and the keys go on past the box; a name typed, or a row the arrows
+// reached, is what Enter takes.
+TEST(EnterPassaEscolhas, TheCitysTableChoosesOnlyWhatWasTypedOrMovedTo) {
+  const AppliedTheme tema;
+  const struct {
+    const char* caso;
+    std::function<void(QWidget*)> abrir;  // on the box
+    std::function<void(QWidget*)> naBusca;
+    const char* escolhida;
+  } casos[] = {
+      {"Espaço, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, "(nenhuma)"},
+      {"F4, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); }, [](QWidget*) {}, "(nenhuma)"},
+      {"Seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, "(nenhuma)"},
+      {"Seta, seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); },
+       [](QWidget* b) { QTest::keyClick(b, Qt::Key_Down); }, "Abadia de Goiás"},
+      {"digitado", [](QWidget* w) { QTest::keyClicks(w, QStringLiteral("rio")); }, [](QWidget*) {}, "Rio Claro"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Formulario f(QStringLiteral("cidade vazia"), true, false);
+    auto* cidade = f.form->findChild<CidadeSelectField*>();
+    ASSERT_NE(cidade, nullptr);
+    cidade->setFocus(Qt::TabFocusReason);
+    c.abrir(cidade);
+    BuscaCidadeDialog* busca = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (busca = f.janela.findChild<BuscaCidadeDialog*>()) != nullptr; }, 1000));
+    QPointer<BuscaCidadeDialog> aberta = busca;
+    QWidget* campoBusca = busca->campoBusca()->input();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return campoBusca->hasFocus(); }, 1000));
+    c.naBusca(campoBusca);
+    QTest::keyClick(campoBusca, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !aberta || !aberta->isVisible(); }, 1000));
+    EXPECT_EQ(f.controle.valor(), QString::fromUtf8(c.escolhida));
+    // chosen or not, the keys go on to the next field
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
+        << nome(QApplication::focusWidget()).toStdString();
+  }
+}
