@@ -1,6 +1,7 @@
 #include "repositories/registro_vivo.h"
 
 #include "core/app_exception.h"
+#include "core/database/colunas_conhecidas.h"
 
 namespace RegistroVivo {
 
@@ -14,12 +15,8 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
                   : tipo == Tipo::cliente ? Texto{"clientes", "nome", "O cliente"}
                                           : Texto{"produtos", "descricao", "O produto"};
   // a layout that keeps no deletion mark deletes nothing this way
-  bool comMarca = false;
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.tabela))))
-    comMarca =
-        comMarca ||
-        c.value(QStringLiteral("name")).toString().compare(QLatin1String("deletado_em"), Qt::CaseInsensitive) == 0;
-  if (!comMarca) return;
+  // the layout learned once per connection and structure version: a goods entry asks per item
+  if (!ColunasConhecidas::de(tx, QLatin1String(t.tabela)).contains(QStringLiteral("deletado_em"))) return;
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT %1 AS nome, deletado_em FROM %2 WHERE id = ?")
                                    .arg(QLatin1String(t.nome), QLatin1String(t.tabela)),
                                {limpo});

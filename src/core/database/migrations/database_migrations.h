@@ -20,7 +20,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 51;
+inline constexpr int kStructureRevision = 52;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -163,7 +163,13 @@ void garantirTabelasPagamentos(DatabaseExecutor& db);
 void garantirEstruturaCancelamento(DatabaseExecutor& db);
 void garantirEstruturaConciliacao(DatabaseExecutor& db);
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db);
+// The security guard's seed alone: the permission catalogue and the built-in profiles with their
+// grants (to existing built-in profiles too when `concederAosExistentes`; otherwise only to those
+// it creates and to the one that holds every code). A server runs it at every open.
+void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
+// An index under every column a merge of twins or the move of their references filters by.
+void garantirIndicesDeFusao(DatabaseExecutor& db);
 void garantirEstruturaFiliais(DatabaseExecutor& db);
 // Run by the branches guard, in this order; each also runs on its own for its repository.
 void garantirEstruturaArmazens(DatabaseExecutor& db);
