@@ -250,7 +250,7 @@ TEST_P(ServidorComoArquivoTest, OServidorTemOsIndicesEOsPerfisDoArquivo) {
   }
   for (const char* sql : kConsultasDosPerfis) {
     const QSet<QString> arquivo = linhas(*local, QString::fromLatin1(sql));
-    const QSet<QString> noServidor = linhas(*servidor, QString::fromLatin1(sql));
+    const QSet<QString> noServidor = linhas(servidor->executor(), QString::fromLatin1(sql));
     for (const QString& l : arquivo - noServidor) diferencas << QStringLiteral("falta: ") + l;
     for (const QString& l : noServidor - arquivo) diferencas << QStringLiteral("a mais: ") + l;
   }
@@ -284,6 +284,8 @@ class LoginUnicoEntreVivosTest : public ::testing::TestWithParam<DatabaseType> {
 TEST_P(LoginUnicoEntreVivosTest, ALoginRepeatsOnlyAmongDeletedUsers) {
   const DatabaseConfiguration c = ScratchDatabases::migratedCopy(GetParam(), QStringLiteral("login_vivo"));
   auto conn = ScratchDatabases::connect(c);
+  // the key itself under test, below the users' screen
+  const EscopoDeOperacao preparo = preparoDoTeste();
   const auto inserir = [&](const char* id, const QVariant& deletado) {
     conn->execute(QStringLiteral("INSERT INTO usuarios (id, empresa_id, nome, login, senha, cargo, is_admin, ativo, "
                                  "permissoes_json, criado_em, deletado_em) VALUES (?, 'emp-lv', 'Rita', 'rita', 'x', "

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <vector>
+
 #include "core/database/migrations/schema_support.h"
 #include "core/database/migrations/security_catalog.h"
 
@@ -245,6 +247,23 @@ void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db) {
 
 void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes) {
   seedPermissionsCatalog(db);
+  seedDefaultRoles(db, concederAosExistentes);
+}
+
+void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes) {
+  seedPermissionsCatalog(db);
+  // the codes the file's other guards seed beside the catalogue (warehouses, adjustments, audit,
+  // cash shifts, notices): only those missing, before the profiles, so the one that holds every
+  // code gets them too
+  const QSet<QString> existentes = textosDe(db, QStringLiteral("SELECT code FROM permissions"), QStringLiteral("code"));
+  for (const auto* seeds :
+       {&SecurityCatalog::warehouseSeeds(), &SecurityCatalog::stockAdjustmentSeeds(), &SecurityCatalog::auditSeeds(),
+        &SecurityCatalog::cashShiftSeeds(), &SecurityCatalog::notificationSeeds()}) {
+    std::vector<SecurityCatalog::PermissionSeed> faltam;
+    for (const SecurityCatalog::PermissionSeed& p : *seeds)
+      if (!existentes.contains(QString::fromUtf8(p.code))) faltam.push_back(p);
+    if (!faltam.empty()) SchemaSupport::seedPermissions(db, faltam);
+  }
   seedDefaultRoles(db, concederAosExistentes);
 }
 

@@ -295,7 +295,7 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
                                 QStringLiteral("perfis %1").arg(++semeadura));
       const bool novaEstrutura = summary.parityRan || !summary.applied.isEmpty();
       proxy.transaction(
-          [&](DatabaseTransaction& tx) { DatabaseMigrations::semearCatalogoDeSeguranca(tx, novaEstrutura); });
+          [&](DatabaseTransaction& tx) { DatabaseMigrations::semearPerfisDoServidor(tx, novaEstrutura); });
     } catch (const std::exception& e) {
       databaseLog(tag + QStringLiteral("Aviso nos perfis de acesso: ") + QString::fromUtf8(e.what()));
     }

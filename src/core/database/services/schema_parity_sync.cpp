@@ -652,6 +652,7 @@ void SchemaParitySync::aplicarMigracoesCompletas(Database& db, int version) {
   passo("fiscal", [&] { DatabaseMigrations::garantirEstruturaFiscal(db); });
   passo("auditoriaAvancada", [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(db); });
   passo("monitorSessoes", [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(db); });
+  passo("desempenho", [&] { DatabaseMigrations::garantirIndicesDeDesempenho(db); });
 }
 
 namespace {
