@@ -1,11 +1,13 @@
 // Indexes the hot queries need, made at every open of a file (and replayed for a server's
 // reference); a group whose table is not there yet is skipped.
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/schema_support.h"
 
 namespace DatabaseMigrations {
 
 void garantirIndicesDeDesempenho(DatabaseExecutor& db) {
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::estrutura(QStringLiteral("índices de desempenho"));
   const QList<QStringList> groups = {
       {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_vendas_caixa_status ON vendas (caixa_id, status)"),
        QStringLiteral(
