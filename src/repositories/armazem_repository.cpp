@@ -175,6 +175,8 @@ ArmazemModel ArmazemRepository::criar(const ArmazemModel& armazem) const {
   novo.atualizadoEm = QDateTime::currentDateTime();
   auto d = db();
   d->transaction([&](DatabaseTransaction& tx) {
+    // the bounds of every back-office form before anything is written (a hidden NUL among them)
+    LimitesRetaguarda::validarLinha(tx, kArmazens, novo.toMap());
     const QString agora = armAgoraLocal();
     QStringList alterados;
     if (novo.isPadrao) {
@@ -211,6 +213,7 @@ int ArmazemRepository::atualizar(const ArmazemModel& armazem) const {
   copia.atualizadoEm = QDateTime::currentDateTime();
   auto d = db();
   return d->transaction([&](DatabaseTransaction& tx) {
+    LimitesRetaguarda::validarLinha(tx, kArmazens, copia.toMap());
     const QString agora = armAgoraLocal();
     QStringList alterados;
     if (copia.isPadrao) {

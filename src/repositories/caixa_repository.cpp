@@ -4,6 +4,7 @@
 
 #include "core/audit/audit_service.h"
 #include "core/database/caixa_somas.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/database_helper.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -28,11 +29,7 @@ std::optional<QString> textoAparado(const std::optional<QString>& f) {
 
 // Older layouts keep the per-group figures only in the closing's summary.
 bool temTotaisPorGrupo(DatabaseExecutor& ex) {
-  for (const DbRow& c : ex.rawQuery(QStringLiteral("PRAGMA table_info(caixas)")))
-    if (c.value(QStringLiteral("name")).toString().compare(QLatin1String("total_pix_centavos"), Qt::CaseInsensitive) ==
-        0)
-      return true;
-  return false;
+  return ColunasConhecidas::de(ex, QStringLiteral("caixas")).contains(QStringLiteral("total_pix_centavos"));
 }
 
 }  // namespace

@@ -70,6 +70,26 @@ QString CargoRepository::save(const CargoModel& entrada, const std::optional<QSe
   const QSet<QString> codes = permissions.value_or(cargo.permissionCodes);
   db()->transaction([&](DatabaseTransaction& tx) {
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("roles"), cargo.toMap());
+    // a grant of a code the catalogue lacks gives nothing: refused, never stored as an empty profile
+    if (!codes.isEmpty()) {
+      QSet<QString> catalogo;
+      for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT code FROM permissions")))
+        catalogo.insert(r.value(QStringLiteral("code")).toString());
+      QStringList fora;
+      for (const QString& code : codes) {
+        if (!catalogo.contains(code)) fora << code;
+      }
+      if (!fora.isEmpty()) {
+        fora.sort();
+        throw AppException(
+            QStringLiteral("O perfil \"%1\" não foi salvo: %2 fora do catálogo de permissões deste banco (%3).")
+                .arg(cargo.nome,
+                     fora.size() == 1 ? QStringLiteral("1 ação está")
+                                      : QStringLiteral("%1 ações estão").arg(fora.size()),
+                     fora.join(QStringLiteral(", "))),
+            QStringLiteral("PERMISSAO_DESCONHECIDA"));
+      }
+    }
     const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM roles WHERE id = ?"), {cargo.id});
     const bool existe = !antes.isEmpty();
     const QSet<QString> codigosAntes = existe ? getPermissionsForRole(tx, cargo.id) : QSet<QString>();

@@ -1,6 +1,7 @@
 #include "repositories/registro_vivo.h"
 
 #include "core/app_exception.h"
+#include "core/database/colunas_conhecidas.h"
 
 namespace RegistroVivo {
 
@@ -33,12 +34,8 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   if (limpo.isEmpty()) return;
   const Texto t = textoDe(tipo);
   // a layout that keeps no deletion mark deletes nothing this way
-  bool comMarca = false;
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(t.tabela))))
-    comMarca =
-        comMarca ||
-        c.value(QStringLiteral("name")).toString().compare(QLatin1String("deletado_em"), Qt::CaseInsensitive) == 0;
-  if (!comMarca) return;
+  // the layout learned once per connection and structure version: a goods entry asks per item
+  if (!ColunasConhecidas::de(tx, QLatin1String(t.tabela)).contains(QStringLiteral("deletado_em"))) return;
   // the whole row: an older layout may keep no name column
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
   if (r.isEmpty() || r.first().value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty()) return;

@@ -7,6 +7,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/movimentos_status.h"
 #include "core/utils/date_formatter.h"
@@ -84,9 +85,7 @@ qint64 inteiro(const QVariant& v) { return v.isNull() ? 0 : static_cast<qint64>(
 QString texto(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 QVariant ouNulo(const QString& t) { return t.isEmpty() ? QVariant() : QVariant(t); }
 bool temColuna(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) {
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
-    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
-  return false;
+  return ColunasConhecidas::de(tx, tabela).contains(coluna.toLower());
 }
 bool emDinheiro(const QString& forma) { return forma.toUpper().contains(QLatin1String("DINHEIRO")); }
 
@@ -195,8 +194,9 @@ struct Figuras {
   QString status;
 };
 
+// `documentoCancelado`: what the caller already read of the title's document in this transaction.
 std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, const QString& tituloId,
-                                     const QString& agora) {
+                                     const QString& agora, std::optional<bool> documentoCancelado = std::nullopt) {
   // held here too for the callers that come without it (a pulled settlement)
   travarTitulo(tx, t, tituloId);
   const DbRows titulo =
@@ -218,7 +218,8 @@ std::optional<Figuras> gravarFiguras(DatabaseExecutor& tx, const Textos& t, cons
              : f.saldo > 0                       ? t.parcial
                                                  : t.quitado;
   // a cancelled document's title owes nothing, whichever settlement came or went
-  if (atual != QLatin1String("CANCELADO") && TituloComum::deDocumentoCancelado(tx, t.tabela, tituloId)) {
+  if (atual != QLatin1String("CANCELADO") &&
+      (documentoCancelado ? *documentoCancelado : TituloComum::deDocumentoCancelado(tx, t.tabela, tituloId))) {
     f.status = f.tot.ativas == 0 ? QStringLiteral("CANCELADO") : t.quitado;
     if (f.tot.ativas > 0) valor = std::min(valor, std::max<qint64>(f.tot.pago - f.tot.juros + f.tot.desconto, 0));
     f.saldo = 0;
@@ -405,7 +406,8 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                               {QStringLiteral("criado_em"), agora}};
       LivroCaixaRepository::lancar(tx, outbox, livro);
 
-      const std::optional<Figuras> fig = gravarFiguras(tx, t, p.tituloId, agora);
+      // its document was read above, under the title's lock: not cancelled
+      const std::optional<Figuras> fig = gravarFiguras(tx, t, p.tituloId, agora, false);
       const qint64 final = fig ? fig->saldo : valor + juros - desconto - pago - p.valorCentavos;
       const QString status = fig ? fig->status : final > 0 ? t.parcial : t.quitado;
       Log::info(QStringLiteral("%1 Totais recalculados: pago=%2, saldoFinal=%3, status=%4")

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/database/versao_lida.h"
@@ -17,16 +18,8 @@
 
 namespace TituloComum {
 
-QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela) {
-  QSet<QString> out;
-  try {
-    for (const DbRow& c : db.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
-      out.insert(c.value(QStringLiteral("name")).toString().toLower());
-  } catch (const std::exception&) {
-    out.clear();
-  }
-  return out;
-}
+// learned once per connection and structure version: a settlement asks more than once
+QSet<QString> colunas(DatabaseExecutor& db, const QString& tabela) { return ColunasConhecidas::de(db, tabela); }
 
 QVariantMap filtrado(DatabaseExecutor& db, const QString& tabela, QVariantMap row) {
   const QSet<QString> cols = colunas(db, tabela);
@@ -163,7 +156,8 @@ QString condicaoDocumentoCancelado(DatabaseExecutor& db, const QString& tabela, 
   if (cols.isEmpty() || cols.contains(QStringLiteral("motivo_cancelamento")))
     ou << QStringLiteral("COALESCE(%1.motivo_cancelamento, '') <> ''").arg(alias);
   // an NFS-e cancelled while the title was received in full left nothing on it
-  if ((cols.isEmpty() || cols.contains(QStringLiteral("origem_tipo"))) && db.hasTable(QStringLiteral("nfse")))
+  if ((cols.isEmpty() || cols.contains(QStringLiteral("origem_tipo"))) &&
+      !ColunasConhecidas::de(db, QStringLiteral("nfse")).isEmpty())
     ou << QStringLiteral(
               "(%1.origem_tipo = 'NFSE' AND EXISTS (SELECT 1 FROM nfse n WHERE n.id = %1.origem_id AND "
               "n.status = 'CANCELADA'))")

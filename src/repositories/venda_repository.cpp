@@ -14,6 +14,7 @@
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_service.h"
 #include "core/database/caixa_somas.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/livro_caixa_historico.h"
@@ -48,9 +49,7 @@ constexpr qint64 kVrSegundosDia = 24 * 60 * 60;
 bool vrVazio(const std::optional<QString>& v) { return !v || v->isEmpty(); }
 
 bool vrTemColuna(DatabaseExecutor& tx, const QString& tabela, const QString& coluna) {
-  for (const DbRow& c : tx.rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(tabela)))
-    if (c.value(QStringLiteral("name")).toString().compare(coluna, Qt::CaseInsensitive) == 0) return true;
-  return false;
+  return ColunasConhecidas::de(tx, tabela).contains(coluna.toLower());
 }
 
 // The company of the sale's store, else the logged-in user's.

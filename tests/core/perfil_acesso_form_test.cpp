@@ -125,7 +125,7 @@ TEST_F(PerfilAuditTest, SaveStoresExactCodesAndAuditsTheChange) {
   c.parametros = PerfilAcessoForm::parametrosDosLimites({});
   {
     const auto preparo = preparoDoTeste();
-    repo.save(c, QSet<QString>{"STOCK_VIEW", "ZZ_FORA_DO_CATALOGO"});
+    repo.save(c, QSet<QString>{"STOCK_VIEW", "STOCK_MANUAL_ADJUST"});
   }
   c.parametros["max_credit_days"] = 10;
   c.parametros["chave_velha"] = 1;
@@ -141,17 +141,37 @@ TEST_F(PerfilAuditTest, SaveStoresExactCodesAndAuditsTheChange) {
   ASSERT_EQ(logs.size(), 1);
   const QVariantMap d = QJsonDocument::fromJson(logs[0]["detalhes_json"].toString().toUtf8()).toVariant().toMap();
   EXPECT_EQ(d["permissoes_adicionadas"].toStringList(), QStringList({"STOCK_TRANSFER"}));
-  EXPECT_EQ(d["permissoes_removidas"].toStringList(), QStringList({"ZZ_FORA_DO_CATALOGO"}));
+  EXPECT_EQ(d["permissoes_removidas"].toStringList(), QStringList({"STOCK_MANUAL_ADJUST"}));
   EXPECT_EQ(d["limites_alterados"].toMap().keys(), QStringList({"chave_velha", "max_credit_days"}));
 
   // a failing save leaves neither the rows nor the trace
   {
     const auto preparo = preparoDoTeste();
     db()->execute(
-        "CREATE TRIGGER falha BEFORE INSERT ON role_permissions WHEN NEW.permission_code = 'BOOM' "
+        "CREATE TRIGGER falha BEFORE INSERT ON role_permissions WHEN NEW.permission_code = 'PDV_VIEW' "
         "BEGIN SELECT RAISE(ABORT, 'falhou'); END");
   }
-  EXPECT_ANY_THROW(repo.save(c, QSet<QString>{"BOOM"}));
+  EXPECT_ANY_THROW(repo.save(c, QSet<QString>{"PDV_VIEW"}));
   EXPECT_EQ(repo.getPermissionsForRole("role-3"), QSet<QString>({"STOCK_VIEW", "STOCK_TRANSFER"}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-3'"), 2);
+}
+
+// A code the catalogue lacks grants nothing: the save is refused whole, never kept as a profile
+// without its actions.
+TEST_F(PerfilAuditTest, SaveNamingACodeOutsideTheCatalogueIsRefusedAndWritesNothing) {
+  CargoRepository repo;
+  CargoModel c;
+  c.id = "role-fora";
+  c.nome = "Conferente";
+  c.parametros = PerfilAcessoForm::parametrosDosLimites({});
+  const auto preparo = preparoDoTeste();
+  try {
+    repo.save(c, QSet<QString>{"STOCK_VIEW", "ZZ_FORA_DO_CATALOGO"});
+    ADD_FAILURE() << "o perfil foi salvo";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(e.mensagem().contains("ZZ_FORA_DO_CATALOGO")) << e.mensagem().toStdString();
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM roles WHERE id = 'role-fora'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM role_permissions WHERE role_id = 'role-fora'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE entidade_id = 'role-fora'"), 0);
 }

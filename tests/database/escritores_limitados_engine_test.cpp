@@ -26,6 +26,7 @@
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/armazem_repository.h"
 #include "repositories/caixa_repository.h"
 #include "repositories/cargo_repository.h"
 #include "repositories/categoria_repository.h"
@@ -71,6 +72,7 @@ namespace escritores_limitados {
 
 // The files whose writers the table drives (a writer's own file, where its step is called).
 const QStringList kArquivosDosEscritores{
+    QStringLiteral("src/repositories/armazem_repository.cpp"),
     QStringLiteral("src/repositories/caixa_repository.cpp"),
     QStringLiteral("src/repositories/cargo_repository.cpp"),
     QStringLiteral("src/repositories/categoria_repository.cpp"),
@@ -119,8 +121,6 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("a return's amounts are its sale's")},
     {QStringLiteral("src/repositories/movimentacao_estoque_repository.cpp"),
      QStringLiteral("the ledger step the bounded stock writers call")},
-    {QStringLiteral("src/repositories/armazem_repository.cpp"),
-     QStringLiteral("transfers: bounded, driven by the warehouse tests")},
     {QStringLiteral("src/repositories/ajuste_estoque_repository.cpp"),
      QStringLiteral("adjustments: bounded, driven by the adjustment tests")},
     {QStringLiteral("src/repositories/pedido_compra_recebimento_repository.cpp"),
@@ -849,6 +849,55 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
           {},
           {QStringLiteral("empresa"), QStringLiteral("filiais")},
           {}};
+    }
+    {  // warehouses, created and edited
+      FilialModel loja;
+      loja.id = novoId("fil-arm");
+      loja.empresaId = pre_ + QStringLiteral("emp");
+      loja.nome = QStringLiteral("Loja do Depósito");
+      FilialRepository(d).insert(loja);
+      ArmazemModel a;
+      a.empresaId = loja.empresaId;
+      a.filialId = loja.id;
+      a.codigo = QStringLiteral("DEP1");
+      a.nome = QStringLiteral("Depósito dos fundos");
+      a.descricao = QStringLiteral("perto da doca");
+      e << Escritor{QStringLiteral("armazens.criar"),
+                    QStringLiteral("src/repositories/armazem_repository.cpp"),
+                    QStringLiteral("armazens"),
+                    a.toMap(),
+                    peloModelo<ArmazemModel>(),
+                    [=, this, &fila](const QVariantMap& m) {
+                      ArmazemModel x = ArmazemModel::fromMap(m);
+                      x.id = novoId("arm");
+                      return ArmazemRepository(d, fila).criar(x).id;
+                    },
+                    {QStringLiteral("nome"), QStringLiteral("descricao")},
+                    {},
+                    {QStringLiteral("armazens")},
+                    {},
+                    {QStringLiteral("atualizado_em")}};
+      const QString existente = ArmazemRepository(d, fila).criar(a).id;
+      e << Escritor{QStringLiteral("armazens.atualizar"),
+                    QStringLiteral("src/repositories/armazem_repository.cpp"),
+                    QStringLiteral("armazens"),
+                    a.toMap(),
+                    peloModelo<ArmazemModel>(),
+                    [=, &fila](const QVariantMap& m) {
+                      // each case a form opened on the warehouse as stored now
+                      const ArmazemModel lido = ArmazemModel::fromMap(
+                          d->rawQuery(QStringLiteral("SELECT * FROM armazens WHERE id = ?"), {existente}).value(0));
+                      ArmazemModel x = ArmazemModel::fromMap(m);
+                      x.id = existente;
+                      x.atualizadoEm = lido.atualizadoEm;
+                      ArmazemRepository(d, fila).atualizar(x);
+                      return existente;
+                    },
+                    {QStringLiteral("nome"), QStringLiteral("descricao")},
+                    {},
+                    {QStringLiteral("armazens")},
+                    {},
+                    {QStringLiteral("atualizado_em")}};
     }
     CargoModel r;
     r.nome = QStringLiteral("Conferente");

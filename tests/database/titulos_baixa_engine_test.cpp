@@ -16,6 +16,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
@@ -28,6 +29,7 @@
 #include "scratch_databases.h"
 #include "services/policy/operation_dependency_service.h"
 #include "support/banco_modelo.h"
+#include "support/comandos_gravados.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -1102,6 +1104,22 @@ TEST_P(TitulosBaixaEngineTest, TheCountsAndTheMonthsSettlementsComeFromTheRecord
     // 60,00 + 100,00: the 40,00 of last month stays in last month
     EXPECT_EQ(receber ? f.totalReceberRecebidoMesCentavos() : f.totalPagarPagoMesCentavos(), 6000 + 10000);
   }
+}
+
+// A receivable's settlement learns its tables' layouts on the connection's first one: the next
+// reads none of them again, and asks once whether the title's document was cancelled.
+TEST_P(TitulosBaixaEngineTest, ASettlementReadsNoLayoutAfterTheConnectionsFirst) {
+  auto* arquivo = dynamic_cast<SqliteDatabase*>(db_.get());
+  if (!arquivo) GTEST_SKIP() << "the statements are counted on the file's connection";
+  receber().baixarRecebimento(pedido(novaReceber(10000), 1000));
+  const QString segundo = novaReceber(10000);
+  ComandosGravados comandos(arquivo->handle());
+  receber().baixarRecebimento(pedido(segundo, 1000));
+  comandos.parar();
+  EXPECT_EQ(comandos.vezes("table_info"), 0) << comandos.textos().filter("table_info").join('\n').toStdString();
+  EXPECT_EQ(comandos.vezes("pragma_table_list"), 0);
+  EXPECT_EQ(comandos.vezes("FROM nfse n"), 1);
+  EXPECT_EQ(linha("contas_receber", segundo).value("valor_recebido_centavos").toLongLong(), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, TitulosBaixaEngineTest,

@@ -45,7 +45,9 @@ double PriceResolver::tresCasas(double quantidade) {
 PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const QList<PromocaoModel>& promocoes,
                                              double quantidade, const QDateTime& dataHora, const QString& filialId) {
   const qint64 base = produto.precoVendaCentavos;
-  const QDateTime momento = dataHora.isValid() ? dataHora : QDateTime::currentDateTime();
+  // the clock is read only when a promotion's item fits the line: most scans meet none
+  std::optional<QDateTime> momento;
+  if (dataHora.isValid()) momento = dataHora;
   const bool comLoja = !filialId.isEmpty();
   // a summed weight is not exact in binary: judged in the thousandths it is shown in
   const qint64 qtd = milesimos(quantidade);
@@ -59,7 +61,8 @@ PriceResolutionResult PriceResolver::resolve(const ProdutoModel& produto, const 
       if (qtd < milesimos(item.quantidadeMinima)) continue;
       if (item.quantidadeMaxima && qtd > milesimos(*item.quantidadeMaxima)) continue;
       if (!elegivel) {
-        elegivel = p.getSituacaoEm(momento) == StatusPromocao::active &&
+        if (!momento) momento = QDateTime::currentDateTime();
+        elegivel = p.getSituacaoEm(*momento) == StatusPromocao::active &&
                    (p.aplicaTodasFiliais || !comLoja || p.filialIds.contains(filialId));
       }
       if (!*elegivel) break;

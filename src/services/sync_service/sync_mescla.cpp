@@ -231,10 +231,12 @@ DbRows entradasNaoEnviadas(DatabaseExecutor& tx, const QString& entidade, const 
   if (ids.isEmpty()) return {};
   QStringList marcas;
   for (int i = 0; i < ids.size(); ++i) marcas << QStringLiteral("?");
-  QVariantList args{entidade.trimmed().toLower(), tabela};
+  // the entity as the writers store it (the table, or the key as the server names it): compared
+  // as stored, the queue's (entity, entity_id) index finds the row's entries without a walk
+  QVariantList args{entidade, entidade.trimmed().toLower(), tabela};
   for (const QString& i : ids) args << i;
   return tx.rawQuery(
-      QStringLiteral("SELECT * FROM sync_outbox WHERE LOWER(TRIM(entity)) IN (?, ?) AND entity_id IN (%1) AND status "
+      QStringLiteral("SELECT * FROM sync_outbox WHERE entity IN (?, ?, ?) AND entity_id IN (%1) AND status "
                      "IN ('PENDING', 'ERROR', 'SENDING', 'CONFLICT') ORDER BY created_at")
           .arg(marcas.join(QStringLiteral(", "))),
       args);

@@ -156,6 +156,11 @@ DatabaseConnection::Result PostgreSQLConnection::runOnce(const QString& sql, con
           break;
         default:
           buffers[i] = a.toString().toUtf8();
+          // sent as text, the server would read it up to the NUL and keep it cut
+          if (buffers[i].contains('\0'))
+            throw DatabaseException(
+                QStringLiteral("Um texto contém um caractere nulo (invisível), que não pode ser gravado."),
+                QStringLiteral("22021"));
       }
       values[i] = buffers[i].constData();
       lengths[i] = static_cast<int>(buffers[i].size());

@@ -23,7 +23,8 @@ DialectQuery MySqlDialect::getTableInfoQuery(const QString& table) const {
                      "COALESCE((SELECT s.SEQ_IN_INDEX FROM information_schema.STATISTICS s WHERE s.TABLE_SCHEMA = "
                      "DATABASE() AND s.TABLE_NAME = ? AND s.INDEX_NAME = 'PRIMARY' AND s.COLUMN_NAME = "
                      "c.COLUMN_NAME), 0) AS pk FROM information_schema.COLUMNS c WHERE c.TABLE_SCHEMA = DATABASE() AND "
-                     "c.TABLE_NAME = ? ORDER BY c.ORDINAL_POSITION"),
+                     "c.TABLE_NAME = ? AND c.EXTRA NOT LIKE '%GENERATED%' ORDER BY c.ORDINAL_POSITION"),
+      // a generated column (a partial key's condition) is the server's own, never written
       // the schema and table given as constants: matched against the outer row, the server
       // reads the statistics of every table of every database for each column
       {table, table}};

@@ -220,6 +220,8 @@ void fullPass(Database& db) {
   guardedStructure(QStringLiteral("busca de produtos"), [&] { garantirEstruturaBuscaProdutos(db); });
   // once every status column is in place, and after every rebuild of a table
   guardedStructure(QStringLiteral("movimentos de situação"), [&] { GatilhosMovimentos::garantir(db); });
+  // once every table has its columns
+  guardedStructure(QStringLiteral("índices de fusão"), [&] { garantirIndicesDeFusao(db); });
   // once every table has its columns; before the revision is recorded, so a pass that stops
   // here books the history at the next open
   step(QStringLiteral("histórico do livro caixa"), [&] { preencherHistoricoDoLivroCaixa(db); });

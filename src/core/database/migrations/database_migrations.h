@@ -163,7 +163,18 @@ void garantirTabelasPagamentos(DatabaseExecutor& db);
 void garantirEstruturaCancelamento(DatabaseExecutor& db);
 void garantirEstruturaConciliacao(DatabaseExecutor& db);
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db);
+// The security guard's seed alone: the permission catalogue and the built-in profiles with their
+// grants (to existing built-in profiles too when `concederAosExistentes`; otherwise only to those
+// it creates and to the one that holds every code). A server runs it at every open.
+void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes);
+// What a server gets at every open: that seed, with the codes the other guards seed beside the
+// catalogue (each only when missing).
+void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
+// An index under every column a merge of twins or the move of their references filters by.
+void garantirIndicesDeFusao(DatabaseExecutor& db);
+// The indexes the hot queries need, made at every open of a file.
+void garantirIndicesDeDesempenho(DatabaseExecutor& db);
 void garantirEstruturaFiliais(DatabaseExecutor& db);
 // Run by the branches guard, in this order; each also runs on its own for its repository.
 void garantirEstruturaArmazens(DatabaseExecutor& db);

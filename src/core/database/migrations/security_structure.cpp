@@ -1,6 +1,9 @@
 #include "core/database/migrations/database_migrations.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <vector>
 
 #include "core/database/migrations/schema_support.h"
 #include "core/database/migrations/security_catalog.h"
@@ -16,21 +19,27 @@ void tryExecuteSecurity(DatabaseExecutor& db, const QString& sql) {
   }
 }
 
+QSet<QString> textosDe(DatabaseExecutor& db, const QString& sql, const QString& coluna) {
+  QSet<QString> out;
+  for (const DbRow& row : db.rawQuery(sql)) out.insert(row.value(coluna).toString());
+  return out;
+}
+
+// Reads what is there first and writes only what lacks: a server runs this at every open.
 void seedPermissionsCatalog(DatabaseExecutor& db) {
+  const QSet<QString> existentes = textosDe(db, QStringLiteral("SELECT code FROM permissions"), QStringLiteral("code"));
   QHash<QString, int> positions;
+  QVariantList retirados;
   for (const SecurityCatalog::Permission& p : SecurityCatalog::permissions()) {
     const QString modulo = QString::fromUtf8(p.modulo);
     const int position = positions.value(modulo, 0);
     positions.insert(modulo, position + 1);
     const QString code = QString::fromUtf8(p.code);
     if (p.retirado) {
-      // what nothing checks leaves the file, so no profile offers or grants it
-      for (const char* sql :
-           {"DELETE FROM permissions WHERE code = ?", "DELETE FROM role_permissions WHERE permission_code = ?",
-            "DELETE FROM user_permission_overrides WHERE permission_code = ?"})
-        db.execute(QString::fromLatin1(sql), {code});
+      retirados << code;
       continue;
     }
+    if (existentes.contains(code)) continue;
     db.insert(QStringLiteral("permissions"),
               {{QStringLiteral("id"), QStringLiteral("perm-") + code},
                {QStringLiteral("code"), code},
@@ -41,15 +50,38 @@ void seedPermissionsCatalog(DatabaseExecutor& db) {
                {QStringLiteral("ordem"), SecurityCatalog::ordemOf(p.modulo, position)}},
               ConflictAlgorithm::Ignore);
   }
+  if (retirados.isEmpty()) return;
+  // what nothing checks leaves the database, so no profile offers or grants it
+  QStringList marcas;
+  for (qsizetype i = 0; i < retirados.size(); ++i) marcas << QStringLiteral("?");
+  const QString lista = marcas.join(u',');
+  db.execute(QStringLiteral("DELETE FROM permissions WHERE code IN (%1)").arg(lista), retirados);
+  db.execute(QStringLiteral("DELETE FROM role_permissions WHERE permission_code IN (%1)").arg(lista), retirados);
+  db.execute(QStringLiteral("DELETE FROM user_permission_overrides WHERE permission_code IN (%1)").arg(lista),
+             retirados);
 }
 
-// Built-in roles get their texts and limits back at every run; grants are only added.
-void seedDefaultRoles(DatabaseExecutor& db) {
+// Built-in roles get their texts and limits back at every run; grants are only added, to every
+// built-in role when `concederAosExistentes`, else to those this run creates and to the one that
+// holds every code.
+void seedDefaultRoles(DatabaseExecutor& db, bool concederAosExistentes) {
   const QString agora = SchemaSupport::agoraIsoUtc();
   QStringList allCodes;
   for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT code FROM permissions"))) {
     allCodes.append(row.value(QStringLiteral("code")).toString());
   }
+  QHash<QString, DbRow> papeis;
+  for (const DbRow& row :
+       db.rawQuery(QStringLiteral("SELECT id, nome, descricao, is_system, parametros_json FROM roles")))
+    papeis.insert(row.value(QStringLiteral("id")).toString(), row);
+  QSet<QString> concedidos;
+  for (const DbRow& row : db.rawQuery(QStringLiteral("SELECT role_id, permission_code FROM role_permissions")))
+    concedidos.insert(row.value(QStringLiteral("role_id")).toString() + u'\n' +
+                      row.value(QStringLiteral("permission_code")).toString());
+  const auto texto = [](const DbRow& row, const char* coluna) {
+    const QVariant v = row.value(QString::fromLatin1(coluna));
+    return v.isNull() ? QString() : v.toString();
+  };
   for (const SecurityCatalog::DefaultRole& role : SecurityCatalog::defaultRoles()) {
     const QString id = QString::fromUtf8(role.id);
     const QVariantMap values{{QStringLiteral("id"), id},
@@ -60,7 +92,14 @@ void seedDefaultRoles(DatabaseExecutor& db) {
                              {QStringLiteral("parametros_json"), QString::fromUtf8(role.parametrosJson)},
                              {QStringLiteral("criado_em"), agora},
                              {QStringLiteral("atualizado_em"), agora}};
-    if (db.insert(QStringLiteral("roles"), values, ConflictAlgorithm::Ignore) == 0) {
+    const auto atual = papeis.constFind(id);
+    bool criado = false;
+    if (atual == papeis.cend()) {
+      criado = db.insert(QStringLiteral("roles"), values, ConflictAlgorithm::Ignore) != 0;
+    } else if (texto(*atual, "nome") != values.value(QStringLiteral("nome")).toString() ||
+               texto(*atual, "descricao") != values.value(QStringLiteral("descricao")).toString() ||
+               atual->value(QStringLiteral("is_system")).toInt() != 1 ||
+               texto(*atual, "parametros_json") != values.value(QStringLiteral("parametros_json")).toString()) {
       db.update(QStringLiteral("roles"),
                 {{QStringLiteral("nome"), values.value(QStringLiteral("nome"))},
                  {QStringLiteral("descricao"), values.value(QStringLiteral("descricao"))},
@@ -69,7 +108,9 @@ void seedDefaultRoles(DatabaseExecutor& db) {
                  {QStringLiteral("atualizado_em"), agora}},
                 QStringLiteral("id = ?"), {id});
     }
+    if (!criado && !concederAosExistentes && !role.allPermissions) continue;
     for (const QString& code : role.allPermissions ? allCodes : role.codes) {
+      if (concedidos.contains(id + u'\n' + code)) continue;
       db.insert(
           QStringLiteral("role_permissions"),
           {{QStringLiteral("role_id"), id}, {QStringLiteral("permission_code"), code}, {QStringLiteral("allowed"), 1}},
@@ -77,8 +118,10 @@ void seedDefaultRoles(DatabaseExecutor& db) {
     }
   }
   try {
-    const DbRows admins = db.rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE is_admin = 1 OR login = ?"),
-                                      {QStringLiteral("admin")});
+    const DbRows admins = db.rawQuery(
+        QStringLiteral("SELECT u.id FROM usuarios u WHERE (u.is_admin = 1 OR u.login = ?) AND NOT EXISTS (SELECT 1 "
+                       "FROM user_roles ur WHERE ur.user_id = u.id AND ur.role_id = ?)"),
+        {QStringLiteral("admin"), QStringLiteral("role-admin")});
     for (const DbRow& row : admins) {
       const QString userId = row.value(QStringLiteral("id")).toString();
       if (userId.isEmpty()) continue;
@@ -199,8 +242,29 @@ void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db) {
   tryExecuteSecurity(db, QStringLiteral("ALTER TABLE supervisor_authorizations ADD COLUMN valor_autorizado REAL;"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sup_auth_doc ON supervisor_authorizations(documento_id)"));
 
+  semearCatalogoDeSeguranca(db, true);
+}
+
+void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes) {
   seedPermissionsCatalog(db);
-  seedDefaultRoles(db);
+  seedDefaultRoles(db, concederAosExistentes);
+}
+
+void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes) {
+  seedPermissionsCatalog(db);
+  // the codes the file's other guards seed beside the catalogue (warehouses, adjustments, audit,
+  // cash shifts, notices): only those missing, before the profiles, so the one that holds every
+  // code gets them too
+  const QSet<QString> existentes = textosDe(db, QStringLiteral("SELECT code FROM permissions"), QStringLiteral("code"));
+  for (const auto* seeds :
+       {&SecurityCatalog::warehouseSeeds(), &SecurityCatalog::stockAdjustmentSeeds(), &SecurityCatalog::auditSeeds(),
+        &SecurityCatalog::cashShiftSeeds(), &SecurityCatalog::notificationSeeds()}) {
+    std::vector<SecurityCatalog::PermissionSeed> faltam;
+    for (const SecurityCatalog::PermissionSeed& p : *seeds)
+      if (!existentes.contains(QString::fromUtf8(p.code))) faltam.push_back(p);
+    if (!faltam.empty()) SchemaSupport::seedPermissions(db, faltam);
+  }
+  seedDefaultRoles(db, concederAosExistentes);
 }
 
 }  // namespace DatabaseMigrations

@@ -262,6 +262,14 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
       databaseLog(tag + QStringLiteral("Chaves únicas criadas: %1; pendências: %2")
                             .arg(chaves.chavesUnicasCriadas.join(QStringLiteral(", ")),
                                  chaves.pendencias.join(QStringLiteral(" | "))));
+    // and every other index of the file, in the engine's form: a look-up the file answers from an
+    // index must not walk the server's table
+    RelatorioParidade indices;
+    SchemaParitySync::alinharIndices(connection, dialect, SchemaParitySync::indicesReferencia(), indices);
+    if (!indices.indicesCriados.isEmpty() || !indices.pendencias.isEmpty())
+      databaseLog(tag + QStringLiteral("Índices criados: %1; pendências: %2")
+                            .arg(indices.indicesCriados.size())
+                            .arg(indices.pendencias.join(QStringLiteral(" | "))));
   }
   // the keys and indexes the repositories' fiscal guard makes, made here: inside an act's
   // transaction that guard does nothing on a server (MariaDB would commit the act half-way)
@@ -278,6 +286,20 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
   }
   // after every table and column of the run
   GatilhosMovimentos::garantir(connection);
+  // the file's catalogue of permissions and its built-in profiles, at every open: the column pass
+  // that seeds them on a file runs here only on the reference, in memory
+  if (type != DatabaseType::sqlite) {
+    try {
+      static std::atomic<int> semeadura{0};
+      ServerDatabaseProxy proxy(std::shared_ptr<DatabaseConnection>(std::shared_ptr<void>(), &connection),
+                                QStringLiteral("perfis %1").arg(++semeadura));
+      const bool novaEstrutura = summary.parityRan || !summary.applied.isEmpty();
+      proxy.transaction(
+          [&](DatabaseTransaction& tx) { DatabaseMigrations::semearPerfisDoServidor(tx, novaEstrutura); });
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("Aviso nos perfis de acesso: ") + QString::fromUtf8(e.what()));
+    }
+  }
   databaseLog(tag + QStringLiteral("Esquema validado e atualizado."));
   return summary;
 }

@@ -393,6 +393,66 @@ QSet<QString> colunasChave(Database& db, const QString& tabela, const QList<Colu
   return out;
 }
 
+// An index's name on a server: a constraint's index has SQLite's own name, so the server's is made
+// from the table and columns; one too long for MariaDB is cut, with a digest of the whole.
+QString nomeNoServidor(const QString& tabela, const QString& indice, const QStringList& colunas) {
+  QString nome = indice.startsWith(QLatin1String("sqlite_autoindex_"))
+                     ? QStringLiteral("uq_%1_%2").arg(tabela, colunas.join(QLatin1Char('_')))
+                     : indice;
+  if (nome.size() > 60) {
+    const QByteArray h = QCryptographicHash::hash(nome.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    nome = nome.left(51) + QLatin1Char('_') + QString::fromLatin1(h);
+  }
+  return nome;
+}
+
+// The member list and the condition of an index as its CREATE INDEX text holds them.
+QPair<QString, QString> membrosECondicao(const QString& sql) {
+  static const QRegularExpression alvo(QStringLiteral(R"(\sON\s+["`\[]?[A-Za-z0-9_]+["`\]]?\s*\()"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = alvo.match(sql);
+  if (!m.hasMatch()) return {};
+  const qsizetype inicio = m.capturedEnd();
+  int nivel = 1;
+  qsizetype i = inicio;
+  for (bool aspas = false; i < sql.size() && nivel > 0; ++i) {
+    const QChar c = sql.at(i);
+    if (c == u'\'') aspas = !aspas;
+    if (aspas) continue;
+    if (c == u'(') ++nivel;
+    if (c == u')') --nivel;
+  }
+  const QString membros = sql.mid(inicio, i - inicio - 1).trimmed();
+  QString resto = sql.mid(i).trimmed();
+  if (resto.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive)) resto = resto.mid(5).trimmed();
+  return {membros, resto};
+}
+
+// Every index of a table of the replayed schema but its primary key's.
+QList<IndiceEsquema> indicesLocais(Database& db, const QString& tabela) {
+  QHash<QString, QString> textos;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?"), {tabela}))
+    textos.insert(r.value(QStringLiteral("name")).toString(), textoDe(r.value(QStringLiteral("sql"))));
+  QList<IndiceEsquema> out;
+  for (const DbRow& ix : db.rawQuery(QStringLiteral("PRAGMA index_list(\"%1\")").arg(tabela))) {
+    if (ix.value(QStringLiteral("origin")).toString() == QLatin1String("pk")) continue;
+    const QString indice = ix.value(QStringLiteral("name")).toString();
+    IndiceEsquema e;
+    e.tabela = tabela;
+    e.unico = ix.value(QStringLiteral("unique")).toInt() == 1;
+    for (const DbRow& m : db.rawQuery(QStringLiteral("PRAGMA index_info(\"%1\")").arg(indice)))
+      e.colunas << textoDe(m.value(QStringLiteral("name")));
+    if (e.colunas.isEmpty()) continue;
+    e.nome = nomeNoServidor(tabela, indice, e.colunas);
+    const auto [membros, condicao] = membrosECondicao(textos.value(indice));
+    e.membros = membros;
+    if (ix.value(QStringLiteral("partial")).toInt() == 1) e.condicao = condicao;
+    out.append(e);
+  }
+  return out;
+}
+
 // The unique keys of a table of the replayed schema.
 QList<ChaveUnicaEsquema> chavesUnicasLocais(Database& db, const QString& tabela) {
   QList<ChaveUnicaEsquema> out;
@@ -409,14 +469,7 @@ QList<ChaveUnicaEsquema> chavesUnicasLocais(Database& db, const QString& tabela)
       chave.colunas << nome.toString();
     }
     if (expressao || chave.colunas.isEmpty()) continue;
-    // a constraint's index has SQLite's own name: the server's is made from the table and columns
-    chave.nome = indice.startsWith(QLatin1String("sqlite_autoindex_"))
-                     ? QStringLiteral("uq_%1_%2").arg(tabela, chave.colunas.join(QLatin1Char('_')))
-                     : indice;
-    if (chave.nome.size() > 60) {
-      const QByteArray h = QCryptographicHash::hash(chave.nome.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-      chave.nome = chave.nome.left(51) + QLatin1Char('_') + QString::fromLatin1(h);
-    }
+    chave.nome = nomeNoServidor(tabela, indice, chave.colunas);
     out.append(chave);
   }
   return out;
@@ -425,6 +478,7 @@ QList<ChaveUnicaEsquema> chavesUnicasLocais(Database& db, const QString& tabela)
 struct Referencia {
   EsquemaReferencia colunas;
   ChavesReferencia chaves;
+  IndicesReferencia indices;
 };
 
 const Referencia& referenciaCompleta();
@@ -457,6 +511,7 @@ Referencia lerReferencia() {
       for (ColunaEsquema& c : colunas) c.chave = chaves.contains(c.nome.toLower());
       out.colunas.append({tabela, colunas});
       if (auto unicas = chavesUnicasLocais(*db, tabela); !unicas.isEmpty()) out.chaves.insert(tabela, unicas);
+      out.indices.append(indicesLocais(*db, tabela));
     }
   } catch (...) {
     db->close();
@@ -486,18 +541,20 @@ QJsonObject RelatorioParidade::toJson() const {
   o.insert(QStringLiteral("defaults_adicionados"), paridadeArray(defaultsAdicionados));
   o.insert(QStringLiteral("tipos_ajustados"), paridadeArray(tiposAjustados));
   o.insert(QStringLiteral("chaves_unicas_criadas"), paridadeArray(chavesUnicasCriadas));
+  o.insert(QStringLiteral("indices_criados"), paridadeArray(indicesCriados));
   o.insert(QStringLiteral("pendencias"), paridadeArray(pendencias));
   return o;
 }
 
 QString RelatorioParidade::toString() const {
-  return QStringLiteral("tabelas=%1 colunas=%2 notNull=%3 defaults=%4 tipos=%5 unicas=%6 pendencias=%7")
+  return QStringLiteral("tabelas=%1 colunas=%2 notNull=%3 defaults=%4 tipos=%5 unicas=%6 indices=%7 pendencias=%8")
       .arg(tabelasCriadas.size())
       .arg(colunasAdicionadas.size())
       .arg(notNullRemovidos.size())
       .arg(defaultsAdicionados.size())
       .arg(tiposAjustados.size())
       .arg(chavesUnicasCriadas.size())
+      .arg(indicesCriados.size())
       .arg(pendencias.size());
 }
 
@@ -505,7 +562,7 @@ QString RelatorioParidade::toString() const {
 // guards: a change of the rules, or a table or column a guard gained, runs the pass once more on
 // servers already aligned by this program version.
 QString SchemaParitySync::versaoPrograma() {
-  return QStringLiteral("2.6.68+192 r3 e%1").arg(DatabaseMigrations::kStructureRevision);
+  return QStringLiteral("2.6.68+192 r4 e%1").arg(DatabaseMigrations::kStructureRevision);
 }
 
 std::optional<QString> SchemaParitySync::padraoPortavel(const std::optional<QString>& padrao) {
@@ -595,6 +652,7 @@ void SchemaParitySync::aplicarMigracoesCompletas(Database& db, int version) {
   passo("fiscal", [&] { DatabaseMigrations::garantirEstruturaFiscal(db); });
   passo("auditoriaAvancada", [&] { DatabaseMigrations::garantirEstruturaAuditoriaAvancada(db); });
   passo("monitorSessoes", [&] { DatabaseMigrations::garantirEstruturaMonitorSessoes(db); });
+  passo("desempenho", [&] { DatabaseMigrations::garantirIndicesDeDesempenho(db); });
 }
 
 namespace {
@@ -608,6 +666,170 @@ const Referencia& referenciaCompleta() {
 const EsquemaReferencia& SchemaParitySync::esquemaReferencia() { return referenciaCompleta().colunas; }
 
 const ChavesReferencia& SchemaParitySync::chavesReferencia() { return referenciaCompleta().chaves; }
+
+const IndicesReferencia& SchemaParitySync::indicesReferencia() { return referenciaCompleta().indices; }
+
+QString SchemaParitySync::colunaDaCondicao(const QString& indice) {
+  QString nome = QStringLiteral("cond_") + indice;
+  if (nome.size() > 60) {
+    const QByteArray h = QCryptographicHash::hash(nome.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    nome = nome.left(51) + QLatin1Char('_') + QString::fromLatin1(h);
+  }
+  return nome;
+}
+
+namespace {
+
+struct IndiceServidor {
+  QString nome;
+  QStringList colunas;  // lower case, in order; empty for an expression member
+  bool unico = false;
+};
+
+// Table (lower case) -> its indexes, read in one statement.
+QHash<QString, QList<IndiceServidor>> indicesDoServidor(DatabaseConnection& conn, const DatabaseDialect& d) {
+  const QString sql =
+      ehMysql(d) ? QStringLiteral(
+                       "SELECT TABLE_NAME AS tabela, INDEX_NAME AS nome, NON_UNIQUE = 0 AS unico, COLUMN_NAME AS "
+                       "coluna FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() ORDER BY "
+                       "TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX")
+                 : QStringLiteral(
+                       "SELECT t.relname AS tabela, i.relname AS nome, CASE WHEN x.indisunique THEN 1 ELSE 0 END "
+                       "AS unico, a.attname AS coluna FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                       "JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS k(num, ordem) LEFT JOIN "
+                       "pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.num WHERE n.nspname = "
+                       "current_schema() ORDER BY t.relname, i.relname, k.ordem");
+  QHash<QString, QList<IndiceServidor>> out;
+  QString tabelaAtual;
+  QString nomeAtual;
+  for (const DbRow& row : conn.rawQuery(sql)) {
+    const QString tabela = textoDe(campoCatalogo(row, QStringLiteral("tabela"))).toLower();
+    const QString nome = textoDe(campoCatalogo(row, QStringLiteral("nome")));
+    QList<IndiceServidor>& lista = out[tabela];
+    if (tabela != tabelaAtual || nome != nomeAtual || lista.isEmpty()) {
+      IndiceServidor novo;
+      novo.nome = nome;
+      const QString u = textoDe(campoCatalogo(row, QStringLiteral("unico"))).toLower();
+      novo.unico = u == QLatin1String("1") || u == QLatin1String("true");
+      lista.append(novo);
+      tabelaAtual = tabela;
+      nomeAtual = nome;
+    }
+    lista.last().colunas << textoDe(campoCatalogo(row, QStringLiteral("coluna"))).toLower();
+  }
+  return out;
+}
+
+// Whether the server's indexes of the table give what `r` gives: one of its name, or for an index
+// over whole columns, one that leads with the same columns (for a unique key, one over exactly them).
+bool servidorTem(const QList<IndiceServidor>& existentes, const IndiceEsquema& r) {
+  QStringList cols;
+  for (const QString& c : r.colunas) cols << c.toLower();
+  for (const IndiceServidor& s : existentes) {
+    if (s.nome.compare(r.nome, Qt::CaseInsensitive) == 0) return true;
+    if (r.temExpressao() || s.colunas.contains(QString())) continue;
+    if (r.unico) {
+      if (r.condicao.isEmpty() && s.unico && s.colunas == cols) return true;
+      continue;
+    }
+    if (s.colunas.mid(0, cols.size()) == cols) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SchemaParitySync::alinharIndices(DatabaseConnection& conn, const DatabaseDialect& d,
+                                      const IndicesReferencia& indices, RelatorioParidade& rel) {
+  if (ehSqlite(d) || ehSqlServer(d)) return;
+  QHash<QString, QList<IndiceServidor>> existentes;
+  QHash<QString, QString> tiposMysql;  // "tabela.coluna" (lower case) -> its data type
+  try {
+    existentes = indicesDoServidor(conn, d);
+    if (ehMysql(d)) {
+      for (const DbRow& row : conn.rawQuery(QStringLiteral(
+               "SELECT TABLE_NAME AS tabela, COLUMN_NAME AS coluna, DATA_TYPE AS tipo FROM information_schema.COLUMNS "
+               "WHERE TABLE_SCHEMA = DATABASE()")))
+        tiposMysql.insert(textoDe(campoCatalogo(row, QStringLiteral("tabela"))).toLower() + u'.' +
+                              textoDe(campoCatalogo(row, QStringLiteral("coluna"))).toLower(),
+                          textoDe(campoCatalogo(row, QStringLiteral("tipo"))).toLower());
+    }
+  } catch (const std::exception& e) {
+    rel.pendencias << QStringLiteral("índices -> ") + erroParidade(e);
+    return;
+  }
+  for (const IndiceEsquema& r : indices) {
+    const QString tabela = r.tabela.toLower();
+    const auto tabelaExiste = existentes.constFind(tabela);
+    // a table the server lacks (its creation failed) was reported by the pass already
+    if (ehMysql(d) && !tiposMysql.contains(tabela + u'.' + r.colunas.value(0).toLower()) && !r.temExpressao()) continue;
+    if (tabelaExiste != existentes.cend() && servidorTem(*tabelaExiste, r)) continue;
+    const QString descricao = r.tabela + QStringLiteral(" (") + r.membros + QLatin1Char(')');
+    const QString criar = r.unico ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX ");
+    const QString sobre = d.quoteIdentifier(r.nome) + QStringLiteral(" ON ") + d.quoteIdentifier(r.tabela);
+    QStringList sqls;
+    if (!ehMysql(d)) {
+      QString membros;
+      if (r.temExpressao()) {
+        membros = r.membros;
+      } else {
+        QStringList cols;
+        for (const QString& c : r.colunas) cols << d.quoteIdentifier(c);
+        membros = cols.join(u", ");
+      }
+      QString sql = criar + sobre + QStringLiteral(" (") + membros + QLatin1Char(')');
+      if (!r.condicao.isEmpty()) sql += QStringLiteral(" WHERE ") + r.condicao;
+      sqls << sql;
+    } else {
+      if (r.temExpressao()) {
+        rel.pendencias << descricao + QStringLiteral(": índice sobre expressão sem equivalente no MariaDB");
+        continue;
+      }
+      QStringList cols;
+      for (const QString& c : r.colunas) {
+        const QString tipo = tiposMysql.value(tabela + u'.' + c.toLower());
+        // MariaDB indexes a long text by its start; a unique key over one it keeps whole, by a digest
+        const bool longo = tipo.endsWith(QLatin1String("text")) || tipo.endsWith(QLatin1String("blob"));
+        cols << d.quoteIdentifier(c) + (longo && !r.unico ? QStringLiteral("(191)") : QString());
+      }
+      if (r.unico && !r.condicao.isEmpty()) {
+        const QString coluna = colunaDaCondicao(r.nome);
+        if (!tiposMysql.contains(tabela + u'.' + coluna.toLower()))
+          sqls << QStringLiteral(
+                      "ALTER TABLE %1 ADD COLUMN %2 TINYINT AS (CASE WHEN %3 THEN 1 END) PERSISTENT "
+                      "INVISIBLE")
+                      .arg(d.quoteIdentifier(r.tabela), d.quoteIdentifier(coluna), r.condicao);
+        cols << d.quoteIdentifier(coluna);
+      }
+      sqls << criar + sobre + QStringLiteral(" (") + cols.join(u", ") + QLatin1Char(')');
+    }
+    bool ok = true;
+    for (const QString& sql : sqls) {
+      if (!ok) break;
+      ok = false;
+      executar(conn, sql, rel, [&] { ok = true; });
+    }
+    // a condition PostgreSQL reads otherwise (a boolean column of an older server schema): the
+    // columns whole still serve the look-ups
+    if (!ok && !ehMysql(d) && !r.unico && !r.condicao.isEmpty() && !r.temExpressao()) {
+      QStringList cols;
+      for (const QString& c : r.colunas) cols << d.quoteIdentifier(c);
+      executar(conn, criar + sobre + QStringLiteral(" (") + cols.join(u", ") + QLatin1Char(')'), rel, [&] {
+        ok = true;
+        rel.pendencias.removeLast();
+      });
+    }
+    if (ok) {
+      rel.indicesCriados << descricao;
+      IndiceServidor feito;
+      feito.nome = r.nome;
+      feito.unico = r.unico;
+      for (const QString& c : r.colunas) feito.colunas << c.toLower();
+      existentes[tabela].append(feito);
+    }
+  }
+}
 
 void SchemaParitySync::alinharChavesUnicas(DatabaseConnection& conn, const DatabaseDialect& d,
                                            const ChavesReferencia& chaves, RelatorioParidade& rel) {

@@ -32,6 +32,7 @@ struct RelatorioParidade {
   QStringList defaultsAdicionados;
   QStringList tiposAjustados;
   QStringList chavesUnicasCriadas;
+  QStringList indicesCriados;
   QStringList pendencias;
 
   QJsonObject toJson() const;
@@ -51,6 +52,22 @@ struct ChaveUnicaEsquema {
 // Table -> its unique keys.
 using ChavesReferencia = QHash<QString, QList<ChaveUnicaEsquema>>;
 
+// An index of the local schema (not the primary key): its name on a server, its columns in order
+// (an empty name for a member that is an expression), the member list as SQLite holds it, and the
+// condition of a partial index.
+struct IndiceEsquema {
+  QString tabela;
+  QString nome;
+  QStringList colunas;
+  QString membros;
+  bool unico = false;
+  QString condicao;
+
+  bool temExpressao() const { return colunas.contains(QString()); }
+};
+// In SQLite's order of tables, then of each table's indexes.
+using IndicesReferencia = QList<IndiceEsquema>;
+
 // Makes a server schema at least as wide as the local schema replayed in memory, once per
 // program version and server database; the report of each run is kept in _schema_paridade.
 // Never drops a table or a column and never touches server tables the local schema lacks.
@@ -68,6 +85,8 @@ class SchemaParitySync {
   // The unique keys of that same schema (whole-column keys; a partial or expression index has
   // no like on every engine and is left out).
   static const ChavesReferencia& chavesReferencia();
+  // Every index of that same schema, those of its unique keys included.
+  static const IndicesReferencia& indicesReferencia();
   // The replay onto an open SQLite database; a failing guard is logged and skipped.
   static void aplicarMigracoesCompletas(Database& db, int version);
 
@@ -77,6 +96,16 @@ class SchemaParitySync {
   // rows that already break one are reported, never removed.
   static void alinharChavesUnicas(DatabaseConnection& connection, const DatabaseDialect& dialect,
                                   const ChavesReferencia& chaves, RelatorioParidade& relatorio);
+
+  // Makes, in the engine's form, every index of `indices` the server lacks (by name, or by an
+  // index of the same leading columns that serves it as well): PostgreSQL keeps a partial index
+  // partial; MariaDB, which has none, indexes the columns whole, and for a partial unique key
+  // adds a hidden generated column that is NULL where the condition does not hold and makes it
+  // the key's last column. What the server refuses is reported, never forced.
+  static void alinharIndices(DatabaseConnection& connection, const DatabaseDialect& dialect,
+                             const IndicesReferencia& indices, RelatorioParidade& relatorio);
+  // The hidden column MariaDB gives a partial unique key.
+  static QString colunaDaCondicao(const QString& indice);
 
   // A default carried to a server: a number, a quoted text or a number in parentheses.
   static std::optional<QString> padraoPortavel(const std::optional<QString>& padrao);

@@ -1,5 +1,6 @@
 #include "core/database/sqlite/sqlite_database.h"
 
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
 #include "core/database/trilha_do_ato.h"
@@ -17,6 +18,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTime>
 #include <QVarLengthArray>
 
@@ -26,6 +28,13 @@
 #include <optional>
 
 namespace {
+
+// A text that creates, alters or drops something: the layouts learned before may be gone.
+bool mudaEstrutura(const QString& sql) {
+  static const QRegularExpression re(QStringLiteral(R"(\b(CREATE|ALTER|DROP)\s)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re.match(sql).hasMatch();
+}
 
 constexpr int kStatementCacheSize = 128;
 
@@ -243,6 +252,7 @@ class SqliteTransaction : public DatabaseTransaction {
  public:
   explicit SqliteTransaction(SqliteDatabase& db) : db_(db) {}
   void end() { active_ = false; }
+  const SqliteDatabase& banco() const { return db_; }
 
   DbRows rawQuery(const QString& sql, const QVariantList& args) override { return live().rawQuery(sql, args); }
   void rawQueryEach(const QString& sql, const QVariantList& args,
@@ -269,6 +279,12 @@ class SqliteTransaction : public DatabaseTransaction {
 bool isSqliteExecutor(const DatabaseExecutor& executor) {
   return dynamic_cast<const SqliteDatabase*>(&executor) != nullptr ||
          dynamic_cast<const SqliteTransaction*>(&executor) != nullptr;
+}
+
+const void* conexaoSqlite(const DatabaseExecutor& executor) {
+  if (const auto* db = dynamic_cast<const SqliteDatabase*>(&executor)) return db;
+  if (const auto* tx = dynamic_cast<const SqliteTransaction*>(&executor)) return &tx->banco();
+  return nullptr;
 }
 
 SqliteDatabase::SqliteDatabase(sqlite3* db, QString path)
@@ -326,6 +342,8 @@ bool SqliteDatabase::isOpen() const {
 void SqliteDatabase::close() {
   std::lock_guard lock(mutex_);
   if (!db_) return;
+  // a connection made later at this address learns its layouts again
+  ColunasConhecidas::estruturaMudou();
   if (optimizeOnClose_ && transactionDepth_ == 0) optimizeStatistics();
   if (checkpointer_) {
     // no commit can run meanwhile (they hold this lock): the hook is gone before the thread
@@ -433,6 +451,7 @@ int SqliteDatabase::rawUpdate(const QString& sql, const QVariantList& args) {
 
 void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
   std::lock_guard lock(mutex_);
+  if (mudaEstrutura(sql)) ColunasConhecidas::estruturaMudou();
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   if (!args.isEmpty()) {
     rawUpdate(sql, args);
