@@ -445,7 +445,7 @@ void recusarEstrutura(const QString& estrutura, QStringView sql) {
 }
 
 void recusarComando(const QString& comando, QStringView sql) {
-  recusar(QString(), QStringLiteral("Comando recusado: %1 é feito apenas pelo próprio sistema.").arg(comando),
+  recusar(QString(), QStringLiteral("Comando recusado (%1): apenas o próprio sistema o executa.").arg(comando),
           QStringLiteral("COMANDO_RECUSADO"), sql, !EscopoDeOperacao::algumAberto());
 }
 

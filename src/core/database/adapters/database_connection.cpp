@@ -143,9 +143,7 @@ bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
   // a SET, a lock, a prepared statement would outlive the call: the server's read call runs questions only
   const auto comoLeitura = [&sql] {
     if (const QString palavra = primeiraPalavra(sql); !perguntaDoServidor(palavra))
-      GuardaDeEscrita::recusarComando(
-          palavra.isEmpty() ? QStringLiteral("um comando do servidor") : QStringLiteral("o comando %1").arg(palavra),
-          sql);
+      GuardaDeEscrita::recusarComando(palavra.isEmpty() ? QStringLiteral("comando do servidor") : palavra, sql);
     return true;
   };
   if (type_ == DatabaseType::mysql && comentarioDoMariaDbRe().match(sql).hasMatch()) {

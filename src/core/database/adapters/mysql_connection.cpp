@@ -407,7 +407,7 @@ DatabaseConnection::Result MySqlConnection::runComoLeitura(const QString& sql, c
       refazerSessao();
     } catch (const std::exception&) {
     }
-    GuardaDeEscrita::recusarComando(QStringLiteral("mudar a sessão do servidor numa leitura"), sql);
+    GuardaDeEscrita::recusarComando(QStringLiteral("mudança da sessão do servidor numa leitura"), sql);
   }
   return r;
 }

@@ -331,7 +331,7 @@ DatabaseConnection::Result PostgreSQLConnection::runComoLeitura(const QString& s
   }
   desfazer();
   if (soltarTravasAlheias())
-    GuardaDeEscrita::recusarComando(QStringLiteral("uma trava da sessão tomada numa leitura"), sql);
+    GuardaDeEscrita::recusarComando(QStringLiteral("trava da sessão tomada numa leitura"), sql);
   return r;
 }
 

@@ -12,8 +12,7 @@ using GuardaDeEscrita::Juizo;
 
 namespace {
 // SQLite's own tables (the catalogue a CREATE writes, the sequences, the statistics) are the
-// engine's: read freely, written only as part of a change of structure. A temporary table is
-// an object of the connection like any other and is judged as one.
+// engine's: read freely, written only as part of a change of structure.
 bool doMotor(const char* tabela) { return tabela && sqlite3_strnicmp(tabela, "sqlite_", 7) == 0; }
 
 // A change of structure, as the authorizer names it: "what" and of which object. A temporary
@@ -188,6 +187,8 @@ int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, co
     if (juiz->coletando_ && escrita && !gatilho) juiz->catalogo_ = true;
     return SQLITE_OK;
   }
+  // a temporary table holds nothing of the shop, and only the program's structure operations make one
+  if (banco && sqlite3_stricmp(banco, "temp") == 0) return SQLITE_OK;
   // SQLite names the drop's emptying of the table as its delete (no trigger fires on it; a foreign
   // key's cascade onto another table is still that table's write)
   if (juiz->coletando_ && acao == SQLITE_DELETE && !gatilho && !juiz->largada_.isEmpty() &&
