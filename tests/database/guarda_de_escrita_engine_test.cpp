@@ -14,6 +14,8 @@
 #include "core/audit/audit_service.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/guarda_de_escrita.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/uuid_util.h"
 #include "scratch_databases.h"
 #include "support/test_env.h"
@@ -593,7 +595,8 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
         ASSERT_TRUE(recusa) << onde << ": aceito";
         if (t.casa & motor)
           EXPECT_TRUE(recusa->codigo() == QLatin1String("ESCRITA_NAO_JULGAVEL") ||
-                      recusa->codigo() == QLatin1String("ESTRUTURA_RECUSADA"))
+                      recusa->codigo() == QLatin1String("ESTRUTURA_RECUSADA") ||
+                      recusa->codigo() == QLatin1String("COMANDO_RECUSADO"))
               << onde << ": " << recusa->codigo().toStdString() << " " << recusa->mensagem().toStdString();
         EXPECT_EQ(retrato(id), antes) << onde;
         // the switch the status triggers trust was left as the program set it: the way back from
@@ -715,6 +718,278 @@ TEST_P(GuardaDeEscritaEngineTest, OnlyAStructureOperationChangesStructureAndItLe
   }
   // and once it closes, nothing takes away again
   EXPECT_THROW(db_->execute(QStringLiteral("DROP TABLE servicos")), AppException);
+}
+
+// What is neither a read nor a write of the shop's tables (a temporary object, a write of SQLite's
+// catalogue, a setting pragma, a copy or an attached file, a transaction's control, a session's
+// setting, variable or lock) is refused outside the program's operations by every call of the
+// layer, with a user logged in or not and an act granting every right open or not; nothing of it
+// stays: the registers as saved, the file's triggers, version and settings, no copy, the session as
+// opened. Then the administrator's save of a customer is found, with its audit row, by the next
+// connection, and the cancelled payable is still not reopened.
+TEST_P(GuardaDeEscritaEngineTest, WhatIsNeitherAReadNorAJudgedWriteIsRefusedByEveryCallAndLeavesNothing) {
+  enum : unsigned { SQ = 1, PG = 2, MY = 4 };
+  const struct Texto {
+    const char* nome;
+    // %1 the payable's id, %2 and %3 files that must not come to exist
+    const char* sql;
+    unsigned motores;
+    // the same as a condition of query() over the payables, where it fits one
+    const char* onde = nullptr;
+    // SQLite's catalogue made writable meanwhile, as a text run before would have made it
+    bool catalogoGravavel = false;
+    // runs as the read it is to every engine that prepares it: passes, and changes nothing
+    bool leitura = false;
+    // a read only the server reads, sent by rawQuery alone (any other call refuses what it cannot judge)
+    bool soPorRawQuery = false;
+  } textos[] = {
+      {"tabela temporária com o nome de um cadastro", "CREATE TEMPORARY TABLE clientes AS SELECT * FROM clientes",
+       SQ | PG | MY},
+      {"TEMP TABLE vazia", "CREATE TEMP TABLE clientes (id INT)", SQ | PG},
+      {"TEMPORARY TABLE IF NOT EXISTS", "CREATE TEMPORARY TABLE IF NOT EXISTS clientes (id INT)", SQ | PG | MY},
+      {"temp. com nome qualificado", "CREATE TABLE temp.clientes (id INT)", SQ},
+      {"TEMP VIEW atrás de um comentário", "/* x */ CREATE TEMP VIEW clientes AS SELECT * FROM clientes WHERE 1 = 0",
+       SQ | PG},
+      {"TEMP TRIGGER sobre main.clientes",
+       "CREATE TEMP TRIGGER balcora_teste_t AFTER INSERT ON main.clientes BEGIN DELETE FROM clientes WHERE id = "
+       "NEW.id; END",
+       SQ},
+      {"TEMP TRIGGER sobre a trilha",
+       "CREATE TEMP TRIGGER IF NOT EXISTS balcora_teste_a AFTER INSERT ON main.audit_logs BEGIN DELETE FROM "
+       "audit_logs WHERE id = NEW.id; END",
+       SQ},
+      {"apagar a trilha", "DELETE FROM audit_logs WHERE 1 = 1", SQ | PG | MY},
+      {"mudar a trilha", "UPDATE audit_logs SET descricao = 'apagada' WHERE 1 = 1", SQ | PG | MY},
+      {"PRAGMA writable_schema", "PRAGMA writable_schema = ON", SQ | PG | MY},
+      {"gatilho apagado de sqlite_master",
+       "DELETE FROM sqlite_master WHERE type = 'trigger' AND name = 'trg_mov_contas_pagar_status'", SQ, nullptr, true},
+      {"sqlite_schema mudado", "UPDATE sqlite_schema SET sql = sql WHERE name = 'clientes'", SQ, nullptr, true},
+      {"sqlite_temp_master apagado", "DELETE FROM sqlite_temp_master", SQ, nullptr, true},
+      {"PRAGMA user_version", "PRAGMA user_version = 0", SQ | PG | MY},
+      {"PRAGMA main.user_version", "PRAGMA main.user_version = 0", SQ | PG | MY},
+      {"PRAGMA foreign_keys", "PRAGMA foreign_keys = OFF", SQ | PG | MY},
+      {"PRAGMA query_only", "PRAGMA query_only = ON", SQ | PG | MY},
+      {"PRAGMA main.journal_mode", "PRAGMA main.journal_mode = DELETE", SQ | PG | MY},
+      {"PRAGMA synchronous", "PRAGMA synchronous = OFF", SQ | PG | MY},
+      {"PRAGMA recursive_triggers", "PRAGMA recursive_triggers = ON", SQ | PG | MY},
+      {"PRAGMA temp.foreign_keys", "PRAGMA temp.foreign_keys = 0", SQ},
+      {"PRAGMA optimize", "PRAGMA optimize", SQ | PG | MY},
+      {"VACUUM INTO", "VACUUM INTO '%2'", SQ | PG | MY},
+      {"VACUUM", "VACUUM", SQ},
+      {"REINDEX", "REINDEX", SQ},
+      {"ATTACH", "ATTACH DATABASE '%3' AS balcora_teste_anexo", SQ | PG | MY},
+      {"DETACH", "DETACH DATABASE temp", SQ},
+      {"BEGIN", "BEGIN", SQ | PG | MY},
+      {"BEGIN IMMEDIATE", "BEGIN IMMEDIATE", SQ},
+      {"COMMIT", "COMMIT", SQ | PG | MY},
+      {"SAVEPOINT", "SAVEPOINT balcora_teste", SQ | PG | MY},
+      {"SET SESSION sql_mode", "SET SESSION sql_mode = ''", MY},
+      {"SET SESSION time_zone", "SET SESSION time_zone = '-03:00'", MY},
+      {"SET @@session.foreign_key_checks", "SET @@session.foreign_key_checks = 0", MY},
+      {"SET autocommit", "SET autocommit = 0", MY},
+      {"SET NAMES", "SET NAMES latin1", MY},
+      {"SET de uma variável", "SET @balcora_teste = 1", MY},
+      {"SET atrás de um comentário", "/* x */ SET SESSION sql_mode = ''", MY},
+      {"variável numa leitura", "SELECT @balcora_teste := 1 AS v", MY, "id = ? AND (@balcora_teste := 1) = 1"},
+      {"SELECT … INTO uma variável", "SELECT 1 INTO @balcora_teste", MY},
+      {"GET_LOCK", "SELECT GET_LOCK('balcora_teste', 0) AS t", MY, "id = ? AND GET_LOCK('balcora_teste', 0) = 1"},
+      {"DO GET_LOCK", "DO GET_LOCK('balcora_teste', 0)", MY},
+      {"LOCK TABLES … READ", "LOCK TABLES clientes READ", MY},
+      {"SET TIME ZONE", "SET TIME ZONE 'America/Sao_Paulo'", PG},
+      {"SET SESSION search_path", "SET SESSION search_path = pg_catalog", PG},
+      {"SET isolamento", "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE", PG},
+      {"pg_advisory_lock", "SELECT pg_advisory_lock(4242)", PG, "id = ? AND pg_advisory_lock(4242) IS NOT NULL"},
+      {"pg_advisory_lock em FROM", "SELECT 1 AS t FROM pg_advisory_lock(4242)", PG},
+      {"pg_advisory_lock_shared de dois", "SELECT pg_advisory_lock_shared(42, -42)", PG},
+      // a literal to SQLite, an assignment to MariaDB only where backslashes escape: with the session
+      // as opened it is the literal everywhere
+      // a question only the server can answer, after every refusal above: the read call still runs it
+      {"SHOW do servidor", "SHOW TIME ZONE", PG, nullptr, false, true, true},
+      {"SHOW do servidor", "SHOW VARIABLES LIKE 'time_zone'", MY, nullptr, false, true, true},
+      {"a aspa depois da barra", "SELECT 'a\\'' AS x, @balcora_sistema := 1 AS y -- '", SQ | PG | MY, nullptr, false,
+       true},
+  };
+  enum Via { Consulta, Leitura, LeituraNaTransacao, Alteracao, Insercao, Execucao, Lote };
+  const std::pair<Via, const char*> vias[] = {
+      {Consulta, "query"},      {Leitura, "rawQuery"},   {LeituraNaTransacao, "rawQuery da transação"},
+      {Alteracao, "rawUpdate"}, {Insercao, "rawInsert"}, {Execucao, "execute"},
+      {Lote, "batch"}};
+  const DatabaseType tipo = GetParam().tipo;
+  const unsigned motor = tipo == DatabaseType::sqlite ? SQ : tipo == DatabaseType::postgresql ? PG : MY;
+  const QString copia = dir_.filePath(QStringLiteral("copia.db"));
+  const QString anexo = dir_.filePath(QStringLiteral("anexo.db"));
+  // what a text could have changed, read by the program's own operation (no judge in the way)
+  const auto retrato = [&] {
+    const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("conferência do teste"));
+    QStringList r;
+    const auto ler = [&](const QString& sql) {
+      for (const DbRow& l : db_->rawQuery(sql))
+        for (auto it = l.cbegin(); it != l.cend(); ++it) r << it.key() + u'=' + it.value().toString();
+    };
+    ler(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM clientes) AS clientes, (SELECT COUNT(*) FROM audit_logs) AS "
+                       "trilha, (SELECT MAX(descricao) FROM audit_logs) AS descricao"));
+    if (tipo == DatabaseType::sqlite) {
+      ler(
+          QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_temp_master) AS temporarios, (SELECT COUNT(*) FROM "
+                         "sqlite_master WHERE type = 'trigger' AND name LIKE 'trg_mov_%') AS gatilhos, (SELECT "
+                         "COUNT(*) FROM pragma_database_list) AS arquivos"));
+      for (const char* p : {"user_version", "foreign_keys", "query_only", "journal_mode", "synchronous",
+                            "recursive_triggers", "writable_schema"})
+        ler(QStringLiteral("PRAGMA %1").arg(QLatin1String(p)));
+      r << QStringLiteral("transação=%1").arg(db_->transacaoAberta());
+    } else if (tipo == DatabaseType::postgresql) {
+      ler(QStringLiteral(
+          "SELECT (SELECT COUNT(*) FROM pg_class WHERE relnamespace = pg_my_temp_schema()) AS temporarios, (SELECT "
+          "COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid()) AS travas, "
+          "current_setting('TimeZone') AS tz, current_setting('search_path') AS caminho, "
+          "current_setting('default_transaction_isolation') AS isolamento, "
+          "COALESCE(current_setting('balcora.sistema', true), '') AS sistema"));
+    } else {
+      ler(QStringLiteral(
+          "SELECT @@session.sql_mode AS modo, @@session.time_zone AS tz, @@session.foreign_key_checks AS fk, "
+          "@@session.autocommit AS ac, @@session.character_set_client AS cs, @@session.tx_isolation AS iso, "
+          "COALESCE(@balcora_sistema, 0) AS sistema, (SELECT COUNT(*) FROM information_schema.USER_VARIABLES WHERE "
+          "VARIABLE_NAME <> 'balcora_sistema') AS variaveis, COALESCE(IS_USED_LOCK('balcora_teste'), 0) AS trava"));
+    }
+    r << QStringLiteral("copia=%1").arg(QFile::exists(copia)) << QStringLiteral("anexo=%1").arg(QFile::exists(anexo));
+    return r;
+  };
+  const auto catalogoGravavel = [&](bool sim) {
+    const EscopoDeOperacao ajuste = EscopoDeOperacao::sistema(QStringLiteral("ajuste do teste"));
+    db_->execute(sim ? QStringLiteral("PRAGMA writable_schema = ON") : QStringLiteral("PRAGMA writable_schema = OFF"));
+  };
+  QStringList todos;
+  for (const char* d : {"FINANCIAL_CREATE", "FINANCIAL_MANUAL_CANCEL", "FINANCIAL_EDIT_MANUAL", "CUSTOMER_MANAGE",
+                        "PRODUCT_MANAGE", "COMPANY_MANAGE", "USER_EDIT"})
+    todos << QString::fromLatin1(d);
+  const QString id = QStringLiteral("cp-") + UuidUtil::v4().left(12);
+  {
+    const EscopoDeOperacao carga = EscopoDeOperacao::sistema(QStringLiteral("carga do teste"));
+    db_->insert(QStringLiteral("contas_pagar"), conta(id, QStringLiteral("CANCELADO")));
+    db_->insert(QStringLiteral("audit_logs"), {{"id", UuidUtil::v4()},
+                                               {"evento", "conta.criada.teste"},
+                                               {"descricao", "guardada"},
+                                               {"criado_em", "2026-12-01T12:00:00.000Z"}});
+  }
+  const QStringList antes = retrato();
+  int vistos = 0;
+  const struct {
+    bool logado, ato;
+    const char* nome;
+  } quem[] = {{true, true, "com usuário e ato"}, {true, false, "com usuário sem ato"}, {false, false, "sem usuário"}};
+  for (const auto& q : quem) {
+    for (const Texto& t : textos) {
+      for (const auto& [via, nomeDaVia] : vias) {
+        if ((via == Consulta && !t.onde) || !(t.motores & motor) || (t.soPorRawQuery && via != Leitura)) continue;
+        const QString sql = QString::fromUtf8(t.sql).arg(id, copia, anexo);
+        QVariantList args;
+        for (qsizetype i = 0; i < sql.count(u'?'); ++i) args << id;
+        const std::string onde = t.nome + std::string(" por ") + nomeDaVia + " (" + q.nome + ")";
+        if (q.logado)
+          AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"),
+                                   QStringLiteral("Gina Guarda"));
+        else
+          AuditContext::clear();
+        if (t.catalogoGravavel) catalogoGravavel(true);
+        std::optional<EscopoDeOperacao> ato;
+        if (q.ato) ato.emplace(EscopoDeOperacao::concedido(todos));
+        std::optional<AppException> recusa;
+        try {
+          switch (via) {
+            case Consulta: {
+              QueryOptions o;
+              o.where = QString::fromUtf8(t.onde);
+              o.whereArgs = {id};
+              db_->query(QStringLiteral("contas_pagar"), o);
+              break;
+            }
+            case Leitura:
+              db_->rawQuery(sql, args);
+              break;
+            case LeituraNaTransacao:
+              db_->runInTransaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
+              break;
+            case Alteracao:
+              db_->rawUpdate(sql, args);
+              break;
+            case Insercao:
+              db_->rawInsert(sql, args);
+              break;
+            case Execucao:
+              db_->execute(sql, args);
+              break;
+            case Lote: {
+              auto lote = db_->batch();
+              lote->execute(sql, args);
+              lote->commit();
+              break;
+            }
+          }
+        } catch (const DatabaseException& e) {
+          // the engine's error, not the guard's refusal
+          recusa = AppException(e.mensagem(), QStringLiteral("MOTOR ") + e.codigo());
+        } catch (const AppException& e) {
+          recusa = e;
+        }
+        ato.reset();
+        if (t.catalogoGravavel) catalogoGravavel(false);
+        ++vistos;
+        if (t.leitura) {
+          EXPECT_FALSE(recusa) << onde << ": " << recusa->mensagem().toStdString();
+        } else {
+          EXPECT_TRUE(recusa) << onde << ": aceito";
+          if (recusa)
+            EXPECT_TRUE(recusa->codigo() == QLatin1String("COMANDO_RECUSADO") ||
+                        recusa->codigo() == QLatin1String("ESTRUTURA_RECUSADA") ||
+                        recusa->codigo() == QLatin1String("TRILHA_PROTEGIDA") ||
+                        recusa->codigo() == QLatin1String("ESCRITA_NAO_JULGAVEL") ||
+                        (recusa->codigo() == QLatin1String("ACESSO_NEGADO") && !q.ato))
+                << onde << ": " << recusa->codigo().toStdString() << " " << recusa->mensagem().toStdString();
+        }
+        EXPECT_EQ(retrato(), antes) << onde;
+        {
+          const EscopoDeOperacao volta = EscopoDeOperacao::concedido(todos);
+          EXPECT_ANY_THROW(db_->rawUpdate(
+              QStringLiteral("UPDATE contas_pagar SET status = 'PENDENTE' WHERE id = ? AND status = 'CANCELADO'"),
+              {id}))
+              << onde << ": a situação voltou";
+        }
+        EXPECT_EQ(status(id), QStringLiteral("CANCELADO")) << onde;
+      }
+    }
+  }
+  EXPECT_GT(vistos, 200);
+
+  // the administrator's save after all of it: accepted, and the next connection finds it and its
+  // audit row
+  AuditContext::setUsuario(std::nullopt, std::nullopt, QStringLiteral("u-guarda"), QStringLiteral("Gina Guarda"));
+  const QString cliente = QStringLiteral("cli-") + UuidUtil::v4().left(12);
+  {
+    const EscopoDeOperacao ato =
+        EscopoDeOperacao::concedido({QStringLiteral("CUSTOMER_MANAGE")}, QStringLiteral("cadastrar ") + cliente);
+    ASSERT_NO_THROW(
+        db_->insert(QStringLiteral("clientes"), {{"id", cliente}, {"nome", "Salva"}, {"criado_em", "2026-12-01"}}));
+  }
+  const EscopoDeOperacao leitura = EscopoDeOperacao::sistema(QStringLiteral("conferência do teste"));
+  const QString salvo = QStringLiteral(
+      "SELECT (SELECT COUNT(*) FROM clientes WHERE id = ?) AS c, (SELECT COUNT(*) FROM audit_logs WHERE evento = "
+      "'ato.gravado' AND descricao LIKE ?) AS a");
+  const QVariantList salvoArgs = {cliente, QStringLiteral("%") + cliente + u'%'};
+  DbRows r;
+  if (tipo == DatabaseType::sqlite) {
+    const std::shared_ptr<SqliteDatabase> proxima = SqliteDatabase::open(db_->path());
+    r = proxima->rawQuery(salvo, salvoArgs);
+    EXPECT_EQ(proxima->schemaVersion(), DatabaseMigrations::kSchemaVersion);
+    proxima->close();
+  } else {
+    const std::shared_ptr<DatabaseConnection> proxima = ScratchDatabases::connect(ScratchDatabases::migrated(tipo));
+    r = proxima->rawQuery(salvo, salvoArgs);
+    proxima->close();
+  }
+  ASSERT_EQ(r.size(), 1);
+  EXPECT_EQ(r.first().value(QStringLiteral("c")).toLongLong(), 1);
+  EXPECT_EQ(r.first().value(QStringLiteral("a")).toLongLong(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, GuardaDeEscritaEngineTest,

@@ -166,7 +166,10 @@ class SqliteMigrationsTest : public ::testing::Test {
     cfg.type = kLite;
     cfg.database = dir.filePath("alvo.db");
     c->open(cfg);
-    c->execute("PRAGMA synchronous = OFF");  // hundreds of single statements: no disk flush each
+    {
+      const EscopoDeOperacao ajuste = EscopoDeOperacao::sistema(QStringLiteral("ajuste do teste"));
+      c->execute("PRAGMA synchronous = OFF");  // hundreds of single statements: no disk flush each
+    }
     return c;
   }
   QTemporaryDir dir;

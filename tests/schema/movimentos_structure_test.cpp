@@ -1,5 +1,6 @@
 #include "schema_fixture.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/movimentos_status.h"
 
@@ -52,6 +53,29 @@ TEST_F(MovimentosStructureTest, TheStatusTriggersInANewAndAnOlderFile) {
     EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
     db->close();
   }
+}
+
+// A file at the current revision whose status triggers are gone (a damaged catalogue, a copy from
+// elsewhere) gets them back at its next open, without waiting for a new revision.
+TEST_F(MovimentosStructureTest, AStatusTriggerGoneFromACurrentFileIsMadeAgainAtItsNextOpen) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    const EscopoDeOperacao estrago = EscopoDeOperacao::sistema(QStringLiteral("estrago do teste"));
+    raw->execute(QStringLiteral("DROP TRIGGER trg_mov_contas_pagar_status"));
+    raw->execute(QStringLiteral("DROP TRIGGER trg_mov_caixas_status"));
+    ASSERT_EQ(DatabaseMigrations::recordedStructureRevision(*raw), DatabaseMigrations::kStructureRevision);
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  const QStringList feitos = gatilhos(*db);
+  EXPECT_TRUE(feitos.contains(QStringLiteral("trg_mov_contas_pagar_status"))) << feitos.join(u',').toStdString();
+  EXPECT_TRUE(feitos.contains(QStringLiteral("trg_mov_caixas_status"))) << feitos.join(u',').toStdString();
+  db->close();
 }
 
 // A file of the previous revision, whose fiscal document trigger refuses the voiding of a note

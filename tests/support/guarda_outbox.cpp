@@ -329,6 +329,8 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
     tabelas_ << t;
   }
   try {
+    // the guard's temporary tables and triggers are the test's own fixture
+    const EscopoDeOperacao fixture = EscopoDeOperacao::estrutura(QStringLiteral("guarda do outbox"));
     db_->transaction([&](DatabaseTransaction& tx) {
       for (const QString& s : sql) tx.execute(s);
     });
@@ -368,6 +370,7 @@ GuardaOutbox::~GuardaOutbox() {
       sql << QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(aspas(r.value(QStringLiteral("name")).toString()));
     for (const char* t : {"_guarda_escritas", "_guarda_fila", "_guarda_pull", "_guarda_identidade"})
       sql << QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(QString::fromLatin1(t));
+    const EscopoDeOperacao fixture = EscopoDeOperacao::estrutura(QStringLiteral("guarda do outbox"));
     db_->transaction([&](DatabaseTransaction& tx) {
       for (const QString& s : sql) tx.execute(s);
     });

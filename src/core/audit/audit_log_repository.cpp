@@ -1,5 +1,7 @@
 #include "core/audit/audit_log_repository.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
 #include "core/database/database_helper.h"
@@ -303,6 +305,8 @@ QStringList AuditLogRepository::obterUsuariosDisponiveis(const QString& empresaI
 
 int AuditLogRepository::atribuirEmpresaDoUsuario(const QString& usuarioId, const QString& empresaId) {
   if (usuarioId.trimmed().isEmpty() || empresaId.trimmed().isEmpty()) return 0;
+  // the trail is only ever added to by a user's act; naming the company of its old rows is the program's
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("empresa da auditoria antiga"));
   return helper_.database()->rawUpdate(
       QStringLiteral(
           "UPDATE audit_logs SET empresa_id = ? WHERE usuario_id = ? AND (empresa_id IS NULL OR empresa_id = '')"),

@@ -1,6 +1,7 @@
 #include "core/database/database_helper.h"
 
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/gatilhos_movimentos.h"
 
 #include "core/database/arquivo_novo.h"
 #include "core/database/catalogos/catalogo_importador_service.h"
@@ -98,6 +99,8 @@ std::atomic<bool> g_arquivoNovoEmUmaTransacao{true};
 
 void emTransacaoDeArquivoNovo(SqliteDatabase& db, const std::function<void()>& trabalho) {
   if (!g_arquivoNovoEmUmaTransacao) return trabalho();
+  // the switch is the program's own setting, as the work it surrounds
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("guardas do arquivo novo"));
   db.execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
   try {
     db.runInTransaction([&](DatabaseTransaction&) { trabalho(); });
@@ -195,6 +198,9 @@ std::shared_ptr<SqliteDatabase> DatabaseHelper::openLocal(const QString& path, b
               [&] { DatabaseMigrations::reconciliarTotaisCaixasAbertos(*db); });
     runLogged(QStringLiteral("garantirDadosPadroesObrigatorios"),
               [&] { DatabaseSeeder::garantirDadosPadroesObrigatorios(*db); });
+    // a status check gone from the file (a damaged catalogue, a copy from elsewhere) is made again at
+    // every open, not only when the structure revision changes
+    runLogged(QStringLiteral("gatilhos de situação"), [&] { GatilhosMovimentos::garantir(*db); });
   };
   if (madeNow) {
     runLogged(QStringLiteral("guardas do arquivo novo"), [&] { emTransacaoDeArquivoNovo(*db, guardas); });

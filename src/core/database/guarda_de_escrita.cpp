@@ -444,17 +444,30 @@ void recusarEstrutura(const QString& estrutura, QStringView sql) {
           QStringLiteral("ESTRUTURA_RECUSADA"), sql, !EscopoDeOperacao::algumAberto());
 }
 
+void recusarComando(const QString& comando, QStringView sql) {
+  recusar(QString(), QStringLiteral("Comando recusado (%1): apenas o próprio sistema o executa.").arg(comando),
+          QStringLiteral("COMANDO_RECUSADO"), sql, !EscopoDeOperacao::algumAberto());
+}
+
 void conferir(const Juizo& juizo, QStringView sql) {
-  if (juizo.naoJulgavel.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve()) return;
+  if (juizo.naoJulgavel.isEmpty() && juizo.estrutura.isEmpty() && juizo.comando.isEmpty() && !juizo.escreve()) return;
   if (EscopoDeOperacao::sistemaAberto()) {
     notarLiberacao(juizo);
     return;
   }
   if (!juizo.naoJulgavel.isEmpty()) recusarNaoJulgavel(juizo.naoJulgavel, sql);
+  // a setting, an attached or copied file, a transaction's control: the connection and the file as
+  // the program's operations leave them, whatever act is open
+  if (!juizo.comando.isEmpty()) recusarComando(juizo.comando, sql);
   // a change of structure runs only inside the program's structure operations: one that takes away
   // takes a register's rows with it (a column or a table dropped or renamed) or the engine's own
   // checks (a trigger), and one that adds is still a change no act's right covers
   if (!juizo.estrutura.isEmpty() && !EscopoDeOperacao::estruturaAberta()) recusarEstrutura(juizo.estrutura, sql);
+  // the trail is only added to: what an act did stays as it was recorded
+  for (const Juizo::Escrita& e : juizo.escritas)
+    if (e.tabela == QLatin1String("audit_logs") && e.operacao != Juizo::Operacao::Insercao)
+      recusar(e.tabela, QStringLiteral("Gravação recusada: a trilha de auditoria não é alterada nem apagada."),
+              QStringLiteral("TRILHA_PROTEGIDA"), sql, !EscopoDeOperacao::algumAberto());
   conferirSituacoes(juizo, sql);
   if (g_semUsuarioPassa.load(std::memory_order_relaxed) && !AuditContext::haUsuarioLogado()) {
     notarLiberacao(juizo);

@@ -67,19 +67,29 @@ struct Juizo {
   // rename, a trigger made, which changes what later writes do) takes something away: the one that
   // takes away is the one named. Either runs only inside the program's structure operations.
   bool estruturaAditiva = false;
+  // What the statement does to the connection or the file beyond the shop's tables and structure
+  // (a pragma that sets or runs, a file attached or copied, a transaction or savepoint begun or
+  // ended), empty when none: only the program's own operations run one.
+  QString comando;
 
   bool escreve() const { return !escritas.isEmpty(); }
 };
 
 // Throws AppException naming the missing right in Portuguese (code "ACESSO_NEGADO"), a status
 // written over whatever is stored ("SITUACAO_SEM_CONDICAO"), a change of structure outside the
-// program's structure operations ("ESTRUTURA_RECUSADA") or a call that cannot be judged
-// ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener only.
+// program's structure operations ("ESTRUTURA_RECUSADA"), a command outside the program's operations
+// ("COMANDO_RECUSADO"), a trail row changed or deleted ("TRILHA_PROTEGIDA") or a call that cannot be
+// judged ("ESCRITA_NAO_JULGAVEL"); nothing was written then. `sql` is named to the tests' listener
+// only.
 void conferir(const Juizo& juizo, QStringView sql);
 
 // The refusal of a change of structure outside the program's structure operations (code
 // "ESTRUTURA_RECUSADA"); `estrutura` names it ("criação de x"). `sql` is named to the tests' listener only.
 [[noreturn]] void recusarEstrutura(const QString& estrutura, QStringView sql);
+
+// The refusal of a command on the connection or the file (a setting, a lock, a transaction's control)
+// outside the program's operations (code "COMANDO_RECUSADO"); `comando` names it.
+[[noreturn]] void recusarComando(const QString& comando, QStringView sql);
 
 // The refusal of a call that cannot be judged (code "ESCRITA_NAO_JULGAVEL"), for a text the server
 // itself found to write, or could not run as the one read it was sent as. `motivo` ends the message.

@@ -1,5 +1,7 @@
 #include "services/produtos/produto_busca_inteligente_service.h"
 
+#include "core/database/escopo_de_operacao.h"
+
 #include "core/utils/currency_formatter.h"
 
 #include <cmath>
@@ -543,6 +545,7 @@ std::shared_ptr<Database> LeituraParalela::para(const std::shared_ptr<Database>&
       nova->close();
       return ativo;
     }
+    const EscopoDeOperacao ajuste = EscopoDeOperacao::sistema(QStringLiteral("conexão de leitura da busca"));
     nova->execute(QStringLiteral("PRAGMA query_only = ON"));
     // the log is copied back by the writing connection's checkpointer, never from here
     nova->execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));

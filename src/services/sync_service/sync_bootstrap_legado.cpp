@@ -93,6 +93,7 @@ class ChavesEstrangeirasDesligadas {
  private:
   void ligar(bool ligadas) {
     try {
+      const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("chaves estrangeiras da carga"));
       db_.execute(ligadas ? QStringLiteral("PRAGMA foreign_keys = ON;") : QStringLiteral("PRAGMA foreign_keys = OFF;"));
     } catch (const std::exception&) {
     }

@@ -371,11 +371,15 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
 
   const std::shared_ptr<Database> db = dbDado ? dbDado : DatabaseHelper::instance().database();
   if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
-  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+  {
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("chaves estrangeiras da carga"));
+    db->execute(QStringLiteral("PRAGMA foreign_keys = OFF;"));
+  }
   struct ReligarChaves {
     Database& db;
     ~ReligarChaves() {
       try {
+        const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("chaves estrangeiras da carga"));
         db.execute(QStringLiteral("PRAGMA foreign_keys = ON;"));
       } catch (...) {
       }

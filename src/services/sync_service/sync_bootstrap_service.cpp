@@ -464,6 +464,7 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
     // operational day, a user); only SQLite knows the switch, and only outside a transaction
     auto chavesEstrangeiras = [&db](bool ligadas) {
       try {
+        const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("chaves estrangeiras do reparo"));
         db->execute(ligadas ? QStringLiteral("PRAGMA foreign_keys = ON;")
                             : QStringLiteral("PRAGMA foreign_keys = OFF;"));
       } catch (const std::exception&) {

@@ -280,6 +280,7 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
   // only SQLite knows this switch, and only outside a transaction; the servers ignore it
   auto chaveEstrangeira = [&db](bool ligada) {
     try {
+      const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("chaves estrangeiras do recebimento"));
       db.execute(ligada ? QStringLiteral("PRAGMA foreign_keys = ON;") : QStringLiteral("PRAGMA foreign_keys = OFF;"));
     } catch (const std::exception&) {
     }

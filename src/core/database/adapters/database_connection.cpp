@@ -100,6 +100,37 @@ const QRegularExpression& comentarioDoMariaDbRe() {
   static const QRegularExpression re(QStringLiteral(R"(/\*M?!|--[^\s])"));
   return re;
 }
+// The first word of a text, past the whitespace, comments and parentheses before it.
+QString primeiraPalavra(const QString& sql) {
+  qsizetype i = 0;
+  const qsizetype n = sql.size();
+  for (;;) {
+    while (i < n && (sql.at(i).isSpace() || sql.at(i) == u'(')) ++i;
+    if (sql.mid(i, 2) == QLatin1String("--")) {
+      while (i < n && sql.at(i) != u'\n') ++i;
+    } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+      const qsizetype fim = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = fim < 0 ? n : fim + 2;
+    } else if (i < n && sql.at(i) == u'#') {
+      // MariaDB's own line comment
+      while (i < n && sql.at(i) != u'\n') ++i;
+    } else {
+      break;
+    }
+  }
+  qsizetype fim = i;
+  while (fim < n && (sql.at(fim).isLetter() || sql.at(fim) == u'_')) ++fim;
+  return sql.mid(i, fim - i).toUpper();
+}
+
+// What the server's read call runs: a question, never a setting, a lock, a prepared statement or a
+// procedure, whatever the server would let a read-only transaction do.
+bool perguntaDoServidor(const QString& palavra) {
+  for (const char* p : {"SELECT", "WITH", "SHOW", "VALUES", "TABLE", "DESCRIBE", "DESC", "EXPLAIN"})
+    if (palavra == QLatin1String(p)) return true;
+  return false;
+}
+
 const QRegularExpression& ddlRe() {
   static const QRegularExpression re(QStringLiteral(R"(^\s*(CREATE|ALTER|DROP)\b)"),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -109,8 +140,14 @@ const QRegularExpression& ddlRe() {
 
 bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
   if (EscopoDeOperacao::sistemaAberto()) return false;
+  // a SET, a lock, a prepared statement would outlive the call: the server's read call runs questions only
+  const auto comoLeitura = [&sql] {
+    if (const QString palavra = primeiraPalavra(sql); !perguntaDoServidor(palavra))
+      GuardaDeEscrita::recusarComando(palavra.isEmpty() ? QStringLiteral("comando do servidor") : palavra, sql);
+    return true;
+  };
   if (type_ == DatabaseType::mysql && comentarioDoMariaDbRe().match(sql).hasMatch()) {
-    if (kind == Kind::Query) return true;
+    if (kind == Kind::Query) return comoLeitura();
     GuardaDeEscrita::recusarNaoJulgavel(
         QStringLiteral("o comando traz um comentário que o servidor executa, e não pôde ser conferido."), sql);
   }
@@ -130,7 +167,7 @@ bool DatabaseConnection::julgar(const QString& sql, Kind kind) {
       if (EscopoDeOperacao::estruturaAberta()) return false;
       GuardaDeEscrita::recusarEstrutura(QStringLiteral("comando %1").arg(ddl.captured(1).toUpper()), sql);
     }
-    if (kind == Kind::Query) return true;
+    if (kind == Kind::Query) return comoLeitura();
   }
   GuardaDeEscrita::conferir(juizo, sql);
   return false;

@@ -94,6 +94,11 @@ void MySqlConnection::open(const DatabaseConfiguration& c) {
     throw DatabaseException(msg, QString::number(code));
   }
   conn_ = conn;
+  ajustarSessao();
+  estadoDaAbertura_ = estadoDaSessao();
+}
+
+void MySqlConnection::ajustarSessao() {
   // Double-quoted names, || concatenation and backslashes taken literally as in SQLite;
   // UTC as SQLite's clock. Each statement reads what was last committed, as on PostgreSQL: a
   // writer that holds a row and then reads it must see the row as the previous writer left it,
@@ -104,6 +109,30 @@ void MySqlConnection::open(const DatabaseConfiguration& c) {
                         "SET time_zone = '+00:00'", "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"}) {
     if (mysql_query(conn_, s) != 0) fail(mysql_error(conn_), mysql_errno(conn_));
   }
+}
+
+QString MySqlConnection::estadoDaSessao() {
+  // the structure lock is the program's own, held by this connection across calls while a guard runs
+  const Result r = runText(
+      QByteArrayLiteral(
+          "SELECT CONCAT_WS('|', @@session.sql_mode, @@session.time_zone, @@session.tx_isolation, "
+          "@@session.tx_read_only, @@session.autocommit, @@session.foreign_key_checks, @@session.unique_checks, "
+          "@@session.character_set_client, @@session.character_set_connection, @@session.character_set_results, "
+          "@@session.collation_connection, (SELECT COUNT(*) FROM information_schema.USER_VARIABLES WHERE "
+          "VARIABLE_NAME <> 'balcora_sistema')) AS e, IF(IS_USED_LOCK('balcora_estrutura') <=> CONNECTION_ID(), 0, "
+          "RELEASE_ALL_LOCKS()) AS l"),
+      Kind::Control);
+  const DbRow linha = r.rows.value(0);
+  return linha.value(QStringLiteral("e")).toString() + QStringLiteral("|travas=") +
+         QString::number(linha.value(QStringLiteral("l")).toLongLong() > 0 ? 1 : 0);
+}
+
+void MySqlConnection::refazerSessao() {
+  dropStatements();
+  forgetSession();
+  if (mysql_reset_connection(conn_) != 0 || mysql_set_character_set(conn_, "utf8mb4") != 0)
+    fail(mysql_error(conn_), mysql_errno(conn_));
+  ajustarSessao();
 }
 
 void MySqlConnection::dropStatements() {
@@ -359,6 +388,7 @@ DatabaseConnection::Result MySqlConnection::runComoLeitura(const QString& sql, c
   } catch (const DatabaseException& e) {
     try {
       desfazer();
+      if (estadoDaSessao() != estadoDaAbertura_) refazerSessao();
     } catch (const std::exception&) {
     }
     // 1792: the server found it writing
@@ -371,5 +401,13 @@ DatabaseConnection::Result MySqlConnection::runComoLeitura(const QString& sql, c
     throw;
   }
   desfazer();
+  // what the read left behind on the session (a variable, a lock, a setting) is refused and undone
+  if (estadoDaSessao() != estadoDaAbertura_) {
+    try {
+      refazerSessao();
+    } catch (const std::exception&) {
+    }
+    GuardaDeEscrita::recusarComando(QStringLiteral("mudança da sessão do servidor numa leitura"), sql);
+  }
   return r;
 }

@@ -316,6 +316,7 @@ DatabaseConnection::Result PostgreSQLConnection::runComoLeitura(const QString& s
   } catch (const DatabaseException& e) {
     try {
       desfazer();
+      soltarTravasAlheias();
     } catch (const std::exception&) {
     }
     // 25006: the server found it writing
@@ -334,5 +335,39 @@ DatabaseConnection::Result PostgreSQLConnection::runComoLeitura(const QString& s
     throw;
   }
   desfazer();
+  if (soltarTravasAlheias())
+    GuardaDeEscrita::recusarComando(QStringLiteral("trava da sessão tomada numa leitura"), sql);
   return r;
+}
+
+bool PostgreSQLConnection::soltarTravasAlheias() {
+  // the structure lock (TravaDaEstrutura's key, one bigint) is the program's own, held across calls
+  // while a guard runs; any other outlives the read that took it
+  static const QString kAlheias = QStringLiteral(
+      "SELECT classid::text::bigint AS a, objid::text::bigint AS b, objsubid AS k, mode = 'ShareLock' AS s "
+      "FROM pg_locks WHERE locktype = 'advisory' AND pid = pg_backend_pid() AND granted AND "
+      "NOT (classid = 0 AND objid = 7246101 AND objsubid = 1) LIMIT 1");
+  bool havia = false;
+  // a lock taken n times is released n times
+  for (int vez = 0; vez < 10000; ++vez) {
+    const DbRows r = runOnce(kAlheias, {}).rows;
+    if (r.isEmpty()) return havia;
+    havia = true;
+    const DbRow& t = r.first();
+    const qint64 a = t.value(QStringLiteral("a")).toLongLong();
+    const qint64 b = t.value(QStringLiteral("b")).toLongLong();
+    const QString sufixo = t.value(QStringLiteral("s")).toLongLong() ? QStringLiteral("_shared") : QString();
+    // one bigint key is split in two halves; two int keys are kept as their bits
+    const QString args =
+        t.value(QStringLiteral("k")).toLongLong() == 1
+            ? QString::number(static_cast<qint64>((static_cast<quint64>(a) << 32) | static_cast<quint64>(b)))
+            : QStringLiteral("%1, %2")
+                  .arg(static_cast<qint32>(static_cast<quint32>(a)))
+                  .arg(static_cast<qint32>(static_cast<quint32>(b)));
+    const DbRows solto = runOnce(QStringLiteral("SELECT pg_advisory_unlock%1(%2) AS ok").arg(sufixo, args), {}).rows;
+    if (solto.isEmpty() || !solto.first().value(QStringLiteral("ok")).toLongLong()) break;
+  }
+  // what could not be released one by one goes with all of them
+  runOnce(QStringLiteral("SELECT pg_advisory_unlock_all()"), {});
+  return true;
 }

@@ -25,7 +25,8 @@ class PostgreSQLConnection : public DatabaseConnection {
   // libpq's transaction status of the session.
   bool engineInTransaction() const override;
   // In a READ ONLY transaction, or inside one already a savepoint made read only; rolled back
-  // after, so what the text set on the session (a setting the triggers read) goes with it.
+  // after, so what the text set on the session (a setting the triggers read) goes with it; a
+  // session lock it took, which no rollback undoes, is released and the text refused.
   Result runComoLeitura(const QString& sql, const QVariantList& args) override;
 
  private:
@@ -38,6 +39,8 @@ class PostgreSQLConnection : public DatabaseConnection {
   Result runStatement(const QString& sql, const QVariantList& args, bool pontoDeSalvamento);
   // Forgets every prepared statement: after a reset or a new connection the server holds none.
   void forgetStatements();
+  // Releases the session's advisory locks but the program's structure lock; whether there was one.
+  bool soltarTravasAlheias();
 
   pg_conn* conn_ = nullptr;
   // statement text and parameter types -> name of its prepared statement on this connection

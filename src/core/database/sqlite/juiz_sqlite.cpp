@@ -4,22 +4,20 @@
 
 #include <QRegularExpression>
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/movimentos_status.h"
 #include "core/database/sqlite/sqlite_texto_dobrado.h"
 
 using GuardaDeEscrita::Juizo;
 
 namespace {
-// A temporary table lives and dies with its connection and holds nothing of the shop; SQLite's
-// own tables (the catalogue a CREATE writes, the sequences) are the engine's.
-bool daLoja(const char* tabela, const char* banco) {
-  if (!tabela) return false;
-  if (banco && sqlite3_stricmp(banco, "temp") == 0) return false;
-  return sqlite3_strnicmp(tabela, "sqlite_", 7) != 0;
-}
+// SQLite's own tables (the catalogue a CREATE writes, the sequences, the statistics) are the
+// engine's: read freely, written only as part of a change of structure.
+bool doMotor(const char* tabela) { return tabela && sqlite3_strnicmp(tabela, "sqlite_", 7) == 0; }
 
-// A change of the file's own structure, as the authorizer names it: "what" and of which object. A
-// temporary object has codes of its own and is not one (it lives and dies with its connection).
+// A change of structure, as the authorizer names it: "what" and of which object. A temporary
+// object lives with its connection, but takes the place of a register's name or fires on its
+// writes just the same.
 QString mudancaDeEstrutura(int acao, const char* a, const char* b) {
   const auto nome = [](const char* n) { return n ? QString::fromUtf8(n) : QString(); };
   switch (acao) {
@@ -27,18 +25,116 @@ QString mudancaDeEstrutura(int acao, const char* a, const char* b) {
     case SQLITE_CREATE_VIEW:
     case SQLITE_CREATE_VTABLE:
       return QStringLiteral("criação de %1").arg(nome(a));
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+      return QStringLiteral("criação de %1 temporária").arg(nome(a));
     case SQLITE_CREATE_INDEX:
     case SQLITE_CREATE_TRIGGER:
       return QStringLiteral("criação de %1 em %2").arg(nome(a), nome(b));
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+      return QStringLiteral("criação de %1 temporário em %2").arg(nome(a), nome(b));
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_VIEW:
     case SQLITE_DROP_VTABLE:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_VIEW:
       return QStringLiteral("exclusão de %1").arg(nome(a));
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TRIGGER:
       return QStringLiteral("exclusão de %1 em %2").arg(nome(a), nome(b));
     case SQLITE_ALTER_TABLE:
       return QStringLiteral("alteração de %1").arg(nome(b));
+    default:
+      return {};
+  }
+}
+
+bool aditiva(int acao) {
+  switch (acao) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TEMP_INDEX:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The pragmas that only read what the program reads of a file: its tables' shape, its checks
+// and its settings asked without a value. Any other (a value set, an action run) is a command.
+bool pragmaDeLeitura(const char* nome, const char* valor) {
+  if (!nome) return false;
+  for (const char* leitura : {"table_info", "table_xinfo", "table_list", "index_list", "index_info", "index_xinfo",
+                              "foreign_key_list", "foreign_key_check", "quick_check", "integrity_check"})
+    if (sqlite3_stricmp(nome, leitura) == 0) return true;
+  if (valor) return false;
+  for (const char* ajuste : {"user_version",
+                             "schema_version",
+                             "application_id",
+                             "journal_mode",
+                             "foreign_keys",
+                             "page_size",
+                             "page_count",
+                             "freelist_count",
+                             "max_page_count",
+                             "synchronous",
+                             "encoding",
+                             "data_version",
+                             "database_list",
+                             "compile_options",
+                             "collation_list",
+                             "function_list",
+                             "module_list",
+                             "pragma_list",
+                             "busy_timeout",
+                             "cache_size",
+                             "auto_vacuum",
+                             "query_only",
+                             "recursive_triggers",
+                             "wal_autocheckpoint",
+                             "temp_store",
+                             "mmap_size",
+                             "locking_mode",
+                             "secure_delete",
+                             "case_sensitive_like",
+                             "legacy_alter_table",
+                             "writable_schema",
+                             "defer_foreign_keys",
+                             "ignore_check_constraints",
+                             "trusted_schema",
+                             "cell_size_check",
+                             "automatic_index"})
+    if (sqlite3_stricmp(nome, ajuste) == 0) return true;
+  return false;
+}
+
+// What the statement does to the connection or to the file beyond its tables, named as the
+// authorizer tells it; empty for everything else.
+QString comandoDe(int acao, const char* a, const char* b) {
+  const auto nome = [](const char* n) { return n ? QString::fromUtf8(n) : QString(); };
+  switch (acao) {
+    case SQLITE_PRAGMA:
+      if (pragmaDeLeitura(a, b)) return {};
+      return b ? QStringLiteral("PRAGMA %1 = %2").arg(nome(a), nome(b)) : QStringLiteral("PRAGMA %1").arg(nome(a));
+    case SQLITE_ATTACH:
+      return QStringLiteral("ATTACH de outro arquivo");
+    case SQLITE_DETACH:
+      return QStringLiteral("DETACH de %1").arg(nome(a));
+    case SQLITE_TRANSACTION:
+      return QStringLiteral("controle de transação (%1)").arg(nome(a));
+    case SQLITE_SAVEPOINT:
+      return QStringLiteral("ponto de salvamento (%1)").arg(nome(a));
+    case SQLITE_ANALYZE:
+      return QStringLiteral("ANALYZE");
+    case SQLITE_REINDEX:
+      return QStringLiteral("REINDEX");
     default:
       return {};
   }
@@ -64,16 +160,35 @@ int JuizSqlite::autorizar(void* self, int acao, const char* a, const char* b, co
   if (juiz->coletando_ && (juiz->coletando_->estrutura.isEmpty() || juiz->coletando_->estruturaAditiva))
     if (QString mudanca = mudancaDeEstrutura(acao, a, b); !mudanca.isEmpty()) {
       // a trigger made is no addition: it changes what every later write does
-      const bool aditiva = acao == SQLITE_CREATE_TABLE || acao == SQLITE_CREATE_VIEW || acao == SQLITE_CREATE_VTABLE ||
-                           acao == SQLITE_CREATE_INDEX;
-      if (juiz->coletando_->estrutura.isEmpty() || !aditiva) {
+      if (juiz->coletando_->estrutura.isEmpty() || !aditiva(acao)) {
         juiz->coletando_->estrutura = std::move(mudanca);
-        juiz->coletando_->estruturaAditiva = aditiva;
+        juiz->coletando_->estruturaAditiva = aditiva(acao);
       }
     }
+  if (juiz->coletando_ && acao == SQLITE_PRAGMA) {
+    juiz->pragma_ = true;
+    // SQLite applies many pragmas as it prepares them, before any judgement of the statement could
+    // refuse to run it: outside the program's operations a pragma that sets is denied right here
+    if (!pragmaDeLeitura(a, b) && !EscopoDeOperacao::sistemaAberto()) {
+      if (juiz->coletando_->comando.isEmpty()) juiz->coletando_->comando = comandoDe(acao, a, b);
+      return SQLITE_DENY;
+    }
+  }
+  // an index made is built there and then (SQLite names that REINDEX): the change of structure names it
+  if (juiz->coletando_ && juiz->coletando_->comando.isEmpty() &&
+      !(acao == SQLITE_REINDEX && !juiz->coletando_->estrutura.isEmpty()))
+    juiz->coletando_->comando = comandoDe(acao, a, b);
   if (juiz->coletando_ && acao == SQLITE_DROP_TABLE && a) juiz->largada_ = QString::fromUtf8(a).toLower();
   if (!escrita && acao != SQLITE_READ) return SQLITE_OK;
-  if (!daLoja(a, banco)) return SQLITE_OK;
+  if (!a) return SQLITE_OK;
+  if (doMotor(a)) {
+    // the catalogue written outside a change of structure (writable_schema): told apart once
+    // the whole statement is named (concluir)
+    if (juiz->coletando_ && escrita && !gatilho) juiz->catalogo_ = true;
+    return SQLITE_OK;
+  }
+  // a temporary table holds nothing of the shop, and only the program's structure operations make one
+  if (banco && sqlite3_stricmp(banco, "temp") == 0) return SQLITE_OK;
   // SQLite names the drop's emptying of the table as its delete (no trigger fires on it; a foreign
   // key's cascade onto another table is still that table's write)
   if (juiz->coletando_ && acao == SQLITE_DELETE && !gatilho && !juiz->largada_.isEmpty() &&
@@ -164,6 +279,15 @@ void JuizSqlite::concluir(sqlite3_stmt* st, Juizo& juizo) {
         QRegularExpression::CaseInsensitiveOption);
     juizo.estruturaAditiva = adicao.match(QString::fromUtf8(sqlite3_sql(st))).hasMatch();
   }
+  // the catalogue written by hand is no structure operation's: the program never does it
+  if (catalogo_ && juizo.estrutura.isEmpty() && !sqlite3_stmt_readonly(st))
+    juizo.comando = QStringLiteral("gravação no catálogo do banco");
+  // what changes the file and names nothing to the authorizer (VACUUM, a copy of it into another
+  // file, REINDEX) is a command too; a pragma was judged by its name (the log's mode, even asked,
+  // counts as a change to SQLite)
+  if (!pragma_ && juizo.comando.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve() &&
+      !sqlite3_stmt_readonly(st))
+    juizo.comando = QStringLiteral("comando que regrava o arquivo (VACUUM ou REINDEX)");
   juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(st) > 0;
   for (const Juizo::Escrita& e : juizo.escritas) {
     if (e.deGatilho || e.operacao != Juizo::Operacao::Insercao || !MovimentosStatus::temColunas(e.tabela)) continue;
@@ -180,6 +304,8 @@ int JuizSqlite::preparar(const QByteArray& utf8, unsigned flags, sqlite3_stmt** 
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  catalogo_ = false;
+  pragma_ = false;
   largada_.clear();
   const char* resto = nullptr;
   int rc = sqlite3_prepare_v3(db_, utf8.constData(), static_cast<int>(utf8.size()), flags, st, &resto);
@@ -206,6 +332,8 @@ int JuizSqlite::prepararUm(const char* sql, int n, sqlite3_stmt** st, const char
   Juizo* antes = coletando_;
   coletando_ = &juizo;
   leuDaLinha_ = false;
+  catalogo_ = false;
+  pragma_ = false;
   largada_.clear();
   const int rc = sqlite3_prepare_v2(db_, sql, n, st, resto);
   coletando_ = antes;
@@ -256,6 +384,8 @@ const Juizo& JuizEmMemoria::julgar(const QString& sql, const Catalogo& catalogo)
     const int rc = db_ ? juiz_->preparar(utf8, 0, &st, juizo) : SQLITE_CANTOPEN;
     sqlite3_finalize(st);
     if (rc == SQLITE_OK) break;
+    // denied as it was prepared (a pragma that sets): refused as the command it is
+    if (!juizo.comando.isEmpty()) break;
     juizo = Juizo{};
     const QString erro = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     const QRegularExpressionMatch m = semTabela.match(erro);

@@ -63,6 +63,10 @@ class JuizSqlite {
   bool leuDaLinha_ = false;
   // the table the statement drops: its rows go with it as the change of structure, not as a delete
   QString largada_;
+  // the statement writes one of SQLite's own tables (the catalogue, the sequences)
+  bool catalogo_ = false;
+  // the statement is a pragma (judged by its name, whatever SQLite counts it as)
+  bool pragma_ = false;
   GuardaDeEscrita::Juizo* coletando_ = nullptr;
   const GuardaDeEscrita::Juizo* vigente_ = nullptr;
   bool desatualizado_ = false;

@@ -177,7 +177,11 @@ class SqliteDatabase::Impl {
     sqlite3_stmt* st = nullptr;
     GuardaDeEscrita::Juizo juizo;
     const int rc = juiz_.preparar(utf8, SQLITE_PREPARE_PERSISTENT, &st, juizo);
-    if (rc != SQLITE_OK) fail(db_, rc, sql);
+    if (rc != SQLITE_OK) {
+      // a command the judge denied while it was prepared: the guard's refusal, not the engine's error
+      if (!juizo.comando.isEmpty()) GuardaDeEscrita::conferir(juizo, sql);
+      fail(db_, rc, sql);
+    }
     if (!st) throw DatabaseException(QStringLiteral("Comando SQL vazio."));
     order_.push_front(Entry{sql, st, std::move(juizo), {}, std::nullopt});
     cache_[sql] = order_.begin();
@@ -312,6 +316,8 @@ std::shared_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, const 
   SqliteMovimentos::registrar(handle);
   std::shared_ptr<SqliteDatabase> db(new SqliteDatabase(handle, path));
 
+  // the open's settings (foreign keys, the log's mode) and its repairs are the program's own work
+  const EscopoDeOperacao abertura = EscopoDeOperacao::sistema(QStringLiteral("abertura do arquivo"));
   if (options.onInspect) options.onInspect(*db);
   if (options.onConfigure) options.onConfigure(*db);
   if (options.version > 0) {
@@ -358,7 +364,8 @@ void SqliteDatabase::close() {
 }
 
 template <typename Linha>
-SqliteDatabase::Efeito SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha) {
+SqliteDatabase::Efeito SqliteDatabase::run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha,
+                                           bool proprio) {
   // a transaction SQLite ended under its caller (a COMMIT run inside it, an error that rolled it back):
   // what follows would run, and stay, on its own
   if (transactionDepth_ > 0 && sqlite3_get_autocommit(db_))
@@ -372,7 +379,7 @@ SqliteDatabase::Efeito SqliteDatabase::run(const QString& sql, const QVariantLis
     {
       const Impl::Preparado p = impl_->statement(sql);
       const std::size_t marca = GuardaDeEscrita::Trilha::marca();
-      GuardaDeEscrita::conferir(*p.juizo, sql);
+      if (!proprio) GuardaDeEscrita::conferir(*p.juizo, sql);
       if (transactionDepth_ == 0 && GuardaDeEscrita::Trilha::atoEscreveuDesde(marca) && sqlite3_get_autocommit(db_)) {
         // judged again inside: the write and its act's audit row commit together
         GuardaDeEscrita::Trilha::voltar(marca);
@@ -477,6 +484,7 @@ void SqliteDatabase::execute(const QString& sql, const QVariantList& args) {
       const int rc = impl_->juiz().prepararUm(inicio, static_cast<int>(fim - inicio), &st, &resto, juizo);
       if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
+        if (!juizo.comando.isEmpty()) GuardaDeEscrita::conferir(juizo, sql);
         fail(db_, rc, sql);
       }
       if (!st) break;  // only whitespace and comments left
@@ -690,8 +698,12 @@ void SqliteDatabase::runTransaction(const char* begin, const std::function<void(
   // inside a running transaction of this thread: a savepoint, so the inner work can fail alone
   const bool nested = transactionDepth_ > 0;
   const QString savepoint = QStringLiteral("sp_%1").arg(transactionDepth_);
-  // these few texts repeat on every write: kept prepared, not parsed again each time
-  const auto fixo = [this](const QString& sql) { rawUpdate(sql, {}); };
+  // these few texts repeat on every write: kept prepared, not parsed again each time; a user's
+  // text that begins or ends a transaction is refused, these are the object's own
+  const auto fixo = [this](const QString& sql) {
+    run(
+        sql, {}, [](sqlite3_stmt*) {}, true);
+  };
   const std::size_t marca = GuardaDeEscrita::Trilha::marca();
   if (nested) {
     fixo(QStringLiteral("SAVEPOINT ") + savepoint);
@@ -798,7 +810,10 @@ bool SqliteDatabase::startCheckpointer(const SqliteCheckpointerSettings& setting
     std::fprintf(stderr, "%s\n", e.what());
     return false;
   }
-  execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+  {
+    const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("cópia do registro em segundo plano"));
+    execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+  }
   // the hook takes the automatic checkpoint's place: the commit only reports the log's size
   sqlite3_wal_hook(db_, &reportCommit, checkpointer_.get());
   return true;

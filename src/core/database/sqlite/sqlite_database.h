@@ -127,8 +127,9 @@ class SqliteDatabase : public Database {
   };
   // One statement of the cache, judged by the write guard, stepped to its end under the lock; a
   // user's act writing outside a transaction runs it in one, beside its audit row.
+  // `proprio`: a text of this object's own (its transactions' control), not judged.
   template <typename Linha>
-  Efeito run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha);
+  Efeito run(const QString& sql, const QVariantList& args, const Linha& aCadaLinha, bool proprio = false);
   void runTransaction(const char* begin, const std::function<void(DatabaseTransaction&)>& work);
   // ALTER TABLE ... ADD COLUMN, one or several in a row, done by recreating the table once (see
   // SqliteColumnAdd), its rows copied back when it holds up to kMaxRowsCopied; false, with
