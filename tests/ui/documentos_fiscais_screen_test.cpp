@@ -358,7 +358,9 @@ TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
   const QStringList base{"DANFE", "XML", "DIAGNOSTICAR", "CONSULTAR"};
   const Caso casos[] = {
       {S::autorizado, "1", "Autorizada", base + QStringList{"CANCELAR"}},
-      {S::autorizado, "9", "Contingência Off", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR", "CANCELAR"}},
+      {S::contingencia, "9", "Contingência Off", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
+      // issued offline and authorised since: an authorised note, never sent again
+      {S::autorizado, "9", "Autorizada", base + QStringList{"CANCELAR"}},
       {S::rejeitado, "1", "Rejeitada", base},
       {S::erroComunicacao, "1", "Erro de Comunicação", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
       {S::processamentoIndeterminado, "1", "Pendente", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
