@@ -136,7 +136,7 @@ TEST(DanfeNfeTermico, TextosDeReferenciaEm44E30Colunas) {
   ConfiguracaoDanfe cfg;
   cfg.usuarioAtual = QStringLiteral("operador.config");
   FiscalDocumentoModel contingencia = nfeAutorizada(3);
-  contingencia.tipoEmissao = QStringLiteral("9");  // authorised after a contingency: notice and protocol
+  contingencia.tipoEmissao = QStringLiteral("9");  // authorised after a contingency: its protocol, nothing pending
   contingencia.valorFreteCentavos = 1500;
   contingencia.valorDescontoCentavos = 200;
   FiscalDocumentoModel rejeitadaHom = nfeAutorizada(2);
