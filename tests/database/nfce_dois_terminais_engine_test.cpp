@@ -250,6 +250,9 @@ TEST_P(NfceDoisCaixasTest, TwoTillsOnOneOwedCancellationSendOneEventAndEndTheSal
   };
   responder();
   emissao_teste::inserirProdutos(db);
+  // the clerk's rights at each till; the queue works as the queue does, in its own operation
+  const AtoDosTerminais atos(
+      {QStringLiteral("SALE_CANCEL"), QStringLiteral("FISCAL_CANCEL"), QStringLiteral("FISCAL_NFCE_EMIT")});
   UsuarioModel operador;
   operador.id = QStringLiteral("u-op");
   operador.nome = QStringLiteral("Olga Operadora");
@@ -297,6 +300,7 @@ TEST_P(NfceDoisCaixasTest, TwoTillsOnOneOwedCancellationSendOneEventAndEndTheSal
           if (comReconciliacao && terminal == 1) {
             cancelar(banco, venda);
           } else {
+            const EscopoDeOperacao fila = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal"));
             static CancelamentoFiscalSefaz porta;
             CancelamentoFiscalDaVenda::cancelarNotasDeVendasDesfeitas(banco, SyncOutboxPort::padrao(), porta);
           }
