@@ -512,6 +512,39 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
     EXPECT_FALSE(qobject_cast<InutilizacaoFaixaDialog*>(w) && w->isVisible());
 }
 
+// An authorised note whose sale's cancellation waits for the authority: counted as waiting, and
+// its detail says so; once the queue's event was refused, the detail tells the code and reason.
+TEST_F(DocumentosFiscaisScreenTest, CancelamentoDevidoDaVendaContadoEDitoNoDetalhe) {
+  empresa(false);
+  inserirProdutos(db_);
+  guarda_.semVigiar([&] { abrirCaixaDaEmissao(db_); });
+  const VendaModel v = registrarVenda(db_);
+  FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::autorizado);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ? WHERE id = ?"), {v.id, d.id});
+    db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELAMENTO_PENDENTE' WHERE id = ?"), {v.id});
+  });
+  auto s = desk();
+  EXPECT_EQ(s->totais().value("autorizadas"), 1);
+  EXPECT_EQ(s->totais().value("pendentes"), 1);
+  auto* texto = s->findChild<QLabel*>("cancelamentoDevidoDaVenda");
+  ASSERT_NE(texto, nullptr);
+  EXPECT_TRUE(texto->text().contains(QStringLiteral("aguardando a SEFAZ"))) << texto->text().toStdString();
+
+  guarda_.semVigiar([&] {
+    FiscalDocumentoRepository({db_, &SyncOutboxPort::padrao(), nullptr})
+        .registrarCancelamentoRecusado(d.id, QStringLiteral("[cStat 501] Rejeicao: Prazo de cancelamento superior"));
+  });
+  s->carregarDados();
+  const auto ditaARecusa = [&] {
+    for (const QLabel* l : s->findChildren<QLabel*>("cancelamentoDevidoDaVenda"))
+      if (l->text().contains(QStringLiteral("[cStat 501] Rejeicao: Prazo de cancelamento superior"))) return true;
+    return false;
+  };
+  QTRY_VERIFY(ditaARecusa());
+  EXPECT_EQ(s->totais().value("pendentes"), 0);
+}
+
 // The voiding dialog: its prefills, the field rules shown under each field, and a range the
 // authority accepts shown with its protocol; closing the result reloads the desk once.
 TEST_F(DocumentosFiscaisScreenTest, InutilizacaoDaFaixaPelaMesa) {
