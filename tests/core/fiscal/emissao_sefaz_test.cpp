@@ -1101,13 +1101,13 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
 }
 
 // A sale cancellation that owes the authority its event, against the stand-in: down, back,
-// refusing.
-class CancelamentoDevidoTest : public EmissaoSefazPrazoTest {
+// refusing. The program's own transmission limits: a loaded machine answers late, not wrong.
+class CancelamentoDevidoTest : public EmissaoSefazBase {
  protected:
   void TearDown() override {
     FiscalQueueService::instance().pararFila();
     FiscalQueueService::instance().definirIntervaloTimerMs(30000);
-    EmissaoSefazPrazoTest::TearDown();
+    EmissaoSefazBase::TearDown();
   }
   // the authority answers every note and event; an event with `cStatEvento`
   void responderTudo(const QString& cStatEvento = QStringLiteral("135"),
