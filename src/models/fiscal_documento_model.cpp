@@ -676,7 +676,7 @@ QString FiscalDocumentoModel::rotuloTipoEmissao(bool comCodigo) const {
     rotulo = QStringLiteral("Contingência SVC-AN");
   } else if (tp == QLatin1String("7")) {
     rotulo = QStringLiteral("Contingência SVC-RS");
-  } else if (isContingencia()) {
+  } else if (emitidaOffline()) {
     rotulo = QStringLiteral("Contingência Offline");
     codigo = QStringLiteral("9");
   } else if (tp.isEmpty() || tp == QLatin1String("1")) {

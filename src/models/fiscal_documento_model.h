@@ -228,8 +228,17 @@ struct FiscalDocumentoModel {
 
   bool isNfce() const { return modelo == QLatin1String("65"); }
   bool isNfe() const { return modelo == QLatin1String("55"); }
-  bool isContingencia() const {
+  // Issued offline (tpEmis 9): what its XML, QR code and signature carry, whatever the authority
+  // answered since.
+  bool emitidaOffline() const {
     return statusFiscal == StatusDocumentoFiscal::contingencia || tipoEmissao == QLatin1String("9");
+  }
+  // Issued offline and still waiting for the authority: the one test of every screen and printout
+  // that calls the note pending. Once the authority answered (authorised, cancelled, rejected)
+  // the note reads as it answered.
+  bool isContingencia() const {
+    return statusFiscal == StatusDocumentoFiscal::contingencia ||
+           (tipoEmissao == QLatin1String("9") && StatusDocumentoFiscalTexto::aguardaSefaz(statusFiscal));
   }
   bool isPendente() const { return StatusDocumentoFiscalTexto::naFilaDeEnvio(statusFiscal); }
   // The emission type as the desk names it: "Contingência SVC-AN", "Contingência Offline",

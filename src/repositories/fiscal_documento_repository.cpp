@@ -19,6 +19,7 @@
 #include "core/utils/uuid_util.h"
 #include "models/fiscal_sequencia_model.h"
 #include "models/venda_model.h"
+#include "repositories/cancelamento_venda_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/venda_repository.h"
@@ -153,7 +154,11 @@ struct FiscalDocumentoRepository::Desfecho {
   bool final = false;  // no exchange with the authority follows: this terminal's hold ends with it
   std::optional<QString> operacaoOutbox;
   std::optional<FiscalDocumentoEventoModel> evento;  // an event row written with the outcome
-  QString categoria;                                 // empty: no audit row
+  // the owed cancellation of the document's sale, answered by the authority: the sale waiting
+  // for it ends, or reads `avisoDaVenda`
+  bool encerraCancelamentoDaVenda = false;
+  std::optional<QString> avisoDaVenda;
+  QString categoria;  // empty: no audit row
   QString operacao;
   QString resultado;
   QString detalhes;
@@ -311,7 +316,8 @@ QList<FiscalDocumentoModel> FiscalDocumentoRepository::listarDocumentos(const Fi
     args << f.modelo->trimmed();
   }
   if (f.somentePendentes) {
-    condicoes << kCondicaoPendentes;
+    condicoes << QStringLiteral("(") + kCondicaoPendentes + QStringLiteral(" OR (") + kCondicaoCancelamentoDevido +
+                     QStringLiteral("))");
   } else if (f.status) {
     condicoes << QStringLiteral("status_fiscal = ?");
     args << StatusDocumentoFiscalTexto::armazenado(*f.status);
@@ -375,6 +381,11 @@ QMap<QString, qint64> FiscalDocumentoRepository::obterTotaisPorStatus(const QStr
       t[QStringLiteral("canceladas")] += n;
     }
   }
+  // an authorised note whose cancellation the queue owes the authority waits as well
+  QString devidos =
+      QStringLiteral("SELECT COUNT(*) FROM fiscal_documento WHERE empresa_id = ? AND ") + kCondicaoCancelamentoDevido;
+  if (modelo && !modelo->trimmed().isEmpty()) devidos += QStringLiteral(" AND modelo = ?");
+  t[QStringLiteral("pendentes")] += database()->firstIntValue(devidos, args).value_or(0);
   return t;
 }
 
@@ -511,6 +522,41 @@ FiscalDocumentoModel FiscalDocumentoRepository::salvarRascunho(const FiscalDocum
 
 // --- outcomes ---------------------------------------------------------------------------
 
+namespace {
+
+const QString kInicioAviso = QStringLiteral(" [ATENÇÃO: ");
+
+// The sale whose cancellation waited for the authority, answered on its owed event: ended
+// (cancelled, its runs waiting for the fiscal action completed, the attention note gone), or its
+// attention note replaced by `aviso`. A sale in any other status is left alone.
+void fdrDesfechoDoCancelamentoDaVenda(DatabaseExecutor& tx, const VendaRepository& vendas, OutboxPort& outbox,
+                                      const std::shared_ptr<Database>& db, const QString& vendaId,
+                                      const std::optional<QString>& aviso) {
+  const DbRows v = tx.rawQuery(QStringLiteral("SELECT status, observacao FROM vendas WHERE id = ? LIMIT 1"), {vendaId});
+  if (v.isEmpty() || fdrTexto(v.first(), "status") != StatusVendaTexto::nome(StatusVenda::CANCELAMENTO_PENDENTE))
+    return;
+  QString observacao = fdrTexto(v.first(), "observacao");
+  if (const qsizetype i = observacao.lastIndexOf(kInicioAviso); i >= 0) observacao.truncate(i);
+  const QDateTime agora = QDateTime::currentDateTime();
+  const QString agoraIso = fdrIso(agora);
+  if (aviso) {
+    vendas.registrarDesfechoCancelamento(tx, vendaId, StatusVenda::CANCELAMENTO_PENDENTE,
+                                         StatusVenda::CANCELAMENTO_PENDENTE,
+                                         observacao + kInicioAviso + *aviso + QLatin1Char(']'), std::nullopt, agoraIso);
+    return;
+  }
+  vendas.registrarDesfechoCancelamento(tx, vendaId, StatusVenda::CANCELAMENTO_PENDENTE, StatusVenda::CANCELADA,
+                                       observacao, agoraIso, agoraIso);
+  const CancelamentoVendaRepository execucoes(db, outbox);
+  for (const DbRow& r : tx.rawQuery(
+           QStringLiteral("SELECT id FROM sale_cancellations WHERE sale_id = ? AND status = 'REQUIRES_FISCAL_ACTION'"),
+           {vendaId}))
+    execucoes.updateCancellationStatus(tx, fdrTexto(r, "id"), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION,
+                                       StatusCancelamentoVenda::COMPLETED, agora);
+}
+
+}  // namespace
+
 std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QString& id, const Desfecho& d) const {
   if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
   auto db = database();
@@ -579,6 +625,8 @@ std::optional<QVariantMap> FiscalDocumentoRepository::registrarDesfecho(const QS
       }
       vendas.atualizarStatusFiscal(tx, vendaId, modeloVenda, *d.statusVenda, dados);
     }
+    if ((d.encerraCancelamentoDaVenda || d.avisoDaVenda) && !vendaId.isEmpty())
+      fdrDesfechoDoCancelamentoDaVenda(tx, vendas, *outbox_, db, vendaId, d.avisoDaVenda);
     if (d.marcarReserva) {
       ReservaNumeroFiscalChave reserva{fdrTexto(linha, "empresa_id"), fdrTexto(linha, "ambiente"), modelo,
                                        fdrTexto(linha, "serie"), linha.value(QStringLiteral("numero")).toLongLong()};
@@ -743,9 +791,18 @@ void FiscalDocumentoRepository::marcarComoCancelado(const QString& id, const QSt
                                                     const std::optional<QString>& xmlCancelamento,
                                                     const std::optional<QString>& cstat,
                                                     const std::optional<QString>& xmotivo,
-                                                    const std::optional<FiscalDocumentoEventoModel>& evento) const {
+                                                    const std::optional<FiscalDocumentoEventoModel>& evento,
+                                                    bool encerraCancelamentoDaVenda) const {
   Desfecho d;
   d.evento = evento;
+  if (encerraCancelamentoDaVenda) {
+    // a late registration leaves the sale as the act leaves it, told why
+    if (cstat && *cstat == QLatin1String("155"))
+      d.avisoDaVenda = QStringLiteral("Cancelamento fiscal registrado fora do prazo na SEFAZ: [cStat 155] ") +
+                       xmotivo.value_or(QString());
+    else
+      d.encerraCancelamentoDaVenda = true;
+  }
   d.colunas = [&] {
     QVariantMap c{
         {QStringLiteral("status_fiscal"), QStringLiteral("CANCELADO")},
@@ -842,11 +899,50 @@ QStringList FiscalDocumentoRepository::idsComCancelamentoDevido(const QString& e
 }
 
 void FiscalDocumentoRepository::registrarCancelamentoRecusado(const QString& id, const QString& motivo) const {
-  database()->transaction([&](DatabaseTransaction& tx) {
-    tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET erro_tecnico = ?, atualizado_em = ? WHERE id = ? AND "
-                                "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"),
-                 {QLatin1String(kPrefixoCancelamentoRecusado) + QStringLiteral(": ") + motivo, fdrAgora(), id});
+  if (!outbox_) throw AppException(QStringLiteral("[FiscalDocumentoRepository] Fila de sincronização não informada."));
+  const QString texto = QLatin1String(kPrefixoCancelamentoRecusado) + QStringLiteral(": ") + motivo;
+  auto db = database();
+  db->transaction([&](DatabaseTransaction& tx) {
+    if (tx.rawUpdate(QStringLiteral("UPDATE fiscal_documento SET erro_tecnico = ?, atualizado_em = ? WHERE id = ? AND "
+                                    "status_fiscal IN ('AUTORIZADO', 'AUTORIZADA')"),
+                     {texto, fdrAgora(), id}) != 1)
+      return;
+    // the sale waiting for it says so, as a refusal at the act does
+    const QString vendaId = fdrTexto(
+        tx.rawQuery(QStringLiteral("SELECT venda_id FROM fiscal_documento WHERE id = ?"), {id}).value(0), "venda_id");
+    if (vendaId.isEmpty()) return;
+    VendaRepository::Dependencias dv;
+    dv.database = db;
+    dv.outbox = outbox_;
+    fdrDesfechoDoCancelamentoDaVenda(tx, VendaRepository(dv), *outbox_, db, vendaId, texto);
   });
+}
+
+QHash<QString, QString> FiscalDocumentoRepository::situacoesDosCancelamentosDevidos(const QString& empresaId) const {
+  QHash<QString, QString> out;
+  for (const DbRow& r : database()->rawQuery(
+           QStringLiteral(
+               "SELECT d.id, d.erro_tecnico FROM fiscal_documento d JOIN vendas v ON v.id = d.venda_id WHERE "
+               "d.empresa_id = ? AND d.is_derivado = 0 AND d.status_fiscal IN ('AUTORIZADO', 'AUTORIZADA') "
+               "AND v.status = 'CANCELAMENTO_PENDENTE'"),
+           {empresaId})) {
+    const QString erro = fdrTexto(r, "erro_tecnico");
+    out.insert(fdrTexto(r, "id"),
+               erro.startsWith(QLatin1String(kPrefixoCancelamentoRecusado))
+                   ? erro
+                   : QStringLiteral("Cancelamento da venda aguardando a SEFAZ: a fila fiscal transmite o evento de "
+                                    "cancelamento assim que a SEFAZ responder."));
+  }
+  return out;
+}
+
+qint64 FiscalDocumentoRepository::contarPendentesDeTransmissao(const QString& empresaId) const {
+  return database()
+      ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento WHERE empresa_id = ? AND (") +
+                          kCondicaoPendentes + QStringLiteral(" OR (") + kCondicaoCancelamentoDevido +
+                          QStringLiteral("))"),
+                      {empresaId})
+      .value_or(0);
 }
 
 int FiscalDocumentoRepository::marcarInutilizadosNaFaixa(DatabaseExecutor& tx, const QString& empresaId,

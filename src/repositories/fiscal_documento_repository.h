@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -112,11 +113,14 @@ class FiscalDocumentoRepository {
   // `cstat`/`xmotivo`: the authority's own answer when it is not the plain homologation
   // (a cancellation registered out of time, "155"). `evento`: the signed event with its
   // processed form, written as the document's event row in the same transaction (its
-  // document id and key are the document's).
+  // document id and key are the document's). `encerraCancelamentoDaVenda`: the event its sale's
+  // cancellation owed the authority; a sale waiting for it ends cancelled in the same transaction
+  // (its runs waiting for the fiscal action completed), or after a 155 reads it.
   void marcarComoCancelado(const QString& id, const QString& motivo, const QString& protocolo,
                            const std::optional<QString>& xmlCancelamento, const std::optional<QString>& cstat = {},
                            const std::optional<QString>& xmotivo = {},
-                           const std::optional<FiscalDocumentoEventoModel>& evento = {}) const;
+                           const std::optional<FiscalDocumentoEventoModel>& evento = {},
+                           bool encerraCancelamentoDaVenda = false) const;
   // A correction letter the authority registered, kept as the document's event (its document id
   // and key the document's) with its outbox row and fiscal audit row in one transaction. Refused
   // with AppException when the document is no longer an authorised NF-e or already holds a letter
@@ -167,7 +171,14 @@ class FiscalDocumentoRepository {
   QStringList idsComCancelamentoDevido(const QString& empresaId) const;
   // The authority refused the note's cancellation event: kept for the operator, never resent by
   // the queue on its own.
+  // The sale waiting for it reads the refusal in its attention note, in the same transaction.
   void registrarCancelamentoRecusado(const QString& id, const QString& motivo) const;
+  // What the desk tells of each authorised note whose sale waits for its cancellation, by the
+  // note's id: waiting for the authority, or the refusal with its code and reason.
+  QHash<QString, QString> situacoesDosCancelamentosDevidos(const QString& empresaId) const;
+  // How many of the company's notes the queue has work for (buscarPendentesDeTransmissao's set),
+  // read without their rows.
+  qint64 contarPendentesDeTransmissao(const QString& empresaId) const;
 
   // Oldest emission first, without children: the notes waiting for the authority, and the
   // authorised ones whose cancellation is owed (see idsComCancelamentoDevido).

@@ -18,13 +18,19 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_manager.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "dois_terminais.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "scratch_databases.h"
+#include "services/cancelamento/cancelamento_fiscal_da_venda.h"
+#include "services/cancelamento/cancelamento_portas.h"
+#include "services/cancelamento/cancellation_orchestrator.h"
 #include "services/fiscal/fiscal_document_service.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_outbox_port.h"
 #include "support/banco_modelo.h"
 #include "support/test_env.h"
 
@@ -191,6 +197,135 @@ TEST_P(NfceDoisCaixasTest, TwoTillsEmittingOneSalesNfceAtOnceGetOneDocumentWithO
               numero(QStringLiteral("SELECT MIN(numero) FROM fiscal_documento WHERE venda_id = ?"), venda.id));
     std::lock_guard lock(mutex);
     EXPECT_EQ(envios - enviosAntes, 1);
+  }
+  QThreadPool::globalInstance()->waitForDone();
+  db.reset();
+  fecharBancoDoCaixa(servidor);
+  sefaz.stop();
+}
+
+// A sale cancelled with the authority down owes it the NFC-e's cancellation event. Back, two
+// tills' queues reach it at once, or one till's queue beside another's "Reconciliar / Retentar":
+// one event reaches the authority, the sale ends cancelled once, nothing given back again.
+TEST_P(NfceDoisCaixasTest, TwoTillsOnOneOwedCancellationSendOneEventAndEndTheSaleOnce) {
+  if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const bool sqlite = GetParam().tipo == DatabaseType::sqlite;
+  const QString arquivo = sqlite ? dir.filePath(QStringLiteral("pdv.db")) : QString();
+  const QString servidor = sqlite ? QString() : dir.filePath(QStringLiteral("servidor.ini"));
+  std::optional<DatabaseConfiguration> config;
+  if (!sqlite) {
+    DatabaseConfigurationStore::setSettingsPathForTests(servidor);
+    config = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("cancelamento_devido"));
+    DatabaseConfigurationStore::save(*config);
+  }
+  SefazTestServer sefaz;
+  sefaz.start();
+  abrirBancoDoCaixa(arquivo, servidor);
+  auto db = DatabaseHelper::instance().database();
+  const auto outroCaixa = [&]() -> std::shared_ptr<Database> {
+    if (sqlite) return SqliteDatabase::open(arquivo);
+    return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(*config), config->describe());
+  };
+  const auto caminho = [&](ServicoSefaz s) {
+    return QUrl(SefazEndpointResolver::resolver(true, 65, s, "SP", SefazHosts::carregar(db)).url()).path();
+  };
+  std::mutex mutex;
+  int eventos = 0;
+  const auto responder = [&] {
+    emissao_teste::prepararEmpresa(db, &sefaz);
+    sefaz.responder(caminho(ServicoSefaz::autorizacao), [](const SefazTestServer::Pedido& p) {
+      return SR::protocoloDoPedido(p, "100", "Autorizado o uso da NF-e");
+    });
+    sefaz.responder(caminho(ServicoSefaz::recepcaoEvento), [&](const SefazTestServer::Pedido& p) {
+      {
+        std::lock_guard lock(mutex);
+        ++eventos;
+      }
+      SefazTestServer::Resposta r = SR::retEnvEventoDoPedido(p);
+      r.delayMs = 100;
+      return r;
+    });
+  };
+  responder();
+  emissao_teste::inserirProdutos(db);
+  // the clerk's rights at each till; the queue works as the queue does, in its own operation
+  const AtoDosTerminais atos(
+      {QStringLiteral("SALE_CANCEL"), QStringLiteral("FISCAL_CANCEL"), QStringLiteral("FISCAL_NFCE_EMIT")});
+  UsuarioModel operador;
+  operador.id = QStringLiteral("u-op");
+  operador.nome = QStringLiteral("Olga Operadora");
+  const auto cancelar = [&](const std::shared_ptr<Database>& banco, const VendaModel& v) {
+    CancellationOrchestrator::Dependencias d;
+    d.database = banco;
+    CancellationOrchestrator o(d);
+    const auto plano = o.montarPlanoCancelamento(v.id);
+    return o
+        .executarCancelamento(QStringLiteral("caixa-emissao"), plano, QStringLiteral("Cliente desistiu da compra"),
+                              QStringLiteral("Cliente desistiu da compra"), operador, std::nullopt, {})
+        .status;
+  };
+  const auto contar = [&](const QString& sql, const QString& venda) {
+    return db->firstIntValue(sql, {venda, venda}).value_or(-1);
+  };
+  const auto entradas = [&](const QString& venda) {
+    return QList<qint64>{
+        contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ? OR referencia_id = ?"),
+               venda),
+        contar(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ? OR venda_id = ?"), venda),
+        contar(QStringLiteral("SELECT COUNT(*) FROM livro_caixa WHERE origem_id = ? OR origem_id IN (SELECT id FROM "
+                              "movimentacoes_caixa WHERE referencia_id = ?)"),
+               venda)};
+  };
+
+  for (const bool comReconciliacao : {false, true}) {
+    for (int rodada = 0; rodada < 3; ++rodada) {
+      SCOPED_TRACE((comReconciliacao ? "fila e reconciliação, rodada " : "duas filas, rodada ") +
+                   std::to_string(rodada));
+      const VendaModel venda = emissao_teste::registrarVenda(db);
+      ASSERT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda).codigo, "AUTORIZADA");
+      sefaz.stop();
+      ASSERT_EQ(cancelar(db, venda), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+      sefaz.start();
+      responder();
+      const QList<qint64> antes = entradas(venda.id);
+      const int eventosAntes = [&] {
+        std::lock_guard lock(mutex);
+        return eventos;
+      }();
+      auto outro = outroCaixa();
+      emDoisTerminais(db, outro, [&](const std::shared_ptr<Database>& banco, int terminal) {
+        try {
+          if (comReconciliacao && terminal == 1) {
+            cancelar(banco, venda);
+          } else {
+            const EscopoDeOperacao fila = EscopoDeOperacao::sistema(QStringLiteral("fila fiscal"));
+            static CancelamentoFiscalSefaz porta;
+            CancelamentoFiscalDaVenda::cancelarNotasDeVendasDesfeitas(banco, SyncOutboxPort::padrao(), porta);
+          }
+        } catch (const AppException&) {
+          // the reconciliation refused: the sale is no longer there to cancel
+        }
+      });
+      if (!sqlite) outro->close();
+      {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(eventos - eventosAntes, 1);
+      }
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM vendas WHERE (id = ? OR id = ?) AND status = 'CANCELADA'"),
+                       venda.id),
+                1);
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM fiscal_documento WHERE (venda_id = ? OR venda_id = ?) AND "
+                                      "status_fiscal = 'CANCELADO'"),
+                       venda.id),
+                1);
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM sale_cancellations WHERE (sale_id = ? OR sale_id = ?) AND "
+                                      "status = 'REQUIRES_FISCAL_ACTION'"),
+                       venda.id),
+                0);
+      EXPECT_EQ(entradas(venda.id), antes);
+    }
   }
   QThreadPool::globalInstance()->waitForDone();
   db.reset();

@@ -114,4 +114,38 @@ TEST_F(MovimentosStructureTest, AnOlderFileVoidsARejectedNote) {
   db->close();
 }
 
+// A file of the previous revision, whose cancellation-run trigger refuses completing a run that
+// waited only for the authority, takes the move at its next open.
+TEST_F(MovimentosStructureTest, AnOlderFileCompletesARunThatWaitedForTheAuthority) {
+  const QString nome = GatilhosMovimentos::nomeGatilho(QStringLiteral("sale_cancellations"), QStringLiteral("status"));
+  const QString atual =
+      GatilhosMovimentos::gatilho(DatabaseType::sqlite, QStringLiteral("sale_cancellations"), QStringLiteral("status"))
+          .last();
+  const QString movimento = QStringLiteral(", 'REQUIRES_FISCAL_ACTION>COMPLETED'");
+  ASSERT_TRUE(atual.contains(movimento));
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    QString antigo = atual;
+    antigo.remove(movimento);
+    raw->execute(QStringLiteral("DROP TRIGGER %1").arg(nome));
+    raw->execute(antigo);
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {nome})
+                .value(0)
+                .value(QStringLiteral("sql"))
+                .toString(),
+            atual);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace movimentos_estrutura_teste

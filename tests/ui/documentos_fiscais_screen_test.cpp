@@ -358,7 +358,9 @@ TEST_F(DocumentosFiscaisScreenTest, PillMenuDaLinhaEChaveEmBlocos) {
   const QStringList base{"DANFE", "XML", "DIAGNOSTICAR", "CONSULTAR"};
   const Caso casos[] = {
       {S::autorizado, "1", "Autorizada", base + QStringList{"CANCELAR"}},
-      {S::autorizado, "9", "Contingência Off", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR", "CANCELAR"}},
+      {S::contingencia, "9", "Contingência Off", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
+      // issued offline and authorised since: an authorised note, never sent again
+      {S::autorizado, "9", "Autorizada", base + QStringList{"CANCELAR"}},
       {S::rejeitado, "1", "Rejeitada", base},
       {S::erroComunicacao, "1", "Erro de Comunicação", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
       {S::processamentoIndeterminado, "1", "Pendente", {"DANFE", "XML", "TRANSMITIR", "DIAGNOSTICAR", "CONSULTAR"}},
@@ -508,6 +510,39 @@ TEST_F(DocumentosFiscaisScreenTest, CancelamentoDeVendaEInutilizacaoSemCertifica
   padrao->abrirInutilizacaoFaixa();
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<InutilizacaoFaixaDialog*>(w) && w->isVisible());
+}
+
+// An authorised note whose sale's cancellation waits for the authority: counted as waiting, and
+// its detail says so; once the queue's event was refused, the detail tells the code and reason.
+TEST_F(DocumentosFiscaisScreenTest, CancelamentoDevidoDaVendaContadoEDitoNoDetalhe) {
+  empresa(false);
+  inserirProdutos(db_);
+  guarda_.semVigiar([&] { abrirCaixaDaEmissao(db_); });
+  const VendaModel v = registrarVenda(db_);
+  FiscalDocumentoModel d = documento(9, StatusDocumentoFiscal::autorizado);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE fiscal_documento SET venda_id = ? WHERE id = ?"), {v.id, d.id});
+    db_->rawUpdate(QStringLiteral("UPDATE vendas SET status = 'CANCELAMENTO_PENDENTE' WHERE id = ?"), {v.id});
+  });
+  auto s = desk();
+  EXPECT_EQ(s->totais().value("autorizadas"), 1);
+  EXPECT_EQ(s->totais().value("pendentes"), 1);
+  auto* texto = s->findChild<QLabel*>("cancelamentoDevidoDaVenda");
+  ASSERT_NE(texto, nullptr);
+  EXPECT_TRUE(texto->text().contains(QStringLiteral("aguardando a SEFAZ"))) << texto->text().toStdString();
+
+  guarda_.semVigiar([&] {
+    FiscalDocumentoRepository({db_, &SyncOutboxPort::padrao(), nullptr})
+        .registrarCancelamentoRecusado(d.id, QStringLiteral("[cStat 501] Rejeicao: Prazo de cancelamento superior"));
+  });
+  s->carregarDados();
+  const auto ditaARecusa = [&] {
+    for (const QLabel* l : s->findChildren<QLabel*>("cancelamentoDevidoDaVenda"))
+      if (l->text().contains(QStringLiteral("[cStat 501] Rejeicao: Prazo de cancelamento superior"))) return true;
+    return false;
+  };
+  QTRY_VERIFY(ditaARecusa());
+  EXPECT_EQ(s->totais().value("pendentes"), 0);
 }
 
 // The voiding dialog: its prefills, the field rules shown under each field, and a range the

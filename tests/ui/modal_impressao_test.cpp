@@ -459,6 +459,42 @@ TEST_F(ModalImpressaoTest, DanfeNoticesFollowTheDocumentStatus) {
   EXPECT_EQ(d.subtitulo, QStringLiteral("Documento Auxiliar da Nota Fiscal Eletrônica (DANFE NF-e)."));
 }
 
+// A note issued offline, in the print dialog as the authority last answered: "pending" only while
+// it waits in contingency; authorised, its protocol and no notice.
+TEST_F(ModalImpressaoTest, AnOfflineNoteIsPendingOnlyWhileInContingency) {
+  EmpresaModel e;
+  e.razaoSocial = QStringLiteral("Loja");
+  e.uf = QStringLiteral("SP");
+  struct Caso {
+    StatusDocumentoFiscal status;
+    bool pendente;
+  };
+  for (const Caso& c : {Caso{StatusDocumentoFiscal::contingencia, true}, Caso{StatusDocumentoFiscal::autorizado, false},
+                        Caso{StatusDocumentoFiscal::cancelado, false}, Caso{StatusDocumentoFiscal::rejeitado, false}}) {
+    SCOPED_TRACE(StatusDocumentoFiscalTexto::armazenado(c.status).toStdString());
+    FiscalDocumentoModel nfce;
+    nfce.modelo = QStringLiteral("65");
+    nfce.numero = 9;
+    nfce.ambiente = QStringLiteral("PRODUCAO");
+    nfce.chaveAcesso = QStringLiteral("35260112345678000195650010000000091000000099");
+    nfce.tipoEmissao = QStringLiteral("9");
+    nfce.statusFiscal = c.status;
+    if (c.status == StatusDocumentoFiscal::autorizado) nfce.protocoloAutorizacao = QStringLiteral("135260000000007");
+    const auto d = ModalImpressaoExportacao::construirDocumentoFiscal(nfce, e, std::nullopt, std::nullopt, config_,
+                                                                      QStringLiteral("Ana"));
+    const QString aviso = d.aviso.value_or(QString());
+    EXPECT_EQ(aviso.contains(QStringLiteral("PENDENTE DE AUTORIZAÇÃO")), c.pendente) << aviso.toStdString();
+    EXPECT_EQ(d.subtitulo.contains(QStringLiteral("Pendente de autorização")), c.pendente) << d.subtitulo.toStdString();
+    if (c.status == StatusDocumentoFiscal::autorizado) {
+      EXPECT_FALSE(d.aviso);
+      bool protocolo = false;
+      for (const auto& linha : d.resumoTotais)
+        protocolo = protocolo || (linha.first == QStringLiteral("Protocolo") && linha.second == "135260000000007");
+      EXPECT_TRUE(protocolo);
+    }
+  }
+}
+
 TEST_F(ModalImpressaoTest, SaleDetailReprintOpensTheDialogWithTheSale) {
   VendaModel v;
   v.id = QStringLiteral("v-1");

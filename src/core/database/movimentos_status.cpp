@@ -221,12 +221,14 @@ QList<Coluna> montar() {
                      QStringLiteral("RECONCILIACAO_NECESSARIA")},
                     {QStringLiteral("CANCELADA"), QStringLiteral("CANCELAMENTO_PENDENTE"),
                      QStringLiteral("RECONCILIACAO_NECESSARIA")})},
-      // a cancellation run ends once, from processing (failed when another run found it stopped);
-      // each of its steps runs once, or is skipped before it runs
+      // a cancellation run ends once, from processing (failed when another run found it stopped),
+      // or completed later when it waited only for the authority and the authority took the owed
+      // event; each of its steps runs once, or is skipped before it runs
       {QStringLiteral("sale_cancellations"), QStringLiteral("status"),
        deCadaUm({QStringLiteral("PROCESSING")},
                 {QStringLiteral("COMPLETED"), QStringLiteral("FAILED"), QStringLiteral("PARTIALLY_REVERSED"),
-                 QStringLiteral("RECONCILIATION_REQUIRED"), QStringLiteral("REQUIRES_FISCAL_ACTION")})},
+                 QStringLiteral("RECONCILIATION_REQUIRED"), QStringLiteral("REQUIRES_FISCAL_ACTION")}) +
+           QList<Movimento>{{QStringLiteral("REQUIRES_FISCAL_ACTION"), QStringLiteral("COMPLETED")}}},
       {QStringLiteral("sale_cancellation_steps"), QStringLiteral("status"),
        deCadaUm({QStringLiteral("PENDING")}, {QStringLiteral("RUNNING"), QStringLiteral("SKIPPED")}) +
            deCadaUm({QStringLiteral("RUNNING")}, {QStringLiteral("SUCCESS"), QStringLiteral("FAILED"),

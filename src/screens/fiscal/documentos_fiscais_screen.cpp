@@ -556,6 +556,7 @@ void DocumentosFiscaisScreen::aplicarCarga(const Carga& c) {
   if (!c.mesa.semEmpresa) {
     contexto_ = c.mesa.contexto;
     totais_ = c.mesa.totais;
+    cancelamentosDevidos_ = c.mesa.cancelamentosDevidos;
     for (const char* k : {"autorizadas", "pendentes", "contingencia", "rejeitadas", "canceladas"})
       if (!totais_.contains(QString::fromLatin1(k))) totais_.insert(QString::fromLatin1(k), 0);
     documentos_ = c.mesa.documentos;
@@ -912,6 +913,12 @@ QWidget* DocumentosFiscaisScreen::montarPainel(const FiscalDocumentoModel& doc) 
     auto* chaveW = new QWidget;
     chaveW->setLayout(chaveLinha);
     l->addWidget(cardSecao(QStringLiteral("Chave de Acesso Oficial"), {chaveW}));
+    if (const auto devido = cancelamentosDevidos_.constFind(doc.id); devido != cancelamentosDevidos_.cend()) {
+      auto* texto = rotuloMesa(*devido, QStringLiteral("color:#B45309;font-weight:600;"));
+      texto->setObjectName(QStringLiteral("cancelamentoDevidoDaVenda"));
+      texto->setWordWrap(true);
+      l->addWidget(cardSecao(QStringLiteral("Cancelamento da Venda"), {texto}));
+    }
     QList<QWidget*> emissao{
         itemPropriedade(QStringLiteral("Modelo"), doc.modelo + QStringLiteral(" (") + tipo + QStringLiteral(")")),
         itemPropriedade(QStringLiteral("Série"), doc.serie),

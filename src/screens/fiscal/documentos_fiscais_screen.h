@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QPointer>
@@ -142,6 +143,7 @@ class DocumentosFiscaisScreen : public QWidget {
   bool carregando_ = true;
   bool carregandoDetalhe_ = false;
   QMap<QString, qint64> totais_;
+  QHash<QString, QString> cancelamentosDevidos_;
   ContextoAcaoFiscal contexto_;
   int abaDetalhe_ = 1;  // opens on the items tab
 

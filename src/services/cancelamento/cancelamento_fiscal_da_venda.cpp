@@ -70,7 +70,8 @@ std::optional<QString> recusaSemCancelamentoFiscal(DatabaseExecutor& ex, const Q
 }
 
 Desfecho cancelar(const std::shared_ptr<Database>& db, OutboxPort& outbox, CancelamentoFiscalPort& porta,
-                  const FiscalDocumentoModel& documento, const QString& justificativa, const QString& motivo) {
+                  const FiscalDocumentoModel& documento, const QString& justificativa, const QString& motivo,
+                  bool devidoPelaVenda) {
   const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
   if (!empresa) throw AppException(QStringLiteral("Empresa não cadastrada para cancelamento fiscal."));
   PedidoCancelamentoFiscal pedido;
@@ -102,13 +103,14 @@ Desfecho cancelar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Cance
   const auto evento = FiscalDocumentoEventoModel::cancelamento(pedido.justificativa, r.protocolo, r.cStat, r.motivo,
                                                                r.dataEvento, r.xmlEnvio, r.xml, r.xmlProc);
   if (r.sucesso && (r.cStat == QStringLiteral("135") || r.cStat == QStringLiteral("136"))) {
-    FiscalDocumentoRepository(fd).marcarComoCancelado(documento.id, motivo, protocolo, r.xml, {}, {}, evento);
+    FiscalDocumentoRepository(fd).marcarComoCancelado(documento.id, motivo, protocolo, r.xml, {}, {}, evento,
+                                                      devidoPelaVenda);
     out.cancelada = true;
   } else if (r.sucesso && r.cStat == QStringLiteral("155")) {
     // registered out of time: the authority holds the document cancelled, so it is recorded so
     // (never sent again)
-    FiscalDocumentoRepository(fd).marcarComoCancelado(documento.id, motivo, protocolo, r.xml, r.cStat, r.motivo,
-                                                      evento);
+    FiscalDocumentoRepository(fd).marcarComoCancelado(documento.id, motivo, protocolo, r.xml, r.cStat, r.motivo, evento,
+                                                      devidoPelaVenda);
     out.cancelada = out.foraDoPrazo = true;
   }
   return out;
@@ -118,7 +120,10 @@ int cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db, OutboxPo
                                    CancelamentoFiscalPort& porta) {
   const std::optional<EmpresaModel> empresa = EmpresaRepository(db).getEmpresaPrincipal();
   if (!empresa) return 0;
-  const FiscalDocumentoRepository documentos(db);
+  FiscalDocumentoRepository::Dependencias fd;
+  fd.database = db;
+  fd.outbox = &outbox;
+  const FiscalDocumentoRepository documentos(fd);
   int canceladas = 0;
   for (const QString& id : documentos.idsComCancelamentoDevido(empresa->id)) {
     const std::optional<FiscalDocumentoModel> doc = documentos.obterCabecalhoPorId(id);
@@ -132,7 +137,7 @@ int cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db, OutboxPo
       const Desfecho d =
           cancelar(db, outbox, porta, *doc,
                    QStringLiteral("Venda #") + numeroVenda + QStringLiteral(" cancelada no estabelecimento"),
-                   QStringLiteral("Cancelamento da venda #") + numeroVenda);
+                   QStringLiteral("Cancelamento da venda #") + numeroVenda, true);
       if (d.cancelada) {
         ++canceladas;
         Log::info(QStringLiteral("[FILA FISCAL] %1 da venda cancelada #%2 cancelada na SEFAZ %3.")

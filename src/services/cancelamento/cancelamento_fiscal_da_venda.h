@@ -37,13 +37,17 @@ struct Desfecho {
 
 // Sends the 110111 event of the authorised `documento` and records the answer. Throws
 // AppException when the company, its certificate or the document's hold is missing.
+// `devidoPelaVenda`: the event a cancelled sale owed; the authority's homologation ends the
+// sale's cancellation with the note (see FiscalDocumentoRepository::marcarComoCancelado).
 Desfecho cancelar(const std::shared_ptr<Database>& db, OutboxPort& outbox, CancelamentoFiscalPort& porta,
-                  const FiscalDocumentoModel& documento, const QString& justificativa, const QString& motivo);
+                  const FiscalDocumentoModel& documento, const QString& justificativa, const QString& motivo,
+                  bool devidoPelaVenda = false);
 
 // The authorised notes of sales whose cancellation waits for the authority (an offline note the
 // queue sent after its sale was cancelled, an event the authority could not take at the act):
 // each is cancelled now; one the authority cannot be reached for stays for the next pass, one it
-// refused is left to the operator. Returns how many were cancelled.
+// refused is left to the operator, told on the note and the sale. Each sale waiting for its note
+// ends cancelled with it. Returns how many were cancelled.
 int cancelarNotasDeVendasDesfeitas(const std::shared_ptr<Database>& db, OutboxPort& outbox,
                                    CancelamentoFiscalPort& porta);
 

@@ -33,6 +33,7 @@
 #include "services/cancelamento/cancelamento_fiscal_da_venda.h"
 #include "services/cancelamento/cancelamento_portas.h"
 #include "services/devolucoes/reversao_financeira_service.h"
+#include "services/fiscal/fiscal_queue_service.h"
 #include "services/fiscal/reserva_documento_fiscal.h"
 #include "services/policy/operation_dependency_service.h"
 #include "services/sync_service/dispositivo_local.h"
@@ -880,9 +881,18 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
       throw AppException(QStringLiteral("A Venda #%1 mudou em outro terminal durante o cancelamento (cancelada ou "
                                         "devolvida): a situação dela não foi alterada. Consulte a venda.")
                              .arg(v.numeroVenda));
-    // the sale's counter money given back outside the drawer (PIX, "Outros", a provider's
-    // refund) leaves the cash book too, as the drawer's part did with its movement
+    // an earlier run that waited only for the authority ends with the sale
     if (status == StatusVenda::CANCELADA)
+      for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM sale_cancellations WHERE sale_id = ? AND "
+                                                       "status = 'REQUIRES_FISCAL_ACTION' AND id <> ?"),
+                                        {v.id, registro.id}))
+        registros.updateCancellationStatus(tx, r.value(QStringLiteral("id")).toString(),
+                                           StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION,
+                                           StatusCancelamentoVenda::COMPLETED, termino);
+    // the sale's counter money given back outside the drawer (PIX, "Outros", a provider's
+    // refund) leaves the cash book too, as the drawer's part did with its movement; a sale
+    // waiting only for the authority gave it back as well, and is ended later without this run
+    if (status == StatusVenda::CANCELADA || status == StatusVenda::CANCELAMENTO_PENDENTE)
       LivroCaixaRepository::lancarVenda(
           tx, outbox(),
           LivroCaixaHistorico::estornoDaVenda(
@@ -917,6 +927,10 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::auditar(const Ca
   } catch (const std::exception& ex) {
     Log::warn(QStringLiteral("[Cancelamento] Totais de caixa não recalculados: ") + coTexto(ex));
   }
+  // the event owed to the authority is the queue's from now on: it reads it at once, not at
+  // its next load
+  if (status == StatusVenda::CANCELAMENTO_PENDENTE && !o.deps_.database)
+    FiscalQueueService::instance().recarregarPendencias();
   sucesso(QStringLiteral("✓ Venda #") + v.numeroVenda + QStringLiteral(" atualizada para ") +
           StatusVendaTexto::nome(status) + QStringLiteral(" e auditoria registrada"));
   return ok;

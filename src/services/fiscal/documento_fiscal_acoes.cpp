@@ -462,6 +462,7 @@ CargaMesaFiscal DocumentoFiscalAcoes::carregarMesa(FiltroDocumentosFiscais filtr
   c.contexto.certificado = CertificadoDigitalRepository(db).getPorEmpresaId(empresaId);
   const FiscalDocumentoRepository documentos = repositorioAcoes(d_);
   c.totais = documentos.obterTotaisPorStatus(empresaId, filtro.modelo);
+  c.cancelamentosDevidos = documentos.situacoesDosCancelamentosDevidos(empresaId);
   filtro.empresaId = empresaId;
   c.documentos = documentos.listarDocumentos(filtro);
   if (selecionadoId)

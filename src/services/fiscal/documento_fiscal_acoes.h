@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
 
@@ -49,6 +50,8 @@ struct CargaMesaFiscal {
   QMap<QString, qint64> totais;
   QList<FiscalDocumentoModel> documentos;
   std::optional<FiscalDocumentoModel> selecionado;
+  // by note id: its sale's cancellation owed to the authority, waiting or refused (code, reason)
+  QHash<QString, QString> cancelamentosDevidos;
 };
 
 // A number range to void, as typed on the desk.

@@ -694,7 +694,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
   QString digest;
   QByteArray assinado =
       FiscalSignerService::instance().assinarDocumentoNfeUtf8(*certificado, doc.chaveAcesso, xml, &digest);
-  if (nfce && doc.isContingencia() && !digest.isEmpty()) {
+  if (nfce && doc.emitidaOffline() && !digest.isEmpty()) {
     // the offline QR code carries the signature's digest; the signature covers infNFe alone, so
     // the QR code (in infNFeSupl, outside it) is written in after the one signature
     doc.digestValue = digest;
@@ -716,7 +716,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
 
   const QString textoAssinado = QString::fromUtf8(assinado);
   FiscalDocumentoAlteracoes a;
-  a.statusFiscal = doc.isContingencia() ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::assinado;
+  a.statusFiscal = doc.emitidaOffline() ? StatusDocumentoFiscal::contingencia : StatusDocumentoFiscal::assinado;
   a.xmlEnvio = textoAssinado;
   if (nfce) {
     const AmbienteFiscal ambiente = ambienteFiscalFromString(doc.ambiente);
@@ -728,7 +728,7 @@ DocumentoAssinado FiscalDocumentService::gerarEAssinarXml(const FiscalDocumentoM
     a.qrcodeUrl =
         qr.gerarQrCode(ambiente, doc.chaveAcesso, config.cscNfce.value_or(QString()),
                        config.cscIdToken.value_or(QString()), doc.dataEmissao, doc.valorTotalCentavos, empresa->uf,
-                       doc.isContingencia(), digest.isEmpty() ? std::nullopt : std::optional<QString>(digest));
+                       doc.emitidaOffline(), digest.isEmpty() ? std::nullopt : std::optional<QString>(digest));
   }
   FiscalDocumentoModel atualizado = doc.copyWith(a);
   if (!digest.isEmpty()) atualizado.digestValue = digest;

@@ -108,6 +108,13 @@ void FiscalQueueService::iniciarFila() {
       });
 }
 
+void FiscalQueueService::pararFila() {
+  if (!_timer) return;
+  _timer->stop();
+  _timer->deleteLater();
+  _timer = nullptr;
+}
+
 void FiscalQueueService::recarregarPendencias() {
   try {
     const auto empresa = EmpresaRepository(DatabaseHelper::instance().database()).getEmpresaPrincipal();
@@ -125,16 +132,20 @@ void FiscalQueueService::recarregarPendencias() {
 }
 
 void FiscalQueueService::tick() {
-  // nothing loaded or a pass running: the tick has nothing to do, and reads nothing
-  if (totalPendentes() == 0 || processando_.load()) return;
+  if (processando_.load()) return;
   runInBackground<int>(
       this,
       [this]() -> int {
         auto db = DatabaseHelper::instance().database();
         const auto empresa = EmpresaRepository(db).getEmpresaPrincipal();
         if (!empresa) return 0;
+        // the database decides, not the list as last loaded: a cancellation owed to the
+        // authority, a refusal at the act or another terminal's note leave their work there
+        if (totalPendentes() == 0) {
+          if (fqDocumentos().contarPendentesDeTransmissao(empresa->id) == 0) return 0;
+          recarregarPendencias();
+        }
         const auto config = FiscalConfigRepository(db).obterOuCriarPadrao(empresa->id);
-        // the list as last loaded decides; the pass reloads it
         if (!config.enviarPendenciasAutomaticamente || totalPendentes() == 0 || processando_.load()) return 0;
         Log::info(QStringLiteral("[FILA FISCAL] ⏱Timer acionado: %1 documentos pendentes encontrados. Processando...")
                       .arg(totalPendentes()));

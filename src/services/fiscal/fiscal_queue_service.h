@@ -31,7 +31,11 @@ class FiscalQueueService : public QObject {
 
   // Loads the list and (re)starts the 30-second timer. Not awaited by its caller.
   void iniciarFila();
-  // Reloads the list; never fails (an error is logged and the list kept). Any thread.
+  // Stops the timer; a pass running ends on its own.
+  void pararFila();
+  // Reloads the list; never fails (an error is logged and the list kept). Any thread. Every
+  // road that leaves the queue work calls it; the timer also reads the database's set whenever
+  // the list is empty, so work another terminal left is found as well.
   void recarregarPendencias();
   // One pass on a worker; `done` gets, on this object's thread, how many documents the pass
   // found authorised or got authorised (0 at once when a pass is running).

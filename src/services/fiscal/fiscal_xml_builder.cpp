@@ -329,7 +329,7 @@ void escreverInfAdic(xmlNodePtr infNFe, const FiscalDocumentoModel& doc, const E
     frases << QStringLiteral("DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL.")
            << QStringLiteral("NAO GERA DIREITO A CREDITO FISCAL DE IPI.");
   }
-  if (doc.isContingencia()) frases << QStringLiteral("EMITIDA EM CONTINGENCIA - Pendente de autorizacao.");
+  if (doc.emitidaOffline()) frases << QStringLiteral("EMITIDA EM CONTINGENCIA - Pendente de autorizacao.");
   const FiscalIbptResultado ibpt = FiscalIbptService::instance().calcularTributosDocumento(doc, empresa.uf);
   if (ibpt.totalCentavos > 0) frases << ibpt.textoInfCpl();
   auto acrescentar = [&frases](const std::optional<QString>& texto) {
@@ -436,7 +436,7 @@ QByteArray FiscalXmlBuilder::construirCorpoXml(const FiscalDocumentoModel& doc, 
     xmlNodePtr supl = filho(arvore.raiz(), "infNFeSupl");
     texto(supl, "qrCode",
           qr.gerarQrCode(ambiente, chave, config.cscNfce.value_or(QString()), config.cscIdToken.value_or(QString()),
-                         doc.dataEmissao, doc.valorTotalCentavos, empresa.uf, doc.isContingencia(), doc.digestValue));
+                         doc.dataEmissao, doc.valorTotalCentavos, empresa.uf, doc.emitidaOffline(), doc.digestValue));
     texto(supl, "urlChave", qr.obterUrlConsultaPorChave(ambiente, empresa.uf));
   }
   return arvore.serializarUtf8();

@@ -362,7 +362,7 @@ QList<EventoFiscal> eventosFiscais(const FiscalDocumentoModel& d, const VendaMod
                             : QStringLiteral("Autorizado SEFAZ"),
                         d.dataAutorizacao ? dataHoraSeg(*d.dataAutorizacao) + QStringLiteral(" • SEFAZ ") + ambiente
                                           : QStringLiteral("SEFAZ Autorizada")};
-  if (d.isContingencia())
+  if (d.emitidaOffline())
     out << EventoFiscal{tipo + QStringLiteral(" contingência:"), QStringLiteral("Emissão Offline (FS-DA/SVC)"),
                         dataHoraSeg(d.dataEmissao) + QStringLiteral(" • ") + terminal};
   if (d.statusFiscal == S::rejeitado)

@@ -196,6 +196,33 @@ TEST_F(DanfeA4, AvisoEtiquetaEProtocoloConformeASituacao) {
   }
 }
 
+// An NF-e issued offline, as the authority last answered: the pending banner only while it
+// waits in contingency; authorised, the protocol with its date.
+TEST_F(DanfeA4, NotaEmitidaOfflineConformeASituacao) {
+  struct Caso {
+    StatusDocumentoFiscal status;
+    bool pendente;
+    bool protocolo;
+  };
+  const Caso casos[] = {{StatusDocumentoFiscal::contingencia, true, false},
+                        {StatusDocumentoFiscal::autorizado, false, true},
+                        {StatusDocumentoFiscal::cancelado, false, true},
+                        {StatusDocumentoFiscal::rejeitado, false, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(StatusDocumentoFiscalTexto::armazenado(c.status).toStdString());
+    FiscalDocumentoModel d = nfeAutorizada(1);
+    d.tipoEmissao = QStringLiteral("9");
+    d.statusFiscal = c.status;
+    if (c.status == StatusDocumentoFiscal::contingencia || c.status == StatusDocumentoFiscal::rejeitado) {
+      d.protocoloAutorizacao.reset();
+      d.dataAutorizacao.reset();
+    }
+    const QString t = textoPagina(gravar(gerar(d)), 1);
+    EXPECT_EQ(t.contains(QStringLiteral("PENDENTE DE AUTORIZAÇÃO")), c.pendente) << t.toStdString();
+    EXPECT_EQ(t.contains(QStringLiteral("115260000054321 - 25/03/2026 14:05:09")), c.protocolo);
+  }
+}
+
 TEST_F(DanfeA4, ItensDestinatarioTransporteEDadosAdicionais) {
   FiscalDocumentoModel d = nfeAutorizada(0);
   FiscalDocumentoItemModel a = DanfeApoio::item(7, QString(), QStringLiteral("Farinha d'água fina"), 1.5, 1000);

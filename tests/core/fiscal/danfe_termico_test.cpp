@@ -136,7 +136,7 @@ TEST(DanfeNfeTermico, TextosDeReferenciaEm44E30Colunas) {
   ConfiguracaoDanfe cfg;
   cfg.usuarioAtual = QStringLiteral("operador.config");
   FiscalDocumentoModel contingencia = nfeAutorizada(3);
-  contingencia.tipoEmissao = QStringLiteral("9");  // authorised after a contingency: notice and protocol
+  contingencia.tipoEmissao = QStringLiteral("9");  // authorised after a contingency: its protocol, nothing pending
   contingencia.valorFreteCentavos = 1500;
   contingencia.valorDescontoCentavos = 200;
   FiscalDocumentoModel rejeitadaHom = nfeAutorizada(2);
@@ -155,6 +155,37 @@ TEST(DanfeNfeTermico, TextosDeReferenciaEm44E30Colunas) {
     conferirGolden(QStringLiteral("nfe_rejeitada_homologacao") + sufixo,
                    danfe().formatarDanfeNfeTermico(cfg, rejeitadaHom, empresa(), largo, QStringLiteral(" Ana "),
                                                    QStringLiteral("Balcão")));
+  }
+}
+
+// A note issued offline prints as the authority last answered: "pending" only while it waits
+// in contingency; once authorised, its protocol and date, as any authorised note.
+TEST(DanfeNfceTermico, NotaEmitidaOfflineImpressaConformeASituacao) {
+  struct Caso {
+    StatusDocumentoFiscal status;
+    bool pendente;
+    bool protocolo;
+  };
+  const Caso casos[] = {{StatusDocumentoFiscal::contingencia, true, false},
+                        {StatusDocumentoFiscal::autorizado, false, true},
+                        {StatusDocumentoFiscal::cancelado, false, true},
+                        {StatusDocumentoFiscal::rejeitado, false, false}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(StatusDocumentoFiscalTexto::armazenado(c.status).toStdString());
+    FiscalDocumentoModel d = nfceAutorizada();
+    d.tipoEmissao = QStringLiteral("9");
+    d.statusFiscal = c.status;
+    if (c.status == StatusDocumentoFiscal::contingencia || c.status == StatusDocumentoFiscal::rejeitado) {
+      d.protocoloAutorizacao.reset();
+      d.dataAutorizacao.reset();
+    }
+    for (const bool largo : {true, false}) {
+      const QString t = danfe().formatarDanfeNfceTermico(d, empresa(), configFiscal(), largo);
+      EXPECT_EQ(t.contains(QStringLiteral("PENDENTE DE AUTORIZACAO")), c.pendente) << t.toStdString();
+      EXPECT_EQ(t.contains(QStringLiteral("Pendente de autorizacao")), c.pendente);
+      EXPECT_EQ(t.contains(QStringLiteral("Protocolo de Autorizacao: 115260000012345")), c.protocolo);
+      EXPECT_EQ(t.contains(QStringLiteral("Data Autorizacao: 25/03/2026 14:05")), c.protocolo);
+    }
   }
 }
 

@@ -1065,23 +1065,211 @@ TEST_F(EmissaoSefazPrazoTest, VendaDesfeitaPorInteiroNaoDeixaNfceValida) {
   EXPECT_EQ(eventos(), antes);
   religar();
   const int base = eventos();
+  // the drawer's, the stock's and the cash book's entries of a sale
+  const auto movimentos = [&](const VendaModel& v) {
+    return QList<qint64>{contar("SELECT COUNT(*) FROM movimentacoes_caixa WHERE referencia_id = ?", {v.id}),
+                         contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ?", {v.id}),
+                         contar("SELECT COUNT(*) FROM livro_caixa WHERE origem_id = ? OR origem_id IN (SELECT id FROM "
+                                "movimentacoes_caixa WHERE referencia_id = ?)",
+                                {v.id, v.id})};
+  };
+  QList<qint64> antesDaFila;
+  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) antesDaFila << movimentos(v);
   FiscalQueueService::instance().processarPendencias();
+  // the authority's homologation of the owed event ends each sale's cancellation with its note,
+  // with nothing given back again
+  QList<qint64> depoisDaFila;
   for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) {
     EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
     EXPECT_EQ(texto("SELECT status_fiscal FROM vendas WHERE id = ?", {v.id}), "CANCELADO");
+    EXPECT_EQ(statusVenda(v), "CANCELADA");
+    EXPECT_FALSE(texto("SELECT observacao FROM vendas WHERE id = ?", {v.id}).contains(QStringLiteral("ATENÇÃO")));
+    EXPECT_FALSE(texto("SELECT deletado_em FROM vendas WHERE id = ?", {v.id}).isEmpty());
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status <> 'COMPLETED'", {v.id}), 0);
+    depoisDaFila << movimentos(v);
   }
+  EXPECT_EQ(depoisDaFila, antesDaFila);
   EXPECT_EQ(eventos(), base + 3);
   EXPECT_EQ(FiscalQueueService::instance().totalPendentes(), 0);
-  // the sales' cancellation, run again, ends with nothing fiscal left to do
-  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) {
-    EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
-    EXPECT_EQ(statusVenda(v), "CANCELADA");
-  }
+  // nothing is left to cancel: "Cancelar Venda" says so and sends nothing
+  for (const VendaModel& v : {offline, offlineSemSefaz, autorizada}) EXPECT_THROW(cancelar(v), AppException);
   EXPECT_EQ(eventos(), base + 3);
   // no cancelled sale keeps an authorised note
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas v JOIN fiscal_documento d ON d.venda_id = v.id WHERE v.status = "
                    "'CANCELADA' AND d.status_fiscal IN ('AUTORIZADO', 'CONTINGENCIA')"),
             0);
+}
+
+// A sale cancellation that owes the authority its event, against the stand-in: down, back,
+// refusing. The program's own transmission limits: a loaded machine answers late, not wrong.
+class CancelamentoDevidoTest : public EmissaoSefazBase {
+ protected:
+  void TearDown() override {
+    FiscalQueueService::instance().pararFila();
+    FiscalQueueService::instance().definirIntervaloTimerMs(30000);
+    EmissaoSefazBase::TearDown();
+  }
+  // the authority answers every note and event; an event with `cStatEvento`
+  void responderTudo(const QString& cStatEvento = QStringLiteral("135"),
+                     const QString& motivoEvento = QStringLiteral("Evento registrado e vinculado a NF-e")) {
+    autorizarTudo();
+    servidor_->responder(caminho(ServicoSefaz::recepcaoEvento), [=](const SefazTestServer::Pedido& p) {
+      return SR::retEnvEventoDoPedido(p, cStatEvento, motivoEvento);
+    });
+    servidor_->responder(caminho(ServicoSefaz::consultaProtocolo), [](const SefazTestServer::Pedido& p) {
+      return SR::retConsSitNFe(QStringLiteral("217"),
+                               QStringLiteral("Rejeicao: NF-e nao consta na base de dados da SEFAZ"),
+                               SR::campoDoPedido(p, QStringLiteral("chNFe")));
+    });
+  }
+  void religar(const QString& cStatEvento = QStringLiteral("135"),
+               const QString& motivoEvento = QStringLiteral("Evento registrado e vinculado a NF-e")) {
+    servidor_->start();
+    prepararEmpresa(db_, servidor_.get(), empresaDoCenario(cnpj()));
+    responderTudo(cStatEvento, motivoEvento);
+  }
+  VendaModel vendaComNota(bool offline) {
+    const VendaModel v = registrarVenda(db_);
+    if (offline) servidor_->stop();
+    const auto r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(v);
+    EXPECT_EQ(r.codigo, offline ? "CONTINGENCIA" : "AUTORIZADA") << emTexto(r.mensagem);
+    if (offline) religar();
+    return v;
+  }
+  // "Cancelar Venda" on this till, or on another till of the same file (its own connection)
+  StatusCancelamentoVenda cancelar(const VendaModel& v, bool outroCaixa = false) {
+    UsuarioModel operador;
+    operador.id = QStringLiteral("u-op");
+    operador.nome = QStringLiteral("Olga Operadora");
+    CancellationOrchestrator::Dependencias d;
+    if (outroCaixa) d.database = SqliteDatabase::open(dir_.filePath("pdv.db"));
+    CancellationOrchestrator o(d);
+    const auto plano = o.montarPlanoCancelamento(v.id);
+    return o
+        .executarCancelamento(QStringLiteral("caixa-emissao"), plano, QStringLiteral("Cliente desistiu da compra"),
+                              QStringLiteral("Cliente desistiu da compra"), operador, std::nullopt, {})
+        .status;
+  }
+  QString statusVenda(const VendaModel& v) { return texto("SELECT status FROM vendas WHERE id = ?", {v.id}); }
+  QString observacao(const VendaModel& v) { return texto("SELECT observacao FROM vendas WHERE id = ?", {v.id}); }
+  StatusDocumentoFiscal statusNota(const VendaModel& v) { return documentoDa(v).statusFiscal; }
+  // the sale's cancellation ended with its note: cancelled, every run completed, no attention note
+  bool cancelamentoEncerrado(const VendaModel& v) {
+    return statusNota(v) == StatusDocumentoFiscal::cancelado && statusVenda(v) == QLatin1String("CANCELADA") &&
+           !observacao(v).contains(QStringLiteral("ATENÇÃO")) &&
+           contar("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status <> 'COMPLETED'", {v.id}) == 0;
+  }
+  int eventos() { return pedidosEm(caminho(ServicoSefaz::recepcaoEvento)); }
+};
+
+// The queue started as at start-up, with nothing to send: each road that leaves it work is
+// taken on the first passes after the authority answers, without a restart or a press. Work
+// another till left in the database is found by the timer itself.
+TEST_F(CancelamentoDevidoTest, AFilaIniciadaSemNadaLevaOQueCadaCaminhoLheDeixa) {
+  responderTudo();
+  FiscalQueueService& fila = FiscalQueueService::instance();
+  fila.definirIntervaloTimerMs(200);
+  fila.iniciarFila();
+  QTest::qWait(300);
+  ASSERT_EQ(fila.totalPendentes(), 0);
+
+  // another till cancels with the authority down: nothing of it reaches this till's list
+  {
+    const VendaModel v = vendaComNota(false);
+    servidor_->stop();
+    EXPECT_EQ(cancelar(v, true), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+    EXPECT_EQ(statusVenda(v), "CANCELAMENTO_PENDENTE");
+    QTest::qWait(500);
+    const int antes = eventos();
+    religar();
+    QTRY_VERIFY(cancelamentoEncerrado(v));
+    QTest::qWait(500);
+    EXPECT_EQ(eventos(), antes + 1);
+  }
+
+  // this till's roads, the authority down (or refusing the event at the act)
+  const VendaModel autorizada = vendaComNota(false);
+  const VendaModel offline = vendaComNota(true);
+  const VendaModel recusadaNoAto = vendaComNota(false);
+  servidor_->stop();
+  EXPECT_EQ(cancelar(autorizada), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  EXPECT_EQ(cancelar(offline), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  const VendaModel emitidaOffline = registrarVenda(db_);
+  EXPECT_EQ(FiscalDocumentService::instance().processarEmissaoNfceCompleta(emitidaOffline).codigo, "CONTINGENCIA");
+  religar(QStringLiteral("501"), QStringLiteral("Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"));
+  EXPECT_EQ(cancelar(recusadaNoAto), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+  servidor_->stop();
+  QTest::qWait(500);
+  for (const VendaModel& v : {autorizada, offline, recusadaNoAto}) {
+    EXPECT_EQ(statusVenda(v), "CANCELAMENTO_PENDENTE");
+    EXPECT_NE(statusNota(v), StatusDocumentoFiscal::cancelado);
+  }
+  EXPECT_EQ(statusNota(emitidaOffline), StatusDocumentoFiscal::contingencia);
+  const int antes = eventos();
+  religar();
+  QTRY_VERIFY(cancelamentoEncerrado(autorizada) && cancelamentoEncerrado(offline) &&
+              cancelamentoEncerrado(recusadaNoAto) && statusNota(emitidaOffline) == StatusDocumentoFiscal::autorizado);
+  QTest::qWait(500);
+  EXPECT_EQ(eventos(), antes + 3);
+  EXPECT_EQ(fila.totalPendentes(), 0);
+}
+
+// The event the queue sends refused (501) or taken late (155): the note's detail on the desk and
+// the sale tell the code and reason; before it, the desk counts the owed cancellation as waiting.
+TEST_F(CancelamentoDevidoTest, ARecusaDaFilaDitaNaMesaENaVenda) {
+  struct Caso {
+    const char* nome;
+    const char* cStat;
+    const char* motivo;
+  };
+  const Caso casos[] = {
+      {"recusado", "501", "Rejeicao: Prazo de cancelamento superior ao previsto na Legislacao"},
+      {"fora do prazo", "155", "Cancelamento homologado fora de prazo"},
+  };
+  const FiscalDocumentoRepository documentos(db_);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    responderTudo();
+    const VendaModel v = vendaComNota(false);
+    const QString nota = documentoDa(v).id;
+    const qint64 pendentesAntes = documentos.obterTotaisPorStatus("empresa-principal", {}).value("pendentes");
+    servidor_->stop();
+    EXPECT_EQ(cancelar(v), StatusCancelamentoVenda::REQUIRES_FISCAL_ACTION);
+    EXPECT_EQ(documentos.obterTotaisPorStatus("empresa-principal", {}).value("pendentes"), pendentesAntes + 1);
+    EXPECT_TRUE(documentos.situacoesDosCancelamentosDevidos("empresa-principal")
+                    .value(nota)
+                    .contains(QStringLiteral("aguardando a SEFAZ")));
+    FiltroDocumentosFiscais f;
+    f.empresaId = QStringLiteral("empresa-principal");
+    f.somentePendentes = true;
+    QStringList listados;
+    for (const auto& d : documentos.listarDocumentos(f)) listados << d.id;
+    EXPECT_TRUE(listados.contains(nota));
+
+    religar(QString::fromLatin1(c.cStat), QString::fromLatin1(c.motivo));
+    const int antes = eventos();
+    FiscalQueueService::instance().processarPendencias();
+    EXPECT_EQ(eventos(), antes + 1);
+    const QString dito = QStringLiteral("[cStat %1] %2").arg(QLatin1String(c.cStat), QLatin1String(c.motivo));
+    EXPECT_TRUE(observacao(v).contains(dito)) << emTexto(observacao(v));
+    EXPECT_EQ(statusVenda(v), "CANCELAMENTO_PENDENTE");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sale_cancellations WHERE sale_id = ? AND status = "
+                     "'REQUIRES_FISCAL_ACTION'",
+                     {v.id}),
+              1);
+    if (QLatin1String(c.cStat) == QLatin1String("501")) {
+      EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::autorizado);
+      EXPECT_TRUE(documentos.situacoesDosCancelamentosDevidos("empresa-principal").value(nota).contains(dito));
+    } else {
+      EXPECT_EQ(statusNota(v), StatusDocumentoFiscal::cancelado);
+      EXPECT_EQ(documentoDa(v).cstat, QStringLiteral("155"));
+      EXPECT_EQ(documentoDa(v).xmotivo, QString::fromLatin1(c.motivo));
+    }
+    // out of the queue: counted no more, never sent again on its own
+    EXPECT_EQ(documentos.obterTotaisPorStatus("empresa-principal", {}).value("pendentes"), pendentesAntes);
+    FiscalQueueService::instance().processarPendencias();
+    EXPECT_EQ(eventos(), antes + 1);
+  }
 }
 
 // Every authority out of reach at an NF-e's emission, its SVC fallback too: the signed note is

@@ -193,8 +193,14 @@ TEST(FiscalDocumentoModelTest, Predicados) {
   FiscalDocumentoModel d;
   d.statusFiscal = StatusDocumentoFiscal::autorizado;
   d.tipoEmissao = QStringLiteral("9");
-  EXPECT_TRUE(d.isContingencia());
+  // issued offline, and authorised since: no longer waiting in contingency
+  EXPECT_TRUE(d.emitidaOffline());
+  EXPECT_FALSE(d.isContingencia());
   EXPECT_FALSE(d.isPendente());
+  d.statusFiscal = StatusDocumentoFiscal::contingencia;
+  EXPECT_TRUE(d.isContingencia());
+  d.statusFiscal = StatusDocumentoFiscal::erroComunicacao;
+  EXPECT_TRUE(d.isContingencia());
   d.statusFiscal = StatusDocumentoFiscal::processamentoIndeterminado;
   EXPECT_TRUE(d.isPendente());
   d.modelo = QStringLiteral(" 55");

@@ -177,10 +177,10 @@ QString FiscalDanfeService::formatarDanfeNfceTermico(const FiscalDocumentoModel&
   if (d.qrcodeUrl && !d.qrcodeUrl->isEmpty()) {
     urlQr = *d.qrcodeUrl;
   } else if (d.modelo == QStringLiteral("65")) {
-    urlQr = NfceQrCodeService::instance().gerarQrCode(ambienteUrl, chave,
-                                                      cfgFiscal ? cfgFiscal->cscNfce.value_or(QString()) : QString(),
-                                                      cfgFiscal ? cfgFiscal->cscIdToken.value_or(QString()) : QString(),
-                                                      d.dataEmissao, d.valorTotalCentavos, ufFiscal, contingencia);
+    urlQr = NfceQrCodeService::instance().gerarQrCode(
+        ambienteUrl, chave, cfgFiscal ? cfgFiscal->cscNfce.value_or(QString()) : QString(),
+        cfgFiscal ? cfgFiscal->cscIdToken.value_or(QString()) : QString(), d.dataEmissao, d.valorTotalCentavos,
+        ufFiscal, d.emitidaOffline());
   }
   const QString docConsumidor = danfeDocumentoConsumidor(d.destinatarioCpfCnpj);
   const QString nomeConsumidor = danfeAparado(d.destinatarioNome);
