@@ -2,6 +2,7 @@
 // inactivation, and the customer picker, on a real SQLite file; screenshots of the
 // screen and the form are written beside the build.
 #include "screens/clientes/clientes_screen.h"
+#include "core/database/escopo_de_operacao.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
@@ -367,7 +368,11 @@ TEST_F(ClientesScreenTest, EditKeepsIdentityAndCnpjFailureWarns) {
 
 TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
   const QString id = inserir("Cliente com Venda", {{"cpf_cnpj", "52998224725"}});
-  db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  {
+    // a set-up, not a user's act
+    const EscopoDeOperacao preparoFk = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  }
   {
     const auto preparo = preparoDoTeste();
     db->rawInsert(QStringLiteral("INSERT INTO vendas (id, numero_venda, data_hora, subtotal_centavos, total_centavos, "

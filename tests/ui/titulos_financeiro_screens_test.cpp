@@ -3,6 +3,7 @@
 // actions, origin guards, saves read back from the database, and the billing hub's failure
 // paths (a test double and the landed "not available" form).
 #include <gtest/gtest.h>
+#include "core/database/escopo_de_operacao.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -320,7 +321,11 @@ TEST_F(TitulosFinanceiroTest, PayablesFilterTheLoadedTitlesAndOfferTheRowsAction
 // With hundreds of titles the search and the filters ask the database: a title beyond the pages
 // loaded is found by its description, its document number and its counterpart, on both desks.
 TEST_F(TitulosFinanceiroTest, SearchAndFiltersFindATitleBeyondThePagesLoaded) {
-  db()->execute("PRAGMA foreign_keys = OFF");
+  {
+    // a set-up, not a user's act
+    const EscopoDeOperacao preparoFk = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  }
   // 500 payables and receivables due first; the one sought is due last
   for (int i = 0; i < 250; ++i) {
     ContaPagarModel p = pagar(QStringLiteral("cp-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Despesa"), 1);
@@ -548,7 +553,11 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
 }
 
 TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCancel) {
-  db()->execute("PRAGMA foreign_keys = OFF");
+  {
+    // a set-up, not a user's act
+    const EscopoDeOperacao preparoFk = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->execute(QStringLiteral("PRAGMA foreign_keys = OFF"));
+  }
   ContaReceberModel venda = receber("cr-venda", "Venda a prazo", 15);
   venda.vendaId = QStringLiteral("venda-77");
   venda.documentoNumero = QStringLiteral("004587");

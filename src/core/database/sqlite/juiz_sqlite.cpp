@@ -117,6 +117,26 @@ bool pragmaDeLeitura(const char* nome, const char* valor) {
 
 // What the statement does to the connection or to the file beyond its tables, named as the
 // authorizer tells it; empty for everything else.
+// The statement's first word, past blanks and comments.
+QByteArray primeiraPalavra(const char* sql) {
+  const char* p = sql ? sql : "";
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+    if (p[0] == '-' && p[1] == '-') {
+      while (*p && *p != '\n') ++p;
+    } else if (p[0] == '/' && p[1] == '*') {
+      p += 2;
+      while (*p && !(p[0] == '*' && p[1] == '/')) ++p;
+      if (*p) p += 2;
+    } else {
+      break;
+    }
+  }
+  const char* fim = p;
+  while ((*fim >= 'A' && *fim <= 'Z') || (*fim >= 'a' && *fim <= 'z')) ++fim;
+  return QByteArray(p, int(fim - p)).toUpper();
+}
+
 QString comandoDe(int acao, const char* a, const char* b) {
   const auto nome = [](const char* n) { return n ? QString::fromUtf8(n) : QString(); };
   switch (acao) {
@@ -285,8 +305,9 @@ void JuizSqlite::concluir(sqlite3_stmt* st, Juizo& juizo) {
   // what changes the file and names nothing to the authorizer (VACUUM, a copy of it into another
   // file, REINDEX) is a command too; a pragma was judged by its name (the log's mode, even asked,
   // counts as a change to SQLite)
+  // (a CREATE that names nothing is one whose object exists under IF NOT EXISTS: it does nothing)
   if (!pragma_ && juizo.comando.isEmpty() && juizo.estrutura.isEmpty() && !juizo.escreve() &&
-      !sqlite3_stmt_readonly(st))
+      !sqlite3_stmt_readonly(st) && primeiraPalavra(sqlite3_sql(st)) != "CREATE")
     juizo.comando = QStringLiteral("comando que regrava o arquivo (VACUUM ou REINDEX)");
   juizo.devolveLinhas = juizo.escreve() && sqlite3_column_count(st) > 0;
   for (const Juizo::Escrita& e : juizo.escritas) {
