@@ -107,6 +107,8 @@ TEST_F(ShellDatabaseRefusal, EveryUnusableFileShowsTheBlockingScreenAndStaysAsIt
       {"em_uso_journal", LocalDatabaseProblem::inUse,
        [](const QString& file) {
          ownFile(file);
+         // another process holding the file: a set-up, not a user's act
+         const auto preparo = preparoDoTeste();
          auto other = SqliteDatabase::open(file);
          other->rawQuery(QStringLiteral("PRAGMA journal_mode = DELETE"));
          other->execute(QStringLiteral("BEGIN EXCLUSIVE"));
@@ -115,6 +117,7 @@ TEST_F(ShellDatabaseRefusal, EveryUnusableFileShowsTheBlockingScreenAndStaysAsIt
       {"em_uso_wal", LocalDatabaseProblem::inUse,
        [](const QString& file) {
          ownFile(file);
+         const auto preparo = preparoDoTeste();
          auto other = SqliteDatabase::open(file);
          EXPECT_EQ(other->rawQuery(QStringLiteral("PRAGMA journal_mode")).first().first().toString(),
                    QStringLiteral("wal"));
@@ -151,6 +154,7 @@ TEST_F(ShellDatabaseRefusal, EveryUnusableFileShowsTheBlockingScreenAndStaysAsIt
       {"versao_99", LocalDatabaseProblem::newerVersion,
        [](const QString& file) {
          ownFile(file);
+         const auto preparo = preparoDoTeste();
          SqliteDatabase::open(file)->execute(QStringLiteral("PRAGMA user_version = 99"));
          return Holder();
        }},
@@ -202,7 +206,10 @@ TEST_F(ShellDatabaseRefusal, EveryUnusableFileShowsTheBlockingScreenAndStaysAsIt
 TEST_F(ShellDatabaseRefusal, AnOlderFileOfOursOpensToTheLoginAfterACopy) {
   const QString file = fileIn(QStringLiteral("antigo"));
   ownFile(file);
-  SqliteDatabase::open(file)->execute(QStringLiteral("PRAGMA user_version = 3"));
+  {
+    const auto preparo = preparoDoTeste();
+    SqliteDatabase::open(file)->execute(QStringLiteral("PRAGMA user_version = 3"));
+  }
   Started s(file);
   ASSERT_EQ(s.run(), 0);
   EXPECT_NE(qobject_cast<LoginScreen*>(s.top()), nullptr) << s.log;
@@ -214,14 +221,20 @@ TEST_F(ShellDatabaseRefusal, ALockThatEndsIsTakenUpByItselfAndSairCloses) {
   const QString file = fileIn(QStringLiteral("travado"));
   ownFile(file);
   auto other = SqliteDatabase::open(file);
-  other->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+  {
+    const auto preparo = preparoDoTeste();
+    other->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+  }
   {
     Started s(file);
     ASSERT_EQ(s.run(), 0);
     ASSERT_NE(s.bloqueio(), nullptr);
     EXPECT_TRUE(s.bloqueio()->tentandoSozinho());
     // the other program finishes: the next automatic attempt opens the file
-    other->execute(QStringLiteral("ROLLBACK"));
+    {
+      const auto preparo = preparoDoTeste();
+      other->execute(QStringLiteral("ROLLBACK"));
+    }
     other->close();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<LoginScreen*>(s.top()) != nullptr; }, 8000));
   }

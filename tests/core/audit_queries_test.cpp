@@ -8,6 +8,7 @@
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
+#include "support/preparo_do_teste.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -187,7 +188,11 @@ TEST_F(AuditQueriesTest, UnreadableMomentKeepsTheRowInItsPage) {
     f.criadoEm = QDateTime::currentDateTime().addSecs(-i);
     write(std::move(f));
   }
-  db()->execute("UPDATE audit_logs SET criado_em = 'ontem de tarde' WHERE id = 'ok-1'");
+  {
+    // a row as an older program or a damaged file left it: the trail takes no user's change
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE audit_logs SET criado_em = 'ontem de tarde' WHERE id = 'ok-1'");
+  }
   const QList<AuditLogModel> rows = repo_.getAll(50);
   ASSERT_EQ(rows.size(), 3);
   int unknown = 0;
@@ -259,7 +264,11 @@ TEST_F(AuditQueriesTest, OldRowsOfAUserTakeTheUsersCompany) {
   row("a3", "u-ana", QString("emp-x"));  // already attributed: left as it is
   row("b1", "u-velho", std::nullopt);
   row("s1", nullptr, std::nullopt);
-  db()->execute("UPDATE audit_logs SET empresa_id = '' WHERE id = 'a2'");
+  {
+    // a row as an older program or a damaged file left it: the trail takes no user's change
+    const auto preparo = preparoDoTeste();
+    db()->execute("UPDATE audit_logs SET empresa_id = '' WHERE id = 'a2'");
+  }
 
   EXPECT_EQ(repo_.atribuirEmpresaDoUsuario("u-ana", "emp-a"), 2);
   EXPECT_EQ(repo_.atribuirEmpresaDoUsuario("u-ana", "emp-a"), 0);

@@ -20,7 +20,14 @@ TEST_F(GemeosStructureTest, ProductsAndCustomersNameTheTwinTheyWereMergedIntoOnN
   }
   {
     auto raw = SqliteDatabase::open(path());
-    for (const auto& [t, c] : colunas) raw->execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t, c));
+    for (const auto& [t, c] : colunas) {
+      // the previous revision had no index on these columns either
+      for (const DbRow& i : raw->rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                         "tbl_name = ? AND sql LIKE ?"),
+                                          {t, QStringLiteral("%") + c + QStringLiteral("%")}))
+        raw->execute(QStringLiteral("DROP INDEX %1").arg(i.value(QStringLiteral("name")).toString()));
+      raw->execute(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(t, c));
+    }
     raw->execute(
         QStringLiteral("INSERT INTO produtos (id, codigo_interno, descricao, criado_em, atualizado_em) "
                        "VALUES ('p', '1', 'Arroz', 'x', 'x')"));
