@@ -84,7 +84,7 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
 namespace {
 
 double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov,
-                   const QString& agoraIso, TotalDoProduto total, Autor autor, bool lerSaldo) {
+                   const QString& agoraIso, TotalDoProduto total, Autor autor, Vivos vivos, bool lerSaldo) {
   if (!std::isfinite(mov.quantidade))
     throw AppException(QStringLiteral("A quantidade da movimentação de estoque é inválida."));
   // no new goods of a deleted product, nor in a deleted warehouse (a row of another terminal was
@@ -95,7 +95,7 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
                       mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kDevolucao ||
                       mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kCancelamentoVenda;
   const bool exigeVivos = autor == Autor::sessao && !desfaz;
-  if (exigeVivos) RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
+  if (exigeVivos && vivos.produto) RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
   // a count made here sets the balance and records the one it found; a count that arrives with
   // that figure moves the balance by its difference, so every terminal applies the same change
   // in whatever order the movements reach it (one of an older release, without it, only sets)
@@ -114,7 +114,7 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
     // read with the balance row held (a new one holds the warehouse): a deletion of it at the
     // same moment waits on that row, and then counts these goods or is seen here
     const auto vivo = [&] {
-      if (exigeVivos) RegistroVivo::exigir(tx, RegistroVivo::Tipo::armazem, armazem);
+      if (exigeVivos && vivos.armazem) RegistroVivo::exigir(tx, RegistroVivo::Tipo::armazem, armazem);
     };
     if (define) {
       travarSaldo(tx, armazem, mov.produtoId, true, mov.filialId);
@@ -184,13 +184,13 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
 }  // namespace
 
 double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-                 TotalDoProduto total, Autor autor) {
-  return registrarEm(tx, outbox, mov, agoraIso, total, autor, true);
+                 TotalDoProduto total, Autor autor, Vivos vivos) {
+  return registrarEm(tx, outbox, mov, agoraIso, total, autor, vivos, true);
 }
 
 void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-            TotalDoProduto total, Autor autor) {
-  registrarEm(tx, outbox, mov, agoraIso, total, autor, false);
+            TotalDoProduto total, Autor autor, Vivos vivos) {
+  registrarEm(tx, outbox, mov, agoraIso, total, autor, vivos, false);
 }
 
 void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,

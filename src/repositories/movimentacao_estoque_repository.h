@@ -27,6 +27,14 @@ enum class Autor {
   doMovimento,  // only the row's own user: a row that came from another terminal
 };
 
+// Which deletion marks a move of the session checks (RegistroVivo), after it holds the balance
+// row. A writer of many moves in one transaction checks each record once: the hold its first
+// move took keeps the record's deletion waiting, or the writer read the mark under its own hold.
+struct Vivos {
+  bool produto = true;
+  bool armazem = true;
+};
+
 // Applies a ledger row: the warehouse balance moves by its quantity (an AJUSTE sets it to
 // the quantity); a missing balance row is created with the warehouse's store and company;
 // with no warehouse only the product total moves. The row is inserted and queued through
@@ -34,10 +42,10 @@ enum class Autor {
 // not a finite number is refused (AppException) before anything is written.
 // Returns the warehouse balance after the change (the total without a warehouse).
 double registrar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-                 TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao);
+                 TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao, Vivos vivos = {});
 // The same, for a writer that does not use the balance after the change: it is not read back.
 void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueModel& mov, const QString& agoraIso,
-            TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao);
+            TotalDoProduto total = TotalDoProduto::mesmaVariacao, Autor autor = Autor::sessao, Vivos vivos = {});
 
 // Holds the balance row of a product in a warehouse for the rest of the transaction (a second
 // writer of it waits); with `criar`, a missing row is made at zero first (the warehouse's store

@@ -38,8 +38,14 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   if (!ColunasConhecidas::de(tx, QLatin1String(t.tabela)).contains(QStringLiteral("deletado_em"))) return;
   // the whole row: an older layout may keep no name column
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
-  if (r.isEmpty() || r.first().value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty()) return;
-  const QString nome = r.first().value(QLatin1String(t.nome)).toString().trimmed();
+  if (!r.isEmpty()) exigirNaLinha(tipo, limpo, r.first());
+}
+
+void exigirNaLinha(Tipo tipo, const QString& id, const DbRow& linha) {
+  if (linha.value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty()) return;
+  const QString limpo = id.trimmed();
+  const Texto t = textoDe(tipo);
+  const QString nome = linha.value(QLatin1String(t.nome)).toString().trimmed();
   throw AppException(QStringLiteral("%1 %2 foi excluíd%3 (em outro terminal ou antes desta operação) e não recebe "
                                     "mais lançamentos. Nada foi gravado.")
                          .arg(QLatin1String(t.oQue), nome.isEmpty() ? limpo : QStringLiteral("\"%1\"").arg(nome),

@@ -36,6 +36,7 @@
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/numeracao_vendas.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "repositories/registro_vivo.h"
 #include "repositories/retentativa_transacao.h"
 
 namespace {
@@ -529,7 +530,8 @@ struct VrFinalizacao {
   std::optional<QString> diaId;
   std::optional<QString> filialId;
   std::optional<QString> armazemId;
-  bool temArmazens = false;  // the file has the stock tables
+  bool temArmazens = false;         // the file has the stock tables
+  bool produtosVivosLidos = false;  // the products' deletion marks were judged in the sale's own read
   QString numero;
   std::optional<QString> usuarioId;
   std::optional<QString> usuarioNome;
@@ -616,7 +618,7 @@ void vrResolverCaixaEArmazem(VrFinalizacao& f) {
 }
 
 // Stock, summed per product: two lines of one product must not oversell it.
-void vrConferirEstoque(const VrFinalizacao& f) {
+void vrConferirEstoque(VrFinalizacao& f) {
   DatabaseTransaction& tx = f.tx;
   QStringList ordem;
   QHash<QString, double> pedido;
@@ -634,6 +636,12 @@ void vrConferirEstoque(const VrFinalizacao& f) {
   // products are the ones this sale moves, no row needs locking; a server locks each row below
   const bool saldosLidos = f.armazemId && isSqliteExecutor(tx);
   QHash<QString, QVariant> saldoLido;  // per product read: its balance in the warehouse, null without a row
+  // the held file's read judges the products' deletion marks too: the stock moves read none again
+  const bool comMarca = saldosLidos && f.tem(QStringLiteral("produtos"), QStringLiteral("deletado_em"));
+  const QString marcas = !comMarca ? QString()
+                         : f.tem(QStringLiteral("produtos"), QStringLiteral("descricao"))
+                             ? QStringLiteral(", p.deletado_em AS deletado_em, p.descricao AS descricao")
+                             : QStringLiteral(", p.deletado_em AS deletado_em");
   // the products of all lines in one read (in parts for a very long sale)
   QSet<QString> existentes;
   constexpr int kPorConsulta = 400;
@@ -643,21 +651,28 @@ void vrConferirEstoque(const VrFinalizacao& f) {
     if (saldosLidos) args << *f.armazemId;
     for (const QString& id : parte) args << id;
     const QString sql = saldosLidos ? QStringLiteral(
-                                          "SELECT p.id AS id, s.quantidade AS quantidade FROM produtos p LEFT JOIN "
+                                          "SELECT p.id AS id, s.quantidade AS quantidade%2 FROM produtos p LEFT JOIN "
                                           "armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ? WHERE "
                                           "p.id IN (%1)")
                                     : QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)");
-    for (const DbRow& r : tx.rawQuery(sql.arg(vrPlaceholders(parte.size())), args)) {
+    for (const DbRow& r : tx.rawQuery(sql.arg(vrPlaceholders(parte.size()), marcas), args)) {
       const QString id = r.value(QStringLiteral("id")).toString();
       existentes.insert(id);
       if (saldosLidos) saldoLido.insert(id, r.value(QStringLiteral("quantidade")));
+      if (!marcas.isEmpty()) RegistroVivo::exigirNaLinha(RegistroVivo::Tipo::produto, id, r);
     }
   }
+  f.produtosVivosLidos = !marcas.isEmpty();
   for (const QString& produtoId : ordem) {
     // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
-    if (!existentes.contains(produtoId) &&
-        tx.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {produtoId}).isEmpty())
-      throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
+    if (!existentes.contains(produtoId)) {
+      const DbRows sozinho = tx.rawQuery(comMarca ? QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1")
+                                                  : QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"),
+                                         {produtoId});
+      if (sozinho.isEmpty())
+        throw AppException(QStringLiteral("Produto %1 não encontrado.").arg(descricao.value(produtoId)));
+      if (comMarca) RegistroVivo::exigirNaLinha(RegistroVivo::Tipo::produto, produtoId, sozinho.first());
+    }
     double disponivel = 0;
     bool curto = false;
     if (saldosLidos && saldoLido.contains(produtoId)) {
@@ -799,8 +814,17 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
   for (int i = 0; i < itensGravados.size(); ++i) ordemEstoque << i;
   std::stable_sort(ordemEstoque.begin(), ordemEstoque.end(),
                    [&](int a, int b) { return itensGravados.at(a).produtoId < itensGravados.at(b).produtoId; });
+  // each product and the warehouse checked for a deletion mark once: by the sale's own read, else
+  // by its first move, whose hold on the balance row keeps a deletion waiting until the sale ends
+  QString anterior;
+  bool primeiro = true;
   for (const int indice : ordemEstoque) {
     const VendaItemModel& item = itensGravados.at(indice);
+    MovimentacaoEstoqueRepository::Vivos vivos;
+    vivos.produto = !f.produtosVivosLidos && (primeiro || item.produtoId != anterior);
+    vivos.armazem = primeiro;
+    anterior = item.produtoId;
+    primeiro = false;
     MovimentacaoEstoqueModel mov;
     mov.produtoId = item.produtoId;
     mov.tipo = TipoMovimentacaoEstoque::VENDA;
@@ -812,7 +836,9 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     mov.origemTipo = QStringLiteral("VENDA");
     mov.origemId = resolvida.id;
     mov.usuarioId = f.usuarioId;
-    MovimentacaoEstoqueRepository::lancar(tx, *f.deps.outbox, mov, f.agoraIso);
+    MovimentacaoEstoqueRepository::lancar(tx, *f.deps.outbox, mov, f.agoraIso,
+                                          MovimentacaoEstoqueRepository::TotalDoProduto::mesmaVariacao,
+                                          MovimentacaoEstoqueRepository::Autor::sessao, vivos);
   }
 }
 

@@ -50,7 +50,16 @@ class ImpressaoPosVendaTest : public VendaFixture {
 
 TEST_F(ImpressaoPosVendaTest, CardReceiptsCouponAndOnAccountReceiptPrintInOrder) {
   produto(QStringLiteral("p1"), 10);
+  {
+    // a part on account needs a registered customer with the credit for it
+    const auto preparo = preparoDoTeste();
+    db()->insert("clientes", {{"id", "cli-ana"},
+                              {"nome", "Ana Lúcia"},
+                              {"limite_credito_centavos", 100000},
+                              {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  }
   VendaModel v = venda({item(QStringLiteral("p1"), 2, 2500)}, abrirCaixa());
+  v.clienteId = QStringLiteral("cli-ana");
   v.clienteNome = QStringLiteral("Ana Lúcia");
   v.pagamentos = {pagamento(QStringLiteral("Cartão de Crédito"), 2000), pagamento(QStringLiteral("Fiado"), 3000)};
   const VendaModel gravada = [&] {

@@ -142,6 +142,47 @@ TEST_F(VendaFinalizacaoTest, ASaleReadsEachThingOnce) {
   EXPECT_EQ(numeracao.vezes("WHERE numero_venda = ?"), 1);
 }
 
+TEST_F(VendaFinalizacaoTest, ADeletedProductOrWarehouseTakesNoSaleLine) {
+  produto("p1", 10);
+  produto("p2", 10);
+  const QString caixa = abrirCaixa();
+  struct Caso {
+    const char* nome;
+    const char* marcar;     // the deletion mark set before the sale
+    bool permitirNegativo;  // without the stock check the stock moves judge the mark
+    bool armazemDaVenda;
+  };
+  const QList<Caso> casos = {
+      {"produto, estoque conferido", "UPDATE produtos SET deletado_em = '2026-02-01T00:00:00.000Z' WHERE id = 'p2'",
+       false, false},
+      {"produto, estoque negativo permitido",
+       "UPDATE produtos SET deletado_em = '2026-02-01T00:00:00.000Z' WHERE id = 'p2'", true, false},
+      {"armazém nomeado pela venda", "UPDATE armazens SET deletado_em = '2026-02-01T00:00:00.000Z'", false, true},
+  };
+  for (const Caso& c : casos) {
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE produtos SET deletado_em = NULL"));
+      db()->rawUpdate(QStringLiteral("UPDATE armazens SET deletado_em = NULL"));
+      db()->rawUpdate(QString::fromUtf8(c.marcar));
+    }
+    VendaModel v = venda({item("p1", 1, 500), item("p2", 1, 500), item("p1", 1, 500)}, caixa);
+    v.pagamentos = {pagamento(QStringLiteral("Dinheiro"), 1500)};
+    if (c.armazemDaVenda) v.armazemId = armazem;
+    try {
+      repo().finalizarVenda(v, c.permitirNegativo);
+      ADD_FAILURE() << c.nome << ": não falhou";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), QStringLiteral("REGISTRO_EXCLUIDO")) << c.nome << ": " << e.mensagem().toStdString();
+      if (!c.armazemDaVenda)
+        EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("O produto \"Produto p2\" foi excluído"))) << c.nome;
+    }
+    for (const char* t : {"vendas", "venda_itens", "movimentacoes_estoque"})
+      EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))), 0) << c.nome << " " << t;
+    EXPECT_DOUBLE_EQ(real("SELECT quantidade FROM armazem_estoque_saldos WHERE produto_id = 'p1'"), 10) << c.nome;
+  }
+}
+
 TEST_F(VendaFinalizacaoTest, AClosedSessionOrShortStockAbortsWithNothingWritten) {
   produto("p1", 5);
   produto("p2", 5);
