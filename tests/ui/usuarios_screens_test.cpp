@@ -313,17 +313,21 @@ TEST_F(UsuariosTelasTest, LastAccessShowsWhatTheLoginStored) {
 TEST_F(UsuariosTelasTest, AuditTabShowsOnlyThisCompany) {
   const UsuarioModel admin = entrarComoAdmin();
   const QString empresa = admin.empresaId.isEmpty() ? "empresa-principal" : admin.empresaId;
-  db()->execute("DELETE FROM audit_logs");
-  auto linha = [this](const QString& id, const QVariant& empresa, const QVariant& motivo) {
-    db()->insert("audit_logs", {{"id", id},
-                                {"evento", "evento." + id},
-                                {"empresa_id", empresa},
-                                {"motivo", motivo},
-                                {"criado_em", "2026-01-01T10:00:00.000Z"}});
-  };
-  linha("minha", empresa, QString(""));
-  linha("global", QVariant(), QVariant());
-  linha("alheia", "outra-empresa", QVariant());
+  {
+    // the trail is only added to: the test's own rows replace it as its preparation
+    const auto preparo = preparoDoTeste();
+    db()->execute("DELETE FROM audit_logs");
+    auto linha = [this](const QString& id, const QVariant& empresa, const QVariant& motivo) {
+      db()->insert("audit_logs", {{"id", id},
+                                  {"evento", "evento." + id},
+                                  {"empresa_id", empresa},
+                                  {"motivo", motivo},
+                                  {"criado_em", "2026-01-01T10:00:00.000Z"}});
+    };
+    linha("minha", empresa, QString(""));
+    linha("global", QVariant(), QVariant());
+    linha("alheia", "outra-empresa", QVariant());
+  }
   UsuariosAuditoriaTab tab(admin.empresaId);
   ASSERT_TRUE(esperarAte([&] { return !tab.carregando(); }, 3000));
   QStringList eventos;

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QEasingCurve>
@@ -644,6 +645,11 @@ class SeguidorDoFoco final : public QObject {
     // a choice the keys reached (a box to tick, a mode card, a chip) flips by Enter as by Space
     auto* botao = qobject_cast<QAbstractButton*>(alvo_.data());
     if (botao && !qobject_cast<QToolButton*>(botao) && !AppKeyboardNavigation::holdsChoice(botao)) botao = nullptr;
+    // the chosen one of exclusive radios has nothing to flip: Enter is the window's (a wizard's
+    // step moves on, a dialog's default button answers)
+    if (botao && !qobject_cast<QToolButton*>(botao) && botao->isChecked() &&
+        (botao->autoExclusive() || (botao->group() && botao->group()->exclusive())))
+      botao = nullptr;
     if (!botao || !botao->isEnabled() || k->isAutoRepeat() ||
         (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
