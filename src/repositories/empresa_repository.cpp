@@ -236,6 +236,8 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
   const QString cidade = configs.value(QStringLiteral("cidade")).toString().trimmed();
   const QString codigoMunicipioConfig =
       DocumentNormalizer::normalizeIbge(configs.value(QStringLiteral("codigo_municipio_ibge")).toString());
+  // bounded before the look-ups by them: a text a server cannot take is named by its field
+  LimitesRetaguarda::validarLinha(db, QStringLiteral("empresa"), {{QStringLiteral("uf"), uf}});
   const Localizacao local = localizarEmpresa(db, uf, codigoMunicipioConfig, cidade, regime);
 
   EmpresaModel e = EmpresaModel::criar(id, documento, razao, uf, codigoUf, regime);

@@ -48,7 +48,7 @@ pedidos_compra version=numero valor_total_centavos=dinheiro total_itens_centavos
 plano_contas ativo=marca version=numero nivel=contagem permite_lancamento=marca permite_subcontas=marca padrao_sistema=marca
 produto_embalagens fator_conversao=medida preco_venda_centavos=dinheiro ativo=marca version=numero
 produto_fornecedor preco_custo_centavos=dinheiro prazo_entrega_dias=contagem multiplo_embalagem=medida quantidade_minima_compra=quantidade preferencial=marca
-produtos preco_custo_centavos=dinheiro preco_venda_centavos=dinheiro preco_atacado_centavos=dinheiro quantidade_atacado=quantidade quantidade_minima_atacado=quantidade preco_promocional_centavos=dinheiro estoque=quantidade estoque_minimo=quantidade tem_grade=marca ativo=marca version=numero tempo_preparo_minutos=contagem permite_complementos=marca disponivel_cardapio=marca aliquota_icms=percentual aliquota_pis=percentual aliquota_cofins=percentual aliquota_ipi=percentual fator_conversao_tributavel=medida ncm_id=numero cest_id=numero origem_mercadoria_id=numero cfop_id=numero tributacao_icms_id=numero cst_pis_id=numero cst_cofins_id=numero unidade_id=numero unidade_tributavel_id=numero usar_regra_especifica=marca
+produtos preco_custo_centavos=dinheiro preco_venda_centavos=dinheiro preco_atacado_centavos=dinheiro quantidade_atacado=quantidade quantidade_minima_atacado=quantidade preco_promocional_centavos=dinheiro estoque=quantidade estoque_minimo=quantidade tem_grade=marca ativo=marca version=numero tempo_preparo_minutos=contagem permite_complementos=marca disponivel_cardapio=marca aliquota_icms=percentual aliquota_pis=percentual aliquota_cofins=percentual aliquota_ipi=percentual fator_conversao_tributavel=medida ncm_id=numero cest_id=numero origem_mercadoria_id=numero cfop_id=numero tributacao_icms_id=numero cst_pis_id=numero cst_cofins_id=numero unidade_id=numero unidade_tributavel_id=numero usar_regra_especifica=marca codigo_interno_gerado=marca
 promocao_itens preco_promocional_centavos=dinheiro percentual_desconto=percentual quantidade_minima=quantidade quantidade_maxima=quantidade version=numero
 promocoes prioridade=contagem ativo=marca aplica_todas_filiais=marca version=numero
 restaurante_comandas total_centavos=dinheiro
@@ -274,6 +274,7 @@ const QHash<QString, QString>& lrcRotulos() {
       {QStringLiteral("codigo"), QStringLiteral("O código")},
       {QStringLiteral("codigo_barras"), QStringLiteral("O código de barras")},
       {QStringLiteral("codigo_interno"), QStringLiteral("O código interno")},
+      {QStringLiteral("codigo_interno_gerado"), QStringLiteral("A opção de código interno gerado")},
       {QStringLiteral("codigo_balanca"), QStringLiteral("O código da balança")},
       {QStringLiteral("codigo_produto"), QStringLiteral("O código do produto")},
       {QStringLiteral("codigo_no_fornecedor"), QStringLiteral("O código no fornecedor")},

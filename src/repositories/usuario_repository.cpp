@@ -188,10 +188,11 @@ void UsuarioRepository::verificarUnicidade(DatabaseExecutor& d, const UsuarioMod
 
 int UsuarioRepository::insert(const UsuarioModel& usuario) {
   auto d = db();
-  verificarUnicidade(*d, usuario, false);
   d->transaction([&](DatabaseTransaction& tx) {
     const QVariantMap row = AuditableRepositoryHelper::applyAuditOnInsert(usuario.toMap());
+    // bounded before the look-ups: a text a server cannot take is named by its field, not by the engine
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("usuarios"), row);
+    verificarUnicidade(tx, usuario, false);
     tx.insert(QStringLiteral("usuarios"), row);
     syncUserRelations(tx, usuario);
     AuditService::instance().logCreate(row, usuario.id, QStringLiteral("usuario"), &tx);
@@ -204,16 +205,17 @@ int UsuarioRepository::update(const UsuarioModel& usuario) {
   auto d = db();
   int changed = 0;
   d->transaction([&](DatabaseTransaction& tx) {
-    if (!usuario.ativo) verificarUltimoAdministrador(tx, usuario.id, usuario.empresaId);
-    verificarUnicidade(tx, usuario, true);
-    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM usuarios WHERE id = ? LIMIT 1"), {usuario.id});
     UsuarioModel novo = usuario;
     novo.atualizadoEm = QDateTime::currentDateTime();
     QVariantMap row = AuditableRepositoryHelper::applyAuditOnUpdate(novo.toMap(), usuario.version);
     // stamps the login and the removal keep, never the form's to put back
     for (const char* c : {"ultimo_acesso", "bloqueado_ate", "criado_em", "deletado_em", "deletado_por"})
       row.remove(QLatin1String(c));
+    // bounded before the look-ups: a text a server cannot take is named by its field, not by the engine
     LimitesRetaguarda::validarLinha(tx, QStringLiteral("usuarios"), row);
+    if (!usuario.ativo) verificarUltimoAdministrador(tx, usuario.id, usuario.empresaId);
+    verificarUnicidade(tx, usuario, true);
+    const DbRows antes = tx.rawQuery(QStringLiteral("SELECT * FROM usuarios WHERE id = ? LIMIT 1"), {usuario.id});
     // over the version the form read; a user deleted since is not brought back
     changed = VersaoLida::gravar(tx, QStringLiteral("usuarios"), usuario.id, row, usuario.version);
     syncUserRelations(tx, usuario);

@@ -855,7 +855,11 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
       loja.id = novoId("fil-arm");
       loja.empresaId = pre_ + QStringLiteral("emp");
       loja.nome = QStringLiteral("Loja do Depósito");
-      FilialRepository(d).insert(loja);
+      {
+        // the store and its warehouse are the walk's preparation, not one of its writes
+        const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+        FilialRepository(d).insert(loja);
+      }
       ArmazemModel a;
       a.empresaId = loja.empresaId;
       a.filialId = loja.id;
@@ -877,7 +881,12 @@ QList<Escritor> EscritoresLimitadosTest::escritores() {
                     {QStringLiteral("armazens")},
                     {},
                     {QStringLiteral("atualizado_em")}};
-      const QString existente = ArmazemRepository(d, fila).criar(a).id;
+      QString existente;
+      {
+        // so is the warehouse the edit opens
+        const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+        existente = ArmazemRepository(d, fila).criar(a).id;
+      }
       e << Escritor{QStringLiteral("armazens.atualizar"),
                     QStringLiteral("src/repositories/armazem_repository.cpp"),
                     QStringLiteral("armazens"),
@@ -1566,6 +1575,9 @@ TEST_P(EscritoresLimitadosTest, EveryColumnOfTheWritersTablesHasItsKindAndLabel)
   const auto servidor = GetParam().tipo != DatabaseType::sqlite;
   const QString esquema =
       GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
+  // a generated column (MariaDB's condition of a partial key) is the server's own, never written
+  const QString escritas = GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("is_generated = 'NEVER'")
+                                                                       : QStringLiteral("extra NOT LIKE '%GENERATED%'");
   QStringList semTipo, semRotulo, foraDoEsquema;
   int numericas = 0, textos = 0;
   for (const QString& t : tabelas) {
@@ -1574,8 +1586,8 @@ TEST_P(EscritoresLimitadosTest, EveryColumnOfTheWritersTablesHasItsKindAndLabel)
     if (servidor) {
       for (const DbRow& c : db_->rawQuery(QStringLiteral("SELECT column_name AS n, data_type AS t FROM "
                                                          "information_schema.columns WHERE table_schema = %1 AND "
-                                                         "table_name = ?")
-                                              .arg(esquema),
+                                                         "table_name = ? AND %2")
+                                              .arg(esquema, escritas),
                                           {t}))
         colunas.append(
             {c.value(QStringLiteral("n")).toString().toLower(), c.value(QStringLiteral("t")).toString().toLower()});

@@ -310,15 +310,19 @@ TEST_P(ServerMigrationsTest, AnEmptyDatabaseGetsEveryVersionOnceAndASecondRunOnl
   EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM _schema_paridade"), 1);
 
   // a version whose record was lost runs again: on MariaDB its unguarded column additions
-  // warn, the administrator role stays as it was, and the version is recorded again
-  c->execute("UPDATE roles SET nome = 'Administrador da loja' WHERE id = 'role-admin'");
+  // warn, the administrator role's row is not written over by its insert, and the version is
+  // recorded again; the built-in profile's texts come back at every open, as on a file
+  c->execute(
+      "UPDATE roles SET nome = 'Administrador da loja', criado_em = '2025-06-01T00:00:00Z' WHERE id = "
+      "'role-admin'");
   c->execute("DELETE FROM _schema_migrations WHERE version = 9");
   const auto again = Mgr::instance().migrateAll(*c, c->dialect());
   EXPECT_EQ(again.applied, QList<int>{9});
   EXPECT_EQ(again.warnings, GetParam() == kPg ? 0 : 17);
   EXPECT_EQ(recorded(*c).size(), 24);
-  EXPECT_EQ(c->rawQuery("SELECT nome FROM roles WHERE id = 'role-admin'").first().value("nome").toString(),
-            "Administrador da loja");
+  const DbRow admin = c->rawQuery("SELECT nome, criado_em FROM roles WHERE id = 'role-admin'").first();
+  EXPECT_EQ(admin.value("criado_em").toString(), "2025-06-01T00:00:00Z");
+  EXPECT_EQ(admin.value("nome").toString(), "Administrador");
   c->close();
 }
 
