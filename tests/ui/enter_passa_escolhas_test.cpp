@@ -5,10 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -361,5 +364,43 @@ TEST(EnterPassaEscolhas, TheCitysTableChoosesOnlyWhatWasTypedOrMovedTo) {
     // chosen or not, the keys go on to the next field
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
         << nome(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// The chosen one of exclusive radios has nothing Enter could flip: the key is the window's, whose
+// default button answers, and the choice stays; an unchosen one is still chosen by Enter.
+TEST(EnterPassaEscolhas, EnterOnTheChosenExclusiveRadioPressesTheDefaultButton) {
+  for (const bool escolhido : {true, false}) {
+    SCOPED_TRACE(escolhido ? "o escolhido" : "outro");
+    QDialog d;
+    auto* v = new QVBoxLayout(&d);
+    auto* grupo = new QButtonGroup(&d);
+    auto* a = new QRadioButton(QStringLiteral("a"));
+    auto* b = new QRadioButton(QStringLiteral("b"));
+    b->setAutoExclusive(false);
+    grupo->setExclusive(escolhido);
+    for (QRadioButton* r : {a, b}) {
+      grupo->addButton(r);
+      v->addWidget(r);
+    }
+    a->setChecked(true);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    v->addWidget(ok);
+    int apertos = 0;
+    QObject::connect(ok, &QPushButton::clicked, &d, [&apertos] { ++apertos; });
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QRadioButton* alvo = escolhido ? a : b;
+    alvo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(alvo, Qt::Key_Return);
+    if (escolhido) {
+      EXPECT_EQ(apertos, 1);
+      EXPECT_TRUE(a->isChecked());
+    } else {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return b->isChecked(); }, 500));
+      EXPECT_EQ(apertos, 0);
+    }
   }
 }
