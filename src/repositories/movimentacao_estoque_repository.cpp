@@ -47,6 +47,13 @@ std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& fili
   return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
+// The warehouse's row held before a new balance row: its deletion at this moment, which holds its
+// balance rows, would not see a new one. A hold, not a change (a column every layout has).
+void travarArmazem(DatabaseExecutor& tx, const QString& armazemId) {
+  const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
+  tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
+}
+
 bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, bool criar,
                  const std::optional<QString>& filialDoMovimento) {
   const QString sql = QStringLiteral(
@@ -54,13 +61,7 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
   if (tx.rawUpdate(sql, {armazemId, produtoId}) > 0) return true;
   if (!criar) return false;
   // a new balance row belongs to its warehouse's store and company, whatever the movement says
-  // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
-  // not see a new one
-  {
-    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
-    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
-  }
+  travarArmazem(tx, armazemId);
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
   if (a.isEmpty())
@@ -195,13 +196,7 @@ void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueM
 
 void semearSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, double quantidade,
                  const QString& agoraIso) {
-  // the warehouse's row held first: its deletion at this moment, which holds its balance rows, would
-  // not see a new one
-  {
-    // a hold, not a change of the warehouse (a column every layout has): any writer of stock takes it
-    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do armazém"));
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET id = id WHERE id = ?"), {armazemId});
-  }
+  travarArmazem(tx, armazemId);
   const DbRows a =
       tx.rawQuery(QStringLiteral("SELECT empresa_id, filial_id FROM armazens WHERE id = ? LIMIT 1"), {armazemId});
   if (a.isEmpty()) return;

@@ -143,6 +143,7 @@ class LoginScreen : public QWidget {
   void finalizarSincronizacao();
   void falhaSincronizacao(const QString& erro);
   void executarVinculacao();
+  void mostrarErroDaVinculacao(const QString& e);
   void vincularCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin);
   void recarregarProviders();
   void iniciarDemonstracao();

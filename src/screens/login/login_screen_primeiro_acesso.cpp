@@ -344,14 +344,16 @@ QWidget* LoginScreen::construirViewVincular() {
   return p;
 }
 
+void LoginScreen::mostrarErroDaVinculacao(const QString& e) {
+  erroVinculacao_ = e;
+  vinculoErro_->setText(QStringLiteral("⚠  ") + e);
+  vinculoErro_->setVisible(!e.isEmpty());
+}
+
 void LoginScreen::executarVinculacao() {
   if (vinculando_) return;
   const QString codigo = codigoEmpresa_->text().trimmed();
-  auto mostrarErro = [this](const QString& e) {
-    erroVinculacao_ = e;
-    vinculoErro_->setText(QStringLiteral("⚠  ") + e);
-    vinculoErro_->setVisible(!e.isEmpty());
-  };
+  auto mostrarErro = [this](const QString& e) { mostrarErroDaVinculacao(e); };
   if (codigo.isEmpty()) {
     mostrarErro(QStringLiteral("Informe o Código da Empresa."));
     return;
@@ -374,11 +376,7 @@ void LoginScreen::executarVinculacao() {
 void LoginScreen::vincularCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
   if (vinculando_) return;
   const QString codigo = codigoEmpresa_->text().trimmed();
-  auto mostrarErro = [this](const QString& e) {
-    erroVinculacao_ = e;
-    vinculoErro_->setText(QStringLiteral("⚠  ") + e);
-    vinculoErro_->setVisible(!e.isEmpty());
-  };
+  auto mostrarErro = [this](const QString& e) { mostrarErroDaVinculacao(e); };
   vinculando_ = true;
   vincular_->setLoading(true);
   vincular_->setActionEnabled(false);
