@@ -528,7 +528,11 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
   const bool semLinhaDeVenda = origem != OrigemReversao::cancelamentoDaVenda;
   if (semLinhaDeVenda && t.status != EstadoHub::REFUNDED && repo.tomadaPorLinhaDeVenda(t.id))
     throw AppException(kHubPagouVenda);
-  if (t.status == EstadoHub::REFUNDED) return t;
+  if (t.status == EstadoHub::REFUNDED) {
+    // from the list, a refund another terminal finished meanwhile is not this press's success
+    if (origem == OrigemReversao::avulsa) throw AppException(kHubNaoEstaAEstornar);
+    return t;
+  }
   if (t.status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
   if (t.status != EstadoHub::APPROVED && t.status != EstadoHub::PARTIALLY_REFUNDED)
     throw AppException(QStringLiteral("A transação ") + t.id + QStringLiteral(" está com status ") +
