@@ -45,8 +45,8 @@ PlanoContaModel PlanoContaModel::fromMap(const QVariantMap& row) {
   p.icone = texto(valor(row, "icone", "icon")).value_or(QStringLiteral("category"));
   p.ativo = booleano(valor(row, "ativo", "active"), true);
   p.version = static_cast<int>(inteiro(valor(row, "version"), "version", pcmRegistro).value_or(1));
-  p.criadoEm = dataHora(valor(row, "criado_em", "created_at"), "criado_em", pcmRegistro)
-                   .value_or(QDateTime::currentDateTime());
+  p.criadoEm =
+      dataHora(valor(row, "criado_em", "created_at"), "criado_em", pcmRegistro).value_or(QDateTime::currentDateTime());
   p.atualizadoEm = dataHora(valor(row, "atualizado_em", "updated_at"), "atualizado_em", pcmRegistro);
   p.deletadoEm = dataHora(valor(row, "deletado_em", "deleted_at"), "deletado_em", pcmRegistro);
   p.deletadoPor = texto(valor(row, "deletado_por"));
@@ -55,8 +55,18 @@ PlanoContaModel PlanoContaModel::fromMap(const QVariantMap& row) {
   p.padraoSistema = booleano(valor(row, "padrao_sistema"), false);
   const auto nivel = inteiro(valor(row, "nivel"), "nivel", pcmRegistro);
   p.derivar(texto(valor(row, "classificacao")), nivel ? std::optional<int>(static_cast<int>(*nivel)) : std::nullopt,
-            texto(valor(row, "tipo_conta")).value_or(QString()), texto(valor(row, "natureza_saldo")).value_or(QString()));
+            texto(valor(row, "tipo_conta")).value_or(QString()),
+            texto(valor(row, "natureza_saldo")).value_or(QString()));
   return p;
+}
+
+QList<PlanoContaModel> PlanoContaModel::paraLancamento(const QList<PlanoContaModel>& planos, bool receita) {
+  QList<PlanoContaModel> grupo, outros;
+  for (const PlanoContaModel& p : planos) {
+    if (!p.ativo || !p.permiteLancamento || !(receita ? p.isReceita() : p.isDespesa())) continue;
+    (p.codigo.value_or(QString()).startsWith(receita ? u'4' : u'5') ? grupo : outros) << p;
+  }
+  return grupo + outros;
 }
 
 QVariantMap PlanoContaModel::toMap() const {
@@ -70,8 +80,8 @@ QVariantMap PlanoContaModel::toMap() const {
   m.insert(QStringLiteral("icone"), icone);
   m.insert(QStringLiteral("ativo"), ativo ? 1 : 0);
   m.insert(QStringLiteral("version"), version);
-  m.insert(QStringLiteral("criado_em"), ouNulo(std::optional<QDateTime>(
-                                             criadoEm.isValid() ? criadoEm : QDateTime::currentDateTimeUtc())));
+  m.insert(QStringLiteral("criado_em"),
+           ouNulo(std::optional<QDateTime>(criadoEm.isValid() ? criadoEm : QDateTime::currentDateTimeUtc())));
   m.insert(QStringLiteral("atualizado_em"), ouNulo(atualizadoEm));
   m.insert(QStringLiteral("deletado_em"), ouNulo(deletadoEm));
   m.insert(QStringLiteral("deletado_por"), ouNulo(deletadoPor));

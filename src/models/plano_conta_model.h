@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
@@ -41,6 +42,11 @@ struct PlanoContaModel {
   static int calcularNivel(const QString& chave);
   static QString inferirTipoConta(const QString& chave);
   static QString inferirNaturezaSaldo(const QString& chave, const QString& tipo);
+
+  // The entries a revenue (or expense) posting may go to, in the order they are offered: active,
+  // taking postings, of that kind; the revenue (4) or expense (5) group first. The first is the
+  // default of every form that posts, whatever the engine's order of the rest.
+  static QList<PlanoContaModel> paraLancamento(const QList<PlanoContaModel>& planos, bool receita);
 
   static PlanoContaModel fromMap(const QVariantMap& row);
   QVariantMap toMap() const;

@@ -193,9 +193,11 @@ QList<PlanoContaModel> PlanoContaRepository::getAll() const {
   // classification is a later column: order by what the table has
   const bool comClassificacao =
       TituloComum::colunas(*d, QStringLiteral("plano_contas")).contains(QStringLiteral("classificacao"));
-  const DbRows rows = d->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE deletado_em IS NULL ORDER BY ") +
-                                  (comClassificacao ? QStringLiteral("classificacao ASC, ") : QString()) +
-                                  QStringLiteral("codigo ASC, nome ASC"));
+  // an entry with no classification sits at its code on every engine (NULLs sort apart otherwise)
+  const DbRows rows =
+      d->rawQuery(QStringLiteral("SELECT * FROM plano_contas WHERE deletado_em IS NULL ORDER BY ") +
+                  (comClassificacao ? QStringLiteral("COALESCE(classificacao, codigo) ASC, ") : QString()) +
+                  QStringLiteral("codigo ASC, nome ASC"));
   QList<PlanoContaModel> out;
   out.reserve(rows.size());
   for (const DbRow& r : rows) out << PlanoContaModel::fromMap(r);

@@ -740,6 +740,44 @@ TEST_P(FinanceiroCadastrosEngineTest, ADeletedCustomerTakesNoNewDebt) {
   EXPECT_EQ(fila(c.id), QStringList{});
 }
 
+// The chart reads in one order on every engine, an entry stored without classification (as the
+// first seed wrote them) at its code, and a title's default is an entry that takes postings:
+// the server once gave new payables the group "PASSIVO" where the file gave "2.01".
+TEST_P(FinanceiroCadastrosEngineTest, TheChartReadsInOneOrderAndATitleDefaultsToAnEntryThatTakesPostings) {
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  const QString grupo = novoPlano(QStringLiteral("2"), QStringLiteral("DESPESA"));
+  novoPlano(QStringLiteral("2.1"), QStringLiteral("DESPESA"));
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(
+        QStringLiteral("UPDATE plano_contas SET permite_lancamento = 0, tipo_conta = 'SINTETICA' WHERE id = ?"),
+        {grupo});
+    // this test's codes carry its prefix: their classification too, so the order below is theirs
+    db_->rawUpdate(QStringLiteral("UPDATE plano_contas SET classificacao = codigo WHERE codigo LIKE ?"),
+                   {pre_ + QLatin1Char('%')});
+    // the first seed's shape: no classification, level or kind
+    db_->rawInsert(QStringLiteral("INSERT INTO plano_contas (id, codigo, nome, tipo, ativo, version, criado_em) "
+                                  "VALUES (?, ?, 'Fornecedores de Mercadorias', 'DESPESA', 1, 1, ?)"),
+                   {pre_ + QStringLiteral("semente"), pre_ + QStringLiteral("2.01"), agora});
+  });
+  ASSERT_TRUE(db_->rawQuery(QStringLiteral("SELECT classificacao FROM plano_contas WHERE id = ?"),
+                            {pre_ + QStringLiteral("semente")})
+                  .first()
+                  .value(QStringLiteral("classificacao"))
+                  .isNull());
+  QList<PlanoContaModel> meus;
+  QStringList ordem;
+  for (const PlanoContaModel& p : planos().getAll())
+    if (p.codigo.value_or(QString()).startsWith(pre_)) {
+      meus << p;
+      ordem << p.codigo->mid(pre_.size());
+    }
+  EXPECT_EQ(ordem, (QStringList{QStringLiteral("2"), QStringLiteral("2.01"), QStringLiteral("2.1")}));
+  const QList<PlanoContaModel> oferecidos = PlanoContaModel::paraLancamento(meus, false);
+  ASSERT_FALSE(oferecidos.isEmpty());
+  EXPECT_EQ(oferecidos.first().codigo.value_or(QString()).mid(pre_.size()), QStringLiteral("2.01"));
+  for (const PlanoContaModel& p : oferecidos) EXPECT_NE(p.id, grupo) << "a group takes no postings";
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, FinanceiroCadastrosEngineTest,
                          ::testing::Values(MotorCadastros{"sqlite", DatabaseType::sqlite},
                                            MotorCadastros{"postgresql", DatabaseType::postgresql},

@@ -378,9 +378,20 @@ DespesaRecorrenteDialog::DespesaRecorrenteDialog(QWidget* contexto, std::optiona
   pco.label = QStringLiteral("Categoria / DRE (Plano de Contas)");
   // an empty key: none chosen
   pco.items << AppDropdownItem{QString(QLatin1String("")), QStringLiteral("Sem categoria específica"), {}};
-  if (fin)
-    for (const PlanoContaModel& p : fin->planoContas())
-      pco.items << AppDropdownItem{p.id, p.codigo.value_or(QString()) + QStringLiteral(" - ") + p.nome, {}};
+  if (fin) {
+    const QList<PlanoContaModel> todos = fin->planoContas();
+    const auto rotulo = [](const PlanoContaModel& p) {
+      return p.codigo.value_or(QString()) + QStringLiteral(" - ") + p.nome;
+    };
+    for (const PlanoContaModel& p : PlanoContaModel::paraLancamento(todos, false))
+      pco.items << AppDropdownItem{p.id, rotulo(p), {}};
+    // a rule kept under an entry that no longer takes postings still shows where it is
+    if (planoContaId_ && std::none_of(pco.items.cbegin(), pco.items.cend(), [this](const AppDropdownItem& i) {
+          return i.value.toString() == *planoContaId_;
+        }))
+      for (const PlanoContaModel& p : todos)
+        if (p.id == *planoContaId_) pco.items << AppDropdownItem{p.id, rotulo(p), {}};
+  }
   pco.value = planoContaId_.value_or(QString(QLatin1String("")));
   pco.onChanged = [self](const QVariant& x) {
     if (self) self->planoContaId_ = x.toString().isEmpty() ? std::nullopt : std::optional<QString>(x.toString());

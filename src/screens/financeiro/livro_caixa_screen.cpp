@@ -451,15 +451,7 @@ void LivroCaixaScreen::abrirModalLancamento(bool entradaInicial, const std::opti
   st->conta = item && item->localContaId
                   ? item->localContaId
                   : (contas.isEmpty() ? std::nullopt : std::optional<QString>(contas.first().id));
-  // a posting goes to an entry that takes postings; the revenue or expense group comes first
-  auto doTipo = [planos](bool entrada) {
-    QList<PlanoContaModel> grupo, outros;
-    for (const PlanoContaModel& p : planos) {
-      if (!p.ativo || !p.permiteLancamento || !(entrada ? p.isReceita() : p.isDespesa())) continue;
-      (p.codigo.value_or(QString()).startsWith(entrada ? u'4' : u'5') ? grupo : outros) << p;
-    }
-    return grupo + outros;
-  };
+  auto doTipo = [planos](bool entrada) { return PlanoContaModel::paraLancamento(planos, entrada); };
   auto primeiroPlano = [doTipo](bool entrada) -> std::optional<QString> {
     const QList<PlanoContaModel> l = doTipo(entrada);
     return l.isEmpty() ? std::nullopt : std::optional<QString>(l.first().id);

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/utils/currency_formatter.h"
 #include "core/widgets/app_dialog.h"
 #include "providers/financeiro_provider.h"
@@ -43,11 +45,9 @@ void TituloFormPage::iniciar(const TituloFinanceiroModel* conta, TituloFormTexto
   FinanceiroProvider* fin = deps_.financeiro;
   std::optional<QString> primeiroPlano;
   if (fin)
-    for (const PlanoContaModel& p : fin->planoContas())
-      if (textos_.despesa ? p.isDespesa() : p.isReceita()) {
-        primeiroPlano = p.id;
-        break;
-      }
+    if (const QList<PlanoContaModel> l = PlanoContaModel::paraLancamento(fin->planoContas(), !textos_.despesa);
+        !l.isEmpty())
+      primeiroPlano = l.first().id;
   const QList<LocalContaModel> locais = fin ? fin->locaisConta() : QList<LocalContaModel>{};
   const std::optional<QString> primeiroLocal =
       locais.isEmpty() ? std::nullopt : std::optional<QString>(locais.first().id);
@@ -114,11 +114,20 @@ QWidget* TituloFormPage::secaoClassificacao() {
   FinanceiroProvider* fin = deps_.financeiro;
   AppDropdown::Options po;
   po.label = QStringLiteral("Categoria / Plano de Contas");
-  if (fin)
-    for (const PlanoContaModel& p : fin->planoContas())
-      if (textos_.despesa ? p.isDespesa() : p.isReceita())
-        po.items << AppDropdownItem{
-            p.id, p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome : p.nome, {}};
+  const auto rotulo = [](const PlanoContaModel& p) {
+    return p.codigo && !p.codigo->isEmpty() ? *p.codigo + QStringLiteral(" - ") + p.nome : p.nome;
+  };
+  if (fin) {
+    const QList<PlanoContaModel> todos = fin->planoContas();
+    for (const PlanoContaModel& p : PlanoContaModel::paraLancamento(todos, !textos_.despesa))
+      po.items << AppDropdownItem{p.id, rotulo(p), {}};
+    // a title kept under an entry that no longer takes postings still shows where it is
+    if (planoContaId_ && std::none_of(po.items.cbegin(), po.items.cend(), [this](const AppDropdownItem& i) {
+          return i.value.toString() == *planoContaId_;
+        }))
+      for (const PlanoContaModel& p : todos)
+        if (p.id == *planoContaId_) po.items.prepend(AppDropdownItem{p.id, rotulo(p), {}});
+  }
   if (po.items.isEmpty()) po.hint = QStringLiteral("Nenhuma opção disponível");
   po.value = planoContaId_ ? QVariant(*planoContaId_) : QVariant();
   po.onChanged = [self](const QVariant& v) {
