@@ -2,8 +2,10 @@
 // load-more by keys and by scrolling, action cells and the footer.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -502,4 +504,70 @@ TEST(AppDataTable, RowActionsShownOnlyOnTheirRows) {
     QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(cell.right() - 16 - 14, cell.center().y()));
   }
   EXPECT_EQ(cliques, (QStringList{QStringLiteral("reverter:0"), QStringLiteral("editar:1")}));
+}
+
+// The row's action buttons reached by keys: the Menu key or Shift+F10 lists exactly the buttons
+// the selected row draws, and choosing one runs it for that row; a row with none opens nothing.
+TEST(AppDataTable, RowActionsReachedByKeys) {
+  QWidget window;
+  QStringList cliques;
+  AppDataTable::Options o;
+  o.columns = {AppDataColumn{QStringLiteral("Código"), 1, 90.0, Qt::AlignLeft, {}, QStringLiteral("codigo")}};
+  AppDataColumn acoes{QStringLiteral("Ações"), 1, 120.0, Qt::AlignRight};
+  AppRowAction baixar{QStringLiteral("check"), QStringLiteral("Baixar"),
+                      [&cliques](int i) { cliques << QStringLiteral("baixar:%1").arg(i); }};
+  AppRowAction cancelar{QStringLiteral("cancel"), QStringLiteral("Cancelar Título"),
+                        [&cliques](int i) { cliques << QStringLiteral("cancelar:%1").arg(i); }};
+  cancelar.shownFor = [](const QVariantMap& r) { return r.value(QStringLiteral("codigo")).toInt() != 1; };
+  acoes.actions = {baixar, cancelar};
+  o.columns.append(acoes);
+  auto* table = new AppDataTable(o, &window);
+  (new QVBoxLayout(&window))->addWidget(table);
+  table->setItems({{{QStringLiteral("codigo"), 0}}, {{QStringLiteral("codigo"), 1}}});
+  window.resize(500, 300);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  table->view()->setFocus();
+  QTRY_VERIFY(table->view()->hasFocus());
+
+  const auto menuAberto = []() -> QMenu* { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); };
+  const auto rotulos = [](QMenu* m) {
+    QStringList out;
+    for (QAction* a : m->actions()) out << a->text();
+    return out;
+  };
+  struct Caso {
+    int linha;
+    Qt::KeyboardModifiers mod;
+    Qt::Key tecla;
+    QStringList oferecidas;
+    int descer;  // Down presses before Enter
+    QString feito;
+  } casos[] = {
+      {0,
+       Qt::NoModifier,
+       Qt::Key_Menu,
+       {QStringLiteral("Baixar"), QStringLiteral("Cancelar Título")},
+       1,
+       QStringLiteral("cancelar:0")},
+      {1, Qt::ShiftModifier, Qt::Key_F10, {QStringLiteral("Baixar")}, 0, QStringLiteral("baixar:1")},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.feito.toStdString());
+    cliques.clear();
+    QTest::keyClick(table->view(), c.linha == 0 ? Qt::Key_Home : Qt::Key_End);
+    ASSERT_EQ(table->selectedIndex(), c.linha);
+    QTest::keyClick(table->view(), c.tecla, c.mod);
+    QTRY_VERIFY(menuAberto() != nullptr);
+    QMenu* m = menuAberto();
+    EXPECT_EQ(rotulos(m), c.oferecidas);
+    for (int i = 0; i < c.descer; ++i) QTest::keyClick(m, Qt::Key_Down);
+    QTest::keyClick(m, Qt::Key_Return);
+    QTRY_COMPARE(cliques, QStringList{c.feito});
+    QTRY_VERIFY(menuAberto() == nullptr);
+  }
+  // F10 alone is the screen's, not the table's
+  QTest::keyClick(table->view(), Qt::Key_F10);
+  EXPECT_EQ(menuAberto(), nullptr);
 }

@@ -17,6 +17,8 @@ const QList<AppShortcutItem>& AppShortcutsHelpDialog::items() {
       {"Focar pesquisa (alternativo)", "Ctrl + F", "Atalho alternativo para focar o campo de busca", C::listagens},
       {"Novo registro", "F2", "Abre formulário para criação de novo cadastro", C::cadastros},
       {"Editar registro", "F3", "Abre o registro atualmente selecionado para edição", C::cadastros},
+      {"Ações do registro", "MENU / SHIFT + F10", "Lista as ações da linha selecionada (baixar, cancelar, excluir...)",
+       C::cadastros},
       {"Filtros", "F4", "Abre ou foca a área de filtros avançados", C::listagens},
       {"Atualizar dados", "F5", "Recarrega a listagem e sincroniza dados", C::listagens},
       {"Salvar", "Ctrl + S", "Salva os dados do formulário ativo", C::formularios},

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -753,6 +754,37 @@ void AppDataTable::triggerEditCurrentRow() {
   }
 }
 
+bool AppDataTable::openRowActionsMenu() {
+  const int s = selected_;
+  if (s < 0 || s >= model_->items().size()) return false;
+  // the buttons the row's cells draw, by the same rule, so the keys reach exactly what the pointer does
+  auto* menu = new QMenu(view_);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setObjectName(QStringLiteral("acoesDaLinha"));
+  const QVariantMap row = model_->items().value(s);
+  const auto& columns = model_->columns();
+  int primeira = -1;
+  for (int col = 0; col < columns.size(); ++col) {
+    if (!columns.at(col).isActionCell()) continue;
+    if (primeira < 0) primeira = col;
+    for (const AppRowAction& a : acoesVisiveis(columns.at(col), s, row)) {
+      QAction* act = menu->addAction(a.tooltip);
+      const auto onPressed = a.onPressed;
+      connect(act, &QAction::triggered, this, [onPressed, s] {
+        if (onPressed) onPressed(s);
+      });
+    }
+  }
+  if (menu->isEmpty()) {
+    delete menu;
+    return false;
+  }
+  const QRect cell = view_->visualRect(model_->index(s, std::max(primeira, 0)));
+  menu->setActiveAction(menu->actions().constFirst());
+  menu->popup(view_->viewport()->mapToGlobal(cell.bottomLeft()));
+  return true;
+}
+
 void AppDataTable::triggerRowAction(int index) {
   if (index < 0 || index >= model_->items().size()) return;
   if (lastKeyActivation_.isValid() && lastKeyActivation_.elapsed() < kGuardMs) return;
@@ -851,6 +883,10 @@ bool AppDataTable::handleKey(QKeyEvent* key) {
     case Qt::Key_F3:
       triggerEditCurrentRow();
       return true;
+    case Qt::Key_Menu:
+      return openRowActionsMenu();
+    case Qt::Key_F10:
+      return key->modifiers() == Qt::ShiftModifier && openRowActionsMenu();
     case Qt::Key_Space:
       return s >= 0 && s < n;
     case Qt::Key_Escape:

@@ -144,6 +144,8 @@ class AppDataTable : public QFrame {
   void setSelectedIndex(int index);
   void triggerEditCurrentRow();
   void triggerRowAction(int index);
+  // The selected row's action buttons as a menu, for the keyboard (the Menu key, Shift+F10).
+  bool openRowActionsMenu();
   void scrollItemIntoView(int index);
 
   QTableView* view() const { return view_; }
