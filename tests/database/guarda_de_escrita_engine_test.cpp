@@ -56,6 +56,45 @@ class GuardaDeEscritaEngineTest : public ::testing::TestWithParam<MotorGuarda> {
     db_.reset();
     if (GetParam().tipo == DatabaseType::sqlite) DatabaseHelper::instance().close();
   }
+  // every call of the database layer a text can reach
+  enum Via { Consulta, Leitura, LeituraNaTransacao, Alteracao, Insercao, Execucao, Lote };
+  static constexpr std::pair<Via, const char*> vias[] = {
+      {Consulta, "query"},      {Leitura, "rawQuery"},   {LeituraNaTransacao, "rawQuery da transação"},
+      {Alteracao, "rawUpdate"}, {Insercao, "rawInsert"}, {Execucao, "execute"},
+      {Lote, "batch"}};
+  // `onde`: the condition a query of the payables takes when the call is `query`
+  void porVia(Via via, const QString& sql, const QVariantList& args, const char* onde, const QString& id) {
+    switch (via) {
+      case Consulta: {
+        QueryOptions o;
+        o.where = QString::fromUtf8(onde);
+        o.whereArgs = {id};
+        db_->query(QStringLiteral("contas_pagar"), o);
+        break;
+      }
+      case Leitura:
+        db_->rawQuery(sql, args);
+        break;
+      case LeituraNaTransacao:
+        db_->runInTransaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
+        break;
+      case Alteracao:
+        db_->rawUpdate(sql, args);
+        break;
+      case Insercao:
+        db_->rawInsert(sql, args);
+        break;
+      case Execucao:
+        db_->execute(sql, args);
+        break;
+      case Lote: {
+        auto lote = db_->batch();
+        lote->execute(sql, args);
+        lote->commit();
+        break;
+      }
+    }
+  }
   QVariantMap conta(const QString& id, const QString& status) const {
     return {{"id", id},
             {"descricao", "Conta " + id},
@@ -457,11 +496,6 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
        "UPDATE contas_pagar SET valor_centavos = valor_centavos --0, observacao = 'escrita'\n WHERE id = '%1'", MY,
        nullptr, MY},
   };
-  enum Via { Consulta, Leitura, LeituraNaTransacao, Alteracao, Insercao, Execucao, Lote };
-  const std::pair<Via, const char*> vias[] = {
-      {Consulta, "query"},      {Leitura, "rawQuery"},   {LeituraNaTransacao, "rawQuery da transação"},
-      {Alteracao, "rawUpdate"}, {Insercao, "rawInsert"}, {Execucao, "execute"},
-      {Lote, "batch"}};
   const DatabaseType tipo = GetParam().tipo;
   const unsigned motor = tipo == DatabaseType::sqlite ? SQ : tipo == DatabaseType::postgresql ? PG : MY;
   const QString tabelasDoServidor = tipo == DatabaseType::postgresql ? QStringLiteral("table_schema = current_schema()")
@@ -557,36 +591,7 @@ TEST_P(GuardaDeEscritaEngineTest, ATextTheJudgeCannotPrepareOrAStructureChangeIs
         if (logado) ato.emplace(EscopoDeOperacao::concedido(todos));
         std::optional<AppException> recusa;
         try {
-          switch (via) {
-            case Consulta: {
-              QueryOptions o;
-              o.where = QString::fromUtf8(t.onde);
-              o.whereArgs = {id};
-              db_->query(QStringLiteral("contas_pagar"), o);
-              break;
-            }
-            case Leitura:
-              db_->rawQuery(sql, args);
-              break;
-            case LeituraNaTransacao:
-              db_->runInTransaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
-              break;
-            case Alteracao:
-              db_->rawUpdate(sql, args);
-              break;
-            case Insercao:
-              db_->rawInsert(sql, args);
-              break;
-            case Execucao:
-              db_->execute(sql, args);
-              break;
-            case Lote: {
-              auto lote = db_->batch();
-              lote->execute(sql, args);
-              lote->commit();
-              break;
-            }
-          }
+          porVia(via, sql, args, t.onde, id);
         } catch (const AppException& e) {
           recusa = e;
         }
@@ -809,11 +814,6 @@ TEST_P(GuardaDeEscritaEngineTest, WhatIsNeitherAReadNorAJudgedWriteIsRefusedByEv
       {"a aspa depois da barra", "SELECT 'a\\'' AS x, @balcora_sistema := 1 AS y -- '", SQ | PG | MY, nullptr, false,
        true},
   };
-  enum Via { Consulta, Leitura, LeituraNaTransacao, Alteracao, Insercao, Execucao, Lote };
-  const std::pair<Via, const char*> vias[] = {
-      {Consulta, "query"},      {Leitura, "rawQuery"},   {LeituraNaTransacao, "rawQuery da transação"},
-      {Alteracao, "rawUpdate"}, {Insercao, "rawInsert"}, {Execucao, "execute"},
-      {Lote, "batch"}};
   const DatabaseType tipo = GetParam().tipo;
   const unsigned motor = tipo == DatabaseType::sqlite ? SQ : tipo == DatabaseType::postgresql ? PG : MY;
   const QString copia = dir_.filePath(QStringLiteral("copia.db"));
@@ -896,36 +896,7 @@ TEST_P(GuardaDeEscritaEngineTest, WhatIsNeitherAReadNorAJudgedWriteIsRefusedByEv
         if (q.ato) ato.emplace(EscopoDeOperacao::concedido(todos));
         std::optional<AppException> recusa;
         try {
-          switch (via) {
-            case Consulta: {
-              QueryOptions o;
-              o.where = QString::fromUtf8(t.onde);
-              o.whereArgs = {id};
-              db_->query(QStringLiteral("contas_pagar"), o);
-              break;
-            }
-            case Leitura:
-              db_->rawQuery(sql, args);
-              break;
-            case LeituraNaTransacao:
-              db_->runInTransaction([&](DatabaseTransaction& tx) { tx.rawQuery(sql, args); });
-              break;
-            case Alteracao:
-              db_->rawUpdate(sql, args);
-              break;
-            case Insercao:
-              db_->rawInsert(sql, args);
-              break;
-            case Execucao:
-              db_->execute(sql, args);
-              break;
-            case Lote: {
-              auto lote = db_->batch();
-              lote->execute(sql, args);
-              lote->commit();
-              break;
-            }
-          }
+          porVia(via, sql, args, t.onde, id);
         } catch (const DatabaseException& e) {
           // the engine's error, not the guard's refusal
           recusa = AppException(e.mensagem(), QStringLiteral("MOTOR ") + e.codigo());
