@@ -508,6 +508,11 @@ const QString kHubEstornoEmCurso = QStringLiteral(
 PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTransacaoModel& copia,
                                                                OrigemReversao origem,
                                                                const std::optional<QString>& motivo) {
+  return estornar(copia, origem, motivo, false);
+}
+
+PagamentoTransacaoModel PagamentoHubService::estornar(const PagamentoTransacaoModel& copia, OrigemReversao origem,
+                                                      const std::optional<QString>& motivo, bool daLista) {
   PagamentoTransacaoRepository repo = transacoes();
   // the stored row, not the caller's copy: another closing's sale or terminal may have taken it
   PagamentoTransacaoModel t = retomarEstornoCaducado(repo.getById(copia.id).value_or(copia));
@@ -529,8 +534,7 @@ PagamentoTransacaoModel PagamentoHubService::estornarTransacao(const PagamentoTr
   if (semLinhaDeVenda && t.status != EstadoHub::REFUNDED && repo.tomadaPorLinhaDeVenda(t.id))
     throw AppException(kHubPagouVenda);
   if (t.status == EstadoHub::REFUNDED) {
-    // from the list, a refund another terminal finished meanwhile is not this press's success
-    if (origem == OrigemReversao::avulsa) throw AppException(kHubNaoEstaAEstornar);
+    if (daLista) throw AppException(kHubNaoEstaAEstornar);
     return t;
   }
   if (t.status == EstadoHub::REFUNDING) throw AppException(kHubEstornoEmCurso);
@@ -826,7 +830,7 @@ PagamentoTransacaoModel PagamentoHubService::estornarPagamentoSemVenda(const QSt
                              deps_.contexto.database);
   const auto t = hubAEstornar(listarPagamentosAEstornar(), id);
   if (!t) throw naoEstaAEstornar(id);
-  return estornarTransacao(*t, OrigemReversao::avulsa, motivo);
+  return estornar(*t, OrigemReversao::avulsa, motivo, true);
 }
 
 PagamentoTransacaoModel PagamentoHubService::registrarEstornoExterno(const QString& id, const QString& observacao) {

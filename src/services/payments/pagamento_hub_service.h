@@ -194,6 +194,10 @@ class PagamentoHubService {
       PagamentoTransacaoRepository::kDuracaoMaximaFechamentoSegundos;
 
  private:
+  // `daLista`: a press on the list of payments to refund, whose list may be older than another
+  // terminal's finished refund; that is told as no longer listed, never as this press's success.
+  PagamentoTransacaoModel estornar(const PagamentoTransacaoModel& t, OrigemReversao origem,
+                                   const std::optional<QString>& motivo, bool daLista);
   // The right a reversal of `t` needs unless its origin covers it (checked against the stored
   // sale and cancellation, not taken on the caller's word); throws the guard's refusal. The act
   // returned is held over the reversal's writes (none: the act open on this thread covers it).
