@@ -50,6 +50,15 @@
 #include "services/vendas/direitos_da_venda.h"
 #include "services/vendas/vendas_repositorio.h"
 
+// A draft as handed to the worker: the header, its lines, where it is written and for which sale
+// (the provider's generation).
+struct RascunhoNaFila {
+  VendaModel cabecalho;
+  LinhasVendaPdv itens;
+  std::shared_ptr<Database> banco;
+  quint64 geracao = 0;
+};
+
 // The provider's database work, in the order asked, on one thread that lives as long as the
 // provider: a scan's draft is handed to it, never a task of its own. `rascunhoId` is the
 // stored draft as the worker knows it; the UI mirrors it in vendaEmAbertoId_.
@@ -65,20 +74,27 @@ struct PdvFilaGravacao {
     linhasGuardadas.reset();
   }
 
-  // Work after all that was asked before it.
+  // Work after all that was asked before it: a draft given before it is written before it, as it
+  // was then.
   void enfileirar(std::function<void()> trabalho) {
     std::lock_guard lock(mutex);
     ++trabalhosCriados;
-    pendentes.push_back(std::move(trabalho));
+    if (salvarAgendado) {
+      pendentes.back().rascunho = std::move(rascunhoPendente);
+      rascunhoPendente.reset();
+      salvarAgendado = false;
+    }
+    pendentes.push_back({std::move(trabalho), std::nullopt});
     acordar();
   }
 
-  // The draft's turn, when it has none yet: the newest header and lines given by then are what is
-  // written. Called with `mutex` held.
-  void marcarRascunho() {
+  // The newest draft: it takes the place of one given since the last other work, not yet written.
+  // Called with `mutex` held.
+  void darRascunho(RascunhoNaFila r) {
+    rascunhoPendente = std::move(r);
     if (salvarAgendado) return;
     salvarAgendado = true;
-    pendentes.emplace_back();
+    pendentes.push_back({});
     acordar();
   }
 
@@ -103,14 +119,13 @@ struct PdvFilaGravacao {
     escritor.join();
   }
 
-  std::function<void()> gravarRascunho;  // the draft's write, set by the provider
+  // the draft's write, set by the provider; a turn without its own draft takes rascunhoPendente
+  std::function<void(std::optional<RascunhoNaFila>)> gravarRascunho;
   Trava mutex{"pdv_provider:mutex"};
   std::optional<QString> rascunhoId;
   std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
-  std::optional<VendaModel> rascunhoPendente;    // the header; its lines are itensPendentes
-  LinhasVendaPdv itensPendentes;
-  std::shared_ptr<Database> bancoDoRascunho;
-  quint64 geracaoDoRascunho = 0;
+  // the draft given since the last other work; its turn is the last in the queue (salvarAgendado)
+  std::optional<RascunhoNaFila> rascunhoPendente;
   bool salvarAgendado = false;
   std::atomic<int> entregas{0};  // results posted to the UI thread, not yet delivered
   quint64 trabalhosCriados = 0;  // work other than drafts, for the benchmarks' counts
@@ -127,21 +142,26 @@ struct PdvFilaGravacao {
 
   void rodar() {
     for (;;) {
-      std::function<void()> trabalho;
+      Entrada e;
       {
         std::unique_lock lock(mutex);
         sinal.wait(lock, [this] { return parar || !pendentes.empty(); });
         if (pendentes.empty()) return;
-        trabalho = std::move(pendentes.front());
+        e = std::move(pendentes.front());
         pendentes.pop_front();
+        if (!e.trabalho && !e.rascunho) {
+          e.rascunho = std::move(rascunhoPendente);
+          rascunhoPendente.reset();
+          salvarAgendado = false;
+        }
         trabalhando = true;
       }
-      if (trabalho) {
-        trabalho();
+      if (e.trabalho) {
+        e.trabalho();
       } else if (gravarRascunho) {
-        gravarRascunho();
+        gravarRascunho(std::move(e.rascunho));
       }
-      trabalho = nullptr;
+      e = {};
       {
         std::lock_guard lock(mutex);
         trabalhando = false;
@@ -150,7 +170,12 @@ struct PdvFilaGravacao {
     }
   }
 
-  std::deque<std::function<void()>> pendentes;  // an empty one: the draft's turn
+  // Work, or a draft's turn (no work): its own draft, or the pending one when it is the last.
+  struct Entrada {
+    std::function<void()> trabalho;
+    std::optional<RascunhoNaFila> rascunho;
+  };
+  std::deque<Entrada> pendentes;
   std::condition_variable_any sinal;
   std::condition_variable_any ocioso;
   bool trabalhando = false;
@@ -213,7 +238,7 @@ PDVProvider::PDVProvider(QObject* parent) : PDVProvider(Dependencias{}, parent) 
 PDVProvider::PDVProvider(Dependencias deps, QObject* parent)
     : AppStateHolder(parent), deps_(std::move(deps)), fila_(std::make_shared<PdvFilaGravacao>()) {
   // runs on the worker, which ends before this provider does
-  fila_->gravarRascunho = [this] { gravarRascunhoPendente(); };
+  fila_->gravarRascunho = [this](std::optional<RascunhoNaFila> r) { gravarRascunhoPendente(std::move(r)); };
   if (!deps_.promocoesVigentes) {
     deps_.promocoesVigentes = [](const std::optional<QString>& filialId) {
       return PromotionService::instance().getPromocoesVigentes(filialId.value_or(QString()));
@@ -741,36 +766,26 @@ void PDVProvider::salvarRascunhoEm(const QDateTime& momento) {
 }
 
 void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens) {
-  auto database = db();
+  RascunhoNaFila r{cabecalho, itens, db(), geracao_};
   std::lock_guard lock(fila_->mutex);
-  // the draft's turn already queued takes the newest cart
-  fila_->rascunhoPendente = cabecalho;
-  fila_->itensPendentes = itens;
-  fila_->bancoDoRascunho = std::move(database);
-  fila_->geracaoDoRascunho = geracao_;
-  fila_->marcarRascunho();
+  fila_->darRascunho(std::move(r));
 }
 
-void PDVProvider::gravarRascunhoPendente() {
+void PDVProvider::gravarRascunhoPendente(std::optional<RascunhoNaFila> r) {
+  if (!r) return;
   PdvFilaGravacao& fila = *fila_;
-  std::optional<VendaModel> venda;
-  LinhasVendaPdv itens;
+  std::optional<VendaModel> venda = std::move(r->cabecalho);
+  const LinhasVendaPdv itens = std::move(r->itens);
+  const std::shared_ptr<Database> database = std::move(r->banco);
+  const quint64 geracao = r->geracao;
   std::optional<QSet<QString>> guardadas;
-  std::shared_ptr<Database> database;
-  quint64 geracao = 0;
   {
     std::lock_guard lock(fila.mutex);
-    venda.swap(fila.rascunhoPendente);
-    std::swap(itens, fila.itensPendentes);
-    database = std::move(fila.bancoDoRascunho);
-    geracao = fila.geracaoDoRascunho;
-    fila.salvarAgendado = false;
-    if (venda && fila.rascunhoId) {
+    if (fila.rascunhoId) {
       venda->id = *fila.rascunhoId;
       guardadas = fila.linhasGuardadas;
     }
   }
-  if (!venda) return;
   std::optional<std::pair<QString, QString>> gravada;
   std::exception_ptr erro;
   try {
@@ -826,8 +841,8 @@ void PDVProvider::agendarDescarte() {
             EscopoDeOperacao::concedido({kDireitoDoRascunho}, QStringLiteral("descartar a venda em aberto"));
         std::optional<QString> id;
         {
+          // a draft still pending here was given after the discard: the next sale's
           std::lock_guard lock(fila->mutex);
-          fila->rascunhoPendente.reset();
           id.swap(fila->rascunhoId);
           fila->linhasGuardadas.reset();
         }

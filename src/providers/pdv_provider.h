@@ -26,6 +26,7 @@ class Clock;
 class Database;
 class ProdutoRepository;
 struct PdvFilaGravacao;
+struct RascunhoNaFila;
 
 // Progress of the NFC-e emission, handed through to the fiscal service.
 using ProgressoEmissaoFiscal = std::function<void(int passo, const QString& texto)>;
@@ -218,7 +219,7 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
   void salvarRascunhoEm(const QDateTime& momento);
   void agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens);
   // On the worker: the newest draft handed to it, its result posted to this thread.
-  void gravarRascunhoPendente();
+  void gravarRascunhoPendente(std::optional<RascunhoNaFila> rascunho);
   // The lines as sale lines and their sum, kept beside cart_ so that a scan costs the same
   // whatever the cart holds: the whole cart rebuilt, or one line changed in place.
   void linhasMudaram();
