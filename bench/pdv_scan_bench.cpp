@@ -2,6 +2,8 @@
 // (scale-label check, duplicate-code guard, look-up by code) and the cart's add, measured on
 // the thread that runs the screen, against the bare indexed SQLite look-up of the same code.
 #include "catalogo_semente.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/utils/clock.h"
 #include "percentis.h"
 #include "principal.h"
 #include "providers/pdv_provider.h"
@@ -19,6 +21,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -33,6 +37,9 @@ QString barrasDoItem(int i) { return bench::codigoBarras(i); }
 
 struct CatalogoPdv {
   explicit CatalogoPdv(int quantos) : produtos(quantos) {
+    // the file, the default customer and the open session are the bench's preparation, not acts
+    // of a user
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     arquivo = dir.filePath(QStringLiteral("bench.db"));
     db = bench::abrirArquivoNovo(arquivo);
     DatabaseHelper::instance().setDatabaseFilePathForTests(arquivo);
@@ -41,34 +48,43 @@ struct CatalogoPdv {
     leitura = std::make_unique<PdvLeituraCodigo>(db, outbox, *etiquetas);
     // the counter screen's: a read-only connection beside the one the drafts are written on
     leituraParalela = std::make_unique<PdvLeituraCodigo>(paralela.para(db), outbox, *etiquetas);
-    PDVProvider::Dependencias d;
-    d.database = db;
-    d.promocoesVigentes = [](const std::optional<QString>&) { return QList<PromocaoModel>{}; };
     // the stored default customer and an open session, as at a counter: a draft naming a
     // customer or a session the file lacks is refused, and the scan would save nothing
-    const ClienteModel padrao = ClientePadraoService(db).ensureClientePadrao();
-    d.clientePadrao = [padrao] { return padrao; };
+    padrao = ClientePadraoService(db).ensureClientePadrao();
+    caixaId = CaixaRepository(db, outbox)
+                  .abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt)
+                  .id;
+    pdv = novoPdv();
+    // the file as the program leaves it: a day of scans, then the statistics it takes at closing
+    for (int i = 0; i < 200; ++i)
+      (void)leitura->resolver(barrasDoItem((i * 7919) % produtos), std::nullopt, std::nullopt);
+    db->optimizeStatistics();
+  }
+
+  // A counter over the catalogue, with these promotions in force and this clock.
+  std::unique_ptr<PDVProvider> novoPdv(QList<PromocaoModel> promocoes = {}, const Clock* relogio = nullptr) {
+    PDVProvider::Dependencias d;
+    d.database = db;
+    d.promocoesVigentes = [promocoes](const std::optional<QString>&) { return promocoes; };
+    d.clientePadrao = [p = padrao] { return p; };
     d.terminalAtual = [] { return std::optional<ComputadorModel>(); };
     d.notificarSync = [] {};
     d.verificarComandos = [] {};
     d.carregarAoCriar = false;
-    pdv = std::make_unique<PDVProvider>(d);
-    const CaixaModel caixa =
-        CaixaRepository(db, outbox)
-            .abrirCaixa(0, std::nullopt, QStringLiteral("filial-matriz"), std::nullopt, std::nullopt);
-    pdv->definirCaixaId(caixa.id);
-    // the file as the program leaves it: a day of scans, then the statistics it takes at closing
-    for (int i = 0; i < 200; ++i) (void)leitura->resolver(barrasDoItem((i * 7919) % produtos), std::nullopt, std::nullopt);
-    db->optimizeStatistics();
+    d.relogio = relogio;
+    auto p = std::make_unique<PDVProvider>(d);
+    p->definirCaixaId(caixaId);
+    return p;
   }
 
   // The lines of the cart's stored draft, once the worker has saved it.
-  int linhasDoRascunho() {
-    pdv->aguardarGravacoes();
-    if (!pdv->vendaEmAbertoId()) return -1;
-    return static_cast<int>(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"),
-                                              {*pdv->vendaEmAbertoId()})
-                                .value_or(-1));
+  int linhasDoRascunho() { return linhasDoRascunho(*pdv); }
+  int linhasDoRascunho(PDVProvider& p) {
+    p.aguardarGravacoes();
+    if (!p.vendaEmAbertoId()) return -1;
+    return static_cast<int>(
+        db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"), {*p.vendaEmAbertoId()})
+            .value_or(-1));
   }
 
   int produtos;
@@ -80,6 +96,8 @@ struct CatalogoPdv {
   std::unique_ptr<PdvLeituraCodigo> leitura;
   LeituraParalela paralela;
   std::unique_ptr<PdvLeituraCodigo> leituraParalela;
+  ClienteModel padrao;
+  QString caixaId;
   std::unique_ptr<PDVProvider> pdv;
 };
 
@@ -104,8 +122,7 @@ void BM_ScanToCartLine(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     pct.inicio();
-    const ResolucaoCodigoPdv r =
-        leitura.resolver(barrasDoItem((i++ * 7919) % c.produtos), std::nullopt, std::nullopt);
+    const ResolucaoCodigoPdv r = leitura.resolver(barrasDoItem((i++ * 7919) % c.produtos), std::nullopt, std::nullopt);
     if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
       bench::falhar(state, QStringLiteral("não encontrado"));
       break;
@@ -259,10 +276,11 @@ void BM_ScanDuplicateGuard(benchmark::State& state) {
   for (auto _ : state) {
     const QString codigo = barrasDoItem((i++ * 7919) % kProdutosCatalogo);
     auto r = c.db->rawQuery(
-        QStringLiteral("SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "UNION ALL SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "UNION ALL SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
-                       "LIMIT 4"),
+        QStringLiteral(
+            "SELECT id FROM produtos WHERE codigo_barras = ? AND +ativo = 1 AND deletado_em IS NULL "
+            "UNION ALL SELECT id FROM produtos WHERE codigo_interno = ? AND +ativo = 1 AND deletado_em IS NULL "
+            "UNION ALL SELECT id FROM produtos WHERE codigo_balanca = ? AND +ativo = 1 AND deletado_em IS NULL "
+            "LIMIT 4"),
         {codigo, codigo, codigo});
     benchmark::DoNotOptimize(r);
   }
@@ -315,6 +333,152 @@ void BM_ScanRawSqliteLookUp(benchmark::State& state) {
   pct.publicar(state);
 }
 BENCHMARK(BM_ScanRawSqliteLookUp)->Arg(kProdutosLojaPequena)->Arg(kProdutosCatalogo)->Unit(benchmark::kMicrosecond);
+
+// What a scan asks of the clock: the counter's own reads through its clock, and every local-time
+// conversion of the process, each of which passes glibc's tzset (Qt calls it before each one; with
+// TZ unset each is a stat of the zone file).
+class RelogioContado : public Clock {
+ public:
+  QDateTime now() const override {
+    ++leituras;
+    return Clock::system().now();
+  }
+  mutable std::atomic<qint64> leituras{0};
+};
+
+std::atomic<qint64> g_consultasDoFuso{0};
+std::atomic<qint64> g_objetosCriados{0};
+
+void contarObjeto(QObject*) { ++g_objetosCriados; }
+
+}  // namespace
+
+extern "C" void tzset() noexcept {
+  ++g_consultasDoFuso;
+  using Tzset = void (*)();
+  static const auto real = reinterpret_cast<Tzset>(dlsym(RTLD_NEXT, "tzset"));
+  if (real) real();
+}
+
+// Qt's table of hooks (as debuggers use it): slot 3 is called with every QObject made, the
+// watchers a task per draft would make among them.
+extern quintptr qtHookData[];
+
+namespace {
+
+constexpr int kLeiturasContadas = 1000;
+constexpr qint64 kGanchoNovoObjeto = 3;
+
+// Over 1,000 scans of the smaller catalogue: the clock reads, the zone consultations, the objects
+// made and the worker's tasks per scan, the drafts written, and the scan's p50 against the bare
+// look-up's, measured in the same run. Without promotions (0), or every scanned product in a
+// live promotion of 100 items (1), where the line's price asks the moment too. The clearing of
+// the cart every 40 scans is not counted.
+void BM_ScanClockAndDraftCounts(benchmark::State& state) {
+  auto& c = catalogoPdv(kProdutosLojaPequena);
+  const bool comPromocao = state.range(0) == 1;
+  constexpr int kNaPromocao = 100;
+  const auto indiceDoItem = [&](int i) { return comPromocao ? (i % kNaPromocao) * 97 : (i * 7919) % c.produtos; };
+  QList<PromocaoModel> promocoes;
+  if (comPromocao) {
+    PromocaoModel p;
+    p.nome = QStringLiteral("Oferta da semana");
+    p.status = StatusPromocao::active;
+    p.dataInicio = QDateTime::currentDateTime().addDays(-1);
+    p.dataFim = QDateTime::currentDateTime().addDays(6);
+    for (int k = 0; k < kNaPromocao; ++k) {
+      PromocaoItemModel item;
+      item.produtoId = QStringLiteral("prod-%1").arg(indiceDoItem(k));
+      item.tipoPromocao = TipoPromocaoItem::precoFixo;
+      item.precoPromocionalCentavos = 50;
+      p.itens << item;
+    }
+    promocoes << p;
+  }
+  RelogioContado relogio;
+  auto pdv = c.novoPdv(promocoes, &relogio);
+
+  // the bare indexed statement, on the same codes
+  bench::Percentis cru;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(c.db->handle(),
+                     "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1",
+                     -1, &st, nullptr);
+  for (int i = 0; i < kLeiturasContadas; ++i) {
+    cru.inicio();
+    const QByteArray code = barrasDoItem(indiceDoItem(i)).toUtf8();
+    sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int col = 0; col < sqlite3_column_count(st); ++col) benchmark::DoNotOptimize(sqlite3_column_text(st, col));
+    sqlite3_reset(st);
+    cru.fim();
+  }
+  sqlite3_finalize(st);
+
+  for (auto _ : state) {
+    bench::Percentis pct;
+    qint64 relogioLido = 0, fuso = 0, objetos = 0;
+    quint64 trabalhos = 0;
+    const PDVProvider::ContagemDaFila antes = pdv->contagemDaFila();
+    const quintptr ganchoAnterior = qtHookData[kGanchoNovoObjeto];
+    const auto zerar = [&] {
+      relogio.leituras = 0;
+      g_consultasDoFuso = 0;
+      g_objetosCriados = 0;
+      return pdv->contagemDaFila().trabalhos;
+    };
+    const auto somar = [&](quint64 trabalhosAntes) {
+      relogioLido += relogio.leituras;
+      fuso += g_consultasDoFuso;
+      objetos += g_objetosCriados;
+      trabalhos += pdv->contagemDaFila().trabalhos - trabalhosAntes;
+    };
+    qtHookData[kGanchoNovoObjeto] = reinterpret_cast<quintptr>(&contarObjeto);
+    quint64 trabalhosAntes = zerar();
+    for (int i = 0; i < kLeiturasContadas; ++i) {
+      pct.inicio();
+      const ResolucaoCodigoPdv r = c.leitura->resolver(barrasDoItem(indiceDoItem(i)), std::nullopt, std::nullopt);
+      if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
+        bench::falhar(state, QStringLiteral("não encontrado"));
+        break;
+      }
+      if (!pdv->adicionarProduto(*r.produto, r.embalagem, 1)) {
+        bench::falhar(state, QStringLiteral("recusado"));
+        break;
+      }
+      pct.fim();
+      if ((i + 1) % 40 == 0) {
+        // the drafts of these scans written (their conversions counted), then the clearing left out
+        pdv->aguardarGravacoes();
+        somar(trabalhosAntes);
+        if (c.linhasDoRascunho(*pdv) != static_cast<int>(pdv->cart().size()))
+          bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
+        if (comPromocao && !pdv->cart().last().isPromocao())
+          bench::falhar(state, QStringLiteral("a linha não tomou a promoção"));
+        pdv->limparCarrinho();
+        pdv->aguardarGravacoes();
+        trabalhosAntes = zerar();
+      }
+    }
+    pdv->aguardarGravacoes();
+    somar(trabalhosAntes);
+    qtHookData[kGanchoNovoObjeto] = ganchoAnterior;
+    const PDVProvider::ContagemDaFila depois = pdv->contagemDaFila();
+    const double rascunhos = static_cast<double>(depois.rascunhosGravados - antes.rascunhosGravados);
+    state.counters["relogio_por_leitura"] = static_cast<double>(relogioLido) / kLeiturasContadas;
+    state.counters["fuso_por_leitura"] = static_cast<double>(fuso) / kLeiturasContadas;
+    state.counters["objetos_por_leitura"] = static_cast<double>(objetos) / kLeiturasContadas;
+    state.counters["tarefas_por_leitura"] = static_cast<double>(trabalhos) / kLeiturasContadas;
+    state.counters["rascunhos_gravados"] = rascunhos;
+    // the goal: within 5x the bare look-up
+    if (cru.p50() > 0) state.counters["razao_p50"] = pct.p50() / cru.p50();
+    pct.publicar(state);
+    cru.publicar(state, "cru_");
+  }
+  pdv->limparCarrinho();
+  pdv->aguardarGravacoes();
+}
+BENCHMARK(BM_ScanClockAndDraftCounts)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

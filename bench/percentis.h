@@ -19,6 +19,12 @@ class Percentis {
   void fimEm(std::chrono::steady_clock::time_point momento) {
     amostras_.push_back(std::chrono::duration<double, std::micro>(momento - t0_).count());
   }
+  // The median of the samples so far (0 with none).
+  double p50() {
+    if (amostras_.empty()) return 0;
+    std::sort(amostras_.begin(), amostras_.end());
+    return amostras_[amostras_.size() / 2];
+  }
   // `prefixo` names a second phase measured in the same iterations.
   void publicar(benchmark::State& state, const std::string& prefixo = std::string()) {
     if (amostras_.empty()) return;

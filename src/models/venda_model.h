@@ -34,6 +34,10 @@ inline constexpr int kPrazoFiadoDias = 30;
 
 // A sale (`vendas`) with its lines, payments and returns. Money in centavos.
 struct VendaModel {
+  VendaModel() = default;
+  // Stamped at `dataHora`: the caller's instant, the clock not read again.
+  explicit VendaModel(QDateTime dataHora) : dataHora(std::move(dataHora)) {}
+
   QString id = UuidUtil::v7();
   QString numeroVenda;
   QDateTime dataHora = QDateTime::currentDateTime();

@@ -6,24 +6,26 @@
 #include "core/utils/dinheiro_exato.h"
 
 PDVItemCart::PDVItemCart(ProdutoModel p, std::optional<ProdutoEmbalagemModel> e, double q, qint64 desconto,
-                         std::optional<qint64> precoUnitario, const std::optional<QList<PromocaoModel>>& promocoes)
+                         std::optional<qint64> precoUnitario, const std::optional<QList<PromocaoModel>>& promocoes,
+                         const QDateTime& momento)
     : produto(std::move(p)),
       embalagem(std::move(e)),
       quantidade(q),
       precoUnitarioCentavos(precoUnitario.value_or(0)),
       descontoCentavos(desconto) {
-  recalcularPrecoUnitario(promocoes, std::nullopt, precoUnitario);
+  recalcularPrecoUnitario(promocoes, std::nullopt, precoUnitario, momento);
 }
 
 void PDVItemCart::recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoes,
-                                          const std::optional<QString>& filialId, std::optional<qint64> precoCustom) {
+                                          const std::optional<QString>& filialId, std::optional<qint64> precoCustom,
+                                          const QDateTime& momento) {
   if (etiquetaDePreco) {
     // the label was priced at its unit price, whatever a promotion says now
     resolucaoPreco.reset();
     return;
   }
   const PriceResolutionResult r = PriceResolver::resolve(produto, promocoes.value_or(QList<PromocaoModel>{}),
-                                                         quantidade, {}, filialId.value_or(QString()));
+                                                         quantidade, momento, filialId.value_or(QString()));
   resolucaoPreco = r;
   if (precoCustom && *precoCustom > 0 && *precoCustom != produto.precoVendaCentavos) {
     precoUnitarioCentavos = *precoCustom;

@@ -23,13 +23,14 @@ struct PDVItemCart {
 
   PDVItemCart(ProdutoModel produto, std::optional<ProdutoEmbalagemModel> embalagem, double quantidade,
               qint64 descontoCentavos = 0, std::optional<qint64> precoUnitarioCentavos = std::nullopt,
-              const std::optional<QList<PromocaoModel>>& promocoesVigentes = std::nullopt);
+              const std::optional<QList<PromocaoModel>>& promocoesVigentes = std::nullopt,
+              const QDateTime& momento = {});
 
   // A custom price above 0 that differs from the product's stands; the resolution then
-  // only supplies flags and savings.
+  // only supplies flags and savings. The promotions are judged at `momento` (invalid: now).
   void recalcularPrecoUnitario(const std::optional<QList<PromocaoModel>>& promocoesVigentes = std::nullopt,
                                const std::optional<QString>& filialId = std::nullopt,
-                               std::optional<qint64> precoCustom = std::nullopt);
+                               std::optional<qint64> precoCustom = std::nullopt, const QDateTime& momento = {});
 
   // A price label's line at this unit price, no promotion, no discount.
   void marcarEtiquetaDePreco(qint64 precoImpressoCentavos, qint64 precoUnitario);

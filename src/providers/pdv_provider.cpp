@@ -1,17 +1,18 @@
 #include "providers/pdv_provider.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <tuple>
 
 #include "core/app_exception.h"
@@ -20,6 +21,7 @@
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/database/liberacao_pendente.h"
+#include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
@@ -48,11 +50,23 @@
 #include "services/vendas/direitos_da_venda.h"
 #include "services/vendas/vendas_repositorio.h"
 
-// The provider's database work, one task at a time in the order asked. `rascunhoId` is the
+// A draft as handed to the worker: the header, its lines, where it is written and for which sale
+// (the provider's generation).
+struct RascunhoNaFila {
+  VendaModel cabecalho;
+  LinhasVendaPdv itens;
+  std::shared_ptr<Database> banco;
+  quint64 geracao = 0;
+};
+
+// The provider's database work, in the order asked, on one thread that lives as long as the
+// provider: a scan's draft is handed to it, never a task of its own. `rascunhoId` is the
 // stored draft as the worker knows it; the UI mirrors it in vendaEmAbertoId_.
 struct PdvFilaGravacao {
-  PdvFilaGravacao() { pool.setMaxThreadCount(1); }
-  ~PdvFilaGravacao() { pool.waitForDone(); }
+  PdvFilaGravacao() = default;
+  PdvFilaGravacao(const PdvFilaGravacao&) = delete;
+  PdvFilaGravacao& operator=(const PdvFilaGravacao&) = delete;
+  ~PdvFilaGravacao() { encerrar(); }
 
   // Another draft (or none) from now on: the lines stored under it are not known.
   void trocarRascunho(std::optional<QString> id) {
@@ -60,16 +74,113 @@ struct PdvFilaGravacao {
     linhasGuardadas.reset();
   }
 
-  QThreadPool pool;
+  // Work after all that was asked before it: a draft given before it is written before it, as it
+  // was then.
+  void enfileirar(std::function<void()> trabalho) {
+    std::lock_guard lock(mutex);
+    ++trabalhosCriados;
+    if (salvarAgendado) {
+      pendentes.back().rascunho = std::move(rascunhoPendente);
+      rascunhoPendente.reset();
+      salvarAgendado = false;
+    }
+    pendentes.push_back({std::move(trabalho), std::nullopt});
+    acordar();
+  }
+
+  // The newest draft: it takes the place of one given since the last other work, not yet written.
+  // Called with `mutex` held.
+  void darRascunho(RascunhoNaFila r) {
+    rascunhoPendente = std::move(r);
+    if (salvarAgendado) return;
+    salvarAgendado = true;
+    pendentes.push_back({});
+    acordar();
+  }
+
+  // Whatever was asked is done and its results posted.
+  void aguardarOcioso() {
+    std::unique_lock lock(mutex);
+    ocioso.wait(lock, [this] { return pendentes.empty() && !trabalhando; });
+  }
+
+  // Everything asked is done (the last draft written), then the thread ends.
+  void encerrar() {
+    {
+      std::lock_guard lock(mutex);
+      parar = true;
+      acordar();
+    }
+    if (!escritor.joinable()) return;
+    if (escritor.get_id() == std::this_thread::get_id()) {
+      escritor.detach();
+      return;
+    }
+    escritor.join();
+  }
+
+  // the draft's write, set by the provider; a turn without its own draft takes rascunhoPendente
+  std::function<void(std::optional<RascunhoNaFila>)> gravarRascunho;
   Trava mutex{"pdv_provider:mutex"};
   std::optional<QString> rascunhoId;
   std::optional<QSet<QString>> linhasGuardadas;  // the ids of rascunhoId's stored lines, when known
-  std::optional<VendaModel> rascunhoPendente;    // the header; its lines are itensPendentes
-  LinhasVendaPdv itensPendentes;
+  // the draft given since the last other work; its turn is the last in the queue (salvarAgendado)
+  std::optional<RascunhoNaFila> rascunhoPendente;
   bool salvarAgendado = false;
-  int tarefas = 0;  // queued or with a result not yet delivered (UI thread only)
+  std::atomic<int> entregas{0};  // results posted to the UI thread, not yet delivered
+  quint64 trabalhosCriados = 0;  // work other than drafts, for the benchmarks' counts
+  quint64 rascunhosGravados = 0;
   // the sale (the provider's generation) whose draft its operator was granted to store (UI thread only)
   std::optional<quint64> rascunhoConcedido;
+
+ private:
+  // Called with `mutex` held.
+  void acordar() {
+    if (!escritor.joinable() && !pendentes.empty() && !parar) escritor = std::thread([this] { rodar(); });
+    sinal.notify_one();
+  }
+
+  void rodar() {
+    for (;;) {
+      Entrada e;
+      {
+        std::unique_lock lock(mutex);
+        sinal.wait(lock, [this] { return parar || !pendentes.empty(); });
+        if (pendentes.empty()) return;
+        e = std::move(pendentes.front());
+        pendentes.pop_front();
+        if (!e.trabalho && !e.rascunho) {
+          e.rascunho = std::move(rascunhoPendente);
+          rascunhoPendente.reset();
+          salvarAgendado = false;
+        }
+        trabalhando = true;
+      }
+      if (e.trabalho) {
+        e.trabalho();
+      } else if (gravarRascunho) {
+        gravarRascunho(std::move(e.rascunho));
+      }
+      e = {};
+      {
+        std::lock_guard lock(mutex);
+        trabalhando = false;
+      }
+      ocioso.notify_all();
+    }
+  }
+
+  // Work, or a draft's turn (no work): its own draft, or the pending one when it is the last.
+  struct Entrada {
+    std::function<void()> trabalho;
+    std::optional<RascunhoNaFila> rascunho;
+  };
+  std::deque<Entrada> pendentes;
+  std::condition_variable_any sinal;
+  std::condition_variable_any ocioso;
+  bool trabalhando = false;
+  bool parar = false;
+  std::thread escritor;
 };
 
 namespace {
@@ -84,22 +195,23 @@ QString textoDoErroPdv(const std::exception_ptr& erro) {
 template <typename R>
 void naFila(PDVProvider* context, const std::shared_ptr<PdvFilaGravacao>& fila, std::function<R()> work,
             std::function<void(R, std::exception_ptr)> onDone) {
-  ++fila->tarefas;
-  auto* watcher = new QFutureWatcher<std::pair<R, std::exception_ptr>>(context);
   std::weak_ptr<PdvFilaGravacao> fraca = fila;
-  QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, fraca, onDone = std::move(onDone)] {
-    auto [valor, erro] = watcher->result();
-    watcher->deleteLater();
-    if (auto f = fraca.lock()) --f->tarefas;
-    if (onDone) onDone(std::move(valor), erro);
-  });
-  watcher->setFuture(QtConcurrent::run(&fila->pool, [work = std::move(work)]() -> std::pair<R, std::exception_ptr> {
+  fila->enfileirar([context, fraca, work = std::move(work), onDone = std::move(onDone)]() mutable {
+    std::pair<R, std::exception_ptr> r;
     try {
-      return {work(), nullptr};
+      r = {work(), nullptr};
     } catch (...) {
-      return {R{}, std::current_exception()};
+      r = {R{}, std::current_exception()};
     }
-  }));
+    if (auto f = fraca.lock()) ++f->entregas;
+    QMetaObject::invokeMethod(
+        context,
+        [fraca, r = std::move(r), onDone = std::move(onDone)]() mutable {
+          if (auto f = fraca.lock()) --f->entregas;
+          if (onDone) onDone(std::move(r.first), r.second);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 std::optional<QString> textoNaoVazioPdv(const std::optional<QString>& t) {
@@ -125,6 +237,8 @@ PDVProvider::PDVProvider(QObject* parent) : PDVProvider(Dependencias{}, parent) 
 
 PDVProvider::PDVProvider(Dependencias deps, QObject* parent)
     : AppStateHolder(parent), deps_(std::move(deps)), fila_(std::make_shared<PdvFilaGravacao>()) {
+  // runs on the worker, which ends before this provider does
+  fila_->gravarRascunho = [this](std::optional<RascunhoNaFila> r) { gravarRascunhoPendente(std::move(r)); };
   if (!deps_.promocoesVigentes) {
     deps_.promocoesVigentes = [](const std::optional<QString>& filialId) {
       return PromotionService::instance().getPromocoesVigentes(filialId.value_or(QString()));
@@ -152,7 +266,16 @@ PDVProvider::PDVProvider(Dependencias deps, QObject* parent)
   }
 }
 
-PDVProvider::~PDVProvider() { fila_->pool.waitForDone(); }
+PDVProvider::~PDVProvider() { fila_->encerrar(); }
+
+QDateTime PDVProvider::agoraLocal() const {
+  return (deps_.relogio ? *deps_.relogio : Clock::system()).now().toLocalTime();
+}
+
+PDVProvider::ContagemDaFila PDVProvider::contagemDaFila() const {
+  std::lock_guard lock(fila_->mutex);
+  return {fila_->trabalhosCriados, fila_->rascunhosGravados};
+}
 
 std::shared_ptr<Database> PDVProvider::db() const {
   return deps_.database ? deps_.database : DatabaseHelper::instance().database();
@@ -382,8 +505,10 @@ bool PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     emit changed();
     return false;
   }
+  // the scan's one instant: its line's promotions and its draft's stamp
+  const QDateTime agora = agoraLocal();
   if (it == cart_.end()) {
-    PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesAgora());
+    PDVItemCart linha(produto, embalagem, q, 0, std::nullopt, promocoesAgora(), agora);
     // the label was priced at the product's own price, whatever a promotion says
     if (precoEtiqueta) linha.marcarEtiquetaDePreco(*precoEtiqueta, produto.precoVendaCentavos);
     cart_.append(std::move(linha));
@@ -394,13 +519,13 @@ bool PDVProvider::adicionarProduto(const ProdutoModel& produto, const std::optio
     const QString atual = it->embalagem ? it->embalagem->id : QString();
     const QString nova = embalagem ? embalagem->id : QString();
     if (it->embalagem.has_value() != embalagem.has_value() || atual != nova) it->embalagem.reset();
-    it->recalcularPrecoUnitario(promocoesAgora());
+    it->recalcularPrecoUnitario(promocoesAgora(), std::nullopt, std::nullopt, agora);
     linhaMudou(indice);
   }
   quantityInput_ = 1;
   mensagemErro_.reset();
   emit changed();
-  autoSalvarVendaEmAberto();
+  salvarRascunhoEm(agora);
   return true;
 }
 
@@ -574,8 +699,8 @@ void PDVProvider::preencherUsuarioETerminal(VendaModel& venda) const {
 }
 
 VendaModel PDVProvider::montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
-                                    bool comItens) const {
-  VendaModel v;
+                                    bool comItens, const QDateTime& momento) const {
+  VendaModel v(momento.isValid() ? momento : agoraLocal());
   v.id = id;
   v.numeroVenda = QString();
   if (cliente_ && !cliente_->id.isEmpty()) v.clienteId = cliente_->id;
@@ -623,11 +748,16 @@ bool PDVProvider::podeGuardarRascunho() {
 
 void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId) {
   if (caixaId) caixaId_ = caixaId;
+  salvarRascunhoEm({});
+}
+
+void PDVProvider::salvarRascunhoEm(const QDateTime& momento) {
   if (!cart_.isEmpty()) {
     if (!podeGuardarRascunho()) return;
     // the lines go as they are kept (shared, not copied): the worker makes the sale of them
-    agendarSalvarRascunho(
-        montarVenda(vendaEmAbertoId_.value_or(UuidUtil::v7()), StatusVenda::EM_ABERTO, caixaId_, false), itensVenda_);
+    agendarSalvarRascunho(montarVenda(vendaEmAbertoId_ ? *vendaEmAbertoId_ : UuidUtil::v7(), StatusVenda::EM_ABERTO,
+                                      caixaId_, false, momento),
+                          itensVenda_);
   } else if (vendaEmAbertoId_) {
     vendaEmAbertoId_.reset();
     numeroVendaEmAberto_.reset();
@@ -636,61 +766,63 @@ void PDVProvider::autoSalvarVendaEmAberto(const std::optional<QString>& caixaId)
 }
 
 void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens) {
+  RascunhoNaFila r{cabecalho, itens, db(), geracao_};
+  std::lock_guard lock(fila_->mutex);
+  fila_->darRascunho(std::move(r));
+}
+
+void PDVProvider::gravarRascunhoPendente(std::optional<RascunhoNaFila> r) {
+  if (!r) return;
+  PdvFilaGravacao& fila = *fila_;
+  std::optional<VendaModel> venda = std::move(r->cabecalho);
+  const LinhasVendaPdv itens = std::move(r->itens);
+  const std::shared_ptr<Database> database = std::move(r->banco);
+  const quint64 geracao = r->geracao;
+  std::optional<QSet<QString>> guardadas;
   {
-    std::lock_guard lock(fila_->mutex);
-    fila_->rascunhoPendente = cabecalho;
-    fila_->itensPendentes = itens;
-    if (fila_->salvarAgendado) return;  // the queued save takes the newest cart
-    fila_->salvarAgendado = true;
+    std::lock_guard lock(fila.mutex);
+    if (fila.rascunhoId) {
+      venda->id = *fila.rascunhoId;
+      guardadas = fila.linhasGuardadas;
+    }
   }
-  auto fila = fila_;
-  auto database = db();
-  const quint64 geracao = geracao_;
-  QPointer<PDVProvider> self(this);
-  using IdENumero = std::optional<std::pair<QString, QString>>;
-  naFila<IdENumero>(
-      this, fila_,
-      [fila, database]() -> IdENumero {
-        // the operator's act, granted on the screen's thread for this sale
-        const EscopoDeOperacao ato = EscopoDeOperacao::rascunho({kDireitoDoRascunho});
-        std::optional<VendaModel> venda;
-        LinhasVendaPdv itens;
-        std::optional<QSet<QString>> guardadas;
-        {
-          std::lock_guard lock(fila->mutex);
-          venda.swap(fila->rascunhoPendente);
-          std::swap(itens, fila->itensPendentes);
-          fila->salvarAgendado = false;
-          if (venda && fila->rascunhoId) {
-            venda->id = *fila->rascunhoId;
-            guardadas = fila->linhasGuardadas;
-          }
-        }
-        if (!venda) return std::nullopt;
-        venda->itens.reserve(itens.size());
-        itens.forEach([&venda](const VendaItemModel& i) { venda->itens.append(i); });
-        VendaRepository repo = novoVendaRepository(database);
-        // only the lines changed since the last save are written: the draft is stored after
-        // every scan, and a long cart must not make each scan's save longer
-        const VendaModel gravada = repo.gravarRascunhoDoBalcao(*venda, guardadas);
-        QSet<QString> ids;
-        ids.reserve(gravada.itens.size());
-        for (const VendaItemModel& i : gravada.itens) ids.insert(i.id);
-        std::lock_guard lock(fila->mutex);
-        fila->rascunhoId = gravada.id;
-        fila->linhasGuardadas = std::move(ids);
-        return std::make_pair(gravada.id, gravada.numeroVenda);
-      },
-      [self, geracao](IdENumero gravada, std::exception_ptr erro) {
+  std::optional<std::pair<QString, QString>> gravada;
+  std::exception_ptr erro;
+  try {
+    // the operator's act, granted on the screen's thread for this sale
+    const EscopoDeOperacao ato = EscopoDeOperacao::rascunho({kDireitoDoRascunho});
+    venda->itens.reserve(itens.size());
+    itens.forEach([&venda](const VendaItemModel& i) { venda->itens.append(i); });
+    VendaRepository repo = novoVendaRepository(database);
+    // only the lines changed since the last save are written: the draft is stored after
+    // every scan, and a long cart must not make each scan's save longer
+    const VendaModel salva = repo.gravarRascunhoDoBalcao(*venda, guardadas);
+    QSet<QString> ids;
+    ids.reserve(salva.itens.size());
+    for (const VendaItemModel& i : salva.itens) ids.insert(i.id);
+    std::lock_guard lock(fila.mutex);
+    fila.rascunhoId = salva.id;
+    fila.linhasGuardadas = std::move(ids);
+    ++fila.rascunhosGravados;
+    gravada = std::make_pair(salva.id, salva.numeroVenda);
+  } catch (...) {
+    erro = std::current_exception();
+  }
+  ++fila.entregas;
+  QMetaObject::invokeMethod(
+      this,
+      [this, geracao, gravada = std::move(gravada), erro] {
+        --fila_->entregas;
         if (erro) {
           Log::warn(QStringLiteral("Erro ao auto-salvar venda em aberto: %1").arg(textoDoErroPdv(erro)));
           return;
         }
-        if (self && gravada && self->geracao_ == geracao && !self->cart_.isEmpty()) {
-          self->vendaEmAbertoId_ = gravada->first;
-          self->numeroVendaEmAberto_ = gravada->second;
+        if (gravada && geracao_ == geracao && !cart_.isEmpty()) {
+          vendaEmAbertoId_ = gravada->first;
+          numeroVendaEmAberto_ = gravada->second;
         }
-      });
+      },
+      Qt::QueuedConnection);
 }
 
 void PDVProvider::agendarDescarte() {
@@ -709,8 +841,8 @@ void PDVProvider::agendarDescarte() {
             EscopoDeOperacao::concedido({kDireitoDoRascunho}, QStringLiteral("descartar a venda em aberto"));
         std::optional<QString> id;
         {
+          // a draft still pending here was given after the discard: the next sale's
           std::lock_guard lock(fila->mutex);
-          fila->rascunhoPendente.reset();
           id.swap(fila->rascunhoId);
           fila->linhasGuardadas.reset();
         }
@@ -724,9 +856,9 @@ void PDVProvider::agendarDescarte() {
 }
 
 void PDVProvider::aguardarGravacoes() {
-  fila_->pool.waitForDone();
+  fila_->aguardarOcioso();
   // the results go back to this thread as posted events
-  while (fila_->tarefas > 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  while (fila_->entregas > 0) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 PDVItemCart PDVProvider::linhaDeVendaItem(const VendaItemModel& item, const ProdutoRepository& produtos) const {
@@ -888,11 +1020,12 @@ bool PDVProvider::recuperarVendaSuspensa(const VendaModel& venda, const ProdutoR
         {.codigo = QStringLiteral("PDV_SALE_RESUME"), .descricao = QStringLiteral("retomar vendas em espera")}, db());
     aguardarGravacoes();
     QList<PDVItemCart> linhas;
+    const QDateTime agora = agoraLocal();
     for (const VendaItemModel& item : venda.itens) {
       PDVItemCart linha = linhaDeVendaItem(item, produtos);
       // today's price with the promotions in force, not the list price: a held sale keeps
       // the promotion it was held with while that promotion lasts
-      linha.recalcularPrecoUnitario(promocoesAgora(), filialId_);
+      linha.recalcularPrecoUnitario(promocoesAgora(), filialId_, std::nullopt, agora);
       linhas.append(linha);
     }
     std::optional<QString> rascunhoAtual;
@@ -1404,7 +1537,8 @@ const QList<PromocaoModel>& PDVProvider::promocoesAgora() {
 void PDVProvider::carregarPromocoesVigentes(const std::optional<QString>& filialId) {
   try {
     promocoesVigentes_ = deps_.promocoesVigentes(filialId);
-    for (PDVItemCart& i : cart_) i.recalcularPrecoUnitario(promocoesVigentes_, filialId);
+    const QDateTime agora = agoraLocal();
+    for (PDVItemCart& i : cart_) i.recalcularPrecoUnitario(promocoesVigentes_, filialId, std::nullopt, agora);
     linhasMudaram();
     emit changed();
   } catch (const std::exception& e) {

@@ -22,9 +22,11 @@
 #include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/fiscal_document_service.h"
 
+class Clock;
 class Database;
 class ProdutoRepository;
 struct PdvFilaGravacao;
+struct RascunhoNaFila;
 
 // Progress of the NFC-e emission, handed through to the fiscal service.
 using ProgressoEmissaoFiscal = std::function<void(int passo, const QString& texto)>;
@@ -84,6 +86,8 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
     std::function<void()> verificarComandos;
     // Creation loads the default customer and the promotions (off in tests that seed later).
     bool carregarAoCriar = true;
+    // The clock a scan reads its one instant from; none: the system's.
+    const Clock* relogio = nullptr;
   };
 
   explicit PDVProvider(QObject* parent = nullptr);
@@ -172,6 +176,12 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
                               const QString& autorizadorId = {});
   // Waits for the worker's queued saves (dialogs that read the stored sales, tests).
   void aguardarGravacoes();
+  // What the worker was given: work other than drafts, and drafts written (for the benchmarks).
+  struct ContagemDaFila {
+    quint64 trabalhos = 0;
+    quint64 rascunhosGravados = 0;
+  };
+  ContagemDaFila contagemDaFila() const;
 
   static VendaItemModel converterCartParaVendaItem(const PDVItemCart& item);
 
@@ -201,9 +211,15 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
                  const std::optional<QString>& identificador, const std::optional<QString>& observacao,
                  bool peloOperador);
   // The sale of the cart; without `comItens` only the header (the lines go as itensVenda_).
+  // Stamped at `momento` (invalid: the clock read now).
   VendaModel montarVenda(const QString& id, StatusVenda status, const std::optional<QString>& caixaId,
-                         bool comItens = true) const;
+                         bool comItens = true, const QDateTime& momento = {}) const;
+  QDateTime agoraLocal() const;
+  // The cart's draft stamped at `momento` (invalid: now), or the empty cart's draft discarded.
+  void salvarRascunhoEm(const QDateTime& momento);
   void agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens);
+  // On the worker: the newest draft handed to it, its result posted to this thread.
+  void gravarRascunhoPendente(std::optional<RascunhoNaFila> rascunho);
   // The lines as sale lines and their sum, kept beside cart_ so that a scan costs the same
   // whatever the cart holds: the whole cart rebuilt, or one line changed in place.
   void linhasMudaram();

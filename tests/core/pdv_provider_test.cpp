@@ -15,6 +15,8 @@
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/security/password_security_service.h"
+#include "core/utils/clock.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/dinheiro_exato.h"
 #include "models/natureza_operacao_model.h"
 #include "repositories/produto_repository.h"
@@ -104,10 +106,11 @@ class PdvProviderTest : public VendaFixture {
   }
 
   // `banco`: another connection to the file, as another counter has (none: the program's own)
-  std::unique_ptr<PDVProvider> novo(std::shared_ptr<Database> banco = {}) {
+  std::unique_ptr<PDVProvider> novo(std::shared_ptr<Database> banco = {}, const Clock* relogio = nullptr) {
     if (!banco) banco = db();
     PDVProvider::Dependencias d;
     d.database = banco;
+    d.relogio = relogio;
     d.promocoesVigentes = [this](const std::optional<QString>&) { return promocoes; };
     d.clientePadrao = [banco] { return ClientePadraoService(banco).ensureClientePadrao(); };
     d.terminalAtual = [this] {
@@ -635,6 +638,91 @@ TEST_F(PdvProviderTest, ACounterDroppedRightAfterItsScansLeavesTheDraftOfEverySc
   EXPECT_DOUBLE_EQ(depois->cart().at(0).quantidade + depois->cart().at(1).quantidade + depois->cart().at(2).quantidade,
                    2 + 2 + 3);
   EXPECT_EQ(depois->subtotalCentavos(), 7 * 1000);
+}
+
+// The clock a counter reads, counting its reads.
+class RelogioContado : public ManualClock {
+ public:
+  using ManualClock::ManualClock;
+  QDateTime now() const override {
+    ++leituras;
+    return ManualClock::now();
+  }
+  mutable std::atomic<int> leituras{0};
+};
+
+// A scan reads the counter's clock once: its line's promotion is judged at that instant (not
+// the machine's now) and its draft is stamped with it, a new line, a line without promotion and a
+// merge alike.
+TEST_F(PdvProviderTest, EachScanReadsTheClockOnceForItsLineAndItsDraft) {
+  produto(QStringLiteral("p0"), 10);
+  produto(QStringLiteral("p1"), 10);
+  promocoes = {promocao(QStringLiteral("p0"), 600)};  // from yesterday to tomorrow
+  struct Caso {
+    const char* nome;
+    int dias;
+    qint64 precoDoP0;
+  };
+  for (const Caso& caso : {Caso{"today: in the promotion", 0, 600}, Caso{"in three days: after its end", 3, 1000},
+                           Caso{"three days ago: before its start", -3, 1000}}) {
+    SCOPED_TRACE(caso.nome);
+    const QDateTime instante = QDateTime::currentDateTimeUtc().addDays(caso.dias);
+    RelogioContado relogio(instante);
+    auto pdv = novo({}, &relogio);
+    int leituras = 0;
+    for (const char* id : {"p0", "p1", "p0"}) {
+      relogio.advanceSecs(1);
+      ASSERT_TRUE(pdv->adicionarProduto(lido(QString::fromLatin1(id)), std::nullopt, 1));
+      EXPECT_EQ(relogio.leituras, ++leituras) << id;
+      EXPECT_EQ(pdv->cart().at(0).precoUnitarioCentavos, caso.precoDoP0) << id;
+      pdv->aguardarGravacoes();
+      ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+      const QDateTime gravada = DateFormatter::parseIsoStringOrNull(
+          db()->rawQuery(QStringLiteral("SELECT data_hora FROM vendas WHERE id = ?"), {*pdv->vendaEmAbertoId()})
+              .first()
+              .value(QStringLiteral("data_hora"))
+              .toString());
+      EXPECT_EQ(gravada.toMSecsSinceEpoch(), relogio.ManualClock::now().toMSecsSinceEpoch()) << id;
+    }
+    ASSERT_EQ(pdv->cart().size(), 2);
+    EXPECT_EQ(pdv->cart().at(0).precoUnitarioCentavos, caso.precoDoP0);
+    EXPECT_EQ(pdv->cart().at(0).quantidade, 2);
+    EXPECT_EQ(pdv->cart().at(1).precoUnitarioCentavos, 1000);
+    pdv->limparCarrinho();
+    pdv->aguardarGravacoes();
+  }
+}
+
+// The drafts go to the counter's one worker in the order they were made, with the other work
+// asked between them: every scan's draft of a long run is written as one, none of them as a
+// task of its own, and a sale cleared between scans leaves only the next sale's draft.
+TEST_F(PdvProviderTest, DraftsGoToOneWorkerInOrderWithNoTaskOfTheirOwn) {
+  for (int i = 0; i < 30; ++i) produto(QStringLiteral("p%1").arg(i), 10);
+  auto pdv = novo();
+  const PDVProvider::ContagemDaFila antes = pdv->contagemDaFila();
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(pdv->adicionarProduto(lido(QStringLiteral("p%1").arg(i)), std::nullopt, 1));
+  pdv->aguardarGravacoes();
+  const PDVProvider::ContagemDaFila depois = pdv->contagemDaFila();
+  EXPECT_EQ(depois.trabalhos, antes.trabalhos);
+  EXPECT_GE(depois.rascunhosGravados, antes.rascunhosGravados + 1);
+  EXPECT_LE(depois.rascunhosGravados, antes.rascunhosGravados + 30);
+  ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ?"), {*pdv->vendaEmAbertoId()}),
+            30);
+  // a sale cleared right after its scans, then the next sale's scans, nothing waited for
+  for (int vez = 0; vez < 5; ++vez) {
+    pdv->adicionarProduto(lido(QStringLiteral("p%1").arg(vez)), std::nullopt, 1);
+    pdv->limparCarrinho();
+    pdv->adicionarProduto(lido(QStringLiteral("p%1").arg(vez + 10)), std::nullopt, 2);
+  }
+  pdv->aguardarGravacoes();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE status = 'EM_ABERTO'"), 1);
+  ASSERT_TRUE(pdv->vendaEmAbertoId().has_value());
+  const DbRows linhas = db()->rawQuery(
+      QStringLiteral("SELECT produto_id, quantidade FROM venda_itens WHERE venda_id = ?"), {*pdv->vendaEmAbertoId()});
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_EQ(linhas.first().value(QStringLiteral("produto_id")).toString(), QStringLiteral("p14"));
+  EXPECT_DOUBLE_EQ(linhas.first().value(QStringLiteral("quantidade")).toDouble(), 2);
 }
 
 TEST_F(PdvProviderTest, AHeldSaleResumedKeepsItsLivePromotion) {

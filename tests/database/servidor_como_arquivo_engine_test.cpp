@@ -17,7 +17,9 @@
 #include "core/database/services/database_migration_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
+#include "core/security/password_security_service.h"
 #include "scratch_databases.h"
+#include "services/auth/primeiro_acesso_service.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -312,6 +314,76 @@ INSTANTIATE_TEST_SUITE_P(Servidores, LoginUnicoEntreVivosTest,
                          [](const ::testing::TestParamInfo<DatabaseType>& info) {
                            return info.param == DatabaseType::postgresql ? std::string("postgresql")
                                                                          : std::string("mariadb");
+                         });
+
+}  // namespace
+
+namespace {
+
+// The first administrator written on a brand-new database (the first access's, by a code or by a
+// sign-up) holds the administrator profile at once, on every engine: not only once the database
+// is opened again.
+class PrimeiroAdministradorTest : public ::testing::TestWithParam<DatabaseType> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    if (GetParam() != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam()));
+  }
+
+  // The database as its first open leaves it: a new file, or a new server with its migrations and
+  // default data ("Salvar e ativar" on an empty database).
+  std::shared_ptr<Database> novo() {
+    if (GetParam() == DatabaseType::sqlite) return BancoModelo::abrirCriadoComColunas(dir_.filePath("novo.db"));
+    const DatabaseConfiguration c = ScratchDatabases::fresh(GetParam(), QStringLiteral("primeiro_admin"));
+    auto conn = ScratchDatabases::connect(c);
+    DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+    auto proxy = std::make_shared<ServerDatabaseProxy>(conn, QStringLiteral("teste"));
+    DatabaseSeeder::garantirDadosPadroesObrigatorios(*proxy);
+    return proxy;
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_P(PrimeiroAdministradorTest, TheFirstAdministratorHoldsItsProfileAtOnce) {
+  auto db = novo();
+  // a new file has its seeded users; a new server none
+  if (GetParam() != DatabaseType::sqlite)
+    ASSERT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(-1), 0);
+  for (const bool cadastro : {false, true}) {
+    SCOPED_TRACE(cadastro ? "a sign-up" : "a terminal joined by its code");
+    PrimeiroAcessoService::AdministradorLocal a;
+    a.login = cadastro ? QStringLiteral("dona.rita") : QStringLiteral("gerente");
+    a.senhaHash = PasswordSecurityService::instance().hashPassword(QStringLiteral("S3nha-forte!"));
+    a.nome = QStringLiteral("Administradora");
+    a.tenantId = QStringLiteral("empresa-principal");
+    a.completo = cadastro;
+    QString id;
+    {
+      const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso do teste"));
+      db->transaction([&](DatabaseTransaction& tx) { id = PrimeiroAcessoService::gravarAdministradorLocal(tx, a); });
+    }
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM user_roles WHERE user_id = ? AND role_id = ?"),
+                                {id, QStringLiteral("role-admin")})
+                  .value_or(-1),
+              1);
+    // the profile it holds is the one with every code of the catalogue
+    EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM permissions p WHERE NOT EXISTS (SELECT 1 FROM "
+                                               "user_roles ur JOIN role_permissions rp ON rp.role_id = ur.role_id "
+                                               "WHERE ur.user_id = ? AND rp.permission_code = p.code)"),
+                                {id})
+                  .value_or(-1),
+              0);
+  }
+  db->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, PrimeiroAdministradorTest,
+                         ::testing::Values(DatabaseType::sqlite, DatabaseType::postgresql, DatabaseType::mysql),
+                         [](const ::testing::TestParamInfo<DatabaseType>& info) {
+                           return info.param == DatabaseType::postgresql ? std::string("postgresql")
+                                  : info.param == DatabaseType::mysql    ? std::string("mariadb")
+                                                                         : std::string("sqlite");
                          });
 
 }  // namespace

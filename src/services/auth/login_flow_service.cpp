@@ -4,6 +4,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
@@ -272,7 +273,9 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
           auto db = banco();
           const DbRows existentes = db->rawQuery(
               QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login.toLower()});
+          QString gravadoId;
           if (!existentes.isEmpty()) {
+            gravadoId = existentes.first().value(QStringLiteral("id")).toString();
             db->update(QStringLiteral("usuarios"),
                        {{QStringLiteral("empresa_id"), online->empresaId},
                         {QStringLiteral("nome"), nome},
@@ -286,6 +289,7 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
           } else {
             const QString id = primeiro({texto(su, "id"), usuario ? usuario->id : QString(),
                                          QUuid::createUuid().toString(QUuid::WithoutBraces)});
+            gravadoId = id;
             db->insert(QStringLiteral("usuarios"),
                        {{QStringLiteral("id"), id},
                         {QStringLiteral("empresa_id"), online->empresaId},
@@ -302,6 +306,8 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                         {QStringLiteral("permissoes_json"), kPermissoesCompletas}},
                        ConflictAlgorithm::Replace);
           }
+          // an administrator holds the profile from this write on, not from the database's next open
+          if (isAdmin) DatabaseMigrations::vincularAdministradores(*db, gravadoId);
           usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login, online->empresaId,
                                                      &deOutraEmpresa);
           aceita = peloServidor = usuario.has_value();

@@ -6,6 +6,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
@@ -181,18 +182,18 @@ QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, co
     valores.insert(QStringLiteral("criado_em"), agora);
     db.insert(QStringLiteral("usuarios"), valores, ConflictAlgorithm::Replace);
   }
-  if (a.completo && db.hasTable(QStringLiteral("user_roles"))) {
-    db.insert(QStringLiteral("roles"),
-              {{QStringLiteral("id"), QStringLiteral("role-admin")},
-               {QStringLiteral("nome"), QStringLiteral("Administrador")},
-               {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
-               {QStringLiteral("ativo"), 1},
-               {QStringLiteral("is_system"), 1},
-               {QStringLiteral("criado_em"), agora}},
-              ConflictAlgorithm::Ignore);
-    db.insert(QStringLiteral("user_roles"),
-              {{QStringLiteral("user_id"), id}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
-              ConflictAlgorithm::Ignore);
+  if (db.hasTable(QStringLiteral("user_roles"))) {
+    if (a.completo)
+      db.insert(QStringLiteral("roles"),
+                {{QStringLiteral("id"), QStringLiteral("role-admin")},
+                 {QStringLiteral("nome"), QStringLiteral("Administrador")},
+                 {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
+                 {QStringLiteral("ativo"), 1},
+                 {QStringLiteral("is_system"), 1},
+                 {QStringLiteral("criado_em"), agora}},
+                ConflictAlgorithm::Ignore);
+    // the administrator holds the profile from this write on, not from the database's next open
+    DatabaseMigrations::vincularAdministradores(db, id);
   }
   return id;
 }

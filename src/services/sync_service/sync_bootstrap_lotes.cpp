@@ -240,6 +240,8 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
                                               {QStringLiteral("criado_em"), agoraLotes()},
                                               {QStringLiteral("permissoes_json"), kPermissoesAdminPadrao},
                                               {QStringLiteral("senha"), hash}});
+      // with its profile from this write on, not from the database's next open
+      DatabaseMigrations::vincularAdministradores(*db, id);
       Log::info(QStringLiteral("[BOOTSTRAP-VERIFICACAO] Nenhum usuário ativo: administrador padrão criado."));
     }
 

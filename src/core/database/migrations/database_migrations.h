@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "core/database/interfaces/database_executor.h"
 
@@ -170,6 +171,10 @@ void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes)
 // What a server gets at every open: that seed, with the codes the other guards seed beside the
 // catalogue (each only when missing).
 void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes);
+// Every administrator (is_admin, or the login "admin") without the administrator profile gets it:
+// at each open, and where an administrator's row is written, so that the first one holds its
+// profile at once (`usuarioId`: only that user). Nothing while the profile itself is missing.
+void vincularAdministradores(DatabaseExecutor& db, const std::optional<QString>& usuarioId = std::nullopt);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
 // An index under every column a merge of twins or the move of their references filters by.
 void garantirIndicesDeFusao(DatabaseExecutor& db);

@@ -118,23 +118,35 @@ void seedDefaultRoles(DatabaseExecutor& db, bool concederAosExistentes) {
     }
   }
   try {
-    const DbRows admins = db.rawQuery(
-        QStringLiteral("SELECT u.id FROM usuarios u WHERE (u.is_admin = 1 OR u.login = ?) AND NOT EXISTS (SELECT 1 "
-                       "FROM user_roles ur WHERE ur.user_id = u.id AND ur.role_id = ?)"),
-        {QStringLiteral("admin"), QStringLiteral("role-admin")});
-    for (const DbRow& row : admins) {
-      const QString userId = row.value(QStringLiteral("id")).toString();
-      if (userId.isEmpty()) continue;
-      db.insert(QStringLiteral("user_roles"),
-                {{QStringLiteral("user_id"), userId}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
-                ConflictAlgorithm::Ignore);
-    }
+    vincularAdministradores(db);
   } catch (const std::exception&) {
     // an older users table without is_admin: the links wait for a later run
   }
 }
 
 }  // namespace
+
+void vincularAdministradores(DatabaseExecutor& db, const std::optional<QString>& usuarioId) {
+  // the profile itself comes with the structure; without it there is nothing to link to yet
+  if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM roles WHERE id = ?"), {QStringLiteral("role-admin")})
+          .value_or(0) == 0)
+    return;
+  QString sql = QStringLiteral(
+      "SELECT u.id FROM usuarios u WHERE (u.is_admin = 1 OR u.login = ?) AND NOT EXISTS (SELECT 1 "
+      "FROM user_roles ur WHERE ur.user_id = u.id AND ur.role_id = ?)");
+  QVariantList args{QStringLiteral("admin"), QStringLiteral("role-admin")};
+  if (usuarioId) {
+    sql += QStringLiteral(" AND u.id = ?");
+    args << *usuarioId;
+  }
+  for (const DbRow& row : db.rawQuery(sql, args)) {
+    const QString userId = row.value(QStringLiteral("id")).toString();
+    if (userId.isEmpty()) continue;
+    db.insert(QStringLiteral("user_roles"),
+              {{QStringLiteral("user_id"), userId}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},
+              ConflictAlgorithm::Ignore);
+  }
+}
 
 void garantirEstruturaSegurancaEPerfis(DatabaseExecutor& db) {
   for (const char* column :
