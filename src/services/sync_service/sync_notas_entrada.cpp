@@ -1,0 +1,149 @@
+// One supplier note per identity across the terminals: an NF-e imported on two terminals before
+// they exchanged it arrives at each as a second copy of a note it holds (the same access key,
+// else the same issuer, model, series and number). The two become one on every terminal: the
+// copy that entered stock stays, else the older one (ids are made in time order); the other is
+// recorded as merged into it, its items dropped as duplicates of the kept note's, and what still
+// names it later (a change of it, an item of it) reaches the kept note or stays out.
+#include "core/database/interfaces/database_executor.h"
+#include "models/pre_entrada_model.h"
+#include "repositories/nota_entrada_unica.h"
+#include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_service.h"
+
+namespace {
+
+const QString kNotas = QStringLiteral("pre_entradas");
+const QString kItens = QStringLiteral("pre_entrada_itens");
+
+// How far a copy went: entered stock (2), waiting (1), discarded (0).
+int estagio(const QVariant& status) {
+  switch (StatusPreEntradaTexto::deDb(status)) {
+    case StatusPreEntrada::entradaConcluida:
+    case StatusPreEntrada::processada:
+    case StatusPreEntrada::entradaParcial:
+      return 2;
+    case StatusPreEntrada::cancelada:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+NotaEntradaUnica::Identidade identidadeDaLinha(const QVariantMap& l) {
+  return NotaEntradaUnica::identidade(SyncCampos::texto(l.value(QStringLiteral("fornecedor_cnpj_cpf"))),
+                                      SyncCampos::texto(l.value(QStringLiteral("numero_nfe"))),
+                                      SyncCampos::texto(l.value(QStringLiteral("serie"))),
+                                      SyncCampos::texto(l.value(QStringLiteral("chave_nfe"))));
+}
+
+// The note held here under another id that the arriving one is a copy of.
+std::optional<QVariantMap> copiaLocal(DatabaseExecutor& tx, const AlteracaoServidor& a) {
+  const QVariantMap& p = a.payload;
+  const QString chave = SyncCampos::texto(SyncCampos::primeiro(p, {"chave_nfe", "chave_acesso"})).trimmed();
+  const QString cnpj = SyncCampos::texto(p.value(QStringLiteral("fornecedor_cnpj_cpf"))).trimmed();
+  QVariantMap comChave = p;
+  comChave.insert(QStringLiteral("chave_nfe"), chave);
+  const NotaEntradaUnica::Identidade chegando = identidadeDaLinha(comChave);
+  QStringList onde;
+  QVariantList args{a.entityId};
+  if (!chave.isEmpty()) {
+    onde << QStringLiteral("chave_nfe = ?");
+    args << chave;
+  }
+  if (const QString padrao = NotaEntradaUnica::padraoDasChaves(chegando.emitente); !padrao.isEmpty()) {
+    onde << QStringLiteral("chave_nfe LIKE ?");
+    args << padrao;
+  }
+  if (!cnpj.isEmpty()) {
+    onde << QStringLiteral("fornecedor_cnpj_cpf = ?");
+    args << cnpj;
+  }
+  if (onde.isEmpty()) return std::nullopt;
+  for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id <> ? AND (%1) ORDER BY id")
+                                        .arg(onde.join(QStringLiteral(" OR "))),
+                                    args)) {
+    // the key is unique here: the row holding it is the note, whatever its state
+    if (!chave.isEmpty() && SyncCampos::texto(l.value(QStringLiteral("chave_nfe"))).trimmed() == chave) return l;
+    if (estagio(l.value(QStringLiteral("status"))) == 0) continue;
+    if (NotaEntradaUnica::comparar(chegando, identidadeDaLinha(l)) == NotaEntradaUnica::Encontro::mesma) return l;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a) {
+  if (obterColunasTabela(tx, QStringLiteral("sync_fusoes")).isEmpty()) return false;
+  if (localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId)) return false;
+  if (tabela == kItens) {
+    const QString nota = SyncCampos::id(a.payload.value(QStringLiteral("pre_entrada_id")));
+    const std::optional<QString> mantida = nota.isEmpty() ? std::nullopt : NotaEntradaUnica::notaMantida(tx, nota);
+    if (!mantida) return false;
+    log(QStringLiteral("[PULL][NOTA_ENTRADA] Item %1 da cópia %2 da NF-e, unificada com a nota %3 deste terminal: "
+                       "duplicado dos itens dela, não gravado.")
+            .arg(a.entityId, nota, *mantida));
+    return true;
+  }
+
+  // a change of a copy merged here into another
+  if (const std::optional<QString> mantida = NotaEntradaUnica::notaMantida(tx, a.entityId)) {
+    const DbRows m = tx.rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {*mantida});
+    const bool entrou = estagio(a.payload.value(QStringLiteral("status"))) == 2;
+    // the copy's entry, made on its terminal before it learnt of the merge, is the note's entry;
+    // anything else of it (its classification, its discard) never moves the note kept
+    if (!a.exclusao && entrou && !m.isEmpty() && estagio(m.first().value(QStringLiteral("status"))) < 2) {
+      const QSet<QString> cols = obterColunasTabela(tx, tabela);
+      QVariantMap v;
+      for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
+        if (cols.contains(it.key()) && it.key() != QLatin1String("id") && it.key() != QLatin1String("sync_id") &&
+            it.key() != QLatin1String("version") && it.key() != QLatin1String("chave_nfe"))
+          v.insert(it.key(), sanitizarValor(it.value()));
+      if (cols.contains(QStringLiteral("sync_status")))
+        v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+      safeUpdate(tx, tabela, v, QStringLiteral("id = ?"), {*mantida});
+      log(QStringLiteral("[PULL][NOTA_ENTRADA] Entrada da cópia %1 da NF-e levada à nota %2, mantida neste terminal.")
+              .arg(a.entityId, *mantida));
+    } else {
+      log(QStringLiteral("[PULL][NOTA_ENTRADA] Alteração da cópia %1 da NF-e, unificada com a nota %2 deste "
+                         "terminal: não aplicada.")
+              .arg(a.entityId, *mantida));
+    }
+    return true;
+  }
+  if (a.exclusao) return false;
+
+  const std::optional<QVariantMap> copia = copiaLocal(tx, a);
+  if (!copia) return false;
+  const QString copiaId = SyncCampos::texto(copia->value(QStringLiteral("id")));
+  const int chega = estagio(a.payload.value(QStringLiteral("status")));
+  const int aqui = estagio(copia->value(QStringLiteral("status")));
+  const bool ambasEntraram = chega == 2 && aqui == 2;
+  const QString numero = SyncCampos::texto(copia->value(QStringLiteral("numero_nfe")));
+  if (ambasEntraram || aqui > chega || (aqui == chega && copiaId < a.entityId)) {
+    NotaEntradaUnica::registrarCopiaFundida(tx, a.entityId, copiaId, a.agora);
+    // items of the arriving copy that came before it
+    tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {a.entityId});
+    if (ambasEntraram)
+      registrarInconsistencia(
+          tx,
+          QStringLiteral("A NF-e %1 deu entrada em dois terminais antes de eles trocarem as notas (cópias %2 e %3): "
+                         "confira o estoque e as contas a pagar dela.")
+              .arg(numero, copiaId, a.entityId),
+          tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("NOTA_ENTRADA_DUPLA"));
+    log(QStringLiteral("[PULL][NOTA_ENTRADA] NF-e %1 importada também em outro terminal (cópia %2): unificada com a "
+                       "nota %3 deste terminal.")
+            .arg(numero, a.entityId, copiaId));
+    return true;
+  }
+  // the copy here gives way to the arriving one, written next as any row; its conference and
+  // items go with it (nothing of it entered stock)
+  if (!obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")).isEmpty())
+    tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {copiaId});
+  tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {copiaId});
+  tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {copiaId});
+  NotaEntradaUnica::registrarCopiaFundida(tx, copiaId, a.entityId, a.agora);
+  log(QStringLiteral("[PULL][NOTA_ENTRADA] NF-e %1 importada também em outro terminal (cópia %2): a nota %3 deste "
+                     "terminal é unificada com ela.")
+          .arg(numero, a.entityId, copiaId));
+  return false;
+}
