@@ -75,7 +75,7 @@ class SyncNotasEntradaEntreTerminaisEngineTest : public ::testing::TestWithParam
     guardaA_.verificar();
     guardaB_.verificar();
     AuditContext::clear();
-    fecharTerminaisNaCentral({&a_, &b_});
+    fecharTerminaisNaCentral({&a_, &b_, &c_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
@@ -134,7 +134,7 @@ class SyncNotasEntradaEntreTerminaisEngineTest : public ::testing::TestWithParam
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
-  TerminalNaCentral a_, b_;
+  TerminalNaCentral a_, b_, c_;
   GuardaDoTeste guardaA_, guardaB_;
   QString pre_, loja_, armazem_, produto_, cnpj_;
 };
@@ -233,6 +233,41 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
           1);
     }
   }
+  // a third terminal joining later meets every copy in the server's order: the same notes, once each
+  c_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "c", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(c_, "c", breaker_));
+  semearLojaArmazemProduto(*c_.db, loja_, armazem_, produto_, "Loja " + pre_, "Produto " + pre_);
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(c_, *servidor_, relogio_));
+  EXPECT_EQ(contar(c_,
+                   "SELECT COUNT(*) FROM pre_entradas WHERE fornecedor_cnpj_cpf = ? AND status = "
+                   "'ENTRADA_CONCLUIDA'",
+                   {cnpj_}),
+            4)
+      << c_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM pre_entradas WHERE fornecedor_cnpj_cpf = ?", {cnpj_}), 4);
+  EXPECT_EQ(contar(c_,
+                   "SELECT COUNT(*) FROM pre_entrada_itens i INNER JOIN pre_entradas p ON p.id = i.pre_entrada_id "
+                   "WHERE p.fornecedor_cnpj_cpf = ?",
+                   {cnpj_}),
+            4);
+  EXPECT_EQ(contar(c_,
+                   "SELECT COUNT(*) FROM pre_entrada_itens i WHERE NOT EXISTS (SELECT 1 FROM pre_entradas p "
+                   "WHERE p.id = i.pre_entrada_id)"),
+            0);
+  // the same copy kept as on the two that met first
+  const auto notas = [&](TerminalNaCentral& t) {
+    QStringList ids;
+    for (const DbRow& r :
+         t.db->rawQuery("SELECT id FROM pre_entradas WHERE fornecedor_cnpj_cpf = ? ORDER BY numero_nfe", {cnpj_}))
+      ids << r.value("id").toString();
+    return ids;
+  };
+  EXPECT_EQ(notas(c_), notas(a_));
+  EXPECT_EQ(notas(c_), notas(b_));
+  EXPECT_DOUBLE_EQ(real(c_, "SELECT estoque FROM produtos WHERE id = ?", {produto_}), 8.0);
+  EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM contas_pagar WHERE observacao LIKE ? AND deletado_em IS NULL",
+                   {QStringLiteral("Gerado via Entrada de NF-e (%") + cnpj_ + QLatin1Char('%')}),
+            4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncNotasEntradaEntreTerminaisEngineTest,
