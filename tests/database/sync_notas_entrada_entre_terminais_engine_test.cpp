@@ -147,11 +147,13 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
     const char* nome;
     bool bImportaAntes;  // b's copy is the older one
     bool aEntraAntes;    // a enters its copy before the two exchange anything
+    bool bRecebeAntes;   // b receives a's copy before a enters it, and a b's only after
   };
-  const Caso casos[] = {{"a importa antes; trocam; a entra", false, false},
-                        {"b importa antes; trocam; a entra", true, false},
-                        {"a importa antes e entra antes de trocarem", false, true},
-                        {"b importa antes; a entra antes de trocarem", true, true}};
+  const Caso casos[] = {{"a importa antes; trocam; a entra", false, false, false},
+                        {"b importa antes; trocam; a entra", true, false, false},
+                        {"a importa antes e entra antes de trocarem", false, true, false},
+                        {"b importa antes; a entra antes de trocarem", true, true, false},
+                        {"b importa antes; b recebe a de a; a entra; trocam", true, true, true}};
   int k = 0;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -166,6 +168,10 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
     }
     const QString chave = PreEntradaRepository(a_.db, *a_.fila).obterPorIdComItens(copiaA)->chaveNfe;
     ASSERT_EQ(PreEntradaRepository(b_.db, *b_.fila).obterPorIdComItens(copiaB)->chaveNfe, chave);
+    if (c.bRecebeAntes) {
+      ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(a_, relogio_));
+      ASSERT_NO_FATAL_FAILURE(puxarAteOFimNaCentral(b_, *servidor_, relogio_));
+    }
     if (c.aEntraAntes) ASSERT_EQ(entrar(a_, copiaA), QString());
     ASSERT_NO_FATAL_FAILURE(ciclos());
     const auto notaDe = [&](TerminalNaCentral& t) {
@@ -242,14 +248,14 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
                    "SELECT COUNT(*) FROM pre_entradas WHERE fornecedor_cnpj_cpf = ? AND status = "
                    "'ENTRADA_CONCLUIDA'",
                    {cnpj_}),
-            4)
+            5)
       << c_.sync->logs().join('\n').toStdString();
-  EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM pre_entradas WHERE fornecedor_cnpj_cpf = ?", {cnpj_}), 4);
+  EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM pre_entradas WHERE fornecedor_cnpj_cpf = ?", {cnpj_}), 5);
   EXPECT_EQ(contar(c_,
                    "SELECT COUNT(*) FROM pre_entrada_itens i INNER JOIN pre_entradas p ON p.id = i.pre_entrada_id "
                    "WHERE p.fornecedor_cnpj_cpf = ?",
                    {cnpj_}),
-            4);
+            5);
   EXPECT_EQ(contar(c_,
                    "SELECT COUNT(*) FROM pre_entrada_itens i WHERE NOT EXISTS (SELECT 1 FROM pre_entradas p "
                    "WHERE p.id = i.pre_entrada_id)"),
@@ -264,10 +270,32 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
   };
   EXPECT_EQ(notas(c_), notas(a_));
   EXPECT_EQ(notas(c_), notas(b_));
-  EXPECT_DOUBLE_EQ(real(c_, "SELECT estoque FROM produtos WHERE id = ?", {produto_}), 8.0);
+  EXPECT_DOUBLE_EQ(real(c_, "SELECT estoque FROM produtos WHERE id = ?", {produto_}), 10.0);
   EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM contas_pagar WHERE observacao LIKE ? AND deletado_em IS NULL",
                    {QStringLiteral("Gerado via Entrada de NF-e (%") + cnpj_ + QLatin1Char('%')}),
-            4);
+            5);
+}
+
+// Entered on both terminals before they exchanged it: the stock and payables of both entries stand
+// (each happened), every terminal keeps one note of the key and lists the double entry for a person.
+TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteEnteredOnTwoTerminalsBeforeTheyExchangeIsListedForAPerson) {
+  const QString copiaA = importar(a_, 7101);
+  const QString copiaB = importar(b_, 7101);
+  ASSERT_EQ(entrar(a_, copiaA), QString());
+  ASSERT_EQ(entrar(b_, copiaB), QString());
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    EXPECT_EQ(
+        contar(*t, "SELECT COUNT(*) FROM pre_entradas WHERE numero_nfe = '7101' AND fornecedor_cnpj_cpf = ?", {cnpj_}),
+        1);
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM pre_entrada_itens WHERE pre_entrada_id IN (?, ?)", {copiaA, copiaB}), 1);
+    EXPECT_EQ(contar(*t,
+                     "SELECT COUNT(*) FROM sync_inconsistencias WHERE tipo_inconsistencia = 'NOTA_ENTRADA_DUPLA' AND "
+                     "detalhes LIKE '%7101%'"),
+              1);
+    EXPECT_DOUBLE_EQ(real(*t, "SELECT estoque FROM produtos WHERE id = ?", {produto_}), 4.0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncNotasEntradaEntreTerminaisEngineTest,

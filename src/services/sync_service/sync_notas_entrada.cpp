@@ -89,28 +89,48 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
   if (const std::optional<QString> mantida = NotaEntradaUnica::notaMantida(tx, a.entityId)) {
     const DbRows m = tx.rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {*mantida});
     const bool entrou = estagio(a.payload.value(QStringLiteral("status"))) == 2;
-    // the copy's entry, made on its terminal before it learnt of the merge, is the note's entry;
-    // anything else of it (its classification, its discard) never moves the note kept
-    if (!a.exclusao && entrou && !m.isEmpty() && estagio(m.first().value(QStringLiteral("status"))) < 2) {
-      const QSet<QString> cols = obterColunasTabela(tx, tabela);
-      QVariantMap v;
-      for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
-        if (cols.contains(it.key()) && it.key() != QLatin1String("id") && it.key() != QLatin1String("sync_id") &&
-            it.key() != QLatin1String("version") && it.key() != QLatin1String("chave_nfe"))
-          v.insert(it.key(), sanitizarValor(it.value()));
-      if (cols.contains(QStringLiteral("sync_status")))
-        v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
-      safeUpdate(tx, tabela, v, QStringLiteral("id = ?"), {*mantida});
-      log(QStringLiteral("[PULL][NOTA_ENTRADA] Entrada da cópia %1 da NF-e levada à nota %2, mantida neste terminal.")
-              .arg(a.entityId, *mantida));
-    } else {
+    // The copy entered stock on its terminal before that one learnt of the merge: the entered copy is
+    // the note, as where it met the other already entered. The one kept here gives way, its items
+    // passing to it (the entered copy's own were dropped on their way here). Anything else of a
+    // merged copy (its classification, its discard) never moves the note kept.
+    if (a.exclusao || !entrou || m.isEmpty() || estagio(m.first().value(QStringLiteral("status"))) == 2) {
+      if (!a.exclusao && entrou && !m.isEmpty())
+        registrarInconsistencia(
+            tx,
+            QStringLiteral("A NF-e %1 deu entrada em dois terminais antes de eles trocarem as "
+                           "notas (cópias %2 e %3): confira o estoque e as contas a pagar dela.")
+                .arg(SyncCampos::texto(a.payload.value(QStringLiteral("numero_nfe"))), *mantida, a.entityId),
+            tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("NOTA_ENTRADA_DUPLA"));
       log(QStringLiteral("[PULL][NOTA_ENTRADA] Alteração da cópia %1 da NF-e, unificada com a nota %2 deste "
                          "terminal: não aplicada.")
               .arg(a.entityId, *mantida));
+      return true;
     }
+    const QSet<QString> cols = obterColunasTabela(tx, tabela);
+    QVariantMap v;
+    for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it)
+      if (cols.contains(it.key())) v.insert(it.key(), sanitizarValor(it.value()));
+    v.insert(QStringLiteral("id"), a.entityId);
+    if (cols.contains(QStringLiteral("sync_id")))
+      v.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);
+    if (cols.contains(QStringLiteral("sync_status"))) v.insert(QStringLiteral("sync_status"), QStringLiteral("SYNCED"));
+    if (cols.contains(QStringLiteral("version"))) v.insert(QStringLiteral("version"), a.versao);
+    tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET pre_entrada_id = ? WHERE pre_entrada_id = ?"),
+                 {a.entityId, *mantida});
+    if (!obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")).isEmpty())
+      tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {*mantida});
+    tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {*mantida});
+    safeInsert(tx, tabela, v, ConflictAlgorithm::None);
+    tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes WHERE tabela = 'pre_entradas' AND registro_id = ?"),
+                 {a.entityId});
+    NotaEntradaUnica::registrarCopiaFundida(tx, *mantida, a.entityId, a.agora);
+    log(QStringLiteral("[PULL][NOTA_ENTRADA] A cópia %1 da NF-e deu entrada no seu terminal: a nota %2 deste terminal "
+                       "é unificada com ela.")
+            .arg(a.entityId, *mantida));
     return true;
   }
-  if (a.exclusao) return false;
+  // a discarded import (its key freed) is no copy of a live note
+  if (a.exclusao || estagio(a.payload.value(QStringLiteral("status"))) == 0) return false;
 
   const std::optional<QVariantMap> copia = copiaLocal(tx, a);
   if (!copia) return false;
