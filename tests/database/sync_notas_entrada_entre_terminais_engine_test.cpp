@@ -298,6 +298,44 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteEnteredOnTwoTerminalsBefor
   }
 }
 
+// A note an older release holds without its access key (the key field holds its own id) is known by
+// its issuer, model, series and number, however typed: the two terminals' rows of it are one note,
+// and another series of the number is another note.
+TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteKnownWithoutItsKeyIsKnownByItsIssuerSeriesAndNumber) {
+  const auto nota = [&](TerminalNaCentral& t, const QString& id, const QString& numero, const QString& serie) {
+    const QVariantMap linha{{"id", id},
+                            {"sync_id", id},
+                            {"empresa_id", "empresa-principal"},
+                            {"fornecedor_cnpj_cpf", cnpj_},
+                            {"chave_nfe", id},
+                            {"numero_nfe", numero},
+                            {"serie", serie},
+                            {"data_emissao", "2026-12-01T08:00:00.000Z"},
+                            {"valor_total_centavos", 1000},
+                            {"status", "AGUARDANDO_CLASSIFICACAO"},
+                            {"criado_em", "2026-12-01T08:00:00.000Z"},
+                            {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+    // as the older release left it, queued with its row
+    const auto preparo = preparoDoTeste();
+    t.db->transaction([&](DatabaseTransaction& tx) {
+      tx.insert("pre_entradas", linha);
+      t.fila->adicionarOutbox(tx, "pre_entradas", id, "INSERT", linha, 1);
+    });
+  };
+  nota(a_, pre_ + "-nota-a", "7201", "1");
+  nota(b_, pre_ + "-nota-b", "NF 000.007.201", "001");
+  nota(b_, pre_ + "-nota-c", "7201", "2");
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : "b");
+    QStringList ids;
+    for (const DbRow& r :
+         t->db->rawQuery("SELECT id FROM pre_entradas WHERE fornecedor_cnpj_cpf = ? ORDER BY id", {cnpj_}))
+      ids << r.value("id").toString();
+    EXPECT_EQ(ids, (QStringList{pre_ + "-nota-a", pre_ + "-nota-c"})) << t->sync->logs().join('\n').toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, SyncNotasEntradaEntreTerminaisEngineTest,
                          ::testing::Values(MotorNotas{"sqlite", DatabaseType::sqlite},
                                            MotorNotas{"postgresql", DatabaseType::postgresql},

@@ -36,34 +36,25 @@ NotaEntradaUnica::Identidade identidadeDaLinha(const QVariantMap& l) {
                                       SyncCampos::texto(l.value(QStringLiteral("chave_nfe"))));
 }
 
-// The note held here under another id that the arriving one is a copy of.
+// The note held here under another id that the arriving one is a copy of: the one holding its
+// access key; for a note known without one, a note of the issuer with the same identity.
 std::optional<QVariantMap> copiaLocal(DatabaseExecutor& tx, const AlteracaoServidor& a) {
   const QVariantMap& p = a.payload;
   const QString chave = SyncCampos::texto(SyncCampos::primeiro(p, {"chave_nfe", "chave_acesso"})).trimmed();
-  const QString cnpj = SyncCampos::texto(p.value(QStringLiteral("fornecedor_cnpj_cpf"))).trimmed();
   QVariantMap comChave = p;
   comChave.insert(QStringLiteral("chave_nfe"), chave);
   const NotaEntradaUnica::Identidade chegando = identidadeDaLinha(comChave);
-  QStringList onde;
-  QVariantList args{a.entityId};
-  if (!chave.isEmpty()) {
-    onde << QStringLiteral("chave_nfe = ?");
-    args << chave;
+  if (!chegando.chave.isEmpty()) {
+    const DbRows r =
+        tx.rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE chave_nfe = ? AND id <> ?"), {chave, a.entityId});
+    if (r.isEmpty()) return std::nullopt;
+    return r.first();
   }
-  if (const QString padrao = NotaEntradaUnica::padraoDasChaves(chegando.emitente); !padrao.isEmpty()) {
-    onde << QStringLiteral("chave_nfe LIKE ?");
-    args << padrao;
-  }
-  if (!cnpj.isEmpty()) {
-    onde << QStringLiteral("fornecedor_cnpj_cpf = ?");
-    args << cnpj;
-  }
-  if (onde.isEmpty()) return std::nullopt;
-  for (const DbRow& l : tx.rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id <> ? AND (%1) ORDER BY id")
-                                        .arg(onde.join(QStringLiteral(" OR "))),
-                                    args)) {
-    // the key is unique here: the row holding it is the note, whatever its state
-    if (!chave.isEmpty() && SyncCampos::texto(l.value(QStringLiteral("chave_nfe"))).trimmed() == chave) return l;
+  const QString cnpj = SyncCampos::texto(p.value(QStringLiteral("fornecedor_cnpj_cpf"))).trimmed();
+  if (!chegando.valida() || cnpj.isEmpty()) return std::nullopt;
+  for (const DbRow& l :
+       tx.rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE fornecedor_cnpj_cpf = ? AND id <> ? ORDER BY id"),
+                   {cnpj, a.entityId})) {
     if (estagio(l.value(QStringLiteral("status"))) == 0) continue;
     if (NotaEntradaUnica::comparar(chegando, identidadeDaLinha(l)) == NotaEntradaUnica::Encontro::mesma) return l;
   }
