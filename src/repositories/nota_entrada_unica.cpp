@@ -152,16 +152,6 @@ QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente)
   return out;
 }
 
-void registrarCopiaFundida(DatabaseExecutor& tx, const QString& copiaId, const QString& mantidaId,
-                           const QString& agora) {
-  if (copiaId.isEmpty() || copiaId == mantidaId) return;
-  tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes WHERE tabela = 'pre_entradas' AND registro_id = ?"), {copiaId});
-  tx.insert(QStringLiteral("sync_fusoes"), {{QStringLiteral("tabela"), QStringLiteral("pre_entradas")},
-                                            {QStringLiteral("registro_id"), copiaId},
-                                            {QStringLiteral("fundido_em_id"), mantidaId},
-                                            {QStringLiteral("criado_em"), agora}});
-}
-
 std::optional<QString> notaMantida(DatabaseExecutor& tx, const QString& preEntradaId) {
   if (ColunasConhecidas::de(tx, QStringLiteral("sync_fusoes")).isEmpty()) return std::nullopt;
   QString atual = preEntradaId.trimmed();

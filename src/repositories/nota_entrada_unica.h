@@ -78,11 +78,9 @@ QString padraoDasChaves(const QString& cnpjEmitente);
 
 // A note imported on two terminals before they exchanged it is one note: the pull keeps one copy
 // and records the other as merged into it (sync_fusoes), so that what still names the other (a
-// later change of it, a screen opened before) finds the one kept.
-void registrarCopiaFundida(DatabaseExecutor& tx, const QString& copiaId, const QString& mantidaId,
-                           const QString& agora);
-// The id of the note kept here for a copy merged away, following a copy merged into one merged
-// in turn; none when `preEntradaId` names no merged copy or the one kept is not here.
+// later change of it, a screen opened before) finds the one kept. The id of the note kept here for
+// a copy merged away, following a copy merged into one merged in turn; none when `preEntradaId`
+// names no merged copy or the one kept is not here.
 std::optional<QString> notaMantida(DatabaseExecutor& tx, const QString& preEntradaId);
 
 struct Dono {

@@ -61,6 +61,17 @@ std::optional<QVariantMap> copiaLocal(DatabaseExecutor& tx, const AlteracaoServi
   return std::nullopt;
 }
 
+// The copy `copiaId` merged into the note `mantidaId` kept here (NotaEntradaUnica::notaMantida reads it).
+void registrarCopiaFundida(DatabaseExecutor& tx, const QString& copiaId, const QString& mantidaId,
+                           const QString& agora) {
+  if (copiaId.isEmpty() || copiaId == mantidaId) return;
+  tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes WHERE tabela = 'pre_entradas' AND registro_id = ?"), {copiaId});
+  tx.insert(QStringLiteral("sync_fusoes"), {{QStringLiteral("tabela"), kNotas},
+                                            {QStringLiteral("registro_id"), copiaId},
+                                            {QStringLiteral("fundido_em_id"), mantidaId},
+                                            {QStringLiteral("criado_em"), agora}});
+}
+
 }  // namespace
 
 bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a) {
@@ -114,7 +125,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
     safeInsert(tx, tabela, v, ConflictAlgorithm::None);
     tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes WHERE tabela = 'pre_entradas' AND registro_id = ?"),
                  {a.entityId});
-    NotaEntradaUnica::registrarCopiaFundida(tx, *mantida, a.entityId, a.agora);
+    registrarCopiaFundida(tx, *mantida, a.entityId, a.agora);
     log(QStringLiteral("[PULL][NOTA_ENTRADA] A cópia %1 da NF-e deu entrada no seu terminal: a nota %2 deste terminal "
                        "é unificada com ela.")
             .arg(a.entityId, *mantida));
@@ -131,7 +142,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
   const bool ambasEntraram = chega == 2 && aqui == 2;
   const QString numero = SyncCampos::texto(copia->value(QStringLiteral("numero_nfe")));
   if (ambasEntraram || aqui > chega || (aqui == chega && copiaId < a.entityId)) {
-    NotaEntradaUnica::registrarCopiaFundida(tx, a.entityId, copiaId, a.agora);
+    registrarCopiaFundida(tx, a.entityId, copiaId, a.agora);
     // items of the arriving copy that came before it
     tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {a.entityId});
     if (ambasEntraram)
@@ -152,7 +163,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
     tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {copiaId});
   tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {copiaId});
   tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {copiaId});
-  NotaEntradaUnica::registrarCopiaFundida(tx, copiaId, a.entityId, a.agora);
+  registrarCopiaFundida(tx, copiaId, a.entityId, a.agora);
   log(QStringLiteral("[PULL][NOTA_ENTRADA] NF-e %1 importada também em outro terminal (cópia %2): a nota %3 deste "
                      "terminal é unificada com ela.")
           .arg(numero, a.entityId, copiaId));
