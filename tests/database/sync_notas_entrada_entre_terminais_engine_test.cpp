@@ -75,7 +75,7 @@ class SyncNotasEntradaEntreTerminaisEngineTest : public ::testing::TestWithParam
     guardaA_.verificar();
     guardaB_.verificar();
     AuditContext::clear();
-    fecharTerminaisNaCentral({&a_, &b_, &c_});
+    fecharTerminaisNaCentral({&a_, &b_, &c_, &d_});
     servidor_.reset();
     DatabaseHelper::instance().close();
   }
@@ -134,7 +134,7 @@ class SyncNotasEntradaEntreTerminaisEngineTest : public ::testing::TestWithParam
   std::unique_ptr<CentralServerProcesso> servidor_;
   ManualClock relogio_;
   SyncCircuitBreaker breaker_{relogio_};
-  TerminalNaCentral a_, b_, c_;
+  TerminalNaCentral a_, b_, c_, d_;
   GuardaDoTeste guardaA_, guardaB_;
   QString pre_, loja_, armazem_, produto_, cnpj_;
 };
@@ -274,6 +274,22 @@ TEST_P(SyncNotasEntradaEntreTerminaisEngineTest, ANoteImportedOnTwoTerminalsEnte
   EXPECT_EQ(contar(c_, "SELECT COUNT(*) FROM contas_pagar WHERE observacao LIKE ? AND deletado_em IS NULL",
                    {QStringLiteral("Gerado via Entrada de NF-e (%") + cnpj_ + QLatin1Char('%')}),
             5);
+  // and one filled by its first load, which writes each row as the pull does
+  d_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "d", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(d_, "d", breaker_));
+  semearLojaArmazemProduto(*d_.db, loja_, armazem_, produto_, "Loja " + pre_, "Produto " + pre_);
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, d_.db))
+      << d_.db->rawQuery("SELECT last_error FROM sync_state").value(0).value("last_error").toString().toStdString();
+  EXPECT_EQ(notas(d_), notas(a_));
+  EXPECT_EQ(contar(d_,
+                   "SELECT COUNT(*) FROM pre_entrada_itens i INNER JOIN pre_entradas p ON p.id = i.pre_entrada_id "
+                   "WHERE p.fornecedor_cnpj_cpf = ?",
+                   {cnpj_}),
+            5);
+  EXPECT_EQ(contar(d_,
+                   "SELECT COUNT(*) FROM pre_entrada_itens i WHERE NOT EXISTS (SELECT 1 FROM pre_entradas p "
+                   "WHERE p.id = i.pre_entrada_id)"),
+            0);
 }
 
 // Entered on both terminals before they exchanged it: the stock and payables of both entries stand
