@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "core/database/colunas_conhecidas.h"
 #include "core/utils/document_normalizer.h"
 
 namespace NotaEntradaUnica {
@@ -149,6 +150,21 @@ QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente)
     out << e;
   }
   return out;
+}
+
+std::optional<QString> notaMantida(DatabaseExecutor& tx, const QString& preEntradaId) {
+  if (ColunasConhecidas::de(tx, QStringLiteral("sync_fusoes")).isEmpty()) return std::nullopt;
+  QString atual = preEntradaId.trimmed();
+  // a short chain at most: three copies end in one
+  for (int salto = 0; salto < 8 && !atual.isEmpty(); ++salto) {
+    const DbRows r = tx.rawQuery(QStringLiteral("SELECT fundido_em_id FROM sync_fusoes WHERE tabela = 'pre_entradas' "
+                                                "AND registro_id = ?"),
+                                 {atual});
+    if (r.isEmpty()) break;
+    atual = r.first().value(QStringLiteral("fundido_em_id")).toString().trimmed();
+    if (!tx.rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE id = ?"), {atual}).isEmpty()) return atual;
+  }
+  return std::nullopt;
 }
 
 }  // namespace NotaEntradaUnica

@@ -76,6 +76,13 @@ QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente)
 // A LIKE pattern matching the access keys of the issuer's notes (its CNPJ sits at 7-20).
 QString padraoDasChaves(const QString& cnpjEmitente);
 
+// A note imported on two terminals before they exchanged it is one note: the pull keeps one copy
+// and records the other as merged into it (sync_fusoes), so that what still names the other (a
+// later change of it, a screen opened before) finds the one kept. The id of the note kept here for
+// a copy merged away, following a copy merged into one merged in turn; none when `preEntradaId`
+// names no merged copy or the one kept is not here.
+std::optional<QString> notaMantida(DatabaseExecutor& tx, const QString& preEntradaId);
+
 struct Dono {
   QString origemTipo, origemId;
 };

@@ -166,4 +166,26 @@ TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheEarlierAgreedRowsColumnAndKeepsIts
   db->close();
 }
 
+// A note imported on two terminals is merged on the pull and the copy not kept recorded as merged:
+// a file of the previous revision gets the table of merged copies at its next open.
+TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheMergedCopiesTable) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE sync_fusoes"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* coluna : {"tabela", "registro_id", "fundido_em_id", "criado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_fusoes"), QString::fromLatin1(coluna))) << coluna;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

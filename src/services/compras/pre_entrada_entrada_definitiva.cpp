@@ -249,7 +249,23 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
       {.codigo = QStringLiteral("ENTRY_CONFIRM"), .descricao = QStringLiteral("confirmar entradas de mercadoria")}, d);
   PreEntradaRepository repo(d, outbox_);
   const auto lido = repo.obterPorIdComItens(preEntradaId);
-  if (!lido) throw AppException(QStringLiteral("Pré-entrada não localizada."));
+  if (!lido) {
+    // a copy of a note imported on another terminal too, merged with that one's by the synchronisation
+    if (const std::optional<QString> mantida = NotaEntradaUnica::notaMantida(*d, preEntradaId)) {
+      const auto m = repo.obterPorIdComItens(*mantida);
+      if (m && (m->status == StatusPreEntrada::entradaConcluida || m->status == StatusPreEntrada::processada ||
+                m->status == StatusPreEntrada::entradaParcial))
+        throw AppException(
+            QStringLiteral("A NF-e %1 já deu entrada no estoque pela importação feita em outro terminal. Nada foi "
+                           "gravado.")
+                .arg(m->numeroNfe));
+      throw AppException(QStringLiteral("A NF-e %1 foi importada também em outro terminal e as duas importações "
+                                        "foram unificadas em uma. Abra a nota de novo para dar entrada. Nada foi "
+                                        "gravado.")
+                             .arg(m ? m->numeroNfe : QString()));
+    }
+    throw AppException(QStringLiteral("Pré-entrada não localizada."));
+  }
   const PreEntradaModel& pre = *lido;
   {
     // goods put anywhere but the store's default warehouse: the operation's warehouse was changed

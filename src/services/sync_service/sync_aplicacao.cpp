@@ -338,6 +338,10 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
   const QString tabela = def->localTable.trimmed().toLower();
   const QSet<QString> cols = obterColunasTabela(tx, tabela);
   if (cols.isEmpty()) return true;  // the table is not on this terminal yet
+  // a supplier note imported on two terminals is one note on each
+  if ((tabela == QLatin1String("pre_entradas") || tabela == QLatin1String("pre_entrada_itens")) &&
+      unificarNotaDeEntrada(tx, tabela, a))
+    return true;
   const bool temSyncId = cols.contains(QStringLiteral("sync_id"));
   const QString where = temSyncId ? QStringLiteral("id = ? OR sync_id = ?") : QStringLiteral("id = ?");
   const QVariantList args =

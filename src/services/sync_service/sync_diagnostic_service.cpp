@@ -247,6 +247,7 @@ const QSet<QString>& SyncDiagnosticService::tabelasForaDaCobertura() {
       // this program's own bookkeeping: the synchronisation's tables, the structure and
       // migration records and the product search index with its shadow tables
       QStringLiteral("sync_dead_letter"),
+      QStringLiteral("sync_fusoes"),
       QStringLiteral("sync_inconsistencias"),
       QStringLiteral("sync_processed_events"),
       QStringLiteral("sync_state"),

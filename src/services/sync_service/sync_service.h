@@ -498,6 +498,12 @@ class SyncService : public QObject {
   // company holds here: one person. The lower identity stays on every terminal; the other is
   // kept deleted (what it recorded still names it) and its differing fields are listed.
   void unificarUsuarioPorLogin(DatabaseTransaction& tx, const AlteracaoServidor& a, QVariantMap& valores);
+  // A pulled change of a supplier note (pre_entradas) or of its items, `tabela`, as one note per
+  // identity (its key, else issuer, model, series and number) across the terminals: a copy of a
+  // note held here under another id is merged with it (sync_notas_entrada.cpp). True when the change
+  // was settled here (it counts as applied); false when it is written as any row, after the copy
+  // here that gives way to it was removed.
+  bool unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);

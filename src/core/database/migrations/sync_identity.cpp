@@ -15,7 +15,8 @@ const CompanyTables::Registro kTabelasDaEmpresaSync{CompanyTables::Papel::daEmpr
                                                     {{"sync_processed_events", 8},
                                                      {"sync_inconsistencias", 8},
                                                      {"sync_versoes_base", 8},
-                                                     {"sync_conflitos_campos", 8}}};
+                                                     {"sync_conflitos_campos", 8},
+                                                     {"sync_fusoes", 8}}};
 
 // Tables that get a sync identity when the registry does not know them.
 const QSet<QString>& fallbackTables() {
@@ -126,6 +127,15 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
 ))"));
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_conflitos_campos_registro ON sync_conflitos_campos(tabela, registro_id)"));
+  // a copy of a record made on two terminals before they exchanged it, merged into the one kept:
+  // what still names the copy (a later change of it, a screen opened before) finds the one kept
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_fusoes (
+  tabela TEXT NOT NULL,
+  registro_id TEXT NOT NULL,
+  fundido_em_id TEXT NOT NULL,
+  criado_em TEXT NOT NULL,
+  PRIMARY KEY (tabela, registro_id)
+))"));
 
   const DbRows tables =
       db.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%';"));
