@@ -268,9 +268,9 @@ TEST(ListNavigator, ArrowUpOnFirstRowReturnsToSearchAndEmptyListLeavesKeys) {
 TEST(ShortcutsHelp, SectionsHoldTheStandardItems) {
   QMap<AppShortcutCategory, int> perCategory;
   for (const auto& item : AppShortcutsHelpDialog::items()) perCategory[item.category]++;
-  EXPECT_EQ(AppShortcutsHelpDialog::items().size(), 20);
+  EXPECT_EQ(AppShortcutsHelpDialog::items().size(), 21);
   EXPECT_EQ(perCategory[AppShortcutCategory::listagens], 4);
-  EXPECT_EQ(perCategory[AppShortcutCategory::cadastros], 3);
+  EXPECT_EQ(perCategory[AppShortcutCategory::cadastros], 4);
   EXPECT_EQ(perCategory[AppShortcutCategory::formularios], 3);
   EXPECT_EQ(perCategory[AppShortcutCategory::impressaoExportacao], 2);
   EXPECT_EQ(perCategory[AppShortcutCategory::navegacao], 8);
