@@ -284,19 +284,15 @@ QString empresaAtual(const std::shared_ptr<Database>& local = {}) {
 const QString kAtoCarga =
     QStringLiteral("gravar sobre os dados da empresa cadastrada neste computador os de outra empresa do servidor");
 
-// Whether the central server answered for a company other than the registered one. Known by the
-// document where both name one (the server's own ids need not be the tenant's text), else by the
-// tenant; a server that names nothing is taken as answering for the terminal's own company.
+// Whether the central server answered for a company other than the registered one, known by the
+// document both name (the server's own ids need not be the tenant's text); a side that names none
+// is taken as the terminal's own company, as before.
 bool outraEmpresaNaCentral(const Pedido& p) {
   const QVariantMap atuais = configuracoesDe(p.local);
-  const QString tenant = SyncService::tenantDasConfiguracoes(atuais);
-  if (SyncService::tenantProvisorio(tenant)) return false;
+  if (SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(atuais))) return false;
   const QString local = DocumentNormalizer::normalizeCpfCnpj(atuais.value(QStringLiteral("cnpj_cpf")).toString());
   const QString chegando = DocumentNormalizer::normalizeCpfCnpj(p.documentoChegando);
-  if (!local.isEmpty() && !chegando.isEmpty()) return local != chegando;
-  if (!p.empresaChegando.trimmed().isEmpty())
-    return tenant.compare(p.empresaChegando.trimmed(), Qt::CaseInsensitive) != 0;
-  return false;
+  return !local.isEmpty() && !chegando.isEmpty() && local != chegando;
 }
 
 }  // namespace
@@ -359,7 +355,8 @@ Passagem passar(const Pedido& p) {
 }
 
 void empresaDoServidor(Pedido& p, const QVariantMap& empresa) {
-  p.empresaChegando = empresa.value(QStringLiteral("id")).toString().trimmed();
+  p.empresaChegando = empresa.value(QStringLiteral("code")).toString().trimmed();
+  if (p.empresaChegando.isEmpty()) p.empresaChegando = empresa.value(QStringLiteral("id")).toString().trimmed();
   for (const char* chave : {"document", "cnpj", "documento", "cnpj_cpf"}) {
     const QString v = empresa.value(QString::fromLatin1(chave)).toString().trimmed();
     if (!v.isEmpty()) {

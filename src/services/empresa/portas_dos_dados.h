@@ -77,8 +77,9 @@ struct Passagem {
 // Blocking (the key derivation). Throws AppException(LiberacaoDoAdministrador::kCodigoRecusa).
 Passagem passar(const Pedido& pedido);
 
-// The company a central server's answer names ("empresa" of the first load's summary): its
-// tenant and document, as a central road's request takes them.
+// The company a central server's answer names ("empresa" of the first load's summary): its code
+// (else id) and document, as a central road's request takes them. A central road asks the
+// administrator when that document and the registered company's differ.
 void empresaDoServidor(Pedido& pedido, const QVariantMap& empresa);
 
 // Nothing without a grant.

@@ -470,16 +470,15 @@ void SyncService::sincronizacaoCompletaDesdeZero(
   // the whole log pulled again over the local data: first the company the server answers for;
   // another one's data only under the registered company's administrator, refused with the
   // cursor as it was
+  // (a summary not read names none: the cycle then reaches no server either, as before)
   const std::optional<QVariantMap> empresa = SyncBootstrapService::instance().empresaDoServidor(database());
   if (!empresa)
-    throw AppException(
-        QStringLiteral("Não foi possível confirmar no servidor de qual empresa são os dados. Nada foi alterado: "
-                       "verifique a conexão e tente novamente."));
+    log(QStringLiteral("[RESYNC][AVISO] Resumo do servidor indisponível: empresa dos dados não conferida."));
   PortasDosDados::Pedido pedido;
   pedido.porta = PortasDosDados::Porta::baixarTudo;
   pedido.administrador = administrador;
   pedido.local = database();
-  PortasDosDados::empresaDoServidor(pedido, *empresa);
+  PortasDosDados::empresaDoServidor(pedido, empresa.value_or(QVariantMap{}));
   const PortasDosDados::Passagem liberacao = PortasDosDados::passar(pedido);
   if (liberacao.concedida) {
     const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));

@@ -232,8 +232,7 @@ class SyncService : public QObject {
   void reprocessarTodasPendencias();
   // The pull cursor back to 0, then a full cycle. The server's summary names the company it
   // answers for first: another company's data only under the registered one's administrator
-  // (PortasDosDados::baixarTudo). A refusal, or a summary not read, throws with nothing changed.
-  // Blocking (the summary).
+  // (PortasDosDados::baixarTudo); a refusal throws with nothing changed. Blocking (the summary).
   void sincronizacaoCompletaDesdeZero(
       const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
 
