@@ -282,7 +282,7 @@ QString empresaAtual(const std::shared_ptr<Database>& local = {}) {
 }
 
 const QString kAtoCarga =
-    QStringLiteral("gravar sobre os dados da empresa cadastrada neste computador os de outra empresa do servidor");
+    QStringLiteral("trazer do servidor os dados de outra empresa por cima dos da empresa cadastrada neste computador");
 
 // Whether the central server answered for a company other than the registered one, known by the
 // document both name (the server's own ids need not be the tenant's text); a side that names none
