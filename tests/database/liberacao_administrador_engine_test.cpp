@@ -1,6 +1,7 @@
 // The doors that can lose the shop's data or hand it over, on the program's own database on each
-// engine: another user's password, an administrator's record, and the wipe of a registered
-// company by a sign-up or a company switch. Each asks an administrator at that moment, whoever
+// engine: another user's password, an administrator's record, the wipe of a registered company
+// by a sign-up or a company switch, the database's copy and activation, and the loads of another
+// company's data from the central server. Each asks an administrator at that moment, whoever
 // is logged in; a refusal writes nothing of the act, a grant leaves one audit row naming the
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
