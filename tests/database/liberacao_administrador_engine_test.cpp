@@ -1,12 +1,14 @@
 // The doors that can lose the shop's data or hand it over, on the program's own database on each
-// engine: another user's password, an administrator's record, and the wipe of a registered
-// company by a sign-up or a company switch. Each asks an administrator at that moment, whoever
+// engine: another user's password, an administrator's record, the wipe of a registered company
+// by a sign-up or a company switch, the database's copy and activation, and the loads of another
+// company's data from the central server. Each asks an administrator at that moment, whoever
 // is logged in; a refusal writes nothing of the act, a grant leaves one audit row naming the
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
@@ -26,9 +28,12 @@
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "doubles/central_server_processo.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
 #include "services/auth/autorizacao_service.h"
@@ -40,6 +45,8 @@
 #include "services/empresa/company_registration_service.h"
 #include "services/empresa/portas_dos_dados.h"
 #include "services/empresa/troca_de_empresa.h"
+#include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
@@ -123,6 +130,8 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
     alvoId_ = novo("alvo", false, {});
   }
   void TearDown() override {
+    SyncBootstrapService::instance().definirTemposLimite({});
+    central_.reset();
     AuditContext::clear();
     AutorizacaoService::instance().invalidateCache();
     DatabaseHelper::instance().close();
@@ -164,12 +173,41 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
     return db_->rawQuery(sql, args).value(0).values().value(0).toString();
   }
   void conferirApagamento(const std::function<void(const std::optional<Credenciais>&)>& apagar);
+  // The shop's terminal registered at the central server's stand-in under the shop's own tenant,
+  // the central's record of which names the company of `documento`: what the first load and
+  // "Baixar todos os dados" bring is that company's.
+  void naCentral(SyncService& sync, const QString& documento) {
+    if (!central_) {
+      central_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
+      central_->iniciar();
+      SyncBootstrapService::TemposLimite t;
+      t.loteMs = t.resumoMs = t.reconciliacaoMs = 8000;
+      SyncBootstrapService::instance().definirTemposLimite(t);
+    }
+    {
+      const auto preparo = preparoDoTeste();
+      ConfiguracaoRepository(db_).set("saas_api_url", central_->baseUrl());
+    }
+    sync.carregarContextoLocal();
+    SyncService::TemposLimite tempos;
+    tempos.pushMs = tempos.registroMs = tempos.pullMs = 8000;
+    sync.definirTemposLimite(tempos);
+    sync.usarCircuitBreaker(&breaker_);
+    ASSERT_TRUE(sync.registrarTerminal(sync.deviceId(), "Caixa Loja Real", "STORE-001", kTenantDaLoja, "Loja Real"))
+        << sync.logs().join('\n').toStdString();
+    central_->cadastrarEmpresa(
+        {{"id", kTenantDaLoja}, {"nome", "Empresa da central"}, {"dados", QVariantMap{{"cnpj", documento}}}});
+  }
   qint64 concessoes(const QString& evento) {
     return contar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE evento = ? AND detalhes_json LIKE ?"),
                   {evento, QStringLiteral("%") + admId_ + QStringLiteral("%")});
   }
 
+  static inline const QString kTenantDaLoja = QStringLiteral("TENANT-99888777000166");
   QTemporaryDir dir_;
+  std::unique_ptr<CentralServerProcesso> central_;
+  ManualClock relogio_;
+  SyncCircuitBreaker breaker_{relogio_};
   DatabaseConfiguration origem_;  // the program's database, as a move names it
   bool servidor_ = false;
   std::shared_ptr<Database> db_;
@@ -401,7 +439,18 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
              PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Intrusa Ltda", "Intrusa", ""}), c);
        }},
       {Porta::vinculoPorCodigo, [&](const auto& c) { sync.vincularTerminal("emp_intrusa", "", c); }},
+      {Porta::primeiraCarga,
+       [&](const auto& c) {
+         SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, c);
+       }},
+      {Porta::baixarTudo, [&](const auto& c) { sync.sincronizacaoCompletaDesdeZero(c); }},
   };
+  // the central answers this terminal with another company's data
+  naCentral(sync, "11.222.333/0001-81");
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set("last_server_cursor", "77");
+  }
   const auto retrato = [&] {
     QStringList r;
     for (const DbRow& u : db_->rawQuery("SELECT id FROM usuarios ORDER BY id")) r << u.value("id").toString();
@@ -411,6 +460,7 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
       r << l.value("chave").toString() + "=" + l.value("valor").toString();
     r << campo("SELECT cnpj FROM empresa");
     r << QString::number(contar("SELECT COUNT(*) FROM sync_outbox"));
+    r << QString::number(contar("SELECT COUNT(*) FROM sync_state"));
     r << QString::number(contar("SELECT COUNT(*) FROM audit_logs WHERE evento LIKE '%_LIBERADA'"));
     r << DatabaseManager::instance().currentConfiguration().describe();
     r << (QFile::exists(copia.database) ? QStringLiteral("copia existe") : QStringLiteral("sem copia"));
@@ -434,6 +484,79 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
   }
   AuditContext::clear();
   DatabaseMigrationService::setLogsDirectory({});
+}
+
+// The first load and "Baixar todos os dados" write what the central answers over the shop: the
+// shop's own company loads unasked; another company's only under the registered company's
+// administrator (a wrong password or none writes nothing: cursor, settings, load state), whose
+// grant leaves one row naming the administrator, the act, the company left and the one arriving.
+TEST_P(LiberacaoAdministradorEngineTest, TheCentralsLoadsAskTheAdministratorOnlyOverAnotherCompany) {
+  using PortasDosDados::Porta;
+  SyncService sync(db_);
+  struct Carga {
+    Porta porta;
+    std::function<void(const std::optional<Credenciais>&)> executar;
+  };
+  const std::vector<Carga> cargas{
+      {Porta::primeiraCarga,
+       [&](const auto& c) {
+         SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, c);
+       }},
+      {Porta::baixarTudo,
+       [&](const auto& c) {
+         sync.sincronizacaoCompletaDesdeZero(c);
+         sync.aguardarCiclo();
+       }},
+  };
+  const auto cursor = [&] { return campo("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"); };
+  const auto preparar = [&] {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set("last_server_cursor", "77");
+    ConfiguracaoRepository(db_).set("cnpj_cpf", "99.888.777/0001-66");
+    db_->execute("DELETE FROM sync_state");
+  };
+  entrar("rh");
+  qint64 concedidas = 0;
+  for (const Carga& carga : cargas) {
+    const QString nome = PortasDosDados::descricao(carga.porta).nome;
+    SCOPED_TRACE(nome.toStdString());
+    // the shop's own company: nothing asked, nothing recorded as released
+    naCentral(sync, "99.888.777/0001-66");
+    preparar();
+    EXPECT_NO_THROW(carga.executar(std::nullopt));
+    EXPECT_NE(cursor(), "77") << "a carga da própria empresa não correu";
+    EXPECT_EQ(concessoes("EMPRESA_CARGA_LIBERADA"), concedidas);
+
+    // another company's: refused by a wrong password, as it was
+    naCentral(sync, "11.222.333/0001-81");
+    preparar();
+    const QString razao = campo("SELECT valor FROM configuracoes WHERE chave = 'razao_social'");
+    try {
+      carga.executar(Credenciais{pre_ + "adm", "errada-senha1"});
+      ADD_FAILURE() << "outra empresa carregada sem a liberação";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), LiberacaoDoAdministrador::kCodigoRecusa) << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(cursor(), "77");
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_state"), 0);
+    EXPECT_EQ(campo("SELECT valor FROM configuracoes WHERE chave = 'razao_social'"), razao);
+    EXPECT_EQ(concessoes("EMPRESA_CARGA_LIBERADA"), concedidas);
+
+    // released: it runs, and the row tells who let which company's data in
+    carga.executar(Credenciais{pre_ + "adm", "adm-senha1"});
+    EXPECT_NE(cursor(), "77");
+    ASSERT_EQ(concessoes("EMPRESA_CARGA_LIBERADA"), ++concedidas);
+    const QJsonObject linha =
+        QJsonDocument::fromJson(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'EMPRESA_CARGA_LIBERADA' "
+                                      "ORDER BY criado_em DESC, id DESC")
+                                    .toUtf8())
+            .object();
+    EXPECT_EQ(linha.value("autorizador_id").toString(), admId_);
+    EXPECT_EQ(linha.value("porta").toString(), nome);
+    EXPECT_EQ(linha.value("de").toString(), kTenantDaLoja);
+    EXPECT_EQ(linha.value("para").toString(), "11222333000181");
+  }
+  AuditContext::clear();
 }
 
 // The database a copy reads is never its target, by whatever name: refused with the
@@ -533,39 +656,100 @@ TEST_P(LiberacaoAdministradorEngineTest, ACopyChecksItsTargetBeforeItEmptiesAnyt
   EXPECT_TRUE(linha.value("de").toString().contains(origem_.describe())) << linha.value("de").toString().toStdString();
   EXPECT_TRUE(linha.value("para").toString().contains(ocupado)) << linha.value("para").toString().toStdString();
 
-  // a server database that holds a shop's records is refused, its records kept
-  if (servidor_) {
-    const DatabaseConfiguration outro = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("alvo_ocupado"));
-    {
-      auto a = DatabaseManager::createAdapterForType(outro.type);
-      a->open(outro);
+  // a file holding only customers is a shop's all the same; a new one holds nothing to keep
+  for (const auto& [arquivo, cliente] : {std::pair{"so-clientes.db", true}, std::pair{"novo.db", false}}) {
+    SCOPED_TRACE(arquivo);
+    const QString caminho = dir_.filePath(QString::fromLatin1(arquivo));
+    if (cliente) {
+      auto o = BancoModelo::abrirCriadoComColunas(caminho);
       const auto preparo = preparoDoTeste();
-      a->connection()->insert("produtos", {{"id", "v-servidor"},
-                                           {"codigo_interno", "v-servidor"},
-                                           {"descricao", "Produto do servidor"},
-                                           {"criado_em", "2026-01-01T10:00:00"},
-                                           {"atualizado_em", "2026-01-01T10:00:00"}});
-      a->close();
+      o->insert("clientes", {{"id", "c-antigo"},
+                             {"nome", "Cliente de outro banco"},
+                             {"criado_em", "2026-01-01T10:00:00"},
+                             {"atualizado_em", "2026-01-01T10:00:00"}});
+      o->close();
     }
-    fim.reset();
+    DatabaseConfiguration alvo = DatabaseConfiguration::defaultSqlite();
+    alvo.database = caminho;
+    std::optional<MigrationProgress> ultimo;
     TrocaDeBanco::migrar(
-        origem_, outro,
+        origem_, alvo,
         [&](const MigrationProgress& p) {
-          fim = p;
+          ultimo = p;
           return true;
         },
         adm);
-    ASSERT_TRUE(fim);
-    EXPECT_FALSE(fim->isCompleted);
-    EXPECT_TRUE(fim->message.contains(QStringLiteral("já contém dados"))) << fim->message.toStdString();
-    auto a = DatabaseManager::createAdapterForType(outro.type);
-    a->open(outro);
-    const auto contarNoOutro = [&](const char* sql) {
-      return a->connection()->rawQuery(QString::fromLatin1(sql)).value(0).values().value(0).toLongLong();
+    ASSERT_TRUE(ultimo && ultimo->isCompleted) << (ultimo ? ultimo->message.toStdString() : std::string());
+    const QStringList copias =
+        QDir(dir_.path()).entryList({QFileInfo(caminho).completeBaseName() + ".antes-da-migracao-*.db"});
+    EXPECT_EQ(copias.size(), cliente ? 1 : 0);
+    if (cliente && !copias.isEmpty())
+      EXPECT_EQ(SqliteDatabase::open(dir_.filePath(copias.first()))
+                    ->firstIntValue("SELECT COUNT(*) FROM clientes WHERE id = 'c-antigo'"),
+                1);
+  }
+
+  // a server database that holds a shop's records, of any kind the copy empties, is refused with
+  // its records kept; one holding only what a new database seeds takes the copy
+  if (servidor_) {
+    const QString quando = QStringLiteral("2026-01-01T10:00:00");
+    struct Ocupacao {
+      const char* tabela;
+      QVariantMap linha;  // none: only the seeded defaults
     };
-    EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id = 'v-servidor'"), 1);
-    EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id LIKE 'p-loja-%'"), 0);
-    a->close();
+    const std::vector<Ocupacao> ocupacoes{
+        {"produtos",
+         {{"id", "v-servidor"},
+          {"codigo_interno", "v-servidor"},
+          {"descricao", "Produto do servidor"},
+          {"criado_em", quando},
+          {"atualizado_em", quando}}},
+        {"clientes",
+         {{"id", "v-servidor"}, {"nome", "Cliente do servidor"}, {"criado_em", quando}, {"atualizado_em", quando}}},
+        {"fornecedores",
+         {{"id", "v-servidor"},
+          {"razao_social", "Fornecedor do servidor"},
+          {"nome_fantasia", "Fornecedor do servidor"},
+          {"criado_em", quando},
+          {"atualizado_em", quando}}},
+        {"sementes", {}},
+    };
+    for (const Ocupacao& o : ocupacoes) {
+      SCOPED_TRACE(o.tabela);
+      const DatabaseConfiguration outro =
+          ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("alvo_") + QString::fromLatin1(o.tabela));
+      if (!o.linha.isEmpty()) {
+        auto a = DatabaseManager::createAdapterForType(outro.type);
+        a->open(outro);
+        const auto preparo = preparoDoTeste();
+        a->connection()->insert(QString::fromLatin1(o.tabela), o.linha);
+        a->close();
+      }
+      fim.reset();
+      TrocaDeBanco::migrar(
+          origem_, outro,
+          [&](const MigrationProgress& p) {
+            fim = p;
+            return true;
+          },
+          adm);
+      ASSERT_TRUE(fim);
+      auto a = DatabaseManager::createAdapterForType(outro.type);
+      a->open(outro);
+      const auto contarNoOutro = [&](const QString& sql) {
+        return a->connection()->rawQuery(sql).value(0).values().value(0).toLongLong();
+      };
+      if (o.linha.isEmpty()) {
+        EXPECT_TRUE(fim->isCompleted) << fim->message.toStdString();
+        EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id LIKE 'p-loja-%'"), 2);
+      } else {
+        EXPECT_FALSE(fim->isCompleted);
+        EXPECT_TRUE(fim->message.contains(QStringLiteral("já contém dados"))) << fim->message.toStdString();
+        EXPECT_EQ(contarNoOutro(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id = 'v-servidor'").arg(o.tabela)), 1);
+        EXPECT_EQ(contarNoOutro("SELECT COUNT(*) FROM produtos WHERE id LIKE 'p-loja-%'"), 0);
+      }
+      a->close();
+    }
   }
   AuditContext::clear();
   DatabaseMigrationService::setLogsDirectory({});

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
@@ -16,6 +17,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/navigation/app_navigator.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
@@ -26,13 +28,16 @@
 #include "providers/main_layout_holder_roles.h"
 #include "providers/produto_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screenshot.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
 
 namespace {
 
@@ -321,3 +326,61 @@ TEST_F(PrimeiroAcessoSyncScreenTest, ALoadWithNobodyLoggedInEndsAtTheLogin) {
   EXPECT_EQ(principaisCriadas_, 0);
   EXPECT_EQ(nav_->top()->objectName(), QStringLiteral("login"));
 }
+
+namespace {
+
+// The central answers this terminal with another company's data: nothing is written and the
+// registered company's administrator is asked; Escape leaves the load refused, the release runs it.
+TEST_F(PrimeiroAcessoSyncScreenTest, ALoadOfAnotherCompanysDataAsksTheAdministratorFirst) {
+  {
+    UsuarioModel u({}, QStringLiteral("Dono"), QStringLiteral("dono"), "", QStringLiteral("dono"), true);
+    u.empresaId = PortaDeSenha::empresaDaInstalacao();
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(QStringLiteral("dono-senha1"));
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db_).insert(u);
+    ConfiguracaoRepository(db_).set("cnpj_cpf", kCnpjTela);
+  }
+  servidor_->cadastrarEmpresa({{"id", SyncService::formatarTenantId(kCnpjTela)},
+                               {"nome", "Outra Empresa"},
+                               {"dados", QVariantMap{{"cnpj", "11.222.333/0001-81"}}}});
+  const auto dialogo = [] {
+    QWidget* d = nullptr;
+    for (QWidget* x : QApplication::allWidgets())
+      if (x->objectName() == QLatin1String("AdministradorDialog") && x->isVisible()) d = x;
+    return d;
+  };
+  const auto carregados = [&] {
+    return db_->firstIntValue("SELECT COUNT(*) FROM sync_state").value_or(-1) +
+           db_->firstIntValue("SELECT COUNT(*) FROM produtos WHERE id LIKE 'prod-tela-%'").value_or(-1);
+  };
+  PrimeiroAcessoSyncScreen* tela = abrirTela(200);
+  QPointer<PrimeiroAcessoSyncScreen> vigia(tela);
+  ASSERT_TRUE(esperarNaTela([&] { return dialogo() != nullptr; }));
+  EXPECT_EQ(tela->estadoUi(), BootstrapUiState::erroConexao);
+  EXPECT_TRUE(tela->erro().value_or(QString()).contains(QStringLiteral("administrador")))
+      << tela->erro().value_or(QString()).toStdString();
+  EXPECT_EQ(carregados(), 0);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(esperarNaTela([&] { return dialogo() == nullptr; }, 3000));
+  QTest::qWait(200);
+  EXPECT_EQ(tela->estadoUi(), BootstrapUiState::erroConexao);
+  EXPECT_EQ(carregados(), 0);
+  EXPECT_EQ(principaisCriadas_, 0);
+
+  QTest::mouseClick(botao(tela, "tentarNovamente"), Qt::LeftButton);
+  ASSERT_TRUE(esperarNaTela([&] { return dialogo() != nullptr; }));
+  QWidget* d = dialogo();
+  auto* login = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+  auto* senha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+  ASSERT_TRUE(login && senha);
+  QTest::keyClicks(login->input(), "dono");
+  QTest::keyClicks(senha->input(), "dono-senha1");
+  QTest::keyClick(senha->input(), Qt::Key_Return);
+  ASSERT_TRUE(esperarNaTela([&] { return vigia && vigia->estadoUi() == BootstrapUiState::concluido; }))
+      << (vigia && vigia->erro() ? vigia->erro()->toStdString() : std::string());
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM produtos WHERE id LIKE 'prod-tela-%'"), 3);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'EMPRESA_CARGA_LIBERADA'"), 1);
+}
+
+}  // namespace

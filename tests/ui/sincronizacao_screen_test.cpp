@@ -22,6 +22,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
@@ -31,11 +32,13 @@
 #include "repositories/configuracao_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/local_conta_repository.h"
+#include "repositories/usuario_repository.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
 #include "screens/financeiro/historico_baixas_dialog.h"
 #include "screens/main_layout/module_registry.h"
 #include "screenshot.h"
+#include "services/auth/porta_de_senha.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -44,6 +47,7 @@
 #include "support/direitos_do_teste.h"
 #include "support/preparo_do_teste.h"
 #include "widgets/button/app_button.h"
+#include "widgets/form/app_text_field.h"
 
 namespace {
 
@@ -636,6 +640,74 @@ class SincronizacaoScreenTest : public ::testing::Test {
   QPointer<FinanceiroProvider> financeiro_;
   int voltas_ = 0;
 };
+
+// "Baixar todos os dados" where the central answers with another company's data: the cursor stays
+// until the registered company's administrator releases it; Escape leaves everything as it was.
+TEST_F(SincronizacaoScreenTest, DownloadingEverythingOfAnotherCompanyAsksTheAdministrator) {
+  comServidor();
+  {
+    UsuarioModel u({}, QStringLiteral("Dono"), QStringLiteral("dono"), "", QStringLiteral("dono"), true);
+    u.empresaId = PortaDeSenha::empresaDaInstalacao();
+    u.passwordHash = PasswordSecurityService::instance().hashPassword(QStringLiteral("dono-senha1"));
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository(db_).insert(u);
+    ConfiguracaoRepository(db_).set("cnpj_cpf", "12.345.678/0001-90");
+    ConfiguracaoRepository(db_).set("last_server_cursor", "77");
+  }
+  servidor_->cadastrarEmpresa({{"id", SyncService::formatarTenantId("12.345.678/0001-90")},
+                               {"nome", "Outra Empresa"},
+                               {"dados", QVariantMap{{"cnpj", "11.222.333/0001-81"}}}});
+  const auto cursor = [&] {
+    return db_->rawQuery("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'").value(0).value("valor");
+  };
+  const auto visivel = [](const char* nome) {
+    QWidget* d = nullptr;
+    for (QWidget* x : QApplication::allWidgets())
+      if (x->objectName() == QLatin1String(nome) && x->isVisible()) d = x;
+    return d;
+  };
+  auto& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 20000);
+  QString fim;
+  bool terminou = false;
+  QObject::connect(tela_.get(), &SincronizacaoScreen::acaoConcluida, [&](const QString& e) {
+    terminou = true;
+    fim = e;
+  });
+  const auto pedirBaixarTudo = [&] {
+    clicar("botaoBaixarTudo");
+    QTRY_VERIFY_WITH_TIMEOUT(visivel("dialogoBaixarTudo") != nullptr, 5000);
+    QPushButton* baixar = nullptr;
+    for (QPushButton* b : visivel("dialogoBaixarTudo")->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String("Baixar tudo")) baixar = b;
+    ASSERT_NE(baixar, nullptr);
+    QTest::mouseClick(baixar, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(visivel("AdministradorDialog") != nullptr, 20000);
+  };
+  pedirBaixarTudo();
+  ASSERT_NE(visivel("AdministradorDialog"), nullptr);
+  EXPECT_EQ(cursor().toString(), "77");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  QTRY_VERIFY_WITH_TIMEOUT(terminou, 5000);
+  EXPECT_TRUE(fim.contains(QStringLiteral("administrador"))) << fim.toStdString();
+  EXPECT_EQ(cursor().toString(), "77");
+
+  terminou = false;
+  pedirBaixarTudo();
+  QWidget* d = visivel("AdministradorDialog");
+  ASSERT_NE(d, nullptr);
+  auto* login = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+  auto* senha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+  ASSERT_TRUE(login && senha);
+  QTest::keyClicks(login->input(), "dono");
+  QTest::keyClicks(senha->input(), "dono-senha1");
+  QTest::keyClick(senha->input(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(terminou, 60000);
+  EXPECT_TRUE(fim.isEmpty()) << fim.toStdString();
+  EXPECT_NE(cursor().toString(), "77");
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'EMPRESA_CARGA_LIBERADA'"), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregandoAbas(), 30000);
+}
 
 TEST_F(SincronizacaoScreenTest, OpensEmptyThenLoadsQueueCountsAndStoredLog) {
   entrada("o-1", "ERROR", 3, "HTTP 500", "2026-01-01T00:00:01.000Z");

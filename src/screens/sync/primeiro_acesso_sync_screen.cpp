@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
@@ -27,8 +28,10 @@
 #include "providers/main_layout_holder_roles.h"
 #include "providers/produto_provider.h"
 #include "providers/shell_holder_roles.h"
+#include "screens/admin_shared_widgets/administrador_dialog.h"
 #include "screens/login/login_screen.h"
 #include "screens/main_layout/main_layout.h"
+#include "services/empresa/portas_dos_dados.h"
 #include "widgets/button/app_button.h"
 
 namespace {
@@ -92,8 +95,11 @@ PrimeiroAcessoSyncScreen::PrimeiroAcessoSyncScreen(Dependencies deps, QWidget* p
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("PrimeiroAcessoSyncScreen"));
   if (!deps_.executarBootstrap) {
-    deps_.executarBootstrap = [](const SyncBootstrapService::ProgressoBootstrap& aoProgredir) {
-      return SyncBootstrapService::instance().executarBootstrapEmLotes(aoProgredir);
+    deps_.executarBootstrap = [administrador =
+                                   administrador_](const SyncBootstrapService::ProgressoBootstrap& aoProgredir) {
+      // the release serves one run: a later one asks again
+      const std::optional<LiberacaoDoAdministrador::Credenciais> dado = std::exchange(*administrador, std::nullopt);
+      return SyncBootstrapService::instance().executarBootstrapEmLotes(aoProgredir, {}, dado);
     };
   }
   if (!deps_.diagnostico) {
@@ -412,6 +418,19 @@ void PrimeiroAcessoSyncScreen::atualizarEtapasStatus(const QString& etapa) {
 
 void PrimeiroAcessoSyncScreen::aoTerminar(bool ok, std::exception_ptr erro) {
   executando_ = false;
+  if (const std::optional<QString> recusa = recusaDaLiberacao(erro)) {
+    // the server answered for another company: nothing was written; its release runs the load again
+    Log::warn(QStringLiteral("[BOOTSTRAP-UI] Carga recusada: ") + *recusa);
+    falhar(*recusa);
+    QPointer<PrimeiroAcessoSyncScreen> self(this);
+    pedirAdministrador(this, PortasDosDados::descricao(PortasDosDados::Porta::primeiraCarga).ato,
+                       [self](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                         if (!self || !admin || self->executando_) return;
+                         *self->administrador_ = std::move(admin);
+                         self->iniciarBootstrap();
+                       });
+    return;
+  }
   if (erro) {
     const QString texto = describeException(erro);
     Log::error(QStringLiteral("[BOOTSTRAP-UI] Erro não tratado: ") + texto);

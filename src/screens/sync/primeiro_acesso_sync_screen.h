@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+#include "services/auth/liberacao_do_administrador.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 
 class AppButton;
@@ -81,6 +83,9 @@ class PrimeiroAcessoSyncScreen : public QWidget {
   QString titulo_ = QStringLiteral("Iniciando preparação...");
   QString mensagem_ = QStringLiteral("Conectando ao servidor da sua empresa...");
   std::optional<QString> erro_;
+  // what the administrator typed for a load over another company's data, for the next run only
+  std::shared_ptr<std::optional<LiberacaoDoAdministrador::Credenciais>> administrador_ =
+      std::make_shared<std::optional<LiberacaoDoAdministrador::Credenciais>>();
   QHash<QString, int> etapasStatus_{
       {QStringLiteral("empresa"), 1}, {QStringLiteral("sincronizando"), 0}, {QStringLiteral("preparando"), 0}};
   bool navegando_ = false;

@@ -273,9 +273,26 @@ QString nomeDoBanco(const DatabaseConfiguration& c) {
   return QStringLiteral("%1 (%2)").arg(DatabaseTypes::displayName(c.type), c.describe());
 }
 
-QString empresaAtual() {
-  const QVariantMap atuais = ConfiguracaoRepository(DatabaseHelper::instance().database()).getAll();
-  return SyncService::tenantDasConfiguracoes(atuais);
+QVariantMap configuracoesDe(const std::shared_ptr<Database>& local) {
+  return ConfiguracaoRepository(local ? local : DatabaseHelper::instance().database()).getAll();
+}
+
+QString empresaAtual(const std::shared_ptr<Database>& local = {}) {
+  return SyncService::tenantDasConfiguracoes(configuracoesDe(local));
+}
+
+const QString kAtoCarga =
+    QStringLiteral("trazer do servidor os dados de outra empresa por cima dos da empresa cadastrada neste computador");
+
+// Whether the central server answered for a company other than the registered one, known by the
+// document both name (the server's own ids need not be the tenant's text); a side that names none
+// is taken as the terminal's own company, as before.
+bool outraEmpresaNaCentral(const Pedido& p) {
+  const QVariantMap atuais = configuracoesDe(p.local);
+  if (SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(atuais))) return false;
+  const QString local = DocumentNormalizer::normalizeCpfCnpj(atuais.value(QStringLiteral("cnpj_cpf")).toString());
+  const QString chegando = DocumentNormalizer::normalizeCpfCnpj(p.documentoChegando);
+  return !local.isEmpty() && !chegando.isEmpty() && local != chegando;
 }
 
 }  // namespace
@@ -292,6 +309,10 @@ const std::vector<Descricao>& todas() {
        QStringLiteral("EMPRESA_TROCA_LIBERADA")},
       {Porta::vinculoPorCodigo, QStringLiteral("vinculo_por_codigo"), Alvo::empresa, TrocaDeEmpresa::kAto,
        QStringLiteral("EMPRESA_TROCA_LIBERADA")},
+      {Porta::primeiraCarga, QStringLiteral("primeira_carga"), Alvo::central, kAtoCarga,
+       QStringLiteral("EMPRESA_CARGA_LIBERADA")},
+      {Porta::baixarTudo, QStringLiteral("baixar_todos_os_dados"), Alvo::central, kAtoCarga,
+       QStringLiteral("EMPRESA_CARGA_LIBERADA")},
   };
   return lista;
 }
@@ -317,12 +338,38 @@ Passagem passar(const Pedido& p) {
     r.concedida = LiberacaoDoAdministrador::conferir(p.administrador, ato);
     return r;
   }
-  r.de = empresaAtual();
+  r.de = empresaAtual(p.local);
   r.para = p.empresaChegando;
+  if (d.alvo == Alvo::central) {
+    // the arriving company by its document where the server names one: its ids may be the shop's tenant
+    if (const QString doc = DocumentNormalizer::normalizeCpfCnpj(p.documentoChegando); !doc.isEmpty()) r.para = doc;
+    // the terminal's own company loads unasked: that is what the load is for
+    if (!outraEmpresaNaCentral(p)) return r;
+    r.concedida = LiberacaoDoAdministrador::conferir(p.administrador, ato);
+    return r;
+  }
   // no registered company other than the one arriving: nothing of another is wiped
   if (!TrocaDeEmpresa::empresaRegistrada(p.empresaChegando)) return r;
   r.concedida = LiberacaoDoAdministrador::conferir(p.administrador, ato);
   return r;
+}
+
+void empresaDoServidor(Pedido& p, const QVariantMap& empresa) {
+  p.empresaChegando = empresa.value(QStringLiteral("code")).toString().trimmed();
+  if (p.empresaChegando.isEmpty()) p.empresaChegando = empresa.value(QStringLiteral("id")).toString().trimmed();
+  for (const char* chave : {"document", "cnpj", "documento", "cnpj_cpf"}) {
+    const QString v = empresa.value(QString::fromLatin1(chave)).toString().trimmed();
+    if (!v.isEmpty()) {
+      p.documentoChegando = v;
+      return;
+    }
+  }
+  // a tenant made from the company's document carries it
+  static const QString prefixo = QStringLiteral("TENANT-");
+  if (p.empresaChegando.startsWith(prefixo, Qt::CaseInsensitive)) {
+    const QString doc = DocumentNormalizer::normalizeCpfCnpj(p.empresaChegando.mid(prefixo.size()));
+    if (doc.size() == 11 || doc.size() == 14) p.documentoChegando = doc;
+  }
 }
 
 void registrar(DatabaseExecutor& tx, const Passagem& p, AuditDetails detalhes) {

@@ -3,7 +3,9 @@
 // Defined in cadastro_empresa_service.cpp, beside the roads it guards.
 
 #include <QString>
+#include <QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/database/models/database_configuration.h"
 #include "services/auth/liberacao_do_administrador.h"
 
+class Database;
 class DatabaseExecutor;
 
 // Every road that replaces, copies, wipes or repoints the shop's data, in one list. Each passes
@@ -27,14 +30,18 @@ enum class Porta {
   cadastroEmpresa,   // a company signed up on this computer: the local data wiped for it
   trocaDeEmpresa,    // first access by CNPJ, a login of another company: the local data wiped for it
   vinculoPorCodigo,  // the terminal paired by a company's code: the local data wiped for it
+  primeiraCarga,     // the first load: the central server's company written over the local data
+  baixarTudo,        // "Baixar todos os dados": the whole of the central's log pulled again
 };
 
-enum class Alvo { banco, empresa };
+// A database (origin and target named), a company taking the terminal, or the central server's
+// company whose data are written over the local ones.
+enum class Alvo { banco, empresa, central };
 
 struct Descricao {
   Porta porta;
-  QString nome;    // in the audit row
-  Alvo alvo;       // a database (origin and target named) or a company (the one taking the terminal)
+  QString nome;  // in the audit row
+  Alvo alvo;
   QString ato;     // what the administrator releases, in words
   QString evento;  // the grant's audit event
 };
@@ -48,8 +55,13 @@ struct Pedido {
   // a database road: where the data are read and where they go
   DatabaseConfiguration origem;
   DatabaseConfiguration destino;
-  // a company road: the tenant taking the terminal (empty: not known yet, so any company)
+  // a company road: the tenant taking the terminal (empty: not known yet, so any company);
+  // a central road: the tenant the server answered for
   QString empresaChegando;
+  // a central road: the document (CNPJ/CPF) of the company the server answered for, when it names one
+  QString documentoChegando;
+  // a central road: the local database it writes (empty: the one in use)
+  std::shared_ptr<Database> local;
   // words added to the act the administrator is asked for ("descartando 3 alterações...")
   QString atoComplemento;
 };
@@ -64,6 +76,11 @@ struct Passagem {
 
 // Blocking (the key derivation). Throws AppException(LiberacaoDoAdministrador::kCodigoRecusa).
 Passagem passar(const Pedido& pedido);
+
+// The company a central server's answer names ("empresa" of the first load's summary): its code
+// (else id) and document, as a central road's request takes them. A central road asks the
+// administrator when that document and the registered company's differ.
+void empresaDoServidor(Pedido& pedido, const QVariantMap& empresa);
 
 // Nothing without a grant.
 void registrar(DatabaseExecutor& transacao, const Passagem& passagem, AuditDetails detalhes = {});

@@ -24,6 +24,7 @@
 #include "core/utils/log.h"
 #include "models/movimentacao_estoque_model.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "services/empresa/portas_dos_dados.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
@@ -361,8 +362,26 @@ void SyncBootstrapService::descartarSementesNaoRecebidas(DatabaseExecutor& tx) {
   }
 }
 
-bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir,
-                                                    const std::shared_ptr<Database>& dbDado) {
+std::optional<QVariantMap> SyncBootstrapService::empresaDoServidor(const std::shared_ptr<Database>& dbDado) {
+  const std::shared_ptr<Database> db = dbDado ? dbDado : DatabaseHelper::instance().database();
+  if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
+  const QVariantMap cfg = _obterConfigs(db);
+  const QString tenant = cfgLotes(cfg, QStringLiteral("saas_tenant_id"), cfgLotes(cfg, QStringLiteral("cnpj_cpf"), {}));
+  const QString tenantServidor =
+      cfg.contains(QStringLiteral("saas_tenant_id"))
+          ? tenant
+          : DocumentNormalizer::normalizeCpfCnpj(cfg.value(QStringLiteral("cnpj_cpf")).toString());
+  const auto resumo =
+      _baixarResumo(urlApi(cfg), cfgLotes(cfg, QStringLiteral("saas_device_id"), QStringLiteral("DEVICE-001")),
+                    cfgLotes(cfg, QStringLiteral("saas_store_id"), QStringLiteral("STORE-001")), tenantServidor,
+                    cfgLotes(cfg, QStringLiteral("saas_terminal_token"), {}));
+  if (!resumo) return std::nullopt;
+  return resumo->value(QStringLiteral("empresa")).toMap();
+}
+
+bool SyncBootstrapService::executarBootstrapEmLotes(
+    const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& dbDado,
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
   // two runs would write the same checkpoint and count every row twice
   std::unique_lock execucao(execucao_, std::try_to_lock);
@@ -403,6 +422,22 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   if (tenant.isEmpty() || tenant == kLotesTenantPlaceholder) {
     Log::error(QStringLiteral("[BOOTSTRAP] Erro: empresa_id não configurado para inicialização."));
     return false;
+  }
+
+  // the company the server answers for, before anything is written: another one's data go over
+  // the registered company's only under its administrator's release; refused, nothing is written
+  _notificarProgresso(QStringLiteral("Identificando empresa e solicitando resumo dos dados..."),
+                      QStringLiteral("iniciando"), aoProgredir, 0.05);
+  const QString base = urlApi(cfg);
+  const auto resumo = _baixarResumo(base, device, store, tenantServidor, token);
+  std::optional<PortasDosDados::Passagem> liberacao;
+  if (resumo) {
+    PortasDosDados::Pedido pedido;
+    pedido.porta = PortasDosDados::Porta::primeiraCarga;
+    pedido.administrador = administrador;
+    pedido.local = db;
+    PortasDosDados::empresaDoServidor(pedido, resumo->value(QStringLiteral("empresa")).toMap());
+    liberacao = PortasDosDados::passar(pedido);
   }
 
   QString instalacao = cfg.value(QStringLiteral("saas_installation_id")).toString();
@@ -446,15 +481,13 @@ bool SyncBootstrapService::executarBootstrapEmLotes(const ProgressoBootstrap& ao
   const bool cargaIniciada = entidades().contains(entidadeRetomada) &&
                              (entidadeRetomada != kLotesEntidadeInicial || offsetRetomado > 0 || total > 0);
 
-  _notificarProgresso(QStringLiteral("Identificando empresa e solicitando resumo dos dados..."),
-                      QStringLiteral("iniciando"), aoProgredir, 0.05);
-  const QString base = urlApi(cfg);
-  const auto resumo = _baixarResumo(base, device, store, tenantServidor, token);
   if (!resumo) {
     _registrarErro(*db, tenant, store,
                    QStringLiteral("Não foi possível conectar ao servidor para obter o resumo inicial."));
     return false;
   }
+  if (liberacao && liberacao->concedida)
+    db->transaction([&](DatabaseTransaction& tx) { PortasDosDados::registrar(tx, *liberacao); });
   // A resumed load holds rows of an older summary: the pull must start at the first run's
   // cursor, or what changed between the two summaries in those rows is never pulled. The
   // pull is idempotent, so a change already inside a later page is applied once.

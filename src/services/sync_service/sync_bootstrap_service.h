@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 #include "core/utils/trava.h"
+#include "services/auth/liberacao_do_administrador.h"
 
 class Database;
 class DatabaseExecutor;
@@ -80,8 +81,15 @@ class SyncBootstrapService {
   // a failed check (the reason in `sync_state.last_error`). A database failure of the
   // checkpoints is thrown. `aoProgredir` is called on the calling thread. A second run while
   // one is going answers false at once and touches nothing. Blocking.
+  // A summary naming a company other than the registered one loads only under that company's
+  // administrator (`administrador`, PortasDosDados::primeiraCarga): refused, it throws
+  // AppException(LiberacaoDoAdministrador::kCodigoRecusa) before anything is written.
   using ProgressoBootstrap = std::function<void(const BootstrapProgress&)>;
-  bool executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& db = {});
+  bool executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& db = {},
+                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = {});
+  // The company the central server answers for under this terminal's credentials (the summary's
+  // "empresa"); nothing when the summary could not be read. Blocking.
+  std::optional<QVariantMap> empresaDoServidor(const std::shared_ptr<Database>& db = {});
   // The label the first-access screen shows for an entity (the key itself when it has none).
   static QString rotuloEntidade(const QString& entidade);
 

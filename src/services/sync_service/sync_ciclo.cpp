@@ -24,6 +24,8 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "repositories/configuracao_repository.h"
+#include "services/empresa/portas_dos_dados.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_http.h"
 #include "services/sync_service/sync_service.h"
 
@@ -463,7 +465,25 @@ void SyncService::reprocessarTodasPendencias() {
   sincronizarCompleto();
 }
 
-void SyncService::sincronizacaoCompletaDesdeZero() {
+void SyncService::sincronizacaoCompletaDesdeZero(
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  // the whole log pulled again over the local data: first the company the server answers for;
+  // another one's data only under the registered company's administrator, refused with the
+  // cursor as it was
+  // (a summary not read names none: the cycle then reaches no server either, as before)
+  const std::optional<QVariantMap> empresa = SyncBootstrapService::instance().empresaDoServidor(database());
+  if (!empresa)
+    log(QStringLiteral("[RESYNC][AVISO] Resumo do servidor indisponível: empresa dos dados não conferida."));
+  PortasDosDados::Pedido pedido;
+  pedido.porta = PortasDosDados::Porta::baixarTudo;
+  pedido.administrador = administrador;
+  pedido.local = database();
+  PortasDosDados::empresaDoServidor(pedido, empresa.value_or(QVariantMap{}));
+  const PortasDosDados::Passagem liberacao = PortasDosDados::passar(pedido);
+  if (liberacao.concedida) {
+    const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));
+    database()->transaction([&](DatabaseTransaction& tx) { PortasDosDados::registrar(tx, liberacao); });
+  }
   try {
     // the cursor is the synchronisation's own bookkeeping, as the pull that moves it
     const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização desde o início"));

@@ -230,7 +230,11 @@ class SyncService : public QObject {
   void excluirPendencia(const QString& id);
   void reprocessarPendencia(const QString& id);
   void reprocessarTodasPendencias();
-  void sincronizacaoCompletaDesdeZero();
+  // The pull cursor back to 0, then a full cycle. The server's summary names the company it
+  // answers for first: another company's data only under the registered one's administrator
+  // (PortasDosDados::baixarTudo); a refusal throws with nothing changed. Blocking (the summary).
+  void sincronizacaoCompletaDesdeZero(
+      const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
 
   // --- central server ---
   // The company's terminals as the central server lists them (keys "device_id", "id",

@@ -5,6 +5,7 @@
 #include "core/app_exception.h"
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/database_migrations.h"
@@ -437,10 +438,35 @@ QString DatabaseMigrationService::mensagemMesmoBanco(const DatabaseConfiguration
 }
 
 qint64 DatabaseMigrationService::registrosDaLoja(DatabaseConnection& banco) {
+  // what a shop makes, each emptied by the copy; a new database's own rows (the defaults every
+  // open seeds by their fixed ids, the copy's own supplier) are none of it
+  static const QStringList tabelas{
+      QStringLiteral("vendas"),         QStringLiteral("produtos"),         QStringLiteral("clientes"),
+      QStringLiteral("fornecedores"),   QStringLiteral("usuarios"),         QStringLiteral("caixas"),
+      QStringLiteral("contas_pagar"),   QStringLiteral("contas_receber"),   QStringLiteral("livro_caixa"),
+      QStringLiteral("ordens_servico"), QStringLiteral("fiscal_documento"), QStringLiteral("movimentacoes_estoque")};
+  constexpr qint64 kLidasUmaAUma = 1000;
   qint64 n = 0;
-  // what a shop makes: its sales and its catalogue; a new database's own rows are neither
-  for (const QString& t : {QStringLiteral("vendas"), QStringLiteral("produtos")})
-    n += contarLinhas(banco, t).value_or(0);
+  for (const QString& t : tabelas) {
+    const qint64 total = contarLinhas(banco, t).value_or(0);
+    if (total < 1) continue;
+    qint64 sementes = 0;
+    // a table this large is a shop's whatever few defaults it holds
+    if (total <= kLidasUmaAUma) {
+      try {
+        for (const DbRow& r : banco.rawQuery(QStringLiteral("SELECT id FROM %1").arg(t))) {
+          const QString id = r.value(QStringLiteral("id")).toString();
+          if (DatabaseSeeder::idDeSemente(t, id) ||
+              (t == QLatin1String("clientes") && id == QLatin1String(DatabaseSeeder::kClientePadraoId)) ||
+              (t == QLatin1String("fornecedores") && id == kSemFornecedor))
+            ++sementes;
+        }
+      } catch (const std::exception&) {
+        sementes = 0;  // counted whole: a table not read is not taken as empty
+      }
+    }
+    n += total - sementes;
+  }
   return n;
 }
 
@@ -450,7 +476,7 @@ QString DatabaseMigrationService::copiaDeSegurancaDoDestino(DatabaseConnection& 
   const QString carimbo = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   const QString caminho =
       arquivo.dir().filePath(QStringLiteral("%1.antes-da-migracao-%2.db").arg(arquivo.completeBaseName(), carimbo));
-  log(QStringLiteral("[BACKUP] O destino já tem %1 registro(s) de vendas e produtos: copiando-o para %2...")
+  log(QStringLiteral("[BACKUP] O destino já tem %1 registro(s) da loja: copiando-o para %2...")
           .arg(registros)
           .arg(caminho));
   QString literal = caminho;
@@ -680,11 +706,11 @@ void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, 
       // only in a backup made now (a file), or is refused (a server)
       if (const qint64 ocupados = registrosDaLoja(dest); ocupados > 0) {
         if (c.tipoDestino != DatabaseType::sqlite) {
-          log(QStringLiteral("[DESTINO COM DADOS] %1 registro(s) de vendas e produtos no destino: migração recusada.")
+          log(QStringLiteral("[DESTINO COM DADOS] %1 registro(s) da loja no destino: migração recusada.")
                   .arg(ocupados));
           throw std::runtime_error(
-              QStringLiteral("O banco de destino %1 já contém dados (%2 registro(s) de vendas e produtos) e a migração "
-                             "apagaria esses dados. Escolha um banco vazio.")
+              QStringLiteral("O banco de destino %1 já contém dados (%2 registro(s) de vendas, produtos, clientes, "
+                             "usuários ou contas) e a migração apagaria esses dados. Escolha um banco vazio.")
                   .arg(alvo.describe())
                   .arg(ocupados)
                   .toStdString());

@@ -43,8 +43,8 @@ class DatabaseMigrationService {
   // The whole copy from source to target, blocking: run it off the UI thread. Failures end
   // in a final event with `error`; a refusal before anything is opened (no release, a target
   // that is the source itself) throws AppException("ACESSO_NEGADO"). A target file already
-  // holding sales or products is backed up first (the final message names the backup); such a
-  // server database is refused.
+  // holding a shop's rows (registrosDaLoja) is backed up first (the final message names the
+  // backup); such a server database is refused.
   void migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target, const ProgressSink& sink);
   // Compares row counts (and reports four money/stock sums) and writes the report to the log.
   // The copy also compares every written row's content (each table's ConferenciaTabela).
@@ -57,8 +57,9 @@ class DatabaseMigrationService {
   static QString mensagemDeFalha(const QString& erro, const DatabaseConfiguration& alvo);
   // The refusal of a copy onto the database it reads.
   static QString mensagemMesmoBanco(const DatabaseConfiguration& banco);
-  // The rows of a database that are a shop's own work (sales, products): a target holding any
-  // is not emptied unguarded.
+  // The rows of a database that are a shop's own work (sales, products, customers, suppliers,
+  // users, tills, accounts, service orders, fiscal documents, stock movements; the defaults every
+  // open seeds left out): a target holding any is not emptied unguarded.
   static qint64 registrosDaLoja(DatabaseConnection& banco);
 
   static QString logsDirectory();

@@ -17,11 +17,13 @@
 #include "providers/configuracao_provider.h"
 #include "providers/financeiro_provider.h"
 #include "providers/sync_holder.h"
+#include "screens/admin_shared_widgets/administrador_dialog.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_configuracoes_tab.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_diagnostico_dialog.h"
 #include "screens/configuracoes/sincronizacao/sincronizacao_pecas.h"
 #include "screens/main_layout/main_layout.h"
 #include "services/auth/guarda_de_acesso.h"
+#include "services/empresa/portas_dos_dados.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 #include "widgets/button/app_button.h"
@@ -370,14 +372,54 @@ void SincronizacaoScreen::baixarTodosOsDados() {
       QStringLiteral("Isso irá resetar o cursor de sincronização e baixar TODOS os dados do servidor (vendas, "
                      "produtos, clientes, etc.).\n\nUse quando o banco local estiver vazio ou desatualizado."),
       QStringLiteral("Baixar tudo"), [self](bool confirmado) {
-        if (!confirmado || !self || !self->sync_) return;
-        SyncService* sync = self->sync_;
-        self->executarAcao([sync] {
-          sync->sincronizacaoCompletaDesdeZero();
-          sync->aguardarCiclo();
-        });
+        if (confirmado && self) self->baixarTudoCom(std::nullopt);
       });
   if (d) d->setObjectName(QStringLiteral("dialogoBaixarTudo"));
+}
+
+void SincronizacaoScreen::baixarTudoCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
+  if (!sync_ || sync_->sincronizando()) return;
+  SyncService* sync = sync_;
+  QPointer<SincronizacaoScreen> self(this);
+  runInBackground<bool>(
+      this,
+      [sync, admin] {
+        sync->sincronizacaoCompletaDesdeZero(admin);
+        sync->aguardarCiclo();
+        return true;
+      },
+      [self, admin](bool, std::exception_ptr erro) {
+        if (!self) return;
+        if (const std::optional<QString> recusa = recusaDaLiberacao(erro)) {
+          Log::warn(QStringLiteral("[SYNC] Baixar todos os dados recusado: ") + *recusa);
+          // the server answers for another company: its data only under the administrator's release
+          if (!admin) {
+            pedirAdministrador(self, PortasDosDados::descricao(PortasDosDados::Porta::baixarTudo).ato,
+                               [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
+                                 if (!self) return;
+                                 if (!dado) {
+                                   emit self->acaoConcluida(LiberacaoDoAdministrador::mensagemPedido(
+                                       PortasDosDados::descricao(PortasDosDados::Porta::baixarTudo).ato));
+                                   return;
+                                 }
+                                 self->baixarTudoCom(dado);
+                               });
+            return;
+          }
+          AppToast::error(self, *recusa);
+          emit self->acaoConcluida(*recusa);
+          return;
+        }
+        if (erro) {
+          const QString texto = describeException(erro);
+          Log::warn(QStringLiteral("[SYNC] Baixar todos os dados falhou: ") + texto);
+          AppToast::error(self, QStringLiteral("Não foi possível baixar todos os dados."), texto);
+          emit self->acaoConcluida(texto);
+          return;
+        }
+        self->carregarDadosAbas();
+        emit self->acaoConcluida({});
+      });
 }
 
 void SincronizacaoScreen::reprocessarPendencia(const QString& id) {

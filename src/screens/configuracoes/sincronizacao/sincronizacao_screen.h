@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
+#include "services/auth/liberacao_do_administrador.h"
 
 class AppButton;
 class AppPageHeader;
@@ -76,6 +77,8 @@ class SincronizacaoScreen : public QWidget {
   void selecionarModulo(const QString& modulo);
   void sincronizarAgora();
   void baixarTodosOsDados();  // asks first
+  // over another company's data, its administrator's release asked then
+  void baixarTudoCom(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin);
   void reprocessarPendencia(const QString& id);
   void descartarPendencia(const QString& id);
   // A field both terminals changed, seen: put away (the server's value stays).
