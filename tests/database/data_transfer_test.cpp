@@ -247,6 +247,40 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
   }
 }
 
+// A table without id is read in pages by offset: rows that tie on its first column come in one
+// order on the page a server sorts whole and in another on the one it sorts only the top of, so
+// each page must be in an order that leaves no tie.
+TEST_F(DataTransferTest, ATableWithoutIdComesFromAServerWholeThoughItsFirstColumnRepeats) {
+  BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  const DatabaseConfiguration pg = ScratchDatabases::migratedCopy(DatabaseType::postgresql, QStringLiteral("empates"));
+  {
+    const EscopoDeOperacao bancos = EscopoDeOperacao::sistema(QStringLiteral("bancos do teste"));
+    auto conn = ScratchDatabases::connect(pg);
+    conn->execute(QStringLiteral("CREATE TABLE grade (grupo TEXT NOT NULL, item TEXT NOT NULL)"));
+    conn->transaction([](DatabaseTransaction& tx) {
+      for (int i = 1; i <= 600; ++i)
+        tx.insert(QStringLiteral("grade"), {{QStringLiteral("grupo"), i % 7 == 0 ? QStringLiteral("a") : "b"},
+                                            {QStringLiteral("item"), QStringLiteral("%1").arg(i, 4, 10, QChar(u'0'))}});
+    });
+    conn->close();
+  }
+  const QString alvo = dir.filePath("grade.db");
+  ASSERT_TRUE(QFile::copy(modelo, alvo));
+  std::vector<MigrationProgress> eventos;
+  {
+    const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
+    DatabaseMigrationService::instance().migrateData(pg, sqlite(alvo), [&](const MigrationProgress& p) {
+      eventos.push_back(p);
+      return true;
+    });
+  }
+  ASSERT_FALSE(eventos.empty());
+  ASSERT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
+  auto b = SqliteDatabase::open(alvo);
+  EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(DISTINCT item) FROM grade")), 600);
+  EXPECT_EQ(b->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM grade WHERE grupo = 'a'")), 85);
+}
+
 TEST_F(DataTransferTest, CancellingStopsAtTheNextEventAndStillCloses) {
   const QString alvo = dir.filePath("destino.db");
   ASSERT_TRUE(QFile::copy(modelo, alvo));  // a file the program made, as a new one is

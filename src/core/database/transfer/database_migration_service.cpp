@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -376,6 +377,28 @@ QStringList acrescentarColunasDaOrigem(DatabaseConnection& origem, DatabaseConne
 }
 
 bool valorNulo(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The source's primary key, or every column of a table without one, less those `ordem` already
+// names: what makes its order total.
+QString desempateDaOrigem(DatabaseConnection& origem, const QString& tabela, const QString& ordem) {
+  static const QRegularExpression simples(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+  QSet<QString> usadas;
+  for (const QString& item : ordem.split(u',')) usadas.insert(item.trimmed().section(u' ', 0, 0).toLower());
+  QStringList chave;
+  QStringList todas;
+  try {
+    for (const ColunaOrigem& c : colunasDaOrigem(origem, tabela)) {
+      if (!simples.match(c.nome).hasMatch()) continue;
+      todas << c.nome;
+      if (c.pk) chave << c.nome;
+    }
+  } catch (const std::exception&) {
+  }
+  QString out;
+  for (const QString& c : chave.isEmpty() ? todas : chave)
+    if (!usadas.contains(c.toLower())) out += QStringLiteral(", ") + c + QStringLiteral(" ASC");
+  return out;
+}
 
 QString integridade(DatabaseType t, bool suspender) {
   switch (t) {
@@ -972,6 +995,10 @@ void DatabaseMigrationService::copiarTabela(Copia& c, const QString& t, qint64 n
     ordem = QStringLiteral("chave ASC");
   else
     ordem = colunas.first() + QStringLiteral(" ASC");
+  // pages by offset hold together only under a total order: ties of the leading column may come
+  // back in another order on the next page (a server may plan each page anew), one row read
+  // twice and another never
+  ordem += desempateDaOrigem(orig, t, ordem);
 
   qint64 p = 0;
   qint64 rejeitadosTabela = 0;
