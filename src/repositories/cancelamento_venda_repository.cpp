@@ -137,3 +137,33 @@ QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::e
   }
   return out;
 }
+
+std::optional<QString> CancelamentoVendaRepository::recusaDeDevolucao(DatabaseExecutor& tx, const QString& saleId,
+                                                                      const QString& numeroVenda,
+                                                                      const QDateTime& agora,
+                                                                      qint64 inatividadeMaximaSegundos) {
+  if (!tx.hasTable(kCvrRegistros) || !tx.hasTable(kCvrEtapas)) return std::nullopt;
+  const QString limite = DateFormatter::toIsoString(agora.addSecs(-inatividadeMaximaSegundos));
+  const auto ativos = tx.firstIntValue(
+      QStringLiteral("SELECT COUNT(*) FROM sale_cancellations c WHERE c.sale_id = ? AND c.status = 'PROCESSING' "
+                     "AND (c.started_at > ? OR EXISTS (SELECT 1 FROM sale_cancellation_steps s WHERE "
+                     "s.cancellation_id = c.id AND (s.started_at > ? OR s.finished_at > ?)))"),
+      {saleId, limite, limite, limite});
+  if (ativos.value_or(0) > 0)
+    return QStringLiteral(
+               "A venda #%1 está sendo cancelada em outro terminal ou janela: a devolução não foi "
+               "gravada. Aguarde o fim do cancelamento e consulte a venda.")
+        .arg(numeroVenda);
+  // the stock, money or titles a run gave back would be given back again by the return
+  const auto devolveu = tx.firstIntValue(
+      QStringLiteral("SELECT COUNT(*) FROM sale_cancellation_steps s JOIN sale_cancellations c ON c.id = "
+                     "s.cancellation_id WHERE c.sale_id = ? AND s.status = 'SUCCESS' AND s.type IN "
+                     "('PAYMENT_REFUND', 'STOCK_REVERSAL', 'CASH_REVERSAL', 'RECEIVABLES_REVERSAL')"),
+      {saleId});
+  if (devolveu.value_or(0) > 0)
+    return QStringLiteral(
+               "O cancelamento da venda #%1 já começou a devolvê-la (estoque, estorno ou títulos): a "
+               "devolução não foi gravada. Conclua o cancelamento em Reconciliar / Retentar.")
+        .arg(numeroVenda);
+  return std::nullopt;
+}
