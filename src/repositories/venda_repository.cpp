@@ -935,8 +935,6 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     f.pagamentosGravados << p;
     f.tiposGravados << forma.tipo;
   }
-  if (f.fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
-    f.fiadoCentavos = resolvida.totalCentavos;
 }
 
 // The on-account part within the customer's credit, or within the release given for it.

@@ -95,7 +95,8 @@ struct CasoDinheiro {
 
 // Method names and kinds, as the counter registers them.
 const QList<QPair<const char*, const char*>> kFormas = {
-    {"Dinheiro", "DINHEIRO"}, {"Cartão de Crédito", "CARTAO_CREDITO"}, {"PIX", "PIX"}, {"Fiado", "FIADO"}};
+    {"Dinheiro", "DINHEIRO"}, {"Cartão de Crédito", "CARTAO_CREDITO"}, {"PIX", "PIX"},
+    {"Fiado", "FIADO"},       {"Convênio Empresa", "CONVENIO"},        {"Crediario Visa", "CARTAO_CREDITO"}};
 
 const QList<CasoDinheiro> kCasos = {
     // 5 sold, 2 returned (20,00 back in cash), then the rest cancelled: 50,00 out in all
@@ -668,6 +669,38 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   EXPECT_DOUBLE_EQ(
       db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
       kEstoqueInicial);
+}
+
+// A method is on account by its kind, its name only where the kind says nothing: a covenant
+// named without "fiado" is owed, never paid back from the drawer; a card whose name says
+// "crediário" was paid, and the operator's drawer gives it back.
+TEST_P(DinheiroVendaEngineTest, ACancellationTellsOnAccountByTheMethodsKindNotItsName) {
+  struct Caso {
+    const char* forma;
+    qint64 saidaDaGaveta;  // given back from the drawer when the operator chooses it for cards
+  };
+  for (const Caso& c : {Caso{"Convênio Empresa", 0}, Caso{"Crediario Visa", 5000}, Caso{"Fiado", 0}}) {
+    SCOPED_TRACE(c.forma);
+    const qint64 saidas = inteiro(
+        "SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' "
+        "AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+        {caixa_});
+    const VendaModel v = vender(5, {{c.forma, 5000}});
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? AND status = "
+                      "'PENDENTE'",
+                      {v.id}),
+              5000);
+    EXPECT_EQ(cancelar(v, true).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                      "status = 'ATIVA' AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                      {caixa_}) -
+                  saidas,
+              c.saidaDaGaveta);
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? AND status = "
+                      "'PENDENTE'",
+                      {v.id}),
+              0);
+  }
 }
 
 // A cancellation confirmed on a plan made before another terminal's return, for a sale on
