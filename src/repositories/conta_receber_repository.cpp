@@ -288,7 +288,21 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
     out << ContaReceberModel::fromMap(r, plano);
   }
   marcarPagasEmDobro(*db(), out);
+  marcarDocumentoCanceladoComCobranca(*db(), out);
   return out;
+}
+
+void ContaReceberRepository::marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db,
+                                                                 QList<ContaReceberModel>& titulos) {
+  for (ContaReceberModel& c : titulos) {
+    if (c.isCancelado() || c.isRecebido()) continue;
+    const bool comCobranca = (c.cobrancaIdGateway && !c.cobrancaIdGateway->isEmpty()) ||
+                             c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmCurso) ||
+                             c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmDuvida);
+    if (!comCobranca || !TituloComum::deDocumentoCancelado(db, QStringLiteral("contas_receber"), c.id)) continue;
+    c.cobrancaDeDocumentoCancelado =
+        recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
+  }
 }
 
 void ContaReceberRepository::marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {
