@@ -45,8 +45,7 @@ void CancelamentoVendaRepository::saveCancellation(const CancelamentoVendaModel&
 void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& cancelamento, const QDateTime& agora,
                                                   qint64 inatividadeMaximaSegundos) const {
   db()->transaction([&](DatabaseTransaction& tx) {
-    // held to the commit on a server; a local file's writer is alone anyway
-    tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {cancelamento.saleId});
+    segurarVenda(tx, cancelamento.saleId);
     const QString limite = DateFormatter::toIsoString(agora.addSecs(-inatividadeMaximaSegundos));
     const auto ativos = tx.firstIntValue(
         QStringLiteral("SELECT COUNT(*) FROM sale_cancellations c WHERE c.sale_id = ? AND c.status = 'PROCESSING' "
@@ -136,6 +135,10 @@ QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::e
     if (tipo) out.append({*tipo, r.value(QStringLiteral("reference_id")).toString()});
   }
   return out;
+}
+
+void CancelamentoVendaRepository::segurarVenda(DatabaseExecutor& tx, const QString& saleId) {
+  tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {saleId});
 }
 
 std::optional<QString> CancelamentoVendaRepository::recusaDeDevolucao(DatabaseExecutor& tx, const QString& saleId,

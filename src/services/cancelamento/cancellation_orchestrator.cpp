@@ -167,12 +167,10 @@ struct CancellationOrchestrator::Execucao {
     return concluidasAntes.contains({e.type, e.referenceId.value_or(QString())});
   }
 
-  // Each step answers its final copy; `gravada` tells that the copy was stored together
-  // with the step's effects.
   // A return or a refund since the plan changes what this run gives back (stock, drawer,
   // titles): judged on the sale's row held to the caller's commit, where a return holds it too.
   void recusarSeDevolvidaDepoisDoPlano(DatabaseExecutor& tx) {
-    tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {plano.venda.id});
+    CancelamentoVendaRepository::segurarVenda(tx, plano.venda.id);
     if (!coMesmasDevolucoes(coDevolucoes(tx, plano.venda.id), plano.devolucoes)) {
       devolvidaDepois = true;
       throw AppException(
@@ -181,6 +179,8 @@ struct CancellationOrchestrator::Execucao {
     }
   }
 
+  // Each step answers its final copy; `gravada` tells that the copy was stored together
+  // with the step's effects.
   CancelamentoVendaEtapaModel executar(const CancelamentoVendaEtapaModel& e, bool& gravada);
   CancelamentoVendaEtapaModel validar(const CancelamentoVendaEtapaModel& e);
   CancelamentoVendaEtapaModel cancelarCobranca(const CancelamentoVendaEtapaModel& e);
