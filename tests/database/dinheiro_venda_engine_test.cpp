@@ -1549,6 +1549,70 @@ TEST_P(DinheiroVendaEngineTest, ARoadThatCancelsOrLowersAChargedTitleWaitsForIts
     }
 }
 
+// A sale on account whose title its own boleto, PIX or link paid and a settlement closed: its
+// cancellation asks only that the settlement be reversed, never that the title be settled again;
+// once reversed, the paid charge is money recorded and given back, and the sale is cancelled.
+TEST_P(DinheiroVendaEngineTest, ASalesTitleSettledByItsPaidChargeAsksOnlyTheReversal) {
+  guarda_.semVigiar([&] {
+    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
+      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
+                                                                             .provedor = CobrancaProvedor::ASAAS,
+                                                                             .ativo = true,
+                                                                             .apiKey = QStringLiteral("k")}));
+    db_->insert("locais_conta", {{"id", pre_ + "banco"},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  const auto gateway = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  CobrancaHubService hub(db_, &fila_);
+  hub.registrarAdaptador(CobrancaProvedor::ASAAS, gateway);
+  const std::pair<CobrancaMetodo, const char*> metodos[] = {
+      {CobrancaMetodo::BOLETO, "boleto"}, {CobrancaMetodo::PIX, "PIX"}, {CobrancaMetodo::LINK_PAGAMENTO, "link"}};
+  for (const auto& [metodo, nomeMetodo] : metodos) {
+    SCOPED_TRACE(nomeMetodo);
+    const VendaModel v = vender(2, {{"Fiado", 2000}});
+    const QString titulo =
+        db_->rawQuery("SELECT id FROM contas_receber WHERE venda_id = ?", {v.id}).value(0).value("id").toString();
+    const ContaReceberModel conta =
+        ContaReceberModel::fromMap(db_->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo}).value(0));
+    const CobrancaTransacaoModel cobranca = metodo == CobrancaMetodo::PIX ? hub.gerarPix(conta, std::nullopt)
+                                            : metodo == CobrancaMetodo::LINK_PAGAMENTO
+                                                ? hub.gerarLinkPagamento(conta, std::nullopt)
+                                                : hub.gerarBoleto(conta, std::nullopt);
+    gateway->statusConsulta = CobrancaStatus::PAGO;
+    ASSERT_EQ(hub.consultarStatus(cobranca).status, CobrancaStatus::PAGO);
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo;
+    p.valorCentavos = 2000;
+    p.formaPagamentoNome = QStringLiteral("Boleto");
+    p.localContaId = pre_ + "banco";
+    p.dataBaixa = QDateTime::currentDateTimeUtc();
+    ContaReceberRepository(db_, fila_).baixarRecebimento(p);
+    ASSERT_EQ(db_->rawQuery("SELECT status FROM contas_receber WHERE id = ?", {titulo}).value(0).value("status"),
+              QStringLiteral("RECEBIDO"));
+    const CancellationPlan plano = orquestrador().montarPlanoCancelamento(v.id);
+    const QString motivos = plano.blockingReasons().join(QStringLiteral(" | "));
+    EXPECT_TRUE(plano.isBlocked());
+    EXPECT_TRUE(motivos.contains(QStringLiteral("Reverter a baixa"))) << motivos.toStdString();
+    EXPECT_FALSE(motivos.contains(QStringLiteral("dê a baixa"))) << motivos.toStdString();
+    // reversed as asked: nothing asks for a settlement, and the sale is cancelled
+    const QString baixa =
+        db_->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ?", {titulo}).value(0).value("id").toString();
+    ASSERT_TRUE(ContaReceberRepository(db_, fila_).estornarBaixa(titulo, baixa, QStringLiteral("Devolvido"), {}));
+    const CancellationPlan depois = orquestrador().montarPlanoCancelamento(v.id);
+    EXPECT_FALSE(depois.isBlocked()) << depois.blockingReasons().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(db_->rawQuery("SELECT status FROM contas_receber WHERE id = ?", {titulo}).value(0).value("status"),
+              QStringLiteral("CANCELADO"));
+  }
+}
+
 // An integrated payment is the approved charge of its amount that no other sale took; any
 // other link refuses the sale and leaves nothing of it. One charge of a provider is stored once.
 TEST_P(DinheiroVendaEngineTest, AnIntegratedPaymentNamesItsOwnApprovedChargeOrTheSaleIsRefused) {
