@@ -38,6 +38,9 @@ struct ContaReceberModel : TituloFinanceiroModel {
     QString aviso;
   };
   std::optional<PagaEmDobro> cobrancaPagaEmDobro;
+  // Why a title whose document was cancelled is still open: the charge of it that can still be
+  // paid, as the refusal names it. Read by the list, never written with the title.
+  std::optional<QString> cobrancaDeDocumentoCancelado;
 
   static ContaReceberModel fromMap(const QVariantMap& row, std::optional<PlanoContaModel> planoConta = std::nullopt);
   QVariantMap toMap() const;

@@ -15,6 +15,9 @@ struct VendaPagamentoModel {
   std::optional<QString> vendaId;
   std::optional<QString> formaPagamentoId;
   QString formaPagamentoNome = QStringLiteral("Dinheiro");
+  // The method's kind as its registration says (`formas_pagamento.tipo`), read by whoever needs
+  // it; never stored with the payment. Empty: not read, the name tells.
+  QString formaPagamentoTipo;
   qint64 valorCentavos = 0;
   qint64 valorRecebidoCentavos = 0;
   qint64 trocoCentavos = 0;

@@ -45,8 +45,7 @@ void CancelamentoVendaRepository::saveCancellation(const CancelamentoVendaModel&
 void CancelamentoVendaRepository::iniciarExecucao(const CancelamentoVendaModel& cancelamento, const QDateTime& agora,
                                                   qint64 inatividadeMaximaSegundos) const {
   db()->transaction([&](DatabaseTransaction& tx) {
-    // held to the commit on a server; a local file's writer is alone anyway
-    tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {cancelamento.saleId});
+    segurarVenda(tx, cancelamento.saleId);
     const QString limite = DateFormatter::toIsoString(agora.addSecs(-inatividadeMaximaSegundos));
     const auto ativos = tx.firstIntValue(
         QStringLiteral("SELECT COUNT(*) FROM sale_cancellations c WHERE c.sale_id = ? AND c.status = 'PROCESSING' "
@@ -136,4 +135,38 @@ QList<QPair<TipoEtapaCancelamentoVenda, QString>> CancelamentoVendaRepository::e
     if (tipo) out.append({*tipo, r.value(QStringLiteral("reference_id")).toString()});
   }
   return out;
+}
+
+void CancelamentoVendaRepository::segurarVenda(DatabaseExecutor& tx, const QString& saleId) {
+  tx.rawUpdate(QStringLiteral("UPDATE vendas SET atualizado_em = atualizado_em WHERE id = ?"), {saleId});
+}
+
+std::optional<QString> CancelamentoVendaRepository::recusaDeDevolucao(DatabaseExecutor& tx, const QString& saleId,
+                                                                      const QString& numeroVenda,
+                                                                      const QDateTime& agora,
+                                                                      qint64 inatividadeMaximaSegundos) {
+  if (!tx.hasTable(kCvrRegistros) || !tx.hasTable(kCvrEtapas)) return std::nullopt;
+  const QString limite = DateFormatter::toIsoString(agora.addSecs(-inatividadeMaximaSegundos));
+  const auto ativos = tx.firstIntValue(
+      QStringLiteral("SELECT COUNT(*) FROM sale_cancellations c WHERE c.sale_id = ? AND c.status = 'PROCESSING' "
+                     "AND (c.started_at > ? OR EXISTS (SELECT 1 FROM sale_cancellation_steps s WHERE "
+                     "s.cancellation_id = c.id AND (s.started_at > ? OR s.finished_at > ?)))"),
+      {saleId, limite, limite, limite});
+  if (ativos.value_or(0) > 0)
+    return QStringLiteral(
+               "A venda #%1 está sendo cancelada em outro terminal ou janela: a devolução não foi "
+               "gravada. Aguarde o fim do cancelamento e consulte a venda.")
+        .arg(numeroVenda);
+  // the stock, money or titles a run gave back would be given back again by the return
+  const auto devolveu = tx.firstIntValue(
+      QStringLiteral("SELECT COUNT(*) FROM sale_cancellation_steps s JOIN sale_cancellations c ON c.id = "
+                     "s.cancellation_id WHERE c.sale_id = ? AND s.status = 'SUCCESS' AND s.type IN "
+                     "('PAYMENT_REFUND', 'STOCK_REVERSAL', 'CASH_REVERSAL', 'RECEIVABLES_REVERSAL')"),
+      {saleId});
+  if (devolveu.value_or(0) > 0)
+    return QStringLiteral(
+               "O cancelamento da venda #%1 já começou a devolvê-la (estoque, estorno ou títulos): a "
+               "devolução não foi gravada. Conclua o cancelamento em Reconciliar / Retentar.")
+        .arg(numeroVenda);
+  return std::nullopt;
 }

@@ -52,6 +52,16 @@ class CancelamentoVendaRepository {
   QList<QPair<TipoEtapaCancelamentoVenda, QString>> etapasConcluidasDaVenda(
       const QString& saleId, const QString& excetoCancelamentoId = {}) const;
 
+  // Holds the sale's row to the caller's commit on a server (a local file's writer is alone
+  // anyway), as a return of the sale holds it: what the caller reads then stands until it commits.
+  static void segurarVenda(DatabaseExecutor& tx, const QString& saleId);
+  // Why a return of the sale is refused now, in the caller's transaction (which holds the sale's
+  // row): a run of its cancellation going on (as iniciarExecucao judges it) or one that already
+  // gave something back (card, stock, drawer, titles); none when there is neither.
+  static std::optional<QString> recusaDeDevolucao(DatabaseExecutor& tx, const QString& saleId,
+                                                  const QString& numeroVenda, const QDateTime& agora,
+                                                  qint64 inatividadeMaximaSegundos = 300);
+
  private:
   std::shared_ptr<Database> db() const;
   void gravarRegistro(DatabaseExecutor& tx, const CancelamentoVendaModel& cancelamento) const;

@@ -219,6 +219,14 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
     if (c.status == CobrancaStatus::PAGO &&
         titulo.value(QStringLiteral("status")).toString() == QLatin1String("RECEBIDO"))
       continue;
+    // paid, and the settlement of what it paid reversed since: the money was recorded once and
+    // the operator's reversal took it off; settling it again is not what is owed
+    if (c.status == CobrancaStatus::PAGO && tx.hasTable(QStringLiteral("titulo_baixas")) &&
+        !tx.rawQuery(QStringLiteral("SELECT 1 FROM titulo_baixas WHERE titulo_id = ? AND status = 'ESTORNADA' AND "
+                                    "valor_pago_centavos = ? LIMIT 1"),
+                     {contaId, c.valorPagoCentavos.value_or(c.valorCentavos)})
+             .isEmpty())
+      continue;
     const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
                          QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
     if (c.status == CobrancaStatus::PAGO)
@@ -280,7 +288,21 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
     out << ContaReceberModel::fromMap(r, plano);
   }
   marcarPagasEmDobro(*db(), out);
+  marcarDocumentoCanceladoComCobranca(*db(), out);
   return out;
+}
+
+void ContaReceberRepository::marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db,
+                                                                 QList<ContaReceberModel>& titulos) {
+  for (ContaReceberModel& c : titulos) {
+    if (c.isCancelado() || c.isRecebido()) continue;
+    const bool comCobranca = (c.cobrancaIdGateway && !c.cobrancaIdGateway->isEmpty()) ||
+                             c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmCurso) ||
+                             c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmDuvida);
+    if (!comCobranca || !TituloComum::deDocumentoCancelado(db, QStringLiteral("contas_receber"), c.id)) continue;
+    c.cobrancaDeDocumentoCancelado =
+        recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
+  }
 }
 
 void ContaReceberRepository::marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {

@@ -125,6 +125,8 @@ class ContaReceberRepository {
                                    const QString& metodo);
   // Marks the titles one of whose charges was paid at the gateway after the title was settled.
   static void marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
+  // Marks the open titles of a cancelled document that a charge still keeps open.
+  static void marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
   std::shared_ptr<Database> db() const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;

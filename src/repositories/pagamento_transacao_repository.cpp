@@ -320,11 +320,13 @@ bool PagamentoTransacaoRepository::registrarEstornoExterno(const QString& id, co
     // sends: a refund recorded as well would be the customer's second
     // a refund in doubt (its answer lost) is settled the same way, whatever line took it: the
     // money went back outside, and the sale's cancellation finds it refunded
+    // a TEF approval pending confirmation whose refund (its CNC) went out unanswered is one of
+    // those: the undo its terminal would send is not owed once the money is back
     feito = tx.rawUpdate(QStringLiteral("UPDATE payment_transactions SET status = ?, error_message = ?, "
                                         "atualizado_em = ?, estorno_tomado_por = NULL, estorno_tomado_em = NULL "
-                                        "WHERE id = ? AND ") +
-                             kPtrSemConfirmacaoPendente + QStringLiteral(" AND ((status = 'APPROVED'") + semLinha +
-                             QStringLiteral(") OR (") + kPtrEstornoEmDuvida + QStringLiteral("))"),
+                                        "WHERE id = ? AND ((status = 'APPROVED' AND ") +
+                             kPtrSemConfirmacaoPendente + semLinha + QStringLiteral(") OR (") + kPtrEstornoEmDuvida +
+                             QStringLiteral("))"),
                          args) == 1;
     if (feito) ptrGravarAlteracao(tx, fila, id, {{QStringLiteral("atualizado_em"), agora}}, evento);
   });
@@ -474,8 +476,9 @@ QList<PagamentoTransacaoModel> PagamentoTransacaoRepository::getAprovadasSemVend
   }
   // a refund in doubt waits for its provider's word or the record of a refund made outside,
   // whatever took it: until then its money is on no one's books
-  const auto emDuvida = listar(kPtrEstornoEmDuvida + QStringLiteral(" AND ") + kPtrSemConfirmacaoPendente, {},
-                               QStringLiteral("criado_em ASC"));
+  // a TEF approval pending confirmation among them: its CNC went out, so its terminal's undo
+  // is no door (a table's account keeps it while open)
+  const auto emDuvida = listar(kPtrEstornoEmDuvida, {}, QStringLiteral("criado_em ASC"));
   if (emDuvida.isEmpty()) return out;
   out << emDuvida;
   std::stable_sort(out.begin(), out.end(), [](const PagamentoTransacaoModel& a, const PagamentoTransacaoModel& b) {

@@ -935,8 +935,6 @@ void vrGravarPagamentos(VrFinalizacao& f) {
     f.pagamentosGravados << p;
     f.tiposGravados << forma.tipo;
   }
-  if (f.fiadoCentavos == 0 && TipoFormaPagamento::isCrediarioOuFiado(resolvida.formaPagamento))
-    f.fiadoCentavos = resolvida.totalCentavos;
 }
 
 // The on-account part within the customer's credit, or within the release given for it.
@@ -1682,10 +1680,13 @@ QList<DevolucaoVendaModel> VendaRepository::listarTodasDevolucoes(const std::opt
 }
 
 QHash<QString, double> VendaRepository::obterQuantidadeJaDevolvida(const QString& vendaId) const {
-  auto d = database();
+  return quantidadeJaDevolvida(*database(), vendaId);
+}
+
+QHash<QString, double> VendaRepository::quantidadeJaDevolvida(DatabaseExecutor& d, const QString& vendaId) {
   QHash<QString, double> out;
-  if (!d->hasTable(QStringLiteral("devolucoes_venda")) || !d->hasTable(QStringLiteral("devolucao_itens"))) return out;
-  for (const DbRow& r : d->rawQuery(
+  if (!d.hasTable(QStringLiteral("devolucoes_venda")) || !d.hasTable(QStringLiteral("devolucao_itens"))) return out;
+  for (const DbRow& r : d.rawQuery(
            QStringLiteral("SELECT di.venda_item_id AS venda_item_id, di.produto_id AS produto_id, "
                           "SUM(di.quantidade_devolver) AS total FROM devolucao_itens di JOIN devolucoes_venda dv ON "
                           "dv.id = di.devolucao_id WHERE dv.venda_id = ? GROUP BY di.venda_item_id, di.produto_id"),

@@ -138,6 +138,8 @@ class VendaRepository {
                                                    const std::optional<QDateTime>& dataFim = std::nullopt) const;
   // Keys: sale line id and "prod_" + product id.
   QHash<QString, double> obterQuantidadeJaDevolvida(const QString& vendaId) const;
+  // The same read where the caller reads (its transaction).
+  static QHash<QString, double> quantidadeJaDevolvida(DatabaseExecutor& d, const QString& vendaId);
   // Sale line id -> quantity that may still be returned.
   QHash<QString, double> obterSaldoItensParaDevolucao(const QString& vendaId) const;
   // The unit and weighing of each product the sale's lines name, by product id.

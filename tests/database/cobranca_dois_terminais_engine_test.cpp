@@ -346,6 +346,12 @@ TEST_P(CobrancaDoisTerminaisTest, ALiveChargeHoldsTheTitlesValueAndAPaidSettledO
                             .valorCentavos = 10000});
   EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
   EXPECT_FALSE(recusa()) << recusa().value_or("").toStdString();
+  // that settlement reversed: the title is open again, and nothing asks to settle it anew
+  const QString baixa =
+      db_->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ?", {cr.id}).value(0).value("id").toString();
+  ASSERT_TRUE(contas.estornarBaixa(cr.id, baixa, QStringLiteral("Valor devolvido ao cliente"), {}));
+  EXPECT_NE(titulo(cr.id).value("status").toString(), "RECEBIDO");
+  EXPECT_FALSE(recusa()) << recusa().value_or("").toStdString();
 }
 
 // A title whose document was cancelled keeps what it owes while its boleto can still be paid: the

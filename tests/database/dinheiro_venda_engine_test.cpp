@@ -95,7 +95,8 @@ struct CasoDinheiro {
 
 // Method names and kinds, as the counter registers them.
 const QList<QPair<const char*, const char*>> kFormas = {
-    {"Dinheiro", "DINHEIRO"}, {"Cartão de Crédito", "CARTAO_CREDITO"}, {"PIX", "PIX"}, {"Fiado", "FIADO"}};
+    {"Dinheiro", "DINHEIRO"}, {"Cartão de Crédito", "CARTAO_CREDITO"}, {"PIX", "PIX"},
+    {"Fiado", "FIADO"},       {"Convênio Empresa", "CONVENIO"},        {"Crediario Visa", "CARTAO_CREDITO"}};
 
 const QList<CasoDinheiro> kCasos = {
     // 5 sold, 2 returned (20,00 back in cash), then the rest cancelled: 50,00 out in all
@@ -668,6 +669,207 @@ TEST_P(DinheiroVendaEngineTest, ASecondRunOfACancelledSaleFailsAndAStoppedRunIsC
   EXPECT_DOUBLE_EQ(
       db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble(),
       kEstoqueInicial);
+}
+
+// A method is on account by its kind, its name only where the kind says nothing: a covenant
+// named without "fiado" is owed, never paid back from the drawer; a card whose name says
+// "crediário" was paid, and the operator's drawer gives it back.
+TEST_P(DinheiroVendaEngineTest, ACancellationTellsOnAccountByTheMethodsKindNotItsName) {
+  struct Caso {
+    const char* forma;
+    qint64 saidaDaGaveta;  // given back from the drawer when the operator chooses it for cards
+  };
+  for (const Caso& c : {Caso{"Convênio Empresa", 0}, Caso{"Crediario Visa", 5000}, Caso{"Fiado", 0}}) {
+    SCOPED_TRACE(c.forma);
+    const qint64 saidas = inteiro(
+        "SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' "
+        "AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+        {caixa_});
+    const VendaModel v = vender(5, {{c.forma, 5000}});
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? AND status = "
+                      "'PENDENTE'",
+                      {v.id}),
+              5000);
+    EXPECT_EQ(cancelar(v, true).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                      "status = 'ATIVA' AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                      {caixa_}) -
+                  saidas,
+              c.saidaDaGaveta);
+    EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM contas_receber WHERE venda_id = ? AND status = "
+                      "'PENDENTE'",
+                      {v.id}),
+              0);
+  }
+}
+
+// A cancellation confirmed on a plan made before another terminal's return, for a sale on
+// account, in cash and by card (its refund owed as a payable): the return first makes the plan
+// stale (the run fails and gives nothing back), the run first refuses the return while it goes
+// on or once it gave stock back, and both released together restore each unit once.
+TEST_P(DinheiroVendaEngineTest, ACancellationPlannedBeforeAReturnRestoresEachUnitOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const QList<QPair<const char*, const char*>> formas = {
+      {"fiado", "Fiado"}, {"dinheiro", "Dinheiro"}, {"cartao", "Cartão de Crédito"}};
+  const auto estoque = [&] {
+    return db_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto_}).value(0).value("estoque").toDouble();
+  };
+  const auto saldo = [&] {
+    return db_
+        ->rawQuery("SELECT quantidade FROM armazem_estoque_saldos WHERE armazem_id = ? AND produto_id = ?",
+                   {armazem_, produto_})
+        .value(0)
+        .value("quantidade")
+        .toDouble();
+  };
+  const auto confirmar = [&](const std::shared_ptr<Database>& d, OutboxPort& o, const CancellationPlan& p,
+                             const CancellationOrchestrator::Ouvinte& ouvinte = {}) {
+    CancellationOrchestrator::Dependencias dep;
+    dep.database = d;
+    dep.outbox = &o;
+    dep.pagamentos = &pagamentos_;
+    dep.fiscal = &fiscal_;
+    dep.nomeTerminal = [] { return QStringLiteral("Caixa 2"); };
+    return CancellationOrchestrator(dep).executarCancelamento(caixa_, p, QStringLiteral("Desistência"),
+                                                              QStringLiteral("Cliente desistiu da compra"), operador_,
+                                                              std::nullopt, ouvinte);
+  };
+  const auto devolverUm = [&](const std::shared_ptr<Database>& d, OutboxPort& o, const VendaModel& v) {
+    DevolucaoVendaModel dev;
+    dev.vendaId = v.id;
+    dev.usuarioId = operador_.id;
+    dev.usuarioNome = operador_.nome;
+    dev.motivo = QStringLiteral("Produto com defeito");
+    dev.itens = {linhaDevolvida(v, 1)};
+    ReversaoFinanceiraService(d, &o).processarDevolucao(std::nullopt, caixa_, dev, true);
+  };
+  const auto devolvidas = [&](const VendaModel& v) {
+    return inteiro("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = ?", {v.id});
+  };
+  const auto statusVenda = [&](const VendaModel& v) {
+    return db_->rawQuery("SELECT status FROM vendas WHERE id = ?", {v.id}).value(0).value("status").toString();
+  };
+  for (const auto& [caso, forma] : formas) {
+    SCOPED_TRACE(caso);
+    // the return first: the run on the older plan fails at its validation, nothing given back
+    {
+      const double antes = estoque();
+      const VendaModel v = vender(5, {{forma, 5000}});
+      const CancellationPlan plano = orquestrador().montarPlanoCancelamento(v.id);
+      OutboxDeTeste o;
+      devolverUm(outro, o, v);
+      const qint64 saidas = inteiro(
+          "SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND status = 'ATIVA' "
+          "AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+          {caixa_});
+      const CancelamentoVendaModel r = confirmar(db_, fila_, plano);
+      EXPECT_EQ(r.status, StatusCancelamentoVenda::FAILED);
+      EXPECT_DOUBLE_EQ(estoque(), antes - 4);
+      EXPECT_DOUBLE_EQ(saldo(), estoque());
+      EXPECT_EQ(statusVenda(v), "FINALIZADA");
+      EXPECT_EQ(inteiro("SELECT COALESCE(SUM(valor_centavos), 0) FROM movimentacoes_caixa WHERE caixa_id = ? AND "
+                        "status = 'ATIVA' AND tipo IN ('DEVOLUCAO', 'ESTORNO')",
+                        {caixa_}),
+                saidas);
+      // planned again, the cancellation gives back what the return left
+      EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+      EXPECT_DOUBLE_EQ(estoque(), antes);
+    }
+    // the run first: a return asked while it goes on, or after its stock step, is refused
+    for (const auto etapa : {TipoEtapaCancelamentoVenda::VALIDATION, TipoEtapaCancelamentoVenda::STOCK_REVERSAL}) {
+      const double antes = estoque();
+      const VendaModel v = vender(5, {{forma, 5000}});
+      QString recusa;
+      const auto ouvinte = [&](const CancellationProgressEvent& e) {
+        if (e.etapaAtual && e.etapaAtual->type == etapa &&
+            e.etapaAtual->status == StatusEtapaCancelamentoVenda::SUCCESS) {
+          OutboxDeTeste o;
+          try {
+            devolverUm(outro, o, v);
+          } catch (const AppException& ex) {
+            recusa = ex.mensagem();
+          }
+        }
+        return true;
+      };
+      EXPECT_EQ(confirmar(db_, fila_, orquestrador().montarPlanoCancelamento(v.id), ouvinte).status,
+                StatusCancelamentoVenda::COMPLETED);
+      EXPECT_TRUE(recusa.contains(QStringLiteral("sendo cancelada"))) << recusa.toStdString();
+      EXPECT_EQ(devolvidas(v), 0);
+      EXPECT_DOUBLE_EQ(estoque(), antes);
+    }
+    // a run stopped by its process after its stock step, silent past the limit: the return is
+    // still refused, as the stock went back
+    {
+      const double antes = estoque();
+      const VendaModel v = vender(5, {{forma, 5000}});
+      const auto parar = [&](const CancellationProgressEvent& e) {
+        return !(e.etapaAtual && e.etapaAtual->type == TipoEtapaCancelamentoVenda::STOCK_REVERSAL &&
+                 e.etapaAtual->status == StatusEtapaCancelamentoVenda::SUCCESS);
+      };
+      confirmar(db_, fila_, orquestrador().montarPlanoCancelamento(v.id), parar);
+      guarda_.semVigiar([&] {
+        db_->rawUpdate(
+            "UPDATE sale_cancellation_steps SET started_at = '2026-01-01T00:00:00.000Z', finished_at = "
+            "'2026-01-01T00:00:00.000Z' WHERE cancellation_id IN (SELECT id FROM sale_cancellations WHERE "
+            "sale_id = ?)",
+            {v.id});
+        db_->rawUpdate("UPDATE sale_cancellations SET started_at = '2026-01-01T00:00:00.000Z' WHERE sale_id = ?",
+                       {v.id});
+      });
+      OutboxDeTeste o;
+      try {
+        devolverUm(outro, o, v);
+        ADD_FAILURE() << "devolução aceita sobre o estoque já devolvido";
+      } catch (const AppException& ex) {
+        EXPECT_TRUE(ex.mensagem().contains(QStringLiteral("já começou a devolvê-la"))) << ex.mensagem().toStdString();
+      }
+      EXPECT_DOUBLE_EQ(estoque(), antes);
+    }
+    // both released together: each unit back once, whichever commits first
+    int devolvidaAntes = 0;
+    for (int rodada = 0; rodada < 6; ++rodada) {
+      SCOPED_TRACE("rodada " + std::to_string(rodada));
+      const double antes = estoque();
+      const VendaModel v = vender(5, {{forma, 5000}});
+      const CancellationPlan plano = orquestrador().montarPlanoCancelamento(v.id);
+      std::optional<CancelamentoVendaModel> run;
+      QStringList recusas;
+      std::mutex m;
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        OutboxDeTeste o;
+        try {
+          if (terminal == 0) {
+            const CancelamentoVendaModel r = confirmar(d, o, plano);
+            std::lock_guard lock(m);
+            run = r;
+          } else {
+            devolverUm(d, o, v);
+          }
+        } catch (const AppException& e) {
+          std::lock_guard lock(m);
+          recusas << QStringLiteral("%1: %2").arg(terminal).arg(e.mensagem());
+        }
+      });
+      const std::string porque = recusas.join(QStringLiteral(" | ")).toStdString();
+      ASSERT_TRUE(run) << porque;
+      EXPECT_DOUBLE_EQ(saldo(), estoque()) << porque;
+      if (devolvidas(v) == 1) {
+        ++devolvidaAntes;
+        EXPECT_NE(run->status, StatusCancelamentoVenda::COMPLETED) << porque;
+        EXPECT_DOUBLE_EQ(estoque(), antes - 4) << porque;
+        EXPECT_EQ(statusVenda(v), "FINALIZADA") << porque;
+        EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+      } else {
+        EXPECT_EQ(run->status, StatusCancelamentoVenda::COMPLETED) << porque;
+        EXPECT_EQ(recusas.size(), 1) << porque;
+      }
+      EXPECT_DOUBLE_EQ(estoque(), antes) << porque;
+      EXPECT_EQ(statusVenda(v), "CANCELADA") << porque;
+    }
+    std::printf("[corrida] %s: %d devoluções antes do cancelamento\n", caso, devolvidaAntes);
+  }
+  outro->close();
 }
 
 // A run stopped the moment the sale's outcome is written (its process killed there, before the
@@ -1345,6 +1547,70 @@ TEST_P(DinheiroVendaEngineTest, ARoadThatCancelsOrLowersAChargedTitleWaitsForIts
           << verdito.toStdString();
       EXPECT_EQ(campo("contas_receber", titulo, "status").toString(), status);
     }
+}
+
+// A sale on account whose title its own boleto, PIX or link paid and a settlement closed: its
+// cancellation asks only that the settlement be reversed, never that the title be settled again;
+// once reversed, the paid charge is money recorded and given back, and the sale is cancelled.
+TEST_P(DinheiroVendaEngineTest, ASalesTitleSettledByItsPaidChargeAsksOnlyTheReversal) {
+  guarda_.semVigiar([&] {
+    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
+      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
+                                                                             .provedor = CobrancaProvedor::ASAAS,
+                                                                             .ativo = true,
+                                                                             .apiKey = QStringLiteral("k")}));
+    db_->insert("locais_conta", {{"id", pre_ + "banco"},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  });
+  const auto gateway = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  CobrancaHubService hub(db_, &fila_);
+  hub.registrarAdaptador(CobrancaProvedor::ASAAS, gateway);
+  const std::pair<CobrancaMetodo, const char*> metodos[] = {
+      {CobrancaMetodo::BOLETO, "boleto"}, {CobrancaMetodo::PIX, "PIX"}, {CobrancaMetodo::LINK_PAGAMENTO, "link"}};
+  for (const auto& [metodo, nomeMetodo] : metodos) {
+    SCOPED_TRACE(nomeMetodo);
+    const VendaModel v = vender(2, {{"Fiado", 2000}});
+    const QString titulo =
+        db_->rawQuery("SELECT id FROM contas_receber WHERE venda_id = ?", {v.id}).value(0).value("id").toString();
+    const ContaReceberModel conta =
+        ContaReceberModel::fromMap(db_->rawQuery("SELECT * FROM contas_receber WHERE id = ?", {titulo}).value(0));
+    const CobrancaTransacaoModel cobranca = metodo == CobrancaMetodo::PIX ? hub.gerarPix(conta, std::nullopt)
+                                            : metodo == CobrancaMetodo::LINK_PAGAMENTO
+                                                ? hub.gerarLinkPagamento(conta, std::nullopt)
+                                                : hub.gerarBoleto(conta, std::nullopt);
+    gateway->statusConsulta = CobrancaStatus::PAGO;
+    ASSERT_EQ(hub.consultarStatus(cobranca).status, CobrancaStatus::PAGO);
+    PedidoBaixaTitulo p;
+    p.tituloId = titulo;
+    p.valorCentavos = 2000;
+    p.formaPagamentoNome = QStringLiteral("Boleto");
+    p.localContaId = pre_ + "banco";
+    p.dataBaixa = QDateTime::currentDateTimeUtc();
+    ContaReceberRepository(db_, fila_).baixarRecebimento(p);
+    ASSERT_EQ(db_->rawQuery("SELECT status FROM contas_receber WHERE id = ?", {titulo}).value(0).value("status"),
+              QStringLiteral("RECEBIDO"));
+    const CancellationPlan plano = orquestrador().montarPlanoCancelamento(v.id);
+    const QString motivos = plano.blockingReasons().join(QStringLiteral(" | "));
+    EXPECT_TRUE(plano.isBlocked());
+    EXPECT_TRUE(motivos.contains(QStringLiteral("Reverter a baixa"))) << motivos.toStdString();
+    EXPECT_FALSE(motivos.contains(QStringLiteral("dê a baixa"))) << motivos.toStdString();
+    // reversed as asked: nothing asks for a settlement, and the sale is cancelled
+    const QString baixa =
+        db_->rawQuery("SELECT id FROM titulo_baixas WHERE titulo_id = ?", {titulo}).value(0).value("id").toString();
+    ASSERT_TRUE(ContaReceberRepository(db_, fila_).estornarBaixa(titulo, baixa, QStringLiteral("Devolvido"), {}));
+    const CancellationPlan depois = orquestrador().montarPlanoCancelamento(v.id);
+    EXPECT_FALSE(depois.isBlocked()) << depois.blockingReasons().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(cancelar(v).status, StatusCancelamentoVenda::COMPLETED);
+    EXPECT_EQ(db_->rawQuery("SELECT status FROM contas_receber WHERE id = ?", {titulo}).value(0).value("status"),
+              QStringLiteral("CANCELADO"));
+  }
 }
 
 // An integrated payment is the approved charge of its amount that no other sale took; any

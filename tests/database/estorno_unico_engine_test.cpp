@@ -28,6 +28,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "repositories/restaurante/restaurante_repository.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
@@ -501,6 +502,97 @@ TEST_P(EstornoUnicoTest, ARefundWhoseTakerDiedIsFinishedByWhoeverComesNext) {
     EXPECT_EQ(provedor_.pedidos("POST", caminhoEstorno(id)).size(), 1);
     EXPECT_EQ(lida(id).status, S::REFUNDED);
     EXPECT_EQ(eventos(id).count("ESTORNO_INTERROMPIDO"), 1) << eventos(id).join(", ").toStdString();
+  }
+}
+
+// A table's kept approval whose "Estornar e liberar a mesa" was killed after its request went out
+// (a TEF one still pending confirmation, its CNC sent): its terminal's start-up keeps it while the
+// table is open, so the refund in doubt is listed among the payments to refund on any terminal,
+// its record of a refund made outside is accepted once, and the table is then freed.
+TEST_P(EstornoUnicoTest, ATablesKeptApprovalWhoseRefundWasCutIsEndedByItsOutsideRecord) {
+  const struct {
+    const char* provedor;
+    bool pendenteConfirmacao;
+  } casos[] = {{"TEF", true}, {"STONE", false}, {"MERCADO_PAGO", false}};
+  int n = 0;
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.provedor);
+    ++n;
+    const QString mesa = pre_ + QStringLiteral("mesa-%1").arg(n);
+    const QString pedido = pre_ + QStringLiteral("ped-%1").arg(n);
+    {
+      const auto preparo = preparoDoTeste();
+      a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_mesas (id, empresa_id, ambiente_id, numero, status, "
+                                      "criado_em) VALUES (?, ?, 'salao', ?, 'OCUPADA', '2026-03-09T16:00:00.000Z')"),
+                       {mesa, empresa_, 40 + n});
+      // its items were all cancelled: nothing is owed but the approval stands
+      a_.db->rawInsert(QStringLiteral("INSERT INTO restaurante_pedidos (id, empresa_id, mesa_id, mesa_numero, "
+                                      "numero_pedido, status, criado_em, atualizado_em) VALUES (?, ?, ?, ?, ?, "
+                                      "'RECEBIDO', '2026-03-09T16:00:00.000Z', '2026-03-09T16:00:00.000Z')"),
+                       {pedido, empresa_, mesa, 40 + n, 40 + n});
+    }
+    const QString id = pre_ + QStringLiteral("mesa-aprovada-%1").arg(n);
+    {
+      const auto preparo = preparoDoTeste();
+      QVariantMap linha{{"id", id},
+                        {"idempotency_key", "k-" + id},
+                        {"empresa_id", empresa_},
+                        {"provider", caso.provedor},
+                        {"provider_order_id", "ord-" + id},
+                        {"provider_transaction_id", "req-" + id},
+                        {"amount_cents", 3000},
+                        {"payment_method_tipo", "DEBITO"},
+                        {"status", "APPROVED"},
+                        {"criado_em", "2026-03-09T16:00:00.000Z"}};
+      if (caso.pendenteConfirmacao) linha.insert("tef_status_confirmacao", "PENDENTE_CONFIRMACAO");
+      PagamentoTransacaoModel t = PagamentoTransacaoModel::fromMap(linha);
+      t.conta = ContaDaCobranca{ContaDaCobranca::kMesa, mesa, {pedido}, 3000};
+      a_.hub->transacoes().save(t);
+      // the refund taken by a process killed after its request
+      EXPECT_TRUE(a_.hub->transacoes().tomarParaEstorno(id, S::APPROVED, QString(),
+                                                        {QStringLiteral("SOLICITACAO_ESTORNO"), QStringLiteral("x")},
+                                                        pre_ + QStringLiteral("device-a/999999999"), relogio_.now()));
+    }
+    RestauranteRepository mesas(a_.db, a_.fila, empresa_);
+    const auto liberar = [&] {
+      const EscopoDeOperacao ato =
+          EscopoDeOperacao::concedido({QStringLiteral("PDV_REMOVE_ITEM")}, QStringLiteral("liberar a mesa"));
+      return mesas.encerrarMesaSemItens(mesa, QStringLiteral("Itens cancelados"));
+    };
+    try {
+      liberar();
+      ADD_FAILURE() << "a table was freed under its refund in doubt";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("em andamento"))) << e.mensagem().toStdString();
+    }
+    relogio_.advanceSecs(1800);
+    ASSERT_TRUE(aEstornar(b_).contains(id));
+    EXPECT_EQ(lida(id).status, S::RECONCILIATION_REQUIRED);
+    EXPECT_TRUE(aEstornar(a_).contains(id));
+    // two terminals recording it at once: one record
+    std::atomic<int> registrados{0};
+    std::atomic<int> recusados{0};
+    emDoisTerminais(a_.db, b_.db, [&](const std::shared_ptr<Database>&, int terminal) {
+      TerminalDeEstorno& t = terminal == 0 ? a_ : b_;
+      try {
+        if (t.hub->registrarEstornoExterno(id, QStringLiteral("estornado na maquininha")).status == S::REFUNDED)
+          ++registrados;
+      } catch (const AppException&) {
+        ++recusados;
+      }
+    });
+    EXPECT_EQ(registrados.load(), 1);
+    EXPECT_EQ(recusados.load(), 1);
+    EXPECT_EQ(lida(id).status, S::REFUNDED);
+    EXPECT_EQ(eventos(id).count("ESTORNO_EXTERNO_REGISTRADO"), 1) << eventos(id).join(", ").toStdString();
+    EXPECT_FALSE(aEstornar(a_).contains(id));
+    EXPECT_TRUE(provedor_.pedidos().isEmpty());
+    EXPECT_TRUE(liberar());
+    EXPECT_EQ(a_.db->rawQuery(QStringLiteral("SELECT status FROM restaurante_mesas WHERE id = ?"), {mesa})
+                  .value(0)
+                  .value("status")
+                  .toString(),
+              QStringLiteral("LIVRE"));
   }
 }
 

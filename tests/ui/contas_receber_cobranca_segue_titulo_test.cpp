@@ -239,6 +239,28 @@ TEST_F(CobrancaSegueTituloTest, AChargePaidAfterItsTitleWasCancelledIsFlaggedAnd
   EXPECT_EQ(campo("cobranca_transacoes", cobranca.id, "mensagem_erro").toString(), verdito);
 }
 
+// An NFS-e cancelled at the authority while its title's boleto could still be paid: the list's
+// row names the boleto that keeps the title open; once the gateway cancelled it, the load's repair
+// closes the title and the row names nothing.
+TEST_F(CobrancaSegueTituloTest, TheListNamesTheLiveChargeOfACancelledDocumentsTitle) {
+  const ContaReceberModel c = titulo(QStringLiteral("cr-doc"), QStringLiteral("Projeto de maio"));
+  const CobrancaTransacaoModel cobranca = emitir(c, CobrancaMetodo::BOLETO);
+  // as the authority's answer leaves the title it could not close under the boleto
+  guarda_.semVigiar([&] {
+    db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = 'NFS-e cancelada' WHERE id = ?"),
+                    {c.id});
+  });
+  const QString viva = linha(QStringLiteral("Projeto de maio"));
+  EXPECT_TRUE(viva.contains(QStringLiteral("Documento de origem cancelado")) &&
+              viva.contains(*cobranca.gatewayPaymentId) && viva.contains(QStringLiteral("ainda pode ser paga")))
+      << viva.toStdString();
+  EXPECT_EQ(campo("contas_receber", c.id, "status").toString(), QStringLiteral("PENDENTE"));
+  ASSERT_TRUE(hub_->cancelarCobranca(cobranca));
+  const QString encerrada = linha(QStringLiteral("Projeto de maio"));
+  EXPECT_FALSE(encerrada.contains(QStringLiteral("Documento de origem cancelado"))) << encerrada.toStdString();
+  EXPECT_EQ(campo("contas_receber", c.id, "status").toString(), QStringLiteral("CANCELADO"));
+}
+
 TEST_F(CobrancaSegueTituloTest, AChargePaidWholeOnAPartlySettledTitleIsFlaggedWithTheExcess) {
   const ContaReceberModel c = titulo(QStringLiteral("cr-parte"), QStringLiteral("Mensalidade de abril"));
   const CobrancaTransacaoModel cobranca = emitir(c, CobrancaMetodo::PIX);

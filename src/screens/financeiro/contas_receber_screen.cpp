@@ -107,6 +107,9 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
     if (crsAberto(c) && crsCobrancaPaga(c) && !crsPagaAlemDoSaldo(c))
       desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
   }
+  // its document was cancelled, and a charge of it can still be paid: it is cancelled first
+  if (c.cobrancaDeDocumentoCancelado)
+    desc += QStringLiteral("  ⚠ Documento de origem cancelado: ") + *c.cobrancaDeDocumentoCancelado;
   // paid for a cancelled title or beyond its balance: the excess goes back, nothing is settled by it
   if (crsPagaAlemDoSaldo(c)) desc += QStringLiteral("  ⚠ ") + c.cobrancaPagaEmDobro->aviso;
   // settled before the gateway was paid too (and settled still): the money goes back, no settlement is

@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <cmath>
+
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_service.h"
@@ -53,9 +55,50 @@ QString coTexto(const std::exception& ex) {
   return QString::fromUtf8(ex.what());
 }
 
-bool coDinheiroOuCrediario(const VendaPagamentoModel& p) {
-  return !p.formaPagamentoNome.toUpper().contains(QStringLiteral("DINHEIRO")) &&
-         TipoFormaPagamento::isCrediarioOuFiado(p.formaPagamentoNome);
+// The sale's returns as they stand where the caller reads: the quantity taken off each line and
+// what they refunded or owe.
+DevolucoesAnteriores coDevolucoes(DatabaseExecutor& d, const QString& vendaId) {
+  DevolucoesAnteriores r;
+  if (!d.hasTable(QStringLiteral("devolucoes_venda"))) return r;
+  r.quantidadePorLinha = VendaRepository::quantidadeJaDevolvida(d, vendaId);
+  const DbRow somas =
+      d.rawQuery(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) AS reembolsado, "
+                                "COALESCE(SUM(valor_pendente_centavos), 0) AS pendente FROM devolucoes_venda "
+                                "WHERE venda_id = ?"),
+                 {vendaId})
+          .value(0);
+  r.reembolsadoCentavos = somas.value(QStringLiteral("reembolsado")).toLongLong();
+  r.pendenteCentavos = somas.value(QStringLiteral("pendente")).toLongLong();
+  return r;
+}
+
+bool coMesmasDevolucoes(const DevolucoesAnteriores& a, const DevolucoesAnteriores& b) {
+  if (a.reembolsadoCentavos != b.reembolsadoCentavos || a.pendenteCentavos != b.pendenteCentavos) return false;
+  QSet<QString> chaves;
+  for (auto it = a.quantidadePorLinha.cbegin(); it != a.quantidadePorLinha.cend(); ++it) chaves.insert(it.key());
+  for (auto it = b.quantidadePorLinha.cbegin(); it != b.quantidadePorLinha.cend(); ++it) chaves.insert(it.key());
+  for (const QString& k : chaves)
+    if (std::abs(a.quantidadePorLinha.value(k, 0.0) - b.quantidadePorLinha.value(k, 0.0)) > 1e-6) return false;
+  return true;
+}
+
+bool coNaConta(const VendaPagamentoModel& p) {
+  return TipoFormaPagamento::isAPrazoDoCliente(p.formaPagamentoNome, p.formaPagamentoTipo);
+}
+
+// Each payment with its method's kind, by the method's id, else by its name.
+QList<VendaPagamentoModel> coComTipos(DatabaseExecutor& d, QList<VendaPagamentoModel> pagamentos) {
+  if (!d.hasTable(QStringLiteral("formas_pagamento"))) return pagamentos;
+  for (VendaPagamentoModel& p : pagamentos) {
+    DbRows r;
+    if (p.formaPagamentoId && !p.formaPagamentoId->isEmpty())
+      r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ? LIMIT 1"), {*p.formaPagamentoId});
+    if (r.isEmpty())
+      r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE nome = ? LIMIT 1"),
+                     {p.formaPagamentoNome});
+    if (!r.isEmpty()) p.formaPagamentoTipo = r.first().value(QStringLiteral("tipo")).toString();
+  }
+  return pagamentos;
 }
 
 }  // namespace
@@ -76,7 +119,8 @@ struct CancellationOrchestrator::Execucao {
   QList<QPair<Tipo, QString>> concluidasAntes;
   bool recusado = false;
   bool incerto = false;
-  bool falhou = false;  // another step failed: the run is not finished either
+  bool falhou = false;           // another step failed: the run is not finished either
+  bool devolvidaDepois = false;  // a return since the plan: nothing more is given back by it
   bool fiscalPendente = false;
   bool fiscalForaDoPrazo = false;
 
@@ -121,6 +165,18 @@ struct CancellationOrchestrator::Execucao {
   bool feitaAntes(const CancelamentoVendaEtapaModel& e) const {
     if (e.type == Tipo::VALIDATION || e.type == Tipo::AUDIT) return false;
     return concluidasAntes.contains({e.type, e.referenceId.value_or(QString())});
+  }
+
+  // A return or a refund since the plan changes what this run gives back (stock, drawer,
+  // titles): judged on the sale's row held to the caller's commit, where a return holds it too.
+  void recusarSeDevolvidaDepoisDoPlano(DatabaseExecutor& tx) {
+    CancelamentoVendaRepository::segurarVenda(tx, plano.venda.id);
+    if (!coMesmasDevolucoes(coDevolucoes(tx, plano.venda.id), plano.devolucoes)) {
+      devolvidaDepois = true;
+      throw AppException(
+          QStringLiteral("A venda teve devolução ou reembolso depois que o cancelamento foi preparado. "
+                         "Abra o cancelamento de novo para rever os valores."));
+    }
   }
 
   // Each step answers its final copy; `gravada` tells that the copy was stored together
@@ -212,22 +268,9 @@ CancellationPlan CancellationOrchestrator::montarPlanoCancelamento(const QString
   const std::optional<FiscalDocumentoModel> documento = FiscalDocumentoRepository(d).obterPorVendaId(vendaId);
   const OperationDependencyGraph grafo =
       OperationDependencyService::instance().analyzeDependencies(*d, vendaId, EntityType::SALE);
-  DevolucoesAnteriores devolucoes;
-  if (d->hasTable(QStringLiteral("devolucoes_venda"))) {
-    devolucoes.quantidadePorLinha = VendaRepository(vd).obterQuantidadeJaDevolvida(vendaId);
-    devolucoes.reembolsadoCentavos =
-        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) FROM devolucoes_venda "
-                                        "WHERE venda_id = ?"),
-                         {vendaId})
-            .value_or(0);
-    devolucoes.pendenteCentavos =
-        d->firstIntValue(QStringLiteral("SELECT COALESCE(SUM(valor_pendente_centavos), 0) FROM devolucoes_venda "
-                                        "WHERE venda_id = ?"),
-                         {vendaId})
-            .value_or(0);
-  }
-  CancellationPlan plano = construirPlanoComObjetos(grafo, documento, venda->pagamentos, transacoes, *venda, devolucoes,
-                                                    outrasFormasEmDinheiro);
+  const DevolucoesAnteriores devolucoes = coDevolucoes(*d, vendaId);
+  CancellationPlan plano = construirPlanoComObjetos(grafo, documento, coComTipos(*d, venda->pagamentos), transacoes,
+                                                    *venda, devolucoes, outrasFormasEmDinheiro);
   // a title of the sale with a boleto, PIX or link still payable would take money for a cancelled
   // sale: refused before anything is given back, not at the titles' step after the stock and card
   if (const auto recusa = ContaReceberRepository::recusaPorCobrancaVivaDaVenda(*d, vendaId, kCoAcaoCobrancaViva)) {
@@ -279,7 +322,7 @@ CancellationPlan CancellationOrchestrator::construirPlanoComObjetos(
         if (t.id == *pg.paymentTransactionId && aEstornar(t)) integrado += pg.valorCentavos;
       continue;
     }
-    if (coDinheiroOuCrediario(pg))
+    if (coNaConta(pg))
       p.valorCrediarioCentavos += pg.valorCentavos;
     else if (TipoFormaPagamento::isDinheiroFisico(pg.formaPagamentoNome))
       dinheiro += pg.valorCentavos;
@@ -542,20 +585,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::validar(const Ca
   if (const auto recusa =
           ContaReceberRepository::recusaPorCobrancaVivaDaVenda(*o.db(), plano.venda.id, kCoAcaoCobrancaViva))
     throw AppException(*recusa);
-  // a return or a refund paid since the plan changes what this run must give back
-  if (o.db()->hasTable(QStringLiteral("devolucoes_venda"))) {
-    const DbRows somas = o.db()->rawQuery(
-        QStringLiteral(
-            "SELECT COALESCE(SUM(valor_reembolsado_centavos), 0) AS reembolsado, "
-            "COALESCE(SUM(valor_pendente_centavos), 0) AS pendente FROM devolucoes_venda WHERE venda_id = ?"),
-        {plano.venda.id});
-    const DbRow r = somas.value(0);
-    if (r.value(QStringLiteral("reembolsado")).toLongLong() != plano.devolucoes.reembolsadoCentavos ||
-        r.value(QStringLiteral("pendente")).toLongLong() != plano.devolucoes.pendenteCentavos)
-      throw AppException(
-          QStringLiteral("A venda teve devolução ou reembolso depois que o cancelamento foi preparado. "
-                         "Abra o cancelamento de novo para rever os valores."));
-  }
+  o.db()->transaction([&](DatabaseTransaction& tx) { recusarSeDevolvidaDepoisDoPlano(tx); });
   sucesso(QStringLiteral("✓ Validação da operação concluída com sucesso"));
   return fim(e, StEtapa::SUCCESS);
 }
@@ -715,6 +745,8 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterEstoque(
   const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
   const QString agoraTexto = agoraIso();
   o.db()->transaction([&](DatabaseTransaction& tx) {
+    // the lines as planned are given back only while no return took part of them since
+    recusarSeDevolvidaDepoisDoPlano(tx);
     for (const VendaItemModel& item : v.itens) {
       if (item.quantidade <= 0) continue;
       std::optional<QString> armazem = v.armazemId && !v.armazemId->isEmpty() ? v.armazemId : std::nullopt;
@@ -746,7 +778,7 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterEstoque(
 
 CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(const CancelamentoVendaEtapaModel& e,
                                                                               bool& gravada) {
-  if (recusado || incerto) {
+  if (recusado || incerto || devolvidaDepois) {
     info(QStringLiteral("○ Estorno de caixa suspenso até resolução das pendências."));
     return fim(e, StEtapa::SKIPPED, QStringLiteral("Aguardando confirmação financeira."), false);
   }
@@ -792,6 +824,11 @@ CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterCaixa(co
 
 CancelamentoVendaEtapaModel CancellationOrchestrator::Execucao::reverterReceber(const CancelamentoVendaEtapaModel& e,
                                                                                 bool& gravada) {
+  if (devolvidaDepois) {
+    info(QStringLiteral("○ Cancelamento dos títulos suspenso: a venda teve devolução depois do plano."));
+    return fim(e, StEtapa::SKIPPED, QStringLiteral("A venda teve devolução depois que o cancelamento foi preparado."),
+               false);
+  }
   info(QStringLiteral("Cancelando títulos de crediário/fiado..."));
   const CancelamentoVendaEtapaModel ok = fim(e, StEtapa::SUCCESS);
   o.db()->transaction([&](DatabaseTransaction& tx) {

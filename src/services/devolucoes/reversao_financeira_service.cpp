@@ -20,6 +20,7 @@
 #include "models/venda_model.h"
 #include "repositories/caixa_do_terminal.h"
 #include "repositories/caixa_repository.h"
+#include "repositories/cancelamento_venda_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -86,17 +87,32 @@ std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<
 // what the acquirer will pay, told by the method it names.
 bool rfNaConta(const DbRow& conta) {
   const QString nome = rfTexto(conta.value(QStringLiteral("forma_pagamento_nome"))).trimmed();
-  if (nome.isEmpty() || TipoFormaPagamento::isCrediarioOuFiado(nome)) return true;
+  if (nome.isEmpty() || TipoFormaPagamento::isAPrazoDoCliente(nome, rfTexto(conta.value(QStringLiteral("forma_tipo")))))
+    return true;
   return !TipoFormaPagamento::isCartao(nome) && !TipoFormaPagamento::isPrevisaoCartao(nome, nome);
+}
+
+// The kind of the method a row names, as a column `forma_tipo` of its query: by the method's id
+// where the row keeps one (`comId`), else by its name; empty where no such method is registered.
+QString rfTipoDaForma(DatabaseExecutor& tx, const QString& tabela, bool comId = false) {
+  if (!tx.hasTable(QStringLiteral("formas_pagamento"))) return QStringLiteral("'' AS forma_tipo");
+  const QString porNome =
+      QStringLiteral("(SELECT fp.tipo FROM formas_pagamento fp WHERE fp.nome = %1.forma_pagamento_nome LIMIT 1)")
+          .arg(tabela);
+  if (!comId) return porNome + QStringLiteral(" AS forma_tipo");
+  return QStringLiteral(
+             "COALESCE((SELECT fi.tipo FROM formas_pagamento fi WHERE fi.id = %1.forma_pagamento_id), %2) "
+             "AS forma_tipo")
+      .arg(tabela, porNome);
 }
 
 // The sale's open receivables the customer owes, oldest due first.
 DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
   DbRows out;
   for (const DbRow& c :
-       tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
-                                  "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY "
-                                  "data_vencimento, id"),
+       tx.rawQuery(QStringLiteral("SELECT cr.id, cr.valor_centavos, cr.forma_pagamento_nome, %1 FROM contas_receber cr "
+                                  "WHERE cr.venda_id = ? AND cr.status = 'PENDENTE' ORDER BY cr.data_vencimento, cr.id")
+                       .arg(rfTipoDaForma(tx, QStringLiteral("cr"))),
                    {vendaId}))
     if (rfNaConta(c)) out << c;
   return out;
@@ -184,8 +200,9 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
   r.saldoElegivelCentavos = std::clamp<qint64>(total - devolvido, 0, total);
   r.saldoReembolsavelCentavos = std::clamp<qint64>(pago - reembolsado - devido, 0, pago);
   const DbRows pagamentos = tx.rawQuery(
-      QStringLiteral("SELECT forma_pagamento_nome FROM venda_pagamentos WHERE venda_id = ? ORDER BY valor_centavos "
-                     "DESC, id"),
+      QStringLiteral("SELECT vp.forma_pagamento_nome, %1 FROM venda_pagamentos vp WHERE vp.venda_id = ? ORDER BY "
+                     "vp.valor_centavos DESC, vp.id")
+          .arg(rfTipoDaForma(tx, QStringLiteral("vp"), true)),
       {vendaId});
   // a sale stored without its payments (an old record) is taken as paid in cash
   r.dinheiroReembolsavelCentavos =
@@ -194,7 +211,8 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
           : std::clamp<qint64>(CaixaSomas::dinheiroDaVenda(tx, vendaId) - reembolsado, 0, r.saldoReembolsavelCentavos);
   for (const DbRow& p : pagamentos) {
     const QString nome = rfTexto(p.value(QStringLiteral("forma_pagamento_nome")));
-    if (!TipoFormaPagamento::isDinheiroFisico(nome) && !TipoFormaPagamento::isCrediarioOuFiado(nome)) {
+    if (!TipoFormaPagamento::isDinheiroFisico(nome) &&
+        !TipoFormaPagamento::isAPrazoDoCliente(nome, rfTexto(p.value(QStringLiteral("forma_tipo"))))) {
       r.formaNaoDinheiro = nome;
       break;
     }
@@ -227,6 +245,10 @@ DevolucaoVendaModel ReversaoFinanceiraService::processarDevolucao(const std::opt
     ContaReceberRepository::travarDaVenda(tx, devolucao.vendaId);
     const ResumoElegibilidadeReversao el = verificarElegibilidade(devolucao.vendaId, tx);
     const QString n = el.numeroVenda;
+    // a cancellation going on, or one that gave part of the sale back, gives back what a return
+    // would: its plan was made without this return
+    if (const auto recusa = CancelamentoVendaRepository::recusaDeDevolucao(tx, devolucao.vendaId, n, agoraDt))
+      throw AppException(*recusa);
     if (el.saldoElegivelCentavos <= 0)
       throw AppException(
           QStringLiteral("Esta venda #%1 já foi integralmente devolvida. Não há saldo elegível para devolução.")
