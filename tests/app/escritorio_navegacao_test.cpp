@@ -2099,8 +2099,9 @@ void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString
                         .arg(QStringLiteral("%1x%2").arg(r.width()).arg(r.height()),
                              QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
     }
-    // a body that scrolls is no stop: the keys go to its controls
-    if (auto* area = qobject_cast<QScrollArea*>(w.data()); area && area->widget()) {
+    // a body that scrolls is no stop: the keys go to its controls (a list the arrows walk is one)
+    if (auto* area = qobject_cast<QScrollArea*>(w.data());
+        area && area->widget() && !area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) {
       const QList<QWidget*> dentro = area->widget()->findChildren<QWidget*>();
       const auto controle = std::find_if(dentro.begin(), dentro.end(), [](QWidget* c) {
         return (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() && c->isVisible() && !c->focusProxy();

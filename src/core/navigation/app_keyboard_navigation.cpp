@@ -270,8 +270,8 @@ bool passadoPeloEnter(const QWidget* w) {
   if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
   if (qobject_cast<const QAbstractButton*>(w)) return true;
   if (qobject_cast<const QTabBar*>(w)) return true;
-  // a body that scrolls holds controls, it is none
-  if (qobject_cast<const QScrollArea*>(w)) return true;
+  // a body that scrolls holds controls, it is none (a list the keys walk is)
+  if (qobject_cast<const QScrollArea*>(w)) return !w->property(kListaDoTecladoProperty).toBool();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
   if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->isReadOnly();
   if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
@@ -676,9 +676,10 @@ class SeguidorDoFoco final : public QObject {
   QPointer<AnelDeFoco> anel_;
 };
 
-// A body that scrolls (a form's, a dialog's) holding controls is no stop of Tab: the keys go on
-// to its controls, or past it backwards, and the focus follower scrolls them into view. One with
-// nothing to focus inside (a text to read) stays a stop, so the keys can scroll it.
+// A body that scrolls (a form's, a dialog's) holding controls is no stop of Tab: the keys go on to
+// its controls, or past it backwards, and the focus follower scrolls them into view. A body with
+// nothing to focus inside (a text to read) stays a stop, so the keys can scroll it; so does a list
+// whose own keys walk its rows (kListaDoTecladoProperty).
 class PassaAreaDeRolagem final : public QObject {
  public:
   PassaAreaDeRolagem() : QObject(qApp) { qApp->installEventFilter(this); }
@@ -687,11 +688,11 @@ class PassaAreaDeRolagem final : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::FocusIn) return false;
     auto* area = qobject_cast<QScrollArea*>(o);
-    if (!area) return false;
+    if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) return false;
+    // by Tab only: a screen that gives its body the keys on purpose keeps them there
     const Qt::FocusReason razao = static_cast<QFocusEvent*>(e)->reason();
-    // by Tab only: a screen that gives its body the keys on purpose (a list the arrows walk) keeps them
     if (razao != Qt::TabFocusReason && razao != Qt::BacktabFocusReason) return false;
-    if (!temControle(area)) return false;
+    if (!temControle(area->widget())) return false;
     const bool adiante = razao == Qt::TabFocusReason;
     if (QWidget* outro = AppKeyboardNavigation::findFocusable(area, adiante); outro && outro != area)
       outro->setFocus(razao);
@@ -699,8 +700,7 @@ class PassaAreaDeRolagem final : public QObject {
   }
 
  private:
-  static bool temControle(QScrollArea* area) {
-    QWidget* corpo = area->widget();
+  static bool temControle(QWidget* corpo) {
     if (!corpo) return false;
     // shown or not yet (a body still loading is one of controls all the same)
     const auto controles = corpo->findChildren<QWidget*>();
