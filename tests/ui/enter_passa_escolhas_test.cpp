@@ -164,20 +164,25 @@ Controle criar(const QString& tipo, QWidget* pai) {
       *valor = i;
     }
     auto guarda = std::make_shared<QPointer<AppLookupField>>();
+    // what hangs on the entry (a product's CEST on its NCM) is cleared by every choice, as the form does
+    auto dependente = std::make_shared<QString>(*valor ? QStringLiteral("CEST 0300100") : QString());
     AppLookupField::Options o;
     o.label = QStringLiteral("NCM");
     o.value = *valor;
     o.source = std::make_shared<CatalogoDeTeste>();
     o.modalTitle = QStringLiteral("Catálogo NCM");
     // the form keeps the choice and shows it, as a form rebuilding its field does
-    o.onChanged = [valor, guarda](std::optional<CatalogoItemModel> i) {
+    o.onChanged = [valor, guarda, dependente](std::optional<CatalogoItemModel> i) {
       *valor = i;
+      dependente->clear();
       if (*guarda) (*guarda)->setValue(i);
     };
     auto* campo = new AppLookupField(o, pai);
     *guarda = campo;
     c.raiz = campo;
-    c.valor = [valor] { return *valor ? (*valor)->codigo : QStringLiteral("(nenhum)"); };
+    c.valor = [valor, dependente] {
+      return (*valor ? (*valor)->codigo : QStringLiteral("(nenhum)")) + QLatin1Char('/') + *dependente;
+    };
   } else if (tipo == QStringLiteral("horário")) {
     auto hora = std::make_shared<QTime>(8, 30);
     auto* campo = new AppTimeField(
@@ -436,13 +441,13 @@ TEST(EnterPassaEscolhas, TheCataloguesEnterChoosesOnlyWhatWasTypedOrMovedTo) {
     std::function<void(QWidget*)> naBusca;
     const char* escolhido;
   } casos[] = {
-      {"Espaço, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, "(nenhum)"},
-      {"F4, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); }, [](QWidget*) {}, "(nenhum)"},
-      {"Seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, "(nenhum)"},
+      {"Espaço, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, "(nenhum)/"},
+      {"F4, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); }, [](QWidget*) {}, "(nenhum)/"},
+      {"Seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, "(nenhum)/"},
       {"Seta, seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); },
-       [](QWidget* b) { QTest::keyClick(b, Qt::Key_Down); }, "2200.00.1"},
+       [](QWidget* b) { QTest::keyClick(b, Qt::Key_Down); }, "2200.00.1/"},
       {"digitado", [](QWidget* w) { QTest::keyClick(w, Qt::Key_R, Qt::NoModifier); },
-       [](QWidget* b) { QTest::keyClicks(b, QStringLiteral("efri")); }, "2200.00.2"},
+       [](QWidget* b) { QTest::keyClicks(b, QStringLiteral("efri")); }, "2200.00.2/"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);

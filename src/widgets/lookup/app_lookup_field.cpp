@@ -596,6 +596,10 @@ void AppLookupModal::select(int index) {
   if (onSelect) onSelect(item);
 }
 
+bool AppLookupModal::mesmaEntrada(const CatalogoItemModel& item) const {
+  return current_ && (item.id == current_->id || (!current_->codigo.isEmpty() && item.codigo == current_->codigo));
+}
+
 bool AppLookupModal::handleKey(QKeyEvent* key) {
   switch (key->key()) {
     case Qt::Key_Down:
@@ -606,8 +610,10 @@ bool AppLookupModal::handleKey(QKeyEvent* key) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      // nothing typed and no row moved to: what the field holds stays
-      if (indice_ < 0 && search_->text().trimmed().isEmpty()) {
+      // nothing typed and no row moved to (or back on the entry the field holds): what the field
+      // holds stays, and nothing that hangs on it is redone
+      if (search_->text().trimmed().isEmpty() && (indice_ < 0 || (current_ && indice_ < model_->itens().size() &&
+                                                                  mesmaEntrada(model_->itens().at(indice_))))) {
         semEscolha_ = true;
         reject();
         return true;

@@ -119,6 +119,8 @@ class AppLookupModal : public AppOverlayDialog {
   void onSearchChanged();
   void onScroll(int value);
   bool handleKey(QKeyEvent* key);
+  // Whether `item` is the entry the field holds (by id, else by code).
+  bool mesmaEntrada(const CatalogoItemModel& item) const;
   void moverSelecao(int step);
   void garantirItemVisivel(int index);
   void select(int index);
