@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -494,6 +495,18 @@ TEST_F(BalcaoTeclado, TheWayBackToTheBackOfficeIsReachedAndPressedByKeys) {
   auto* sair = tela_->findChild<AppButton*>(QStringLiteral("pdvSair"));
   ASSERT_NE(sair, nullptr);
   ASSERT_EQ(sair->label(), QStringLiteral("Voltar ao ERP"));
+  auto* layoutAntes = host_.window.findChild<MainLayout*>();
+  ASSERT_NE(layoutAntes, nullptr);
+  // Escape with an empty cart leaves the counter idle where it is, the keys on the code field
+  ASSERT_TRUE(pdv_->cart().isEmpty());
+  dlTeclar(Qt::Key_Escape);
+  QTest::qWait(200);
+  EXPECT_TRUE(layoutAntes->modoPdvAtivo());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), tela_->campoCodigo()) << dlOndeEstaOFoco().toStdString();
+  // Tab to the quantity, whose Shift+Tab goes on to the controls before it
+  dlTeclar(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), tela_->campoQuantidade()) << dlOndeEstaOFoco().toStdString();
   QStringList caminho;
   for (int i = 0; i < 16 && QApplication::focusWidget() != sair; ++i) {
     QWidget* foco = QApplication::focusWidget();
@@ -724,6 +737,37 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
   }
   EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString() << "\nabertos:\n"
                                 << abertos.join(QLatin1Char('\n')).toStdString();
+
+  // a table is reached by Tab (and by Shift+Tab) from the product search, and Enter on its card
+  // chooses it: the service is driven without a mouse
+  for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
+    auto* busca = mapa->findChild<QWidget*>(QStringLiteral("buscaProduto"));
+    ASSERT_NE(busca, nullptr);
+    dlTeclar(Qt::Key_F8);
+    ASSERT_TRUE(waitUntil([&] { return busca->isAncestorOf(QApplication::focusWidget()); }))
+        << dlOndeEstaOFoco().toStdString();
+    QStringList caminho;
+    QToolButton* cartao = nullptr;
+    for (int i = 0; i < 200 && !cartao; ++i) {
+      dlTeclar(tecla, tecla == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+      QWidget* agora = QApplication::focusWidget();
+      // backwards the keys go round the window's header and menu on the way
+      ASSERT_TRUE(agora && agora->window() == &host.window) << caminho.join(QStringLiteral(" > ")).toStdString();
+      caminho << descrever(agora);
+      if (agora->objectName() == QLatin1String("tocarMesa") &&
+          (!mapa->mesaSelecionada() || agora->property("mesaId").toString() != mapa->mesaSelecionada()->id))
+        cartao = qobject_cast<QToolButton*>(agora);
+    }
+    ASSERT_NE(cartao, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+    const QString mesaId = cartao->property("mesaId").toString();
+    dlTeclar(Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return mapa->mesaSelecionada() && mapa->mesaSelecionada()->id == mesaId; }, 5000))
+        << caminho.join(QStringLiteral(" > ")).toStdString();
+    fecharJanelas();
+    dlFecharAvisos();
+  }
   g_janelaPrincipal = nullptr;
 }
 

@@ -81,6 +81,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -2098,8 +2099,32 @@ void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString
                         .arg(QStringLiteral("%1x%2").arg(r.width()).arg(r.height()),
                              QStringLiteral("%1x%2").arg(w->width()).arg(w->height()));
     }
+    // a body that scrolls is no stop: the keys go to its controls (a list the arrows walk is one)
+    if (auto* area = qobject_cast<QScrollArea*>(w.data());
+        area && area->widget() && !area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) {
+      const QList<QWidget*> dentro = area->widget()->findChildren<QWidget*>();
+      const auto controle = std::find_if(dentro.begin(), dentro.end(), [](QWidget* c) {
+        return (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() && c->isVisible() && !c->focusProxy();
+      });
+      if (controle != dentro.end())
+        falhas << onde + QStringLiteral(": ") + descreverFoco(w) +
+                      QStringLiteral(" é uma parada do Tab, com controles dentro (") + descreverFoco(*controle) +
+                      QLatin1Char(')');
+    }
     QPointer<QWidget> anel = anel_de_foco::ondeSeDesenha(w);
     const QImage comFoco = anel->grab().toImage();
+    // the ring the follower draws is the only mark of the focus: a button a sheet draws looks,
+    // without it, as it does once the keys moved on (no frame of the style's own, no second ring)
+    QImage semOAnelDoKit;
+    QPointer<QWidget> anelDoKit =
+        qobject_cast<QAbstractButton*>(w.data()) && !w->styleSheet().isEmpty()
+            ? w->findChild<QWidget*>(QStringLiteral("appAnelDeFoco"), Qt::FindDirectChildrenOnly)
+            : nullptr;
+    if (anelDoKit && anelDoKit->isVisible()) {
+      anelDoKit->hide();
+      semOAnelDoKit = w->grab().toImage();
+      anelDoKit->show();
+    }
     QTest::keyClick(w, Qt::Key_Tab);
     // a control that keeps Tab for itself (a text, a table's cells): the window's next one
     if (w && QApplication::focusWidget() == w.data())
@@ -2111,6 +2136,10 @@ void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString
     if (!eTela && anel && anel->isVisible() && !anel->isAncestorOf(QApplication::focusWidget()) &&
         !anel_de_foco::mostraOFoco(w, comFoco, anel->grab().toImage()))
       falhas << onde + QStringLiteral(": ") + descreverFoco(w) + QStringLiteral(" tem o foco sem anel");
+    if (w && !semOAnelDoKit.isNull() && !w->isAncestorOf(QApplication::focusWidget()) &&
+        anel_de_foco::marcaALinha(semOAnelDoKit, w->grab().toImage()))
+      falhas << onde + QStringLiteral(": ") + descreverFoco(w) +
+                    QStringLiteral(" desenha um segundo anel de foco, além do anel do tema");
   }
 }
 

@@ -60,6 +60,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -977,6 +978,27 @@ TEST_F(ComprasScreensTest, APartlyReceivedOrderClosesItsRestFromTheList) {
                        .arg(p.id)),
             1);
   EXPECT_EQ(contar(QStringLiteral("SELECT CAST(estoque AS INTEGER) FROM produtos WHERE id = 'arroz'")), 4);
+}
+
+// Shown by the window's stack with the keys on the page before it, the links' catalogue opens on
+// its search, not on the header's "Atualizar".
+TEST_F(ComprasScreensTest, TheLinksCatalogueOpensOnItsSearch) {
+  QStackedWidget pilha;
+  auto* antes = new QLineEdit;
+  pilha.addWidget(antes);
+  auto* tela = new ProdutoFornecedorScreen(deps());
+  pilha.addWidget(tela);
+  pilha.resize(1200, 800);
+  pilha.show();
+  pilha.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&pilha));
+  antes->setFocus();
+  ASSERT_TRUE(antes->hasFocus());
+  pilha.setCurrentWidget(tela);
+  auto* busca = tela->findChild<QLineEdit*>(QStringLiteral("buscaVinculos"));
+  ASSERT_NE(busca, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return busca->hasFocus(); }, 1000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "(nada)");
 }
 
 TEST_F(ComprasScreensTest, LinksDialogKeepsItsTextsWhenTheSaveFails) {

@@ -18,6 +18,7 @@
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
 #include "test_paths.h"
+#include "widgets/button/app_button.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_text_field.h"
 
@@ -235,6 +236,21 @@ TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
   ASSERT_TRUE(esperar([&] { return terminouOutro.count() == 1; }));
   EXPECT_FALSE(terminouOutro.at(0).at(0).toBool());
   EXPECT_FALSE(outro.concluida());
+}
+
+// The copy's window has nothing to fill: it opens on its act, "Iniciar migração", never on the
+// log's buttons above it.
+TEST_F(ConfiguracaoBancoDadosTest, TheMigrationWindowOpensOnItsAct) {
+  ConfiguracaoBancoDadosScreen tela;
+  tela.resize(1100, 820);
+  tela.show();
+  MigracaoBancoDialog wizard(sqliteEm("pdv.db"), sqliteEm("copia.db"), &tela);
+  wizard.show();
+  wizard.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+  auto* foco = qobject_cast<AppButton*>(QApplication::focusWidget());
+  ASSERT_NE(foco, nullptr);
+  EXPECT_EQ(foco->label().toStdString(), "Iniciar migração");
 }
 
 // Every record leaves the shop by the copy: "Iniciar migração" asks an administrator now, by

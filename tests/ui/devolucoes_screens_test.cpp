@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
+#include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
 
@@ -666,4 +668,60 @@ TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMean
     d->reject();
     QCoreApplication::processEvents();
   }
+}
+
+// Tab through the return dialog, the partial mode chosen: each control once, in the order shown
+// (the header's close button only where the order goes round, never between the body's controls),
+// the scrolling body no stop, and a mode card with the keys on it drawn with one ring, the theme's.
+TEST_F(DevolucoesScreensTest, TabGoesThroughTheReturnsControlsInOrderWithOneRingEach) {
+  const AppliedTheme tema;
+  ModalDevolucaoVenda* d = abrirDialogo();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTest::mouseClick(filho<QPushButton>(d, QStringLiteral("modoParcial")), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !d->selecao().isTotal(); }));
+  QTest::qWait(50);  // the cards drawn anew
+  QPushButton* total = nullptr;
+  QPushButton* parcial = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->isVisible() && b->objectName() == QLatin1String("modoTotal"))
+      total = b;
+    else if (b->isVisible() && b->objectName() == QLatin1String("modoParcial"))
+      parcial = b;
+  ASSERT_TRUE(total && parcial && parcial->isChecked());
+  total->setFocus(Qt::TabFocusReason);
+  QStringList caminho;
+  QList<QWidget*> vistos;
+  for (int i = 0; i < 40; ++i) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_TRUE(w && d->isAncestorOf(w)) << caminho.join(QStringLiteral(" > ")).toStdString();
+    if (vistos.contains(w)) break;
+    vistos << w;
+    caminho << w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className());
+    EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+    if (w == parcial) {
+      QTest::qWait(20);
+      auto* anel = w->findChild<QWidget*>(QStringLiteral("appAnelDeFoco"), Qt::FindDirectChildrenOnly);
+      ASSERT_TRUE(anel && anel->isVisible());
+      anel->hide();
+      const QImage semOAnel = w->grab().toImage();
+      anel->show();
+      total->setFocus(Qt::TabFocusReason);
+      QTest::qWait(20);
+      EXPECT_TRUE(semOAnel == w->grab().toImage()) << "the style draws a frame of its own beside the theme's ring";
+      w->setFocus(Qt::TabFocusReason);
+      QTest::qWait(20);
+    }
+    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::qWait(10);
+  }
+  const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
+  ASSERT_GE(vistos.size(), 8) << visto;
+  EXPECT_EQ(vistos.at(1), parcial) << visto;
+  // the close button is where the order goes round: last, before the cards again
+  const int fechar = static_cast<int>(vistos.indexOf(filho<QWidget>(d, QStringLiteral("devolucaoFechar"))));
+  EXPECT_EQ(fechar, vistos.size() - 1) << visto;
+  EXPECT_GT(vistos.indexOf(filho<QWidget>(d, QStringLiteral("devolucaoCancelar"))),
+            vistos.indexOf(filho<QWidget>(d, QStringLiteral("devolucaoObservacao"))))
+      << visto;
 }

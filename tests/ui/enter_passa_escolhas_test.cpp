@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -23,9 +25,11 @@
 #include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/date/app_time_field.h"
 #include "widgets/form/app_check_box.h"
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
+#include "widgets/lookup/app_lookup_field.h"
 
 namespace {
 
@@ -81,6 +85,24 @@ QList<CidadeModel> tabelaDeCidades(const QString& texto, const std::optional<QSt
   return todas;
 }
 
+// A catalogue of three entries, answered on the next turn as a database's would be.
+class CatalogoDeTeste final : public AppLookupSource {
+ public:
+  void buscar(const QString& termo, int limite, int offset, Done done) override {
+    QList<CatalogoItemModel> achados;
+    int id = 0;
+    for (const char* d : {"Cerveja de malte", "Refrigerante", "Água mineral"}) {
+      CatalogoItemModel i;
+      i.id = ++id;
+      i.codigo = QStringLiteral("2200.00.%1").arg(id);
+      i.descricao = QString::fromUtf8(d);
+      if (termo.isEmpty() || i.descricao.contains(termo, Qt::CaseInsensitive)) achados << i;
+    }
+    achados = achados.mid(offset, limite);
+    QTimer::singleShot(0, qApp, [done, achados] { done(achados); });
+  }
+};
+
 // The control of kind `tipo` built under `pai`.
 Controle criar(const QString& tipo, QWidget* pai) {
   Controle c;
@@ -132,6 +154,41 @@ Controle criar(const QString& tipo, QWidget* pai) {
     *guarda = escolhido;
     c.raiz = escolhido;
     c.valor = [nome] { return nome->isEmpty() ? QStringLiteral("(nenhuma)") : *nome; };
+  } else if (tipo.startsWith(QStringLiteral("catálogo"))) {
+    auto valor = std::make_shared<std::optional<CatalogoItemModel>>();
+    if (tipo == QStringLiteral("catálogo preenchido")) {
+      CatalogoItemModel i;
+      i.id = 2;
+      i.codigo = QStringLiteral("2200.00.2");
+      i.descricao = QStringLiteral("Refrigerante");
+      *valor = i;
+    }
+    auto guarda = std::make_shared<QPointer<AppLookupField>>();
+    // what hangs on the entry (a product's CEST on its NCM) is cleared by every choice, as the form does
+    auto dependente = std::make_shared<QString>(*valor ? QStringLiteral("CEST 0300100") : QString());
+    AppLookupField::Options o;
+    o.label = QStringLiteral("NCM");
+    o.value = *valor;
+    o.source = std::make_shared<CatalogoDeTeste>();
+    o.modalTitle = QStringLiteral("Catálogo NCM");
+    // the form keeps the choice and shows it, as a form rebuilding its field does
+    o.onChanged = [valor, guarda, dependente](std::optional<CatalogoItemModel> i) {
+      *valor = i;
+      dependente->clear();
+      if (*guarda) (*guarda)->setValue(i);
+    };
+    auto* campo = new AppLookupField(o, pai);
+    *guarda = campo;
+    c.raiz = campo;
+    c.valor = [valor, dependente] {
+      return (*valor ? (*valor)->codigo : QStringLiteral("(nenhum)")) + QLatin1Char('/') + *dependente;
+    };
+  } else if (tipo == QStringLiteral("horário")) {
+    auto hora = std::make_shared<QTime>(8, 30);
+    auto* campo = new AppTimeField(
+        *hora, [hora](const QTime& t) { *hora = t; }, QStringLiteral("Horário"), pai);
+    c.raiz = campo;
+    c.valor = [hora, campo] { return hora->toString(QStringLiteral("HH:mm")) + QLatin1Char('/') + campo->text(); };
   } else if (tipo == QStringLiteral("lista")) {
     auto valor = std::make_shared<QVariant>(QStringLiteral("pix"));
     AppDropdown::Options o;
@@ -166,6 +223,9 @@ const QStringList kTipos = {QStringLiteral("switch ligado"),
                             QStringLiteral("cartões de modo"),
                             QStringLiteral("cidade vazia"),
                             QStringLiteral("cidade preenchida"),
+                            QStringLiteral("catálogo vazio"),
+                            QStringLiteral("catálogo preenchido"),
+                            QStringLiteral("horário"),
                             QStringLiteral("lista"),
                             QStringLiteral("só leitura"),
                             QStringLiteral("botão")};
@@ -284,7 +344,10 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
           EXPECT_EQ(f.depois->text(), QStringLiteral("7")) << visto;
         }
         // a picker's box last in a dialog is left for the dialog's button, which Enter then presses
-        const bool seletorPorUltimo = tipo.startsWith(QStringLiteral("cidade")) && !noMeio;
+        const bool seletorPorUltimo =
+            (tipo.startsWith(QStringLiteral("cidade")) || tipo.startsWith(QStringLiteral("catálogo")) ||
+             tipo == QStringLiteral("horário")) &&
+            !noMeio;
         if (emDialogo && seletorPorUltimo && f.salvos == 0) {
           EXPECT_EQ(QApplication::focusWidget(), f.salvar) << visto;
         } else if (emDialogo) {
@@ -361,6 +424,52 @@ TEST(EnterPassaEscolhas, TheCitysTableChoosesOnlyWhatWasTypedOrMovedTo) {
     QTest::keyClick(campoBusca, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !aberta || !aberta->isVisible(); }, 1000));
     EXPECT_EQ(f.controle.valor(), QString::fromUtf8(c.escolhida));
+    // chosen or not, the keys go on to the next field
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
+        << nome(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// The catalogue opened by a key on an empty box, with nothing typed and no row moved to: Enter
+// chooses nothing, and the keys go on past the box; a search typed, or a row the arrows reached,
+// is what Enter takes.
+TEST(EnterPassaEscolhas, TheCataloguesEnterChoosesOnlyWhatWasTypedOrMovedTo) {
+  const AppliedTheme tema;
+  const struct {
+    const char* caso;
+    std::function<void(QWidget*)> abrir;  // on the box
+    std::function<void(QWidget*)> naBusca;
+    const char* escolhido;
+  } casos[] = {
+      {"Espaço, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, "(nenhum)/"},
+      {"F4, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); }, [](QWidget*) {}, "(nenhum)/"},
+      {"Seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, "(nenhum)/"},
+      {"Seta, seta, Enter", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); },
+       [](QWidget* b) { QTest::keyClick(b, Qt::Key_Down); }, "2200.00.1/"},
+      {"digitado", [](QWidget* w) { QTest::keyClick(w, Qt::Key_R, Qt::NoModifier); },
+       [](QWidget* b) { QTest::keyClicks(b, QStringLiteral("efri")); }, "2200.00.2/"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    Formulario f(QStringLiteral("catálogo vazio"), true, false);
+    auto* campo = f.form->findChild<AppLookupField*>();
+    ASSERT_NE(campo, nullptr);
+    campo->box()->setFocus(Qt::TabFocusReason);
+    c.abrir(campo->box());
+    AppLookupModal* modal = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (modal = f.janela.findChild<AppLookupModal*>()) != nullptr; }, 1000));
+    QPointer<AppLookupModal> aberto = modal;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modal->searchInput()->hasFocus() && !modal->itens().isEmpty(); }, 1000));
+    c.naBusca(modal->searchInput());
+    // the search typed has its list before Enter takes from it
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !modal->carregando() && modal->itens().size() == (modal->searchInput()->text().isEmpty() ? 3 : 1);
+        },
+        2000));
+    QTest::keyClick(modal->searchInput(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !aberto || !aberto->isVisible(); }, 1000));
+    EXPECT_EQ(f.controle.valor(), QString::fromUtf8(c.escolhido));
     // chosen or not, the keys go on to the next field
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
         << nome(QApplication::focusWidget()).toStdString();

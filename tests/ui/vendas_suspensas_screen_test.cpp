@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "services/sync_service/sync_outbox_port.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
+#include "widgets/button/app_button.h"
 #include "widgets/list/app_data_table.h"
 
 namespace {
@@ -117,6 +119,24 @@ TEST_F(VendasSuspensasScreenTest, ListsFiltersAndResumesWithoutLosingTheCart) {
   EXPECT_TRUE(screen_->listadas().isEmpty());
   screen_->definirFiltro(QStringLiteral("TODOS"));
   saveScreenshot(screen_.get(), QStringLiteral("vendas_suspensas"));
+  // "Filtros" is the kit's button, drawn as the bar's others; Space on it opens the list of filters,
+  // whose last one ("Mais Antigas") the keys choose
+  {
+    auto* filtros = screen_->findChild<AppButton*>(QStringLiteral("filtrosSuspensas"));
+    ASSERT_NE(filtros, nullptr);
+    screen_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
+    filtros->setFocus(Qt::TabFocusReason);
+    QTest::qWait(AppButton::kGuardMs + 50);
+    QTest::keyClick(filtros, Qt::Key_Space);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 1000));
+    QTest::keyClick(menu, Qt::Key_Up);
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen_->listadas().isEmpty(); }, 1000));
+    screen_->definirFiltro(QStringLiteral("TODOS"));
+  }
 
   EXPECT_EQ(VendasSuspensasScreen::iniciais(QStringLiteral("Maria da Silva")), QStringLiteral("MS"));
   EXPECT_EQ(VendasSuspensasScreen::iniciais(QStringLiteral("Ana")), QStringLiteral("AN"));

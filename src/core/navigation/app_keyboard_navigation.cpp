@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -268,6 +270,8 @@ bool passadoPeloEnter(const QWidget* w) {
   if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
   if (qobject_cast<const QAbstractButton*>(w)) return true;
   if (qobject_cast<const QTabBar*>(w)) return true;
+  // a body that scrolls holds controls, it is none (a list the keys walk is)
+  if (qobject_cast<const QScrollArea*>(w)) return !w->property(kListaDoTecladoProperty).toBool();
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->isReadOnly();
   if (auto* s = qobject_cast<const QAbstractSpinBox*>(w)) return s->isReadOnly();
   if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
@@ -564,6 +568,8 @@ bool temAnelProprio(const QWidget* w) {
   // a kit button given a border of its own (a colour swatch) has lost the theme's rule
   if (w->inherits("AppButton") || w->inherits("AppIconButton"))
     return !w->styleSheet().contains(QLatin1String("border"));
+  // the theme's sheet rings an option with the keys on it
+  if (qobject_cast<const QRadioButton*>(w)) return true;
   // a button inside a box is not the box's input
   if (qobject_cast<const QAbstractButton*>(w)) return false;
   if (qobject_cast<const QComboBox*>(w) && w->objectName() == QLatin1String("appDropdown")) return true;
@@ -670,8 +676,44 @@ class SeguidorDoFoco final : public QObject {
   QPointer<AnelDeFoco> anel_;
 };
 
+// A body that scrolls (a form's, a dialog's) holding controls is no stop of Tab: the keys go on to
+// its controls, or past it backwards, and the focus follower scrolls them into view. A body with
+// nothing to focus inside (a text to read) stays a stop, so the keys can scroll it; so does a list
+// whose own keys walk its rows (kListaDoTecladoProperty).
+class PassaAreaDeRolagem final : public QObject {
+ public:
+  PassaAreaDeRolagem() : QObject(qApp) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::FocusIn) return false;
+    auto* area = qobject_cast<QScrollArea*>(o);
+    if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) return false;
+    // by Tab only: a screen that gives its body the keys on purpose keeps them there
+    const Qt::FocusReason razao = static_cast<QFocusEvent*>(e)->reason();
+    if (razao != Qt::TabFocusReason && razao != Qt::BacktabFocusReason) return false;
+    if (!temControle(area->widget())) return false;
+    const bool adiante = razao == Qt::TabFocusReason;
+    if (QWidget* outro = AppKeyboardNavigation::findFocusable(area, adiante); outro && outro != area)
+      outro->setFocus(razao);
+    return false;
+  }
+
+ private:
+  static bool temControle(QWidget* corpo) {
+    if (!corpo) return false;
+    // shown or not yet (a body still loading is one of controls all the same)
+    const auto controles = corpo->findChildren<QWidget*>();
+    return std::any_of(controles.begin(), controles.end(),
+                       [](QWidget* c) { return (c->focusPolicy() & Qt::TabFocus) && !c->focusProxy(); });
+  }
+};
+
 void seguirOFoco() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) new SeguidorDoFoco;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    new SeguidorDoFoco;
+    new PassaAreaDeRolagem;
+  }
 }
 
 }  // namespace

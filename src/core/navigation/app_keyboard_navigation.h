@@ -28,6 +28,10 @@ QWidget* findFocusable(QWidget* from, bool forward);
 // field (kCampoCompostoProperty), without moving focus.
 QWidget* findNextPastField(QWidget* from);
 
+// A scroll area whose own keys walk its rows (a list of cards) carries this dynamic property
+// (true): Tab stops on it, where a body that scrolls is passed for the controls it holds.
+inline constexpr const char* kListaDoTecladoProperty = "appListaDoTeclado";
+
 // A form or dialog whose Tab follows its layout carries this dynamic property (true).
 inline constexpr const char* kTabPeloLayoutProperty = "appTabPeloLayout";
 // Puts the focus chain under `scope` in the order its layouts place the controls (top to

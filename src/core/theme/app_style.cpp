@@ -32,6 +32,9 @@ QString styleSheet() {
   QString s = QStringLiteral(R"(
 QToolTip { color: #FFFFFF; background-color: #1E293B; border: none; padding: 6px 8px; border-radius: 6px; }
 
+/* the focus ring the keys' follower draws is the one: no frame of the style's own inside it */
+QPushButton:focus, QToolButton:focus, QCheckBox:focus, QRadioButton:focus { outline: none; }
+
 /* buttons */
 AppButton { border-radius: 10px; border: 1px solid #E2E8F0; background-color: #FFFFFF; padding: 0px; }
 AppButton:hover { background-color: #F8FAFC; border-color: #CBD5E1; }

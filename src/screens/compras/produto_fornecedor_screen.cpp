@@ -1,5 +1,7 @@
 #include "screens/compras/produto_fornecedor_screen.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -83,6 +85,17 @@ ProdutoFornecedorScreen::~ProdutoFornecedorScreen() = default;
 void ProdutoFornecedorScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!resolvido_) resolver();
+  // shown by the window's stack, the keys land on the first control of the chain (a button of
+  // the header): the screen opens on its search instead
+  if (abriu_) return;
+  abriu_ = true;
+  QPointer<ProdutoFornecedorScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self || !self->isVisible() || !self->busca_) return;
+    QWidget* foco = QApplication::focusWidget();
+    if (foco && self->isAncestorOf(foco) && qobject_cast<QAbstractButton*>(foco))
+      self->busca_->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 void ProdutoFornecedorScreen::resolver() {

@@ -44,6 +44,7 @@ class ProdutoFornecedorScreen : public QWidget {
 
   ComprasDependencias deps_;
   bool resolvido_ = false;
+  bool abriu_ = false;  // shown once: it opened on its search
   QLineEdit* busca_ = nullptr;
   QLabel* subtitulo_ = nullptr;
   QVBoxLayout* lista_ = nullptr;

@@ -100,6 +100,8 @@ MigracaoBancoDialog::MigracaoBancoDialog(const DatabaseConfiguration& origem, co
   iniciar_ = AppButton::primary(QStringLiteral("Iniciar migração"), [this] { iniciar(); });
   acoes->addWidget(iniciar_);
   col->addLayout(acoes);
+  // no field to fill: the window opens on its act, not on the first button of the log's row
+  iniciar_->setFocus(Qt::OtherFocusReason);
 }
 
 MigracaoBancoDialog::~MigracaoBancoDialog() { cancelada_->store(true); }

@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
@@ -269,6 +270,8 @@ QWidget* ImportarNfeScreen::construirEtapa2() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setFocusPolicy(Qt::StrongFocus);
+  // a list the arrows walk: Tab stops on it
+  scroll->setProperty(AppKeyboardNavigation::kListaDoTecladoProperty, true);
   listaScroll_ = scroll;
   scroll->installEventFilter(this);
   v->addWidget(scroll, 1);

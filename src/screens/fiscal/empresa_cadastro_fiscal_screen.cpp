@@ -197,6 +197,8 @@ EmpresaCadastroFiscalScreen::EmpresaCadastroFiscalScreen(EmpresaCadastroFiscalDe
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // the body is built after the load: no stop of its own before it holds the form's fields
+  scroll_->setFocusPolicy(Qt::NoFocus);
   AppFormFooter::Options o;
   o.onCancel = [this] {
     if (deps_.onVoltar) deps_.onVoltar();

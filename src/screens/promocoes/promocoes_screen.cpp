@@ -16,6 +16,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_list_keyboard_navigator.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/date_formatter.h"
@@ -161,6 +162,8 @@ void PromocoesScreen::construirLista() {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setWidget(corpo_);
   scroll_->setFocusPolicy(Qt::StrongFocus);
+  // a list the arrows walk: Tab stops on it
+  scroll_->setProperty(AppKeyboardNavigation::kListaDoTecladoProperty, true);
 
   AppListPage::Options p;
   p.header = new AppPageHeader(h);

@@ -251,8 +251,6 @@ void ModalDevolucaoVenda::construirPrincipal() {
   scroll->setWidgetResizable(true);
   scroll->setMaximumHeight(460);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // the body is no stop of Tab: the keys go from control to control, the focus scrolls it
-  scroll->setFocusPolicy(Qt::NoFocus);
   auto* corpo = new QWidget;
   auto* cv = new QVBoxLayout(corpo);
   cv->setContentsMargins(0, 0, 8, 0);

@@ -103,9 +103,10 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
   cartoesBox_ = new QVBoxLayout(cartoesHost);
   cartoesBox_->setContentsMargins(0, 0, 0, 0);
 
-  auto* filtros = new QToolButton;
-  filtros->setText(QStringLiteral("Filtros"));
-  filtros->setPopupMode(QToolButton::InstantPopup);
+  // the kit's button, drawn and focused as the bar's others; it opens the list of filters
+  auto* filtros = AppButton::secondary(QStringLiteral("Filtros"), {});
+  filtros->setObjectName(QStringLiteral("filtrosSuspensas"));
+  filtros->setIconName(QStringLiteral("filter_list"));
   auto* menu = new QMenu(filtros);
   const QList<QPair<QString, QString>> opcoes = {
       {QStringLiteral("TODOS"), QStringLiteral("Todas as Suspensas")},
@@ -114,7 +115,7 @@ VendasSuspensasScreen::VendasSuspensasScreen(Deps deps, QWidget* parent) : QWidg
       {QStringLiteral("ANTIGAS"), QStringLiteral("Mais Antigas (Anteriores a Hoje)")}};
   for (const auto& [valor, texto] : opcoes)
     menu->addAction(texto, this, [this, valor = valor] { definirFiltro(valor); });
-  filtros->setMenu(menu);
+  filtros->setOnPressed([filtros, menu] { menu->popup(filtros->mapToGlobal(QPoint(0, filtros->height()))); });
   auto* nova = AppButton::secondary(QStringLiteral("Nova Venda"), [self] {
     if (!self) return;
     if (self->deps_.onNovaVenda)

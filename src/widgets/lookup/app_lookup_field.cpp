@@ -24,6 +24,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_spinner.h"
 #include "widgets/detail/app_state_panels.h"
 
@@ -78,6 +79,8 @@ AppLookupField::AppLookupField(Options options, QWidget* parent) : QWidget(paren
   box_->setCursor(Qt::PointingHandCursor);
   box_->setFixedHeight(44);
   box_->setFocusPolicy(Qt::StrongFocus);
+  // a picker's box: once an entry is chosen the keys go on past it
+  box_->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
   box_->setStyleSheet(
       QStringLiteral("QFrame#lookupBox { background:#FFFFFF; border:1px solid #E2E8F0; "
                      "border-radius:10px; } QFrame#lookupBox:focus { border:1.5px solid #0F172A; }"));
@@ -138,6 +141,15 @@ AppLookupModal* AppLookupField::abrirModalBusca() {
                                    [self](const CatalogoItemModel& item) {
                                      if (self && self->options_.onChanged) self->options_.onChanged(item);
                                    });
+  // left by Enter with nothing chosen: on to the next field, as after a choice
+  QPointer<AppLookupModal> m(modal);
+  connect(modal, &QDialog::finished, this, [self, m] {
+    if (!self || !m || !m->saiuSemEscolha()) return;
+    QTimer::singleShot(0, self, [self] {
+      if (self && self->isVisible() && self->window()->focusWidget() == self->box_)
+        AppKeyboardNavigation::nextFocus(self->box_);
+    });
+  });
   modal->openOver();
   return modal;
 }
@@ -150,7 +162,12 @@ bool AppLookupField::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::KeyPress) {
       const int k = static_cast<QKeyEvent*>(event)->key();
-      if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space) {
+      // an empty box is passed by Enter's walk: no entry nobody gave is taken from the catalogue
+      if ((k == Qt::Key_Return || k == Qt::Key_Enter) && !hasValue()) {
+        AppKeyboardNavigation::nextFocus(box_);
+        return true;
+      }
+      if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space || k == Qt::Key_Down || k == Qt::Key_F4) {
         abrirModalBusca();
         return true;
       }
@@ -483,7 +500,9 @@ void AppLookupModal::carregarItens(bool fromStart) {
     carregados_ = 0;
     temMais_ = true;
     model_->clear();
-    indice_ = 0;
+    // a search typed marks its first match; the whole catalogue marks nothing until the arrows
+    // do (or the entry the field holds, once loaded)
+    indice_ = search_->text().trimmed().isEmpty() ? -1 : 0;
   }
   refresh();
   if (!source_) {
@@ -577,6 +596,10 @@ void AppLookupModal::select(int index) {
   if (onSelect) onSelect(item);
 }
 
+bool AppLookupModal::mesmaEntrada(const CatalogoItemModel& item) const {
+  return current_ && (item.id == current_->id || (!current_->codigo.isEmpty() && item.codigo == current_->codigo));
+}
+
 bool AppLookupModal::handleKey(QKeyEvent* key) {
   switch (key->key()) {
     case Qt::Key_Down:
@@ -587,6 +610,14 @@ bool AppLookupModal::handleKey(QKeyEvent* key) {
       return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      // nothing typed and no row moved to (or back on the entry the field holds): what the field
+      // holds stays, and nothing that hangs on it is redone
+      if (search_->text().trimmed().isEmpty() && (indice_ < 0 || (current_ && indice_ < model_->itens().size() &&
+                                                                  mesmaEntrada(model_->itens().at(indice_))))) {
+        semEscolha_ = true;
+        reject();
+        return true;
+      }
       if (model_->itens().isEmpty() || indice_ < 0 || indice_ >= model_->itens().size()) return false;
       select(indice_);
       return true;

@@ -102,7 +102,10 @@ class AppLookupModal : public AppOverlayDialog {
   bool carregando() const { return carregando_; }
   bool temMais() const { return temMais_; }
   int carregados() const { return carregados_; }
+  // The row Enter chooses (-1: none, until a search is typed or the arrows move).
   int indiceSelecionado() const { return indice_; }
+  // Whether Enter closed it with nothing typed and no row marked: nothing chosen.
+  bool saiuSemEscolha() const { return semEscolha_; }
   std::optional<CatalogoItemModel> current() const { return current_; }
   QLineEdit* searchInput() const { return search_; }
   QListView* list() const { return list_; }
@@ -116,6 +119,8 @@ class AppLookupModal : public AppOverlayDialog {
   void onSearchChanged();
   void onScroll(int value);
   bool handleKey(QKeyEvent* key);
+  // Whether `item` is the entry the field holds (by id, else by code).
+  bool mesmaEntrada(const CatalogoItemModel& item) const;
   void moverSelecao(int step);
   void garantirItemVisivel(int index);
   void select(int index);
@@ -138,7 +143,8 @@ class AppLookupModal : public AppOverlayDialog {
   bool temMais_ = true;
   bool reloadPending_ = false;
   int carregados_ = 0;
-  int indice_ = 0;
+  int indice_ = -1;
+  bool semEscolha_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   friend class AppLookupRowDelegate;

@@ -110,6 +110,8 @@ MonitorUsuariosScreen::MonitorUsuariosScreen(Dependencias deps, QWidget* parent)
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  // the screen's body holds its controls: no stop of its own as the screen opens
+  scroll->setFocusPolicy(Qt::NoFocus);
   corpo_ = new QWidget;
   corpo_->setObjectName(QStringLiteral("corpoMonitor"));
   corpo_->setStyleSheet(QStringLiteral("QWidget#corpoMonitor{background:#F8FAFC;}"));

@@ -167,6 +167,8 @@ void PropagandasScreen::construir() {
   auto* rolagem = new QScrollArea(this);
   rolagem->setWidgetResizable(true);
   rolagem->setFrameShape(QFrame::NoFrame);
+  // the screen's body holds its controls: no stop of its own as the screen opens
+  rolagem->setFocusPolicy(Qt::NoFocus);
   auto* pagina = new QWidget(rolagem);
   pagina->setObjectName(QStringLiteral("propagandasPagina"));
   pagina->setStyleSheet(QStringLiteral("QWidget#propagandasPagina { background:#F8FAFC; }"));
