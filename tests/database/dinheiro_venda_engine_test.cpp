@@ -353,6 +353,27 @@ class DinheiroVendaEngineTest : public ::testing::TestWithParam<MotorDinheiro> {
         << "reembolso devido";
   }
 
+  // a bank account a refund or a settlement can move (inside the test's own preparation)
+  void contaBancaria(const QString& id) {
+    db_->insert("locais_conta", {{"id", id},
+                                 {"nome", "Banco " + pre_},
+                                 {"tipo", "CONTA_BANCARIA"},
+                                 {"saldo_inicial_centavos", 0},
+                                 {"saldo_atual_centavos", 0},
+                                 {"cor_hex", "#16A34A"},
+                                 {"icone", "account_balance"},
+                                 {"ativo", 1},
+                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+  }
+  // the online charges' gateway, once per company
+  void integrarAsaas() {
+    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
+      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
+                                                                             .provedor = CobrancaProvedor::ASAAS,
+                                                                             .ativo = true,
+                                                                             .apiKey = QStringLiteral("k")}));
+  }
+
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   OutboxDeTeste fila_;
@@ -452,17 +473,7 @@ TEST_P(DinheiroVendaEngineTest, AReturnIsBoundByItsSaleLineAndTheDrawer) {
 TEST_P(DinheiroVendaEngineTest, AReturnOnAccountAndTheSettlementOfItsReceivableAtOnceCountTheDebtOnce) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   const QString conta = pre_ + QStringLiteral("banco");
-  guarda_.semVigiar([&] {
-    db_->insert("locais_conta", {{"id", conta},
-                                 {"nome", "Banco " + pre_},
-                                 {"tipo", "CONTA_BANCARIA"},
-                                 {"saldo_inicial_centavos", 0},
-                                 {"saldo_atual_centavos", 0},
-                                 {"cor_hex", "#16A34A"},
-                                 {"icone", "account_balance"},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
-  });
+  guarda_.semVigiar([&] { contaBancaria(conta); });
   int liquidadas = 0;
   int abatidas = 0;
   for (int rodada = 0; rodada < 10; ++rodada) {
@@ -1088,17 +1099,7 @@ TEST_P(DinheiroVendaEngineTest, TwoPaymentsOfOneOwedRefundAtOnceLeaveTheStatusIt
 TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   const QString banco = pre_ + QStringLiteral("banco-reembolso");
-  guarda_.semVigiar([&] {
-    db_->insert("locais_conta", {{"id", banco},
-                                 {"nome", "Banco " + pre_},
-                                 {"tipo", "CONTA_BANCARIA"},
-                                 {"saldo_inicial_centavos", 0},
-                                 {"saldo_atual_centavos", 0},
-                                 {"cor_hex", "#16A34A"},
-                                 {"icone", "account_balance"},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
-  });
+  guarda_.semVigiar([&] { contaBancaria(banco); });
   enum class Ordem { titulo, gaveta, juntos };
   const struct {
     const char* nome;
@@ -1230,17 +1231,7 @@ TEST_P(DinheiroVendaEngineTest, AnOwedRefundIsPaidOnceAtThePayablesOrAtTheDrawer
 TEST_P(DinheiroVendaEngineTest, AReturnsRefundIsNotPaidWhileTheSalesCardRefundRunsOrIsInDoubt) {
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   const QString banco = pre_ + QStringLiteral("banco-estorno");
-  guarda_.semVigiar([&] {
-    db_->insert("locais_conta", {{"id", banco},
-                                 {"nome", "Banco " + pre_},
-                                 {"tipo", "CONTA_BANCARIA"},
-                                 {"saldo_inicial_centavos", 0},
-                                 {"saldo_atual_centavos", 0},
-                                 {"cor_hex", "#16A34A"},
-                                 {"icone", "account_balance"},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
-  });
+  guarda_.semVigiar([&] { contaBancaria(banco); });
   int n = 0;
   struct Preparada {
     VendaModel venda;
@@ -1390,23 +1381,11 @@ TEST_P(DinheiroVendaEngineTest, AReturnsRefundIsNotPaidWhileTheSalesCardRefundRu
 // the cancelled charge anyway is flagged with the charge and what it took.
 TEST_P(DinheiroVendaEngineTest, ARoadThatCancelsOrLowersAChargedTitleWaitsForItsChargeToBeCancelled) {
   guarda_.semVigiar([&] {
-    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
-      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
-                                                                             .provedor = CobrancaProvedor::ASAAS,
-                                                                             .ativo = true,
-                                                                             .apiKey = QStringLiteral("k")}));
+    integrarAsaas();
     // eighteen sales of two units, most never given back
     db_->rawUpdate("UPDATE produtos SET estoque = 100 WHERE id = ?", {produto_});
     db_->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 100 WHERE produto_id = ?", {produto_});
-    db_->insert("locais_conta", {{"id", pre_ + "banco"},
-                                 {"nome", "Banco " + pre_},
-                                 {"tipo", "CONTA_BANCARIA"},
-                                 {"saldo_inicial_centavos", 0},
-                                 {"saldo_atual_centavos", 0},
-                                 {"cor_hex", "#16A34A"},
-                                 {"icone", "account_balance"},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    contaBancaria(pre_ + "banco");
   });
   const auto gateway = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
   CobrancaHubService hub(db_, &fila_);
@@ -1554,20 +1533,8 @@ TEST_P(DinheiroVendaEngineTest, ARoadThatCancelsOrLowersAChargedTitleWaitsForIts
 // once reversed, the paid charge is money recorded and given back, and the sale is cancelled.
 TEST_P(DinheiroVendaEngineTest, ASalesTitleSettledByItsPaidChargeAsksOnlyTheReversal) {
   guarda_.semVigiar([&] {
-    if (!CobrancaIntegracaoRepository(db_).getByProvedor(QStringLiteral("empresa-principal"), CobrancaProvedor::ASAAS))
-      CobrancaIntegracaoRepository(db_).save(CobrancaIntegracaoModel::criar({.empresaId = "empresa-principal",
-                                                                             .provedor = CobrancaProvedor::ASAAS,
-                                                                             .ativo = true,
-                                                                             .apiKey = QStringLiteral("k")}));
-    db_->insert("locais_conta", {{"id", pre_ + "banco"},
-                                 {"nome", "Banco " + pre_},
-                                 {"tipo", "CONTA_BANCARIA"},
-                                 {"saldo_inicial_centavos", 0},
-                                 {"saldo_atual_centavos", 0},
-                                 {"cor_hex", "#16A34A"},
-                                 {"icone", "account_balance"},
-                                 {"ativo", 1},
-                                 {"criado_em", "2026-12-01T08:00:00.000Z"}});
+    integrarAsaas();
+    contaBancaria(pre_ + "banco");
   });
   const auto gateway = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
   CobrancaHubService hub(db_, &fila_);
