@@ -215,3 +215,13 @@ std::optional<QString> CaixaPreferenciaPagamentoRepository::getTerminalPreferido
   if (rows.isEmpty()) return std::nullopt;
   return LeituraLinha::texto(rows.first().value(QStringLiteral("terminal_id_preferido")));
 }
+
+QString FormaPagamentoRepository::tipoDe(DatabaseExecutor& d, const std::optional<QString>& id, const QString& nome) {
+  if (!d.hasTable(QStringLiteral("formas_pagamento"))) return {};
+  DbRows r;
+  if (id && !id->isEmpty())
+    r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ? LIMIT 1"), {*id});
+  if (r.isEmpty() && !nome.trimmed().isEmpty())
+    r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE nome = ? LIMIT 1"), {nome});
+  return r.isEmpty() ? QString() : r.first().value(QStringLiteral("tipo")).toString();
+}

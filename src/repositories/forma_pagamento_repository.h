@@ -43,6 +43,9 @@ class FormaPagamentoRepository {
 
   // Forgets the column sets read so far (tests that rebuild a table).
   static void esquecerColunas();
+  // The kind of the method a payment or title names: by the method's id where it keeps one, else by
+  // its name; empty where no such method is registered.
+  static QString tipoDe(DatabaseExecutor& d, const std::optional<QString>& id, const QString& nome);
 
  private:
   std::shared_ptr<Database> db() const;

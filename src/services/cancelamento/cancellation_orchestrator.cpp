@@ -27,6 +27,7 @@
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/fiscal_documento_repository.h"
+#include "repositories/forma_pagamento_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
@@ -86,18 +87,10 @@ bool coNaConta(const VendaPagamentoModel& p) {
   return TipoFormaPagamento::isAPrazoDoCliente(p.formaPagamentoNome, p.formaPagamentoTipo);
 }
 
-// Each payment with its method's kind, by the method's id, else by its name.
+// Each payment with its method's kind.
 QList<VendaPagamentoModel> coComTipos(DatabaseExecutor& d, QList<VendaPagamentoModel> pagamentos) {
-  if (!d.hasTable(QStringLiteral("formas_pagamento"))) return pagamentos;
-  for (VendaPagamentoModel& p : pagamentos) {
-    DbRows r;
-    if (p.formaPagamentoId && !p.formaPagamentoId->isEmpty())
-      r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE id = ? LIMIT 1"), {*p.formaPagamentoId});
-    if (r.isEmpty())
-      r = d.rawQuery(QStringLiteral("SELECT tipo FROM formas_pagamento WHERE nome = ? LIMIT 1"),
-                     {p.formaPagamentoNome});
-    if (!r.isEmpty()) p.formaPagamentoTipo = r.first().value(QStringLiteral("tipo")).toString();
-  }
+  for (VendaPagamentoModel& p : pagamentos)
+    p.formaPagamentoTipo = FormaPagamentoRepository::tipoDe(d, p.formaPagamentoId, p.formaPagamentoNome);
   return pagamentos;
 }
 

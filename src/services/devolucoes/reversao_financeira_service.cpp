@@ -23,6 +23,7 @@
 #include "repositories/cancelamento_venda_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/forma_pagamento_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/reembolso_de_devolucao_trava.h"
@@ -85,36 +86,21 @@ std::optional<QString> rfSessaoAberta(DatabaseExecutor& tx, const std::optional<
 
 // A receivable the customer owes (on account, store credit), not a card's or PIX's forecast of
 // what the acquirer will pay, told by the method it names.
-bool rfNaConta(const DbRow& conta) {
+bool rfNaConta(DatabaseExecutor& tx, const DbRow& conta) {
   const QString nome = rfTexto(conta.value(QStringLiteral("forma_pagamento_nome"))).trimmed();
-  if (nome.isEmpty() || TipoFormaPagamento::isAPrazoDoCliente(nome, rfTexto(conta.value(QStringLiteral("forma_tipo")))))
+  if (nome.isEmpty() || TipoFormaPagamento::isAPrazoDoCliente(nome, FormaPagamentoRepository::tipoDe(tx, {}, nome)))
     return true;
   return !TipoFormaPagamento::isCartao(nome) && !TipoFormaPagamento::isPrevisaoCartao(nome, nome);
-}
-
-// The kind of the method a row names, as a column `forma_tipo` of its query: by the method's id
-// where the row keeps one (`comId`), else by its name; empty where no such method is registered.
-QString rfTipoDaForma(DatabaseExecutor& tx, const QString& tabela, bool comId = false) {
-  if (!tx.hasTable(QStringLiteral("formas_pagamento"))) return QStringLiteral("'' AS forma_tipo");
-  const QString porNome =
-      QStringLiteral("(SELECT fp.tipo FROM formas_pagamento fp WHERE fp.nome = %1.forma_pagamento_nome LIMIT 1)")
-          .arg(tabela);
-  if (!comId) return porNome + QStringLiteral(" AS forma_tipo");
-  return QStringLiteral(
-             "COALESCE((SELECT fi.tipo FROM formas_pagamento fi WHERE fi.id = %1.forma_pagamento_id), %2) "
-             "AS forma_tipo")
-      .arg(tabela, porNome);
 }
 
 // The sale's open receivables the customer owes, oldest due first.
 DbRows rfAbertasNaConta(DatabaseExecutor& tx, const QString& vendaId) {
   DbRows out;
   for (const DbRow& c :
-       tx.rawQuery(QStringLiteral("SELECT cr.id, cr.valor_centavos, cr.forma_pagamento_nome, %1 FROM contas_receber cr "
-                                  "WHERE cr.venda_id = ? AND cr.status = 'PENDENTE' ORDER BY cr.data_vencimento, cr.id")
-                       .arg(rfTipoDaForma(tx, QStringLiteral("cr"))),
+       tx.rawQuery(QStringLiteral("SELECT id, valor_centavos, forma_pagamento_nome FROM contas_receber "
+                                  "WHERE venda_id = ? AND status = 'PENDENTE' ORDER BY data_vencimento, id"),
                    {vendaId}))
-    if (rfNaConta(c)) out << c;
+    if (rfNaConta(tx, c)) out << c;
   return out;
 }
 
@@ -200,9 +186,8 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
   r.saldoElegivelCentavos = std::clamp<qint64>(total - devolvido, 0, total);
   r.saldoReembolsavelCentavos = std::clamp<qint64>(pago - reembolsado - devido, 0, pago);
   const DbRows pagamentos = tx.rawQuery(
-      QStringLiteral("SELECT vp.forma_pagamento_nome, %1 FROM venda_pagamentos vp WHERE vp.venda_id = ? ORDER BY "
-                     "vp.valor_centavos DESC, vp.id")
-          .arg(rfTipoDaForma(tx, QStringLiteral("vp"), true)),
+      QStringLiteral("SELECT forma_pagamento_nome, forma_pagamento_id FROM venda_pagamentos WHERE venda_id = ? "
+                     "ORDER BY valor_centavos DESC, id"),
       {vendaId});
   // a sale stored without its payments (an old record) is taken as paid in cash
   r.dinheiroReembolsavelCentavos =
@@ -212,7 +197,8 @@ ResumoElegibilidadeReversao ReversaoFinanceiraService::verificarElegibilidade(co
   for (const DbRow& p : pagamentos) {
     const QString nome = rfTexto(p.value(QStringLiteral("forma_pagamento_nome")));
     if (!TipoFormaPagamento::isDinheiroFisico(nome) &&
-        !TipoFormaPagamento::isAPrazoDoCliente(nome, rfTexto(p.value(QStringLiteral("forma_tipo"))))) {
+        !TipoFormaPagamento::isAPrazoDoCliente(
+            nome, FormaPagamentoRepository::tipoDe(tx, rfTexto(p.value(QStringLiteral("forma_pagamento_id"))), nome))) {
       r.formaNaoDinheiro = nome;
       break;
     }

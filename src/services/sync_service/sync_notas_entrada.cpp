@@ -72,6 +72,21 @@ void registrarCopiaFundida(DatabaseExecutor& tx, const QString& copiaId, const Q
                                             {QStringLiteral("criado_em"), agora}});
 }
 
+// A copy giving way: its conference (and its items, unless they pass to the kept note) with it.
+void removerCopia(DatabaseExecutor& tx, const QSet<QString>& colunasDivergencias, const QString& id, bool comItens) {
+  if (!colunasDivergencias.isEmpty())
+    tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {id});
+  if (comItens) tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {id});
+  tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {id});
+}
+
+QString textoEntradaDupla(const QString& numero, const QString& uma, const QString& outra) {
+  return QStringLiteral(
+             "A NF-e %1 deu entrada em dois terminais antes de eles trocarem as notas (cópias %2 e %3): "
+             "confira o estoque e as contas a pagar dela.")
+      .arg(numero, uma, outra);
+}
+
 }  // namespace
 
 bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a) {
@@ -99,9 +114,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
       if (!a.exclusao && entrou && !m.isEmpty())
         registrarInconsistencia(
             tx,
-            QStringLiteral("A NF-e %1 deu entrada em dois terminais antes de eles trocarem as "
-                           "notas (cópias %2 e %3): confira o estoque e as contas a pagar dela.")
-                .arg(SyncCampos::texto(a.payload.value(QStringLiteral("numero_nfe"))), *mantida, a.entityId),
+            textoEntradaDupla(SyncCampos::texto(a.payload.value(QStringLiteral("numero_nfe"))), *mantida, a.entityId),
             tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("NOTA_ENTRADA_DUPLA"));
       log(QStringLiteral("[PULL][NOTA_ENTRADA] Alteração da cópia %1 da NF-e, unificada com a nota %2 deste "
                          "terminal: não aplicada.")
@@ -119,9 +132,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
     if (cols.contains(QStringLiteral("version"))) v.insert(QStringLiteral("version"), a.versao);
     tx.rawUpdate(QStringLiteral("UPDATE pre_entrada_itens SET pre_entrada_id = ? WHERE pre_entrada_id = ?"),
                  {a.entityId, *mantida});
-    if (!obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")).isEmpty())
-      tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {*mantida});
-    tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {*mantida});
+    removerCopia(tx, obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")), *mantida, false);
     safeInsert(tx, tabela, v, ConflictAlgorithm::None);
     tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes WHERE tabela = 'pre_entradas' AND registro_id = ?"),
                  {a.entityId});
@@ -146,12 +157,8 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
     // items of the arriving copy that came before it
     tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {a.entityId});
     if (ambasEntraram)
-      registrarInconsistencia(
-          tx,
-          QStringLiteral("A NF-e %1 deu entrada em dois terminais antes de eles trocarem as notas (cópias %2 e %3): "
-                         "confira o estoque e as contas a pagar dela.")
-              .arg(numero, copiaId, a.entityId),
-          tabela, a.entityId, a.eventId, a.agora, a.operacao, QStringLiteral("NOTA_ENTRADA_DUPLA"));
+      registrarInconsistencia(tx, textoEntradaDupla(numero, copiaId, a.entityId), tabela, a.entityId, a.eventId,
+                              a.agora, a.operacao, QStringLiteral("NOTA_ENTRADA_DUPLA"));
     log(QStringLiteral("[PULL][NOTA_ENTRADA] NF-e %1 importada também em outro terminal (cópia %2): unificada com a "
                        "nota %3 deste terminal.")
             .arg(numero, a.entityId, copiaId));
@@ -159,10 +166,7 @@ bool SyncService::unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& 
   }
   // the copy here gives way to the arriving one, written next as any row; its conference and
   // items go with it (nothing of it entered stock)
-  if (!obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")).isEmpty())
-    tx.rawDelete(QStringLiteral("DELETE FROM entrada_processo_divergencias WHERE processo_id = ?"), {copiaId});
-  tx.rawDelete(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {copiaId});
-  tx.rawDelete(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {copiaId});
+  removerCopia(tx, obterColunasTabela(tx, QStringLiteral("entrada_processo_divergencias")), copiaId, true);
   registrarCopiaFundida(tx, copiaId, a.entityId, a.agora);
   log(QStringLiteral("[PULL][NOTA_ENTRADA] NF-e %1 importada também em outro terminal (cópia %2): a nota %3 deste "
                      "terminal é unificada com ela.")
