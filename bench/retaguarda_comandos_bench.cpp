@@ -33,6 +33,10 @@ class ContagemDeComandos {
   void ligar(bool l) { ligado_ = l; }
   qint64 total = 0;
   qint64 layouts = 0;
+  struct Marca {
+    qint64 total, layouts;
+  };
+  Marca marca() const { return {total, layouts}; }
 
  private:
   static int contar(unsigned, void* ctx, void*, void* x) {
@@ -48,6 +52,26 @@ class ContagemDeComandos {
   }
   sqlite3* h_;
   bool ligado_ = false;
+};
+
+// The rounds of a measured act: the layout reads of the first (the connection's first use) and the
+// statements and layout reads per round after it.
+struct Rodadas {
+  void registrar(const ContagemDeComandos::Marca& antes, const ContagemDeComandos::Marca& depois) {
+    if (++n == 1) {
+      layoutsNaPrimeira = depois.layouts - antes.layouts;
+      return;
+    }
+    totalDepois += depois.total - antes.total;
+    layoutsDepois += depois.layouts - antes.layouts;
+  }
+  void publicar(benchmark::State& state, const std::string& ato) const {
+    state.counters["layouts_na_primeira"] = static_cast<double>(layoutsNaPrimeira);
+    if (n <= 1) return;
+    state.counters["comandos_por_" + ato] = static_cast<double>(totalDepois) / static_cast<double>(n - 1);
+    state.counters["layouts_por_" + ato] = static_cast<double>(layoutsDepois) / static_cast<double>(n - 1);
+  }
+  qint64 n = 0, layoutsNaPrimeira = 0, totalDepois = 0, layoutsDepois = 0;
 };
 
 // A file as the program leaves it on first start, with the company the notes are made out to,
@@ -96,10 +120,7 @@ void BM_BaixaDeRecebimentoComandos(benchmark::State& state) {
   auto& r = retaguarda();
   ContaReceberRepository receber(r.db, r.outbox);
   ContagemDeComandos comandos(r.db->handle());
-  qint64 rodadas = 0;
-  qint64 layoutsNaPrimeira = 0;
-  qint64 totalDepois = 0;
-  qint64 layoutsDepois = 0;
+  Rodadas rodadas;
   for (auto _ : state) {
     state.PauseTiming();
     ContaReceberModel c;
@@ -120,8 +141,7 @@ void BM_BaixaDeRecebimentoComandos(benchmark::State& state) {
     p.formaPagamentoNome = QStringLiteral("PIX");
     p.localContaId = QStringLiteral("conta-bench");
     p.dataBaixa = QDateTime(QDate(2026, 12, 10), QTime(15, 0), Qt::UTC);
-    const qint64 totalAntes = comandos.total;
-    const qint64 layoutsAntes = comandos.layouts;
+    const ContagemDeComandos::Marca antes = comandos.marca();
     const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FINANCIAL_SETTLEMENT")});
     comandos.ligar(true);
     state.ResumeTiming();
@@ -133,19 +153,10 @@ void BM_BaixaDeRecebimentoComandos(benchmark::State& state) {
       bench::falhar(state, QStringLiteral("a baixa não foi gravada"));
       break;
     }
-    if (++rodadas == 1) {
-      layoutsNaPrimeira = comandos.layouts - layoutsAntes;
-    } else {
-      totalDepois += comandos.total - totalAntes;
-      layoutsDepois += comandos.layouts - layoutsAntes;
-    }
+    rodadas.registrar(antes, comandos.marca());
     state.ResumeTiming();
   }
-  state.counters["layouts_na_primeira"] = static_cast<double>(layoutsNaPrimeira);
-  if (rodadas > 1) {
-    state.counters["comandos_por_baixa"] = static_cast<double>(totalDepois) / static_cast<double>(rodadas - 1);
-    state.counters["layouts_por_baixa"] = static_cast<double>(layoutsDepois) / static_cast<double>(rodadas - 1);
-  }
+  rodadas.publicar(state, "baixa");
 }
 BENCHMARK(BM_BaixaDeRecebimentoComandos)->Unit(benchmark::kMicrosecond);
 
@@ -195,10 +206,7 @@ void BM_EntradaDeNotaComandos(benchmark::State& state) {
   const auto movimentos = [&r] {
     return r.db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque")).value_or(-1);
   };
-  qint64 rodadas = 0;
-  qint64 layoutsNaPrimeira = 0;
-  qint64 totalDepois = 0;
-  qint64 layoutsDepois = 0;
+  Rodadas rodadas;
   for (auto _ : state) {
     state.PauseTiming();
     PreEntradaModel pre = servico.importarXmlManual(QStringLiteral("empresa-principal"), std::nullopt,
@@ -219,8 +227,7 @@ void BM_EntradaDeNotaComandos(benchmark::State& state) {
     OpcoesEntradaDefinitiva o;
     o.usuarioNome = QStringLiteral("Comprador");
     const qint64 movimentosAntes = movimentos();
-    const qint64 totalAntes = comandos.total;
-    const qint64 layoutsAntes = comandos.layouts;
+    const ContagemDeComandos::Marca antes = comandos.marca();
     comandos.ligar(true);
     state.ResumeTiming();
     const bool entrou = servico.finalizarEntradaDireta(pre.id, o);
@@ -230,19 +237,10 @@ void BM_EntradaDeNotaComandos(benchmark::State& state) {
       bench::falhar(state, QStringLiteral("a nota não entrou"));
       break;
     }
-    if (++rodadas == 1) {
-      layoutsNaPrimeira = comandos.layouts - layoutsAntes;
-    } else {
-      totalDepois += comandos.total - totalAntes;
-      layoutsDepois += comandos.layouts - layoutsAntes;
-    }
+    rodadas.registrar(antes, comandos.marca());
     state.ResumeTiming();
   }
-  state.counters["layouts_na_primeira"] = static_cast<double>(layoutsNaPrimeira);
-  if (rodadas > 1) {
-    state.counters["comandos_por_entrada"] = static_cast<double>(totalDepois) / static_cast<double>(rodadas - 1);
-    state.counters["layouts_por_entrada"] = static_cast<double>(layoutsDepois) / static_cast<double>(rodadas - 1);
-  }
+  rodadas.publicar(state, "entrada");
 }
 BENCHMARK(BM_EntradaDeNotaComandos)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
 
