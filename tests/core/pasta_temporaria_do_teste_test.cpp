@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -92,4 +93,15 @@ TEST(PastaTemporariaDoTeste, AsPastasDeUmProcessoMortoVaoNaProximaPartidaEAsDeUm
   ASSERT_TRUE(matarEEsperar(*vivo.processo));
 }
 
+}  // namespace
+
+namespace {
+// The per-machine settings a test writes (the active database, its key) stay in its process's
+// folder: never the user's config folder, which every test process and the developer's own
+// program read.
+TEST(PastaTemporariaDoTeste, AsConfiguracoesDaMaquinaFicamNaPastaDoProcesso) {
+  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  EXPECT_TRUE(config.startsWith(QDir::tempPath() + QLatin1Char('/'))) << qPrintable(config);
+  EXPECT_FALSE(config.startsWith(QDir::homePath() + QStringLiteral("/.config"))) << qPrintable(config);
+}
 }  // namespace
