@@ -47,7 +47,8 @@ Filho iniciar(const char* modo) {
   env.insert(kModoPasta, modo);
   f.processo->setProcessEnvironment(env);
   f.processo->setProcessChannelMode(QProcess::MergedChannels);
-  f.processo->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=PastaTemporariaDoTesteFilho.*")});
+  f.processo->start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PastaTemporariaDoTesteFilho.*")});
   QByteArray saida;
   QElapsedTimer espera;
   espera.start();
@@ -73,8 +74,7 @@ TEST(PastaTemporariaDoTeste, AsPastasDeUmProcessoMortoVaoNaProximaPartidaEAsDeUm
   Filho morto = iniciar("esperar");
   ASSERT_FALSE(morto.pasta.isEmpty());
   // inside this process's folder, named after the child; a folder made the usual way inside it
-  EXPECT_EQ(morto.pasta,
-            QDir(minha).filePath(QStringLiteral("balcora-tests-run-%1").arg(morto.processo->processId())));
+  EXPECT_EQ(morto.pasta, QDir(minha).filePath(QStringLiteral("balcora-tests-run-%1").arg(morto.processo->processId())));
   EXPECT_TRUE(morto.esquecida.startsWith(morto.pasta + QLatin1Char('/'))) << morto.esquecida.toStdString();
   ASSERT_TRUE(matarEEsperar(*morto.processo));
   ASSERT_TRUE(QFileInfo::exists(morto.esquecida));  // killed: nothing of it ran
@@ -96,12 +96,13 @@ TEST(PastaTemporariaDoTeste, AsPastasDeUmProcessoMortoVaoNaProximaPartidaEAsDeUm
 }  // namespace
 
 namespace {
-// The per-machine settings a test writes (the active database, its key) stay in its process's
-// folder: never the user's config folder, which every test process and the developer's own
-// program read.
+// The per-machine settings and cache a test writes (the active database, its key, a print not made) stay in its
+// process's folder: never the user's config folder, which every test process and the developer's own program read.
 TEST(PastaTemporariaDoTeste, AsConfiguracoesDaMaquinaFicamNaPastaDoProcesso) {
-  const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  EXPECT_TRUE(config.startsWith(QDir::tempPath() + QLatin1Char('/'))) << qPrintable(config);
-  EXPECT_FALSE(config.startsWith(QDir::homePath() + QStringLiteral("/.config"))) << qPrintable(config);
+  for (const auto local : {QStandardPaths::GenericConfigLocation, QStandardPaths::CacheLocation}) {
+    const QString pasta = QStandardPaths::writableLocation(local);
+    EXPECT_TRUE(pasta.startsWith(QDir::tempPath() + QLatin1Char('/'))) << qPrintable(pasta);
+    EXPECT_FALSE(pasta.startsWith(QDir::homePath() + QLatin1Char('/'))) << qPrintable(pasta);
+  }
 }
 }  // namespace

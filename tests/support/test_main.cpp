@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 // Under the sanitizers the first report ends the test with a failure; the build stops at the first
 // undefined behaviour already, these make the address and leak checks as strict.
@@ -209,12 +210,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("BALCORA_TEST_TMP_RAIZ"))
     qputenv("BALCORA_TEST_TMP_RAIZ", QFile::encodeName(QDir::tempPath()));
   qputenv("TMPDIR", QFile::encodeName(temporaria.caminho));
-  // the program's per-machine settings (the active database among them) go to the user's config
-  // folder, which every test process of the machine would share and a developer's own program
-  // reads: each test process gets its own, unless the test that started it gave it one
-  const QString configHerdada = qEnvironmentVariable("XDG_CONFIG_HOME");
-  if (configHerdada.isEmpty() || !configHerdada.startsWith(qEnvironmentVariable("BALCORA_TEST_TMP_RAIZ")))
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(QDir(temporaria.caminho).filePath(QStringLiteral("config"))));
+  // the program's per-machine settings (the active database among them) and its cache (prints not
+  // made) go to the user's folders, which every test process of the machine would share and a
+  // developer's own program reads: each test process gets its own, unless the test that started
+  // it gave it one
+  for (const auto& [variavel, pasta] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
+    const QString herdada = qEnvironmentVariable(variavel);
+    if (herdada.isEmpty() || !herdada.startsWith(qEnvironmentVariable("BALCORA_TEST_TMP_RAIZ")))
+      qputenv(variavel, QFile::encodeName(QDir(temporaria.caminho).filePath(QString::fromLatin1(pasta))));
+  }
   // a file the program opens with the desktop's viewer is only noted: no viewer starts in a test
   qputenv("BALCORA_ABRIDOR_REGISTRO",
           QFile::encodeName(QDir(temporaria.caminho).filePath(QStringLiteral("abertos.txt"))));
