@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -505,6 +506,40 @@ TEST(FocusInView, TheControlThatTakesTheFocusIsScrolledIntoItsArea) {
     for (QWidget* w : {controles.at(9), controles.last(), controles.at(4), controles.first()}) {
       w->setFocus(Qt::OtherFocusReason);
       EXPECT_TRUE(QTest::qWaitFor([&] { return naVista(w); }, 1000)) << controles.indexOf(w);
+    }
+  }
+}
+
+// A body that Tab reached while it had nothing to focus (a screen still checking) keeps the keys
+// only until its first control shows: then that control has them, as Tab would have given them.
+// A body a screen gave the keys on purpose keeps them.
+TEST(FocusInView, ABodyReachedWhileLoadingHandsTheKeysToItsFirstControl) {
+  for (const Qt::FocusReason razao : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+    SCOPED_TRACE(razao);
+    QWidget janela;
+    auto* v = new QVBoxLayout(&janela);
+    auto* antes = new QLineEdit(&janela);
+    v->addWidget(antes);
+    auto* area = new QScrollArea(&janela);
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setWidgetResizable(true);
+    auto* corpo = new QWidget;
+    auto* linhas = new QVBoxLayout(corpo);
+    linhas->addWidget(new QLabel(QStringLiteral("Verificando...")));
+    area->setWidget(corpo);
+    v->addWidget(area);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    area->setFocus(razao);
+    ASSERT_TRUE(area->hasFocus());
+    auto* tentar = new QPushButton(QStringLiteral("Tentar novamente"));
+    linhas->addWidget(tentar);
+    if (razao == Qt::TabFocusReason) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return tentar->hasFocus(); }, 1000));
+    } else {
+      QTest::qWait(50);
+      EXPECT_TRUE(area->hasFocus());
     }
   }
 }

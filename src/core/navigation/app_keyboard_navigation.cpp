@@ -686,12 +686,18 @@ class PassaAreaDeRolagem final : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      chegouControle(o);
+      return false;
+    }
     if (e->type() != QEvent::FocusIn) return false;
     auto* area = qobject_cast<QScrollArea*>(o);
     if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) return false;
     // by Tab only: a screen that gives its body the keys on purpose keeps them there
     const Qt::FocusReason razao = static_cast<QFocusEvent*>(e)->reason();
-    if (razao != Qt::TabFocusReason && razao != Qt::BacktabFocusReason) return false;
+    const bool peloTab = razao == Qt::TabFocusReason || razao == Qt::BacktabFocusReason;
+    area->setProperty(kParadaPeloTab, peloTab);
+    if (!peloTab) return false;
     if (!temControle(area->widget())) return false;
     const bool adiante = razao == Qt::TabFocusReason;
     if (QWidget* outro = AppKeyboardNavigation::findFocusable(area, adiante); outro && outro != area)
@@ -700,6 +706,25 @@ class PassaAreaDeRolagem final : public QObject {
   }
 
  private:
+  static constexpr const char* kParadaPeloTab = "_balcoraAreaPeloTab";
+  // A body still loading when Tab reached it (nothing to focus yet) kept the keys on the area: the
+  // first control it then shows takes them, as Tab would have given them to it.
+  static void chegouControle(QObject* o) {
+    auto* area = qobject_cast<QScrollArea*>(QApplication::focusWidget());
+    if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool() ||
+        !area->property(kParadaPeloTab).toBool())
+      return;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !area->widget() || !area->widget()->isAncestorOf(w)) return;
+    if (!(w->focusPolicy() & Qt::TabFocus) && !temControle(w)) return;
+    QPointer<QScrollArea> alvo(area);
+    // after the show: the rest of what the body lays out is there too
+    QTimer::singleShot(0, area, [alvo] {
+      if (!alvo || !alvo->hasFocus() || !temControle(alvo->widget())) return;
+      if (QWidget* outro = AppKeyboardNavigation::findFocusable(alvo, true); outro && outro != alvo)
+        outro->setFocus(Qt::TabFocusReason);
+    });
+  }
   static bool temControle(QWidget* corpo) {
     if (!corpo) return false;
     // shown or not yet (a body still loading is one of controls all the same)
