@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/widgets/app_dialog.h"
@@ -84,6 +85,46 @@ TEST(AppOverlayDialog, OpenedFromASmallDialogItLiesOverTheWindowBeneath) {
   d->close();
   QCoreApplication::processEvents();
   ComposicaoJanelas::definirParaTestes(std::nullopt);
+}
+
+// A dialog chosen from over a dialog (a catalogue over the form that adds a line) gives the keys
+// back to that form when it closes, also when the system handed the activation to the main
+// window beneath, which the form blocks: the field the user goes to next takes what is typed.
+TEST(AppOverlayDialog, ClosingGivesTheKeysBackToTheDialogBeneath) {
+  QWidget principal;
+  principal.resize(1000, 700);
+  principal.show();
+  principal.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&principal));
+  auto* formulario = new AppOverlayDialog(&principal, 0.5, true);
+  formulario->setAttribute(Qt::WA_DeleteOnClose);
+  auto* campos = new QVBoxLayout(formulario->card());
+  auto* botao = new QPushButton(QStringLiteral("Escolher"), formulario->card());
+  auto* quantidade = new QLineEdit(QStringLiteral("1,00"), formulario->card());
+  campos->addWidget(botao);
+  campos->addWidget(quantidade);
+  formulario->openOver();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(formulario));
+  botao->setFocus(Qt::TabFocusReason);
+  for (const bool paraAPrincipal : {false, true}) {
+    SCOPED_TRACE(paraAPrincipal ? "a ativação foi para a janela principal" : "nenhuma janela ativa");
+    QPointer<AppOverlayDialog> catalogo = new AppOverlayDialog(formulario, 0.5, true);
+    (new QVBoxLayout(catalogo->card()))->addWidget(new QPushButton(QStringLiteral("Serviço"), catalogo->card()));
+    catalogo->openOver();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(catalogo));
+    // as the system does it, at once, before the dialog's own answer runs
+    if (paraAPrincipal)
+      QObject::connect(catalogo, &QDialog::finished, &principal,
+                       [&principal] { QApplication::setActiveWindow(&principal); });
+    catalogo->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return formulario->isActiveWindow(); }, 2000));
+    quantidade->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    EXPECT_TRUE(quantidade->hasFocus());
+    if (catalogo) catalogo->deleteLater();
+  }
+  formulario->close();
+  QCoreApplication::processEvents();
 }
 
 // A confirmation whose buttons are wider than its card (the table closing's "keep for the next

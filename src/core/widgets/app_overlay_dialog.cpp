@@ -274,7 +274,12 @@ void devolverFocoAoHost(QWidget* host, const QList<QPointer<QWidget>>& cadeia) {
       if (AppKeyboardNavigation::focusOpeningField(w)) break;
     }
   }
-  if (!QApplication::activeWindow()) host->activateWindow();
+  // the window just hidden may still be the active one until the system says otherwise, or the
+  // system may hand activation to a window the host (a dialog) blocks, and then none would have
+  // the keys: the host takes them back either way
+  QWidget* ativa = QApplication::activeWindow();
+  const bool bloqueada = ativa && ativa != host->window() && QApplication::activeModalWidget() == host->window();
+  if (!ativa || !ativa->isVisible() || bloqueada) host->activateWindow();
 }
 
 }  // namespace
