@@ -17,6 +17,7 @@
 #include "screens/restaurante/atendimento/fechamento_mesa_dialog.h"
 #include "screens/restaurante/atendimento/mapa_mesas_screen.h"
 #include "screens/vendas/vendas_suspensas_screen.h"
+#include "services/printing/impressao_service.h"
 #include "shell_test_support.h"
 #include "support/guarda_outbox.h"
 #include "widgets/button/app_button.h"
@@ -686,6 +687,8 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
     for (const bool comEnter : {false, true}) {
       ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
       const QString antes = retrato();
+      // what the step before queued for the printer (the slip its Enter printed) is out first
+      ImpressaoService::instance().aguardarImpressoes();
       const int impressos = int(impressoras->jobs().size());
       entreComandos();
       dlTeclar(t.tecla);
@@ -716,6 +719,7 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
                         descrever(QApplication::focusWidget());
         if (const QString agora = retrato(); agora != antes)
           falhas << rotulo + QStringLiteral(": Escape gravou: ") + antes + QStringLiteral(" -> ") + agora;
+        ImpressaoService::instance().aguardarImpressoes();
         if (impressoras->jobs().size() != impressos) falhas << rotulo + QStringLiteral(": Escape imprimiu");
       } else {
         const QString nomeDoFoco = descrever(foco);

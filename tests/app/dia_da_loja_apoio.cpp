@@ -176,9 +176,15 @@ QString dlRodar(const QString& programa, const QStringList& args) {
 // A field typed as a hand types it: focus, everything selected, the text.
 void dlPreencher(QLineEdit* campo, const QString& texto) {
   ASSERT_NE(campo, nullptr);
-  // a dialog just closed (a catalogue's choice) gives the keys back to its owner's window a moment
-  // later, and the field that then loses them drops its selection: typed only once they are there
-  ASSERT_TRUE(QTest::qWaitFor([&] { return campo->window()->isActiveWindow(); }, 5000))
+  // typed only once its window has the keys (a window manager activates the top window when none
+  // is): a dialog just closed gives them back a moment later, and a field that then loses them
+  // drops its selection
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        dlComoGerenciadorDeJanelas();
+        return campo->window()->isActiveWindow();
+      },
+      5000))
       << dlOndeEstaOFoco().toStdString();
   campo->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(QTest::qWaitFor([&] { return campo->hasFocus(); }, 2000)) << dlOndeEstaOFoco().toStdString();

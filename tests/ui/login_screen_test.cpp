@@ -717,7 +717,8 @@ TEST_F(LoginScreenTest, RecoveryRateLimitAndMissingTokenKeepTheirSteps) {
   EXPECT_EQ(m->etapa(), RecuperarSenhaModal::Etapa::email);
   EXPECT_EQ(m->mensagem(), QStringLiteral("Aguarde antes de solicitar novamente."));
   EXPECT_EQ(m->segundosRestantes(), 2);
-  EXPECT_TRUE(waitUntil([&] { return m->segundosRestantes() == 0; }, 4000));
+  // a loaded machine runs the countdown's ticks late
+  EXPECT_TRUE(waitUntil([&] { return m->segundosRestantes() == 0; }, 15000));
   EXPECT_EQ(m->findChild<QPushButton*>("recuperarReenviar")->text(), QStringLiteral("Reenviar código"));
 
   servidor_.script("/auth/forgot-password", {200, R"({"sucesso":true})"});

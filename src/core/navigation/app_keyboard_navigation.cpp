@@ -707,8 +707,8 @@ class PassaAreaDeRolagem final : public QObject {
 
  private:
   static constexpr const char* kParadaPeloTab = "_balcoraAreaPeloTab";
-  // A body still loading when Tab reached it (nothing to focus yet) kept the keys on the area: the
-  // first control it then shows takes them, as Tab would have given them to it.
+  // A body still loading when Tab reached it (nothing to focus yet) kept the keys on the area: once
+  // it shows its controls they go to its first field, as a form opening on it, or its first control.
   static void chegouControle(QObject* o) {
     auto* area = qobject_cast<QScrollArea*>(QApplication::focusWidget());
     if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool() ||
@@ -721,8 +721,10 @@ class PassaAreaDeRolagem final : public QObject {
     // after the show: the rest of what the body lays out is there too
     QTimer::singleShot(0, area, [alvo] {
       if (!alvo || !alvo->hasFocus() || !temControle(alvo->widget())) return;
-      if (QWidget* outro = AppKeyboardNavigation::findFocusable(alvo, true); outro && outro != alvo)
-        outro->setFocus(Qt::TabFocusReason);
+      // its first field, as a form opening on it, else its first control
+      QWidget* outro = AppKeyboardNavigation::openingField(alvo->widget());
+      if (!outro) outro = AppKeyboardNavigation::findFocusable(alvo, true);
+      if (outro && outro != alvo) outro->setFocus(Qt::TabFocusReason);
     });
   }
   static bool temControle(QWidget* corpo) {
