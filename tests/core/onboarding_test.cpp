@@ -304,6 +304,10 @@ TEST_F(OnboardingTest, SignUpValidationRulesInOrder) {
   auto f = formulario();
   f.senha = f.confirmacao = "abcdef";
   EXPECT_EQ(CadastroEmpresa::validar(f)->texto, "A senha deve conter no mínimo 6 caracteres, com letras e números.");
+  // long enough, with letters and digits, as the form's checklist shows it: refused for its own reason
+  f.senha = f.confirmacao = "Senha123";
+  ASSERT_TRUE(CadastroEmpresa::validar(f));
+  EXPECT_EQ(CadastroEmpresa::validar(f)->texto, "Esta senha é comum demais. Escolha outra senha.");
 }
 
 TEST_F(OnboardingTest, RefusedRegistrationLeavesTheDatabaseUnchanged) {

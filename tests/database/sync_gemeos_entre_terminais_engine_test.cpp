@@ -671,14 +671,17 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsListEveryFieldInWhichTheyDiffer)
 }
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEveryTerminalInAnyOrder) {
-  // a barcode on one pair and a code on another: the barcodes decide, the same on every terminal
-  // whatever order the creations and cycles come in, and nothing is left on a retired row
+  // a barcode on one pair and a typed code on another (one side without a barcode): one class,
+  // its lowest identity kept on every terminal whatever order the creations and cycles come in,
+  // nothing left on a retired row
   ASSERT_NO_FATAL_FAILURE(juntarC());
   struct Criacao {
     TerminalNaCentral* t;
     const char* codigo;
     const char* barras;
     double entrada;
+    int classe;                // the records of one class end as one product
+    bool trocarAntes = false;  // every terminal exchanges everything before this one is made
   };
   struct Caso {
     const char* nome;
@@ -686,30 +689,54 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
   };
   const QList<Caso> casos = {
       {"DX: b repete o código de a e o barras de a noutro",
-       {{&a_, "DX-1", "7891000100604", 5}, {&b_, "DX-1", "7891000100611", 7}, {&b_, "DX-2", "7891000100604", 3}}},
+       {{&a_, "DX-1", "7891000100604", 5, 0},
+        {&b_, "DX-1", "7891000100611", 7, 1},
+        {&b_, "DX-2", "7891000100604", 3, 0}}},
       {"CH na ordem c, b, a",
-       {{&c_, "CH-B1", "7891000100116", 3}, {&b_, "CH-B1", "7891000100109", 7}, {&a_, "CH-A1", "7891000100109", 5}}},
+       {{&c_, "CH-B1", "7891000100116", 3, 0},
+        {&b_, "CH-B1", "7891000100109", 7, 1},
+        {&a_, "CH-A1", "7891000100109", 5, 1}}},
       {"CH na ordem a, b, c",
-       {{&a_, "CH-A2", "7891000100123", 5}, {&b_, "CH-B2", "7891000100123", 7}, {&c_, "CH-B2", "7891000100130", 3}}},
+       {{&a_, "CH-A2", "7891000100123", 5, 0},
+        {&b_, "CH-B2", "7891000100123", 7, 0},
+        {&c_, "CH-B2", "7891000100130", 3, 1}}},
+      {"código digitado liga o sem barras, na ordem b, c, a",
+       {{&b_, "EF-1", "", 7, 0}, {&c_, "EF-9", "7891000100147", 3, 0}, {&a_, "EF-1", "7891000100147", 5, 0}}},
+      {"código digitado liga o sem barras, na ordem a, c, b",
+       {{&a_, "EG-1", "7891000100154", 5, 0}, {&c_, "EG-1", "", 3, 0}, {&b_, "EG-2", "7891000100154", 7, 0}}},
+      {"código digitado liga o sem barras, o do meio mais antigo, c recebe depois",
+       {{&c_, "EH-1", "", 3, 0}, {&a_, "EH-1", "7891000100161", 5, 0}, {&b_, "EH-7", "7891000100161", 7, 0}}},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    QMap<QString, QStringList> idsPorBarras;
-    QMap<QString, double> estoquePorBarras;
+    QMap<int, QStringList> idsPorClasse;
+    QMap<int, double> estoquePorClasse;
     for (const Criacao& c : caso.criacoes) {
       const QString id = UuidUtil::v7();
-      const QString barras = QString::fromLatin1(c.barras);
-      criarProduto(*c.t, id, pre_ + "-" + c.codigo, barras, QStringLiteral("Produto %1").arg(c.codigo), 1000);
+      criarProduto(*c.t, id, pre_ + "-" + c.codigo, QString::fromLatin1(c.barras),
+                   QStringLiteral("Produto %1").arg(c.codigo), 1000);
       ASSERT_NO_FATAL_FAILURE(entrada(*c.t, id, c.entrada));
       ASSERT_NO_FATAL_FAILURE(empurrar(*c.t));
-      idsPorBarras[barras] << id;
-      estoquePorBarras[barras] += c.entrada;
+      idsPorClasse[c.classe] << id;
+      estoquePorClasse[c.classe] += c.entrada;
     }
     ASSERT_NO_FATAL_FAILURE(ciclos());
-    for (auto it = idsPorBarras.cbegin(); it != idsPorBarras.cend(); ++it)
-      ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", it.key(),
-                                                  *std::min_element(it.value().begin(), it.value().end()),
-                                                  estoquePorBarras.value(it.key())));
+    for (auto it = idsPorClasse.cbegin(); it != idsPorClasse.cend(); ++it) {
+      const QString mantido = *std::min_element(it.value().begin(), it.value().end());
+      ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", mantido, mantido, estoquePorClasse.value(it.key())));
+      for (TerminalNaCentral* t : terminais())
+        for (const QString& id : it.value()) {
+          if (id == mantido) continue;
+          SCOPED_TRACE(nomeDe(t, &a_, &b_) + " " + id.toStdString());
+          const DbRows r = t->db->rawQuery("SELECT * FROM produtos WHERE id = ?", {id});
+          ASSERT_EQ(r.size(), 1);
+          EXPECT_FALSE(r.first().value("deletado_em").toString().isEmpty());
+          EXPECT_EQ(r.first().value("fundido_em_id").toString().toLower(), mantido.toLower());
+          EXPECT_DOUBLE_EQ(r.first().value("estoque").toDouble(), 0);
+          EXPECT_DOUBLE_EQ(saldo(*t, armazem_, id), 0);
+          EXPECT_DOUBLE_EQ(livro(*t, id), 0);
+        }
+    }
   }
 }
 

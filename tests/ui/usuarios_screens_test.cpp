@@ -756,3 +756,34 @@ TEST_F(UsuariosTelasTest, AnAdministratorsRecordIsSavedOnlyUnderAnAdministrators
                   {rh.id, "%" + dono.id + "%"}),
             1);
 }
+
+TEST_F(UsuariosTelasTest, AUserHoldingNoProfileHereOpensWithTheOneItsRoleNamesAndKeepsItOnSave) {
+  // a cashier received from another terminal has no profile on this one (profiles stay on
+  // each terminal): deactivating it must not make it an administrator
+  entrarComoAdmin();
+  UsuarioModel caixa({}, "Caixa Nove", "caixa9", "", "Operador de Caixa", false);
+  caixa.empresaId = PortaDeSenha::empresaDaInstalacao();
+  caixa.passwordHash = PasswordSecurityService::instance().hashPassword("caixa9-senha1");
+  {
+    const auto preparo = preparoDoTeste();
+    UsuarioRepository().insert(caixa);
+    db()->rawDelete("DELETE FROM user_roles WHERE user_id = ?", {caixa.id});
+  }
+  ASSERT_EQ(count("SELECT COUNT(*) FROM user_roles WHERE user_id = ?", {caixa.id}), 0);
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  QTest::qWait(50);
+  s.abrirEdicao(*UsuarioRepository().getById(caixa.id));
+  UsuarioFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->perfilSelecionado().value_or(""), "role-operador-caixa");
+  EXPECT_EQ(f->tipo(), "OPERADOR");
+  f->ativo()->setChecked(false);
+  f->salvar();
+  ASSERT_TRUE(esperarAte(
+      [&] { return count("SELECT COUNT(*) FROM usuarios WHERE id = ? AND ativo = 0", {caixa.id}) == 1; }, 3000));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles WHERE user_id = ? AND role_id = 'role-admin'", {caixa.id}), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles WHERE user_id = ? AND role_id = 'role-operador-caixa'", {caixa.id}),
+            1);
+}

@@ -254,13 +254,23 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     if (!perfisSelecionados_.isEmpty()) {
       perfilId_ = perfisSelecionados_.first();
     } else if (!perfis_.isEmpty()) {
-      perfilId_ = perfis_.first().id;
-      if (u.isAdmin)
+      // A user received from another terminal holds no profile here (profiles stay on each
+      // terminal): the one its role names, never the first of the list, which a save would grant.
+      auto escolher = [&](const std::function<bool(const CargoModel&)>& serve) {
         for (const CargoModel& c : perfis_)
-          if (c.id == QLatin1String("role-admin") || c.nome.toUpper().contains(QLatin1String("ADMIN"))) {
-            perfilId_ = c.id;
-            break;
-          }
+          if (!perfilId_ && serve(c)) perfilId_ = c.id;
+      };
+      if (u.isAdmin)
+        escolher([](const CargoModel& c) {
+          return c.id == QLatin1String("role-admin") || c.nome.toUpper().contains(QLatin1String("ADMIN"));
+        });
+      const QString cargo = u.cargo.trimmed();
+      if (!cargo.isEmpty())
+        escolher([&](const CargoModel& c) { return c.nome.trimmed().compare(cargo, Qt::CaseInsensitive) == 0; });
+      escolher([](const CargoModel& c) {
+        return c.id == QLatin1String("role-operador-caixa") || c.nome.toUpper().contains(QLatin1String("CAIXA"));
+      });
+      if (!perfilId_) perfilId_ = perfis_.first().id;
     }
     const QString id = perfilId_.value_or(QString());
     tipo_ = (u.isAdmin || id == QLatin1String("role-admin")) ? QStringLiteral("ADMIN")

@@ -84,9 +84,12 @@ std::optional<FalhaValidacao> validar(const Formulario& f) {
     return FalhaValidacao{3, QStringLiteral("Nome de Login Inválido"),
                           QStringLiteral("O nome de login deve ter pelo menos 3 caracteres e não conter espaços.")};
   // the login trims what is typed, so the rules hold for the password it will compare
-  if (!PoliticaSenha::erro(f.senha.trimmed()).isEmpty())
+  if (const QString motivo = PoliticaSenha::erro(f.senha.trimmed()); !motivo.isEmpty())
+    // a common password meets the length and the mix the form checks as it is typed: its own reason
     return FalhaValidacao{3, QStringLiteral("Requisitos da Senha"),
-                          QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números.")};
+                          PoliticaSenha::senhasComuns().contains(f.senha.trimmed().toLower())
+                              ? motivo
+                              : QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números.")};
   if (f.confirmacao != f.senha)
     return FalhaValidacao{3, QStringLiteral("Senhas Diferentes"),
                           QStringLiteral("A confirmação de senha não confere com a senha digitada.")};

@@ -144,7 +144,8 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
   }
   // a creation whose barcode (else internal code) a product of another identity here holds is
   // the same product: the lower identity stays on every terminal, the other is merged into it
-  const std::optional<QVariantMap> gemeo = local ? std::nullopt : gemeoPorChave(tx, kCatProdutos, a);
+  const QList<QVariantMap> classe = local ? QList<QVariantMap>() : gemeosPorChave(tx, kCatProdutos, a);
+  const std::optional<QVariantMap> gemeo = classe.isEmpty() ? std::nullopt : std::optional(classe.first());
   const bool gemeoFica = gemeo && sobreviveALocal(*gemeo, a);
   // a description identifies nothing: two products may share one, and a creation that only
   // shares it with a local product is a product of its own
@@ -269,6 +270,10 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
         }
       }
       registrarCamposDoGemeo(tx, kCatProdutos, manter, *gemeo, comOPayload(tx, kCatProdutos, m, p), a.agora);
+      // the others of the class here, held apart until this one linked them, join the one kept too
+      for (qsizetype i = 1; i < classe.size(); ++i)
+        retirarGemeoLocal(tx, kCatProdutos, classe.at(i), manter, identidadeDoGemeo(*gemeo), *gemeo, a.agora);
+      registrarCodigoRepetido(tx, manter, a.agora);
       return true;
     }
     safeInsert(tx, kCatProdutos, m, ConflictAlgorithm::Ignore);
@@ -289,10 +294,9 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
     log(QStringLiteral("[PULL][PRODUTO][INSERT] Novo produto inserido com sync_id: ") + a.entityId +
         QStringLiteral(" (\"") + descricao + QStringLiteral("\")"));
     // the local twin gives way: its movements, sales and stock follow this one
-    if (gemeo)
-      retirarGemeoLocal(tx, kCatProdutos, *gemeo, m.value(QStringLiteral("id")).toString(), a);
-    else
-      registrarCodigoRepetido(tx, m.value(QStringLiteral("id")).toString(), a.agora);
+    for (const QVariantMap& g : classe)
+      retirarGemeoLocal(tx, kCatProdutos, g, m.value(QStringLiteral("id")).toString(), a);
+    registrarCodigoRepetido(tx, m.value(QStringLiteral("id")).toString(), a.agora);
     if (!a.exclusao) acolherFundidos(tx, kCatProdutos, m.value(QStringLiteral("id")).toString(), a.entityId, a.agora);
   } else if (update) {
     // the stock moves only through stock movements: an UPDATE never carries it
@@ -491,7 +495,8 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
   }
   // a creation whose CPF/CNPJ a customer of another identity here holds is the same person: the
   // lower identity stays on every terminal, the other is merged into it
-  const std::optional<QVariantMap> gemeo = local || pareceConsumidor ? std::nullopt : gemeoPorChave(tx, tabela, a);
+  const QList<QVariantMap> classe = local || pareceConsumidor ? QList<QVariantMap>() : gemeosPorChave(tx, tabela, a);
+  const std::optional<QVariantMap> gemeo = classe.isEmpty() ? std::nullopt : std::optional(classe.first());
   const bool gemeoFica = gemeo && sobreviveALocal(*gemeo, a);
   const bool localPadrao = local && local->value(QStringLiteral("is_padrao")).toLongLong() == 1;
   const QString localId = local ? local->value(QStringLiteral("id")).toString() : QString();
@@ -548,6 +553,9 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
       safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
       registrarCamposDoGemeo(tx, tabela, gemeo->value(QStringLiteral("id")).toString(), *gemeo,
                              comOPayload(tx, tabela, novo, p), a.agora);
+      for (qsizetype i = 1; i < classe.size(); ++i)
+        retirarGemeoLocal(tx, tabela, classe.at(i), gemeo->value(QStringLiteral("id")).toString(),
+                          identidadeDoGemeo(*gemeo), *gemeo, a.agora);
       return true;
     }
     safeInsert(tx, tabela, novo, ConflictAlgorithm::Ignore);
@@ -555,7 +563,8 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
       registrarCamposDoGemeo(tx, tabela, mantido->value(QStringLiteral("id")).toString(), *mantido,
                              comOPayload(tx, tabela, novo, p), a.agora);
     // the local twin gives way: its sales and titles follow this one
-    if (gemeo) retirarGemeoLocal(tx, tabela, *gemeo, novo.value(QStringLiteral("id")).toString(), a);
+    for (const QVariantMap& g : classe)
+      retirarGemeoLocal(tx, tabela, g, novo.value(QStringLiteral("id")).toString(), a);
     if (!a.exclusao) acolherFundidos(tx, tabela, novo.value(QStringLiteral("id")).toString(), a.entityId, a.agora);
     return true;
   }

@@ -10,6 +10,7 @@
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_lote.h"
 #include "services/sync_service/sync_bootstrap_mapeamento_util.h"
+#include "services/sync_service/sync_service.h"
 
 using namespace BootstrapMapa;
 
@@ -392,24 +393,11 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     const bool retirado =
         !SyncCampos::texto(SyncCampos::primeiro(item, {"fundido_em_id"})).trimmed().isEmpty() ||
         !SyncCampos::texto(SyncCampos::primeiro(item, {"deleted_at", "deletado_em"})).trimmed().isEmpty();
-    if (local.isEmpty() && !retirado && !barras.isEmpty())
-      local = buscar(QStringLiteral("codigo_barras = ? AND deletado_em IS NULL"), {barras});
-    // a code the program proposed is its terminal's own count, and barcodes that differ are two
-    // products: neither finds a product by its code
-    const QVariant geradoV = item.value(QStringLiteral("codigo_interno_gerado"));
-    const QString gerado = SyncCampos::temValor(geradoV) ? SyncCampos::texto(geradoV).trimmed().toLower() : QString();
-    const bool codigoProposto =
-        gerado == QLatin1String("1") || gerado == QLatin1String("true") || gerado == QLatin1String("t");
-    if (local.isEmpty() && !retirado && !codigo.isEmpty() && !codigoProposto) {
-      QString onde = QStringLiteral("codigo_interno = ? AND deletado_em IS NULL");
-      QVariantList args{codigo};
-      if (_obterColunasTabela(l.tx, QStringLiteral("produtos")).contains(QStringLiteral("codigo_interno_gerado")))
-        onde += QStringLiteral(" AND COALESCE(codigo_interno_gerado, 0) = 0");
-      if (!barras.isEmpty()) {
-        onde += QStringLiteral(" AND (codigo_barras IS NULL OR TRIM(codigo_barras) = '' OR codigo_barras = ?)");
-        args << barras;
-      }
-      local = buscar(onde, args);
+    // the same product made here before this terminal joined: found by the keys every road uses
+    if (local.isEmpty() && !retirado) {
+      const QList<QVariantMap> gemeos = SyncService::gemeosDaChave(
+          l.tx, QStringLiteral("produtos"), item, id, [&](const QString& t) { return _obterColunasTabela(l.tx, t); });
+      if (!gemeos.isEmpty()) local = gemeos.first().value(QStringLiteral("id")).toString();
     }
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});

@@ -170,52 +170,93 @@ bool SyncService::linhaFundida(const std::optional<QVariantMap>& linha) {
   return linha && !SyncCampos::texto(linha->value(kFundido)).trimmed().isEmpty();
 }
 
-std::optional<QVariantMap> SyncService::gemeoPorChave(DatabaseTransaction& tx, const QString& tabela,
-                                                      const AlteracaoServidor& a) {
-  if (a.exclusao || a.operacao == QLatin1String("UPDATE")) return std::nullopt;
-  const QSet<QString> cols = obterColunasTabela(tx, tabela);
-  if (!cols.contains(kFundido)) return std::nullopt;
-  const QString identidade = (a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId).trimmed().toLower();
-  auto primeira = [&](const QString& onde, const QVariantList& args) -> std::optional<QVariantMap> {
-    // the oldest identity first, so that three twins meet on one survivor
-    const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 AND deletado_em IS NULL AND (%3 IS NULL OR "
-                                                "%3 = '') ORDER BY COALESCE(sync_id, id) LIMIT 5")
-                                     .arg(tabela, onde, kFundido),
-                                 args);
-    for (const DbRow& l : r)
-      if (identidadeDoGemeo(l) != identidade &&
-          SyncCampos::texto(l.value(QStringLiteral("id"))).toLower() != identidade)
-        return l;
-    return std::nullopt;
+QList<QVariantMap> SyncService::gemeosDaChave(DatabaseExecutor& ex, const QString& tabela, const QVariantMap& p,
+                                              const QString& identidade, const ColunasDaTabela& colunas) {
+  const QSet<QString> cols = colunas(tabela);
+  if (!cols.contains(kFundido)) return {};
+  const QString eu = identidade.trimmed().toLower();
+  // a row holding the key, live or merged into another: a merged one counts by the class it joined
+  const QString comClasse = QStringLiteral("(deletado_em IS NULL OR (%1 IS NOT NULL AND %1 <> ''))").arg(kFundido);
+  auto achar = [&](const QString& onde, const QVariantList& args) {
+    return ex.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE %2 AND %3 ORDER BY id").arg(tabela, onde, comClasse),
+                       args);
   };
-  const QVariantMap& p = a.payload;
+  struct Achado {
+    QVariantMap linha;
+    bool porBarras = false;
+  };
+  QMap<QString, Achado> vivos;  // by identity: the lowest first
+  auto juntar = [&](const DbRows& linhas, bool porBarras) {
+    for (const DbRow& l : linhas) {
+      const QString mantido = sobreviventeDe(ex, tabela, SyncCampos::texto(l.value(QStringLiteral("id"))));
+      const DbRows r = ex.rawQuery(
+          QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deletado_em IS NULL AND (%2 IS NULL OR %2 = '') LIMIT 1")
+              .arg(tabela, kFundido),
+          {mantido});
+      if (r.isEmpty()) continue;
+      const QString chave = identidadeDoGemeo(r.first());
+      if (chave == eu || SyncCampos::texto(r.first().value(QStringLiteral("id"))).toLower() == eu) continue;
+      Achado& a = vivos[chave];
+      a.linha = r.first();
+      a.porBarras = a.porBarras || porBarras;
+    }
+  };
+
   if (tabela == QLatin1String("produtos")) {
     const QString barras = SyncCampos::texto(SyncCampos::primeiro(p, {"barcode", "codigo_barras"})).trimmed();
-    if (!barras.isEmpty()) {
-      if (auto g = primeira(QStringLiteral("codigo_barras = ?"), {barras})) return g;
-    }
+    if (!barras.isEmpty()) juntar(achar(QStringLiteral("codigo_barras = ?"), {barras}), true);
     // a code is a key only where people typed it on both sides: the next number each terminal
     // proposes is its own count, and two barcodes that differ are two products whatever the code
     const QString codigo =
         SyncCampos::texto(SyncCampos::primeiro(p, {"internal_code", "codigo_interno", "sku"})).trimmed();
-    if (codigo.isEmpty() || codigoGerado(p)) return std::nullopt;
-    QString onde = QStringLiteral("codigo_interno = ?");
-    QVariantList args{codigo};
-    if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
-    if (!barras.isEmpty()) {
-      onde += QStringLiteral(" AND (codigo_barras IS NULL OR TRIM(codigo_barras) = '' OR codigo_barras = ?)");
-      args << barras;
+    if (!codigo.isEmpty() && !codigoGerado(p)) {
+      QString onde = QStringLiteral("codigo_interno = ?");
+      QVariantList args{codigo};
+      if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
+      if (!barras.isEmpty()) {
+        onde += QStringLiteral(" AND (codigo_barras IS NULL OR TRIM(codigo_barras) = '' OR codigo_barras = ?)");
+        args << barras;
+      }
+      juntar(achar(onde, args), false);
     }
-    return primeira(onde, args);
+    // A class holding two barcodes would join products this terminal keeps apart (a code linking
+    // two products of different barcodes): the code joins nothing there, only the barcode does,
+    // and the clash is listed for a person.
+    QSet<QString> barrasDaClasse;
+    if (!barras.isEmpty()) barrasDaClasse << barras;
+    for (const Achado& a : vivos) {
+      const QString proprio = SyncCampos::texto(a.linha.value(QStringLiteral("codigo_barras"))).trimmed();
+      if (!proprio.isEmpty()) barrasDaClasse << proprio;
+      for (const DbRow& f :
+           ex.rawQuery(QStringLiteral("SELECT codigo_barras FROM %1 WHERE LOWER(%2) = ?").arg(tabela, kFundido),
+                       {identidadeDoGemeo(a.linha)})) {
+        const QString b = SyncCampos::texto(f.value(QStringLiteral("codigo_barras"))).trimmed();
+        if (!b.isEmpty()) barrasDaClasse << b;
+      }
+    }
+    if (barrasDaClasse.size() > 1)
+      for (auto it = vivos.begin(); it != vivos.end();) it = it->porBarras ? std::next(it) : vivos.erase(it);
+  } else {
+    const QString documento = SyncCampos::texto(SyncCampos::primeiro(p, {"document", "cpf_cnpj"})).trimmed();
+    if (documento.isEmpty() || documento == QLatin1String("000.000.000-00")) return {};
+    const QVariantList formas = formasDoDocumento(documento);
+    QStringList marcas;
+    for (qsizetype i = 0; i < formas.size(); ++i) marcas << QStringLiteral("?");
+    // the default customer is matched as the default customer, never as a twin
+    juntar(achar(QStringLiteral("cpf_cnpj IN (%1) AND COALESCE(is_padrao, 0) = 0").arg(marcas.join(QLatin1Char(','))),
+                 formas),
+           true);
   }
-  const QString documento = SyncCampos::texto(SyncCampos::primeiro(p, {"document", "cpf_cnpj"})).trimmed();
-  if (documento.isEmpty() || documento == QLatin1String("000.000.000-00")) return std::nullopt;
-  const QVariantList formas = formasDoDocumento(documento);
-  QStringList marcas;
-  for (qsizetype i = 0; i < formas.size(); ++i) marcas << QStringLiteral("?");
-  // the default customer is matched as the default customer, never as a twin
-  return primeira(QStringLiteral("cpf_cnpj IN (%1) AND COALESCE(is_padrao, 0) = 0").arg(marcas.join(QLatin1Char(','))),
-                  formas);
+  QList<QVariantMap> out;
+  for (const Achado& a : vivos) out << a.linha;
+  return out;
+}
+
+QList<QVariantMap> SyncService::gemeosPorChave(DatabaseTransaction& tx, const QString& tabela,
+                                               const AlteracaoServidor& a) {
+  if (a.exclusao || a.operacao == QLatin1String("UPDATE")) return {};
+  return gemeosDaChave(tx, tabela, a.payload, a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId,
+                       [&](const QString& t) { return obterColunasTabela(tx, t); });
 }
 
 QVariantMap SyncService::comOPayload(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
@@ -392,21 +433,27 @@ void SyncService::acolherFundidos(DatabaseTransaction& tx, const QString& tabela
 
 void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
                                     const QString& sobreviventeId, const AlteracaoServidor& a) {
-  const QString velhoId = SyncCampos::texto(retirado.value(QStringLiteral("id")));
-  const QString velhaIdentidade = identidadeDoGemeo(retirado);
-  const QString novaIdentidade = a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId;
-  if (velhoId.isEmpty() || velhoId == sobreviventeId) return;
   const std::optional<QVariantMap> novo = localizarEntidadeLocal(tx, tabela, sobreviventeId, sobreviventeId);
   if (!novo) return;
+  retirarGemeoLocal(tx, tabela, retirado, sobreviventeId, a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId,
+                    comOPayload(tx, tabela, *novo, a.payload), a.agora);
+}
 
-  juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, a.agora);
-  registrarCamposDoGemeo(tx, tabela, sobreviventeId, comOPayload(tx, tabela, *novo, a.payload), retirado, a.agora);
+void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
+                                    const QString& sobreviventeId, const QString& novaIdentidade,
+                                    const QVariantMap& sobrevivente, const QString& agora) {
+  const QString velhoId = SyncCampos::texto(retirado.value(QStringLiteral("id")));
+  const QString velhaIdentidade = identidadeDoGemeo(retirado);
+  if (velhoId.isEmpty() || velhoId == sobreviventeId) return;
+
+  juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, agora);
+  registrarCamposDoGemeo(tx, tabela, sobreviventeId, sobrevivente, retirado, agora);
 
   const qint64 versao = retirado.value(QStringLiteral("version")).toLongLong();
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ?, ativo = 0, %2 = ?, atualizado_em = ?, version = ? "
                               "WHERE id = ?")
                    .arg(tabela, kFundido),
-               {a.agora, novaIdentidade, a.agora, versao + 1, velhoId});
+               {agora, novaIdentidade, agora, versao + 1, velhoId});
   // a row merged into the retired one follows it to the survivor
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(tabela, kFundido),
                {novaIdentidade, velhaIdentidade});
@@ -426,12 +473,12 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
     const QVariantMap marcas{{QStringLiteral("id"), velhoId},
                              {QStringLiteral("sync_id"), velhaIdentidade},
                              {kFundido, novaIdentidade},
-                             {QStringLiteral("deletado_em"), a.agora},
-                             {QStringLiteral("deleted_at"), a.agora},
+                             {QStringLiteral("deletado_em"), agora},
+                             {QStringLiteral("deleted_at"), agora},
                              {QStringLiteral("ativo"), 0},
                              {QStringLiteral("active"), 0},
-                             {QStringLiteral("atualizado_em"), a.agora},
-                             {QStringLiteral("updated_at"), a.agora},
+                             {QStringLiteral("atualizado_em"), agora},
+                             {QStringLiteral("updated_at"), agora},
                              {QStringLiteral("version"), versao + 1}};
     for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
     adicionarOutbox(tx, tabela, velhaIdentidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));

@@ -333,6 +333,13 @@ class SyncService : public QObject {
   // merge still names them: those rows are made to name the one kept, and a merged product keeps
   // no stock of its own (its movements count on the survivor).
   static void seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTabela& colunas);
+  // The live rows of `tabela` (produtos, clientes) here, other than `identidade`, that are one
+  // real thing with the row `p`, lowest identity first: the survivors of every class one of its
+  // keys reaches (a barcode; an internal code people typed, where the barcodes do not differ; a
+  // CPF/CNPJ), a merged row counting by the one it joined. A code that would join products of
+  // different barcodes joins nothing. Every road that meets a row from elsewhere decides by it.
+  static QList<QVariantMap> gemeosDaChave(DatabaseExecutor& ex, const QString& tabela, const QVariantMap& p,
+                                          const QString& identidade, const ColunasDaTabela& colunas);
   std::optional<QVariantMap> localizarFormaPagamento(DatabaseExecutor& ex, const QVariant& id, const QString& nome,
                                                      const QString& tipo, const QVariant& syncId = {});
   std::optional<QString> sanitizarClienteId(DatabaseExecutor& ex, const QVariant& id, const QVariant& syncId);
@@ -463,9 +470,8 @@ class SyncService : public QObject {
   // The same for the entry `id` of a sent batch, in its own transaction.
   bool mesclarConflitoEnviado(Database& db, const QList<QVariantMap>& enviados, const QString& id);
   // --- twins: one product or customer per natural key across the terminals ---
-  // A live local row of `tabela` (produtos, clientes) of another identity holding the natural
-  // key (barcode, else internal code; CPF/CNPJ) of the creation `a`.
-  std::optional<QVariantMap> gemeoPorChave(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
+  // The local twins of the creation `a` (gemeosDaChave); none for an update or a deletion.
+  QList<QVariantMap> gemeosPorChave(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
   // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
   static QString identidadeDoGemeo(const QVariantMap& linha);
   static bool sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a);
@@ -495,6 +501,10 @@ class SyncService : public QObject {
   // terminal made it, its deletion (with the pointer) goes to the others.
   void retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
                          const QString& sobreviventeId, const AlteracaoServidor& a);
+  // The same into the row `sobreviventeId` of identity `novaIdentidade` whose values are `sobrevivente`.
+  void retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabela, const QVariantMap& retirado,
+                         const QString& sobreviventeId, const QString& novaIdentidade, const QVariantMap& sobrevivente,
+                         const QString& agora);
   // Two live products sharing the internal code of `produtoId` that are no twins (proposed codes,
   // different barcodes): listed once, on the newer of each pair, for a person to recode one.
   void registrarCodigoRepetido(DatabaseTransaction& tx, const QString& produtoId, const QString& agora);
