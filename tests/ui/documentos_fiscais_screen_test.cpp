@@ -281,6 +281,28 @@ TEST_F(DocumentosFiscaisScreenTest, ListaTotaisFiltrosESelecao) {
 // On a 1366x768 screen the desk stands beside the 240 px menu and under the 52 px bar of the
 // main window: the items tab shows the note's lines in its grid (rows held and in view, the
 // product's column wide enough to read), and no caption lies over another or over the grid.
+// By keys alone: the arrows move to another note of the list and Enter opens its detail.
+TEST_F(DocumentosFiscaisScreenTest, UmaNotaDaListaAbrePeloEnter) {
+  empresa(false);
+  documento(1, StatusDocumentoFiscal::autorizado, "65", "1", 1);
+  documento(2, StatusDocumentoFiscal::cancelado, "65", "1", 2);
+  documento(3, StatusDocumentoFiscal::autorizado, "65", "9", 3);
+  auto s = desk();
+  ASSERT_TRUE(s->documentoSelecionado());
+  EXPECT_EQ(s->documentoSelecionado()->numero, 3);
+  auto* tabela = s->findChild<QTableWidget*>("tabelaDocumentosFiscais");
+  ASSERT_NE(tabela, nullptr);
+  tabela->setFocus(Qt::TabFocusReason);
+  tabela->setCurrentCell(0, 1);
+  QSignalSpy detalhe(s.get(), &DocumentosFiscaisScreen::detalheCarregado);
+  QTest::keyClick(tabela, Qt::Key_Down);
+  QTest::keyClick(tabela, Qt::Key_Down);
+  ASSERT_EQ(tabela->currentRow(), 2);
+  QTest::keyClick(tabela, Qt::Key_Return);
+  QTRY_VERIFY(detalhe.count() > 0);
+  EXPECT_EQ(s->documentoSelecionado()->numero, 1);
+}
+
 TEST_F(DocumentosFiscaisScreenTest, AbaDeItensMostraOsItensDaNotaEm1366x768) {
   empresa(false);
   const FiscalDocumentoModel nota = documento(1, StatusDocumentoFiscal::autorizado, "65", "1", 1);

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -457,6 +458,41 @@ TEST(EnterOnAFormsField, TheLastFieldOfATabGoesOnToTheNextTab) {
 // However the keys arrive at a control in a scroll area (a picker's choice moving on, a form
 // opening on it, Enter from a field of a screen's own), the area brings it into view: below the
 // fold of a form, or past the end of a strip of cards that scrolls sideways.
+// A table's own Tab walks its cells and wraps round them: the keys never left a note's items on
+// the fiscal desk. Tab and Shift+Tab pass a table as any control; its arrows still walk its cells.
+TEST(TabOnATable, PassesTheTableBothWaysAndTheArrowsStillWalkItsCells) {
+  QWidget janela;
+  auto* layout = new QVBoxLayout(&janela);
+  auto* antes = new QLineEdit(&janela);
+  auto* tabela = new QTableWidget(2, 3, &janela);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 3; ++c) tabela->setItem(r, c, new QTableWidgetItem(QString::number(r * 3 + c)));
+  auto* depois = new QPushButton(QStringLiteral("Depois"), &janela);
+  layout->addWidget(antes);
+  layout->addWidget(tabela);
+  layout->addWidget(depois);
+  janela.resize(400, 300);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  antes->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(antes->hasFocus());
+  const auto teclar = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QTest::keyClick(QApplication::focusWidget(), k, m);
+  };
+  teclar(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), tabela);
+  tabela->setCurrentCell(0, 0);
+  teclar(Qt::Key_Right);
+  EXPECT_EQ(tabela->currentColumn(), 1) << "the arrows walk the cells";
+  teclar(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), depois) << "Tab stayed among the table's cells";
+  teclar(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), tabela);
+  teclar(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), antes) << "Shift+Tab stayed among the table's cells";
+}
+
 TEST(FocusInView, TheControlThatTakesTheFocusIsScrolledIntoItsArea) {
   const struct {
     const char* caso;

@@ -495,6 +495,44 @@ TEST_F(ModalImpressaoTest, AnOfflineNoteIsPendingOnlyWhileInContingency) {
   }
 }
 
+// A DANFE printed again from the desk or the sale names the terminal the clerk knows, as the one
+// printed at the counter does: its name, never its record id; the id only when no name was kept.
+TEST_F(ModalImpressaoTest, AReprintedDanfeNamesTheTerminalByItsName) {
+  EmpresaModel e;
+  e.razaoSocial = QStringLiteral("Loja");
+  e.uf = QStringLiteral("SP");
+  const QString id = QStringLiteral("01a2d9f9-e21a-7027-b79c-b12c631c5847");
+  struct Caso {
+    const char* modelo;
+    std::optional<QString> nome;
+    QString esperado;
+  };
+  for (const Caso& c : {Caso{"65", QStringLiteral("Caixa 01"), QStringLiteral("Caixa 01")},
+                        Caso{"55", QStringLiteral("Caixa 01"), QStringLiteral("Caixa 01")},
+                        Caso{"65", std::nullopt, id}, Caso{"55", QStringLiteral("  "), id}}) {
+    SCOPED_TRACE(std::string(c.modelo) + " " + c.nome.value_or(QStringLiteral("(sem nome)")).toStdString());
+    FiscalDocumentoModel doc;
+    doc.modelo = QString::fromLatin1(c.modelo);
+    doc.numero = 2;
+    doc.ambiente = QStringLiteral("PRODUCAO");
+    doc.chaveAcesso = QStringLiteral("35260112345678000195650010000000021000000029");
+    doc.tipoEmissao = QStringLiteral("1");
+    doc.statusFiscal = StatusDocumentoFiscal::autorizado;
+    doc.protocoloAutorizacao = QStringLiteral("135260000000002");
+    doc.terminalId = id;
+    doc.terminalNome = c.nome;
+    const auto d = ModalImpressaoExportacao::construirDocumentoFiscal(doc, e, std::nullopt, std::nullopt, config_,
+                                                                      QStringLiteral("Ana"));
+    ASSERT_TRUE(d.textoTermico);
+    EXPECT_TRUE(d.textoTermico->contains(QStringLiteral("Term: ") + c.esperado)) << d.textoTermico->toStdString();
+    if (c.esperado != id) EXPECT_FALSE(d.textoTermico->contains(id)) << d.textoTermico->toStdString();
+    QString terminal;
+    for (const auto& [rotulo, valor] : d.resumoTotais)
+      if (rotulo == QStringLiteral("Terminal")) terminal = valor;
+    EXPECT_EQ(terminal.toStdString(), c.esperado.toStdString());
+  }
+}
+
 TEST_F(ModalImpressaoTest, SaleDetailReprintOpensTheDialogWithTheSale) {
   VendaModel v;
   v.id = QStringLiteral("v-1");

@@ -736,10 +736,26 @@ class PassaAreaDeRolagem final : public QObject {
   }
 };
 
+// A table's Tab walks its cells and wraps round them (Qt's default for tables): the keys would never
+// leave it. Tab and Shift+Tab pass a table as any control; its arrows still walk its cells, and an
+// edited cell's Tab still moves the editor on.
+class TabPassaATabela final : public QObject {
+ public:
+  TabPassaATabela() : QObject(qApp) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Polish) return false;
+    if (auto* v = qobject_cast<QAbstractItemView*>(o); v && v->tabKeyNavigation()) v->setTabKeyNavigation(false);
+    return false;
+  }
+};
+
 void seguirOFoco() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     new SeguidorDoFoco;
     new PassaAreaDeRolagem;
+    new TabPassaATabela;
   }
 }
 

@@ -399,6 +399,11 @@ void DocumentosFiscaisScreen::montar() {
     if (coluna == 6 || linha < 0 || linha >= documentos_.size()) return;
     selecionarDocumento(documentos_.at(linha));
   });
+  // by keys: the arrows move to a note, Enter opens it
+  connect(tabela_, &QTableWidget::cellActivated, this, [this](int linha, int) {
+    if (linha < 0 || linha >= documentos_.size()) return;
+    selecionarDocumento(documentos_.at(linha));
+  });
   lv->addWidget(tabela_, 1);
   vazio_ = rotuloMesa(QStringLiteral("Nenhum documento fiscal encontrado com os filtros aplicados."),
                       QStringLiteral("color:#64748B;font-size:13px;padding:40px;"), lista);

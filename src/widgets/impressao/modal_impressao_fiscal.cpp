@@ -61,8 +61,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirDocumentoFiscal(
     const FiscalDocumentoModel& doc, const EmpresaModel& empresa, const std::optional<EmpresaFiscalConfigModel>& fiscal,
     std::optional<TipoOpcaoImpressao> opcaoInicial, const ConfiguracaoImpressao& config, const QString& operador) {
   DocumentoImpressao d;
-  const QString terminal =
-      doc.terminalId && !doc.terminalId->isEmpty() ? *doc.terminalId : QStringLiteral("Terminal 01");
+  const QString terminal = FiscalDanfeService::terminalDoDocumento(doc);
   const bool nfe = doc.modelo == QLatin1String("55");
   const QString tipo = nfe ? QStringLiteral("NF-e") : QStringLiteral("NFC-e");
   const QString numero = QString::number(doc.numero).rightJustified(9, QLatin1Char('0'));
@@ -246,11 +245,10 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
   if (dps.tomadorEmail && !dps.tomadorEmail->trimmed().isEmpty()) d.emailDestinatario = dps.tomadorEmail->trimmed();
   d.colunas = {QStringLiteral("Código Trib. Nacional"), QStringLiteral("Discriminação do Serviço"),
                QStringLiteral("Valor")};
-  d.linhas << QStringList{dps.codigoTributacaoNacional, dps.discriminacaoServico,
-                          moedaDanfe(dps.valorServicoCentavos)};
+  d.linhas << QStringList{dps.codigoTributacaoNacional, dps.discriminacaoServico, moedaDanfe(dps.valorServicoCentavos)};
   d.resumoTotais = {{QStringLiteral("Documento"), QStringLiteral("NFS-e nº ") + numero},
-                    {QStringLiteral("DPS"), QStringLiteral("Série ") + dps.serie + QStringLiteral(" - Nº ") +
-                                                QString::number(dps.numero)},
+                    {QStringLiteral("DPS"),
+                     QStringLiteral("Série ") + dps.serie + QStringLiteral(" - Nº ") + QString::number(dps.numero)},
                     {QStringLiteral("Chave de Acesso"), nfse.chaveAcesso},
                     {QStringLiteral("Data de Emissão"), DateFormatter::formatDateTime(nfse.dataEmissao)},
                     {QStringLiteral("Status"), nfse.status},
@@ -259,8 +257,7 @@ DocumentoImpressao ModalImpressaoExportacao::construirNfse(const NfseDpsModel& d
   d.resumoTotais.append({QStringLiteral("Valor dos Serviços"), moedaDanfe(dps.valorServicoCentavos)});
   d.resumoTotais.append({QStringLiteral("Base de Cálculo ISS"), moedaDanfe(dps.baseCalculoIssCentavos)});
   d.resumoTotais.append({QStringLiteral("Valor ISS"), moedaDanfe(dps.valorIssCentavos)});
-  if (dps.issRetido)
-    d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
+  if (dps.issRetido) d.resumoTotais.append({QStringLiteral("ISS Retido"), moedaDanfe(dps.valorIssRetidoCentavos)});
   d.resumoTotais.append({QStringLiteral("VALOR LÍQUIDO"), moedaDanfe(dps.valorLiquidoCentavos)});
   if (nfse.isCancelada()) {
     d.aviso = QStringLiteral("NFS-e CANCELADA — SEM VALOR FISCAL");

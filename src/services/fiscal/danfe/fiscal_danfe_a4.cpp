@@ -533,10 +533,7 @@ QByteArray FiscalDanfeService::gerarDanfeNfeA4Pdf(const ConfiguracaoDanfe& cfg, 
   if (x.operador.isEmpty()) x.operador = danfe_a4::a4Aparado(d.usuarioId);
   if (x.operador.isEmpty()) x.operador = cfg.usuarioAtual.trimmed();
   if (x.operador.isEmpty()) x.operador = QStringLiteral("Administrador");
-  x.terminal = terminalArg.trimmed();
-  if (x.terminal.isEmpty()) x.terminal = danfe_a4::a4Aparado(d.terminalNome);
-  if (x.terminal.isEmpty()) x.terminal = danfe_a4::a4Aparado(d.terminalId);
-  if (x.terminal.isEmpty()) x.terminal = QStringLiteral("Terminal 01");
+  x.terminal = terminalDoDocumento(d, terminalArg);
 
   // logos: the company's, else the product icon; the system logo for the footer
   QString caminhoLogo = danfe_a4::a4Aparado(e.logoPath);

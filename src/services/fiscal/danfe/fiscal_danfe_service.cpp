@@ -44,10 +44,7 @@ QString danfeOperador(const std::optional<QString>& argumento, const FiscalDocum
 }
 
 QString danfeTerminal(const std::optional<QString>& argumento, const FiscalDocumentoModel& d) {
-  if (const QString a = danfeAparado(argumento); !a.isEmpty()) return a;
-  if (const QString t = danfeAparado(d.terminalNome); !t.isEmpty()) return t;
-  if (const QString t = danfeAparado(d.terminalId); !t.isEmpty()) return t;
-  return QStringLiteral("Terminal 01");
+  return FiscalDanfeService::terminalDoDocumento(d, argumento.value_or(QString()));
 }
 
 bool danfeSimplesNacional(const EmpresaModel& e) {
@@ -101,6 +98,14 @@ void danfeRodape(DanfeTextoTermico& t) {
 FiscalDanfeService& FiscalDanfeService::instance() {
   static FiscalDanfeService servico;
   return servico;
+}
+
+QString FiscalDanfeService::terminalDoDocumento(const FiscalDocumentoModel& d, const QString& informado) {
+  if (const QString a = informado.trimmed(); !a.isEmpty()) return a;
+  // the record keeps the terminal's name beside its id; the name is what the clerk knows
+  if (const QString t = danfeAparado(d.terminalNome); !t.isEmpty()) return t;
+  if (const QString t = danfeAparado(d.terminalId); !t.isEmpty()) return t;
+  return QStringLiteral("Terminal 01");
 }
 
 QString FiscalDanfeService::_removerAcentos(const QString& texto) { return ImpressaoService::_removerAcentos(texto); }

@@ -49,6 +49,10 @@ class FiscalDanfeService {
                                 const std::optional<EmpresaFiscalConfigModel>& fiscalConfig, const QString& operador,
                                 const QString& terminal) const;
 
+  // The terminal a DANFE names: the one told by the caller, else the document's terminal by its
+  // name, else by its id, else "Terminal 01".
+  static QString terminalDoDocumento(const FiscalDocumentoModel& documento, const QString& informado = {});
+
   // The 53 accented letters folded to plain ones, one for one.
   static QString _removerAcentos(const QString& texto);
   // A key of 44 characters (letters of an alphanumeric CNPJ kept, separators ignored) as 11
