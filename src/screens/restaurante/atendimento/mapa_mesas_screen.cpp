@@ -24,6 +24,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -248,6 +249,7 @@ struct MapaMesasScreen::Inicio {
 MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(parent), deps_(std::move(d)) {
   setObjectName(QStringLiteral("mapaMesasScreen"));
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
   repo_ = deps_.repositorio ? deps_.repositorio
                             : std::make_shared<RestauranteRepository>(RestauranteContexto::repositorio(deps_.database));
   raiz_ = new QVBoxLayout(this);
@@ -1666,6 +1668,13 @@ void MapaMesasScreen::keyPressEvent(QKeyEvent* e) {
     default:
       QWidget::keyPressEvent(e);
   }
+}
+
+bool MapaMesasScreen::focusNextPrevChild(bool next) {
+  // the strip, the bill and the catalogue are drawn anew after each load (and the strip every
+  // half minute), landing at the end of Qt's chain: Tab follows the screen's layout instead
+  AppKeyboardNavigation::orderFocusByLayout(this);
+  return QWidget::focusNextPrevChild(next);
 }
 
 // ---- drawing ----
