@@ -945,6 +945,19 @@ TEST_F(MapaMesasTela, ATableCardIsReachedByTabFromTheSearchAndChosenByEnter) {
     ASSERT_TRUE(tela_->mesaSelecionada().has_value());
     EXPECT_EQ(tela_->mesaSelecionada()->id, mesaId);
   }
+  // the strip drawn anew (a reload, the clock's half minute) keeps its place in the order with no
+  // Tab pressed on the screen meanwhile: keys coming round the window from outside find it there
+  QSignalSpy recarregadas(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
+  tela_->recarregarMesas();
+  ASSERT_TRUE(recarregadas.wait(5000));
+  QTest::qWait(0);
+  QStringList depoisDaCozinha;
+  QWidget* w = tela_->findChild<QWidget*>(QStringLiteral("botaoVerCozinha"));
+  ASSERT_NE(w, nullptr);
+  while (depoisDaCozinha.size() < 2 && (w = w->nextInFocusChain()) && w != tela_.get())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) depoisDaCozinha << descrever(w);
+  EXPECT_EQ(depoisDaCozinha.join(QStringLiteral(" > ")).toStdString(),
+            "mesasAnteriores:QToolButton > tocarMesa:QToolButton");
 }
 
 // Whatever the keyboard presses on the strip, the modes or the pills is drawn anew: the focus

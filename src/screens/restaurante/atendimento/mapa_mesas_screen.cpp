@@ -130,6 +130,13 @@ bool mmLimparItens(QLayout* l, const QWidget* foco) {
 // keys (F5, F8, F9) would go nowhere until something is clicked.
 void mmLimpar(QLayout* l, QWidget* tela) {
   if (mmLimparItens(l, QApplication::focusWidget()) && tela) tela->setFocus(Qt::OtherFocusReason);
+  // the part drawn anew lands at the end of Qt's chain: once it is built, the screen's order is its
+  // layout again, for keys that come round from outside the screen (Shift+Tab through the window)
+  if (!tela) return;
+  QPointer<QWidget> t(tela);
+  QTimer::singleShot(0, tela, [t] {
+    if (t) AppKeyboardNavigation::orderFocusByLayout(t);
+  });
 }
 
 // A dialog of the screen closes over widgets drawn anew meanwhile: the focus it hands back would
