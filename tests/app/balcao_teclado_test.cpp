@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 
 // named: the test program is built in unity batches
 namespace balcao_teclado {
@@ -743,7 +744,10 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
                                 << abertos.join(QLatin1Char('\n')).toStdString();
 
   // a table is reached by Tab (and by Shift+Tab) from the product search, and Enter on its card
-  // chooses it: the service is driven without a mouse
+  // chooses it: the service is driven without a mouse. Forwards the strip follows the header
+  // (the kitchen's button, the left chevron, the first card) however often it was drawn anew;
+  // backwards the keys go round the window, never stopping on the screen itself, where no ring
+  // shows and the arrows and Enter do nothing.
   for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Backtab}) {
     SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Shift+Tab");
     ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
@@ -752,6 +756,7 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
     dlTeclar(Qt::Key_F8);
     ASSERT_TRUE(waitUntil([&] { return busca->isAncestorOf(QApplication::focusWidget()); }))
         << dlOndeEstaOFoco().toStdString();
+    static constexpr std::array kAdiante{"botaoVerCozinha", "mesasAnteriores", "tocarMesa"};
     QStringList caminho;
     QToolButton* cartao = nullptr;
     for (int i = 0; i < 200 && !cartao; ++i) {
@@ -760,6 +765,10 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
       // backwards the keys go round the window's header and menu on the way
       ASSERT_TRUE(agora && agora->window() == &host.window) << caminho.join(QStringLiteral(" > ")).toStdString();
       caminho << descrever(agora);
+      ASSERT_NE(agora, mapa) << caminho.join(QStringLiteral(" > ")).toStdString();
+      if (tecla == Qt::Key_Tab)
+        ASSERT_EQ(agora->objectName().toStdString(), kAdiante.at(std::min<std::size_t>(caminho.size() - 1, 2)))
+            << caminho.join(QStringLiteral(" > ")).toStdString();
       if (agora->objectName() == QLatin1String("tocarMesa") &&
           (!mapa->mesaSelecionada() || agora->property("mesaId").toString() != mapa->mesaSelecionada()->id))
         cartao = qobject_cast<QToolButton*>(agora);

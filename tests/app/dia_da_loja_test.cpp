@@ -8,8 +8,9 @@
 // sale resumed with Enter, discounted (F6) and paid, a supply typed,
 // a withdrawal above the drawer refused, the back office's sale detail cancelling a sale with
 // a reason and returning part of another, the establishment turned restaurant for the evening
-// with a table's bill paid into the same drawer, and the closing with a counted difference and
-// its reason.
+// with a table's bill paid into the same drawer, a customer's credit title received from its
+// row's actions by keys (Shift+F10 and Escape leave it as it was), and the closing with a counted
+// difference and its reason.
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/fiscal/emissao_cenario.h"
@@ -95,6 +96,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -1121,7 +1123,6 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   ContasReceberScreen* receber = nullptr;
   const QString tituloFiado = dlTexto("SELECT id FROM contas_receber WHERE venda_id = ?", {vendaFiado});
   // the title's row in the table, and its "receive" icon
-  std::function<void(int)> receberLinha;
   int linhaFiado = -1;
   ASSERT_TRUE(waitUntil([&] {
     receber = qobject_cast<ContasReceberScreen*>(layout->telaAtual());
@@ -1131,10 +1132,7 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
       // Dona Rosa's one title
       if (linhas.at(i).value(QStringLiteral("parte")).toString() != QLatin1String("Dona Rosa")) continue;
       for (const AppRowAction& a : receber->tabela()->model()->columns().last().actionsFor(i))
-        if (a.tooltip == QStringLiteral("Receber / Baixar Título")) {
-          receberLinha = a.onPressed;
-          linhaFiado = i;
-        }
+        if (a.tooltip == QStringLiteral("Receber / Baixar Título")) linhaFiado = i;
     }
     return linhaFiado >= 0;
   })) <<
@@ -1146,7 +1144,46 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
                      m.value(QStringLiteral("valor")).toString();
         return d.join(QStringLiteral(" | ")).toStdString();
       }();
-  receberLinha(linhaFiado);
+  // the row's actions by keys: the table takes the keys, Home and Down reach Dona Rosa's row;
+  // Shift+F10 lists what the row draws and Escape leaves it with nothing done; the Menu key lists
+  // them again and Enter on "Receber / Baixar Título" opens the settlement
+  AppDataTable* tabela = receber->tabela();
+  dlComoGerenciadorDeJanelas();
+  tabela->view()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitUntil([&] { return tabela->view()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  dlTeclar(Qt::Key_Home);
+  for (int i = 0; i < linhaFiado; ++i) dlTeclar(Qt::Key_Down);
+  ASSERT_EQ(tabela->selectedIndex(), linhaFiado);
+  const auto menuDaLinha = []() -> QMenu* {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return m && m->objectName() == QLatin1String("acoesDaLinha") ? m : nullptr;
+  };
+  const auto retratoDoTitulo = [&] {
+    return dlTexto("SELECT status || '/' || valor_recebido_centavos FROM contas_receber WHERE id = ?", {tituloFiado}) +
+           QStringLiteral(" | baixas %1 | saldos %2")
+               .arg(dlValor("SELECT COUNT(*) FROM titulo_baixas"))
+               .arg(dlValor(
+                   "SELECT COALESCE(SUM(saldo_atual_centavos), 0) FROM locais_conta WHERE deletado_em IS NULL"));
+  };
+  const QString antesDoMenu = retratoDoTitulo();
+  QTest::keyClick(tabela->view(), Qt::Key_F10, Qt::ShiftModifier);
+  QMenu* acoes = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (acoes = menuDaLinha()) != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  QStringList oferecidas;
+  for (QAction* a : acoes->actions()) oferecidas << a->text();
+  ASSERT_TRUE(oferecidas.contains(QStringLiteral("Receber / Baixar Título")))
+      << oferecidas.join(QStringLiteral(", ")).toStdString();
+  QTest::keyClick(acoes, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return menuDaLinha() == nullptr; }));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << dlOndeEstaOFoco().toStdString();
+  EXPECT_TRUE(waitUntil([&] { return tabela->view()->hasFocus(); })) << dlOndeEstaOFoco().toStdString();
+  EXPECT_EQ(retratoDoTitulo(), antesDoMenu);
+  EXPECT_EQ(tabela->selectedIndex(), linhaFiado);
+  QTest::keyClick(tabela->view(), Qt::Key_Menu);
+  ASSERT_TRUE(waitUntil([&] { return (acoes = menuDaLinha()) != nullptr; })) << dlOndeEstaOFoco().toStdString();
+  for (int i = 0; i < oferecidas.indexOf(QStringLiteral("Receber / Baixar Título")); ++i)
+    QTest::keyClick(acoes, Qt::Key_Down);
+  QTest::keyClick(acoes, Qt::Key_Return);
   BaixaTituloDialog* baixa = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (baixa = dlModal<BaixaTituloDialog>()) != nullptr; }))
       << dlOndeEstaOFoco().toStdString();
@@ -1168,7 +1205,11 @@ TEST(DiaDaLoja, ParteUmADemonstracaoDoPrimeiroAcessoAoFechamento) {
   dlFecharAvisos();
 
   ASSERT_TRUE(abrirModulo("navGrupo_financeiro", "navItem_fin_livro"));
-  ASSERT_TRUE(waitUntil([&] { return qobject_cast<LivroCaixaScreen*>(layout->telaAtual()) != nullptr; }));
+  // the book shown with the day's entries, as the user sees it before the next key
+  ASSERT_TRUE(waitUntil([&] {
+    auto* livro = qobject_cast<LivroCaixaScreen*>(layout->telaAtual());
+    return livro && livro->tabela() && !livro->tabela()->model()->items().isEmpty();
+  }));
   DiaDaLojaResumos::conferirLivroCaixaDoDia(caixaId);
   const qint64 lancamentosAntes = dlValor("SELECT COUNT(*) FROM livro_caixa WHERE deletado_em IS NULL");
   const qint64 saldosAntesDoLivro =

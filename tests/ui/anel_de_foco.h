@@ -60,6 +60,22 @@ inline bool mostraOFoco(QWidget* w, const QImage& comFoco, const QImage& semFoco
   return qobject_cast<QAbstractItemView*>(w) ? marcaALinha(comFoco, semFoco) : temAnel(comFoco, semFoco);
 }
 
+// Whether row `y` of `img`, over `largura` pixels from `x0`, crosses a line that stands apart from
+// what lies on both sides of it: a ring seen on any fill (a card filled with the ring's own colour),
+// not a border merely painted over in the colour of the page or of the fill.
+inline bool cruzaLinha(const QImage& img, int y, int x0, int largura) {
+  const QImage a = img.convertToFormat(QImage::Format_RGB32);
+  const auto distancia = [](QRgb p, QRgb q) {
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+  };
+  constexpr int kPasso = 3;
+  for (int x = std::max(x0, kPasso); x < std::min(x0 + largura, a.width() - kPasso); ++x) {
+    const QRgb p = a.pixel(x, y);
+    if (distancia(p, a.pixel(x - kPasso, y)) > 100 && distancia(p, a.pixel(x + kPasso, y)) > 100) return true;
+  }
+  return false;
+}
+
 // `w` drawn with the keys on it and again once `outro` took them: whether it showed a ring.
 inline bool desenhaAnel(QWidget* w, QWidget* outro) {
   w->setFocus(Qt::TabFocusReason);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTime>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -25,6 +26,7 @@
 #include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
 #include "widgets/cidade_estado_picker.h"
+#include "widgets/date/app_date_range_picker.h"
 #include "widgets/date/app_time_field.h"
 #include "widgets/form/app_check_box.h"
 #include "widgets/form/app_choice_fields.h"
@@ -189,6 +191,27 @@ Controle criar(const QString& tipo, QWidget* pai) {
         *hora, [hora](const QTime& t) { *hora = t; }, QStringLiteral("Horário"), pai);
     c.raiz = campo;
     c.valor = [hora, campo] { return hora->toString(QStringLiteral("HH:mm")) + QLatin1Char('/') + campo->text(); };
+  } else if (tipo == QStringLiteral("período")) {
+    // a box that always shows a period and opens the period's picker, as a report's filter does
+    auto periodo = std::make_shared<AppDateRangeDialog::Range>(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    auto* b = new QToolButton(pai);
+    const auto mostrar = [b, periodo] {
+      b->setText(periodo->first.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a ") +
+                 periodo->second.toString(QStringLiteral("dd/MM/yyyy")));
+    };
+    mostrar();
+    b->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
+    b->setProperty(AppKeyboardNavigation::kSeletorComValorProperty, true);
+    QObject::connect(b, &QToolButton::clicked, b, [b, periodo, mostrar] {
+      showAppDateRangePicker(b, QDate(2020, 1, 1), QDate(2035, 1, 1), *periodo,
+                             [periodo, mostrar](std::optional<AppDateRangeDialog::Range> r) {
+                               if (!r) return;
+                               *periodo = *r;
+                               mostrar();
+                             });
+    });
+    c.raiz = b;
+    c.valor = [b] { return b->text(); };
   } else if (tipo == QStringLiteral("lista")) {
     auto valor = std::make_shared<QVariant>(QStringLiteral("pix"));
     AppDropdown::Options o;
@@ -226,6 +249,7 @@ const QStringList kTipos = {QStringLiteral("switch ligado"),
                             QStringLiteral("catálogo vazio"),
                             QStringLiteral("catálogo preenchido"),
                             QStringLiteral("horário"),
+                            QStringLiteral("período"),
                             QStringLiteral("lista"),
                             QStringLiteral("só leitura"),
                             QStringLiteral("botão")};
@@ -328,8 +352,10 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
             QTest::qWait(30);
             continue;
           }
-          // the form's buttons are where the walk by fields ends
-          if (!w || (qobject_cast<QAbstractButton*>(w) && !AppKeyboardNavigation::holdsChoice(w))) break;
+          // the form's buttons are where the walk by fields ends (a picker's box is none)
+          if (!w || (qobject_cast<QAbstractButton*>(w) && !AppKeyboardNavigation::holdsChoice(w) &&
+                     !w->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()))
+            break;
           caminho << nome(w);
           if (auto* e = qobject_cast<QLineEdit*>(w); e && !e->isReadOnly()) QTest::keyClicks(e, QStringLiteral("7"));
           QTest::keyClick(w, Qt::Key_Return);
@@ -337,6 +363,10 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
         }
         const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
         EXPECT_EQ(f.controle.valor(), antes) << visto;
+        // a box that always shows its value (a time, a period) is a stop whose Enter goes on: its
+        // picker opens only by the keys that ask for it
+        if (tipo == QStringLiteral("horário") || tipo == QStringLiteral("período"))
+          EXPECT_FALSE(caminho.contains(QStringLiteral("[busca]"))) << visto;
         EXPECT_EQ(*f.modoDoTopo, QStringLiteral("parcial")) << visto;
         EXPECT_EQ(f.antes->text(), QStringLiteral("7")) << visto;
         if (f.depois) {
@@ -346,7 +376,7 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
         // a picker's box last in a dialog is left for the dialog's button, which Enter then presses
         const bool seletorPorUltimo =
             (tipo.startsWith(QStringLiteral("cidade")) || tipo.startsWith(QStringLiteral("catálogo")) ||
-             tipo == QStringLiteral("horário")) &&
+             tipo == QStringLiteral("horário") || tipo == QStringLiteral("período")) &&
             !noMeio;
         if (emDialogo && seletorPorUltimo && f.salvos == 0) {
           EXPECT_EQ(QApplication::focusWidget(), f.salvar) << visto;
@@ -471,6 +501,58 @@ TEST(EnterPassaEscolhas, TheCataloguesEnterChoosesOnlyWhatWasTypedOrMovedTo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !aberto || !aberto->isVisible(); }, 1000));
     EXPECT_EQ(f.controle.valor(), QString::fromUtf8(c.escolhido));
     // chosen or not, the keys go on to the next field
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
+        << nome(QApplication::focusWidget()).toStdString();
+  }
+}
+
+// The time and the period boxes reached by keys open their picker by Space, Down and F4 (a digit
+// on the time is its hour's first); the picker confirmed as it opened changes nothing, what was
+// changed in it is taken, and the keys go on past the box.
+TEST(EnterPassaEscolhas, TheTimeAndPeriodBoxesOpenByTheirKeysAndTakeOnlyWhatWasChanged) {
+  const AppliedTheme tema;
+  const struct {
+    const char* tipo;
+    std::function<void(QWidget*)> abrir;
+    std::function<void(QWidget*)> noSeletor;  // on the picker's first field
+    const char* depois;                       // empty: as it was
+  } casos[] = {
+      {"horário", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, ""},
+      {"horário", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, ""},
+      {"horário", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); }, [](QWidget*) {}, ""},
+      {"horário", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); },
+       [](QWidget* h) { QTest::keyClick(h, Qt::Key_Up); }, "09:30/09:30"},
+      {"horário", [](QWidget* w) { QTest::keyClicks(w, QStringLiteral("7")); }, [](QWidget*) {}, "07:30/07:30"},
+      {"período", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Space); }, [](QWidget*) {}, ""},
+      {"período", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down); }, [](QWidget*) {}, ""},
+      {"período", [](QWidget* w) { QTest::keyClick(w, Qt::Key_F4); },
+       [](QWidget* e) {
+         if (auto* l = qobject_cast<QLineEdit*>(e)) l->selectAll();
+         QTest::keyClicks(e, QStringLiteral("05032026"));
+       },
+       "05/03/2026 a 31/03/2026"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + ", " + std::to_string(&c - casos));
+    Formulario f(QString::fromUtf8(c.tipo), true, false);
+    const QString antes = f.controle.valor();
+    f.controle.raiz->setFocus(Qt::TabFocusReason);
+    c.abrir(f.controle.raiz);
+    QWidget* seletor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          seletor = QApplication::activeModalWidget();
+          return seletor && seletor != &f.janela && seletor->isAncestorOf(QApplication::focusWidget());
+        },
+        1000));
+    QPointer<QWidget> aberto = seletor;
+    c.noSeletor(QApplication::focusWidget());
+    for (int i = 0; i < 4 && aberto && aberto->isVisible(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::qWait(30);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !aberto || !aberto->isVisible(); }, 1000));
+    EXPECT_EQ(f.controle.valor(), *c.depois ? QString::fromUtf8(c.depois) : antes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 1000))
         << nome(QApplication::focusWidget()).toStdString();
   }

@@ -881,42 +881,83 @@ TEST_F(MapaMesasTela, ATableIsChosenFromItsCardByTheKeys) {
   QTest::keyClick(tocar(segunda), Qt::Key_Return);
   ASSERT_TRUE(comanda.wait(5000));
   EXPECT_EQ(tela_->mesaSelecionada()->numero, segunda);
-  // the chosen card, filled with the primary colour, still shows the keys on it
+  // the chosen card, filled with the primary colour, still shows the keys on it: a line that stands
+  // out from the page and from the card's fill, where its own dark border was
   QTRY_VERIFY(tocar(segunda) && QApplication::focusWidget() == tocar(segunda));
   EXPECT_TRUE(anel_de_foco::desenhaAnel(tocar(segunda), tocar(primeira)));
+  for (const int numero : {segunda, primeira}) {
+    SCOPED_TRACE(numero == segunda ? "o cartão escolhido" : "outro cartão");
+    tocar(numero)->setFocus(Qt::TabFocusReason);
+    QTest::qWait(0);
+    QWidget* c = cartao(numero);
+    const QImage faixa = c->parentWidget()->grab().toImage();
+    const int meio = c->y() + c->height() / 2;
+    // along its right edge, the next card some pixels away
+    EXPECT_TRUE(anel_de_foco::cruzaLinha(faixa, meio, c->x() + c->width() - 8, 12));
+  }
 }
 
-// From the product search (F8), Tab and Shift+Tab each reach a table's card, and Enter there
-// chooses that table: the service is driven without a mouse.
+// From the product search (F8), Tab goes over the kitchen's button and the strip's left chevron to
+// the first table's card, and Shift+Tab from the bill back over the right chevron to the last one,
+// the tables drawn anew after the load all the same; Enter there chooses that table: the service is
+// driven without a mouse.
 TEST_F(MapaMesasTela, ATableCardIsReachedByTabFromTheSearchAndChosenByEnter) {
   abrir();
   tela_->activateWindow();
   QCoreApplication::processEvents();
   auto* busca = tela_->findChild<AppTextField*>(QStringLiteral("buscaProduto"));
   ASSERT_NE(busca, nullptr);
+  const QString primeira = tela_->mesas().first().id;
+  const QString ultima = tela_->mesas().last().id;
+  const auto descrever = [](QWidget* w) {
+    return w ? w->objectName() + QLatin1Char(':') + w->metaObject()->className() : QStringLiteral("(nada)");
+  };
   for (const Qt::Key tecla : {Qt::Key_Tab, Qt::Key_Backtab}) {
-    SCOPED_TRACE(tecla == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    const bool adiante = tecla == Qt::Key_Tab;
+    SCOPED_TRACE(adiante ? "Tab" : "Shift+Tab");
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tela_.get(), Qt::Key_F8);
     ASSERT_TRUE(busca->input()->hasFocus());
-    QStringList caminho;
-    QToolButton* cartaoComFoco = nullptr;
-    for (int i = 0; i < 80 && !cartaoComFoco; ++i) {
-      QWidget* w = QApplication::focusWidget();
-      ASSERT_NE(w, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
-      QTest::keyClick(w, tecla);
-      QWidget* agora = QApplication::focusWidget();
-      caminho << (agora ? agora->objectName() + QLatin1Char(':') + agora->metaObject()->className()
-                        : QStringLiteral("(nada)"));
-      if (agora && agora->objectName() == QLatin1String("tocarMesa")) cartaoComFoco = qobject_cast<QToolButton*>(agora);
+    if (!adiante) {
+      // the first control after the strip
+      auto* mais = tela_->findChild<QToolButton*>(QStringLiteral("maisMesas"));
+      ASSERT_NE(mais, nullptr);
+      mais->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(mais, Qt::Key_Tab);
+      ASSERT_NE(QApplication::focusWidget(), mais);
     }
-    ASSERT_NE(cartaoComFoco, nullptr) << caminho.join(QStringLiteral(" > ")).toStdString();
+    const QStringList esperado =
+        adiante ? QStringList{QStringLiteral("botaoVerCozinha:QToolButton"),
+                              QStringLiteral("mesasAnteriores:QToolButton"), QStringLiteral("tocarMesa:QToolButton")}
+                : QStringList{QStringLiteral("maisMesas:QToolButton"), QStringLiteral("tocarMesa:QToolButton")};
+    QStringList caminho;
+    for (int i = 0; i < esperado.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), tecla);
+      caminho << descrever(QApplication::focusWidget());
+    }
+    ASSERT_EQ(caminho.join(QStringLiteral(" > ")).toStdString(), esperado.join(QStringLiteral(" > ")).toStdString());
+    auto* cartaoComFoco = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_NE(cartaoComFoco, nullptr);
     const QString mesaId = cartaoComFoco->property("mesaId").toString();
+    EXPECT_EQ(mesaId, adiante ? primeira : ultima);
     QSignalSpy comanda(tela_.get(), &MapaMesasScreen::comandaCarregada);
     QTest::keyClick(cartaoComFoco, Qt::Key_Return);
     if (!tela_->mesaSelecionada() || tela_->mesaSelecionada()->id != mesaId) ASSERT_TRUE(comanda.wait(5000));
     ASSERT_TRUE(tela_->mesaSelecionada().has_value());
     EXPECT_EQ(tela_->mesaSelecionada()->id, mesaId);
   }
+  // the strip drawn anew (a reload, the clock's half minute) keeps its place in the order with no
+  // Tab pressed on the screen meanwhile: keys coming round the window from outside find it there
+  QSignalSpy recarregadas(tela_.get(), &MapaMesasScreen::mesasRecarregadas);
+  tela_->recarregarMesas();
+  ASSERT_TRUE(recarregadas.wait(5000));
+  QTest::qWait(0);
+  QStringList depoisDaCozinha;
+  QWidget* w = tela_->findChild<QWidget*>(QStringLiteral("botaoVerCozinha"));
+  ASSERT_NE(w, nullptr);
+  while (depoisDaCozinha.size() < 2 && (w = w->nextInFocusChain()) && w != tela_.get())
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible()) depoisDaCozinha << descrever(w);
+  EXPECT_EQ(depoisDaCozinha.join(QStringLiteral(" > ")).toStdString(),
+            "mesasAnteriores:QToolButton > tocarMesa:QToolButton");
 }
 
 // Whatever the keyboard presses on the strip, the modes or the pills is drawn anew: the focus

@@ -509,9 +509,9 @@ TEST_F(PromocoesScreenTest, CancellingAPromotionThatNoLongerExistsIsNotReportedA
   EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT id FROM promocoes")).isEmpty());
 }
 
-// The start time chosen by keys: Enter on "Horário" opens the time picker, Enter through it
-// confirms, and the keys go on to "Data de Término" and its time, never opening the first picker
-// again.
+// The start time chosen by keys: Enter on "Horário" goes on to "Data de Término" with the time
+// kept; F4 opens the time picker, Enter through it confirms, and the keys go on to "Data de
+// Término" and its time, never opening the first picker again.
 TEST_F(PromocoesScreenTest, TheTimeChosenByKeysGoesOnToTheEndDate) {
   PromocoesScreen& s = abrir();
   s.activateWindow();
@@ -522,8 +522,20 @@ TEST_F(PromocoesScreenTest, TheTimeChosenByKeysGoesOnToTheEndDate) {
   auto* hora = f->findChild<AppTimeField*>(QStringLiteral("horaInicio"));
   auto* fim = f->findChild<CustomDateField*>(QStringLiteral("dataFim"));
   ASSERT_TRUE(hora && fim);
+  // the form's opening turns, which put the focus on its name, are over
+  auto* nome = f->findChild<QWidget*>(QStringLiteral("nomePromocao"));
+  ASSERT_TRUE(nome);
+  QTRY_VERIFY(nome->isAncestorOf(QApplication::focusWidget()));
+  QTest::qWait(300);
   hora->setFocus(Qt::TabFocusReason);
+  const QString horaAntes = hora->text();
   QTest::keyClick(hora, Qt::Key_Return);
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget(), fim->input());
+  EXPECT_EQ(hora->text(), horaAntes);
+  hora->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(hora, Qt::Key_F4);
   QWidget* picker = nullptr;
   QTRY_VERIFY((picker = QApplication::activeModalWidget()) && picker->objectName() == QLatin1String("appTimePicker"));
   QPointer<QWidget> aberto(picker);

@@ -93,6 +93,17 @@ bool entersChain(const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) &&
 
 void collectWidget(QWidget* w, const QHash<QWidget*, int>& chainPos, QList<QWidget*>& out);
 
+// Whether `layout` or one of the layouts inside it places `w`.
+bool colocadoPeloLayout(QLayout* layout, const QWidget* w) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (!item) continue;
+    if (item->widget() == w) return true;
+    if (QLayout* inner = item->layout(); inner && colocadoPeloLayout(inner, w)) return true;
+  }
+  return false;
+}
+
 void collectLayout(QLayout* layout, const QHash<QWidget*, int>& chainPos, QList<QWidget*>& out) {
   for (int i = 0; i < layout->count(); ++i) {
     QLayoutItem* item = layout->itemAt(i);
@@ -114,6 +125,10 @@ void collectWidget(QWidget* w, const QHash<QWidget*, int>& chainPos, QList<QWidg
   }
   if (QLayout* layout = w->layout()) {
     collectLayout(layout, chainPos, out);
+    // a control placed by hand over what the layout holds (a card's whole-face button) follows it
+    for (QObject* o : w->children())
+      if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow() && !colocadoPeloLayout(layout, c))
+        collectWidget(c, chainPos, out);
     return;
   }
   // placed by hand: its controls keep the order they have among themselves
@@ -551,13 +566,17 @@ class AnelDeFoco final : public QWidget {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     const qreal raio = std::min<qreal>(8.0, std::min(width(), height()) / 3.0);
-    // a light line on the edge, the primary colour inside it: one of them stands out on any fill
-    // (a white page, a card filled with the primary colour)
-    p.setPen(QPen(QColor(255, 255, 255, 235), 1.5));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), raio, raio);
-    p.setPen(QPen(AppColors::palette().primary, 2));
-    p.drawRoundedRect(QRectF(rect()).adjusted(2.25, 2.25, -2.25, -2.25), std::max<qreal>(raio - 1.5, 0),
-                      std::max<qreal>(raio - 1.5, 0));
+    // a dark edge, a light line, the primary colour inside: the light line between two darker ones
+    // stands out on any fill, a light page as a card filled with the primary colour (a chosen table)
+    const QColor primaria = AppColors::palette().primary;
+    const auto linha = [&](const QColor& cor, qreal largura, qreal recuo) {
+      p.setPen(QPen(cor, largura));
+      const qreal r = std::max<qreal>(raio - recuo + largura / 2, 0);
+      p.drawRoundedRect(QRectF(rect()).adjusted(recuo, recuo, -recuo, -recuo), r, r);
+    };
+    linha(primaria.darker(170), 1, 0.5);
+    linha(QColor(255, 255, 255, 235), 1.5, 1.75);
+    linha(primaria, 1.5, 3.25);
   }
 };
 
@@ -607,7 +626,7 @@ class SeguidorDoFoco final : public QObject {
         colocarAnel();
         break;
       case QEvent::KeyPress:
-        return enterNoBotao(static_cast<QKeyEvent*>(e));
+        return seletorComValor(static_cast<QKeyEvent*>(e)) || enterNoBotao(static_cast<QKeyEvent*>(e));
       default:
         break;
     }
@@ -645,6 +664,28 @@ class SeguidorDoFoco final : public QObject {
     QTimer::singleShot(0, anel_, [anel] {
       if (anel) anel->raise();
     });
+  }
+
+  // a picker's box showing its value: Enter goes on with it kept, Down or F4 open it (Space does,
+  // as on any button)
+  bool seletorComValor(QKeyEvent* k) {
+    QWidget* w = alvo_.data();
+    if (!w || !w->property(AppKeyboardNavigation::kSeletorComValorProperty).toBool() || !w->isEnabled() ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+      if (!k->isAutoRepeat()) AppKeyboardNavigation::nextFocus(w);
+      return true;
+    }
+    auto* botao = qobject_cast<QAbstractButton*>(w);
+    if (botao && (k->key() == Qt::Key_Down || k->key() == Qt::Key_F4)) {
+      QPointer<QAbstractButton> b(botao);
+      QTimer::singleShot(0, botao, [b] {
+        if (b && b->isEnabled() && b->isVisible()) b->click();
+      });
+      return true;
+    }
+    return false;
   }
 
   bool enterNoBotao(QKeyEvent* k) {
@@ -691,6 +732,7 @@ class PassaAreaDeRolagem final : public QObject {
       return false;
     }
     if (e->type() != QEvent::FocusIn) return false;
+    if (passaTela(o, static_cast<QFocusEvent*>(e)->reason())) return false;
     auto* area = qobject_cast<QScrollArea*>(o);
     if (!area || area->property(AppKeyboardNavigation::kListaDoTecladoProperty).toBool()) return false;
     // by Tab only: a screen that gives its body the keys on purpose keeps them there
@@ -727,6 +769,19 @@ class PassaAreaDeRolagem final : public QObject {
       if (outro && outro != alvo) outro->setFocus(Qt::TabFocusReason);
     });
   }
+  // A screen (a page of a stack) holds the keys for its shortcuts and draws no ring: Tab goes on
+  // to its first control, Shift+Tab past it.
+  static bool passaTela(QObject* o, Qt::FocusReason razao) {
+    if (razao != Qt::TabFocusReason && razao != Qt::BacktabFocusReason) return false;
+    auto* tela = qobject_cast<QWidget*>(o);
+    if (!tela || tela->isWindow() || !qobject_cast<QStackedWidget*>(tela->parentWidget())) return false;
+    if (qobject_cast<QScrollArea*>(tela) || !temControle(tela)) return false;
+    if (QWidget* outro = AppKeyboardNavigation::findFocusable(tela, razao == Qt::TabFocusReason);
+        outro && outro != tela)
+      outro->setFocus(razao);
+    return true;
+  }
+
   static bool temControle(QWidget* corpo) {
     if (!corpo) return false;
     // shown or not yet (a body still loading is one of controls all the same)

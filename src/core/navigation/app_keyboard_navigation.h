@@ -69,6 +69,10 @@ bool isLastField(QWidget* field);
 inline constexpr const char* kAutofocusProperty = "appAutofocus";
 // A read-only line edit filled by a picker that Enter or Space opens: a form may open on it.
 inline constexpr const char* kAbreSeletorProperty = "appAbreSeletor";
+// A picker's box that always shows a value (a time, a period) carries this dynamic property (true)
+// besides kAbreSeletorProperty: Enter's walk stops on it and its Enter moves on, as a drop-down's
+// does, keeping what it shows; Space, Down and F4 (and, on a time, a digit) open its picker.
+inline constexpr const char* kSeletorComValorProperty = "appSeletorComValor";
 // A control the user types a value into: an editable text, number, date or a drop-down.
 bool isField(const QWidget* w);
 // A kit control that holds a choice flipped where it stands (a switch, a radio) carries this

@@ -336,8 +336,10 @@ QWidget* RelatoriosScreen::construirFiltros() {
   campoPeriodo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   campoPeriodo_->setStyleSheet(QStringLiteral(
       "QToolButton{background:#F8FAFC;border:1px solid #CBD5E1;border-radius:8px;padding:6px 10px;text-align:left;}"));
-  // a box that opens the dates' picker: Enter stops on it as on any picker
+  // a box that opens the dates' picker and always shows a period: Enter stops on it and goes on
+  // with the period kept, Space, Down or F4 open the picker
   campoPeriodo_->setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
+  campoPeriodo_->setProperty(AppKeyboardNavigation::kSeletorComValorProperty, true);
   connect(campoPeriodo_, &QToolButton::clicked, this, [self] {
     if (self) self->abrirSeletorDataCustomizada();
   });

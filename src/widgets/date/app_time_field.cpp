@@ -1,5 +1,6 @@
 #include "widgets/date/app_time_field.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,8 +22,10 @@ AppTimeField::AppTimeField(const QTime& value, std::function<void(const QTime&)>
   setObjectName(QStringLiteral("appTimeField"));
   setAttribute(Qt::WA_StyledBackground);
   setFocusPolicy(Qt::StrongFocus);
-  // Enter opens the picker; once a time is chosen the keys go on past the box
+  // a stop of Enter's walk that always shows a time: Enter goes on with it kept, Space, Down, F4 or
+  // a digit open the picker
   setProperty(AppKeyboardNavigation::kAbreSeletorProperty, true);
+  setProperty(AppKeyboardNavigation::kSeletorComValorProperty, true);
   setCursor(Qt::PointingHandCursor);
   setToolTip(label.isEmpty() ? QStringLiteral("Horário") : label);
   setFixedHeight(40);
@@ -52,7 +55,8 @@ QString AppTimeField::text() const { return value_.toString(QStringLiteral("HH:m
 AppDialog* AppTimeField::abrirPicker() {
   QPointer<AppTimeField> self(this);
   return showAppTimePicker(this, value_, [self](std::optional<QTime> t) {
-    if (!self || !t) return;
+    // confirmed as it opened: nothing was chosen
+    if (!self || !t || QTime(t->hour(), t->minute()) == self->value_) return;
     self->setValue(*t);
     if (self->onChanged_) self->onChanged_(self->value_);
   });
@@ -67,8 +71,24 @@ void AppTimeField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void AppTimeField::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  const bool semModificador = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (semModificador && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    AppKeyboardNavigation::nextFocus(this);
+    return;
+  }
+  if (semModificador && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Down || event->key() == Qt::Key_F4)) {
     abrirPicker();
+    return;
+  }
+  // a digit typed on the box is the hour's first, not a key lost
+  if (semModificador && event->text().size() == 1 && event->text().at(0).isDigit()) {
+    AppDialog* d = abrirPicker();
+    if (auto* hora = d ? d->findChild<QSpinBox*>(QStringLiteral("timeHour")) : nullptr) {
+      hora->setFocus(Qt::OtherFocusReason);
+      hora->selectAll();
+      QKeyEvent tecla(QEvent::KeyPress, event->key(), event->modifiers(), event->text());
+      QCoreApplication::sendEvent(hora, &tecla);
+    }
     return;
   }
   QFrame::keyPressEvent(event);

@@ -24,6 +24,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/clock.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
@@ -129,6 +130,13 @@ bool mmLimparItens(QLayout* l, const QWidget* foco) {
 // keys (F5, F8, F9) would go nowhere until something is clicked.
 void mmLimpar(QLayout* l, QWidget* tela) {
   if (mmLimparItens(l, QApplication::focusWidget()) && tela) tela->setFocus(Qt::OtherFocusReason);
+  // the part drawn anew lands at the end of Qt's chain: once it is built, the screen's order is its
+  // layout again, for keys that come round from outside the screen (Shift+Tab through the window)
+  if (!tela) return;
+  QPointer<QWidget> t(tela);
+  QTimer::singleShot(0, tela, [t] {
+    if (t) AppKeyboardNavigation::orderFocusByLayout(t);
+  });
 }
 
 // A dialog of the screen closes over widgets drawn anew meanwhile: the focus it hands back would
@@ -248,6 +256,7 @@ struct MapaMesasScreen::Inicio {
 MapaMesasScreen::MapaMesasScreen(Dependencias d, QWidget* parent) : QWidget(parent), deps_(std::move(d)) {
   setObjectName(QStringLiteral("mapaMesasScreen"));
   setFocusPolicy(Qt::StrongFocus);
+  setProperty(AppKeyboardNavigation::kTabPeloLayoutProperty, true);
   repo_ = deps_.repositorio ? deps_.repositorio
                             : std::make_shared<RestauranteRepository>(RestauranteContexto::repositorio(deps_.database));
   raiz_ = new QVBoxLayout(this);
@@ -1666,6 +1675,13 @@ void MapaMesasScreen::keyPressEvent(QKeyEvent* e) {
     default:
       QWidget::keyPressEvent(e);
   }
+}
+
+bool MapaMesasScreen::focusNextPrevChild(bool next) {
+  // the strip, the bill and the catalogue are drawn anew after each load (and the strip every
+  // half minute), landing at the end of Qt's chain: Tab follows the screen's layout instead
+  AppKeyboardNavigation::orderFocusByLayout(this);
+  return QWidget::focusNextPrevChild(next);
 }
 
 // ---- drawing ----

@@ -127,6 +127,7 @@ class MapaMesasScreen : public QWidget, public AppLeaveGuard {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Inicio;
