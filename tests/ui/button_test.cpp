@@ -100,6 +100,61 @@ TEST(AppButton, BusyButtonTakesTheFocusBackUnlessTheUserMovedIt) {
   EXPECT_FALSE(emitir->hasFocus());
 }
 
+// However it was disabled (setEnabled, as a screen disables its buttons while it works, or
+// setActionEnabled), and though another window was active then (the administrator's release
+// that starts the act is closing), a button holding its window's focus gets it back.
+TEST(AppButton, DisabledButtonGetsItsWindowsFocusBackEitherWayAndUnderAnotherWindow) {
+  struct Caso {
+    const char* nome;
+    bool porSetEnabled;
+    bool outraJanelaAtiva;
+  };
+  const Caso casos[] = {
+      {"setEnabled", true, false},
+      {"setEnabled sob outra janela", true, true},
+      {"setActionEnabled sob outra janela", false, true},
+  };
+  for (const Caso& c : casos) {
+    QWidget janela;
+    auto* linha = new QHBoxLayout(&janela);
+    auto* iniciar = new AppButton(QStringLiteral("Iniciar"), [] {});
+    auto* proximo = new AppButton(QStringLiteral("Abrir Log"), [] {});
+    linha->addWidget(iniciar);
+    linha->addWidget(proximo);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela)) << c.nome;
+    iniciar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(iniciar->hasFocus()) << c.nome;
+
+    QWidget liberacao;
+    if (c.outraJanelaAtiva) {
+      liberacao.show();
+      liberacao.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&liberacao)) << c.nome;
+      ASSERT_EQ(janela.focusWidget(), iniciar) << c.nome;
+    }
+    auto habilitar = [&](bool sim) {
+      if (c.porSetEnabled)
+        iniciar->setEnabled(sim);
+      else
+        iniciar->setActionEnabled(sim);
+    };
+    habilitar(false);
+    EXPECT_FALSE(iniciar->isEnabled()) << c.nome;
+    EXPECT_FALSE(iniciar->isActive()) << c.nome;
+    if (c.outraJanelaAtiva) {
+      liberacao.hide();
+      janela.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&janela)) << c.nome;
+    }
+    EXPECT_FALSE(iniciar->hasFocus()) << c.nome;
+    habilitar(true);
+    EXPECT_TRUE(iniciar->hasFocus()) << c.nome << ": Enter would act on the next control";
+    EXPECT_TRUE(iniciar->isActive()) << c.nome;
+  }
+}
+
 TEST(AppButton, TooltipRules) {
   EXPECT_EQ(AppButton::tooltipFor(QStringLiteral("Sincronizar agora"), {}, {}, true),
             QStringLiteral("Envia as alterações pendentes e consulta atualizações disponíveis."));

@@ -341,8 +341,9 @@ void AppButton::rebuild() {
   setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
   // A button made busy under the keyboard's focus takes the focus back once it can act again,
   // unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
-  // something else.
-  const bool tinhaFoco = !active && hasFocus();
+  // something else. Its window's focus counts even while a dialog just closed is still the
+  // active window (an act released by the administrator starts there).
+  const bool tinhaFoco = !active && window()->focusWidget() == this;
   setFocusPolicy(active && keyboardFocusable_ ? Qt::StrongFocus : Qt::NoFocus);
   QWidget::setEnabled(active);
   if (tinhaFoco) {
