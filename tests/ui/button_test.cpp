@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <vector>
+
 #include "core/icons/material_icons.h"
 #include "core/theme/app_style.h"
 #include "core/utils/app_field_glossary.h"
@@ -153,6 +155,39 @@ TEST(AppButton, DisabledButtonGetsItsWindowsFocusBackEitherWayAndUnderAnotherWin
     EXPECT_TRUE(iniciar->hasFocus()) << c.nome << ": Enter would act on the next control";
     EXPECT_TRUE(iniciar->isActive()) << c.nome;
   }
+}
+
+// A screen busy with one of its buttons disables the whole row, then enables it again in order:
+// the focus Qt passed along the row goes back to the button that had it.
+TEST(AppButton, ARowDisabledTogetherGivesTheFocusBackToTheButtonThatHadIt) {
+  QWidget janela;
+  auto* linha = new QHBoxLayout(&janela);
+  std::vector<AppButton*> botoes;
+  for (const char* rotulo : {"Testar conexão", "Migrar dados", "Salvar e ativar"}) {
+    botoes.push_back(new AppButton(QString::fromUtf8(rotulo), [] {}));
+    linha->addWidget(botoes.back());
+  }
+  auto* lista = new QLineEdit;
+  auto* outro = new QLineEdit;
+  linha->addWidget(lista);
+  linha->addWidget(outro);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  for (std::size_t focado = 0; focado < botoes.size(); ++focado) {
+    SCOPED_TRACE(focado);
+    botoes[focado]->setFocus(Qt::TabFocusReason);
+    for (AppButton* b : botoes) b->setEnabled(false);
+    EXPECT_EQ(janela.focusWidget(), lista);
+    for (AppButton* b : botoes) b->setEnabled(true);
+    EXPECT_TRUE(botoes[focado]->hasFocus());
+  }
+  // the user moved on meanwhile: no button takes it back
+  botoes[0]->setFocus(Qt::TabFocusReason);
+  for (AppButton* b : botoes) b->setEnabled(false);
+  outro->setFocus(Qt::TabFocusReason);
+  for (AppButton* b : botoes) b->setEnabled(true);
+  EXPECT_TRUE(outro->hasFocus());
 }
 
 TEST(AppButton, TooltipRules) {

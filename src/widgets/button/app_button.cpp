@@ -351,8 +351,16 @@ void AppButton::rebuild() {
     if (!focoCedido_) focoCedido_ = window();
   } else if (active && focoCedido_) {
     QWidget* agora = window()->focusWidget();
-    if (focusPolicy() != Qt::NoFocus && isVisible() && (agora == focoCedido_ || (!agora && focoCedido_ == window())))
-      setFocus(Qt::OtherFocusReason);
+    // buttons disabled together (a screen busy with one of them) hand the focus along their row:
+    // it is still this button's if it went no further than buttons that ceded it in turn
+    bool nossoAinda = !agora && focoCedido_ == window();
+    QWidget* seguinte = focoCedido_;
+    for (int passos = 0; seguinte && !nossoAinda && passos < 32; ++passos) {
+      nossoAinda = seguinte == agora;
+      auto* botao = qobject_cast<AppButton*>(seguinte);
+      seguinte = botao && botao != this ? botao->focoCedido_.data() : nullptr;
+    }
+    if (focusPolicy() != Qt::NoFocus && isVisible() && nossoAinda) setFocus(Qt::OtherFocusReason);
     focoCedido_.clear();
   }
 
