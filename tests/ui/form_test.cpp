@@ -170,6 +170,25 @@ TEST(AppSearchField, F1ReachesTheShownBoxWhereNoListPageBindsIt) {
     EXPECT_TRUE(buscas[aba]->input()->placeholderText().startsWith(QStringLiteral("F1 - ")));
     QTest::qWait(300);  // past the keys' guard against a held key
   }
+
+  // a screen that binds F1 itself keeps it: the box gives way
+  QWidget tela;
+  auto* coluna = new QVBoxLayout(&tela);
+  int ajudas = 0;
+  AppScreenShortcutActions daTela;
+  daTela.onSearch = [&] { ++ajudas; };
+  new AppScreenShortcuts(&tela, daTela);
+  auto* busca = new AppSearchField({});
+  auto* botao = new QPushButton(QStringLiteral("Mesa 1"));
+  coluna->addWidget(busca);
+  coluna->addWidget(botao);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  botao->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(botao, Qt::Key_F1);
+  EXPECT_EQ(ajudas, 1);
+  EXPECT_TRUE(botao->hasFocus());
 }
 
 TEST(AppSearchField, ZeroDebounceReportsEveryKeystroke) {
