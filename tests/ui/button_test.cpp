@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <vector>
+
 #include "core/icons/material_icons.h"
 #include "core/theme/app_style.h"
 #include "core/utils/app_field_glossary.h"
@@ -98,6 +100,94 @@ TEST(AppButton, BusyButtonTakesTheFocusBackUnlessTheUserMovedIt) {
   emitir->setActionEnabled(true);
   EXPECT_TRUE(campo->hasFocus());
   EXPECT_FALSE(emitir->hasFocus());
+}
+
+// However it was disabled (setEnabled, as a screen disables its buttons while it works, or
+// setActionEnabled), and though another window was active then (the administrator's release
+// that starts the act is closing), a button holding its window's focus gets it back.
+TEST(AppButton, DisabledButtonGetsItsWindowsFocusBackEitherWayAndUnderAnotherWindow) {
+  struct Caso {
+    const char* nome;
+    bool porSetEnabled;
+    bool outraJanelaAtiva;
+  };
+  const Caso casos[] = {
+      {"setEnabled", true, false},
+      {"setEnabled sob outra janela", true, true},
+      {"setActionEnabled sob outra janela", false, true},
+  };
+  for (const Caso& c : casos) {
+    QWidget janela;
+    auto* linha = new QHBoxLayout(&janela);
+    auto* iniciar = new AppButton(QStringLiteral("Iniciar"), [] {});
+    auto* proximo = new AppButton(QStringLiteral("Abrir Log"), [] {});
+    linha->addWidget(iniciar);
+    linha->addWidget(proximo);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela)) << c.nome;
+    iniciar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(iniciar->hasFocus()) << c.nome;
+
+    QWidget liberacao;
+    if (c.outraJanelaAtiva) {
+      liberacao.show();
+      liberacao.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&liberacao)) << c.nome;
+      ASSERT_EQ(janela.focusWidget(), iniciar) << c.nome;
+    }
+    auto habilitar = [&](bool sim) {
+      if (c.porSetEnabled)
+        iniciar->setEnabled(sim);
+      else
+        iniciar->setActionEnabled(sim);
+    };
+    habilitar(false);
+    EXPECT_FALSE(iniciar->isEnabled()) << c.nome;
+    EXPECT_FALSE(iniciar->isActive()) << c.nome;
+    if (c.outraJanelaAtiva) {
+      liberacao.hide();
+      janela.activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&janela)) << c.nome;
+    }
+    EXPECT_FALSE(iniciar->hasFocus()) << c.nome;
+    habilitar(true);
+    EXPECT_TRUE(iniciar->hasFocus()) << c.nome << ": Enter would act on the next control";
+    EXPECT_TRUE(iniciar->isActive()) << c.nome;
+  }
+}
+
+// A screen busy with one of its buttons disables the whole row, then enables it again in order:
+// the focus Qt passed along the row goes back to the button that had it.
+TEST(AppButton, ARowDisabledTogetherGivesTheFocusBackToTheButtonThatHadIt) {
+  QWidget janela;
+  auto* linha = new QHBoxLayout(&janela);
+  std::vector<AppButton*> botoes;
+  for (const char* rotulo : {"Testar conexão", "Migrar dados", "Salvar e ativar"}) {
+    botoes.push_back(new AppButton(QString::fromUtf8(rotulo), [] {}));
+    linha->addWidget(botoes.back());
+  }
+  auto* lista = new QLineEdit;
+  auto* outro = new QLineEdit;
+  linha->addWidget(lista);
+  linha->addWidget(outro);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  for (std::size_t focado = 0; focado < botoes.size(); ++focado) {
+    SCOPED_TRACE(focado);
+    botoes[focado]->setFocus(Qt::TabFocusReason);
+    for (AppButton* b : botoes) b->setEnabled(false);
+    EXPECT_EQ(janela.focusWidget(), lista);
+    for (AppButton* b : botoes) b->setEnabled(true);
+    EXPECT_TRUE(botoes[focado]->hasFocus());
+  }
+  // the user moved on meanwhile: no button takes it back
+  botoes[0]->setFocus(Qt::TabFocusReason);
+  for (AppButton* b : botoes) b->setEnabled(false);
+  outro->setFocus(Qt::TabFocusReason);
+  for (AppButton* b : botoes) b->setEnabled(true);
+  EXPECT_TRUE(outro->hasFocus());
 }
 
 TEST(AppButton, TooltipRules) {

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -371,6 +372,29 @@ TEST_F(ConfiguracaoBancoDadosTest, ARefusedMigrationKeepsItsTargetAndNeverCopies
       << sobreSi.ultimoEvento().message.toStdString();
   EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
   EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM usuarios"), usuarios);
+
+  // the server now holds the shop: refused released, after a one-line refusal; the longer
+  // refusal's every line is shown in the window, none cut
+  MigracaoBancoDialog sobreLoja(sqliteEm("pdv.db"), servidor.configuration(), &tela);
+  sobreLoja.show();
+  QSignalSpy terminouSobreLoja(&sobreLoja, &MigracaoBancoDialog::terminou);
+  auto* recusa = sobreLoja.findChild<QLabel*>(QStringLiteral("mensagemMigracao"));
+  ASSERT_NE(recusa, nullptr);
+  QFont letra = recusa->font();  // the size the program's screens show it at
+  letra.setPixelSize(16);
+  recusa->setFont(letra);
+  for (const char* senha : {"errada-2", "dono-senha1"}) {
+    SCOPED_TRACE(senha);
+    const int antes = terminouSobreLoja.count();
+    sobreLoja.iniciar();
+    ASSERT_TRUE(liberar(QStringLiteral("dono"), QString::fromLatin1(senha)));
+    ASSERT_TRUE(esperar([&] { return terminouSobreLoja.count() == antes + 1; }));
+    EXPECT_FALSE(terminouSobreLoja.last().at(0).toBool());
+    QTest::qWait(50);
+    EXPECT_GE(recusa->height(), recusa->heightForWidth(recusa->width())) << recusa->text().toStdString();
+  }
+  EXPECT_TRUE(recusa->text().contains(QStringLiteral("já contém dados"))) << recusa->text().toStdString();
+  EXPECT_EQ(noArquivo("SELECT COUNT(*) FROM produtos"), 30);
 }
 
 TEST_F(ConfiguracaoBancoDadosTest, SaveAndActivateSwitchesEnginesAndAFailedSwitchKeepsTheOldOne) {

@@ -8,13 +8,17 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <vector>
 
 #include "core/navigation/app_list_page_scope.h"
 #include "core/navigation/app_screen_shortcuts.h"
@@ -134,6 +138,57 @@ TEST(AppSearchField, ReportsOnceAfterQuietAndEscapeClearsThenLeaves) {
   EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("f1: Buscar"), true), QStringLiteral("f1: Buscar"));
   EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("Produto"), true), QStringLiteral("F1 - Produto"));
   EXPECT_EQ(AppSearchField::effectiveHint(QStringLiteral("  "), true), QStringLiteral("F1 - Buscar..."));
+}
+
+// A listing inside a tab has no list page to bind F1: the box its hint names takes it, the
+// shown tab's, whichever control has the focus.
+TEST(AppSearchField, F1ReachesTheShownBoxWhereNoListPageBindsIt) {
+  QTabWidget abas;
+  std::vector<AppSearchField*> buscas;
+  std::vector<QPushButton*> botoes;
+  for (const char* nome : {"Usuários", "Perfis"}) {
+    auto* pagina = new QWidget;
+    auto* coluna = new QVBoxLayout(pagina);
+    AppSearchField::Options o;
+    o.hint = QStringLiteral("Buscar ") + QString::fromUtf8(nome);
+    buscas.push_back(new AppSearchField(o));
+    botoes.push_back(new QPushButton(QStringLiteral("Editar")));
+    coluna->addWidget(buscas.back());
+    coluna->addWidget(botoes.back());
+    abas.addTab(pagina, QString::fromUtf8(nome));
+  }
+  abas.show();
+  abas.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&abas));
+  for (int aba : {1, 0, 1}) {
+    SCOPED_TRACE(aba);
+    abas.setCurrentIndex(aba);
+    botoes[aba]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(botoes[aba]->hasFocus());
+    QTest::keyClick(botoes[aba], Qt::Key_F1);
+    EXPECT_TRUE(buscas[aba]->input()->hasFocus());
+    EXPECT_TRUE(buscas[aba]->input()->placeholderText().startsWith(QStringLiteral("F1 - ")));
+    QTest::qWait(300);  // past the keys' guard against a held key
+  }
+
+  // a screen that binds F1 itself keeps it: the box gives way
+  QWidget tela;
+  auto* coluna = new QVBoxLayout(&tela);
+  int ajudas = 0;
+  AppScreenShortcutActions daTela;
+  daTela.onSearch = [&] { ++ajudas; };
+  new AppScreenShortcuts(&tela, daTela);
+  auto* busca = new AppSearchField({});
+  auto* botao = new QPushButton(QStringLiteral("Mesa 1"));
+  coluna->addWidget(busca);
+  coluna->addWidget(botao);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  botao->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(botao, Qt::Key_F1);
+  EXPECT_EQ(ajudas, 1);
+  EXPECT_TRUE(botao->hasFocus());
 }
 
 TEST(AppSearchField, ZeroDebounceReportsEveryKeystroke) {

@@ -2,15 +2,28 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QList>
 
 #include "core/navigation/app_shortcuts_help_dialog.h"
+
+namespace {
+
+// every set of keys alive, for those that give way to a screen's
+QList<AppScreenShortcuts*>& todas() {
+  static QList<AppScreenShortcuts*> lista;
+  return lista;
+}
+
+}  // namespace
 
 AppScreenShortcuts::AppScreenShortcuts(QWidget* screen, AppScreenShortcutActions actions)
     : QObject(screen), screen_(screen), actions_(std::move(actions)) {
   qApp->installEventFilter(this);
+  todas().append(this);
 }
 
 AppScreenShortcuts::~AppScreenShortcuts() {
+  todas().removeAll(this);
   if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -116,6 +129,12 @@ bool AppScreenShortcuts::eventFilter(QObject* watched, QEvent* event) {
   if (key->key() == Qt::Key_Escape && focusWantsEscape()) return false;
   const AppAction action = actionFor(key);
   if (!action) return false;
+  if (property(kGivesWayProperty).toBool()) {
+    for (const AppScreenShortcuts* outra : todas())
+      if (outra != this && !outra->property(kGivesWayProperty).toBool() && outra->screen_ &&
+          outra->screen_->isVisible() && outra->screen_->window() == screen_->window() && outra->actionFor(key))
+        return false;
+  }
   debouncer_.run(action);
   return true;
 }

@@ -51,6 +51,9 @@ class AppScreenShortcuts : public QObject {
   // A page laid over the whole window carries this property (true): a key pressed on it is the
   // page's, never a key of the screen it covers.
   static constexpr const char* kCoversWindowProperty = "appCoversWindow";
+  // Keys set on their object with this property (true) give way: a key the screen shown in the
+  // same window also binds is the screen's (a search box's own F1 where the screen binds F1).
+  static constexpr const char* kGivesWayProperty = "appShortcutsGiveWay";
   AppActionDebouncer& debouncer() { return debouncer_; }
 
  protected:

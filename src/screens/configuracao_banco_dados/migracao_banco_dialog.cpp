@@ -121,6 +121,13 @@ void MigracaoBancoDialog::mostrar(const MigrationProgress& p) {
                                            : QString());
   logInfo_->setText(QStringLiteral("Log gravado em: ") + DatabaseMigrationService::latestLogPath());
   verErro_->setVisible(p.error.has_value());
+  // the window was sized for its first line: a longer message (a refusal naming what the
+  // target holds) makes it taller instead of being cut
+  if (isVisible() && layout() && layout()->hasHeightForWidth()) {
+    layout()->activate();
+    const int precisa = layout()->totalHeightForWidth(width());
+    if (precisa > height()) resize(width(), precisa);
+  }
 }
 
 void MigracaoBancoDialog::iniciar() {

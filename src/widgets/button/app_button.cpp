@@ -341,8 +341,9 @@ void AppButton::rebuild() {
   setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
   // A button made busy under the keyboard's focus takes the focus back once it can act again,
   // unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
-  // something else.
-  const bool tinhaFoco = !active && hasFocus();
+  // something else. Its window's focus counts even while a dialog just closed is still the
+  // active window (an act released by the administrator starts there).
+  const bool tinhaFoco = !active && window()->focusWidget() == this;
   setFocusPolicy(active && keyboardFocusable_ ? Qt::StrongFocus : Qt::NoFocus);
   QWidget::setEnabled(active);
   if (tinhaFoco) {
@@ -350,8 +351,16 @@ void AppButton::rebuild() {
     if (!focoCedido_) focoCedido_ = window();
   } else if (active && focoCedido_) {
     QWidget* agora = window()->focusWidget();
-    if (focusPolicy() != Qt::NoFocus && isVisible() && (agora == focoCedido_ || (!agora && focoCedido_ == window())))
-      setFocus(Qt::OtherFocusReason);
+    // buttons disabled together (a screen busy with one of them) hand the focus along their row:
+    // it is still this button's if it went no further than buttons that ceded it in turn
+    bool nossoAinda = !agora && focoCedido_ == window();
+    QWidget* seguinte = focoCedido_;
+    for (int passos = 0; seguinte && !nossoAinda && passos < 32; ++passos) {
+      nossoAinda = seguinte == agora;
+      auto* botao = qobject_cast<AppButton*>(seguinte);
+      seguinte = botao && botao != this ? botao->focoCedido_.data() : nullptr;
+    }
+    if (focusPolicy() != Qt::NoFocus && isVisible() && nossoAinda) setFocus(Qt::OtherFocusReason);
     focoCedido_.clear();
   }
 

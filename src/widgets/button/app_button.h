@@ -61,6 +61,9 @@ class AppButton : public QPushButton {
   bool isLoading() const { return loading_; }
   void setLoadingLabel(const QString& label);
   void setActionEnabled(bool enabled);
+  // Hides QWidget::setEnabled: the same act as setActionEnabled, so that a button disabled
+  // either way while it holds the focus gives it back when it can act again.
+  void setEnabled(bool enabled) { setActionEnabled(enabled); }
   void setFullWidth(bool fullWidth);
   // false: the button is left out of the keyboard's focus chain (a mouse shortcut beside a field)
   void setKeyboardFocusable(bool focusable);

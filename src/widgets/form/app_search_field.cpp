@@ -101,6 +101,13 @@ void AppSearchField::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
   if (AppListPageScope* scope = AppListPageScope::of(this)) {
     if (!scope->searchFocus()) scope->setSearchFocus(input_);
+  } else if (options_.f1Prefix && !findChild<AppScreenShortcuts*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // the key its hint shows works where no list page binds it (a listing inside a tab, a
+    // screen of its own): F1 comes to this box while it is shown, unless the screen binds F1
+    AppScreenShortcutActions teclas;
+    teclas.searchFocus = input_;
+    auto* atalhos = new AppScreenShortcuts(this, std::move(teclas));
+    atalhos->setProperty(AppScreenShortcuts::kGivesWayProperty, true);
   }
   if (options_.autofocus && !autofocusDone_) {
     autofocusDone_ = true;
