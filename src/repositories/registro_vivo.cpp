@@ -48,7 +48,7 @@ void exigirNaLinha(Tipo tipo, const QString& id, const DbRow& linha) {
   const QString nome = linha.value(QLatin1String(t.nome)).toString().trimmed();
   throw AppException(QStringLiteral("%1 %2 foi excluíd%3 (em outro terminal ou antes desta operação) e não recebe "
                                     "mais lançamentos. Nada foi gravado.")
-                         .arg(QLatin1String(t.oQue), nome.isEmpty() ? limpo : QStringLiteral("\"%1\"").arg(nome),
+                         .arg(QString::fromUtf8(t.oQue), nome.isEmpty() ? limpo : QStringLiteral("\"%1\"").arg(nome),
                               tipo == Tipo::conta ? QStringLiteral("a") : QStringLiteral("o")),
                      QStringLiteral("REGISTRO_EXCLUIDO"));
 }

@@ -249,10 +249,10 @@ TEST(DiaDaLojaRestaurante, UmaMesaComItemCanceladoNaCozinhaSemTaxaPagaNoCartao) 
   for (int i = 0; i < conta->formas().size(); ++i)
     if (conta->formas().at(i).tipo.toUpper() == QLatin1String("CARTAO_DEBITO")) debito = i;
   ASSERT_GE(debito, 0);
-  ASSERT_LT(debito, 12);
+  ASSERT_TRUE(FechamentoMesaDialog::teclaDaForma(debito).has_value());
   ASSERT_TRUE(waitUntil([&] { return conta->campoValor() && conta->campoValor()->input()->hasFocus(); }))
       << dlOndeEstaOFoco().toStdString();
-  dlTeclar(static_cast<Qt::Key>(Qt::Key_F1 + debito));
+  dlTeclar(static_cast<Qt::Key>(*FechamentoMesaDialog::teclaDaForma(debito)));
   ASSERT_TRUE(waitUntil([&] {
     return conta->formaSelecionada() && conta->formaSelecionada()->tipo.toUpper() == QLatin1String("CARTAO_DEBITO") &&
            conta->campoValor() && conta->campoValor()->text() == CurrencyFormatter::formatCentavos(total, false);

@@ -123,6 +123,15 @@ TEST(CheckoutEstadoTest, KeysByOwnKeyNameAndFreeKeys) {
   EXPECT_EQ(m.value(b.id).rotulo, "F1");  // own key taken: first free key
   EXPECT_EQ(m.value(c.id).rotulo, "F7");
 
+  // the checkout's own keys (conclude, customer, CPF) are no method's: the method is keyed as one without
+  for (const char* propria : {"F5", "f9", "F10"}) {
+    auto vale = forma("Vale Troca", "OUTRO");
+    vale.atalhoTeclado = propria;
+    const auto r = CheckoutShortcuts::mapearAtalhos({vale});
+    EXPECT_EQ(r.value(vale.id).rotulo, "F6") << propria;
+    EXPECT_EQ(r.value(vale.id).tecla, Qt::Key_F6) << propria;
+  }
+
   QList<FormaPagamentoModel> nove;
   for (int i = 0; i < 9; ++i) nove << forma(QStringLiteral("Forma %1").arg(i).toUtf8().constData(), "OUTRO");
   const auto livres = CheckoutShortcuts::mapearAtalhos(nove);

@@ -1648,6 +1648,8 @@ TEST_F(PreEntradaTest, ANoteFromAFileNamingAnOrderEntersOnlyWhatTheOrderStillAwa
     }
     ASSERT_TRUE(servico().finalizarEntradaDireta(pre.id, o));
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produtoId}), c.estoque);
+    // what the result tells as entered is what the entry's movements hold
+    EXPECT_DOUBLE_EQ(servico().quantidadeEntradaNoEstoque(pre.id), c.estoque - c.recebidoAntes);
     EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha}),
                      c.estoque);
     EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM pedidos_compra WHERE id = ?"), {pedidoId})

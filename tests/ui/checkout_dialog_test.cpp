@@ -335,6 +335,49 @@ TEST_F(CheckoutDialogTest, OnAccountAtTheLimitPassesAndOneCentavoOverAsksForRele
   EXPECT_EQ(venda_.pedidos.first().fiadoLiberacaoId, "lib-1");  // the grant goes down for the write to judge
 }
 
+// A method shown with F11 (the eighth, "Fiado Mensal" of kind Outros, takes the last free key)
+// is chosen by F11 after a first payment, which stays; with no method on F11 the key removes the
+// last line as before, and Alt+Delete always does.
+TEST_F(CheckoutDialogTest, F11ChoosesTheMethodItsButtonShowsAndKeepsThePaymentsMade) {
+  ClienteModel maria;
+  guarda_.semVigiar([&] {
+    maria = clienteComLimite(100000, 0);
+    DatabaseHelper::instance().database()->insert("formas_pagamento", {{"id", "fp-fiado-mensal"},
+                                                                       {"nome", "Fiado Mensal"},
+                                                                       {"tipo", "OUTROS"},
+                                                                       {"icone", "payments"},
+                                                                       {"cor_hex", "#16A34A"},
+                                                                       {"ordem", 8},
+                                                                       {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  });
+  venda_.valores = {9500, 0, 0};
+  auto* d = abrir(contexto(), maria);
+  ASSERT_EQ(d->atalhos().value("fp-fiado-mensal").rotulo, "F11");
+  digitar(d, QStringLiteral("45,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_F11);
+  ASSERT_EQ(d->estado().pagamentos.size(), 1);
+  EXPECT_EQ(d->estado().pagamentos[0].valorCentavos, 4500);
+  ASSERT_EQ(d->estado().formaSelecionada->nome, "Fiado Mensal");
+  digitar(d, QStringLiteral("50,00"));
+  ASSERT_EQ(d->estado().pagamentos.size(), 2);
+  EXPECT_EQ(d->estado().pagamentos[1].nome, "Fiado Mensal");
+  EXPECT_EQ(d->estado().restanteCentavos(), 0);
+  QTest::keyClick(d->campoValor()->input(), Qt::Key_Delete, Qt::AltModifier);
+  EXPECT_EQ(d->estado().pagamentos.size(), 1);
+
+  // no method on F11: the key removes the last line
+  guarda_.semVigiar([] {
+    DatabaseHelper::instance().database()->rawUpdate("DELETE FROM formas_pagamento WHERE id = 'fp-fiado-mensal'");
+  });
+  auto* outro = abrir(contexto(), maria);
+  for (const auto& f : outro->atalhos()) EXPECT_NE(f.rotulo, "F11");
+  digitar(outro, QStringLiteral("45,00"));
+  ASSERT_EQ(outro->estado().pagamentos.size(), 1);
+  QTest::keyClick(outro->campoValor()->input(), Qt::Key_F11);
+  EXPECT_TRUE(outro->estado().pagamentos.isEmpty());
+}
+
 // On a 1366 x 768 screen the customer's credit summary keeps every row at its height: the
 // figures read whole ("R$ 1.200,50", never cut through the comma).
 TEST_F(CheckoutDialogTest, TheCreditSummaryKeepsItsRowsAt1366x768) {

@@ -418,6 +418,34 @@ TEST_F(ClientesScreenTest, HistoryRefusesDeletionAndOffersInactivation) {
   EXPECT_EQ(padrao->rodape()->saveButton(), nullptr);
 }
 
+// The picker lists the customers as stored when it opens: one registered after the list was
+// read (or with no list read at all, the counter opened straight from the login) is found.
+TEST_F(ClientesScreenTest, ThePickerFindsACustomerRegisteredAfterTheListWasRead) {
+  lojaEmBelem();
+  inserir("Maria Souza", {{"cpf_cnpj", "52998224725"}});
+  QWidget janela;
+  janela.resize(1200, 800);
+  janela.show();
+  auto* m = new ModalSelecaoClientePDV(&janela, provider_.get(), [](const std::optional<ClienteModel>&) {});
+  m->setAttribute(Qt::WA_DeleteOnClose);
+  m->openOver();
+  QTest::keyClicks(m->busca()->input(), QStringLiteral("maria"));
+  // the search waits for the typing to pause
+  QTest::qWaitFor([&] { return m->visiveis().size() < 2; }, 3000);
+  ASSERT_EQ(m->visiveis().size(), 1);
+  EXPECT_EQ(m->visiveis().first().nome, QStringLiteral("Maria Souza"));
+  m->reject();
+
+  inserir("Mariana Lima");
+  auto* outro = new ModalSelecaoClientePDV(&janela, provider_.get(), [](const std::optional<ClienteModel>&) {});
+  outro->setAttribute(Qt::WA_DeleteOnClose);
+  outro->openOver();
+  QTest::keyClicks(outro->busca()->input(), QStringLiteral("maria"));
+  QTest::qWaitFor([&] { return outro->visiveis().size() < 3; }, 3000);
+  EXPECT_EQ(outro->visiveis().size(), 2);
+  outro->reject();
+}
+
 TEST_F(ClientesScreenTest, PickerFiltersChoosesAndRegistersQuickly) {
   lojaEmBelem();
   inserir("Maria da Silva", {{"cpf_cnpj", "12345678909"}, {"email", "maria@x.com"}});

@@ -261,6 +261,38 @@ TEST_F(FechamentoMesaTela, CashAboveTheTotalGivesTheChangeAndTheSaleIsReadBack) 
             0);
 }
 
+// A method's button shows only the key that chooses it: past F4 the keys go on from F6, as F5
+// concludes and F9 opens the customer; the fifth method is chosen by its F6.
+TEST_F(FechamentoMesaTela, EachMethodsKeyIsTheOneItsButtonShows) {
+  guarda_.semVigiar([&] {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+    db()->insert("formas_pagamento", {{"id", "fp-fiado-mensal"},
+                                      {"nome", "Fiado Mensal"},
+                                      {"tipo", "OUTROS"},
+                                      {"icone", "payments"},
+                                      {"cor_hex", "#16A34A"},
+                                      {"ordem", 2},
+                                      {"criado_em", "2026-01-01T00:00:00.000Z"}});
+  });
+  formas_->carregarFormas();
+  abrirCaixa();
+  auto* d = abrir(portas());
+  ASSERT_GE(d->formas().size(), 8);
+  QStringList rotulos;
+  for (const auto& f : d->formas()) {
+    auto* b = d->findChild<AppButton*>(QStringLiteral("forma_") + f.id);
+    ASSERT_NE(b, nullptr) << f.nome.toStdString();
+    rotulos << b->shortcutLabel();
+  }
+  EXPECT_EQ(rotulos.mid(0, 8).join(',').toStdString(), "F1,F2,F3,F4,F6,F7,F8,F10");
+  QTest::keyClick(d, Qt::Key_F6);
+  ASSERT_TRUE(d->formaSelecionada());
+  EXPECT_EQ(d->formaSelecionada()->nome.toStdString(), d->formas().at(4).nome.toStdString());
+  QTest::keyClick(d, Qt::Key_F10);
+  EXPECT_EQ(d->formaSelecionada()->nome.toStdString(), d->formas().at(7).nome.toStdString());
+  EXPECT_FALSE(FechamentoMesaDialog::teclaDaForma(9).has_value());
+}
+
 TEST_F(FechamentoMesaTela, WithoutACashSessionNothingIsWritten) {
   const qint64 antes = contar(QStringLiteral("SELECT COUNT(*) FROM vendas"));
   const QString fechado = QStringLiteral("O caixa não está aberto. Abra o caixa primeiro para registrar recebimentos.");

@@ -179,6 +179,9 @@ ModalSelecaoClientePDV::ModalSelecaoClientePDV(QWidget* context, ClienteProvider
     concluido_ = true;
     if (onResultado_) onResultado_(std::nullopt);
   });
+  // the customers as stored now: a counter opened straight from the login, or before another
+  // terminal registered one, holds no list of its own to pick from
+  if (clientes_) clientes_->carregarClientes();
   if (clientes_) connect(clientes_, &AppStateHolder::changed, this, &ModalSelecaoClientePDV::reconstruir);
   reconstruir();
 }

@@ -266,6 +266,7 @@ void ImportarNfeScreen::confirmarEntradaDefinitiva(bool confirmadaSemSefaz, std:
       o.alemDoPedido = *enviouAMais ? OpcoesEntradaDefinitiva::AlemDoPedido::fornecedorEnviouAMais
                                     : OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
     if (PreEntradaService::instance().finalizarEntradaDireta(pre_->id, o)) {
+      quantidadeEntrada_ = PreEntradaService::instance().quantidadeEntradaNoEstoque(pre_->id);
       recarregarPreEntradaAtual();
       entradaSemSefaz_ = confirmadaSemSefaz;
       etapa_ = 4;
@@ -334,8 +335,9 @@ QWidget* ImportarNfeScreen::construirEtapa4() {
   linha(QStringLiteral("Produtos Processados"), QStringLiteral("%1 itens vinculados").arg(pre_->itens.size()),
         QStringLiteral("resultadoProdutos"));
   linha(QStringLiteral("Movimentação de Estoque"),
-        gerarEstoque_ ? QStringLiteral("Entrada registrada no armazém")
-                      : QStringLiteral("Não aplicada (apenas registro)"),
+        !gerarEstoque_           ? QStringLiteral("Não aplicada (apenas registro)")
+        : quantidadeEntrada_ > 0 ? QStringLiteral("Entrada registrada no armazém")
+                                 : QStringLiteral("Nenhuma unidade entrou: a entrega já estava no estoque pelo pedido"),
         QStringLiteral("resultadoEstoque"));
   linha(QStringLiteral("Contas a Pagar"),
         gerarContasPagar_ ? QStringLiteral("%1 parcela(s) gerada(s)").arg(parcelas_.size())

@@ -194,6 +194,7 @@ class ImportarNfeScreen : public QWidget {
   std::optional<PreEntradaModel> pre_;
   std::optional<FornecedorModel> fornecedor_;
   bool gerarEstoque_ = true;
+  double quantidadeEntrada_ = 0;  // what the entry shown on the result put in stock, read back
   bool entradaSemSefaz_ = false;  // the entry shown on the result went in without the authority's word
   bool gerarContasPagar_ = true;
   std::optional<QString> armazemId_;

@@ -41,6 +41,9 @@ const LinhaAtalho kTabelaAtalhos[] = {
 const int kTeclasLivres[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4,
                              Qt::Key_F6, Qt::Key_F7, Qt::Key_F8, Qt::Key_F11};
 
+// The checkout's own keys (conclude, customer, CPF): a method's button never shows one it cannot take
+bool teclaDoCheckout(int tecla) { return tecla == Qt::Key_F5 || tecla == Qt::Key_F9 || tecla == Qt::Key_F10; }
+
 QString rotuloDaTecla(int tecla) { return QStringLiteral("F%1").arg(tecla - Qt::Key_F1 + 1); }
 
 }  // namespace
@@ -62,7 +65,7 @@ QHash<QString, CheckoutShortcutItem> CheckoutShortcuts::mapearAtalhos(const QLis
   for (const FormaPagamentoModel& f : formas) {
     if (!f.atalhoTeclado || f.atalhoTeclado->trimmed().isEmpty()) continue;
     const auto tecla = parseKey(*f.atalhoTeclado);
-    if (!tecla || usadas.contains(*tecla)) continue;
+    if (!tecla || usadas.contains(*tecla) || teclaDoCheckout(*tecla)) continue;
     out.insert(f.id, {f.nome.toUpper(), f.atalhoTeclado->trimmed().toUpper(), tecla});
     usadas.insert(*tecla);
   }

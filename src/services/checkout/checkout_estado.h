@@ -63,8 +63,8 @@ struct CheckoutShortcutItem {
 
 class CheckoutShortcuts {
  public:
-  // One entry per method (by id), no key used twice: own keys first, then the name
-  // table, then the free keys.
+  // One entry per method (by id), no key used twice: own keys first (never F5, F9 or F10,
+  // which the checkout keeps), then the name table, then the free keys.
   static QHash<QString, CheckoutShortcutItem> mapearAtalhos(const QList<FormaPagamentoModel>& formasGrid);
   // "F1" to "F12" (any case, blanks trimmed); anything else gives none.
   static std::optional<int> parseKey(const QString& texto);

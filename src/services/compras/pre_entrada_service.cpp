@@ -27,6 +27,7 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "models/movimentacao_estoque_model.h"
 #include "models/produto_embalagem_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/configuracao_repository.h"
@@ -299,6 +300,13 @@ bool PreEntradaService::destinadaAEmpresa(const NfeXmlModel& nfe, const QString&
                                           const QString& cnpjEmpresa) const {
   const QString dest = nfe.destinatario ? DocumentNormalizer::normalizeCpfCnpj(nfe.destinatario->cnpjCpf) : QString();
   return !dest.isEmpty() && documentosDaEmpresa(*db(), empresaId, cnpjEmpresa).contains(dest);
+}
+
+double PreEntradaService::quantidadeEntradaNoEstoque(const QString& preEntradaId) const {
+  const DbRows r = db()->rawQuery(QStringLiteral("SELECT COALESCE(SUM(quantidade), 0) AS q FROM movimentacoes_estoque "
+                                                 "WHERE origem_tipo = ? AND origem_id = ?"),
+                                  {OrigemMovimentacao::kEntradaNfe, preEntradaId});
+  return r.isEmpty() ? 0.0 : r.first().value(QStringLiteral("q")).toDouble();
 }
 
 PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {

@@ -174,6 +174,9 @@ class PreEntradaService {
   // Throws AppException with the reason (above); true once stock, costs, order and payables are
   // written together.
   bool finalizarEntradaDireta(const QString& preEntradaId, const OpcoesEntradaDefinitiva& opcoes = {}) const;
+  // What the entry of the pre-entry put in stock, as its movements hold it (none when the same
+  // delivery had been received on its order already).
+  double quantidadeEntradaNoEstoque(const QString& preEntradaId) const;
 
   // ---- discard of an import
   // Why the pre-entry cannot be discarded; none when it can. Only a note the checks found forged

@@ -100,8 +100,16 @@ bool FinalizarVendaDialog::tratarTecla(QObject* origem, QKeyEvent* e) {
     if (!processando_) solicitarCpfManual();
     return true;
   }
-  if (((alt && (k == Qt::Key_Delete || k == Qt::Key_Backspace)) || k == Qt::Key_F11) && !processando_ &&
-      !estado_.pagamentos.isEmpty()) {
+  // F11 chooses the method whose button shows it; it removes the last line only when no method has it
+  const auto formaDaTecla = [this](int tecla) -> const FormaPagamentoModel* {
+    for (const FormaPagamentoModel& f : formasGrid_) {
+      const auto it = atalhos_.constFind(f.id);
+      if (it != atalhos_.constEnd() && it->tecla && *it->tecla == tecla) return &f;
+    }
+    return nullptr;
+  };
+  if (((alt && (k == Qt::Key_Delete || k == Qt::Key_Backspace)) || (k == Qt::Key_F11 && !formaDaTecla(k))) &&
+      !processando_ && !estado_.pagamentos.isEmpty()) {
     removerPagamento(static_cast<int>(estado_.pagamentos.size()) - 1);
     return true;
   }
@@ -118,12 +126,9 @@ bool FinalizarVendaDialog::tratarTecla(QObject* origem, QKeyEvent* e) {
     if (auto d = digitoDaTecla(k); d && selecionarFormaPorIndice(*d - 1)) return true;
   }
   if (processando_) return k >= Qt::Key_F1 && k <= Qt::Key_F12;
-  for (const FormaPagamentoModel& f : formasGrid_) {
-    const auto it = atalhos_.constFind(f.id);
-    if (it != atalhos_.constEnd() && it->tecla && *it->tecla == k) {
-      selecionarForma(f);
-      return true;
-    }
+  if (const FormaPagamentoModel* f = formaDaTecla(k)) {
+    selecionarForma(*f);
+    return true;
   }
   return false;
 }

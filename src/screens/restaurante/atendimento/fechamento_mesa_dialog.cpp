@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -1046,6 +1047,13 @@ void FechamentoMesaDialog::reject() {
   fechar(false);
 }
 
+std::optional<int> FechamentoMesaDialog::teclaDaForma(int indice) {
+  static const int kTeclas[] = {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3,  Qt::Key_F4, Qt::Key_F6,
+                                Qt::Key_F7, Qt::Key_F8, Qt::Key_F10, Qt::Key_F11};
+  if (indice < 0 || indice >= static_cast<int>(std::size(kTeclas))) return std::nullopt;
+  return kTeclas[indice];
+}
+
 void FechamentoMesaDialog::keyPressEvent(QKeyEvent* e) {
   const int k = e->key();
   if (k == Qt::Key_Escape || k == Qt::Key_F12) {
@@ -1062,8 +1070,11 @@ void FechamentoMesaDialog::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (k >= Qt::Key_F1 && k <= Qt::Key_F12) {
-    const int i = k - Qt::Key_F1;
-    if (i < formas_.size() && i < 12) selecionarForma(formas_[i]);
+    for (int i = 0; i < formas_.size(); ++i)
+      if (teclaDaForma(i) == k) {
+        selecionarForma(formas_[i]);
+        break;
+      }
     return;
   }
   AppOverlayDialog::keyPressEvent(e);
@@ -1348,7 +1359,7 @@ QWidget* FechamentoMesaDialog::formulario() {
     b->setOnPressed([self, f] {
       if (self) self->selecionarForma(f);
     });
-    b->setShortcutLabel(QStringLiteral("F%1").arg(i + 1));
+    if (const auto tecla = teclaDaForma(i)) b->setShortcutLabel(QStringLiteral("F%1").arg(*tecla - Qt::Key_F1 + 1));
     b->setFullWidth(true);
     if (sel) b->setBackgroundColor(QColor(0x16, 0xA3, 0x4A));
     grade->addWidget(b, i / 4, i % 4);

@@ -78,6 +78,9 @@ class FechamentoMesaDialog : public AppOverlayDialog {
 
   // The bill split among the people: the shares shown add up to the bill ("R$ 24,48 + R$ 24,47").
   static QString textoDivisao(qint64 totalCentavos, int pessoas);
+  // The key that chooses the method at this position of the grid: F1 to F11 in order, passing the
+  // dialog's own F5 (conclude) and F9 (customer); none past the ninth.
+  static std::optional<int> teclaDaForma(int indice);
 
   static FechamentoMesaDialog* abrir(QWidget* context, Entrada entrada, Portas portas,
                                      std::function<void(bool)> concluido);
