@@ -6,10 +6,12 @@
 //   nfse_local --pasta <dir> --cnpj <14 characters>
 // Commands on standard input, one a line:
 //   recusar [codigo [descricao]]  the next DPS is refused (E0001 unless told)
+//   cancelar <chave>              that NFS-e is answered as cancelled from now on
 //   pedidos                       the requests that arrived
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QString>
 
@@ -38,6 +40,7 @@ QString campo(const QString& xml, const char* tag) {
 struct Estado {
   std::mutex mutex;
   std::optional<std::pair<QString, QString>> recusarProxima;
+  QMap<QString, QString> xmlPorChave;  // nfseXmlGZipB64 as authorised
 };
 
 }  // namespace
@@ -74,6 +77,11 @@ int main(int argc, char** argv) {
           NfseNacionalTestServer::Resposta r = servidor.autorizar(p);
           const QString chave =
               QJsonDocument::fromJson(r.body).object().value(QStringLiteral("chaveAcesso")).toString();
+          {
+            std::lock_guard lock(estado.mutex);
+            estado.xmlPorChave.insert(
+                chave, QJsonDocument::fromJson(r.body).object().value(QStringLiteral("nfseXmlGZipB64")).toString());
+          }
           linha(QStringLiteral("PEDIDO POST /nfse AUTORIZADA ") + chave + QLatin1Char(' ') + resumo);
           return r;
         });
@@ -108,6 +116,25 @@ int main(int argc, char** argv) {
         std::lock_guard lock(estado.mutex);
         estado.recusarProxima = std::make_pair(codigo, descricao);
         linha(QStringLiteral("PRÓXIMA RECUSADA ") + codigo);
+      } else if (partes.first() == QLatin1String("cancelar") && partes.size() > 1) {
+        // as the authority answers a note cancelled outside the shop
+        const QString chave = partes.at(1);
+        QString xml;
+        {
+          std::lock_guard lock(estado.mutex);
+          xml = estado.xmlPorChave.value(chave);
+        }
+        if (xml.isEmpty()) {
+          linha(QStringLiteral("NFS-e DESCONHECIDA ") + chave);
+          continue;
+        }
+        NfseNacionalTestServer::Resposta cancelada;
+        cancelada.body = QJsonDocument(QJsonObject{{QStringLiteral("chaveAcesso"), chave},
+                                                   {QStringLiteral("status"), QStringLiteral("CANCELADA")},
+                                                   {QStringLiteral("nfseXmlGZipB64"), xml}})
+                             .toJson(QJsonDocument::Compact);
+        servidor.script(QStringLiteral("GET"), QStringLiteral("/SefinNacional/nfse/") + chave, cancelada);
+        linha(QStringLiteral("CANCELADA ") + chave);
       } else if (partes.first() == QLatin1String("pedidos")) {
         const QList<NfseNacionalTestServer::Pedido> todos = servidor.pedidos();
         for (const auto& p : todos) linha(QStringLiteral("  %1 %2").arg(p.metodo, p.path));
