@@ -10,8 +10,10 @@
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/outbox_teste.h"
+#include "models/cliente_model.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "models/empresa_model.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_sequencia_repository.h"
@@ -124,12 +126,24 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
   d.prestadorRazao = QStringLiteral("Oficina Exemplo Ltda");
   d.prestadorMunicipioIbge = QStringLiteral("3550308");
   d.tomadorRazao = QStringLiteral("Cliente Um");
+  d.tomadorCnpjCpf = QStringLiteral("529.982.247-25");
   d.municipioPrestacaoIbge = QStringLiteral("3550308");
   d.codigoTributacaoNacional = QStringLiteral("140101");
   d.discriminacaoServico = QStringLiteral("Revisão");
   d.valorServicoCentavos = 150000;
   d.valorLiquidoCentavos = 142500;
   d.dpsIdTag = NfseDpsModel::gerarIdTagOficial(d.prestadorMunicipioIbge, empresa_.right(8), numero, d.serie);
+  // the customer the note is made out to, registered with the document unmasked
+  ClienteModel tomador(QStringLiteral("Cliente Um"));
+  tomador.cpfCnpj = QStringLiteral("52998224725");
+  tomador.tipoPessoa = QStringLiteral("PF");
+  {
+    const auto preparo = preparoDoTeste();
+    ClienteRepository(db_, fila_).insert(tomador);
+  }
+  const QString tomadorId =
+      ClienteRepository(db_, fila_).getClienteByCpfCnpj(QStringLiteral("52998224725")).value_or(ClienteModel{}).id;
+  ASSERT_FALSE(tomadorId.isEmpty());
   d = [&] {
     const auto preparo = preparoDoTeste();  // the DPS as the emission finds it
     return dpsRepo.salvar(d);
@@ -149,6 +163,8 @@ TEST_P(NfseEmissaoEngineTest, TituloDaNfseGravadoComOrigemECanceladoComEla) {
   EXPECT_EQ(texto(QStringLiteral("SELECT empresa_id") + filtro, {r.nfse->id}), empresa_);
   EXPECT_EQ(texto(QStringLiteral("SELECT filial_id") + filtro, {r.nfse->id}), *d.filialId);
   EXPECT_EQ(texto(QStringLiteral("SELECT status") + filtro, {r.nfse->id}), QStringLiteral("PENDENTE"));
+  // a boleto on the title goes out in the customer's name, not a counter's generic one
+  EXPECT_EQ(texto(QStringLiteral("SELECT cliente_id") + filtro, {r.nfse->id}), tomadorId);
   EXPECT_EQ(texto(QStringLiteral("SELECT status FROM fiscal_reserva_numero WHERE empresa_id = ? AND modelo = 'NFSE'"),
                   {empresa_}),
             QStringLiteral("UTILIZADO"));

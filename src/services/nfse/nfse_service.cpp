@@ -16,6 +16,7 @@
 #include "models/empresa_model.h"
 #include "models/ordem_servico_model.h"
 #include "repositories/certificado_digital_repository.h"
+#include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/empresa_repository.h"
@@ -466,6 +467,11 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
 
   const QString numeroTexto = QString::number(nfse.numeroNfse);
   const QDateTime agora = clock().now();
+  // the title is the customer's the note names by document: a charge on it goes out in their name
+  QVariant clienteId;
+  if (preenchidoNfse(dps.tomadorCnpjCpf))
+    if (const auto cliente = ClienteRepository(db, outbox()).getClienteByCpfCnpj(*dps.tomadorCnpjCpf))
+      clienteId = cliente->id;
   db->transaction([&](DatabaseTransaction& tx) {
     dps = dpsRepo.salvar(tx, dps);
     nfse.dpsId = dps.id;
@@ -481,6 +487,7 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
              {QStringLiteral("origem_id"), nfse.id},
              {QStringLiteral("descricao"),
               QStringLiteral("NFS-e ") + numeroTexto + QStringLiteral(" - ") + dps.tomadorRazao},
+             {QStringLiteral("cliente_id"), clienteId},
              {QStringLiteral("cliente_nome"), dps.tomadorRazao},
              {QStringLiteral("documento_numero"), QStringLiteral("NFSE-") + numeroTexto},
              {QStringLiteral("valor_centavos"), dps.valorLiquidoCentavos},
