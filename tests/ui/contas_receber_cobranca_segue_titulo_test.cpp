@@ -230,7 +230,7 @@ TEST_F(CobrancaSegueTituloTest, AChargePaidAfterItsTitleWasCancelledIsFlaggedAnd
               verdito.contains(*cobranca.gatewayPaymentId))
       << verdito.toStdString();
   const QString texto = linha(QStringLiteral("Consultoria de março"));
-  EXPECT_TRUE(texto.contains(QStringLiteral("⚠")) && texto.contains(*cobranca.gatewayPaymentId) &&
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("⚠")) && texto.contains(*cobranca.gatewayPaymentId) &&
               texto.contains(QStringLiteral("R$ 100,00")))
       << texto.toStdString();
   EXPECT_FALSE(texto.contains(QStringLiteral("aguardando baixa"))) << texto.toStdString();
@@ -254,6 +254,8 @@ TEST_F(CobrancaSegueTituloTest, TheListNamesTheLiveChargeOfACancelledDocumentsTi
   EXPECT_TRUE(viva.contains(QStringLiteral("Documento de origem cancelado")) &&
               viva.contains(*cobranca.gatewayPaymentId) && viva.contains(QStringLiteral("ainda pode ser paga")))
       << viva.toStdString();
+  // ahead of the description, which the column's two lines leave no room after
+  EXPECT_TRUE(viva.startsWith(QStringLiteral("⚠ Documento de origem cancelado"))) << viva.toStdString();
   EXPECT_EQ(campo("contas_receber", c.id, "status").toString(), QStringLiteral("PENDENTE"));
   ASSERT_TRUE(hub_->cancelarCobranca(cobranca));
   const QString encerrada = linha(QStringLiteral("Projeto de maio"));

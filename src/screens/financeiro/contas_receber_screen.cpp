@@ -107,19 +107,22 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
     if (crsAberto(c) && crsCobrancaPaga(c) && !crsPagaAlemDoSaldo(c))
       desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
   }
+  // the warnings lead the cell: the column cuts the text after two lines
+  QStringList avisos;
   // its document was cancelled, and a charge of it can still be paid: it is cancelled first
   if (c.cobrancaDeDocumentoCancelado)
-    desc += QStringLiteral("  ⚠ Documento de origem cancelado: ") + *c.cobrancaDeDocumentoCancelado;
+    avisos << QStringLiteral("⚠ Documento de origem cancelado: ") + *c.cobrancaDeDocumentoCancelado;
   // paid for a cancelled title or beyond its balance: the excess goes back, nothing is settled by it
-  if (crsPagaAlemDoSaldo(c)) desc += QStringLiteral("  ⚠ ") + c.cobrancaPagaEmDobro->aviso;
+  if (crsPagaAlemDoSaldo(c)) avisos << QStringLiteral("⚠ ") + c.cobrancaPagaEmDobro->aviso;
   // settled before the gateway was paid too (and settled still): the money goes back, no settlement is
   // asked for
   if (const auto& dobro = c.cobrancaPagaEmDobro; dobro && dobro->comTituloBaixado && c.isRecebido())
-    desc += QStringLiteral(
-                "  ⚠ Já estava baixado quando o %1 também recebeu %2 na cobrança %3: o cliente pagou "
-                "duas vezes; devolva o valor pelo %1.")
-                .arg(dobro->provedor, CurrencyFormatter::formatCentavos(dobro->valorCentavos), dobro->cobrancaId);
-  return desc;
+    avisos << QStringLiteral(
+                  "⚠ Já estava baixado quando o %1 também recebeu %2 na cobrança %3: o cliente pagou "
+                  "duas vezes; devolva o valor pelo %1.")
+                  .arg(dobro->provedor, CurrencyFormatter::formatCentavos(dobro->valorCentavos), dobro->cobrancaId);
+  if (avisos.isEmpty()) return desc;
+  return avisos.join(QStringLiteral("  ")) + QStringLiteral("  ") + desc;
 }
 
 QString ContasReceberScreen::contraparteNaLinha(const ContaReceberModel& c) const {
