@@ -1519,8 +1519,10 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     return qobject_cast<QAbstractButton*>(foco) != nullptr;
   };
   // a form that finds nothing to work on gives way to a message (no product, no login)
+  // (on two loaded cores a window opened takes the keys seconds later: a wait that ends as soon as
+  // it holds costs nothing when it does)
   const auto assentar = [&](QPointer<QWidget>& dono) {
-    (void)QTest::qWaitFor([&] { return dono && !TeclasDaAbertura::retendo() && focoDaAbertura(dono); }, 1500);
+    (void)QTest::qWaitFor([&] { return !dono || (!TeclasDaAbertura::retendo() && focoDaAbertura(dono)); }, 5000);
     telas_da_navegacao::esperarTrabalhos();
     if (QWidget* topo = QApplication::activeModalWidget(); topo && topo != dono) dono = topo;
   };
@@ -1531,7 +1533,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
           // a screen left for another and come back to may be built anew
           return w && f.layout->telaAtual() && f.layout->telaAtual()->isAncestorOf(w);
         },
-        1500);
+        5000);
   };
 
   Aberto aberto = abrir();
@@ -1557,7 +1559,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     if (!dono || !dono->isVisible()) return true;
     return aberto.tipo == QLatin1String("tela") && f.layout->telaAtual() == tela;
   };
-  if (!QTest::qWaitFor(saiu, 1500)) {
+  if (!QTest::qWaitFor(saiu, 5000)) {
     falhas << onde + QStringLiteral(": Escape não sai do ") + aberto.tipo;
     fecharJanelasAbertas();
     telas_da_navegacao::esperarTrabalhos();

@@ -58,6 +58,13 @@ ImpressaoService::~ImpressaoService() { fila_->pool.waitForDone(); }
 
 ImpressaoService& ImpressaoService::instance() {
   static ImpressaoService s;
+  // a print under way ends with the application, before the program's statics (the structure
+  // checks its reads pass) go
+  static const bool esperaNaSaida = [] {
+    if (QCoreApplication::instance()) qAddPostRoutine([] { ImpressaoService::instance().aguardarImpressoes(); });
+    return true;
+  }();
+  (void)esperaNaSaida;
   return s;
 }
 
@@ -166,8 +173,7 @@ void ImpressaoService::imprimirFechamentoCaixa(const PedidoImpressaoCaixa& pedid
   const QString texto = formatarResumoCaixa(pedido.caixa, configuracaoAtual(), pedido.movimentacoes, pedido.operador);
   enfileirar([this, texto, impressora = pedido.impressora, cortar = pedido.cortarPapel] {
     avisarFalhaCupom(QStringLiteral("O resumo do fechamento de caixa não foi impresso"),
-                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"),
-                     false);
+                     imprimirCupom(texto, impressora, 1, cortar), texto, QStringLiteral("fechamento_caixa.pdf"), false);
   });
 }
 
