@@ -183,15 +183,7 @@ QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, co
     db.insert(QStringLiteral("usuarios"), valores, ConflictAlgorithm::Replace);
   }
   if (db.hasTable(QStringLiteral("user_roles"))) {
-    if (a.completo)
-      db.insert(QStringLiteral("roles"),
-                {{QStringLiteral("id"), QStringLiteral("role-admin")},
-                 {QStringLiteral("nome"), QStringLiteral("Administrador")},
-                 {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
-                 {QStringLiteral("ativo"), 1},
-                 {QStringLiteral("is_system"), 1},
-                 {QStringLiteral("criado_em"), agora}},
-                ConflictAlgorithm::Ignore);
+    if (a.completo) DatabaseMigrations::garantirPerfilAdministrador(db, agora);
     // the administrator holds the profile from this write on, not from the database's next open
     DatabaseMigrations::vincularAdministradores(db, id);
   }

@@ -9,6 +9,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/security/password_security_service.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
@@ -351,16 +352,8 @@ EmpresaTesteService::Resultado EmpresaTesteService::prepararAmbiente(std::shared
         tx.insert(QStringLiteral("usuarios"), v, ConflictAlgorithm::Replace);
       }
       out.adminId = adminId;
-      passo(tx, QStringLiteral("[5/9] Falha em roles: "), [&](DatabaseTransaction& n) {
-        n.insert(QStringLiteral("roles"),
-                 {{QStringLiteral("id"), QStringLiteral("role-admin")},
-                  {QStringLiteral("nome"), QStringLiteral("Administrador")},
-                  {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
-                  {QStringLiteral("ativo"), 1},
-                  {QStringLiteral("is_system"), 1},
-                  {QStringLiteral("criado_em"), agora}},
-                 ConflictAlgorithm::Ignore);
-      });
+      passo(tx, QStringLiteral("[5/9] Falha em roles: "),
+            [&](DatabaseTransaction& n) { DatabaseMigrations::garantirPerfilAdministrador(n, agora); });
       passo(tx, QStringLiteral("[5/9] Falha em user_roles: "), [&](DatabaseTransaction& n) {
         n.insert(QStringLiteral("user_roles"),
                  {{QStringLiteral("user_id"), adminId}, {QStringLiteral("role_id"), QStringLiteral("role-admin")}},

@@ -175,6 +175,9 @@ void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes);
 // at each open, and where an administrator's row is written, so that the first one holds its
 // profile at once (`usuarioId`: only that user). Nothing while the profile itself is missing.
 void vincularAdministradores(DatabaseExecutor& db, const std::optional<QString>& usuarioId = std::nullopt);
+// The administrator profile's own row, written where a shop's first administrator is (kept as it is
+// when there already).
+void garantirPerfilAdministrador(DatabaseExecutor& db, const QString& criadoEm);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
 // An index under every column a merge of twins or the move of their references filters by.
 void garantirIndicesDeFusao(DatabaseExecutor& db);

@@ -126,6 +126,17 @@ void seedDefaultRoles(DatabaseExecutor& db, bool concederAosExistentes) {
 
 }  // namespace
 
+void garantirPerfilAdministrador(DatabaseExecutor& db, const QString& criadoEm) {
+  db.insert(QStringLiteral("roles"),
+            {{QStringLiteral("id"), QStringLiteral("role-admin")},
+             {QStringLiteral("nome"), QStringLiteral("Administrador")},
+             {QStringLiteral("descricao"), QStringLiteral("Acesso irrestrito a todos os recursos e módulos")},
+             {QStringLiteral("ativo"), 1},
+             {QStringLiteral("is_system"), 1},
+             {QStringLiteral("criado_em"), criadoEm}},
+            ConflictAlgorithm::Ignore);
+}
+
 void vincularAdministradores(DatabaseExecutor& db, const std::optional<QString>& usuarioId) {
   // the profile itself comes with the structure; without it there is nothing to link to yet
   if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM roles WHERE id = ?"), {QStringLiteral("role-admin")})
