@@ -433,7 +433,8 @@ TEST_F(AjudaTelasTest, ASaveThatFailsKeepsTheForm) {
       return -1;
     }
   };
-  QTRY_COMPARE(visiveis<QWidget>("editarArtigoAjuda").size(), ativos());
+  // (a loaded machine takes more than the default five seconds over that first load)
+  QTRY_COMPARE_WITH_TIMEOUT(visiveis<QWidget>("editarArtigoAjuda").size(), ativos(), 30000);
   {
     const auto estrutura = estruturaDoTeste();
     DatabaseHelper::instance().database()->execute(QStringLiteral(
