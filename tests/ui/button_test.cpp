@@ -160,13 +160,24 @@ TEST(AppButton, DisabledButtonGetsItsWindowsFocusBackEitherWayAndUnderAnotherWin
 // A screen busy with one of its buttons disables the whole row, then enables it again in order:
 // the focus Qt passed along the row goes back to the button that had it.
 TEST(AppButton, ARowDisabledTogetherGivesTheFocusBackToTheButtonThatHadIt) {
+  // an icon button among them (a panel's refresh) is disabled by a screen the same way
   QWidget janela;
   auto* linha = new QHBoxLayout(&janela);
-  std::vector<AppButton*> botoes;
+  std::vector<QPushButton*> botoes;
   for (const char* rotulo : {"Testar conexão", "Migrar dados", "Salvar e ativar"}) {
     botoes.push_back(new AppButton(QString::fromUtf8(rotulo), [] {}));
     linha->addWidget(botoes.back());
   }
+  botoes.insert(botoes.begin() + 1, new AppIconButton(QStringLiteral("refresh"), {}, [] {}));
+  linha->insertWidget(1, botoes[1]);
+  auto habilitar = [&](bool sim) {
+    for (QPushButton* b : botoes) {
+      if (auto* a = qobject_cast<AppButton*>(b))
+        a->setEnabled(sim);
+      else
+        static_cast<AppIconButton*>(b)->setEnabled(sim);
+    }
+  };
   auto* lista = new QLineEdit;
   auto* outro = new QLineEdit;
   linha->addWidget(lista);
@@ -177,16 +188,16 @@ TEST(AppButton, ARowDisabledTogetherGivesTheFocusBackToTheButtonThatHadIt) {
   for (std::size_t focado = 0; focado < botoes.size(); ++focado) {
     SCOPED_TRACE(focado);
     botoes[focado]->setFocus(Qt::TabFocusReason);
-    for (AppButton* b : botoes) b->setEnabled(false);
+    habilitar(false);
     EXPECT_EQ(janela.focusWidget(), lista);
-    for (AppButton* b : botoes) b->setEnabled(true);
+    habilitar(true);
     EXPECT_TRUE(botoes[focado]->hasFocus());
   }
   // the user moved on meanwhile: no button takes it back
-  botoes[0]->setFocus(Qt::TabFocusReason);
-  for (AppButton* b : botoes) b->setEnabled(false);
+  botoes[1]->setFocus(Qt::TabFocusReason);
+  habilitar(false);
   outro->setFocus(Qt::TabFocusReason);
-  for (AppButton* b : botoes) b->setEnabled(true);
+  habilitar(true);
   EXPECT_TRUE(outro->hasFocus());
 }
 

@@ -431,7 +431,7 @@ TEST_F(ClientesScreenTest, ThePickerFindsACustomerRegisteredAfterTheListWasRead)
   m->openOver();
   QTest::keyClicks(m->busca()->input(), QStringLiteral("maria"));
   // the search waits for the typing to pause
-  QTest::qWaitFor([&] { return m->visiveis().size() < 2; }, 3000);
+  (void)QTest::qWaitFor([&] { return m->visiveis().size() < 2; }, 3000);
   ASSERT_EQ(m->visiveis().size(), 1);
   EXPECT_EQ(m->visiveis().first().nome, QStringLiteral("Maria Souza"));
   m->reject();
@@ -441,7 +441,7 @@ TEST_F(ClientesScreenTest, ThePickerFindsACustomerRegisteredAfterTheListWasRead)
   outro->setAttribute(Qt::WA_DeleteOnClose);
   outro->openOver();
   QTest::keyClicks(outro->busca()->input(), QStringLiteral("maria"));
-  QTest::qWaitFor([&] { return outro->visiveis().size() < 3; }, 3000);
+  (void)QTest::qWaitFor([&] { return outro->visiveis().size() < 3; }, 3000);
   EXPECT_EQ(outro->visiveis().size(), 2);
   outro->reject();
 }

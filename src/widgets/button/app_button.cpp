@@ -339,30 +339,12 @@ void AppButton::rebuild() {
   setFixedHeight(m.height);
   setSizePolicy(fullWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
   setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
-  // A button made busy under the keyboard's focus takes the focus back once it can act again,
-  // unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
-  // something else. Its window's focus counts even while a dialog just closed is still the
-  // active window (an act released by the administrator starts there).
-  const bool tinhaFoco = !active && window()->focusWidget() == this;
+  // an act released by the administrator starts while its dialog is still the active window:
+  // the window's own focus counts
+  const bool tinhaFoco = !active && AppFocoDevolvido::tem(this);
   setFocusPolicy(active && keyboardFocusable_ ? Qt::StrongFocus : Qt::NoFocus);
   QWidget::setEnabled(active);
-  if (tinhaFoco) {
-    focoCedido_ = window()->focusWidget();
-    if (!focoCedido_) focoCedido_ = window();
-  } else if (active && focoCedido_) {
-    QWidget* agora = window()->focusWidget();
-    // buttons disabled together (a screen busy with one of them) hand the focus along their row:
-    // it is still this button's if it went no further than buttons that ceded it in turn
-    bool nossoAinda = !agora && focoCedido_ == window();
-    QWidget* seguinte = focoCedido_;
-    for (int passos = 0; seguinte && !nossoAinda && passos < 32; ++passos) {
-      nossoAinda = seguinte == agora;
-      auto* botao = qobject_cast<AppButton*>(seguinte);
-      seguinte = botao && botao != this ? botao->focoCedido_.data() : nullptr;
-    }
-    if (focusPolicy() != Qt::NoFocus && isVisible() && nossoAinda) setFocus(Qt::OtherFocusReason);
-    focoCedido_.clear();
-  }
+  foco_.depois(this, active, tinhaFoco);
 
   const QString tip = tooltipFor(label_, tooltip_, shortcut_.isEmpty() ? QString() : shortcut_, active);
   setToolTip(tip);
@@ -465,6 +447,34 @@ bool AppButton::eventFilter(QObject* watched, QEvent* event) {
   return QPushButton::eventFilter(watched, event);
 }
 
+// ---- AppFocoDevolvido
+
+bool AppFocoDevolvido::tem(const QWidget* botao) { return botao->window()->focusWidget() == botao; }
+
+void AppFocoDevolvido::depois(QPushButton* botao, bool ativo, bool tinhaFoco) {
+  QWidget* janela = botao->window();
+  if (tinhaFoco) {
+    cedido_ = janela->focusWidget();
+    if (!cedido_) cedido_ = janela;
+    return;
+  }
+  if (!ativo || !cedido_) return;
+  QWidget* agora = janela->focusWidget();
+  bool nossoAinda = !agora && cedido_ == janela;
+  QWidget* seguinte = cedido_;
+  for (int passos = 0; seguinte && !nossoAinda && passos < 32; ++passos) {
+    nossoAinda = seguinte == agora;
+    const AppFocoDevolvido* outro = nullptr;
+    if (auto* b = qobject_cast<AppButton*>(seguinte))
+      outro = &b->focoDevolvido();
+    else if (auto* i = qobject_cast<AppIconButton*>(seguinte))
+      outro = &i->focoDevolvido();
+    seguinte = outro && seguinte != botao ? outro->cedido() : nullptr;
+  }
+  if (botao->focusPolicy() != Qt::NoFocus && botao->isVisible() && nossoAinda) botao->setFocus(Qt::OtherFocusReason);
+  cedido_.clear();
+}
+
 // ---- AppIconButton
 
 AppIconButton::AppIconButton(const QString& glyphName, const QString& tooltip, std::function<void()> onPressed,
@@ -484,6 +494,13 @@ AppIconButton::AppIconButton(const QString& glyphName, const QString& tooltip, s
 }
 
 QString AppIconButton::emphasisName() const { return emphasisToName(emphasis_); }
+
+void AppIconButton::setEnabled(bool enabled) {
+  if (enabled == isEnabled()) return;
+  const bool tinhaFoco = !enabled && AppFocoDevolvido::tem(this);
+  QWidget::setEnabled(enabled);
+  foco_.depois(this, enabled, tinhaFoco);
+}
 
 QString AppIconButton::standardTooltip(const QString& glyphName) {
   struct Group {

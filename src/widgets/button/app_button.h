@@ -15,6 +15,22 @@ class AppSpinner;
 enum class AppButtonEmphasis { standard, primary, danger, ghost };
 enum class AppButtonSize { large, medium, small, compact };
 
+// A button disabled while it holds its window's focus takes it back when it can act again,
+// unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
+// something else. Buttons disabled together (a screen busy with one of them) hand it along
+// their row; it is still a button's if it went no further than buttons that ceded it in turn.
+class AppFocoDevolvido {
+ public:
+  // before the button's enabled state changes: whether it holds its window's focus now
+  static bool tem(const QWidget* botao);
+  // after it changed, with what tem() said before
+  void depois(QPushButton* botao, bool ativo, bool tinhaFoco);
+  QWidget* cedido() const { return cedido_.data(); }
+
+ private:
+  QPointer<QWidget> cedido_;
+};
+
 struct AppButtonMetrics {
   int height;
   int padding;
@@ -64,6 +80,7 @@ class AppButton : public QPushButton {
   // Hides QWidget::setEnabled: the same act as setActionEnabled, so that a button disabled
   // either way while it holds the focus gives it back when it can act again.
   void setEnabled(bool enabled) { setActionEnabled(enabled); }
+  const AppFocoDevolvido& focoDevolvido() const { return foco_; }
   void setFullWidth(bool fullWidth);
   // false: the button is left out of the keyboard's focus chain (a mouse shortcut beside a field)
   void setKeyboardFocusable(bool focusable);
@@ -123,8 +140,7 @@ class AppButton : public QPushButton {
   QColor background_;
   QColor foreground_;
   QElapsedTimer lastActivation_;
-  // where the focus went when this button, focused, stopped acting
-  QPointer<QWidget> focoCedido_;
+  AppFocoDevolvido foco_;
 
   QHBoxLayout* row_ = nullptr;
   QLabel* icon_ = nullptr;
@@ -146,6 +162,10 @@ class AppIconButton : public QPushButton {
 
   static QString standardTooltip(const QString& glyphName);
   QString emphasisName() const;
+  // Hides QWidget::setEnabled, as AppButton's does: disabled while focused, it gives the focus
+  // back when it can act again.
+  void setEnabled(bool enabled);
+  const AppFocoDevolvido& focoDevolvido() const { return foco_; }
 
  signals:
   void activated();
@@ -160,4 +180,5 @@ class AppIconButton : public QPushButton {
   std::function<void()> onPressed_;
   AppButtonEmphasis emphasis_;
   QElapsedTimer lastActivation_;
+  AppFocoDevolvido foco_;
 };
