@@ -855,18 +855,21 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
     const auto a = ato("WAREHOUSE_DISABLE");
     ArmazemRepository(a_.db, *a_.fila).inativar(id);
   };
+  // two transfers: two rows into the warehouse, one revival
   const auto transferirPara = [&](const QString& id) {
-    TransferenciaArmazemItemModel item;
-    item.produtoId = semente;
-    item.quantidade = 3;
-    const auto a = ato("STOCK_TRANSFER");
-    ArmazemRepository(b_.db, *b_.fila)
-        .executarTransferencia(id, armazem_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+    for (const double q : {1.0, 2.0}) {
+      TransferenciaArmazemItemModel item;
+      item.produtoId = semente;
+      item.quantidade = q;
+      const auto a = ato("STOCK_TRANSFER");
+      ArmazemRepository(b_.db, *b_.fila)
+          .executarTransferencia(id, armazem_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+    }
   };
   const Caso casos[] = {
-      {"armazém", "armazens", "movimentacoes_estoque", "armazem_id", false, 1, armazem, inativarArmazem,
+      {"armazém", "armazens", "movimentacoes_estoque", "armazem_id", false, 2, armazem, inativarArmazem,
        transferirPara},
-      {"armazém, a recebe antes de enviar a exclusão", "armazens", "movimentacoes_estoque", "armazem_id", true, 1,
+      {"armazém, a recebe antes de enviar a exclusão", "armazens", "movimentacoes_estoque", "armazem_id", true, 2,
        armazem, inativarArmazem, transferirPara},
       {"produto", "produtos", "movimentacoes_estoque", "produto_id", false, 2,
        [&](const QString& id) {
@@ -972,6 +975,12 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
           << caso.dependentes;
       // listed once, where the dependent arrived
       EXPECT_EQ(camposListados(*t, caso.tabela, id, "reativacao"), t == &a_ ? 1 : 0);
+      // and no field of it taken for one both terminals changed
+      EXPECT_EQ(t->db
+                    ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ?",
+                                    {QString::fromLatin1(caso.tabela), id})
+                    .value_or(-1),
+                t == &a_ ? 1 : 0);
     }
     EXPECT_EQ(vivasNoServidor(caso.tabela, "id", id).size(), 1);
     if (QString::fromLatin1(caso.tabela) == "armazens")
@@ -984,6 +993,11 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
           noLivro += m.value("quantidade").toDouble();
         EXPECT_DOUBLE_EQ(noLivro, 3);
       }
+    if (QString::fromLatin1(caso.tabela) == "locais_conta")
+      for (TerminalNaCentral* t : {&a_, &b_}) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        EXPECT_EQ(vivas(*t, "locais_conta", "id", id).value(0).value("saldo_atual_centavos").toLongLong(), 7000);
+      }
     if (QString::fromLatin1(caso.tabela) == "produtos")
       for (TerminalNaCentral* t : {&a_, &b_}) {
         SCOPED_TRACE(nomeDe(t, &a_, &b_));
@@ -992,6 +1006,56 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
         EXPECT_DOUBLE_EQ(livro(*t, id), 12);
       }
   }
+}
+
+// What gives a deleted record no new dependent revives nothing: a deletion naming it, a change of
+// a row that named it before the deletion.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ADeletionOrAnOldDependentArrivingRevivesNothing) {
+  const QString produto = UuidUtil::v7();
+  criarProduto(a_, produto, pre_ + "-N1", "", "Produto Excluído", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, produto, 4));
+  const QString antigo = a_.db->rawQuery("SELECT id FROM movimentacoes_estoque WHERE produto_id = ?", {produto})
+                             .value(0)
+                             .value("id")
+                             .toString();
+  ASSERT_FALSE(antigo.isEmpty());
+  {
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ProdutoRepository(a_.db, *a_.fila).softDelete(produto, "Ana");
+  }
+  const auto mudanca = [&](const QString& id, const char* operacao, const QVariantMap& extra) {
+    QVariantMap p{{"id", id},
+                  {"produto_id", produto},
+                  {"armazem_id", armazem_},
+                  {"filial_id", loja_},
+                  {"tipo", "ENTRADA"},
+                  {"quantidade", 2.0},
+                  {"motivo", "Compra"},
+                  {"data_hora", "2026-12-02T08:00:00.000Z"},
+                  {"version", 1}};
+    p.insert(extra);
+    return QVariantMap{{"entity", "movimentacoes_estoque"},
+                       {"entity_id", id},
+                       {"operation", QString::fromLatin1(operacao)},
+                       {"event_id", UuidUtil::v4()},
+                       {"payload", p}};
+  };
+  a_.sync->aplicarPagina(*a_.db,
+                         {mudanca(UuidUtil::v7(), "DELETE", {{"deletado_em", "2026-12-02T09:00:00.000Z"}}),
+                          mudanca(antigo, "UPDATE", {{"motivo", "Compra corrigida"}})},
+                         1);
+  EXPECT_EQ(vivas(a_, "produtos", "id", produto).size(), 0) << a_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(camposListados(a_, "produtos", produto, "reativacao"), 0);
+  EXPECT_EQ(a_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'produtos' AND entity_id = ? AND "
+                                "operation = 'UPDATE' AND status = 'PENDING'",
+                                {produto})
+                .value_or(-1),
+            0);
+  // a new one does
+  a_.sync->aplicarPagina(*a_.db, {mudanca(UuidUtil::v7(), "INSERT", {})}, 2);
+  EXPECT_EQ(vivas(a_, "produtos", "id", produto).size(), 1) << a_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(camposListados(a_, "produtos", produto, "reativacao"), 1);
 }
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAndCompany) {

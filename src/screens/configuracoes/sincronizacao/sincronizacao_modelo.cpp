@@ -373,6 +373,19 @@ QString textoDaReativacao(const QVariantMap& linha) {
 
 }  // namespace
 
+QString cabecalhoConflitosCampos(const QList<QVariantMap>& linhas) {
+  const auto revividos = static_cast<int>(std::count_if(linhas.cbegin(), linhas.cend(), reativacao));
+  const auto campos = static_cast<int>(linhas.size()) - revividos;
+  QStringList partes;
+  if (campos > 0 || revividos == 0) partes << cabecalhoConflitosCampos(campos);
+  if (revividos > 0)
+    partes << Plural::contagem(revividos, QStringLiteral("registro excluído aqui voltou"),
+                               QStringLiteral("registros excluídos aqui voltaram")) +
+                  QStringLiteral(" a ficar ativo%1 por um movimento de outro terminal.")
+                      .arg(revividos == 1 ? QString() : QStringLiteral("s"));
+  return partes.join(QLatin1Char(' '));
+}
+
 QString tituloConflitoCampo(const QVariantMap& linha) {
   if (reativacao(linha))
     return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
