@@ -312,6 +312,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsA
                 caso.bMaisAntigo ? 1200 : 1000);
       EXPECT_EQ(camposListados(*t, "produtos", mantido, "preco_venda_centavos"), 1);
       EXPECT_EQ(camposListados(*t, "produtos", mantido, "codigo_interno"), caso.mesmoCodigo ? 0 : 1);
+      // the merged twin's entries land on the one kept: the twin stays merged, nothing comes back
+      EXPECT_EQ(camposListados(*t, "produtos", caso.bMaisAntigo ? idA : idB, "reativacao"), 0);
     }
     // later entries on either terminal add up on the one kept
     ASSERT_NO_FATAL_FAILURE(entrada(a_, mantido, 1));
