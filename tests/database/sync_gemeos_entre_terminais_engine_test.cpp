@@ -829,6 +829,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
 // once for a person.
 TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGaveItADependentComesBackLiveEverywhere) {
   const QString semente = pre_ + "-semente";
+  // a third terminal only follows: it may meet the dependent between the deletion and the revival
+  ASSERT_NO_FATAL_FAILURE(juntarC());
   ASSERT_NO_FATAL_FAILURE(entrada(a_, semente, 10));
   struct Caso {
     const char* nome;
@@ -963,7 +965,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
     if (caso.aPuxaAntesDeEnviar) ASSERT_NO_FATAL_FAILURE(puxar(a_));
     ASSERT_NO_FATAL_FAILURE(ciclos());
 
-    for (TerminalNaCentral* t : {&a_, &b_}) {
+    for (TerminalNaCentral* t : terminais()) {
       SCOPED_TRACE(nomeDe(t, &a_, &b_));
       const DbRows r = vivas(*t, caso.tabela, "id", id);
       ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
@@ -975,6 +977,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
                     .value_or(-1),
                 caso.dependentesNoFim)
           << caso.dependentes;
+      if (t == &c_) continue;
       // listed once, where the dependent arrived
       EXPECT_EQ(camposListados(*t, caso.tabela, id, "reativacao"), t == &a_ ? 1 : 0);
       // and no field of it taken for one both terminals changed
@@ -986,7 +989,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
     }
     EXPECT_EQ(vivasNoServidor(caso.tabela, "id", id).size(), 1);
     if (QString::fromLatin1(caso.tabela) == "armazens")
-      for (TerminalNaCentral* t : {&a_, &b_}) {
+      for (TerminalNaCentral* t : terminais()) {
         SCOPED_TRACE(nomeDe(t, &a_, &b_));
         EXPECT_DOUBLE_EQ(saldo(*t, id, semente), 3);
         double noLivro = 0;
@@ -996,12 +999,12 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGav
         EXPECT_DOUBLE_EQ(noLivro, 3);
       }
     if (QString::fromLatin1(caso.tabela) == "locais_conta")
-      for (TerminalNaCentral* t : {&a_, &b_}) {
+      for (TerminalNaCentral* t : terminais()) {
         SCOPED_TRACE(nomeDe(t, &a_, &b_));
         EXPECT_EQ(vivas(*t, "locais_conta", "id", id).value(0).value("saldo_atual_centavos").toLongLong(), 7000);
       }
     if (QString::fromLatin1(caso.tabela) == "produtos")
-      for (TerminalNaCentral* t : {&a_, &b_}) {
+      for (TerminalNaCentral* t : terminais()) {
         SCOPED_TRACE(nomeDe(t, &a_, &b_));
         EXPECT_DOUBLE_EQ(vivas(*t, "produtos", "id", id).value(0).value("estoque").toDouble(), 12);
         EXPECT_DOUBLE_EQ(saldo(*t, armazem_, id), 12);
