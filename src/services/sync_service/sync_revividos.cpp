@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kFundido = QStringLiteral("fundido_em_id");
+const QString kPonteiroDaFusao = QStringLiteral("fundido_em_id");
 // the listing's field: no column of any table, so never taken for a field merge's own
 const QString kCampoReativacao = QStringLiteral("reativacao");
 
@@ -54,7 +54,7 @@ QHash<QString, const Referido*> colunasReferidas(SyncService& sync, DatabaseExec
   const QHash<QString, QString> declaradas = SyncCampos::referenciasDeclaradas(ex, tabela);
   for (const QString& c : cols) {
     // the merge pointer of twins names the survivor, which is live by its own rule
-    if (c == kFundido || c == QLatin1String("id")) continue;
+    if (c == kPonteiroDaFusao || c == QLatin1String("id")) continue;
     if (const Referido* r = referidoDaTabela(declaradas.value(c))) {
       out.insert(c, r);
       continue;
@@ -106,7 +106,7 @@ void SyncService::reviverReferidosExcluidos(DatabaseTransaction& tx, const Alter
     const QVariantMap& pai = r.first();
     if (!marcado(pai.value(QStringLiteral("deletado_em")))) continue;
     // merged into a twin: what names it is the survivor's by the merge's own step
-    if (marcado(pai.value(kFundido))) continue;
+    if (marcado(pai.value(kPonteiroDaFusao))) continue;
 
     const qint64 versao = std::max<qint64>(1, pai.value(QStringLiteral("version")).toLongLong());
     QVariantMap vivo{{QStringLiteral("deletado_em"), QVariant()}};
@@ -156,7 +156,8 @@ void SyncService::seguirReativacao(DatabaseTransaction& tx, const AlteracaoServi
   }
   if (!semMarca) return;
   const std::optional<QVariantMap> local = localizarEntidadeLocal(tx, tabela, a.entityId, a.syncId);
-  if (!local || !marcado(local->value(QStringLiteral("deletado_em"))) || marcado(local->value(kFundido))) return;
+  if (!local || !marcado(local->value(QStringLiteral("deletado_em"))) || marcado(local->value(kPonteiroDaFusao)))
+    return;
   const QSet<QString> cols = obterColunasTabela(tx, tabela);
   QVariantMap vivo{{QStringLiteral("deletado_em"), QVariant()}};
   for (const char* c : {"deletado_por", "motivo_exclusao", "motivo_delecao"})
