@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "banco_do_programa.h"
@@ -21,10 +22,23 @@
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/outbox_teste.h"
+#include "models/armazem_model.h"
 #include "models/cliente_model.h"
+#include "models/conta_receber_model.h"
+#include "models/fornecedor_model.h"
+#include "models/livro_caixa_model.h"
+#include "models/local_conta_model.h"
+#include "models/pedido_compra_model.h"
 #include "models/produto_model.h"
+#include "models/transferencia_armazem_model.h"
+#include "repositories/armazem_repository.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/estoque_repository.h"
+#include "repositories/fornecedor_repository.h"
+#include "repositories/livro_caixa_repository.h"
+#include "repositories/local_conta_repository.h"
+#include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
@@ -298,6 +312,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsA
                 caso.bMaisAntigo ? 1200 : 1000);
       EXPECT_EQ(camposListados(*t, "produtos", mantido, "preco_venda_centavos"), 1);
       EXPECT_EQ(camposListados(*t, "produtos", mantido, "codigo_interno"), caso.mesmoCodigo ? 0 : 1);
+      // the merged twin's entries land on the one kept: the twin stays merged, nothing comes back
+      EXPECT_EQ(camposListados(*t, "produtos", caso.bMaisAntigo ? idA : idB, "reativacao"), 0);
     }
     // later entries on either terminal add up on the one kept
     ASSERT_NO_FATAL_FAILURE(entrada(a_, mantido, 1));
@@ -804,6 +820,247 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
     ASSERT_NO_FATAL_FAILURE(ciclos());
     ASSERT_NO_FATAL_FAILURE(confere(0));
   }
+}
+
+// A record a deletes while b, before they exchange, gives it a dependent (goods into the
+// warehouse, an entry of the product, an order of the supplier, a receivable of the customer, a
+// cash-book entry in the account): b's row is applied at a, the record comes back live on a, b
+// and the server, the dependent is everywhere, and a (which saw the dependent arrive) lists it
+// once for a person.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ARecordDeletedWhileAnotherTerminalGaveItADependentComesBackLiveEverywhere) {
+  const QString semente = pre_ + "-semente";
+  // a third terminal only follows: it may meet the dependent between the deletion and the revival
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, semente, 10));
+  struct Caso {
+    const char* nome;
+    const char* tabela;                                 // the record's
+    const char* dependentes;                            // the dependent's table
+    const char* coluna;                                 // its reference to the record
+    bool aPuxaAntesDeEnviar;                            // a receives b's row with its deletion still queued
+    int dependentesNoFim;                               // rows of the dependent's table naming it, on each terminal
+    std::function<void(const QString& id)> criar;       // on a
+    std::function<void(const QString& id)> excluir;     // on a
+    std::function<void(const QString& id)> dependente;  // on b
+  };
+  auto ato = [](const char* codigo) { return atoDosGemeos(codigo); };
+  const auto armazem = [&](const QString& id) {
+    ArmazemModel w;
+    w.id = id;
+    w.empresaId = "empresa-principal";
+    w.filialId = loja_;
+    w.codigo = "ARM" + id.right(4);
+    w.nome = "Deposito Fundos " + id.right(4);
+    w.tipo = TipoArmazem::DEPOSITO;
+    const auto a = ato("WAREHOUSE_CREATE");
+    ArmazemRepository(a_.db, *a_.fila).criar(w);
+  };
+  const auto inativarArmazem = [&](const QString& id) {
+    const auto a = ato("WAREHOUSE_DISABLE");
+    ArmazemRepository(a_.db, *a_.fila).inativar(id);
+  };
+  // two transfers: two rows into the warehouse, one revival
+  const auto transferirPara = [&](const QString& id) {
+    for (const double q : {1.0, 2.0}) {
+      TransferenciaArmazemItemModel item;
+      item.produtoId = semente;
+      item.quantidade = q;
+      const auto a = ato("STOCK_TRANSFER");
+      ArmazemRepository(b_.db, *b_.fila)
+          .executarTransferencia(id, armazem_, "empresa-principal", loja_, loja_, {item}, "Reposição");
+    }
+  };
+  const Caso casos[] = {
+      {"armazém", "armazens", "movimentacoes_estoque", "armazem_id", false, 2, armazem, inativarArmazem,
+       transferirPara},
+      {"armazém, a recebe antes de enviar a exclusão", "armazens", "movimentacoes_estoque", "armazem_id", true, 2,
+       armazem, inativarArmazem, transferirPara},
+      {"produto", "produtos", "movimentacoes_estoque", "produto_id", false, 2,
+       [&](const QString& id) {
+         criarProduto(a_, id, pre_ + "-R" + id.right(4), "", "Produto Revivido", 1000);
+         entrada(a_, id, 10);
+       },
+       [&](const QString& id) {
+         const auto a = ato("PRODUCT_MANAGE");
+         ProdutoRepository(a_.db, *a_.fila).softDelete(id, "Ana");
+       },
+       [&](const QString& id) { entrada(b_, id, 2); }},
+      {"fornecedor", "fornecedores", "pedidos_compra", "fornecedor_id", false, 1,
+       [&](const QString& id) {
+         const auto a = ato("SUPPLIER_MANAGE");
+         FornecedorRepository(a_.db, *a_.fila).insert(FornecedorModel("Atacado Revivido " + id.right(4), id, id));
+       },
+       [&](const QString& id) {
+         const auto a = ato("SUPPLIER_MANAGE");
+         FornecedorRepository(a_.db, *a_.fila).deleteSoft(id);
+       },
+       [&](const QString& id) {
+         PedidoCompraModel p;
+         p.fornecedorId = id;
+         p.fornecedorNome = "Atacado Revivido";
+         p.status = StatusPedidoCompra::kEnviado;
+         PedidoCompraItemModel i;
+         i.produtoId = semente;
+         i.codigoProduto = semente.right(12);
+         i.descricaoProduto = "Semente";
+         i.quantidadePedida = 4;
+         i.precoCustoUnitarioCentavos = 100;
+         i.totalItemCentavos = 400;
+         const auto a = ato("PURCHASE_ORDER_CREATE");
+         PedidoCompraRepository(b_.db, *b_.fila).salvarPedido(p, {i});
+       }},
+      {"cliente", "clientes", "contas_receber", "cliente_id", false, 1,
+       [&](const QString& id) { criarCliente(a_, id, "Cliente Revivido " + id.right(4), "", "(48) 3333-0009"); },
+       [&](const QString& id) {
+         const auto a = ato("CUSTOMER_MANAGE");
+         ClienteRepository(a_.db, *a_.fila).deleteSoft(id);
+       },
+       [&](const QString& id) {
+         ContaReceberModel t;
+         t.id = UuidUtil::v7();
+         t.descricao = "Fiado";
+         t.clienteId = id;
+         t.clienteNome = "Cliente Revivido";
+         t.valorCentavos = 2500;
+         t.dataEmissao = QDateTime::currentDateTimeUtc();
+         t.dataVencimento = QDateTime::currentDateTimeUtc().addDays(10);
+         const auto a = ato("FINANCIAL_CREATE");
+         ContaReceberRepository(b_.db, *b_.fila).insert(t);
+       }},
+      {"conta", "locais_conta", "livro_caixa", "local_conta_id", false, 1,
+       [&](const QString& id) {
+         LocalContaModel c;
+         c.id = id;
+         c.nome = "Banco Revivido " + id.right(4);
+         c.tipo = "CONTA_CORRENTE";
+         c.criadoEm = QDateTime::currentDateTimeUtc();
+         const auto a = ato("FINANCIAL_CREATE");
+         LocalContaRepository(a_.db, *a_.fila).insert(c);
+       },
+       [&](const QString& id) {
+         const auto a = ato("FINANCIAL_CREATE");
+         LocalContaRepository(a_.db, *a_.fila).remove(id);
+       },
+       [&](const QString& id) {
+         LivroCaixaModel l;
+         l.dataMovimento = QDateTime::currentDateTime();
+         l.tipo = "ENTRADA";
+         l.descricao = "Aporte";
+         l.valorCentavos = 7000;
+         l.localContaId = id;
+         const auto a = ato("FINANCIAL_CREATE");
+         LivroCaixaRepository(b_.db, *b_.fila).insert(l);
+       }},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = UuidUtil::v7();
+    ASSERT_NO_THROW(caso.criar(id));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    ASSERT_EQ(vivas(b_, caso.tabela, "id", id).size(), 1);
+    ASSERT_NO_THROW(caso.excluir(id));
+    ASSERT_EQ(vivas(a_, caso.tabela, "id", id).size(), 0);
+    ASSERT_NO_THROW(caso.dependente(id));
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    if (caso.aPuxaAntesDeEnviar) ASSERT_NO_FATAL_FAILURE(puxar(a_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r = vivas(*t, caso.tabela, "id", id);
+      ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(r.first().value("ativo").toInt(), 1);
+      EXPECT_EQ(t->db
+                    ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                        .arg(QLatin1String(caso.dependentes), QLatin1String(caso.coluna)),
+                                    {id})
+                    .value_or(-1),
+                caso.dependentesNoFim)
+          << caso.dependentes;
+      if (t == &c_) continue;
+      // listed once, where the dependent arrived
+      EXPECT_EQ(camposListados(*t, caso.tabela, id, "reativacao"), t == &a_ ? 1 : 0);
+      // and no field of it taken for one both terminals changed
+      EXPECT_EQ(t->db
+                    ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ?",
+                                    {QString::fromLatin1(caso.tabela), id})
+                    .value_or(-1),
+                t == &a_ ? 1 : 0);
+    }
+    EXPECT_EQ(vivasNoServidor(caso.tabela, "id", id).size(), 1);
+    if (QString::fromLatin1(caso.tabela) == "armazens")
+      for (TerminalNaCentral* t : terminais()) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        EXPECT_DOUBLE_EQ(saldo(*t, id, semente), 3);
+        double noLivro = 0;
+        for (const DbRow& m : t->db->rawQuery(
+                 "SELECT quantidade FROM movimentacoes_estoque WHERE armazem_id = ? AND produto_id = ?", {id, semente}))
+          noLivro += m.value("quantidade").toDouble();
+        EXPECT_DOUBLE_EQ(noLivro, 3);
+      }
+    if (QString::fromLatin1(caso.tabela) == "locais_conta")
+      for (TerminalNaCentral* t : terminais()) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        EXPECT_EQ(vivas(*t, "locais_conta", "id", id).value(0).value("saldo_atual_centavos").toLongLong(), 7000);
+      }
+    if (QString::fromLatin1(caso.tabela) == "produtos")
+      for (TerminalNaCentral* t : terminais()) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        EXPECT_DOUBLE_EQ(vivas(*t, "produtos", "id", id).value(0).value("estoque").toDouble(), 12);
+        EXPECT_DOUBLE_EQ(saldo(*t, armazem_, id), 12);
+        EXPECT_DOUBLE_EQ(livro(*t, id), 12);
+      }
+  }
+}
+
+// What gives a deleted record no new dependent revives nothing: a deletion naming it, a change of
+// a row that named it before the deletion.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ADeletionOrAnOldDependentArrivingRevivesNothing) {
+  const QString produto = UuidUtil::v7();
+  criarProduto(a_, produto, pre_ + "-N1", "", "Produto Excluído", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, produto, 4));
+  const QString antigo = a_.db->rawQuery("SELECT id FROM movimentacoes_estoque WHERE produto_id = ?", {produto})
+                             .value(0)
+                             .value("id")
+                             .toString();
+  ASSERT_FALSE(antigo.isEmpty());
+  {
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ProdutoRepository(a_.db, *a_.fila).softDelete(produto, "Ana");
+  }
+  const auto mudanca = [&](const QString& id, const char* operacao, const QVariantMap& extra) {
+    QVariantMap p{{"id", id},
+                  {"produto_id", produto},
+                  {"armazem_id", armazem_},
+                  {"filial_id", loja_},
+                  {"tipo", "ENTRADA"},
+                  {"quantidade", 2.0},
+                  {"motivo", "Compra"},
+                  {"data_hora", "2026-12-02T08:00:00.000Z"},
+                  {"version", 1}};
+    p.insert(extra);
+    return QVariantMap{{"entity", "movimentacoes_estoque"},
+                       {"entity_id", id},
+                       {"operation", QString::fromLatin1(operacao)},
+                       {"event_id", UuidUtil::v4()},
+                       {"payload", p}};
+  };
+  a_.sync->aplicarPagina(*a_.db,
+                         {mudanca(UuidUtil::v7(), "DELETE", {{"deletado_em", "2026-12-02T09:00:00.000Z"}}),
+                          mudanca(antigo, "UPDATE", {{"motivo", "Compra corrigida"}})},
+                         1);
+  EXPECT_EQ(vivas(a_, "produtos", "id", produto).size(), 0) << a_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(camposListados(a_, "produtos", produto, "reativacao"), 0);
+  EXPECT_EQ(a_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE entity = 'produtos' AND entity_id = ? AND "
+                                "operation = 'UPDATE' AND status = 'PENDING'",
+                                {produto})
+                .value_or(-1),
+            0);
+  // a new one does
+  a_.sync->aplicarPagina(*a_.db, {mudanca(UuidUtil::v7(), "INSERT", {})}, 2);
+  EXPECT_EQ(vivas(a_, "produtos", "id", produto).size(), 1) << a_.sync->logs().join('\n').toStdString();
+  EXPECT_EQ(camposListados(a_, "produtos", produto, "reativacao"), 1);
 }
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAndCompany) {

@@ -847,6 +847,43 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTwoProductsSharingOneCodeAsACodeT
             QStringList{"Código interno \"7\" usado por outro produto: dê um código novo a um deles • em " + quando});
 }
 
+// A warehouse deleted here that another terminal moved goods into before it knew came back live:
+// listed by its kind and name, apart from the fields another terminal's edit won.
+TEST_F(SincronizacaoScreenTest, PendingTabTellsARecordDeletedHereCameBackLiveByItsKindAndName) {
+  db_->insert("sync_conflitos_campos", {{"id", "cf-reativado"},
+                                        {"tabela", "armazens"},
+                                        {"registro_id", "arm-9"},
+                                        {"campo", "reativacao"},
+                                        {"valor_local", "2026-12-18T15:00:00.000Z"},
+                                        {"valor_servidor", "Deposito Fundos"},
+                                        {"criado_em", "2026-12-18T15:30:00.000Z"}});
+  db_->insert("sync_conflitos_campos", {{"id", "cf-conta"},
+                                        {"tabela", "locais_conta"},
+                                        {"registro_id", "conta-3"},
+                                        {"campo", "reativacao"},
+                                        {"valor_local", "2026-12-18T15:00:00.000Z"},
+                                        {"valor_servidor", QVariant()},
+                                        {"criado_em", "2026-12-18T15:20:00.000Z"}});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("conflitoTitulo").size(), 2);
+  EXPECT_EQ(textos("conflitosCabecalho"),
+            QStringList{"2 registros excluídos aqui voltaram a ficar ativos por um movimento de outro terminal."});
+  EXPECT_EQ(textos("conflitoTitulo").value(0), "armazens (ID: arm-9) • reativado");
+  const QString quando =
+      QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
+  EXPECT_EQ(textos("conflitoSubtitulo").value(0),
+            "Armazém \"Deposito Fundos\" excluído neste terminal voltou a ficar ativo: outro terminal lhe deu um "
+            "movimento antes de saber da exclusão • em " +
+                quando);
+  // an account without a name kept is told by its id, in the feminine
+  EXPECT_TRUE(textos("conflitoSubtitulo")
+                  .value(1)
+                  .startsWith("Conta conta-3 excluída neste terminal voltou a ficar "
+                              "ativa"));
+}
+
 // A payable two terminals each paid 70,00 of before either synchronised is listed on the pending
 // tab with both settlements; its button opens the title's history, each settlement with its reversal
 TEST_F(SincronizacaoScreenTest, PendingTabListsATitlePaidBeyondItsAmountWithItsSettlementsOneClickFromTheirReversal) {

@@ -274,14 +274,17 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
     throw AppException(QStringLiteral("Tabela \"%1\" desconhecida neste terminal: alteração %2 recusada.")
                            .arg(a.entidade, a.entityId));
   const std::optional<LinhaAntesDoPull> antes = lerLinhaAntesDoPull(tx, a);
+  const ReferidosAntes referidos = lerReferidosAntes(tx, a);
   if (!(tabela ? aplicarPorTabela(tx, a, *tabela) : (this->*ramo)(tx, a))) return;
   if (a.entidade == QLatin1String("perfis_fiscais_ibscbs") || a.entidade == QLatin1String("regras_fiscais_ibscbs"))
     FiscalIbsCbsResolverService::instance().invalidarCache();
   if (!generico) SyncCampos::completarComPayload(*this, tx, a);
+  seguirReativacao(tx, a);
   if (antes)
     mesclarComVersaoBase(tx, a, *antes);
   else
     marcarAlteracoesLocaisSuperadas(tx, a);
+  reviverReferidosExcluidos(tx, a, referidos);
   derivarTotaisDoCaixa(tx, a);
   derivarFigurasDoTitulo(tx, a);
 

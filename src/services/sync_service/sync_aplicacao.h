@@ -3,6 +3,7 @@
 // What the apply branches of SyncService share: one pulled change read once, and the reading
 // of payload values (the first key present and not null, converted as the column needs it).
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -92,6 +93,11 @@ QString numeroVendaLivre(DatabaseExecutor& ex, const QString& numero, const QStr
 // ones (references, deletion marks, this terminal's own state and derived figures aside). Never
 // throws; a failure leaves the branch's write as it was.
 void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a);
+// The table a branch of its own writes for an entity key; empty where none does or the branch
+// keeps every column to itself.
+QString tabelaDoRamoDe(const QString& entidade);
+// The table each reference column of `tabela` points at, as the schema declares it (read once).
+QHash<QString, QString> referenciasDeclaradas(DatabaseExecutor& ex, const QString& tabela);
 
 // One statement that may fail without spoiling the pull's transaction: on a server engine in a
 // savepoint of its own (there a failed statement ends the transaction); SQLite undoes a failed

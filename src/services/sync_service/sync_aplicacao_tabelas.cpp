@@ -615,6 +615,14 @@ const SyncService::TabelaAplicada* SyncService::tabelaAplicada(const QString& en
   return nullptr;
 }
 
+QString SyncService::tabelaLocalDaAlteracao(const QString& entidade) {
+  if (const TabelaAplicada* t = tabelaAplicada(entidade)) return t->tabela;
+  const QString doRamo = SyncCampos::tabelaDoRamoDe(entidade);
+  if (!doRamo.isEmpty()) return doRamo;
+  const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(entidade);
+  return def ? def->localTable.trimmed().toLower() : QString();
+}
+
 bool SyncService::aplicarPorTabela(DatabaseTransaction& tx, const AlteracaoServidor& a, const TabelaAplicada& t) {
   using E = TabelaAplicada::Exclusao;
   const QString syncId = SyncMapa::syncIdDe(a, t.syncIdComUuid);

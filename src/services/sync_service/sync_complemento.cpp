@@ -157,6 +157,12 @@ std::optional<QString> referenciaDoPayload(SyncService& sync, DatabaseTransactio
 
 }  // namespace
 
+QString SyncCampos::tabelaDoRamoDe(const QString& entidade) { return tabelaDoRamo(entidade); }
+
+QHash<QString, QString> SyncCampos::referenciasDeclaradas(DatabaseExecutor& ex, const QString& tabela) {
+  return referenciasDaTabela(ex, tabela);
+}
+
 void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a) {
   // a deletion arrives with its own marks (when, by whom, why), not the apply time's
   static const QSet<QString> kMarcasExclusao = {QStringLiteral("deletado_em"), QStringLiteral("deletado_por"),

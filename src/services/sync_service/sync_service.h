@@ -518,6 +518,24 @@ class SyncService : public QObject {
   // was settled here (it counts as applied); false when it is written as any row, after the copy
   // here that gives way to it was removed.
   bool unificarNotaDeEntrada(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
+  // --- a deleted record another terminal gave a dependent before it knew: live again ---
+  // The local table a pulled change of `entidade` writes; empty when none is known.
+  static QString tabelaLocalDaAlteracao(const QString& entidade);
+  // The records of the kinds that refuse new dependents when deleted (accounts, customers,
+  // products, warehouses, suppliers) that the local row of `a` names, by reference column, read
+  // before its branch writes it (sync_revividos.cpp).
+  struct ReferidosAntes {
+    QString tabela;                     // the pulled row's local table; empty when it names none of them
+    QHash<QString, QString> porColuna;  // the values before the write (none when the row is new)
+  };
+  ReferidosAntes lerReferidosAntes(DatabaseTransaction& tx, const AlteracaoServidor& a);
+  // After the write, in its transaction: each of those records the row newly names that is
+  // marked deleted here (and not merged into a twin) is made live, listed once for a person and
+  // sent as a change of the record, so that every terminal and the server hold it live.
+  void reviverReferidosExcluidos(DatabaseTransaction& tx, const AlteracaoServidor& a, const ReferidosAntes& antes);
+  // A pulled live row of one of those records (its deletion mark sent empty) that is marked
+  // deleted here, not merged: live here too (the row's other columns are the branch's).
+  void seguirReativacao(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarImagemProduto(DatabaseTransaction& tx, const AlteracaoServidor& a);
   bool aplicarCategoria(DatabaseTransaction& tx, const AlteracaoServidor& a);

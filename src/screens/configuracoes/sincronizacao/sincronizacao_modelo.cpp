@@ -336,7 +336,60 @@ QString cabecalhoConflitosCampos(int linhas) {
          QStringLiteral(" aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor.");
 }
 
+namespace {
+
+// A record deleted here that another terminal gave a dependent before it knew: the pull made it
+// live again (valor_local keeps the deletion, valor_servidor the record's name).
+bool reativacao(const QVariantMap& linha) { return textoLinhaSinc(linha, "campo") == QLatin1String("reativacao"); }
+
+QString textoDaReativacao(const QVariantMap& linha) {
+  struct Tipo {
+    const char *tabela, *nome;
+    bool feminino;
+  };
+  static const Tipo kTipos[] = {{"armazens", "Armazém", false},
+                                {"produtos", "Produto", false},
+                                {"clientes", "Cliente", false},
+                                {"fornecedores", "Fornecedor", false},
+                                {"locais_conta", "Conta", true}};
+  const QString tabela = textoLinhaSinc(linha, "tabela");
+  QString oQue = tabela;
+  bool feminino = false;
+  for (const Tipo& t : kTipos)
+    if (tabela == QLatin1String(t.tabela)) {
+      oQue = QString::fromUtf8(t.nome);
+      feminino = t.feminino;
+    }
+  const QVariant nome = linha.value(QStringLiteral("valor_servidor"));
+  const QString quem = nome.isValid() && !nome.isNull() && !nome.toString().trimmed().isEmpty()
+                           ? QStringLiteral("\"") + nome.toString().trimmed() + QLatin1Char('"')
+                           : textoLinhaSinc(linha, "registro_id");
+  const QString a = feminino ? QStringLiteral("a") : QStringLiteral("o");
+  return QStringLiteral(
+             "%1 %2 excluíd%3 neste terminal voltou a ficar ativ%3: outro terminal lhe deu um movimento "
+             "antes de saber da exclusão")
+      .arg(oQue, quem, a);
+}
+
+}  // namespace
+
+QString cabecalhoConflitosCampos(const QList<QVariantMap>& linhas) {
+  const auto revividos = static_cast<int>(std::count_if(linhas.cbegin(), linhas.cend(), reativacao));
+  const auto campos = static_cast<int>(linhas.size()) - revividos;
+  QStringList partes;
+  if (campos > 0 || revividos == 0) partes << cabecalhoConflitosCampos(campos);
+  if (revividos > 0)
+    partes << Plural::contagem(revividos, QStringLiteral("registro excluído aqui voltou"),
+                               QStringLiteral("registros excluídos aqui voltaram")) +
+                  QStringLiteral(" a ficar ativo%1 por um movimento de outro terminal.")
+                      .arg(revividos == 1 ? QString() : QStringLiteral("s"));
+  return partes.join(QLatin1Char(' '));
+}
+
 QString tituloConflitoCampo(const QVariantMap& linha) {
+  if (reativacao(linha))
+    return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
+           QStringLiteral(") • reativado");
   return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
          QStringLiteral(") • campo ") + textoLinhaSinc(linha, "campo");
 }
@@ -350,10 +403,11 @@ QString subtituloConflitoCampo(const QVariantMap& linha) {
   // two products kept apart that share one internal code: nothing was replaced, one needs a new code
   const bool codigoRepetido = textoLinhaSinc(linha, "campo") == QLatin1String("codigo_interno") &&
                               textoLinhaSinc(linha, "valor_local") == textoLinhaSinc(linha, "valor_servidor");
-  QString s = codigoRepetido ? QStringLiteral("Código interno ") + valor("valor_local") +
-                                   QStringLiteral(" usado por outro produto: dê um código novo a um deles")
-                             : QStringLiteral("Mantido: ") + valor("valor_servidor") +
-                                   QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
+  QString s = reativacao(linha) ? textoDaReativacao(linha)
+              : codigoRepetido  ? QStringLiteral("Código interno ") + valor("valor_local") +
+                                     QStringLiteral(" usado por outro produto: dê um código novo a um deles")
+                               : QStringLiteral("Mantido: ") + valor("valor_servidor") +
+                                     QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
   const QDateTime quando = QDateTime::fromString(textoLinhaSinc(linha, "criado_em"), Qt::ISODateWithMs);
   if (quando.isValid())
     s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));

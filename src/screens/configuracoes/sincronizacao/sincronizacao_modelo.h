@@ -115,8 +115,10 @@ bool pendenciaComErro(const QVariantMap& linha);
 QString tituloPendencia(const QVariantMap& linha);
 QString subtituloPendencia(const QVariantMap& linha);
 QString cabecalhoPendencias(int linhas);
-// A field both this terminal and another changed (a row of SyncService::obterConflitosCampos).
+// A field both this terminal and another changed (a row of SyncService::obterConflitosCampos), or
+// a record deleted here that came back live because another terminal gave it a dependent.
 QString cabecalhoConflitosCampos(int linhas);
+QString cabecalhoConflitosCampos(const QList<QVariantMap>& linhas);
 QString tituloConflitoCampo(const QVariantMap& linha);
 QString subtituloConflitoCampo(const QVariantMap& linha);
 QString tituloEnviado(const QVariantMap& linha);

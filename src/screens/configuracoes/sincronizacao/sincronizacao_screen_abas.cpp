@@ -323,7 +323,7 @@ QWidget* SincronizacaoScreen::construirConflitosCampos() {
   auto* l = new QVBoxLayout(w);
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(6);
-  l->addWidget(rotuloSinc(SincronizacaoModelo::cabecalhoConflitosCampos(static_cast<int>(conflitosCampos_.size())),
+  l->addWidget(rotuloSinc(SincronizacaoModelo::cabecalhoConflitosCampos(conflitosCampos_),
                           QStringLiteral("color:#334155;font-weight:600;"), QStringLiteral("conflitosCabecalho")));
   for (int i = 0; i < conflitosCampos_.size(); ++i) {
     const QVariantMap& c = conflitosCampos_.at(i);
