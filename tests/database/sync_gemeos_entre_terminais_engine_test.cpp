@@ -1063,6 +1063,39 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADeletionOrAnOldDependentArrivingRevi
   EXPECT_EQ(camposListados(a_, "produtos", produto, "reativacao"), 1);
 }
 
+// An edit of the record itself made at b before it learnt of a's deletion gives it no dependent:
+// every terminal and the server end alike, whatever the order the two meet in.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AnEditOfADeletedRecordMadeElsewhereEndsAlikeEverywhere) {
+  for (const bool aPuxaAntes : {false, true}) {
+    SCOPED_TRACE(aPuxaAntes ? "a recebe a edição antes de enviar a exclusão" : "a envia a exclusão antes");
+    const QString id = UuidUtil::v7();
+    criarCliente(a_, id, "Cliente Editado " + id.right(4), "", "(48) 3333-0010");
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    {
+      const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+      ClienteRepository(a_.db, *a_.fila).deleteSoft(id);
+    }
+    {
+      ClienteRepository repo(b_.db, *b_.fila);
+      std::optional<ClienteModel> c = repo.getClienteById(id);
+      ASSERT_TRUE(c.has_value());
+      c->telefone = "(48) 3333-0099";
+      const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+      ASSERT_EQ(repo.update(*c), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+    if (aPuxaAntes) ASSERT_NO_FATAL_FAILURE(puxar(a_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    const qsizetype noServidor = vivasNoServidor("clientes", "id", id).size();
+    EXPECT_EQ(noServidor, 0) << "the deletion stands: an edit is no dependent";
+    for (TerminalNaCentral* t : {&a_, &b_}) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "clientes", "id", id).size(), noServidor) << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(camposListados(*t, "clientes", id, "reativacao"), 0);
+    }
+  }
+}
+
 TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAndCompany) {
   // the key itself, below every writer: a second live user of one login in one company is
   // refused; one deleted, or in another company, is not
