@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
@@ -688,7 +689,9 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
     for (const bool comEnter : {false, true}) {
       ASSERT_TRUE(mapaComOFoco()) << dlOndeEstaOFoco().toStdString();
       const QString antes = retrato();
-      // what the step before queued for the printer (the slip its Enter printed) is out first
+      // what the step before sent to the printer (the slip its Enter printed) is out first: the
+      // slip is handed over from a background task, which a loaded machine may start late
+      QThreadPool::globalInstance()->waitForDone(5000);
       ImpressaoService::instance().aguardarImpressoes();
       const int impressos = int(impressoras->jobs().size());
       entreComandos();
@@ -720,6 +723,7 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
                         descrever(QApplication::focusWidget());
         if (const QString agora = retrato(); agora != antes)
           falhas << rotulo + QStringLiteral(": Escape gravou: ") + antes + QStringLiteral(" -> ") + agora;
+        QThreadPool::globalInstance()->waitForDone(5000);
         ImpressaoService::instance().aguardarImpressoes();
         if (impressoras->jobs().size() != impressos) falhas << rotulo + QStringLiteral(": Escape imprimiu");
       } else {
