@@ -681,11 +681,13 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
     const char* barras;
     double entrada;
     int classe;                // the records of one class end as one product
-    bool trocarAntes = false;  // every terminal exchanges everything before this one is made
+    bool trocarAntes = false;  // the other terminals exchange everything before this one is made
+    int posto = -1;            // its rank among the case's identities (else made in order)
   };
   struct Caso {
     const char* nome;
-    QList<Criacao> criacoes;  // in this order, each terminal pushing after its own
+    QList<Criacao> criacoes;        // in this order, each terminal pushing after its own
+    bool codigoEmConflito = false;  // a code two barcodes hold: no merge by it, the clash listed
   };
   const QList<Caso> casos = {
       {"DX: b repete o código de a e o barras de a noutro",
@@ -706,13 +708,48 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
        {{&a_, "EG-1", "7891000100154", 5, 0}, {&c_, "EG-1", "", 3, 0}, {&b_, "EG-2", "7891000100154", 7, 0}}},
       {"código digitado liga o sem barras, o do meio mais antigo, c recebe depois",
        {{&c_, "EH-1", "", 3, 0}, {&a_, "EH-1", "7891000100161", 5, 0}, {&b_, "EH-7", "7891000100161", 7, 0}}},
+      // a code typed on a product without a barcode and on two of different barcodes: it names
+      // none of them, whichever a terminal meets first, and each stays its own product
+      {"KA: o sem barras mais antigo, feito em c antes de ver os dois",
+       {{&a_, "KA", "7891000100172", 5, 1, false, 1},
+        {&b_, "KA", "7891000100189", 7, 2, false, 2},
+        {&c_, "KA", "", 3, 0, false, 0}},
+       true},
+      {"KB: o sem barras mais antigo unido ao primeiro em a e c, b faz o segundo sem os ter visto",
+       {{&c_, "KB", "", 3, 0}, {&a_, "KB", "7891000100196", 5, 1}, {&b_, "KB", "7891000100226", 7, 2, true}},
+       true},
+      {"KC: o sem barras no meio, feito em c antes de ver os dois",
+       {{&a_, "KC", "7891000100233", 5, 1, false, 0},
+        {&b_, "KC", "7891000100240", 7, 2, false, 2},
+        {&c_, "KC", "", 3, 0, false, 1}},
+       true},
+      {"KD: o sem barras mais novo, unido ao primeiro em a e c, b faz o do meio sem os ter visto",
+       {{&a_, "KD", "7891000100257", 5, 1, false, 0},
+        {&c_, "KD", "", 3, 0, false, 2},
+        {&b_, "KD", "7891000100264", 7, 2, true, 1}},
+       true},
+      {"KE: o segundo com barras chega a c, que uniu o sem barras ao primeiro, antes de a",
+       {{&c_, "KE", "", 3, 0, false, 0},
+        {&a_, "KE", "7891000100271", 5, 1, false, 1},
+        {&b_, "KE", "7891000100288", 7, 2, false, 2}},
+       true},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     QMap<int, QStringList> idsPorClasse;
     QMap<int, double> estoquePorClasse;
-    for (const Criacao& c : caso.criacoes) {
-      const QString id = UuidUtil::v7();
+    QStringList postos;
+    for (qsizetype i = 0; i < caso.criacoes.size(); ++i) postos << UuidUtil::v7();
+    for (qsizetype i = 0; i < caso.criacoes.size(); ++i) {
+      const Criacao& c = caso.criacoes.at(i);
+      if (c.trocarAntes)
+        for (int volta = 0; volta < 2; ++volta)
+          for (TerminalNaCentral* t : terminais()) {
+            if (t == c.t) continue;
+            ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+            ASSERT_NO_FATAL_FAILURE(puxar(*t));
+          }
+      const QString id = postos.at(c.posto < 0 ? i : c.posto);
       criarProduto(*c.t, id, pre_ + "-" + c.codigo, QString::fromLatin1(c.barras),
                    QStringLiteral("Produto %1").arg(c.codigo), 1000);
       ASSERT_NO_FATAL_FAILURE(entrada(*c.t, id, c.entrada));
@@ -736,6 +773,23 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
           EXPECT_DOUBLE_EQ(saldo(*t, armazem_, id), 0);
           EXPECT_DOUBLE_EQ(livro(*t, id), 0);
         }
+    }
+    if (!caso.codigoEmConflito) continue;
+    // the clash is listed on each but the oldest, alike everywhere, and no listing of a merge
+    // undone is left behind
+    QStringList todos;
+    for (const QStringList& ids : idsPorClasse) todos << ids;
+    std::sort(todos.begin(), todos.end());
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      for (const QString& id : todos)
+        EXPECT_EQ(camposListados(*t, "produtos", id, "codigo_interno"), id == todos.first() ? 0 : 1)
+            << id.toStdString();
+      const DbRows outros = t->db->rawQuery(
+          QStringLiteral("SELECT registro_id, campo FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                         "registro_id IN (?, ?, ?) AND campo <> 'codigo_interno'"),
+          {todos.value(0), todos.value(1), todos.value(2)});
+      EXPECT_TRUE(outros.isEmpty()) << outros.value(0).value("campo").toString().toStdString();
     }
   }
 }
