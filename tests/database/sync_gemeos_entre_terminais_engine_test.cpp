@@ -734,6 +734,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
         {&b_, "KE", "7891000100288", 7, 2, false, 2}},
        true},
   };
+  QList<std::pair<QString, double>> separados;  // the products a clashing code left apart, and their stock
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     QMap<int, QStringList> idsPorClasse;
@@ -775,6 +776,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
         }
     }
     if (!caso.codigoEmConflito) continue;
+    for (auto it = idsPorClasse.cbegin(); it != idsPorClasse.cend(); ++it)
+      separados << std::pair{it.value().first(), estoquePorClasse.value(it.key())};
     // the clash is listed on each but the oldest, alike everywhere, and no listing of a merge
     // undone is left behind
     QStringList todos;
@@ -792,6 +795,74 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
       EXPECT_TRUE(outros.isEmpty()) << outros.value(0).value("campo").toString().toStdString();
     }
   }
+  // a terminal joining after all of it holds them apart by its first load, each with its ledger
+  TerminalNaCentral d;
+  d.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "d", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(d, "d", breaker_));
+  semearLojaArmazemProduto(*d.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, d.db));
+  for (const auto& [id, estoque] : separados) {
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_EQ(vivas(d, "produtos", "id", id).size(), 1);
+    EXPECT_DOUBLE_EQ(livro(d, id), estoque);
+  }
+  fecharTerminaisNaCentral({&d});
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductPartedFromAMergeByACodeKeepsWhatChangedMeanwhileAndCountsOnItsOwn) {
+  // c, its own product not sent yet, merges a's into it by the code before b's of another barcode
+  // arrives; a, which never merges them, reprices its product in between: once parted again, c
+  // holds the new price too, and later entries count on each product everywhere, on a terminal
+  // joining after all of it as well
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  QStringList ids{UuidUtil::v7(), UuidUtil::v7(), UuidUtil::v7()};
+  std::sort(ids.begin(), ids.end());
+  const QString codigo = pre_ + "-KP";
+  criarProduto(a_, ids[1], codigo, "7891000100295", "Produto do a", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, ids[1], 5));
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  criarProduto(c_, ids[0], codigo, {}, "Produto sem barras", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(c_, ids[0], 3));
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  ASSERT_EQ(c_.db->rawQuery("SELECT fundido_em_id FROM produtos WHERE id = ?", {ids[1]})
+                .value(0)
+                .value("fundido_em_id")
+                .toString()
+                .toLower(),
+            ids[0].toLower());
+  {
+    ProdutoModel p = *ProdutoRepository(a_.db, *a_.fila).getById(ids[1]);
+    p.precoVendaCentavos = 1500;
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ASSERT_EQ(ProdutoRepository(a_.db, *a_.fila).update(p), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  criarProduto(b_, ids[2], codigo, "7891000100301", "Produto do b", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, ids[2], 7));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxar(a_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  const double estoques[] = {3, 5, 7};
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", ids[i], ids[i], estoques[i]));
+  for (TerminalNaCentral* t : terminais())
+    EXPECT_EQ(vivas(*t, "produtos", "id", ids[1]).value(0).value("preco_venda_centavos").toLongLong(), 1500)
+        << nomeDe(t, &a_, &b_);
+
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(entrada(c_, ids[i], 1));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", ids[i], ids[i], estoques[i] + 1));
+  TerminalNaCentral d;
+  d.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "d", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(d, "d", breaker_));
+  semearLojaArmazemProduto(*d.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, d.db));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(vivas(d, "produtos", "id", ids[i]).size(), 1);
+    EXPECT_DOUBLE_EQ(livro(d, ids[i]), estoques[i] + 1);
+  }
+  fecharTerminaisNaCentral({&d});
 }
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUserWhoseDeactivationReachesBoth) {

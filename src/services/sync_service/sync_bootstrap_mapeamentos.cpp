@@ -397,7 +397,18 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     if (local.isEmpty() && !retirado) {
       const QList<QVariantMap> gemeos = SyncService::gemeosDaChave(
           l.tx, QStringLiteral("produtos"), item, id, [&](const QString& t) { return _obterColunasTabela(l.tx, t); });
-      if (!gemeos.isEmpty()) local = gemeos.first().value(QStringLiteral("id")).toString();
+      // a row this load wrote is the server's record of another product, never this one's twin:
+      // only a product made here, still queued to go, is
+      for (const QVariantMap& g : gemeos) {
+        const QString gemeoId = g.value(QStringLiteral("id")).toString();
+        if (l.tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = 'produtos' AND entity_id IN (?, ?) "
+                                         "LIMIT 1"),
+                          {SyncCampos::texto(g.value(QStringLiteral("sync_id"))), gemeoId})
+                .isEmpty())
+          continue;
+        local = gemeoId;
+        break;
+      }
     }
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});
