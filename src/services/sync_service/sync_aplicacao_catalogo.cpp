@@ -136,11 +136,6 @@ void SyncService::baixarImagem(const QString& caminho) {
 bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServidor& a) {
   const QVariantMap& p = a.payload;
   std::optional<QVariantMap> local = localizarEntidadeLocal(tx, kCatProdutos, a.entityId, a.syncId);
-  // its maker holds it live: a merge made here by a code since found on two barcodes is undone
-  if (linhaFundida(local) && !a.exclusao && !fusaoDeGemeo(a)) {
-    separarClassesDoCodigo(tx, SyncCampos::texto(local->value(QStringLiteral("codigo_interno"))), a.agora);
-    local = localizarEntidadeLocal(tx, kCatProdutos, a.entityId, a.syncId);
-  }
   // a twin merged into another terminal's product takes no later change but its deletion
   if (linhaFundida(local) && !a.exclusao) {
     log(QStringLiteral("[PULL][GEMEO] Produto ") + a.entityId +
