@@ -397,15 +397,10 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     if (local.isEmpty() && !retirado) {
       const QList<QVariantMap> gemeos = SyncService::gemeosDaChave(
           l.tx, QStringLiteral("produtos"), item, id, [&](const QString& t) { return _obterColunasTabela(l.tx, t); });
-      // a row this load wrote is the server's record of another product, never this one's twin:
-      // only a product made here, still queued to go, is
+      // a row this load wrote is the server's record of another product, never this one's twin
       for (const QVariantMap& g : gemeos) {
         const QString gemeoId = g.value(QStringLiteral("id")).toString();
-        if (l.tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = 'produtos' AND entity_id IN (?, ?) "
-                                         "LIMIT 1"),
-                          {SyncCampos::texto(g.value(QStringLiteral("sync_id"))), gemeoId})
-                .isEmpty())
-          continue;
+        if (produtosDaCarga_.contains(gemeoId)) continue;
         local = gemeoId;
         break;
       }
@@ -448,6 +443,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       row.insert(QStringLiteral("id"), id);
       _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row, item);
     }
+    produtosDaCarga_.insert(local.isEmpty() ? id : local);
     semearSaldoCarregado(l.tx, l.agora, local.isEmpty() ? id : local, row.value(QStringLiteral("estoque")).toDouble());
   }
 }
