@@ -237,9 +237,22 @@ TEST_F(SyncRessincronizacaoTest, EmptiesTheBusinessTablesAndReloadsTheCompanyWit
     const auto preparo = preparoDoTeste();
     ConfiguracaoRepository(b.db).set("last_server_cursor", "3");
   }
+  // what a product's merge moved: in a table emptied (its rows come back as the server holds
+  // them) and in one kept
+  {
+    const auto preparo = preparoDoTeste();
+    for (const char* t : {"venda_itens", "movimentacoes_estoque"})
+      b.db->insert("sync_fusoes_referencias", {{"tabela", QString::fromLatin1(t)},
+                                               {"registro_id", "r-1"},
+                                               {"coluna", "produto_id"},
+                                               {"original_id", "p-gemeo"},
+                                               {"criado_em", "2026-01-01"}});
+  }
   const int recebidos = b.sync->totalRecebidos();
 
   b.sync->limparERessincronizarPorCnpj();
+
+  EXPECT_EQ(linhas(b, "SELECT tabela FROM sync_fusoes_referencias"), QStringList{"tabela=movimentacoes_estoque"});
 
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM produtos WHERE id = 'p-so-aqui'"), 0);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox"), 0);

@@ -697,11 +697,13 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
     const char* barras;
     double entrada;
     int classe;                // the records of one class end as one product
-    bool trocarAntes = false;  // every terminal exchanges everything before this one is made
+    bool trocarAntes = false;  // the other terminals exchange everything before this one is made
+    int posto = -1;            // its rank among the case's identities (else made in order)
   };
   struct Caso {
     const char* nome;
-    QList<Criacao> criacoes;  // in this order, each terminal pushing after its own
+    QList<Criacao> criacoes;        // in this order, each terminal pushing after its own
+    bool codigoEmConflito = false;  // a code two barcodes hold: no merge by it, the clash listed
   };
   const QList<Caso> casos = {
       {"DX: b repete o código de a e o barras de a noutro",
@@ -722,13 +724,49 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
        {{&a_, "EG-1", "7891000100154", 5, 0}, {&c_, "EG-1", "", 3, 0}, {&b_, "EG-2", "7891000100154", 7, 0}}},
       {"código digitado liga o sem barras, o do meio mais antigo, c recebe depois",
        {{&c_, "EH-1", "", 3, 0}, {&a_, "EH-1", "7891000100161", 5, 0}, {&b_, "EH-7", "7891000100161", 7, 0}}},
+      // a code typed on a product without a barcode and on two of different barcodes: it names
+      // none of them, whichever a terminal meets first, and each stays its own product
+      {"KA: o sem barras mais antigo, feito em c antes de ver os dois",
+       {{&a_, "KA", "7891000100172", 5, 1, false, 1},
+        {&b_, "KA", "7891000100189", 7, 2, false, 2},
+        {&c_, "KA", "", 3, 0, false, 0}},
+       true},
+      {"KB: o sem barras mais antigo unido ao primeiro em a e c, b faz o segundo sem os ter visto",
+       {{&c_, "KB", "", 3, 0}, {&a_, "KB", "7891000100196", 5, 1}, {&b_, "KB", "7891000100226", 7, 2, true}},
+       true},
+      {"KC: o sem barras no meio, feito em c antes de ver os dois",
+       {{&a_, "KC", "7891000100233", 5, 1, false, 0},
+        {&b_, "KC", "7891000100240", 7, 2, false, 2},
+        {&c_, "KC", "", 3, 0, false, 1}},
+       true},
+      {"KD: o sem barras mais novo, unido ao primeiro em a e c, b faz o do meio sem os ter visto",
+       {{&a_, "KD", "7891000100257", 5, 1, false, 0},
+        {&c_, "KD", "", 3, 0, false, 2},
+        {&b_, "KD", "7891000100264", 7, 2, true, 1}},
+       true},
+      {"KE: o segundo com barras chega a c, que uniu o sem barras ao primeiro, antes de a",
+       {{&c_, "KE", "", 3, 0, false, 0},
+        {&a_, "KE", "7891000100271", 5, 1, false, 1},
+        {&b_, "KE", "7891000100288", 7, 2, false, 2}},
+       true},
   };
+  QList<std::pair<QString, double>> separados;  // the products a clashing code left apart, and their stock
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     QMap<int, QStringList> idsPorClasse;
     QMap<int, double> estoquePorClasse;
-    for (const Criacao& c : caso.criacoes) {
-      const QString id = UuidUtil::v7();
+    QStringList postos;
+    for (qsizetype i = 0; i < caso.criacoes.size(); ++i) postos << UuidUtil::v7();
+    for (qsizetype i = 0; i < caso.criacoes.size(); ++i) {
+      const Criacao& c = caso.criacoes.at(i);
+      if (c.trocarAntes)
+        for (int volta = 0; volta < 2; ++volta)
+          for (TerminalNaCentral* t : terminais()) {
+            if (t == c.t) continue;
+            ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+            ASSERT_NO_FATAL_FAILURE(puxar(*t));
+          }
+      const QString id = postos.at(c.posto < 0 ? i : c.posto);
       criarProduto(*c.t, id, pre_ + "-" + c.codigo, QString::fromLatin1(c.barras),
                    QStringLiteral("Produto %1").arg(c.codigo), 1000);
       ASSERT_NO_FATAL_FAILURE(entrada(*c.t, id, c.entrada));
@@ -753,7 +791,94 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
           EXPECT_DOUBLE_EQ(livro(*t, id), 0);
         }
     }
+    if (!caso.codigoEmConflito) continue;
+    for (auto it = idsPorClasse.cbegin(); it != idsPorClasse.cend(); ++it)
+      separados << std::pair{it.value().first(), estoquePorClasse.value(it.key())};
+    // the clash is listed on each but the oldest, alike everywhere, and no listing of a merge
+    // undone is left behind
+    QStringList todos;
+    for (const QStringList& ids : idsPorClasse) todos << ids;
+    std::sort(todos.begin(), todos.end());
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      for (const QString& id : todos)
+        EXPECT_EQ(camposListados(*t, "produtos", id, "codigo_interno"), id == todos.first() ? 0 : 1)
+            << id.toStdString();
+      const DbRows outros = t->db->rawQuery(
+          QStringLiteral("SELECT registro_id, campo FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                         "registro_id IN (?, ?, ?) AND campo <> 'codigo_interno'"),
+          {todos.value(0), todos.value(1), todos.value(2)});
+      EXPECT_TRUE(outros.isEmpty()) << outros.value(0).value("campo").toString().toStdString();
+    }
   }
+  // a terminal joining after all of it holds them apart by its first load, each with its ledger
+  TerminalNaCentral d;
+  d.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "d", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(d, "d", breaker_));
+  semearLojaArmazemProduto(*d.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, d.db));
+  for (const auto& [id, estoque] : separados) {
+    SCOPED_TRACE(id.toStdString());
+    EXPECT_EQ(vivas(d, "produtos", "id", id).size(), 1);
+    EXPECT_DOUBLE_EQ(livro(d, id), estoque);
+  }
+  fecharTerminaisNaCentral({&d});
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductPartedFromAMergeByACodeKeepsWhatChangedMeanwhileAndCountsOnItsOwn) {
+  // c, its own product not sent yet, merges a's into it by the code before b's of another barcode
+  // arrives; a, which never merges them, reprices its product in between: once parted again, c
+  // holds the new price too, and later entries count on each product everywhere, on a terminal
+  // joining after all of it as well
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  QStringList ids{UuidUtil::v7(), UuidUtil::v7(), UuidUtil::v7()};
+  std::sort(ids.begin(), ids.end());
+  const QString codigo = pre_ + "-KP";
+  criarProduto(a_, ids[1], codigo, "7891000100295", "Produto do a", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, ids[1], 5));
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  criarProduto(c_, ids[0], codigo, {}, "Produto sem barras", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(c_, ids[0], 3));
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  ASSERT_EQ(c_.db->rawQuery("SELECT fundido_em_id FROM produtos WHERE id = ?", {ids[1]})
+                .value(0)
+                .value("fundido_em_id")
+                .toString()
+                .toLower(),
+            ids[0].toLower());
+  {
+    ProdutoModel p = *ProdutoRepository(a_.db, *a_.fila).getById(ids[1]);
+    p.precoVendaCentavos = 1500;
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ASSERT_EQ(ProdutoRepository(a_.db, *a_.fila).update(p), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(c_));
+  criarProduto(b_, ids[2], codigo, "7891000100301", "Produto do b", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, ids[2], 7));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxar(a_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  const double estoques[] = {3, 5, 7};
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", ids[i], ids[i], estoques[i]));
+  for (TerminalNaCentral* t : terminais())
+    EXPECT_EQ(vivas(*t, "produtos", "id", ids[1]).value(0).value("preco_venda_centavos").toLongLong(), 1500)
+        << nomeDe(t, &a_, &b_);
+
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(entrada(c_, ids[i], 1));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", ids[i], ids[i], estoques[i] + 1));
+  TerminalNaCentral d;
+  d.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "d", servidor_->baseUrl());
+  ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(d, "d", breaker_));
+  semearLojaArmazemProduto(*d.db, loja_, armazem_, pre_ + "-semente", "Loja " + pre_, "Semente " + pre_);
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, d.db));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(vivas(d, "produtos", "id", ids[i]).size(), 1);
+    EXPECT_DOUBLE_EQ(livro(d, ids[i]), estoques[i] + 1);
+  }
+  fecharTerminaisNaCentral({&d});
 }
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUserWhoseDeactivationReachesBoth) {

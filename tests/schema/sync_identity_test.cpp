@@ -188,4 +188,26 @@ TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheMergedCopiesTable) {
   db->close();
 }
 
+// A product's merge records which rows it made name the one kept, so that a merge undone gives
+// them back: a file of the previous revision gets that table at its next open.
+TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheMergedReferencesTable) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DROP TABLE sync_fusoes_referencias"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  for (const char* coluna : {"tabela", "registro_id", "coluna", "original_id", "criado_em"})
+    EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_fusoes_referencias"), QString::fromLatin1(coluna))) << coluna;
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 }  // namespace

@@ -119,7 +119,7 @@ const QList<Regra>& mapa() {
       direito({"access_blocks"}, {"USER_DISABLE"}),
       // the queue's entries and the fields a late edit lost are written with every act's rows
       livre({"sync_outbox", "sync_state", "sync_processed_events", "sync_versoes_base", "sync_conflitos_campos",
-             "sync_inconsistencias", "sync_fusoes"},
+             "sync_inconsistencias", "sync_fusoes", "sync_fusoes_referencias"},
             "fila e estado da sincronização: escritos na transação da gravação que acompanham"),
       // the changes the server never took and the sync's log: kept by the program's own sync; from
       // the sync screen, the failures sent again and the log cleared by whoever manages the company

@@ -108,6 +108,7 @@ sync_audit_log data_hora=64 direcao=64 modulo=64 tipo=64
 sync_conflitos_campos tabela=191
 sync_dead_letter entity=64 failed_at=64 operation=64
 sync_fusoes tabela=191
+sync_fusoes_referencias coluna=191 tabela=191
 sync_health circuit_state=64 last_failure_at=64 last_success_at=64 server_time=64
 sync_inconsistencias criado_em=64 entity=64 operation=64 resolvido_em=64 tipo_inconsistencia=64
 sync_outbox created_at=64 entity=64 next_attempt_at=64 operation=64 payload_hash=128 status=64 synced_at=64 updated_at=64

@@ -213,6 +213,7 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
   }
 
   a.agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  produtosSeguidos_.clear();
   {
     QVariant s = change.value(QStringLiteral("server_sequence"));
     if (!SyncCampos::temValor(s)) s = change.value(QStringLiteral("sequence"));
@@ -280,6 +281,10 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
     FiscalIbsCbsResolverService::instance().invalidarCache();
   if (!generico) SyncCampos::completarComPayload(*this, tx, a);
   seguirReativacao(tx, a);
+  anotarProdutosSeguidos(tx, a);
+  if (a.entidade == QLatin1String("product") || a.entidade == QLatin1String("produtos"))
+    separarClassesDoCodigo(tx, SyncCampos::texto(SyncCampos::primeiro(a.payload, {"internal_code", "codigo_interno"})),
+                           a.agora);
   if (antes)
     mesclarComVersaoBase(tx, a, *antes);
   else

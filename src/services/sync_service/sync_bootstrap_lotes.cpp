@@ -389,6 +389,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
     Log::warn(QStringLiteral("[BOOTSTRAP] Carga inicial já em andamento; nova execução ignorada."));
     return false;
   }
+  produtosDaCarga_.clear();
 
   const std::shared_ptr<Database> db = dbDado ? dbDado : DatabaseHelper::instance().database();
   if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));

@@ -397,7 +397,13 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     if (local.isEmpty() && !retirado) {
       const QList<QVariantMap> gemeos = SyncService::gemeosDaChave(
           l.tx, QStringLiteral("produtos"), item, id, [&](const QString& t) { return _obterColunasTabela(l.tx, t); });
-      if (!gemeos.isEmpty()) local = gemeos.first().value(QStringLiteral("id")).toString();
+      // a row this load wrote is the server's record of another product, never this one's twin
+      for (const QVariantMap& g : gemeos) {
+        const QString gemeoId = g.value(QStringLiteral("id")).toString();
+        if (produtosDaCarga_.contains(gemeoId)) continue;
+        local = gemeoId;
+        break;
+      }
     }
 
     const QVariant grade = SyncCampos::primeiro(item, {"has_grade", "tem_grade"});
@@ -437,6 +443,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
       row.insert(QStringLiteral("id"), id);
       _safeInsertOrReplace(l.tx, QStringLiteral("produtos"), row, item);
     }
+    produtosDaCarga_.insert(local.isEmpty() ? id : local);
     semearSaldoCarregado(l.tx, l.agora, local.isEmpty() ? id : local, row.value(QStringLiteral("estoque")).toDouble());
   }
 }

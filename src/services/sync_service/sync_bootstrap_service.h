@@ -207,4 +207,6 @@ class SyncBootstrapService {
   QString bancoDoCache_;  // the database the cached columns were read from
   TemposLimite tempos_;
   std::mutex execucao_;  // one batched load at a time
+  // the products the load under way wrote: the server's records, never a twin of another of them
+  QSet<QString> produtosDaCarga_;
 };

@@ -6,8 +6,14 @@
 // differed are listed for a person to decide.
 #include <QRegularExpression>
 
+#include <cmath>
+#include <numeric>
+
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
+#include "models/movimentacao_estoque_model.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
@@ -16,6 +22,29 @@ namespace {
 
 const QString kFundido = QStringLiteral("fundido_em_id");
 const QString kCodigoGerado = QStringLiteral("codigo_interno_gerado");
+const QString kReferencias = QStringLiteral("sync_fusoes_referencias");
+const QString kProdutos = QStringLiteral("produtos");
+
+QString agoraIso() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
+
+// Notes that the rows `ids` of `t` named the product `original` in `coluna` before a merge made
+// them name another; a row moved again keeps the first product it named.
+void anotarReferencias(DatabaseTransaction& tx, const QString& t, const QString& coluna, const QStringList& ids,
+                       const QString& original, const QString& agora) {
+  for (const QString& id : ids) {
+    if (!tx.rawQuery(QStringLiteral("SELECT registro_id FROM %1 WHERE tabela = ? AND registro_id = ? AND coluna = ? "
+                                    "LIMIT 1")
+                         .arg(kReferencias),
+                     {t, id, coluna})
+             .isEmpty())
+      continue;
+    tx.insert(kReferencias, {{QStringLiteral("tabela"), t},
+                             {QStringLiteral("registro_id"), id},
+                             {QStringLiteral("coluna"), coluna},
+                             {QStringLiteral("original_id"), original},
+                             {QStringLiteral("criado_em"), agora}});
+  }
+}
 
 // Whether a product's internal code is the one its terminal proposed (no key across terminals).
 bool codigoGerado(const QVariantMap& linha) {
@@ -120,6 +149,20 @@ void levarReferencias(DatabaseTransaction& tx, const QString& tabela, const QStr
     const QSet<QString> cols = colunas(t);
     for (const QString& c : colunasDeReferencia(tabela)) {
       if (!cols.contains(c)) continue;
+      // which rows named the product before, so that a merge undone gives them back
+      if (tabela == kProdutos && cols.contains(QStringLiteral("id"))) {
+        try {
+          tx.nested([&](DatabaseTransaction& n) {
+            QStringList ids;
+            for (const DbRow& r : n.rawQuery(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?").arg(t, c), {velhoId}))
+              ids << SyncCampos::texto(r.value(QStringLiteral("id")));
+            anotarReferencias(n, t, c, ids, velhoId, agoraIso());
+          });
+        } catch (const std::exception& e) {
+          avisar(QStringLiteral("[PULL][GEMEO] Aviso ao anotar %1.%2 antes de levar ao registro mantido: %3")
+                     .arg(t, c, QString::fromUtf8(e.what())));
+        }
+      }
       try {
         tx.nested([&](DatabaseTransaction& n) {
           n.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(t, c), {sobreviventeId, velhoId});
@@ -488,7 +531,31 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
 QString SyncService::seguirFusao(DatabaseExecutor& ex, const QString& tabela, const QString& localId) {
   if (localId.isEmpty() || (tabela != QLatin1String("produtos") && tabela != QLatin1String("clientes"))) return localId;
   if (!obterColunasTabela(ex, tabela).contains(kFundido)) return localId;
-  return sobreviventeDe(ex, tabela, localId);
+  const QString destino = sobreviventeDe(ex, tabela, localId);
+  // the row being written names the product it was sent with: noted once it is written
+  if (destino != localId && tabela == kProdutos) produtosSeguidos_.append({localId, destino});
+  return destino;
+}
+
+void SyncService::anotarProdutosSeguidos(DatabaseTransaction& tx, const AlteracaoServidor& a) {
+  const QList<QPair<QString, QString>> seguidos = std::exchange(produtosSeguidos_, {});
+  if (seguidos.isEmpty()) return;
+  const std::optional<SyncEntityDefinition> d = SyncRegistry::instance().obter(a.entidade);
+  const QString t = d ? d->localTable.trimmed().toLower() : QString();
+  if (t.isEmpty() || t == kProdutos || t == QLatin1String("armazem_estoque_saldos") ||
+      !obterColunasTabela(tx, kReferencias).contains(QStringLiteral("original_id")))
+    return;
+  const std::optional<QVariantMap> linha = localizarEntidadeLocal(tx, t, a.entityId, a.syncId);
+  if (!linha) return;
+  for (const QString& c : colunasDeReferencia(kProdutos)) {
+    const QString valor = SyncCampos::texto(linha->value(c));
+    if (valor.isEmpty()) continue;
+    for (const auto& [original, destino] : seguidos) {
+      if (destino != valor) continue;
+      anotarReferencias(tx, t, c, {SyncCampos::texto(linha->value(QStringLiteral("id")))}, original, a.agora);
+      break;
+    }
+  }
 }
 
 void SyncService::seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTabela& colunas) {
@@ -509,4 +576,246 @@ void SyncService::seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTa
       tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = 0 WHERE id = ?"), {velhoId});
     }
   }
+}
+
+namespace {
+
+// Whether the internal code `codigo`, as people typed it, is held by products of two barcodes
+// (live or merged ones): then it names none of them.
+bool codigoAmbiguo(DatabaseExecutor& ex, const QSet<QString>& cols, const QString& codigo) {
+  QString onde = QStringLiteral(
+                     "codigo_interno = ? AND codigo_barras IS NOT NULL AND TRIM(codigo_barras) <> '' AND "
+                     "(deletado_em IS NULL OR (%1 IS NOT NULL AND %1 <> ''))")
+                     .arg(kFundido);
+  if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
+  return ex.rawQuery(QStringLiteral("SELECT DISTINCT TRIM(codigo_barras) AS barras FROM produtos WHERE %1").arg(onde),
+                     {codigo})
+             .size() > 1;
+}
+
+// What a movement adds to its product's balance, as the first load derives it.
+double efeitoNoSaldo(const DbRow& m) {
+  const QString tipo = SyncCampos::texto(m.value(QStringLiteral("tipo"))).trimmed().toUpper();
+  const double q = m.value(QStringLiteral("quantidade")).toDouble();
+  if (tipo == QLatin1String("AJUSTE")) {
+    const QVariant anterior = m.value(QStringLiteral("saldo_anterior"));
+    // an older release's count set the balance: no difference to give back
+    return SyncCampos::temValor(anterior) ? q - anterior.toDouble() : 0.0;
+  }
+  if (q < 0 || MovimentacaoEstoqueModel::tiposDeSaida().contains(tipo)) return -std::fabs(q);
+  return std::fabs(q);
+}
+
+}  // namespace
+
+void SyncService::separarClassesDoCodigo(DatabaseTransaction& tx, const QString& codigo, const QString& agora) {
+  const QString k = codigo.trimmed();
+  if (k.isEmpty()) return;
+  const QSet<QString> cols = obterColunasTabela(tx, kProdutos);
+  if (!cols.contains(kFundido) || !codigoAmbiguo(tx, cols, k)) return;
+  QStringList sobreviventes;
+  for (const DbRow& r : tx.rawQuery(
+           QStringLiteral("SELECT id FROM produtos WHERE codigo_interno = ? AND (deletado_em IS NULL OR (%1 IS NOT "
+                          "NULL AND %1 <> '')) ORDER BY id")
+               .arg(kFundido),
+           {k})) {
+    const QString s = sobreviventeDe(tx, kProdutos, SyncCampos::texto(r.value(QStringLiteral("id"))));
+    if (!sobreviventes.contains(s)) sobreviventes << s;
+  }
+  for (const QString& s : sobreviventes) repartirClasse(tx, s, agora);
+}
+
+void SyncService::repartirClasse(DatabaseTransaction& tx, const QString& sobreviventeId, const QString& agora) {
+  const QSet<QString> cols = obterColunasTabela(tx, kProdutos);
+  QList<QVariantMap> membros;
+  for (const DbRow& r : tx.rawQuery(
+           QStringLiteral("SELECT * FROM produtos WHERE id = ? AND deletado_em IS NULL AND (%1 IS NULL OR %1 = '')")
+               .arg(kFundido),
+           {sobreviventeId}))
+    membros << r;
+  if (membros.isEmpty()) return;
+  // the class: the survivor and every row merged into it, directly or through another
+  QSet<QString> vistos{SyncCampos::texto(membros.first().value(QStringLiteral("id")))};
+  for (qsizetype i = 0; i < membros.size(); ++i)
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE LOWER(%1) = ? ORDER BY id").arg(kFundido),
+                     {identidadeDoGemeo(membros.at(i))})) {
+      const QString id = SyncCampos::texto(r.value(QStringLiteral("id")));
+      if (vistos.contains(id)) continue;
+      vistos.insert(id);
+      membros << r;
+    }
+  if (membros.size() < 2) return;
+
+  // the keys as every terminal reads them once it holds every record: one barcode, or one code
+  // people typed that no two barcodes hold
+  const qsizetype n = membros.size();
+  std::vector<qsizetype> pai(static_cast<size_t>(n));
+  std::iota(pai.begin(), pai.end(), 0);
+  auto raiz = [&](qsizetype i) {
+    while (pai[static_cast<size_t>(i)] != i) i = pai[static_cast<size_t>(i)];
+    return i;
+  };
+  QHash<QString, bool> ambiguo;
+  auto barrasDe = [](const QVariantMap& m) {
+    return SyncCampos::texto(m.value(QStringLiteral("codigo_barras"))).trimmed();
+  };
+  auto codigoDe = [&](const QVariantMap& m) -> QString {
+    if (codigoGerado(m)) return {};
+    const QString c = SyncCampos::texto(m.value(QStringLiteral("codigo_interno"))).trimmed();
+    if (c.isEmpty()) return {};
+    if (!ambiguo.contains(c)) ambiguo.insert(c, codigoAmbiguo(tx, cols, c));
+    return ambiguo.value(c) ? QString() : c;
+  };
+  for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype j = i + 1; j < n; ++j) {
+      const QString bi = barrasDe(membros.at(i));
+      const QString bj = barrasDe(membros.at(j));
+      const QString ci = codigoDe(membros.at(i));
+      const bool mesmo = (!bi.isEmpty() && bi == bj) ||
+                         (!ci.isEmpty() && ci == codigoDe(membros.at(j)) && (bi.isEmpty() || bj.isEmpty() || bi == bj));
+      if (mesmo) pai[static_cast<size_t>(raiz(j))] = raiz(i);
+    }
+  QMap<qsizetype, QList<qsizetype>> partes;
+  for (qsizetype i = 0; i < n; ++i) partes[raiz(i)] << i;
+  if (partes.size() < 2) return;
+
+  const QVariantMap sobrevivente = membros.first();
+  const qsizetype raizMantida = raiz(0);
+  const bool comSaldos = !obterColunasTabela(tx, QStringLiteral("armazem_estoque_saldos")).isEmpty();
+  const QSet<QString> colsRefs = obterColunasTabela(tx, kReferencias);
+  static const QRegularExpression kIdentificador(QStringLiteral("^[a-z_][a-z0-9_]*$"));
+  QStringList revividos;
+  for (auto p = partes.cbegin(); p != partes.cend(); ++p) {
+    if (p.key() == raizMantida) continue;
+    // the part stands on its own: its lowest identity lives again, the rest merged into it
+    qsizetype menor = p->first();
+    for (qsizetype i : *p)
+      if (identidadeDoGemeo(membros.at(i)) < identidadeDoGemeo(membros.at(menor))) menor = i;
+    const QVariantMap novo = membros.at(menor);
+    const QString novoId = SyncCampos::texto(novo.value(QStringLiteral("id")));
+    const QString novaIdentidade = identidadeDoGemeo(novo);
+    QStringList ids;
+    for (qsizetype i : *p) ids << SyncCampos::texto(membros.at(i).value(QStringLiteral("id")));
+
+    // the rows its merges made name the one kept come back, and the stock they make with them
+    QHash<QString, double> porArmazem;
+    QHash<QString, double> tiradoDe;  // product it leaves -> quantity
+    if (colsRefs.contains(QStringLiteral("original_id"))) {
+      QStringList marcas;
+      QVariantList args;
+      for (const QString& id : ids) {
+        marcas << QStringLiteral("?");
+        args << id;
+      }
+      for (const DbRow& ref : tx.rawQuery(
+               QStringLiteral("SELECT tabela, registro_id, coluna, original_id FROM %1 WHERE original_id IN (%2)")
+                   .arg(kReferencias, marcas.join(QLatin1Char(','))),
+               args)) {
+        const QString t = SyncCampos::texto(ref.value(QStringLiteral("tabela")));
+        const QString c = SyncCampos::texto(ref.value(QStringLiteral("coluna")));
+        const QString registro = SyncCampos::texto(ref.value(QStringLiteral("registro_id")));
+        const QString original = SyncCampos::texto(ref.value(QStringLiteral("original_id")));
+        if (!kIdentificador.match(t).hasMatch() || !kIdentificador.match(c).hasMatch()) continue;
+        const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t), {registro});
+        const QString atual = linha.isEmpty() ? QString() : SyncCampos::texto(linha.first().value(c));
+        if (!linha.isEmpty() && !atual.isEmpty() && atual != novoId) {
+          tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(t, c), {novoId, registro});
+          if (t == QLatin1String("movimentacoes_estoque")) {
+            const double efeito = efeitoNoSaldo(linha.first());
+            QString armazem = SyncCampos::texto(linha.first().value(QStringLiteral("armazem_id"))).trimmed();
+            if (armazem.isEmpty())
+              armazem = MovimentacaoEstoqueRepository::armazemDaFilial(
+                            tx, SyncCampos::texto(linha.first().value(QStringLiteral("filial_id"))))
+                            .value_or(QString());
+            porArmazem[atual + QLatin1Char('|') + armazem] += efeito;
+            tiradoDe[atual] += efeito;
+          }
+        }
+        if (linha.isEmpty() || original == novoId)
+          tx.rawDelete(
+              QStringLiteral("DELETE FROM %1 WHERE tabela = ? AND registro_id = ? AND coluna = ?").arg(kReferencias),
+              {t, registro, c});
+      }
+    }
+    for (auto it = porArmazem.cbegin(); it != porArmazem.cend(); ++it) {
+      const QString de = it.key().section(QLatin1Char('|'), 0, 0);
+      const QString armazem = it.key().section(QLatin1Char('|'), 1);
+      if (!comSaldos || armazem.isEmpty() || it.value() == 0.0) continue;
+      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade - ?, atualizado_em = ? "
+                                  "WHERE armazem_id = ? AND produto_id = ?"),
+                   {it.value(), agora, armazem, de});
+      MovimentacaoEstoqueRepository::travarSaldo(tx, armazem, novoId, true);
+      tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade + ?, atualizado_em = ? "
+                                  "WHERE armazem_id = ? AND produto_id = ?"),
+                   {it.value(), agora, armazem, novoId});
+    }
+    double total = 0;
+    for (auto it = tiradoDe.cbegin(); it != tiradoDe.cend(); ++it) {
+      total += it.value();
+      tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = estoque - ? WHERE id = ?"), {it.value(), it.key()});
+    }
+
+    // what the undone merges listed as differing from the one kept is no twin's any more
+    const QStringList campos = camposComparados(cols);
+    for (qsizetype i : *p) {
+      const QVariantMap& m = membros.at(i);
+      for (const QString& c : campos) {
+        const QString outro = textoComparado(m.value(c));
+        if (outro == textoComparado(sobrevivente.value(c)) || c == QLatin1String("codigo_interno")) continue;
+        const DbRows l = tx.rawQuery(
+            QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = 'produtos' AND registro_id = ? AND "
+                           "campo = ? AND (valor_local = ? OR (valor_local IS NULL AND ? = '')) LIMIT 1"),
+            {sobreviventeId, c, outro, outro});
+        if (!l.isEmpty())
+          tx.rawDelete(QStringLiteral("DELETE FROM sync_conflitos_campos WHERE id = ?"),
+                       {l.first().value(QStringLiteral("id"))});
+      }
+    }
+
+    for (qsizetype i : *p) {
+      const QVariantMap& m = membros.at(i);
+      const QString id = SyncCampos::texto(m.value(QStringLiteral("id")));
+      const QString identidade = identidadeDoGemeo(m);
+      // the terminal that made the row tells the others, as it told them of the merge
+      const bool feitoAqui =
+          !tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?) AND "
+                                      "operation IN ('INSERT', 'DELETE') LIMIT 1"),
+                       {kProdutos, identidade, id})
+               .isEmpty();
+      const qint64 versao = m.value(QStringLiteral("version")).toLongLong();
+      const qint64 nova = feitoAqui ? versao + 1 : versao;
+      if (i == menor)
+        tx.rawUpdate(QStringLiteral("UPDATE produtos SET deletado_em = NULL, ativo = 1, %1 = NULL, estoque = "
+                                    "estoque + ?, atualizado_em = ?, version = ? WHERE id = ?")
+                         .arg(kFundido),
+                     {total, agora, nova, id});
+      else
+        tx.rawUpdate(
+            QStringLiteral("UPDATE produtos SET %1 = ?, atualizado_em = ?, version = ? WHERE id = ?").arg(kFundido),
+            {novaIdentidade, agora, nova, id});
+      if (!feitoAqui) continue;
+      QVariantMap payload = ultimosValoresDaLinha(tx, kProdutos, id);
+      const bool vivo = i == menor;
+      const QVariantMap marcas{
+          {QStringLiteral("id"), id},
+          {QStringLiteral("sync_id"), identidade},
+          {kFundido, vivo ? QVariant() : QVariant(novaIdentidade)},
+          {QStringLiteral("deletado_em"), vivo ? QVariant() : m.value(QStringLiteral("deletado_em"))},
+          {QStringLiteral("deleted_at"), vivo ? QVariant() : m.value(QStringLiteral("deletado_em"))},
+          {QStringLiteral("ativo"), vivo ? 1 : 0},
+          {QStringLiteral("active"), vivo ? 1 : 0},
+          {QStringLiteral("atualizado_em"), agora},
+          {QStringLiteral("updated_at"), agora},
+          {QStringLiteral("version"), nova}};
+      for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
+      adicionarOutbox(tx, kProdutos, identidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
+    }
+    log(QStringLiteral("[PULL][GEMEO] Produto %1 separado de %2: o código interno que os unia é de produtos com "
+                       "códigos de barras diferentes.")
+            .arg(novoId, sobreviventeId));
+    revividos << novoId;
+  }
+  registrarCodigoRepetido(tx, sobreviventeId, agora);
+  for (const QString& id : revividos) registrarCodigoRepetido(tx, id, agora);
 }

@@ -110,7 +110,8 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     try {
       QStringList procurar = tabelasRessincronizacao();
       procurar << QStringLiteral("sync_outbox") << QStringLiteral("sync_dead_letter")
-               << QStringLiteral("sync_processed_events") << QStringLiteral("sync_versoes_base");
+               << QStringLiteral("sync_processed_events") << QStringLiteral("sync_versoes_base")
+               << QStringLiteral("sync_fusoes_referencias");
       for (const QString& t : procurar) {
         if (db->hasTable(t)) existentes.insert(t);
       }
@@ -203,6 +204,19 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
             args << t;
           }
           tx.rawDelete(QStringLiteral("DELETE FROM sync_versoes_base WHERE tabela IN (%1)")
+                           .arg(marcas.join(QStringLiteral(", "))),
+                       args);
+        });
+        // their rows come back naming what the server holds: what a merge had moved in them is past
+        etapa(QStringLiteral("referências das fusões"), [&] {
+          if (!existentes.contains(QStringLiteral("sync_fusoes_referencias"))) return;
+          QStringList marcas;
+          QVariantList args;
+          for (const QString& t : tabelasRessincronizacao()) {
+            marcas << QStringLiteral("?");
+            args << t;
+          }
+          tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes_referencias WHERE tabela IN (%1)")
                            .arg(marcas.join(QStringLiteral(", "))),
                        args);
         });

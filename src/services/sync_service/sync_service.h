@@ -508,6 +508,14 @@ class SyncService : public QObject {
   // Two live products sharing the internal code of `produtoId` that are no twins (proposed codes,
   // different barcodes): listed once, on the newer of each pair, for a person to recode one.
   void registrarCodigoRepetido(DatabaseTransaction& tx, const QString& produtoId, const QString& agora);
+  // A code people typed that products of two barcodes now hold joins none of them: every class a
+  // merge by it made is parted again by the keys that stand (a barcode, a code no two barcodes
+  // hold), each part's lowest identity live with the rows and stock its merges had moved.
+  void separarClassesDoCodigo(DatabaseTransaction& tx, const QString& codigo, const QString& agora);
+  void repartirClasse(DatabaseTransaction& tx, const QString& sobreviventeId, const QString& agora);
+  // The rows the change `a` wrote naming a merged product's survivor in its place (seguirFusao):
+  // noted with the product they were sent with.
+  void anotarProdutosSeguidos(DatabaseTransaction& tx, const AlteracaoServidor& a);
   // A user created elsewhere (`valores`, about to be inserted) whose login a live user of its
   // company holds here: one person. The lower identity stays on every terminal; the other is
   // kept deleted (what it recorded still names it) and its differing fields are listed.
@@ -648,6 +656,8 @@ class SyncService : public QObject {
   // the titles the page being applied touched, as (table, id), and whether a page is being applied
   // (pull thread only)
   QList<QPair<QString, QString>> titulosDaPagina_;
+  // products a reference of the change being applied was sent to and the survivor it landed on
+  QList<QPair<QString, QString>> produtosSeguidos_;
   bool aplicandoPagina_ = false;
 
   QTimer* debounceTimer_ = nullptr;

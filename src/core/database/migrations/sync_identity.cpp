@@ -16,7 +16,8 @@ const CompanyTables::Registro kTabelasDaEmpresaSync{CompanyTables::Papel::daEmpr
                                                      {"sync_inconsistencias", 8},
                                                      {"sync_versoes_base", 8},
                                                      {"sync_conflitos_campos", 8},
-                                                     {"sync_fusoes", 8}}};
+                                                     {"sync_fusoes", 8},
+                                                     {"sync_fusoes_referencias", 8}}};
 
 // Tables that get a sync identity when the registry does not know them.
 const QSet<QString>& fallbackTables() {
@@ -135,6 +136,16 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
   fundido_em_id TEXT NOT NULL,
   criado_em TEXT NOT NULL,
   PRIMARY KEY (tabela, registro_id)
+))"));
+  // a row a product's merge made name the one kept, and the product it named before: a merge
+  // undone (a code found to join products of different barcodes) gives each its own rows back
+  db.execute(QStringLiteral(R"(CREATE TABLE IF NOT EXISTS sync_fusoes_referencias (
+  tabela TEXT NOT NULL,
+  registro_id TEXT NOT NULL,
+  coluna TEXT NOT NULL,
+  original_id TEXT NOT NULL,
+  criado_em TEXT NOT NULL,
+  PRIMARY KEY (tabela, registro_id, coluna)
 ))"));
 
   const DbRows tables =
