@@ -166,6 +166,32 @@ TEST_F(FiscalConfigTelas, CtrlSSavesFromAFieldAsTheFooterSays) {
   EXPECT_EQ(valor("SELECT COUNT(*) FROM empresa_fiscal_config WHERE empresa_id = 'emp-1'"), 1);
 }
 
+// The NFC-e token's id and its code sit side by side, the id first: Tab goes from one to the
+// other in that order, both ways.
+TEST_F(FiscalConfigTelas, TabGoesFromTheTokensIdToItsCode) {
+  std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  tela->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+  if (!tela->campo(QStringLiteral("cscId"))) {
+    auto* sw = tela->findChild<AppSwitch*>(QStringLiteral("switchNfce"));
+    ASSERT_NE(sw, nullptr);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
+  }
+  ASSERT_TRUE(esperarFiscal([&] { return tela->campo(QStringLiteral("cscId")) != nullptr; }));
+  AppTextField* id = tela->campo(QStringLiteral("cscId"));
+  AppTextField* csc = tela->campo(QStringLiteral("csc"));
+  ASSERT_NE(csc, nullptr);
+  id->input()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(id->input()->hasFocus());
+  QTest::keyClick(id->input(), Qt::Key_Tab);
+  EXPECT_TRUE(csc->input()->hasFocus()) << (QApplication::focusWidget()
+                                                ? QApplication::focusWidget()->objectName().toStdString()
+                                                : "");
+  csc->input()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(csc->input(), Qt::Key_Backtab);
+  EXPECT_TRUE(id->input()->hasFocus());
+}
+
 TEST_F(FiscalConfigTelas, AnInvalidSeriesTypedOnScreenIsRefused) {
   std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
   AppTextField* serie = tela->campo(QStringLiteral("serieNfe"));

@@ -1251,6 +1251,9 @@ QWidget* EmpresaCadastroFiscalScreen::cartaoNfce() {
                                   });
     olho->setToolTip(cscOculto_ ? QStringLiteral("Mostrar código") : QStringLiteral("Ocultar código"));
     v->addWidget(linhaDupla(token, linhaDupla(csc, olho, c, 1, 0), c, 1, 2));
+    // the code's row is built before the id joins the card: Tab follows the row, the id first
+    QWidget::setTabOrder(token->input(), csc->input());
+    QWidget::setTabOrder(csc->input(), olho);
     auto* painel = faixaCadastroFiscal(
         QStringLiteral("point_of_sale"), QStringLiteral("Séries e Impressoras Físicas por Terminal"),
         QStringLiteral("As séries fiscais e impressoras são atribuídas individualmente em cada Terminal para impedir "
