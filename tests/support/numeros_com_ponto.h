@@ -20,10 +20,14 @@ inline void numerosComPontoEm(QWidget* raiz, const QString& onde, QStringList& a
   static const QRegularExpression marcas(QStringLiteral("<[^>]*>"));
   const auto conferir = [&](QString texto, const char* de) {
     texto.remove(marcas);
+    QString anterior;
     for (QString palavra : texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
       while (!palavra.isEmpty() && QStringLiteral(",;:").contains(palavra.back())) palavra.chop(1);
-      if (numero.match(palavra).hasMatch())
-        achados << QStringLiteral("%1: %2 \"%3\"").arg(onde, QLatin1String(de), texto.simplified().left(70));
+      // a version ("Versão 2026.1", a table's release) is no amount
+      const bool versao = anterior.compare(QStringLiteral("versão"), Qt::CaseInsensitive) == 0;
+      anterior = palavra;
+      if (!versao && numero.match(palavra).hasMatch())
+        achados << QStringLiteral("%1: %2 \"%3\"").arg(onde, QString::fromUtf8(de), texto.simplified().left(70));
     }
   };
   // codes and versions that read as numbers: the income statement's line codes, the NCM table's version

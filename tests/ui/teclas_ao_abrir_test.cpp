@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -379,5 +380,32 @@ TEST(BuscaDeModulos, FindsEntriesByTheirSynonymsAndPutsTheExactTitleFirst) {
     }
     for (const QString& id : c.presentes)
       EXPECT_TRUE(ids.contains(id)) << c.texto << " -> " << id.toStdString() << ": " << ids.join(' ').toStdString();
+  }
+}
+
+// The check every screen's texts go through: an amount written with a decimal point is found, a
+// version or a date is not.
+TEST(NumerosComPonto, FindsAmountsWithAPointAndLeavesVersionsAlone) {
+  const struct {
+    const char* texto;
+    bool achado;
+  } casos[] = {
+      {"Total R$12.50", true},
+      {"Desconto 12.5%", true},
+      {"Saldo 1.5", true},
+      {"Total R$ 12,50", false},
+      {"Versão 2026.1 • 03/01/2027 09:36", false},
+      {"versão 1.0.2", false},
+      {"Estoque 1.000", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.texto);
+    QWidget raiz;
+    auto* l = new QLabel(QString::fromUtf8(c.texto), &raiz);
+    raiz.show();
+    ASSERT_TRUE(l->isVisible());
+    QStringList achados;
+    numerosComPontoEm(&raiz, QStringLiteral("teste"), achados);
+    EXPECT_EQ(!achados.isEmpty(), c.achado) << achados.join('\n').toStdString();
   }
 }
