@@ -288,6 +288,7 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
     QString subtitulo;
     Tom tom;
     int conflitos = 0;
+    int revividos = 0;
   };
   const QList<CasoAcao> acoes = {
       {"nunca", SyncStatusState::idle, ResultadoCiclo::nenhum, 1, "Sincronização ainda não executada",
@@ -310,6 +311,17 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
        "O último ciclo foi concluído; 2 registros aguardando envio. 3 alterações em conflito com outro terminal na "
        "aba Pendências.",
        Tom::laranja, 3},
+      // a record made live again is told as the pending tab tells it, not as a conflict
+      {"concluído com reativação", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 0,
+       "Sincronização com pendências",
+       "O último ciclo foi concluído; 1 registro excluído aqui voltou a ficar ativo por um movimento de outro "
+       "terminal, na aba Pendências.",
+       Tom::laranja, 0, 1},
+      {"concluído com conflito e reativações", SyncStatusState::upToDate, ResultadoCiclo::sucesso, 0,
+       "Sincronização com pendências",
+       "O último ciclo foi concluído; 1 alteração em conflito com outro terminal na aba Pendências. 2 registros "
+       "excluídos aqui voltaram a ficar ativos por um movimento de outro terminal, na aba Pendências.",
+       Tom::laranja, 1, 2},
   };
   for (const CasoAcao& c : acoes) {
     Retrato a;
@@ -317,6 +329,7 @@ TEST(SincronizacaoModeloTest, StepBarAndActionCardFollowTheCycle) {
     a.resultado = c.resultado;
     a.pendentes = c.pendentes;
     a.conflitos = c.conflitos;
+    a.revividos = c.revividos;
     a.erroUltimoCiclo = c.resultado == ResultadoCiclo::falha ? QStringLiteral("HTTP 500") : QString();
     EXPECT_EQ(cartaoAcao(a).titulo, c.titulo) << c.nome;
     EXPECT_EQ(cartaoAcao(a).subtitulo, c.subtitulo) << c.nome;
@@ -870,6 +883,10 @@ TEST_F(SincronizacaoScreenTest, PendingTabTellsARecordDeletedHereCameBackLiveByI
   QTRY_COMPARE(textos("conflitoTitulo").size(), 2);
   EXPECT_EQ(textos("conflitosCabecalho"),
             QStringList{"2 registros excluídos aqui voltaram a ficar ativos por um movimento de outro terminal."});
+  // counted apart from the conflicts, still waiting on the tab for someone to read
+  QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (2)"));
+  EXPECT_EQ(sync_->revividos(), 2);
+  EXPECT_EQ(Retrato::de(*sync_).conflitos, 0);
   EXPECT_EQ(textos("conflitoTitulo").value(0), "armazens (ID: arm-9) • reativado");
   const QString quando =
       QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");

@@ -173,6 +173,10 @@ int SyncService::conflitosCampos() const {
   std::lock_guard lock(mutex_);
   return conflitosCampos_;
 }
+int SyncService::revividos() const {
+  std::lock_guard lock(mutex_);
+  return revividos_;
+}
 int SyncService::falhas() const {
   std::lock_guard lock(mutex_);
   return falhas_;
@@ -688,6 +692,7 @@ void SyncService::atualizarContadorPendentes() {
     qint64 conf = 0;
     qint64 mortas = 0;
     qint64 campos = 0;
+    qint64 revividos = 0;
     // inside a transaction no writer is half-way: the entries noted so far are all settled
     // and this count holds them, so they are not added again
     db->transaction([&](DatabaseTransaction& tx) {
@@ -701,8 +706,12 @@ void SyncService::atualizarContadorPendentes() {
       // dead letters are changes the server never took: unsent too
       if (tx.hasTable(QStringLiteral("sync_dead_letter")))
         mortas = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
-      if (tx.hasTable(QStringLiteral("sync_conflitos_campos")))
+      if (tx.hasTable(QStringLiteral("sync_conflitos_campos"))) {
         campos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos")).value_or(0);
+        revividos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos WHERE campo = "
+                                                    "'reativacao'"))
+                        .value_or(0);
+      }
     });
     const qint64 cursor = lerUltimoCursor();
     {
@@ -711,6 +720,7 @@ void SyncService::atualizarContadorPendentes() {
       mortas_ = static_cast<int>(mortas);
       conflitos_ = static_cast<int>(conf);
       conflitosCampos_ = static_cast<int>(campos);
+      revividos_ = static_cast<int>(revividos);
       ultimoCursor_ = cursor;
     }
     notificar();

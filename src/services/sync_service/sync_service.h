@@ -83,6 +83,8 @@ class SyncService : public QObject {
   int conflitos() const;
   // Fields both this terminal and another changed, not yet looked at (`sync_conflitos_campos`).
   int conflitosCampos() const;
+  // Of those, records deleted here that came back live by another terminal's dependent.
+  int revividos() const;
   int falhas() const;
   qint64 ultimoCursor() const;
   int latenciaMs() const;
@@ -607,6 +609,7 @@ class SyncService : public QObject {
   bool contagemAgendada_ = false;  // one count is on its way for them
   int conflitos_ = 0;
   int conflitosCampos_ = 0;
+  int revividos_ = 0;
   int mortas_ = 0;
   // the push's batch size, adapted to the server's answers: doubled after a quick accepted
   // batch, halved after a slow or failed one, within kLoteMinimo..kLoteMaximo

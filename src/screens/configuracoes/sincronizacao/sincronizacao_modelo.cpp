@@ -33,7 +33,8 @@ Retrato Retrato::de(const SyncService& sync) {
   Retrato r;
   r.status = sync.status();
   r.pendentes = sync.pendentes();
-  r.conflitos = sync.conflitos() + sync.conflitosCampos();
+  r.revividos = sync.revividos();
+  r.conflitos = sync.conflitos() + sync.conflitosCampos() - r.revividos;
   r.etapaAtual = sync.etapaAtual();
   r.sincronizando = sync.sincronizando();
   r.totalEnviados = sync.totalEnviados();
@@ -204,13 +205,19 @@ CartaoAcao cartaoAcao(const Retrato& r) {
     case ResultadoCiclo::semConexao:
       break;
   }
-  if (r.pendentes > 0 || r.conflitos > 0) {
+  if (r.pendentes > 0 || r.conflitos > 0 || r.revividos > 0) {
     QStringList partes;
     if (r.pendentes > 0) partes << aguardandoEnvio(r.pendentes);
     if (r.conflitos > 0)
       partes << Plural::contagem(r.conflitos, QStringLiteral("alteração em conflito"),
                                  QStringLiteral("alterações em conflito")) +
                     QStringLiteral(" com outro terminal na aba Pendências.");
+    // a revival is no conflict: the card names it as the tab does
+    if (r.revividos > 0)
+      partes << Plural::contagem(r.revividos, QStringLiteral("registro excluído aqui voltou"),
+                                 QStringLiteral("registros excluídos aqui voltaram")) +
+                    QStringLiteral(" a ficar ativo%1 por um movimento de outro terminal, na aba Pendências.")
+                        .arg(r.revividos == 1 ? QString() : QStringLiteral("s"));
     return {QStringLiteral("Sincronização com pendências"),
             QStringLiteral("O último ciclo foi concluído; ") + partes.join(QLatin1Char(' ')), botao, true,
             Tom::laranja};

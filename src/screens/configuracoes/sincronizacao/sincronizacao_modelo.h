@@ -29,6 +29,8 @@ struct Retrato {
   int pendentes = 0;
   // edits the server refused and fields both terminals changed: waiting for someone, not sent
   int conflitos = 0;
+  // records deleted here that another terminal's dependent made live again: to be read, not resolved
+  int revividos = 0;
   int etapaAtual = 0;
   bool sincronizando = false;
   int totalEnviados = 0;

@@ -28,7 +28,7 @@ const char* const kIconesAbasSinc[SincronizacaoModelo::kAbas] = {"table_view",  
 void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
   QStringList chave = {QString::number(abaSelecionada_), AppColors::primary().name()};
   for (int i = 0; i < SincronizacaoModelo::kAbas; ++i)
-    chave << SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos);
+    chave << SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos + r.revividos);
   if (!trocouChaveSinc(chaveAbas_, chave)) return;
   esvaziarSinc(barraAbas_);
   auto* l = static_cast<QHBoxLayout*>(barraAbas_->layout());
@@ -36,7 +36,7 @@ void SincronizacaoScreen::desenharAbas(const SincronizacaoModelo::Retrato& r) {
     const bool ativa = i == abaSelecionada_;
     auto* b = new QPushButton(
         iconeImagemSinc(QLatin1String(kIconesAbasSinc[i]), ativa ? Qt::white : QColor(0x47, 0x55, 0x69)),
-        SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos));
+        SincronizacaoModelo::rotuloAba(i, r.pendentes + r.conflitos + r.revividos));
     b->setObjectName(QStringLiteral("aba%1").arg(i));
     b->setProperty("selecionada", ativa);
     b->setCursor(Qt::PointingHandCursor);
