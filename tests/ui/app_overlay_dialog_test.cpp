@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <optional>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,6 +218,33 @@ TEST(AppDialogEnter, EnterRunsTheMainActionNotTheWayBack) {
     EXPECT_EQ(voltou, 0);
     d->close();
     delete d;
+  }
+}
+
+// A yes/no confirmation answers Enter on the choice the keys are on, as Space: the one the user
+// reached, never the other.
+TEST(AppDialogEnter, EnterOnAConfirmationsChoiceRunsThatChoice) {
+  for (const bool naConfirmacao : {true, false}) {
+    SCOPED_TRACE(naConfirmacao ? "confirmar" : "cancelar");
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    std::optional<bool> resposta;
+    auto* d = AppConfirmDialog::show(
+        &host, QStringLiteral("Inativar Armazém"), QStringLiteral("Deseja inativar?"),
+        QStringLiteral("Inativar Armazém"), [&](bool sim) { resposta = sim; }, {}, true);
+    QPointer<AppConfirmDialog> vivo(d);
+    QApplication::setActiveWindow(d);
+    QCoreApplication::processEvents();
+    QPushButton* alvo = nullptr;
+    for (auto* b : d->findChildren<QPushButton*>(QStringLiteral("dialogChoice")))
+      if ((b->text() == QStringLiteral("Cancelar")) != naConfirmacao) alvo = b;
+    ASSERT_NE(alvo, nullptr);
+    alvo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(alvo, Qt::Key_Return);
+    QTRY_VERIFY(resposta.has_value());
+    EXPECT_EQ(*resposta, naConfirmacao);
+    if (vivo) delete vivo.data();
   }
 }
 

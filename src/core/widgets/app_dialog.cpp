@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -43,8 +44,29 @@ QWidget* actionBar(QWidget* parent, const QList<QWidget*>& actions, int spacing)
   return bar;
 }
 
+// A choice is not the dialog's default (Enter in a field would run it), yet Enter on the
+// focused choice runs it, as Space does.
+class EnterNaEscolha : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* obj, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->isAutoRepeat() ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    auto* b = qobject_cast<QPushButton*>(obj);
+    if (!b || !b->isEnabled()) return false;
+    b->click();
+    return true;
+  }
+};
+
 QPushButton* plainButton(const QString& text, const char* role, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
+  b->installEventFilter(new EnterNaEscolha(b));
   b->setObjectName(QStringLiteral("dialogChoice"));
   b->setProperty("role", QString::fromLatin1(role));
   b->setAutoDefault(false);
