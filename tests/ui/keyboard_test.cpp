@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -491,6 +493,42 @@ TEST(TabOnATable, PassesTheTableBothWaysAndTheArrowsStillWalkItsCells) {
   EXPECT_EQ(QApplication::focusWidget(), tabela);
   teclar(Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(QApplication::focusWidget(), antes) << "Shift+Tab stayed among the table's cells";
+}
+
+// A note's text area (a warehouse's description, an observation) took Tab as a tab character:
+// the keys never left it. Tab and Shift+Tab pass it, its text untouched, and Enter still breaks
+// its lines.
+TEST(TabOnATable, PassesATextAreaBothWaysLeavingItsTextAsTyped) {
+  for (const bool plano : {true, false}) {
+    SCOPED_TRACE(plano ? "QPlainTextEdit" : "QTextEdit");
+    QWidget janela;
+    auto* layout = new QVBoxLayout(&janela);
+    auto* antes = new QLineEdit(&janela);
+    QWidget* area = plano ? static_cast<QWidget*>(new QPlainTextEdit(&janela)) : new QTextEdit(&janela);
+    auto* depois = new QPushButton(QStringLiteral("Depois"), &janela);
+    layout->addWidget(antes);
+    layout->addWidget(area);
+    layout->addWidget(depois);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    const auto texto = [&] {
+      return plano ? static_cast<QPlainTextEdit*>(area)->toPlainText() : static_cast<QTextEdit*>(area)->toPlainText();
+    };
+    antes->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(antes, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), area);
+    QTest::keyClicks(area, QStringLiteral("Fundos"));
+    QTest::keyClick(area, Qt::Key_Return);
+    QTest::keyClicks(area, QStringLiteral("loja"));
+    QTest::keyClick(area, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), depois) << "Tab stayed in the text area";
+    QTest::keyClick(depois, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), area);
+    QTest::keyClick(area, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), antes);
+    EXPECT_EQ(texto(), QStringLiteral("Fundos\nloja"));
+  }
 }
 
 TEST(FocusInView, TheControlThatTakesTheFocusIsScrolledIntoItsArea) {

@@ -791,9 +791,10 @@ class PassaAreaDeRolagem final : public QObject {
   }
 };
 
-// A table's Tab walks its cells and wraps round them (Qt's default for tables): the keys would never
-// leave it. Tab and Shift+Tab pass a table as any control; its arrows still walk its cells, and an
-// edited cell's Tab still moves the editor on.
+// A table's Tab walks its cells and wraps round them (Qt's default for tables), and a text area's
+// Tab types a tab character: the keys would never leave either. Tab and Shift+Tab pass them as any
+// control; a table's arrows still walk its cells, an edited cell's Tab still moves the editor on,
+// and a note's lines still break on Enter.
 class TabPassaATabela final : public QObject {
  public:
   TabPassaATabela() : QObject(qApp) { qApp->installEventFilter(this); }
@@ -802,6 +803,8 @@ class TabPassaATabela final : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::Polish) return false;
     if (auto* v = qobject_cast<QAbstractItemView*>(o); v && v->tabKeyNavigation()) v->setTabKeyNavigation(false);
+    if (auto* t = qobject_cast<QPlainTextEdit*>(o)) t->setTabChangesFocus(true);
+    if (auto* t = qobject_cast<QTextEdit*>(o)) t->setTabChangesFocus(true);
     return false;
   }
 };
