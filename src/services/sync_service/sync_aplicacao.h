@@ -98,6 +98,8 @@ void completarComPayload(SyncService& sync, DatabaseTransaction& tx, const Alter
 QString tabelaDoRamoDe(const QString& entidade);
 // The table each reference column of `tabela` points at, as the schema declares it (read once).
 QHash<QString, QString> referenciasDeclaradas(DatabaseExecutor& ex, const QString& tabela);
+// The columns that mark a row deleted: when, by whom, why.
+const QStringList& marcasDeExclusao();
 
 // One statement that may fail without spoiling the pull's transaction: on a server engine in a
 // savepoint of its own (there a failed statement ends the transaction); SQLite undoes a failed

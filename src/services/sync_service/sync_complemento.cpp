@@ -159,14 +159,19 @@ std::optional<QString> referenciaDoPayload(SyncService& sync, DatabaseTransactio
 
 QString SyncCampos::tabelaDoRamoDe(const QString& entidade) { return tabelaDoRamo(entidade); }
 
+const QStringList& SyncCampos::marcasDeExclusao() {
+  static const QStringList k = {QStringLiteral("deletado_em"), QStringLiteral("deletado_por"),
+                                QStringLiteral("motivo_exclusao"), QStringLiteral("motivo_delecao")};
+  return k;
+}
+
 QHash<QString, QString> SyncCampos::referenciasDeclaradas(DatabaseExecutor& ex, const QString& tabela) {
   return referenciasDaTabela(ex, tabela);
 }
 
 void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx, const AlteracaoServidor& a) {
   // a deletion arrives with its own marks (when, by whom, why), not the apply time's
-  static const QSet<QString> kMarcasExclusao = {QStringLiteral("deletado_em"), QStringLiteral("deletado_por"),
-                                                QStringLiteral("motivo_exclusao"), QStringLiteral("motivo_delecao")};
+  static const QSet<QString> kMarcasExclusao(marcasDeExclusao().cbegin(), marcasDeExclusao().cend());
   const QString tabela = tabelaDoRamo(a.entidade);
   if (tabela.isEmpty()) return;
   const QSet<QString> cols = sync.obterColunasTabela(tx, tabela);

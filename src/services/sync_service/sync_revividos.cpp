@@ -109,9 +109,9 @@ void SyncService::reviverReferidosExcluidos(DatabaseTransaction& tx, const Alter
     if (marcado(pai.value(kPonteiroDaFusao))) continue;
 
     const qint64 versao = std::max<qint64>(1, pai.value(QStringLiteral("version")).toLongLong());
-    QVariantMap vivo{{QStringLiteral("deletado_em"), QVariant()}};
-    for (const char* c : {"deletado_por", "motivo_exclusao", "motivo_delecao"})
-      if (cols.contains(QString::fromLatin1(c))) vivo.insert(QString::fromLatin1(c), QVariant());
+    QVariantMap vivo;
+    for (const QString& c : SyncCampos::marcasDeExclusao())
+      if (cols.contains(c)) vivo.insert(c, QVariant());
     if (cols.contains(QStringLiteral("ativo"))) vivo.insert(QStringLiteral("ativo"), 1);
     if (cols.contains(QStringLiteral("atualizado_em"))) vivo.insert(QStringLiteral("atualizado_em"), a.agora);
     if (cols.contains(QStringLiteral("version"))) vivo.insert(QStringLiteral("version"), versao + 1);
@@ -160,9 +160,8 @@ void SyncService::seguirReativacao(DatabaseTransaction& tx, const AlteracaoServi
     return;
   const QSet<QString> cols = obterColunasTabela(tx, tabela);
   QVariantMap vivo{{QStringLiteral("deletado_em"), QVariant()}};
-  for (const char* c : {"deletado_por", "motivo_exclusao", "motivo_delecao"})
-    if (cols.contains(QString::fromLatin1(c)))
-      vivo.insert(QString::fromLatin1(c), a.payload.value(QString::fromLatin1(c)));
+  for (const QString& c : SyncCampos::marcasDeExclusao())
+    if (c != QLatin1String("deletado_em") && cols.contains(c)) vivo.insert(c, a.payload.value(c));
   if (cols.contains(QStringLiteral("ativo"))) {
     const QVariant ativo = SyncCampos::primeiro(a.payload, {"ativo", "active"});
     vivo.insert(QStringLiteral("ativo"),

@@ -707,10 +707,13 @@ void SyncService::atualizarContadorPendentes() {
       if (tx.hasTable(QStringLiteral("sync_dead_letter")))
         mortas = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_dead_letter")).value_or(0);
       if (tx.hasTable(QStringLiteral("sync_conflitos_campos"))) {
-        campos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos")).value_or(0);
-        revividos = tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos WHERE campo = "
-                                                    "'reativacao'"))
-                        .value_or(0);
+        const DbRows r = tx.rawQuery(
+            QStringLiteral("SELECT COUNT(*) AS campos, COALESCE(SUM(CASE WHEN campo = 'reativacao' THEN 1 ELSE 0 "
+                           "END), 0) AS revividos FROM sync_conflitos_campos"));
+        if (!r.isEmpty()) {
+          campos = r.first().value(QStringLiteral("campos")).toLongLong();
+          revividos = r.first().value(QStringLiteral("revividos")).toLongLong();
+        }
       }
     });
     const qint64 cursor = lerUltimoCursor();
