@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
@@ -194,32 +195,24 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
             }
           }
         });
-        // the emptied tables come back from the server: their agreed rows with them
-        etapa(QStringLiteral("versões acordadas"), [&] {
-          if (!existentes.contains(QStringLiteral("sync_versoes_base"))) return;
-          QStringList marcas;
-          QVariantList args;
-          for (const QString& t : tabelasRessincronizacao()) {
-            marcas << QStringLiteral("?");
-            args << t;
-          }
-          tx.rawDelete(QStringLiteral("DELETE FROM sync_versoes_base WHERE tabela IN (%1)")
-                           .arg(marcas.join(QStringLiteral(", "))),
-                       args);
-        });
-        // their rows come back naming what the server holds: what a merge had moved in them is past
-        etapa(QStringLiteral("referências das fusões"), [&] {
-          if (!existentes.contains(QStringLiteral("sync_fusoes_referencias"))) return;
-          QStringList marcas;
-          QVariantList args;
-          for (const QString& t : tabelasRessincronizacao()) {
-            marcas << QStringLiteral("?");
-            args << t;
-          }
-          tx.rawDelete(QStringLiteral("DELETE FROM sync_fusoes_referencias WHERE tabela IN (%1)")
-                           .arg(marcas.join(QStringLiteral(", "))),
-                       args);
-        });
+        // the emptied tables come back from the server: their agreed rows with them, and their rows
+        // name what the server holds, so what a merge had moved in them is past
+        for (const auto& limpeza : {std::pair{"versões acordadas", "sync_versoes_base"},
+                                    std::pair{"referências das fusões", "sync_fusoes_referencias"}}) {
+          const QLatin1String tabela(limpeza.second);
+          etapa(QString::fromUtf8(limpeza.first), [&] {
+            if (!existentes.contains(tabela)) return;
+            QStringList marcas;
+            QVariantList args;
+            for (const QString& t : tabelasRessincronizacao()) {
+              marcas << QStringLiteral("?");
+              args << t;
+            }
+            tx.rawDelete(
+                QStringLiteral("DELETE FROM %1 WHERE tabela IN (%2)").arg(tabela, marcas.join(QStringLiteral(", "))),
+                args);
+          });
+        }
         etapa(QStringLiteral("cursor"), [&] {
           tx.insert(QStringLiteral("configuracoes"),
                     {{QStringLiteral("chave"), QStringLiteral("last_server_cursor")},
