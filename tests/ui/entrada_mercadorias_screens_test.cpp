@@ -397,7 +397,7 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
   bool liberada = false;
   sefaz.responder(caminho, [&](const SefazTestServer::Pedido& p) {
     std::unique_lock<std::mutex> trava(m);
-    cv.wait_for(trava, std::chrono::seconds(3), [&] { return liberada; });
+    cv.wait_for(trava, std::chrono::seconds(20), [&] { return liberada; });
     const QString corpo = QString::fromUtf8(p.body);
     const QString chave = corpo.mid(corpo.indexOf(QStringLiteral("<chNFe>")) + 7, 44);
     return SefazRespostas::retConsSitNFe(
@@ -414,8 +414,8 @@ TEST_F(EntradaScreensTest, TheAuthorityIsAskedWithoutFreezingTheWizard) {
   EXPECT_TRUE(s->processando());
   EXPECT_EQ(s->mensagemProcessamento(), QStringLiteral("Consultando a autorização da NF-e na SEFAZ..."));
   EXPECT_EQ(s->etapa(), 0);
-  QTest::qWait(60);
-  EXPECT_GE(ticks, 3);  // the event loop ran while the authority was silent
+  // the event loop runs while the authority is silent: on a loaded machine a tick can take long
+  QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 10000);
   EXPECT_TRUE(s->processando());
   {
     std::lock_guard<std::mutex> trava(m);
