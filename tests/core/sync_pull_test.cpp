@@ -982,6 +982,23 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
     a.sync->adicionarOutbox(*a.db, t, id, "INSERT", linha);
   }
   ASSERT_GT(tabelas.size(), 20);
+  // the product and the sale the lines and movements name are on b already: a row naming one not
+  // received waits for it
+  {
+    const auto preparo = preparoDoTeste();
+    b.db->insert("produtos", {{"id", "ref-produto_id"},
+                              {"codigo_interno", "REF-PRODUTO"},
+                              {"descricao", "Produto referido"},
+                              {"criado_em", "2026-03-04T05:06:07.000Z"},
+                              {"atualizado_em", "2026-03-04T05:06:07.000Z"}});
+    b.db->insert("vendas", {{"id", "ref-venda_id"},
+                            {"numero_venda", "REF-VENDA"},
+                            {"data_hora", "2026-03-04T05:06:07.000Z"},
+                            {"subtotal_centavos", 0},
+                            {"total_centavos", 0},
+                            {"forma_pagamento", "Dinheiro"},
+                            {"status", "FINALIZADA"}});
+  }
   for (int i = 0; i < 20 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i) {
     relogio_.advanceSecs(600);
     {

@@ -12,6 +12,7 @@
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
+#include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "repositories/configuracao_repository.h"
 #include "scratch_databases.h"
@@ -161,6 +162,49 @@ TEST_P(SyncBootstrapLotesEngineTest, ACompanyLoadsInPagesResumesAfterAFailedOneA
   EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword(kSenhaMotor, senha)) << senha.toStdString();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1 AND id = 'CLI-PADRAO-CONSUMIDOR'"), 1);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM clientes WHERE is_padrao = 1"), 1);
+}
+
+// A shop that has moved stock: the movement's mark of a row received is as long as a long table name
+// and a UUID make it, and the load ends on every engine with the ledger behind the stock.
+TEST_P(SyncBootstrapLotesEngineTest, AShopWithStockMovementsLoadsWholeOnEveryEngine) {
+  BancoModelo::usarCopia(dir_.filePath("a.db"));
+  a_ = DatabaseHelper::instance().database();
+  syncA_ = registrar(a_, "a");
+  const QString produto = UuidUtil::v7();
+  const QString movimento = UuidUtil::v7();
+  syncA_->adicionarOutbox(
+      *a_, "produtos", produto, "INSERT",
+      {{"id", produto}, {"sku", "CS-1"}, {"description", "Caneta CS-1"}, {"sale_price_cents", 300}, {"estoque", 0.0}});
+  syncA_->adicionarOutbox(*a_, "movimentacoes_estoque", movimento, "INSERT",
+                          {{"id", movimento},
+                           {"produto_id", produto},
+                           {"tipo", "ENTRADA"},
+                           {"quantidade", 5.0},
+                           {"motivo", "Compra"},
+                           {"data_hora", "2027-01-02T10:00:00.000Z"}});
+  for (int i = 0; i < 10 && a_->firstIntValue("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
+    ASSERT_TRUE(syncA_->executarPush()) << syncA_->logs().join('\n').toStdString();
+
+  if (GetParam().tipo == DatabaseType::sqlite) {
+    DatabaseHelper::instance().close();
+    BancoModelo::usarCopia(dir_.filePath("b.db"));
+    b_ = DatabaseHelper::instance().database();
+  } else {
+    const DatabaseConfiguration c = ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("boot_mov"));
+    b_ = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+  }
+  syncB_ = registrar(b_, "b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b_))
+      << texto("SELECT last_error FROM sync_state").toStdString();
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE id = ? AND produto_id = ?", {movimento, produto}),
+            1);
+  EXPECT_DOUBLE_EQ(
+      b_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble(), 5.0);
+  // each loaded row recorded as received: nothing of it goes back as this terminal's
+  for (const QString& id : {produto, movimento})
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM sync_processed_events WHERE entity_id = ? AND operation = 'BOOTSTRAP'", {id}), 1)
+        << id.toStdString();
 }
 
 std::string nomeMotorLotes(const ::testing::TestParamInfo<MotorLotes>& info) { return info.param.nome; }

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "banco_do_programa.h"
+#include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/security/protecao_segredos.h"
@@ -42,6 +43,7 @@
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
+#include "services/auth/guarda_de_acesso.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/produtos/produto_formulario.h"
 #include "support/guarda_outbox.h"
@@ -899,6 +901,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
     for (auto [t, id, nome] : {std::tuple{&a_, idA, "Caixa do a"}, std::tuple{&b_, idB, "Caixa do b"}}) {
       UsuarioModel u(id, QString::fromLatin1(nome), login, QString(), "Operador", false);
       u.empresaId = QStringLiteral("empresa-principal");
+      // each person's own password
+      u.passwordHash = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$") + QString::fromLatin1(nome).right(1);
       const auto ato = atoDosGemeos("USER_CREATE");
       ASSERT_EQ(UsuarioRepository(t->db, t->fila.get()).insert(u), 1);
     }
@@ -922,6 +926,22 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
                 .value_or(-1),
             1);
         EXPECT_EQ(camposListados(*t, "usuarios", mantido, "nome"), 1);
+        // the clash names both people and whose password stands, once, never with a hash
+        const DbRows conta = t->db->rawQuery(
+            "SELECT valor_local, valor_servidor FROM sync_conflitos_campos WHERE tabela = 'usuarios' AND "
+            "registro_id = ? AND campo = 'login'",
+            {mantido});
+        ASSERT_EQ(conta.size(), 1);
+        const QString quemFica = caso.bMaisAntigo ? "Caixa do b" : "Caixa do a";
+        const QString quemSai = caso.bMaisAntigo ? "Caixa do a" : "Caixa do b";
+        EXPECT_EQ(conta.first().value("valor_servidor").toString().toStdString(),
+                  (login + " de " + quemFica + ": vale a senha desta conta").toStdString());
+        EXPECT_TRUE(conta.first().value("valor_local").toString().contains(quemSai));
+        EXPECT_EQ(t->db
+                      ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE valor_local LIKE "
+                                      "'%argon2%' OR valor_servidor LIKE '%argon2%'")
+                      .value_or(-1),
+                  0);
         EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM sync_inconsistencias").value_or(-1), 0);
       }
       int noServidor = 0;
@@ -934,6 +954,15 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
       EXPECT_EQ(noServidor, 1);
     };
     ASSERT_NO_FATAL_FAILURE(confere(1));
+    // the cashier whose account was retired, still logged in on his terminal, is told why
+    {
+      TerminalNaCentral& seu = caso.bMaisAntigo ? a_ : b_;
+      AuditContext::setUsuario(std::nullopt, std::nullopt, retirado, "Caixa retirado");
+      const std::optional<QString> recusa = GuardaDeAcesso::recusa({.codigo = "SALE_CREATE"}, seu.db);
+      AuditContext::clear();
+      ASSERT_TRUE(recusa.has_value());
+      EXPECT_TRUE(recusa->contains("unificada com outra do mesmo login (" + login + ")")) << recusa->toStdString();
+    }
 
     // the cashier's deactivation at b arrives at a
     {

@@ -18,8 +18,10 @@
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "models/cliente_model.h"
+#include "models/usuario_model.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_circuit_breaker.h"
@@ -276,6 +278,54 @@ TEST_P(SyncMesclaEngineTest, AnEditFromAFormOpenedBeforeAPullIsMergedAndSentAgai
 }
 
 std::string nomeMotorMescla(const ::testing::TestParamInfo<MotorMescla>& info) { return info.param.nome; }
+
+// The same cashier's password changed on both terminals before either pulls: the password that
+// reached the server first stands, and the clash is listed as a differing password, never with
+// either hash.
+TEST_P(SyncMesclaEngineTest, APasswordChangedOnBothTerminalsIsListedWithoutItsHash) {
+  const QString id = UuidUtil::v7();
+  const QString login = QStringLiteral("caixa") + id.right(6);
+  const auto editar = [](TerminalMescla& t) {
+    return EscopoDeOperacao::concedido({QStringLiteral("USER_EDIT")}, QStringLiteral("alterar usuários"));
+  };
+  {
+    UsuarioModel u(id, "Joana", login, {}, "Operador", false);
+    u.passwordHash = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$inicial");
+    const auto ato = editar(a_);
+    UsuarioRepository(a_.db, a_.fila.get()).insert(u);
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  const QString hashA = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$senha-de-a");
+  const QString hashB = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$senha-de-b");
+  for (auto [t, hash] : {std::pair{&a_, hashA}, std::pair{&b_, hashB}}) {
+    const auto ato = editar(*t);
+    UsuarioRepository repo(t->db, t->fila.get());
+    UsuarioModel u = *repo.getById(id);
+    u.passwordHash = hash;
+    ASSERT_EQ(repo.update(u), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(puxarAteOFim(a_));
+  EXPECT_EQ(a_.db->rawQuery("SELECT password_hash FROM usuarios WHERE id = ?", {id}).value(0).value("password_hash"),
+            hashB);
+  const DbRows listados = a_.db->rawQuery(
+      "SELECT campo, valor_local, valor_servidor FROM sync_conflitos_campos WHERE tabela = 'usuarios' AND registro_id "
+      "= ?",
+      {id});
+  bool senhaListada = false;
+  for (const DbRow& r : listados) {
+    const QString local = r.value("valor_local").toString();
+    const QString servidor = r.value("valor_servidor").toString();
+    EXPECT_FALSE(local.contains("argon2") || servidor.contains("argon2")) << r.value("campo").toString().toStdString();
+    if (r.value("campo").toString() == "password_hash") {
+      senhaListada = true;
+      EXPECT_TRUE(servidor.contains("servidor, que vale")) << servidor.toStdString();
+    }
+  }
+  EXPECT_TRUE(senhaListada);
+}
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncMesclaEngineTest,
                          ::testing::Values(MotorMescla{"sqlite", DatabaseType::sqlite},

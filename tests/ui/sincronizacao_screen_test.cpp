@@ -840,6 +840,25 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
 }
 
+// A password that differs (as an older version stored it, with both hashes) is listed as such,
+// saying whose stands, never with a hash.
+TEST_F(SincronizacaoScreenTest, PendingTabListsADifferingPasswordWithoutItsHash) {
+  db_->insert("sync_conflitos_campos", {{"id", "cf-senha"},
+                                        {"tabela", "usuarios"},
+                                        {"registro_id", "usr-admin"},
+                                        {"campo", "password_hash"},
+                                        {"valor_local", "$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$deste"},
+                                        {"valor_servidor", "$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$outro"},
+                                        {"criado_em", "2026-12-18T15:30:00.000Z"}});
+  SincronizacaoScreen& t = abrir();
+  QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
+  t.selecionarAba(3);
+  QTRY_COMPARE(textos("conflitoTitulo").size(), 1);
+  const QString sub = textos("conflitoSubtitulo").value(0);
+  EXPECT_FALSE(sub.contains("argon2")) << sub.toStdString();
+  EXPECT_TRUE(sub.startsWith("Valor diferente neste terminal: vale o recebido do servidor")) << sub.toStdString();
+}
+
 // Two products kept apart that share one internal code are listed as a code to change, not as a
 // value replaced.
 TEST_F(SincronizacaoScreenTest, PendingTabShowsTwoProductsSharingOneCodeAsACodeToChange) {

@@ -55,6 +55,17 @@ Avaliacao avaliar(const GuardaDeAcesso::Pedido& p, std::shared_ptr<Database>& db
   a.usuario = UsuarioRepository(db).getById(*id);
   if (!a.usuario) {
     a.recusa = QStringLiteral("O usuário desta sessão não foi encontrado. Entre novamente no sistema.");
+    // an account retired because another terminal made the same login: the cashier is told why
+    const DbRows r =
+        db->rawQuery(QStringLiteral("SELECT u.login FROM usuarios u WHERE u.id = ? AND u.deletado_em IS "
+                                    "NOT NULL AND EXISTS (SELECT 1 FROM usuarios o WHERE o.login = u.login "
+                                    "AND o.id <> u.id AND o.deletado_em IS NULL) LIMIT 1"),
+                     {*id});
+    if (!r.isEmpty())
+      a.recusa = QStringLiteral(
+                     "Sua conta foi unificada com outra do mesmo login (%1), criada em outro terminal. "
+                     "Entre novamente; se a senha não entrar, procure o administrador.")
+                     .arg(r.first().value(QStringLiteral("login")).toString());
     return a;
   }
   if (!a.usuario->ativo) {

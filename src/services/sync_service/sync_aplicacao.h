@@ -71,6 +71,12 @@ QString id(const QVariant& v);
 // True for true or the integer 1.
 bool verdadeiro(const QVariant& v);
 
+// The narrowest an event id column is declared on any engine the program builds (a MariaDB key).
+inline constexpr int kLarguraIdEvento = 64;
+// The event id that records a loaded row as received: "bootstrap:<table>:<id>" where it fits
+// kLarguraIdEvento, else "bootstrap:" and a digest of both (a long table name with a UUID does not).
+QString eventoDaCarga(const QString& tabela, const QString& id);
+
 // The id of this file's company record (its users and stores name it): the company row's,
 // else the main store's company, else the default one.
 QString empresaDoArquivo(DatabaseExecutor& ex);

@@ -190,7 +190,7 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
     const QString id = SyncCampos::texto(valores.value(QString::fromLatin1(chave))).trimmed();
     if (id.isEmpty()) continue;
     tx.insert(QStringLiteral("sync_processed_events"),
-              {{QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(tabela, id)},
+              {{QStringLiteral("event_id"), SyncCampos::eventoDaCarga(tabela, id)},
                {QStringLiteral("entity"), tabela},
                {QStringLiteral("entity_id"), id},
                {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
@@ -231,7 +231,7 @@ void SyncBootstrapService::mapearComoPull(Lote& l, const QString& entidade) {
     const QVariantMap alteracao{{QStringLiteral("entity"), entidade},
                                 {QStringLiteral("entity_id"), id},
                                 {QStringLiteral("operation"), QStringLiteral("INSERT")},
-                                {QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(entidade, id)},
+                                {QStringLiteral("event_id"), SyncCampos::eventoDaCarga(entidade, id)},
                                 {QStringLiteral("payload"), item}};
     // a row this terminal cannot place is refused with its identity; the rest of the page goes on
     try {

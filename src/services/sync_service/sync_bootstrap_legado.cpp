@@ -121,7 +121,7 @@ struct CargaLegada {
   void marcar(DatabaseExecutor& ex, const QString& tabela, const QString& idLocal) {
     if (!comMarcas || idLocal.isEmpty()) return;
     ex.insert(QStringLiteral("sync_processed_events"),
-              {{QStringLiteral("event_id"), QStringLiteral("bootstrap:%1:%2").arg(tabela, idLocal)},
+              {{QStringLiteral("event_id"), SyncCampos::eventoDaCarga(tabela, idLocal)},
                {QStringLiteral("entity"), tabela},
                {QStringLiteral("entity_id"), idLocal},
                {QStringLiteral("operation"), QStringLiteral("BOOTSTRAP")},
@@ -398,7 +398,7 @@ struct CargaLegada {
     // received: this answer names no terminal, and the session is never this terminal's drawer
     if (db.hasTable(QStringLiteral("sync_processed_events")))
       db.insert(QStringLiteral("sync_processed_events"),
-                {{QStringLiteral("event_id"), QStringLiteral("bootstrap:caixas:") + id},
+                {{QStringLiteral("event_id"), SyncCampos::eventoDaCarga(QStringLiteral("caixas"), id)},
                  {QStringLiteral("entity"), QStringLiteral("caixas")},
                  {QStringLiteral("entity_id"), id},
                  {QStringLiteral("operation"), QStringLiteral("INSERT")},

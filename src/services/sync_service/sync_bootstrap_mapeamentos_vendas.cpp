@@ -128,7 +128,7 @@ void SyncBootstrapService::mapearCaixas(Lote& l) {
     // received, as a pulled one is: one that names no terminal is never this terminal's drawer
     if (l.tx.hasTable(QStringLiteral("sync_processed_events")))
       l.tx.insert(QStringLiteral("sync_processed_events"),
-                  {{QStringLiteral("event_id"), QStringLiteral("bootstrap:caixas:") + id},
+                  {{QStringLiteral("event_id"), SyncCampos::eventoDaCarga(QStringLiteral("caixas"), id)},
                    {QStringLiteral("entity"), QStringLiteral("caixas")},
                    {QStringLiteral("entity_id"), id},
                    {QStringLiteral("operation"), QStringLiteral("INSERT")},

@@ -1,6 +1,7 @@
 // Safe writes and local references of pulled rows: keys that are not columns of the local
 // table are dropped, values are made storable, and the server's references are turned into
 // local row ids (with placeholder sales and products where a line needs one).
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -85,6 +86,14 @@ QString id(const QVariant& v) {
   const QString t = texto(v).trimmed();
   if (t == QLatin1String("0") || t == QLatin1String("null")) return {};
   return t;
+}
+
+QString eventoDaCarga(const QString& tabela, const QString& id) {
+  const QString inteiro = QStringLiteral("bootstrap:%1:%2").arg(tabela, id);
+  if (inteiro.size() <= kLarguraIdEvento) return inteiro;
+  return QStringLiteral("bootstrap:") +
+         QString::fromLatin1(
+             QCryptographicHash::hash((tabela + QLatin1Char(':') + id).toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 bool verdadeiro(const QVariant& v) {
@@ -380,6 +389,7 @@ QString SyncService::sanitizarOuGarantirVenda(DatabaseExecutor& ex, const QVaria
 QString SyncService::sanitizarOuGarantirProduto(DatabaseExecutor& ex, const QVariant& produtoId, const QString& barcode,
                                                 const QString& descricao, const QVariant& precoCentavos,
                                                 const QString& sku, const QVariant& produtoSyncId) {
+  Q_UNUSED(precoCentavos)
   if (auto r = sanitizarProdutoId(ex, produtoId, produtoSyncId, barcode, sku); r && !r->isEmpty()) return *r;
   QString chave;
   if (SyncCampos::temValor(produtoId))
@@ -390,39 +400,10 @@ QString SyncService::sanitizarOuGarantirProduto(DatabaseExecutor& ex, const QVar
     chave = sku;
   chave = chave.trimmed();
   if (chave.isEmpty()) return chave;
-  if (ex.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE id = ? LIMIT 1"), {chave}).isEmpty()) {
-    const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-    const qint64 preco = SyncCampos::temValor(precoCentavos)
-                             ? SyncCampos::inteiro(precoCentavos, QStringLiteral("unit_price_cents"))
-                             : 0;
-    try {
-      auto* tx = dynamic_cast<DatabaseTransaction*>(&ex);
-      auto gravar = [&](DatabaseExecutor& e) {
-        safeInsert(
-            e, QStringLiteral("produtos"),
-            {{QStringLiteral("id"), chave},
-             {QStringLiteral("sync_id"), chave},
-             {QStringLiteral("codigo_interno"), sku.isEmpty() ? chave : sku},
-             {QStringLiteral("codigo_barras"), barcode},
-             {QStringLiteral("descricao"),
-              descricao.isEmpty() ? QStringLiteral("Produto ") + chave + QStringLiteral(" (Sincronizado)") : descricao},
-             {QStringLiteral("preco_venda_centavos"), preco},
-             {QStringLiteral("preco_custo_centavos"), 0},
-             {QStringLiteral("estoque"), 0.0},
-             {QStringLiteral("ativo"), 1},
-             {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
-             {QStringLiteral("criado_em"), agora},
-             {QStringLiteral("atualizado_em"), agora}},
-            ConflictAlgorithm::Ignore);
-      };
-      if (tx)
-        tx->nested([&](DatabaseTransaction& n) { gravar(n); });
-      else
-        gravar(ex);
-    } catch (const std::exception& e) {
-      log(QStringLiteral("[PULL][STUB_PROD][AVISO] Falha ao criar stub de produto ") + chave + QStringLiteral(": ") +
-          erroSync(e));
-    }
-  }
-  return chave;
+  // a line naming a product not here yet waits for it, as a movement does: a product made up from
+  // the line (no barcode, no cost) would be sent as this terminal's and overwrite the real one
+  throw PaiAusente(QStringLiteral("produtos"), chave,
+                   QStringLiteral("Item de venda do produto %1 (%2) aguarda o produto, que ainda não chegou a este "
+                                  "terminal.")
+                       .arg(chave, descricao.isEmpty() ? QStringLiteral("sem descrição") : descricao));
 }

@@ -396,11 +396,36 @@ void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const Alterac
   if (!gemeo) return;
   const QString gemeoId = SyncCampos::texto(gemeo->value(QStringLiteral("id")));
   const QString novoId = SyncCampos::texto(valores.value(QStringLiteral("id")));
+  // two people's accounts of one login become one: the administrator is told whose password
+  // stands and whose account no longer enters (the hashes themselves are never listed)
+  const auto listarConta = [&](const QString& mantidoId, const QVariantMap& mantido, const QVariantMap& retirado) {
+    const QString nomeMantido = SyncCampos::texto(mantido.value(QStringLiteral("nome"))).trimmed();
+    const QString nomeRetirado = SyncCampos::texto(retirado.value(QStringLiteral("nome"))).trimmed();
+    const QString local =
+        QStringLiteral("%1 de %2: conta retirada, a senha dela não entra mais").arg(login, nomeRetirado);
+    if (!tx.rawQuery(QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ? AND "
+                                    "campo = 'login' AND valor_local = ? LIMIT 1"),
+                     {tabela, mantidoId, local})
+             .isEmpty())
+      return;
+    tx.insert(QStringLiteral("sync_conflitos_campos"),
+              {{QStringLiteral("id"), UuidUtil::v4()},
+               {QStringLiteral("tabela"), tabela},
+               {QStringLiteral("registro_id"), mantidoId},
+               {QStringLiteral("campo"), QStringLiteral("login")},
+               {QStringLiteral("valor_local"), local},
+               {QStringLiteral("valor_servidor"),
+                QStringLiteral("%1 de %2: vale a senha desta conta").arg(login, nomeMantido)},
+               {QStringLiteral("criado_em"), a.agora}});
+    log(QStringLiteral("[PULL][GEMEO] Login \"%1\" criado em dois terminais: vale a conta de %2; a de %3 foi retirada.")
+            .arg(login, nomeMantido, nomeRetirado));
+  };
   if (identidadeDoGemeo(*gemeo) < identidade) {
     // the local user stays: this one is kept as deleted
     valores.insert(QStringLiteral("deletado_em"), a.agora);
     valores.insert(QStringLiteral("ativo"), 0);
     registrarCamposDoGemeo(tx, tabela, gemeoId, *gemeo, valores, a.agora);
+    listarConta(gemeoId, *gemeo, valores);
     return;
   }
   // the local user gives way to the one arriving
@@ -410,6 +435,7 @@ void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const Alterac
       QStringLiteral("UPDATE usuarios SET deletado_em = ?, ativo = 0, atualizado_em = ?, version = ? WHERE id = ?"),
       {a.agora, a.agora, versao + 1, gemeoId});
   registrarCamposDoGemeo(tx, tabela, novoId, valores, *gemeo, a.agora);
+  listarConta(novoId, valores, *gemeo);
   // the terminal that made it tells the others and the server, as a retired twin's maker does
   const bool feitoAqui =
       !tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?) AND operation = "

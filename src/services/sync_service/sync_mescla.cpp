@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "core/audit/audit_sanitizer.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/database/sync_payload_codec.h"
@@ -202,18 +203,29 @@ Comparacao compararCampos(const QString& tabela, const QVariantMap& local, const
   return out;
 }
 
+// A secret (a password's hash, a token) is listed as differing, never with its value: the
+// conflicts are shown on the synchronisation screen and kept in the file.
+QVariant valorListado(const QString& campo, const QVariant& v, bool doServidor) {
+  if (v.isNull()) return {};
+  if (!AuditSanitizer::isSensitiveKey(campo)) return textoMostrado(v);
+  const bool senha = campo.contains(QLatin1String("senha")) || campo.contains(QLatin1String("password"));
+  if (doServidor)
+    return senha ? QStringLiteral("senha recebida do servidor, que vale (não mostrada)")
+                 : QStringLiteral("valor protegido recebido do servidor, que vale (não mostrado)");
+  return senha ? QStringLiteral("outra senha, deste terminal, não aplicada (não mostrada)")
+               : QStringLiteral("outro valor protegido, deste terminal, não aplicado (não mostrado)");
+}
+
 void gravarPerdidos(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QList<Perdido>& perdidos,
                     const QString& agora) {
   for (const Perdido& p : perdidos) {
-    tx.insert(
-        kTabelaConflitos,
-        {{QStringLiteral("id"), SyncService::gerarUuidV4()},
-         {QStringLiteral("tabela"), tabela},
-         {QStringLiteral("registro_id"), id},
-         {QStringLiteral("campo"), p.campo},
-         {QStringLiteral("valor_local"), p.local.isNull() ? QVariant() : QVariant(textoMostrado(p.local))},
-         {QStringLiteral("valor_servidor"), p.servidor.isNull() ? QVariant() : QVariant(textoMostrado(p.servidor))},
-         {QStringLiteral("criado_em"), agora}});
+    tx.insert(kTabelaConflitos, {{QStringLiteral("id"), SyncService::gerarUuidV4()},
+                                 {QStringLiteral("tabela"), tabela},
+                                 {QStringLiteral("registro_id"), id},
+                                 {QStringLiteral("campo"), p.campo},
+                                 {QStringLiteral("valor_local"), valorListado(p.campo, p.local, false)},
+                                 {QStringLiteral("valor_servidor"), valorListado(p.campo, p.servidor, true)},
+                                 {QStringLiteral("criado_em"), agora}});
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/audit/audit_sanitizer.h"
 #include "core/utils/plural.h"
 
 #include "screens/configuracoes/sincronizacao/sincronizacao_kit.h"
@@ -410,8 +411,13 @@ QString subtituloConflitoCampo(const QVariantMap& linha) {
   // two products kept apart that share one internal code: nothing was replaced, one needs a new code
   const bool codigoRepetido = textoLinhaSinc(linha, "campo") == QLatin1String("codigo_interno") &&
                               textoLinhaSinc(linha, "valor_local") == textoLinhaSinc(linha, "valor_servidor");
+  // a secret's values are never shown, whatever an older version stored of them
+  const bool secreto = AuditSanitizer::isSensitiveKey(textoLinhaSinc(linha, "campo"));
   QString s = reativacao(linha) ? textoDaReativacao(linha)
-              : codigoRepetido  ? QStringLiteral("Código interno ") + valor("valor_local") +
+              : secreto         ? QStringLiteral(
+                                      "Valor diferente neste terminal: vale o recebido do servidor (senhas e "
+                                              "chaves não são mostradas)")
+              : codigoRepetido ? QStringLiteral("Código interno ") + valor("valor_local") +
                                      QStringLiteral(" usado por outro produto: dê um código novo a um deles")
                                : QStringLiteral("Mantido: ") + valor("valor_servidor") +
                                      QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
