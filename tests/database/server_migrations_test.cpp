@@ -8,6 +8,7 @@
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/postgres_full_schema_sync.h"
 #include "core/database/services/schema_parity_sync.h"
+#include "models/tipo_pagamento_fiscal.h"
 #include "scratch_databases.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -456,6 +457,30 @@ TEST_P(ServerMigrationsTest, TheTablesOfTheFieldByFieldMergeReachADatabaseAligne
           : "SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() AND table_name = "
             "'sync_conflitos_campos' AND index_name = 'idx_conflitos_campos_registro'";
   EXPECT_GT(count(*c, indice), 0);
+  c->close();
+}
+
+// The official tPag table fills the payment codes' catalogue on a server as on a file, at every
+// open: a code missing (an older server, a row removed) comes back, one edited is kept.
+TEST_P(ServerMigrationsTest, TheTPagCatalogueHoldsEveryOfficialCodeAfterEachOpen) {
+  auto c = freshConnection("mig_tpag");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  const auto oficiais = TipoPagamentoFiscalTexto::codigosOficiais();
+  ASSERT_FALSE(oficiais.isEmpty());
+  const auto conferir = [&] {
+    for (const auto& [codigo, descricao] : oficiais)
+      EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM meios_pagamento_sefaz WHERE codigo_sefaz = ?", {codigo}), 1)
+          << codigo.toStdString();
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM meios_pagamento_sefaz"), oficiais.size());
+  };
+  conferir();
+  c->execute("DELETE FROM meios_pagamento_sefaz WHERE codigo_sefaz IN ('17', '99')");
+  c->execute("UPDATE meios_pagamento_sefaz SET descricao = 'Dinheiro em espécie' WHERE codigo_sefaz = '01'");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  conferir();
+  EXPECT_EQ(
+      c->rawQuery("SELECT descricao FROM meios_pagamento_sefaz WHERE codigo_sefaz = '01'").first().first().toString(),
+      "Dinheiro em espécie");
   c->close();
 }
 
