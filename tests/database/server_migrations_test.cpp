@@ -478,9 +478,11 @@ TEST_P(ServerMigrationsTest, TheTPagCatalogueHoldsEveryOfficialCodeAfterEachOpen
   c->execute("UPDATE meios_pagamento_sefaz SET descricao = 'Dinheiro em espécie' WHERE codigo_sefaz = '01'");
   Mgr::instance().migrateAll(*c, c->dialect());
   conferir();
-  EXPECT_EQ(
-      c->rawQuery("SELECT descricao FROM meios_pagamento_sefaz WHERE codigo_sefaz = '01'").first().first().toString(),
-      "Dinheiro em espécie");
+  EXPECT_EQ(c->rawQuery("SELECT descricao FROM meios_pagamento_sefaz WHERE codigo_sefaz = '01'")
+                .value(0)
+                .value("descricao")
+                .toString(),
+            "Dinheiro em espécie");
   c->close();
 }
 
