@@ -255,7 +255,8 @@ TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere)
 }
 
 // Sales of fractional quantities leave a cost with a fraction of a centavo: the ABC curve cuts it
-// as the income statement does, so both give one gross profit. Each case a month of its own.
+// as the income statement does, so both give one gross profit. Each case a month of its own, in a
+// year no other case of the servers' shared database uses.
 TEST_P(RelatoriosEngineTest, FractionalSalesGiveTheABCCurveTheIncomeStatementsProfit) {
   const struct {
     const char* nome;
@@ -282,7 +283,7 @@ TEST_P(RelatoriosEngineTest, FractionalSalesGiveTheABCCurveTheIncomeStatementsPr
     int n = 0;
     for (const auto& [q, total] : c.linhas) {
       const QString v = p + QStringLiteral("v") + QString::number(++n);
-      const QString quando = QStringLiteral("2043-%1-10T13:00:00.000Z").arg(c.mes, 2, 10, QLatin1Char('0'));
+      const QString quando = QStringLiteral("2047-%1-10T13:00:00.000Z").arg(c.mes, 2, 10, QLatin1Char('0'));
       db_->insert("vendas", {{"id", v},
                              {"numero_venda", v},
                              {"data_hora", quando},
@@ -301,8 +302,8 @@ TEST_P(RelatoriosEngineTest, FractionalSalesGiveTheABCCurveTheIncomeStatementsPr
                                   {"preco_custo_centavos", 39},
                                   {"total_centavos", total}});
     }
-    const QDateTime ini(QDate(2043, c.mes, 1), QTime(0, 0));
-    const QDateTime fim(QDate(2043, c.mes, 1).addMonths(1).addDays(-1), QTime(23, 59, 59));
+    const QDateTime ini(QDate(2047, c.mes, 1), QTime(0, 0));
+    const QDateTime fim(QDate(2047, c.mes, 1).addMonths(1).addDays(-1), QTime(23, 59, 59));
     const DreDemonstrativoModel dre = DreService(db_).calcularDre(ini, fim, QStringLiteral("COMPETENCIA"));
     CurvaAbcService abc(db_);
     const CurvaAbcResumoModel prod = abc.calcularCurvaAbcProdutos(std::nullopt, "LUCRO", ini, fim);

@@ -486,6 +486,48 @@ TEST_P(ServerMigrationsTest, TheTPagCatalogueHoldsEveryOfficialCodeAfterEachOpen
   c->close();
 }
 
+// The columns a supplier note's final entry reads its history by are indexed on the servers as on
+// a file: the plan of a look-up by each goes through an index (PostgreSQL told not to walk the
+// table where it may; MariaDB naming the index it can use).
+TEST_P(ServerMigrationsTest, TheColumnsANotesEntryReadsByAreIndexed) {
+  auto c = freshConnection("mig_ent_idx");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  const char* const filtros[][2] = {
+      {"pre_entrada_itens", "pre_entrada_id"},
+      {"pre_entradas", "status"},
+      {"pre_entradas", "empresa_id"},
+      {"pre_entradas", "fornecedor_id"},
+      {"pre_entradas", "fornecedor_cnpj_cpf"},
+      {"pre_entradas", "chave_nfe"},
+      {"fornecedores", "cnpj_cpf"},
+      {"pedidos_compra", "fornecedor_id"},
+      {"pedido_compra_recebimentos", "pedido_id"},
+      {"notas_entrada_estoque", "chave_nfe"},
+  };
+  if (GetParam() == kPg) c->execute("SET enable_seqscan = off");
+  for (const auto& [tabela, coluna] : filtros) {
+    const QString sql =
+        QStringLiteral("EXPLAIN SELECT * FROM %1 WHERE %2 = 'x'").arg(QLatin1String(tabela), QLatin1String(coluna));
+    QStringList plano;
+    for (const DbRow& r : c->rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + QLatin1Char('=') + it.value().toString();
+      plano << campos.join(QLatin1Char(' '));
+    }
+    const QString texto = plano.join(QLatin1Char('\n'));
+    // a unique key looked up on MariaDB answers from the index before the plan ("const tables")
+    const DbRow linha = c->rawQuery(sql).value(0);
+    const bool porIndice =
+        GetParam() == kPg
+            ? texto.contains(QStringLiteral("Index"))
+            : !linha.value(QStringLiteral("possible_keys")).toString().isEmpty() ||
+                  linha.value(QStringLiteral("Extra")).toString().contains(QStringLiteral("const tables"));
+    EXPECT_TRUE(porIndice) << tabela << "." << coluna << "\n" << texto.toStdString();
+  }
+  if (GetParam() == kPg) c->execute("SET enable_seqscan = on");
+  c->close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerMigrationsTest, ::testing::Values(kPg, kMy), engineName);
 
 TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheLocalSchema) {
