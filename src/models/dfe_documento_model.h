@@ -21,6 +21,12 @@ QString processamento(StatusProcessamentoDoc s);
 StatusProcessamentoDoc processamentoDe(const QString& texto);
 }  // namespace DfeTextos
 
+// The event types that change what a note is for the shop.
+namespace DfeEventos {
+inline constexpr char kCancelamento[] = "110111";
+inline constexpr char kCartaCorrecao[] = "110110";
+}  // namespace DfeEventos
+
 // One document handed to the company by the DF-e distribution (`dfe_documento`), keyed by
 // company, environment and NSU. The XML is kept exactly as received.
 struct DfeDocumentoModel {
@@ -47,6 +53,10 @@ struct DfeDocumentoModel {
   std::optional<QDateTime> processadoEm;
   std::optional<QString> motivoErro;  // why an ERRO_PROCESSAMENTO document could not be read
   QDateTime atualizadoEm;
+  // Of an event (not columns): its type ("110111" cancellation, "110110" correction) and the
+  // correction's text, applied to its note when the lot is saved.
+  QString tipoEvento;
+  QString textoEvento;
 
   // Fills the id, hash, size and times that were not given.
   void completar();

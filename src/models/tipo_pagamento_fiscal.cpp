@@ -79,6 +79,13 @@ QString descricaoDoCodigo(const QString& tPag) {
   return {};
 }
 
+QList<QPair<QString, QString>> codigosOficiais() {
+  QList<QPair<QString, QString>> out;
+  for (const CodigoOficial& c : kCodigosOficiais)
+    out.append({QString::fromLatin1(c.codigo), QString::fromUtf8(c.descricao)});
+  return out;
+}
+
 QString codigoEmVigor(const QString& tPag, const QString& tipoDaForma, bool integrado) {
   if (tPag == QLatin1String("17") || tPag == QLatin1String("20"))
     return codigo(integrado ? TipoPagamentoFiscal::PIX_DINAMICO : TipoPagamentoFiscal::PIX);

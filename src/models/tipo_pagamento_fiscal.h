@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 // The payment kinds a fiscal document's payment group carries, with their tPag codes.
@@ -28,6 +30,8 @@ QString textoCompleto(TipoPagamentoFiscal t);
 TipoPagamentoFiscal fromTipoInterno(const QString& texto);
 // The text of any code of the official table; empty for a code it does not have.
 QString descricaoDoCodigo(const QString& tPag);
+// Every code of the official table with its text, in the table's order.
+QList<QPair<QString, QString>> codigosOficiais();
 // The code in force for a method's stored code: a PIX goes as 17 when integrated (dynamic QR) and 20
 // otherwise; a store-credit method stored with 05 (now the store's card) goes as 21.
 QString codigoEmVigor(const QString& tPag, const QString& tipoDaForma, bool integrado);

@@ -1,12 +1,41 @@
 #include "repositories/dfe_document_repository.h"
 
+#include <QXmlStreamReader>
+
 #include "core/utils/date_formatter.h"
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/texto_dobrado_sql.h"
+#include "core/identidade/chave_acesso.h"
 #include "core/utils/document_normalizer.h"
+#include "repositories/compras_outbox.h"
 #include "repositories/outbox_port.h"
+
+namespace {
+
+const QString kDdEvento = QStringLiteral("EVENTO");
+const QString kDdCancelada = QStringLiteral("CANCELADA");
+
+QString ddChave(const QString& texto) {
+  const std::optional<ChaveAcesso> k = ChaveAcesso::ler(texto);
+  return k ? k->texto() : texto.trimmed();
+}
+
+// The type, correction and time of an event as the XML the authority sent holds them.
+void ddLerEvento(DfeDocumentoModel& d) {
+  QXmlStreamReader x(d.xmlOriginal);
+  while (!x.atEnd() && x.readNext() != QXmlStreamReader::Invalid) {
+    if (!x.isStartElement()) continue;
+    const QStringView nome = x.name();
+    if (nome == QLatin1String("tpEvento") && d.tipoEvento.isEmpty())
+      d.tipoEvento = x.readElementText().trimmed();
+    else if (nome == QLatin1String("xCorrecao") && d.textoEvento.isEmpty())
+      d.textoEvento = x.readElementText().trimmed();
+  }
+}
+
+}  // namespace
 
 DfeDocumentRepository::DfeDocumentRepository(OutboxPort& outbox) : outbox_(outbox) {}
 DfeDocumentRepository::DfeDocumentRepository(std::shared_ptr<Database> database, OutboxPort& outbox)
@@ -17,7 +46,8 @@ std::shared_ptr<Database> DfeDocumentRepository::db() const {
 }
 
 QList<DfeDocumentoModel> DfeDocumentRepository::listarDocumentos(const Filtro& f) const {
-  QStringList condicoes{QStringLiteral("empresa_id = ?")};
+  // an event is its note's (applied to it when saved), never a note of its own
+  QStringList condicoes{QStringLiteral("empresa_id = ?"), QStringLiteral("tipo_documento <> 'EVENTO'")};
   QVariantList args{f.empresaId};
   if (!f.ambiente.isEmpty()) {
     condicoes << QStringLiteral("ambiente = ?");
@@ -105,7 +135,16 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
           QStringLiteral("SELECT * FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND nsu = ? LIMIT 1"),
           {empresa, ambiente, linha.value(QStringLiteral("nsu"))});
       const QString chave = linha.value(QStringLiteral("chave_acesso")).toString();
-      if (existente.isEmpty() && !chave.isEmpty())
+      const bool evento = d.tipoDocumento == kDdEvento;
+      // a note whose cancellation came first is cancelled whatever its summary still says
+      if (!evento && !chave.isEmpty() &&
+          !tx.rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE chave_acesso = ? AND tipo_documento = ? AND "
+                                      "situacao_fiscal = ? LIMIT 1"),
+                       {ddChave(chave), kDdEvento, kDdCancelada})
+               .isEmpty())
+        linha.insert(QStringLiteral("situacao_fiscal"), kDdCancelada);
+      // one note has several events: an event is known by its NSU only
+      if (existente.isEmpty() && !chave.isEmpty() && !evento)
         existente = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE empresa_id = ? AND ambiente = ? AND "
                                                "chave_acesso = ? AND schema = ? LIMIT 1"),
                                 {empresa, ambiente, chave, linha.value(QStringLiteral("schema"))});
@@ -114,6 +153,7 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
         outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), linha.value(QStringLiteral("id")).toString(),
                                 QStringLiteral("INSERT"), linha, 1);
         ++n;
+        if (evento) aplicarEvento(tx, d);
         continue;
       }
       const DbRow& antes = existente.first();
@@ -125,6 +165,7 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
         return antes.value(QString::fromLatin1(c)).toString() == linha.value(QString::fromLatin1(c)).toString();
       };
       if (igual("xml_hash") && igual("status_processamento") && igual("nsu") && igual("situacao_fiscal")) continue;
+      if (evento) aplicarEvento(tx, d);
       linha.remove(QStringLiteral("id"));
       tx.update(QStringLiteral("dfe_documento"), linha, QStringLiteral("id = ?"), {id});
       const DbRow gravada = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {id}).value(0);
@@ -134,4 +175,60 @@ int DfeDocumentRepository::salvarLoteIdempotente(const QList<DfeDocumentoModel>&
     }
     return n;
   });
+}
+
+void DfeDocumentRepository::aplicarEvento(DatabaseExecutor& tx, const DfeDocumentoModel& evento) const {
+  const QString chave = ddChave(evento.chaveAcesso.value_or(QString()));
+  if (chave.isEmpty()) return;
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  if (evento.tipoEvento == QLatin1String(DfeEventos::kCancelamento)) {
+    // the note's rows, and its imports whatever they reached: one not entered meets the gate's
+    // refusal, one entered shows what stock and payables came from
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE chave_acesso = ? AND "
+                                                     "tipo_documento <> ? AND situacao_fiscal <> ?"),
+                                      {chave, kDdEvento, kDdCancelada})) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      tx.rawUpdate(QStringLiteral("UPDATE dfe_documento SET situacao_fiscal = ?, atualizado_em = ? WHERE id = ?"),
+                   {kDdCancelada, agora, id});
+      const DbRow gravada = tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE id = ?"), {id}).value(0);
+      outbox_.adicionarOutbox(tx, QStringLiteral("dfe_documento"), id, QStringLiteral("UPDATE"), gravada,
+                              OutboxPort::versaoDaLinha(gravada));
+    }
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? AND status_fiscal_nfe <> ?"),
+                     {chave, kDdCancelada})) {
+      const QString id = r.value(QStringLiteral("id")).toString();
+      tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET status_fiscal_nfe = ?, atualizado_em = ? WHERE id = ?"),
+                   {kDdCancelada, agora, id});
+      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), id, QStringLiteral("UPDATE"));
+    }
+    return;
+  }
+  if (evento.tipoEvento == QLatin1String(DfeEventos::kCartaCorrecao) && !evento.textoEvento.isEmpty()) {
+    const QString linha = QStringLiteral("Carta de correção do emitente (%1): %2")
+                              .arg(evento.dataEmissao ? evento.dataEmissao->toString(QStringLiteral("dd/MM/yyyy"))
+                                                      : QStringLiteral("sem data"),
+                                   evento.textoEvento);
+    for (const DbRow& r :
+         tx.rawQuery(QStringLiteral("SELECT id, observacoes FROM pre_entradas WHERE chave_nfe = ?"), {chave})) {
+      const QString antes = r.value(QStringLiteral("observacoes")).toString();
+      if (antes.contains(linha)) continue;
+      const QString id = r.value(QStringLiteral("id")).toString();
+      tx.rawUpdate(QStringLiteral("UPDATE pre_entradas SET observacoes = ?, atualizado_em = ? WHERE id = ?"),
+                   {antes.isEmpty() ? linha : antes + QLatin1Char('\n') + linha, agora, id});
+      ComprasOutbox::enfileirar(tx, outbox_, QStringLiteral("pre_entradas"), id, QStringLiteral("UPDATE"));
+    }
+  }
+}
+
+void DfeDocumentRepository::reaplicarEventos(DatabaseExecutor& tx, const QString& chave) const {
+  const QString k = ddChave(chave);
+  if (k.isEmpty()) return;
+  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE chave_acesso = ? AND "
+                                                   "tipo_documento = ? ORDER BY nsu"),
+                                    {k, kDdEvento})) {
+    DfeDocumentoModel e = DfeDocumentoModel::fromMap(r);
+    ddLerEvento(e);
+    aplicarEvento(tx, e);
+  }
 }

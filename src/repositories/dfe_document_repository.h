@@ -10,6 +10,7 @@
 #include "models/dfe_documento_model.h"
 
 class Database;
+class DatabaseExecutor;
 class OutboxPort;
 
 // The documents received from the DF-e distribution (`dfe_documento`).
@@ -35,12 +36,18 @@ class DfeDocumentRepository {
   // stored updates that row in place, keeping its id, with an outbox UPDATE; an unchanged one
   // writes nothing; a new one is inserted. Returns how many rows were written.
   int salvarLoteIdempotente(const QList<DfeDocumentoModel>& documentos) const;
+  // An event (a cancellation, a CC-e) is kept as its own row for its NSU, but it is its note's:
+  // listings and counts leave it out, and saving it reaches the note's rows and its imports
+  // (cancelled; the correction written on the import). `reaplicarEventos` does the same for an
+  // import made after its note's events arrived.
+  void reaplicarEventos(DatabaseExecutor& tx, const QString& chave) const;
   // A failed document asked for again and still not read: the new reason, and its update time
   // moved on so that the next runs ask the other failed ones first.
   void registrarNovaTentativa(const QString& id, const QString& motivo) const;
 
  private:
   std::shared_ptr<Database> db() const;
+  void aplicarEvento(DatabaseExecutor& tx, const DfeDocumentoModel& evento) const;
   std::shared_ptr<Database> database_;
   OutboxPort& outbox_;
 };

@@ -10,6 +10,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/identidade/chave_acesso.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/trava.h"
 #include "repositories/registro_vivo.h"
@@ -207,13 +208,16 @@ void lrSemNulo(const QString& rotulo, const QString& texto) {
                            .arg(rotulo));
 }
 
+// Stored in the key's one form (writers of typed keys bring them to it first), so that a
+// comparison of two keys is one of texts.
 void lrChave(const Coluna& c, const QVariant& v) {
   const QString chave = v.toString().trimmed();
   if (chave.isEmpty()) return;
-  bool digitos = chave.size() == 44;
-  for (qsizetype i = 0; digitos && i < chave.size(); ++i)
-    digitos = chave.at(i) >= QLatin1Char('0') && chave.at(i) <= QLatin1Char('9');
-  if (!digitos) throw AppException(QStringLiteral("%1 deve ter 44 dígitos.").arg(c.rotulo));
+  const std::optional<ChaveAcesso> k = ChaveAcesso::ler(chave);
+  if (!k || k->texto() != chave)
+    throw AppException(QStringLiteral("%1 deve ter os 44 caracteres da chave de acesso da nota (só números, salvo o "
+                                      "CNPJ alfanumérico do emitente).")
+                           .arg(c.rotulo));
 }
 
 }  // namespace

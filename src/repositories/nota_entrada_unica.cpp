@@ -1,9 +1,12 @@
 #include "repositories/nota_entrada_unica.h"
 
-#include <QRegularExpression>
+#include <QSet>
 
 #include "core/database/colunas_conhecidas.h"
+#include "core/identidade/numero_nota.h"
+#include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "models/movimentacao_estoque_model.h"
 
 namespace NotaEntradaUnica {
 
@@ -15,44 +18,32 @@ QString semZeros(const QString& digitos) {
   return n == QLatin1String("0") ? QString() : n;
 }
 
-QString digitosDe(const QString& texto) { return DocumentNormalizer::normalizeDigits(texto); }
-
-// cUF(2) AAMM(4) CNPJ(14) modelo(2) série(3) número(9) tpEmis(1) código(8) DV(1)
-bool ehChave(const QString& c) { return c.size() == 44 && digitosDe(c.mid(20)).size() == 24; }
-
 }  // namespace
+
+std::optional<ChaveAcesso> chaveDigitada(const QString& numero, const QString& chave) {
+  if (const std::optional<ChaveAcesso> k = ChaveAcesso::ler(chave)) return k;
+  // a key typed in the number's field names the note as well
+  return ChaveAcesso::ler(numero);
+}
 
 Identidade identidade(const QString& cnpjEmitente, const QString& numero, const QString& serie, const QString& chave) {
   Identidade i;
-  QString k = DocumentNormalizer::documentCharacters(chave);
-  // a key typed in the number's field names the note as well
-  if (!ehChave(k) && ehChave(DocumentNormalizer::documentCharacters(numero)))
-    k = DocumentNormalizer::documentCharacters(numero);
-  if (ehChave(k)) {
-    i.chave = k;
-    i.emitente = DocumentNormalizer::normalizeCpfCnpj(k.mid(6, 14));
-    i.modelo = semZeros(k.mid(20, 2));
-    i.serie = semZeros(k.mid(22, 3));
+  if (const std::optional<ChaveAcesso> k = chaveDigitada(numero, chave)) {
+    i.chave = k->texto();
+    i.emitente = DocumentNormalizer::normalizeCpfCnpj(k->cnpjEmitente());
+    i.modelo = semZeros(k->modelo());
+    i.serie = semZeros(k->serie());
     if (i.serie.isEmpty()) i.serie = QStringLiteral("0");
-    i.numero = semZeros(k.mid(25, 9));
+    i.numero = semZeros(k->numero());
     return i;
   }
   i.emitente = cnpjEmitente.startsWith(QLatin1String("ID:")) ? cnpjEmitente.trimmed()
                                                              : DocumentNormalizer::normalizeCpfCnpj(cnpjEmitente);
   i.modelo = QStringLiteral("55");
-  // "Nº 000.007.101 Série 001", "NF-e 7101-1", "7101/1": the number is the first run of digits
-  // (dots and spaces between them are the DANFE's), the series what follows a dash, a slash or
-  // the word
-  const QString t = numero.trimmed().toUpper();
-  static const QRegularExpression forma(
-      QStringLiteral(R"(^[^0-9]*?([0-9][0-9.]*)(?:(?:\s*[-/]\s*|\s*S[ÉE]R(?:IE)?\.?\s*:?\s*)([0-9]+))?)"));
-  const QRegularExpressionMatch m = forma.match(t);
-  if (m.hasMatch()) {
-    i.numero = semZeros(digitosDe(m.captured(1)));
-    if (!m.captured(2).isEmpty()) i.serie = semZeros(m.captured(2));
-    if (!m.captured(2).isEmpty() && i.serie.isEmpty()) i.serie = QStringLiteral("0");
-  }
-  const QString dada = digitosDe(serie);
+  const NumeroNota lido = NumeroNota::ler(numero);
+  i.numero = lido.numero;
+  i.serie = lido.serie;
+  const QString dada = DocumentNormalizer::normalizeDigits(serie);
   if (!dada.isEmpty()) i.serie = semZeros(dada).isEmpty() ? QStringLiteral("0") : semZeros(dada);
   if (i.emitente.isEmpty() || i.numero.isEmpty()) i.numero.clear();
   return i;
@@ -71,12 +62,35 @@ QString chaveDoNumero(const Identidade& i) {
   return QStringLiteral("NUM:%1:%2:%3").arg(i.emitente, i.modelo, i.numero);
 }
 
+namespace {
+
+// The forms a document is stored in (its digits; older rows masked), so that a read by it stays
+// on the column's index.
+QVariantList formasGuardadas(const QString& canonico) {
+  QVariantList f{canonico};
+  const QString mascarado = DocumentFormatter::formatCpfCnpj(canonico);
+  if (!mascarado.isEmpty() && mascarado != canonico) f << mascarado;
+  return f;
+}
+
+QString marcasPara(qsizetype n) {
+  QStringList m;
+  for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
+  return m.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 QStringList fornecedoresDoEmitente(DatabaseExecutor& tx, const QString& cnpjEmitente) {
   if (cnpjEmitente.startsWith(QLatin1String("ID:"))) return {cnpjEmitente.mid(3).trimmed()};
   const QString cnpj = DocumentNormalizer::normalizeCpfCnpj(cnpjEmitente);
   QStringList ids;
   if (cnpj.isEmpty()) return ids;
-  for (const DbRow& f : tx.rawQuery(QStringLiteral("SELECT id, cnpj_cpf FROM fornecedores WHERE cnpj_cpf IS NOT NULL")))
+  const QVariantList formas = formasGuardadas(cnpj);
+  for (const DbRow& f :
+       tx.rawQuery(QStringLiteral("SELECT id, cnpj_cpf FROM fornecedores WHERE cnpj_cpf IN (%1) ORDER BY id")
+                       .arg(marcasPara(formas.size())),
+                   formas))
     if (DocumentNormalizer::normalizeCpfCnpj(f.value(QStringLiteral("cnpj_cpf")).toString()) == cnpj)
       ids << f.value(QStringLiteral("id")).toString();
   return ids;
@@ -92,62 +106,75 @@ QString emitenteDoFornecedor(DatabaseExecutor& tx, const QString& fornecedorId) 
   return cnpj.isEmpty() ? QStringLiteral("ID:") + id : cnpj;
 }
 
-QString padraoDasChaves(const QString& cnpjEmitente) {
-  if (cnpjEmitente.startsWith(QLatin1String("ID:"))) return {};
-  const QString cnpj = DocumentNormalizer::normalizeCpfCnpj(cnpjEmitente);
-  if (cnpj.size() != 14) return {};
-  return QStringLiteral("______") + cnpj + QLatin1Char('%');
-}
-
-QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente) {
+QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const Identidade& nota) {
   QList<Entrega> out;
+  if (!nota.valida()) return out;
+  const QString emitente = nota.emitente;
   const QStringList ids = fornecedoresDoEmitente(tx, emitente);
-  const QString padrao = padraoDasChaves(emitente);
-  if (ids.isEmpty() && padrao.isEmpty()) return out;
-  QStringList marcas;
-  QVariantList args;
-  for (const QString& id : ids) {
-    marcas << QStringLiteral("?");
-    args << id;
-  }
-  const auto onde = [&](const QString& fornecedor, const QString& chave) {
-    QStringList c;
-    if (!ids.isEmpty()) c << QStringLiteral("%1 IN (%2)").arg(fornecedor, marcas.join(QStringLiteral(", ")));
-    if (!padrao.isEmpty()) c << QStringLiteral("%1 LIKE ?").arg(chave);
-    return QLatin1Char('(') + c.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-  };
-  QVariantList todos = args;
-  if (!padrao.isEmpty()) todos << padrao;
   const auto texto = [](const DbRow& r, const char* c) {
     const QVariant v = r.value(QString::fromLatin1(c));
     return v.isNull() ? QString() : v.toString().trimmed();
   };
-  for (const DbRow& r :
-       tx.rawQuery(QStringLiteral("SELECT r.id, r.pedido_id, r.numero_nota_fiscal, r.chave_acesso_nfe, "
-                                  "p.numero_pedido FROM pedido_compra_recebimentos r INNER JOIN "
-                                  "pedidos_compra p ON p.id = r.pedido_id WHERE ") +
-                       onde(QStringLiteral("p.fornecedor_id"), QStringLiteral("r.chave_acesso_nfe")) +
-                       QStringLiteral(" ORDER BY r.data_recebimento, r.id"),
-                   todos)) {
-    Entrega e;
-    e.recebimento = true;
-    e.id = texto(r, "id");
-    e.pedidoId = texto(r, "pedido_id");
-    e.numeroPedido = texto(r, "numero_pedido");
-    e.numeroComoDigitado = texto(r, "numero_nota_fiscal");
-    e.identidade = identidade(emitente, e.numeroComoDigitado, {}, texto(r, "chave_acesso_nfe"));
-    out << e;
+  QSet<QString> vistos;
+  const auto receber = [&](const DbRows& linhas) {
+    for (const DbRow& r : linhas) {
+      Entrega e;
+      e.recebimento = true;
+      e.id = texto(r, "id");
+      if (vistos.contains(QStringLiteral("r:") + e.id)) continue;
+      vistos.insert(QStringLiteral("r:") + e.id);
+      e.pedidoId = texto(r, "pedido_id");
+      e.numeroPedido = texto(r, "numero_pedido");
+      e.numeroComoDigitado = texto(r, "numero_nota_fiscal");
+      e.identidade = identidade(emitente, e.numeroComoDigitado, {}, texto(r, "chave_acesso_nfe"));
+      out << e;
+    }
+  };
+  const auto entrar = [&](const DbRows& linhas) {
+    for (const DbRow& r : linhas) {
+      Entrega e;
+      e.id = texto(r, "id");
+      if (vistos.contains(QStringLiteral("e:") + e.id)) continue;
+      vistos.insert(QStringLiteral("e:") + e.id);
+      e.numeroComoDigitado = texto(r, "numero_nfe");
+      e.identidade = identidade(emitente, e.numeroComoDigitado, texto(r, "serie"), texto(r, "chave_nfe"));
+      out << e;
+    }
+  };
+  const QString colunasRecebimento = QStringLiteral(
+      "SELECT r.id, r.pedido_id, r.numero_nota_fiscal, r.chave_acesso_nfe, r.data_recebimento, p.numero_pedido FROM "
+      "pedidos_compra p INNER JOIN pedido_compra_recebimentos r ON r.pedido_id = p.id WHERE ");
+  const QString colunasEntrada = QStringLiteral(
+      "SELECT id, numero_nfe, serie, chave_nfe FROM pre_entradas WHERE status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA') "
+      "AND ");
+  // by the issuer's registrations: each read on its own index
+  if (!ids.isEmpty()) {
+    QVariantList args;
+    for (const QString& id : ids) args << id;
+    receber(tx.rawQuery(
+        colunasRecebimento +
+            QStringLiteral("p.fornecedor_id IN (%1) ORDER BY r.data_recebimento, r.id").arg(marcasPara(ids.size())),
+        args));
+    entrar(tx.rawQuery(colunasEntrada + QStringLiteral("fornecedor_id IN (%1) ORDER BY id").arg(marcasPara(ids.size())),
+                       args));
   }
-  for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT id, numero_nfe, serie, chave_nfe FROM pre_entradas WHERE "
-                                                   "status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA') AND ") +
-                                        onde(QStringLiteral("fornecedor_id"), QStringLiteral("chave_nfe")) +
-                                        QStringLiteral(" ORDER BY id"),
-                                    todos)) {
-    Entrega e;
-    e.id = texto(r, "id");
-    e.numeroComoDigitado = texto(r, "numero_nfe");
-    e.identidade = identidade(emitente, e.numeroComoDigitado, texto(r, "serie"), texto(r, "chave_nfe"));
-    out << e;
+  if (!emitente.startsWith(QLatin1String("ID:"))) {
+    // by the issuer the note itself names, whatever registration it was linked to
+    const QVariantList formas = formasGuardadas(emitente);
+    entrar(tx.rawQuery(
+        colunasEntrada + QStringLiteral("fornecedor_cnpj_cpf IN (%1) ORDER BY id").arg(marcasPara(formas.size())),
+        formas));
+  }
+  // the deliveries that took this note's key or this number's: a receipt of a registration with
+  // another document (or none) that was typed with the key is known by it
+  for (const QString& chave : {nota.chave, chaveDoNumero(nota)}) {
+    if (chave.isEmpty()) continue;
+    const std::optional<Dono> d = dono(tx, chave);
+    if (!d) continue;
+    if (d->origemTipo == OrigemMovimentacao::kRecebimentoPedidoCompra)
+      receber(tx.rawQuery(colunasRecebimento + QStringLiteral("r.id = ?"), {d->origemId}));
+    else
+      entrar(tx.rawQuery(colunasEntrada + QStringLiteral("id = ?"), {d->origemId}));
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/database/interfaces/database_executor.h"
+#include "core/identidade/chave_acesso.h"
 #include "core/utils/date_formatter.h"
 
 // A supplier invoice enters stock once. Both paths that put one in stock (the receipt against a
@@ -34,7 +35,7 @@ inline bool reservar(DatabaseExecutor& tx, const QString& chave, const QString& 
 // access key when known, else the issuer's CNPJ, the model, the series and the number, each in
 // one normal form (digits only, no leading zeros). The series is empty when nobody said it.
 struct Identidade {
-  QString chave;  // the access key, when known (44 digits)
+  QString chave;  // the access key, when known (ChaveAcesso's form)
   QString emitente, modelo, serie, numero;
   bool valida() const { return !emitente.isEmpty() && !numero.isEmpty(); }
 };
@@ -44,6 +45,9 @@ struct Identidade {
 // key says another.
 Identidade identidade(const QString& cnpjEmitente, const QString& numero, const QString& serie = {},
                       const QString& chave = {});
+
+// The access key a person typed, in its field or, that one empty or not a key, in the number's.
+std::optional<ChaveAcesso> chaveDigitada(const QString& numero, const QString& chave);
 
 enum class Encontro {
   outra,   // another delivery (another issuer, number, model or series)
@@ -71,10 +75,9 @@ struct Entrega {
   QString id, pedidoId, numeroPedido, numeroComoDigitado;
   Identidade identidade;
 };
-QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const QString& emitente);
-
-// A LIKE pattern matching the access keys of the issuer's notes (its CNPJ sits at 7-20).
-QString padraoDasChaves(const QString& cnpjEmitente);
+// The issuer is the note's; every read goes by an index (the registrations' documents, the
+// orders' supplier, the entries' issuer, the keys taken), whatever the history's size.
+QList<Entrega> entregasDoEmitente(DatabaseExecutor& tx, const Identidade& nota);
 
 // A note imported on two terminals before they exchanged it is one note: the pull keeps one copy
 // and records the other as merged into it (sync_fusoes), so that what still names the other (a

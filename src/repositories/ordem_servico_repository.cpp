@@ -19,6 +19,7 @@
 #include "repositories/limites_retaguarda.h"
 #include "repositories/numeracao_documentos.h"
 #include "repositories/outbox_port.h"
+#include "repositories/registro_vivo.h"
 
 namespace {
 
@@ -166,6 +167,10 @@ qint64 OrdemServicoRepository::salvar(const OrdemServicoModel& ordem) const {
   LimitesRetaguarda::validarLinha(*db, kTabelaOrdensServico, m.toMap());
   db->transaction([&](DatabaseTransaction& tx) {
     const DbRows antes = linhaDaOrdem(tx, m.id);
+    // a deleted customer takes no new order; an edit keeping the stored order's customer keeps it
+    if (antes.isEmpty() ||
+        antes.first().value(QStringLiteral("cliente_id")).toString().trimmed() != m.clienteId.trimmed())
+      RegistroVivo::exigirComTrava(tx, RegistroVivo::Tipo::cliente, m.clienteId);
     // a new order keeps the number proposed unless another order of the company took it
     // meanwhile (two terminals at once): then the next free one, under the company's counter
     if (antes.isEmpty())

@@ -70,7 +70,7 @@ void recusarNumeroJaRecebido(DatabaseExecutor& tx, const PedidoCompraRecebimento
   // below find what it wrote
   (void)NotaEntradaUnica::reservar(tx, NotaEntradaUnica::chaveDoNumero(esta),
                                    OrigemMovimentacao::kRecebimentoPedidoCompra, r.id);
-  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, emitente)) {
+  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, esta)) {
     if (e.id == r.id || (e.recebimento && e.pedidoId == r.pedidoId)) continue;
     const NotaEntradaUnica::Encontro encontro = NotaEntradaUnica::comparar(esta, e.identidade);
     if (encontro == NotaEntradaUnica::Encontro::outra) continue;
@@ -125,6 +125,23 @@ void recusarAlemDoPendente(DatabaseExecutor& tx, const QList<PedidoCompraRecebim
                        PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
 }
 
+// The key however it was typed (grouped, dotted, in the number's field) kept in its one form and
+// in its own column, where it is reserved and where the note's entry looks for it.
+PedidoCompraRecebimentoModel comChaveNaForma(const PedidoCompraRecebimentoModel& digitado) {
+  PedidoCompraRecebimentoModel r = digitado;
+  const QString numero = r.numeroNotaFiscal.value_or(QString());
+  const QString chave = r.chaveAcessoNfe.value_or(QString());
+  const std::optional<ChaveAcesso> k = NotaEntradaUnica::chaveDigitada(numero, chave);
+  if (!k) return r;
+  const bool chaveNoNumero = !ChaveAcesso::ler(chave);
+  if (chaveNoNumero && !chave.trimmed().isEmpty()) return r;
+  // the number's field held the key, or was left empty: the number is the key's
+  if (chaveNoNumero || numero.trimmed().isEmpty())
+    r.numeroNotaFiscal = NotaEntradaUnica::identidade({}, {}, {}, k->texto()).numero;
+  r.chaveAcessoNfe = k->texto();
+  return r;
+}
+
 }  // namespace
 
 PedidoCompraRecebimentoRepository::PedidoCompraRecebimentoRepository(OutboxPort& outbox) : outbox_(outbox) {}
@@ -148,9 +165,10 @@ QList<PedidoCompraRecebimentoModel> PedidoCompraRecebimentoRepository::getRecebi
 
 bool PedidoCompraRecebimentoRepository::registrarRecebimento(const QList<PedidoCompraRecebimentoItemModel>& itens,
                                                              const PedidoCompraModel& pedido,
-                                                             const PedidoCompraRecebimentoModel& recebimento,
+                                                             const PedidoCompraRecebimentoModel& digitado,
                                                              const std::optional<QString>& filialId,
                                                              bool alemDoPendenteAceito) const {
+  const PedidoCompraRecebimentoModel recebimento = comChaveNaForma(digitado);
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   const QString filial = filialDoRecebimento(filialId);
   QString motivo = QStringLiteral("Recebimento de Pedido de Compra ") + pedido.numeroPedido;

@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/colunas_conhecidas.h"
+#include "core/database/escopo_de_operacao.h"
 
 namespace RegistroVivo {
 
@@ -39,6 +40,27 @@ void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
   // the whole row: an older layout may keep no name column
   const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
   if (!r.isEmpty()) exigirNaLinha(tipo, limpo, r.first());
+}
+
+void exigirComTrava(DatabaseExecutor& tx, Tipo tipo, const QString& id) {
+  const QString limpo = id.trimmed();
+  if (limpo.isEmpty()) return;
+  const Texto t = textoDe(tipo);
+  if (!ColunasConhecidas::de(tx, QLatin1String(t.tabela)).contains(QStringLiteral("deletado_em"))) return;
+  // the hold writes nothing of the record: it is the dependent's act, not a change of it
+  const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava do registro vivo"));
+  // an update's condition reads the row as last committed (after waiting on a deletion holding it)
+  if (tx.rawUpdate(
+          QStringLiteral("UPDATE %1 SET id = id WHERE id = ? AND deletado_em IS NULL").arg(QLatin1String(t.tabela)),
+          {limpo}) > 0)
+    return;
+  const DbRows r = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(QLatin1String(t.tabela)), {limpo});
+  if (r.isEmpty()) return;
+  DbRow linha = r.first();
+  // this transaction's snapshot may predate the deletion the hold met
+  if (linha.value(QStringLiteral("deletado_em")).toString().trimmed().isEmpty())
+    linha.insert(QStringLiteral("deletado_em"), QStringLiteral("excluído"));
+  exigirNaLinha(tipo, limpo, linha);
 }
 
 void exigirNaLinha(Tipo tipo, const QString& id, const DbRow& linha) {

@@ -15,6 +15,10 @@ enum class Tipo { conta, cliente, produto, armazem, fornecedor };
 // Refused with AppException naming the record when it is marked deleted; a record not stored at
 // all is the writer's own question.
 void exigir(DatabaseExecutor& tx, Tipo tipo, const QString& id);
+// The same with the record's row held first, for a writer that holds nothing of it: a deletion on
+// another terminal at this moment waits, or is seen by the hold even where this transaction's
+// reads still show the row as it was.
+void exigirComTrava(DatabaseExecutor& tx, Tipo tipo, const QString& id);
 // The same judged on a row of the record the writer read itself (with its `deletado_em`), under
 // the hold it keeps: no second read.
 void exigirNaLinha(Tipo tipo, const QString& id, const DbRow& linha);

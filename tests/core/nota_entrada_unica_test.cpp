@@ -45,11 +45,15 @@ TEST(NotaEntradaUnicaTest, ANumberAsTypedMeetsTheNoteItNames) {
       {"9001/001", "12345678000195", Encontro::mesma},
       {"Nº 000.009.001 Série 001", "12345678000195", Encontro::mesma},
       {"9001 serie 1", "12345678000195", Encontro::mesma},
+      {"Série 1 Nº 000.009.001", "12345678000195", Encontro::mesma},
+      {"SÉRIE: 001 - NF-e 9001", "12345678000195", Encontro::mesma},
       // the key itself, typed in the number's field
       {"3526 1212 3456 7800 0195 5500 1000 0090 0111 2345 6780", "12345678000195", Encontro::mesma},
       // real other deliveries: another series, another number, another issuer
       {"9001-2", "12345678000195", Encontro::outra},
       {"Nº 9001 Série 2", "12345678000195", Encontro::outra},
+      {"Série 2 Nº 9001", "12345678000195", Encontro::outra},
+      {"Série 9001 Nº 2", "12345678000195", Encontro::outra},
       {"90010", "12345678000195", Encontro::outra},
       {"901", "12345678000195", Encontro::outra},
       {"9001", "11222333000181", Encontro::outra},

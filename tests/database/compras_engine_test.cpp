@@ -437,9 +437,9 @@ TEST_P(ComprasEngineTest, OrdersAndReceiptsRefuseHostileValues) {
       {"recebida_nan", nan, 10, QString(), QStringLiteral("A quantidade recebida é inválida")},
       {"custo_int64_max", 1, int64Max, QString(), QStringLiteral("O custo aplicado ") + limite},
       {"chave_de_10000", 1, 10, QString(10000, QLatin1Char('3')),
-       QStringLiteral("A chave de acesso da NF-e deve ter 44 dígitos.")},
+       QStringLiteral("A chave de acesso da NF-e deve ter os 44 caracteres")},
       {"chave_com_letras", 1, 10, QStringLiteral("3526121234567800019955001000000001000000000A"),
-       QStringLiteral("A chave de acesso da NF-e deve ter 44 dígitos.")},
+       QStringLiteral("A chave de acesso da NF-e deve ter os 44 caracteres")},
   };
   PedidoCompraRecebimentoRepository recebimentos(db_, fila_);
   for (const auto& c : recebimentosHostis) {

@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -13,7 +15,9 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/nfe_entrada_xml.h"
+#include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
@@ -926,6 +930,321 @@ TEST_P(PreEntradaEngineTest, ADeliveryIsKnownByItsIssuerSeriesAndNumberHoweverTh
                     .first()
                     .value(QStringLiteral("deletado_em"))
                     .isNull());
+  }
+}
+
+// A note typed at the order's screen by its DANFE's labels ("Série 1 Nº 000.009.001") or by its
+// key (in either field, in fours, its issuer's CNPJ alphanumeric) meets its XML whichever comes
+// first and whichever of the issuer's registrations the order is of (a twin, one without CNPJ):
+// stock once, the key stored in its one form.
+TEST_P(PreEntradaEngineTest, ANoteTypedByItsLabelsOrItsKeyMeetsItsFileWhicheverComesFirst) {
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorRepository fornecedores(db_, fila_);
+  const QString cnpjNumerico = nota().cnpjEmitente;
+  QString raizAlfa = QStringLiteral("AB") + cnpjNumerico.mid(2, 10);
+  const QString cnpjAlfa = raizAlfa + DocumentNormalizer::cnpjCheckDigits(raizAlfa);
+  ASSERT_TRUE(DocumentNormalizer::isCanonicalCnpj(cnpjAlfa)) << cnpjAlfa.toStdString();
+  const auto cadastrar = [&](const QString& nome, const QString& cnpj) {
+    FornecedorModel f(nome + QLatin1Char(' ') + pre_);
+    if (!cnpj.isEmpty()) f.cnpjCpf = cnpj;
+    fornecedores.insert(f);
+    return f;
+  };
+  const FornecedorModel comCnpj = cadastrar(QStringLiteral("Distribuidora"), cnpjNumerico);
+  const FornecedorModel gemeo = cadastrar(QStringLiteral("Distribuidora de novo"), cnpjNumerico);
+  const FornecedorModel alfa = cadastrar(QStringLiteral("Atacado Novo"), cnpjAlfa);
+  PedidoCompraRepository pedidos(db_, fila_);
+  using Pedido = std::pair<PedidoCompraModel, QString>;
+  const auto pedidoDe = [&](const FornecedorModel& de) {
+    PedidoCompraModel pc;
+    pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_, UuidUtil::v4().left(4));
+    pc.fornecedorId = de.id;
+    pc.fornecedorNome = de.nomeExibicao();
+    pc.status = StatusPedidoCompra::kEnviado;
+    PedidoCompraItemModel l;
+    l.produtoId = produto_;
+    l.codigoProduto = produto_.right(12);
+    l.descricaoProduto = QStringLiteral("Produto ") + produto_;
+    l.quantidadePedida = 10;
+    l.precoCustoUnitarioCentavos = 50;
+    l.totalItemCentavos = 500;
+    pedidos.salvarPedido(pc, {l});
+    return Pedido(*pedidos.getPedidoPorId(pc.id), l.id);
+  };
+  QString mensagem;
+  const auto naTela = [&](const Pedido& pc, const QString& numero, const QString& chave) -> QString {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = pc.first.id;
+    r.numeroNotaFiscal = numero;
+    if (!chave.isEmpty()) r.chaveAcessoNfe = chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = pc.second;
+    i.produtoId = produto_;
+    i.quantidadeRecebida = 10;
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+    mensagem.clear();
+    try {
+      PedidoCompraRecebimentoRepository(db_, fila_).registrarRecebimento({i}, *pedidos.getPedidoPorId(pc.first.id), r);
+    } catch (const AppException& e) {
+      mensagem = e.mensagem();
+      return e.codigo().isEmpty() ? e.mensagem() : e.codigo();
+    }
+    return {};
+  };
+  const auto entrar = [&](const QString& preEntradaId) -> QString {
+    OpcoesEntradaDefinitiva op;
+    op.armazemId = armazem_;
+    op.confirmadaSemSefaz = true;
+    mensagem.clear();
+    try {
+      PreEntradaService(db_, fila_).finalizarEntradaDireta(preEntradaId, op);
+      return {};
+    } catch (const AppException& e) {
+      mensagem = e.mensagem();
+      if (e.codigo() != PreEntradaService::kCodigoEntradaAlemDoPedido) return e.mensagem();
+    }
+    // asked, naming the order that took it: the user says it is that delivery
+    op.alemDoPedido = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
+    try {
+      PreEntradaService(db_, fila_).finalizarEntradaDireta(preEntradaId, op);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  };
+  const auto estoque = [&] { return real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}); };
+  const auto quatros = [](const QString& k) {
+    QStringList g;
+    for (qsizetype i = 0; i < k.size(); i += 4) g << k.mid(i, 4);
+    return g.join(QLatin1Char(' '));
+  };
+
+  // %1 the number as the DANFE prints it (000.009.101), %2 bare, %k the key
+  struct Grafia {
+    const char* nome;
+    QString numero, chave;  // templates
+  };
+  const Grafia grafias[] = {
+      {"série antes", QStringLiteral("Série 1 Nº %1"), {}},
+      {"série depois", QStringLiteral("Nº %1 Série 001"), {}},
+      {"rótulos curtos", QStringLiteral("SÉRIE: 1 - NF-e %2"), {}},
+      {"chave no número", QStringLiteral("%k"), {}},
+      {"chave em quatros no número", QStringLiteral("%q"), {}},
+      {"chave em quatros no campo", QStringLiteral("%2"), QStringLiteral("%q")},
+      {"chave com pontos no campo", {}, QStringLiteral("%p")},
+  };
+  struct Emissor {
+    const char* nome;
+    FornecedorModel fornecedor;  // the order's
+    QString cnpjDaNota;
+    bool soPelaChave;  // a supplier the note's issuer cannot be told from but by the key
+  };
+  // registered without a document; its note's issuer is not registered yet (the import registers it)
+  const FornecedorModel semCnpj = cadastrar(QStringLiteral("Fornecedor sem documento"), {});
+  const QString raizNova = QStringLiteral("9") + cnpjNumerico.mid(1, 11);
+  const QString cnpjSemCadastro = raizNova + DocumentNormalizer::cnpjCheckDigits(raizNova);
+  const Emissor emissores[] = {
+      {"com CNPJ", comCnpj, cnpjNumerico, false},
+      {"gêmeo", gemeo, cnpjNumerico, false},
+      {"CNPJ alfanumérico", alfa, cnpjAlfa, false},
+      {"sem CNPJ", semCnpj, cnpjSemCadastro, true},
+  };
+  int numero = 9100;
+  for (const Emissor& em : emissores)
+    for (const Grafia& g : grafias)
+      for (const bool telaPrimeiro : {true, false}) {
+        const bool pelaChave =
+            g.numero.contains(QStringLiteral("%k")) || g.numero.contains(QStringLiteral("%q")) || !g.chave.isEmpty();
+        if (em.soPelaChave && !pelaChave) continue;
+        ++numero;
+        SCOPED_TRACE(std::string(em.nome) + " / " + g.nome +
+                     (telaPrimeiro ? " / tela, depois a nota" : " / nota, depois a tela"));
+        NfeEntradaXml::Nota nf = nota();
+        nf.cnpjEmitente = em.cnpjDaNota;
+        nf.numero = QString::number(numero);
+        nf.itens.first().codigo = produto_.right(12);
+        nf.itens.first().quantidade = QStringLiteral("10");
+        nf.itens.first().valorUnitario = QStringLiteral("0.50");
+        nf.itens.first().valorTotal = QStringLiteral("5.00");
+        nf.total = QStringLiteral("5.00");
+        nf.duplicatas.clear();
+        const QString chave = NfeEntradaXml::chavePara(nf.cnpjEmitente, nf.numero);
+        const QString n = QString::number(numero).rightJustified(9, QLatin1Char('0'));
+        QStringList pontos;
+        for (qsizetype i = 0; i < 44; i += 11) pontos << chave.mid(i, 11);
+        const auto preenchido = [&](QString t) {
+          return t
+              .replace(QStringLiteral("%1"), n.left(3) + QLatin1Char('.') + n.mid(3, 3) + QLatin1Char('.') + n.mid(6))
+              .replace(QStringLiteral("%2"), QString::number(numero))
+              .replace(QStringLiteral("%k"), chave.toLower())
+              .replace(QStringLiteral("%q"), quatros(chave).toLower())
+              .replace(QStringLiteral("%p"), pontos.join(QLatin1Char('.')));
+        };
+        const double antes = estoque();
+        const Pedido pc = pedidoDe(em.fornecedor);
+        const auto importar = [&] {
+          return servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                           QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+        };
+        if (telaPrimeiro) {
+          ASSERT_EQ(naTela(pc, preenchido(g.numero), preenchido(g.chave)), QString());
+          const PreEntradaModel pe = importar();
+          // the entry is refused (the key already in stock) or asks naming the order
+          const QString r = entrar(pe.id);
+          if (!r.isEmpty())
+            EXPECT_TRUE(r.contains(QStringLiteral("já")) || r.contains(pc.first.numeroPedido)) << r.toStdString();
+        } else {
+          const PreEntradaModel pe = importar();
+          EXPECT_EQ(entrar(pe.id), QString());
+          EXPECT_NE(naTela(pc, preenchido(g.numero), preenchido(g.chave)), QString());
+        }
+        EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+        if (telaPrimeiro && pelaChave)
+          EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ? AND "
+                                          "chave_acesso_nfe = ? AND numero_nota_fiscal = ?"),
+                           {pc.first.id, chave, QString::number(numero)}),
+                    1);
+      }
+
+  {
+    SCOPED_TRACE("notas seguintes de verdade: o próximo número, outra série, o resto do pedido");
+    const double antes = estoque();
+    const Pedido pc = pedidoDe(comCnpj);
+    ASSERT_EQ(naTela(pc, QStringLiteral("Série 2 Nº 000.123"), {}), QString());
+    const Pedido outro = pedidoDe(comCnpj);
+    EXPECT_EQ(naTela(outro, QStringLiteral("Série 2 Nº 000.124"), {}), QString()) << mensagem.toStdString();
+    EXPECT_EQ(naTela(outro, QStringLiteral("Série 2 Nº 000.123"), {}),
+              PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou);
+    EXPECT_TRUE(mensagem.contains(pc.first.numeroPedido)) << mensagem.toStdString();
+    EXPECT_EQ(naTela(outro, QStringLiteral("Série 3 Nº 000.123"), {}),
+              PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente);
+    EXPECT_DOUBLE_EQ(estoque(), antes + 20);
+  }
+}
+
+namespace {
+// The work (virtual machine steps, which grow with the rows a statement visits) of each statement
+// the connection ran while the trace was on, by its text.
+QHash<QString, qint64> peTrabalho;
+int peGuardarTrabalho(unsigned, void*, void* p, void*) {
+  auto* st = static_cast<sqlite3_stmt*>(p);
+  peTrabalho[QString::fromUtf8(sqlite3_sql(st))] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+  return 0;
+}
+}  // namespace
+
+// A note's final entry costs its own work, not the shop's history: beside 2,000 and then 20,000
+// entered notes of 200 and 2,000 other suppliers (documents masked on some), every statement of
+// the entry visits as many rows, and each read of the history goes by an index.
+TEST_P(PreEntradaEngineTest, ANotesEntryVisitsNoMoreRowsAsTheHistoryGrowsTenfold) {
+  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "contagem pelos contadores do SQLite";
+  auto* sqlite = dynamic_cast<SqliteDatabase*>(db_.get());
+  ASSERT_NE(sqlite, nullptr);
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  FornecedorRepository(db_, fila_).insert(f);
+  int feitos = 0, fornecedores = 0;
+  // the others' history: each supplier with its notes entered, one of ten also received by order
+  const auto historico = [&](int notas, int deFornecedores) {
+    guarda_.semVigiar([&] {
+      db_->transaction([&](DatabaseTransaction& tx) {
+        for (int k = 0; k < deFornecedores; ++k, ++fornecedores) {
+          const QString base = QStringLiteral("%1").arg(fornecedores + 100, 12, 10, QLatin1Char('0'));
+          const QString cnpj = base + DocumentNormalizer::cnpjCheckDigits(base);
+          const QString fid = pre_ + QStringLiteral("h-f%1").arg(fornecedores);
+          tx.insert("fornecedores", {{"id", fid},
+                                     {"razao_social", "Fornecedor " + fid},
+                                     {"cnpj_cpf", k % 2 ? DocumentFormatter::formatCnpj(cnpj) : cnpj},
+                                     {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                     {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+          const QString pid = fid + QStringLiteral("-pc");
+          tx.insert("pedidos_compra", {{"id", pid},
+                                       {"numero_pedido", pid},
+                                       {"fornecedor_id", fid},
+                                       {"status", "RECEBIDO"},
+                                       {"data_emissao", "2026-01-01T00:00:00.000Z"},
+                                       {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                       {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+          for (int n = 0; n < notas / deFornecedores; ++n, ++feitos) {
+            const QString id = fid + QStringLiteral("-n%1").arg(n);
+            const QString chave = NfeEntradaXml::chavePara(cnpj, QString::number(n + 1));
+            tx.insert("pre_entradas", {{"id", id},
+                                       {"empresa_id", "empresa-principal"},
+                                       {"fornecedor_id", fid},
+                                       {"fornecedor_cnpj_cpf", cnpj},
+                                       {"chave_nfe", chave},
+                                       {"numero_nfe", QString::number(n + 1)},
+                                       {"data_emissao", "2026-01-01T00:00:00.000Z"},
+                                       {"status", "ENTRADA_CONCLUIDA"},
+                                       {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                       {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+            tx.insert("pre_entrada_itens", {{"id", id + QStringLiteral("-i")},
+                                            {"pre_entrada_id", id},
+                                            {"numero_item", 1},
+                                            {"codigo_produto_fornecedor", "X"},
+                                            {"descricao_xml", "Item"},
+                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+            if (n % 10 == 0)
+              tx.insert("pedido_compra_recebimentos", {{"id", id + QStringLiteral("-r")},
+                                                       {"pedido_id", pid},
+                                                       {"numero_nota_fiscal", QString::number(n + 1)},
+                                                       {"chave_acesso_nfe", chave},
+                                                       {"data_recebimento", "2026-01-01T00:00:00.000Z"},
+                                                       {"criado_em", "2026-01-01T00:00:00.000Z"}});
+          }
+        }
+      });
+    });
+  };
+  int numero = 8800;
+  const auto medir = [&] {
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(++numero);
+    nf.itens.first().codigo = produto_.right(12);
+    nf.duplicatas.clear();
+    const PreEntradaModel pe =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    OpcoesEntradaDefinitiva op;
+    op.armazemId = armazem_;
+    op.confirmadaSemSefaz = true;
+    peTrabalho.clear();
+    sqlite3_trace_v2(sqlite->handle(), SQLITE_TRACE_PROFILE, peGuardarTrabalho, nullptr);
+    PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op);
+    sqlite3_trace_v2(sqlite->handle(), 0, nullptr, nullptr);
+    return peTrabalho;
+  };
+  historico(2000, 200);
+  (void)medir();  // the first entry prepares what every later one reuses
+  const QHash<QString, qint64> antes = medir();
+  historico(18000, 1800);
+  ASSERT_EQ(feitos, 20000);
+  const QHash<QString, qint64> depois = medir();
+  QStringList cresceram;
+  for (auto it = depois.cbegin(); it != depois.cend(); ++it)
+    if (it.value() > 2 * antes.value(it.key()) + 500)
+      cresceram << QStringLiteral("%1 -> %2: %3").arg(antes.value(it.key())).arg(it.value()).arg(it.key());
+  EXPECT_TRUE(cresceram.isEmpty()) << cresceram.join(QStringLiteral("\n")).toStdString();
+  // the history's reads, each by an index
+  for (const char* sql : {"SELECT id, cnpj_cpf FROM fornecedores WHERE cnpj_cpf IN (?, ?) ORDER BY id",
+                          "SELECT id FROM pre_entrada_itens WHERE pre_entrada_id = ?",
+                          "SELECT id FROM pre_entradas WHERE status IN ('ENTRADA_CONCLUIDA', 'PROCESSADA') AND "
+                          "fornecedor_cnpj_cpf IN (?, ?)",
+                          "SELECT r.id FROM pedidos_compra p INNER JOIN pedido_compra_recebimentos r ON r.pedido_id = "
+                          "p.id WHERE p.fornecedor_id IN (?)"}) {
+    const QString texto = QString::fromLatin1(sql);
+    QVariantList args;
+    for (qsizetype i = 0; i < texto.count(QLatin1Char('?')); ++i) args << QStringLiteral("x%1").arg(i);
+    QStringList varridas;
+    for (const DbRow& r : db_->rawQuery(QStringLiteral("EXPLAIN QUERY PLAN ") + texto, args)) {
+      const QString passo = r.value(QStringLiteral("detail")).toString();
+      if (passo.startsWith(QLatin1String("SCAN")) && !passo.contains(QLatin1String("USING"))) varridas << passo;
+    }
+    EXPECT_TRUE(varridas.isEmpty()) << sql << "\n" << varridas.join(QLatin1Char('\n')).toStdString();
   }
 }
 

@@ -254,6 +254,65 @@ TEST_P(RelatoriosEngineTest, DiscountsAndReturnsLeaveTheSameNetProfitEverywhere)
   EXPECT_EQ(m.lucroBrutoCentavos, lucro);
 }
 
+// Sales of fractional quantities leave a cost with a fraction of a centavo: the ABC curve cuts it
+// as the income statement does, so both give one gross profit. Each case a month of its own, in a
+// year no other case of the servers' shared database uses.
+TEST_P(RelatoriosEngineTest, FractionalSalesGiveTheABCCurveTheIncomeStatementsProfit) {
+  const struct {
+    const char* nome;
+    int mes;
+    QList<std::pair<double, qint64>> linhas;  // quantity, line total; unit cost 39
+  } casos[] = {
+      {"uma linha de 1,5", 1, {{1.5, 100}}},                          // 58,5
+      {"tres de 0,333", 2, {{0.333, 50}, {0.333, 50}, {0.333, 50}}},  // 38,961
+      {"1,5248 a 39", 3, {{1.5248, 120}}},                            // 59,4672
+      {"inteira", 4, {{2.0, 200}}},
+  };
+  int k = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString p = id("fr") + QString::number(++k);
+    db_->insert("produtos", {{"id", p},
+                             {"codigo_interno", p},
+                             {"descricao", "Produto " + p},
+                             {"preco_custo_centavos", 39},
+                             {"preco_venda_centavos", 100},
+                             {"estoque", 50.0},
+                             {"criado_em", "2041-01-01T00:00:00.000Z"},
+                             {"atualizado_em", "2041-01-01T00:00:00.000Z"}});
+    int n = 0;
+    for (const auto& [q, total] : c.linhas) {
+      const QString v = p + QStringLiteral("v") + QString::number(++n);
+      const QString quando = QStringLiteral("2047-%1-10T13:00:00.000Z").arg(c.mes, 2, 10, QLatin1Char('0'));
+      db_->insert("vendas", {{"id", v},
+                             {"numero_venda", v},
+                             {"data_hora", quando},
+                             {"subtotal_centavos", total},
+                             {"desconto_centavos", 0},
+                             {"total_centavos", total},
+                             {"status", "FINALIZADA"},
+                             {"forma_pagamento", "Dinheiro"}});
+      db_->insert("venda_itens", {{"id", v + QStringLiteral("i")},
+                                  {"venda_id", v},
+                                  {"produto_id", p},
+                                  {"codigo_produto", p},
+                                  {"descricao_produto", "Produto " + p},
+                                  {"quantidade", q},
+                                  {"preco_unitario_centavos", static_cast<qint64>(total / q)},
+                                  {"preco_custo_centavos", 39},
+                                  {"total_centavos", total}});
+    }
+    const QDateTime ini(QDate(2047, c.mes, 1), QTime(0, 0));
+    const QDateTime fim(QDate(2047, c.mes, 1).addMonths(1).addDays(-1), QTime(23, 59, 59));
+    const DreDemonstrativoModel dre = DreService(db_).calcularDre(ini, fim, QStringLiteral("COMPETENCIA"));
+    CurvaAbcService abc(db_);
+    const CurvaAbcResumoModel prod = abc.calcularCurvaAbcProdutos(std::nullopt, "LUCRO", ini, fim);
+    EXPECT_EQ(prod.faturamentoTotalCentavos, dre.receitaLiquidaCentavos);
+    EXPECT_EQ(prod.lucroTotalCentavos, dre.lucroBrutoCentavos);
+    EXPECT_EQ(abc.calcularCurvaAbcCategorias(ini, fim).lucroTotalCentavos, dre.lucroBrutoCentavos);
+  }
+}
+
 // One month as a shop lives it: a sale with a later return, a sale with a delivery fee, a
 // cancelled sale, a sale in the month's last second, a supplier note's payable, a refund owed,
 // the rent, a payable paid in part with interest and a stock loss. Every report and statement

@@ -8,6 +8,7 @@
 #include "core/database/services/indices_desempenho_servidor.h"
 #include "core/database/services/postgres_full_schema_sync.h"
 #include "core/database/services/schema_parity_sync.h"
+#include "models/tipo_pagamento_fiscal.h"
 #include "scratch_databases.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -456,6 +457,74 @@ TEST_P(ServerMigrationsTest, TheTablesOfTheFieldByFieldMergeReachADatabaseAligne
           : "SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() AND table_name = "
             "'sync_conflitos_campos' AND index_name = 'idx_conflitos_campos_registro'";
   EXPECT_GT(count(*c, indice), 0);
+  c->close();
+}
+
+// The official tPag table fills the payment codes' catalogue on a server as on a file, at every
+// open: a code missing (an older server, a row removed) comes back, one edited is kept.
+TEST_P(ServerMigrationsTest, TheTPagCatalogueHoldsEveryOfficialCodeAfterEachOpen) {
+  auto c = freshConnection("mig_tpag");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  const auto oficiais = TipoPagamentoFiscalTexto::codigosOficiais();
+  ASSERT_FALSE(oficiais.isEmpty());
+  const auto conferir = [&] {
+    for (const auto& [codigo, descricao] : oficiais)
+      EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM meios_pagamento_sefaz WHERE codigo_sefaz = ?", {codigo}), 1)
+          << codigo.toStdString();
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM meios_pagamento_sefaz"), oficiais.size());
+  };
+  conferir();
+  c->execute("DELETE FROM meios_pagamento_sefaz WHERE codigo_sefaz IN ('17', '99')");
+  c->execute("UPDATE meios_pagamento_sefaz SET descricao = 'Dinheiro em espécie' WHERE codigo_sefaz = '01'");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  conferir();
+  EXPECT_EQ(c->rawQuery("SELECT descricao FROM meios_pagamento_sefaz WHERE codigo_sefaz = '01'")
+                .value(0)
+                .value("descricao")
+                .toString(),
+            "Dinheiro em espécie");
+  c->close();
+}
+
+// The columns a supplier note's final entry reads its history by are indexed on the servers as on
+// a file: the plan of a look-up by each goes through an index (PostgreSQL told not to walk the
+// table where it may; MariaDB naming the index it can use).
+TEST_P(ServerMigrationsTest, TheColumnsANotesEntryReadsByAreIndexed) {
+  auto c = freshConnection("mig_ent_idx");
+  Mgr::instance().migrateAll(*c, c->dialect());
+  const char* const filtros[][2] = {
+      {"pre_entrada_itens", "pre_entrada_id"},
+      {"pre_entradas", "status"},
+      {"pre_entradas", "empresa_id"},
+      {"pre_entradas", "fornecedor_id"},
+      {"pre_entradas", "fornecedor_cnpj_cpf"},
+      {"pre_entradas", "chave_nfe"},
+      {"fornecedores", "cnpj_cpf"},
+      {"pedidos_compra", "fornecedor_id"},
+      {"pedido_compra_recebimentos", "pedido_id"},
+      {"notas_entrada_estoque", "chave_nfe"},
+  };
+  if (GetParam() == kPg) c->execute("SET enable_seqscan = off");
+  for (const auto& [tabela, coluna] : filtros) {
+    const QString sql =
+        QStringLiteral("EXPLAIN SELECT * FROM %1 WHERE %2 = 'x'").arg(QLatin1String(tabela), QLatin1String(coluna));
+    QStringList plano;
+    for (const DbRow& r : c->rawQuery(sql)) {
+      QStringList campos;
+      for (auto it = r.cbegin(); it != r.cend(); ++it) campos << it.key() + QLatin1Char('=') + it.value().toString();
+      plano << campos.join(QLatin1Char(' '));
+    }
+    const QString texto = plano.join(QLatin1Char('\n'));
+    // a unique key looked up on MariaDB answers from the index before the plan ("const tables")
+    const DbRow linha = c->rawQuery(sql).value(0);
+    const bool porIndice =
+        GetParam() == kPg
+            ? texto.contains(QStringLiteral("Index"))
+            : !linha.value(QStringLiteral("possible_keys")).toString().isEmpty() ||
+                  linha.value(QStringLiteral("Extra")).toString().contains(QStringLiteral("const tables"));
+    EXPECT_TRUE(porIndice) << tabela << "." << coluna << "\n" << texto.toStdString();
+  }
+  if (GetParam() == kPg) c->execute("SET enable_seqscan = on");
   c->close();
 }
 

@@ -447,6 +447,49 @@ TEST_P(ServicosEngineTest, OrdersOpenedAtOnceOnFourTerminalsTakeNumbersOfTheirOw
   for (size_t i = 1; i < bancos.size(); ++i) bancos[i]->close();
 }
 
+// A customer deleted on another terminal takes no new work order, nor an order moved to it; an
+// order already stored for it keeps it through an edit. Each road refused names the customer.
+TEST_P(ServicosEngineTest, ADeletedCustomerTakesNoNewOrderButAStoredOneKeepsIt) {
+  const OrdemServicoModel antiga = ordem(1, {item(QStringLiteral("Revisão"), 15000)});
+  ordens().salvar(antiga);
+  const QString outro = QStringLiteral("cli-") + UuidUtil::v4().left(8);
+  guarda_.semVigiar([&] {
+    db_->insert(QStringLiteral("clientes"), {{"id", outro},
+                                             {"nome", QStringLiteral("Mercearia Beta")},
+                                             {"criado_em", QStringLiteral("2026-01-01T10:00:00")},
+                                             {"atualizado_em", QStringLiteral("2026-01-01T10:00:00")}});
+    for (const QString& c : {cliente_, outro})
+      db_->rawUpdate(QStringLiteral("UPDATE clientes SET deletado_em = ? WHERE id = ?"),
+                     {QStringLiteral("2026-12-19T10:00:00"), c});
+  });
+  const qint64 ordensAntes =
+      numero(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE empresa_id = ?"), {empresa_});
+  const auto recusa = [&](OrdemServicoModel o) -> QString {
+    try {
+      ordens().salvar(o);
+    } catch (const AppException& e) {
+      return e.mensagem();
+    }
+    return {};
+  };
+  // a new order of the deleted customer
+  QString r = recusa(ordem(2, {item(QStringLiteral("Troca"), 9000)}));
+  EXPECT_TRUE(r.contains(QStringLiteral("Padaria Alfa")) && r.contains(QStringLiteral("excluído"))) << r.toStdString();
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE empresa_id = ?"), {empresa_}),
+            ordensAntes);
+  // the stored order edited, its customer kept: saved
+  OrdemServicoModel editada = *ordens().obterPorId(antiga.id);
+  editada.observacoes = QStringLiteral("cliente avisado por telefone");
+  EXPECT_EQ(recusa(editada), QString());
+  // the stored order moved to another deleted customer: refused, the stored one unchanged
+  editada = *ordens().obterPorId(antiga.id);
+  editada.clienteId = outro;
+  editada.clienteNome = QStringLiteral("Mercearia Beta");
+  r = recusa(editada);
+  EXPECT_TRUE(r.contains(QStringLiteral("Mercearia Beta"))) << r.toStdString();
+  EXPECT_EQ(ordens().obterPorId(antiga.id)->clienteId, cliente_);
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, ServicosEngineTest,
                          ::testing::Values(Motor{"sqlite", DatabaseType::sqlite},
                                            Motor{"postgresql", DatabaseType::postgresql},

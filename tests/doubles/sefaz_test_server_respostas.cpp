@@ -420,14 +420,29 @@ QByteArray procNFe(const QString& chave, const QString& cnpjEmitente, const QStr
          QByteArrayLiteral("</cStat></infProt></protNFe></nfeProc>");
 }
 
-QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento) {
+QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento, const QString& tpEvento) {
   return QByteArrayLiteral("<resEvento xmlns=\"") + kNfe +
          QByteArrayLiteral("\" versao=\"1.01\"><cOrgao>35</cOrgao><CNPJ>") + e(cnpj) +
          QByteArrayLiteral("</CNPJ><chNFe>") + e(chave) +
+         QByteArrayLiteral("</chNFe><dhEvento>2026-12-18T11:00:00-03:00</dhEvento><tpEvento>") + e(tpEvento) +
+         QByteArrayLiteral("</tpEvento><nSeqEvento>1</nSeqEvento><xEvento>") + e(xEvento) +
+         QByteArrayLiteral("</xEvento></resEvento>");
+}
+
+QByteArray procEventoCartaCorrecao(const QString& chave, const QString& cnpj, const QString& xCorrecao) {
+  return QByteArrayLiteral("<procEventoNFe xmlns=\"") + kNfe +
+         QByteArrayLiteral("\" versao=\"1.00\"><evento versao=\"1.00\"><infEvento Id=\"ID110110") + e(chave) +
+         QByteArrayLiteral("01\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>") + e(cnpj) +
+         QByteArrayLiteral("</CNPJ><chNFe>") + e(chave) +
          QByteArrayLiteral(
-             "</chNFe><dhEvento>2026-12-18T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
-             "<nSeqEvento>1</nSeqEvento><xEvento>") +
-         e(xEvento) + QByteArrayLiteral("</xEvento></resEvento>");
+             "</chNFe><dhEvento>2026-12-18T12:00:00-03:00</dhEvento><tpEvento>110110</tpEvento>"
+             "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+             "<descEvento>Carta de Correcao</descEvento><xCorrecao>") +
+         e(xCorrecao) +
+         QByteArrayLiteral(
+             "</xCorrecao></detEvento></infEvento></evento><retEvento versao=\"1.00\"><infEvento>"
+             "<cStat>135</cStat><xEvento>Carta de Correcao</xEvento></infEvento></retEvento>"
+             "</procEventoNFe>");
 }
 
 Resposta retEnvEventoManifestacao(const QString& cStatLote, const QString& xMotivoLote,

@@ -122,7 +122,10 @@ QByteArray resNFe(const QString& chave, const QString& cnpjEmitente, const QStri
                   const QString& cSitNFe = QStringLiteral("1"));
 QByteArray procNFe(const QString& chave, const QString& cnpjEmitente, const QString& nome, const QString& nNF,
                    const QString& vNF, const QString& cStatProt = QStringLiteral("100"));
-QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento);
+QByteArray resEvento(const QString& chave, const QString& cnpj, const QString& xEvento,
+                     const QString& tpEvento = QStringLiteral("110111"));
+// An issuer's correction letter (110110) as the distribution carries it, with its text.
+QByteArray procEventoCartaCorrecao(const QString& chave, const QString& cnpj, const QString& xCorrecao);
 // The national environment's answer to a recipient's manifestation.
 Resposta retEnvEventoManifestacao(const QString& cStatLote, const QString& xMotivoLote,
                                   const std::optional<QString>& cStatEvento, const QString& xMotivoEvento,

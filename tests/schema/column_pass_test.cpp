@@ -1,5 +1,6 @@
 #include "core/database/database_seeder.h"
 #include "core/utils/brasil_naturezas_oficiais.h"
+#include "models/tipo_pagamento_fiscal.h"
 #include "schema_fixture.h"
 
 namespace {
@@ -765,6 +766,42 @@ TEST_F(CurrentFileOpenTest, ACurrentFileHasItsOfficialNaturesEmptyColumnsFilledA
   EXPECT_EQ(valor(*db, "nat-venda-st", "observacoes_fiscais").toString(), QStringLiteral("Texto da loja"));
   EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM naturezas_operacao WHERE id = 'nat-devolucao-venda-prod'")),
             1);
+  db->close();
+}
+
+}  // namespace
+
+namespace {
+
+// The official tPag table reaches a fresh file and one made before it was seeded.
+TEST_F(ColumnPassTest, FileAtThePreviousRevisionGetsTheTPagCatalogue) {
+  startAfterOpens(2);
+  const auto oficiais = TipoPagamentoFiscalTexto::codigosOficiais();
+  const auto conferir = [&](Database& db) {
+    QStringList faltam;
+    for (const auto& [codigo, descricao] : oficiais)
+      if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM meios_pagamento_sefaz WHERE codigo_sefaz = ? AND "
+                                          "descricao = ?"),
+                           {codigo, descricao})
+              .value_or(0) != 1)
+        faltam << codigo;
+    EXPECT_TRUE(faltam.isEmpty()) << faltam.join(QStringLiteral(", ")).toStdString();
+  };
+  {
+    auto db = openAsNewProcess();
+    conferir(*db);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("DELETE FROM meios_pagamento_sefaz"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  conferir(*db);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
   db->close();
 }
 

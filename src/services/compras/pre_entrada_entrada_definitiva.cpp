@@ -166,7 +166,7 @@ QList<NotaEntradaUnica::Entrega> peRecebimentosDaMesmaEntrega(DatabaseExecutor& 
                                                               const NotaEntradaUnica::Identidade& nota) {
   QList<NotaEntradaUnica::Entrega> out;
   if (!nota.valida()) return out;
-  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, nota.emitente))
+  for (const NotaEntradaUnica::Entrega& e : NotaEntradaUnica::entregasDoEmitente(tx, nota))
     if (e.recebimento && NotaEntradaUnica::comparar(nota, e.identidade) != NotaEntradaUnica::Encontro::outra) out << e;
   return out;
 }

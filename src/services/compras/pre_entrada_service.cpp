@@ -17,6 +17,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_service.h"
 #include "core/audit/fiscal_audit_service.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/storage/app_storage_service.h"
@@ -31,6 +32,7 @@
 #include "models/produto_embalagem_model.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/dfe_document_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/pedido_compra_repository.h"
@@ -573,6 +575,9 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
   o.usuarioId = imp.usuarioId;
   o.usuarioNome = usuario.isEmpty() ? QStringLiteral("Sistema") : usuario;
   repo.salvarPreEntradaCompleta(pre, [&](DatabaseExecutor& tx) {
+    // what the issuer said of the note before this import (a cancellation, a correction) reaches it
+    if (!ColunasConhecidas::de(tx, QStringLiteral("dfe_documento")).isEmpty())
+      DfeDocumentRepository(d, outbox_).reaplicarEventos(tx, pre.chaveNfe);
     if (imp.dfe)
       FiscalAuditService::instance().registrar(
           tx, QStringLiteral("RECEBIMENTO_DFE"),

@@ -217,8 +217,9 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
     d.dataEmissao = dataEstrita(textoDe(filho(res, "dhEmi")));
     d.valorTotalCentavos = centavosDe(textoDe(filho(res, "vNF")).value_or(QStringLiteral("0")));
     const QString sit = textoDe(filho(res, "cSitNFe")).value_or(QStringLiteral("1"));
-    d.situacaoFiscal = sit == QLatin1String("3")   ? SituacaoFiscalNfe::denegada
-                       : sit == QLatin1String("2") ? SituacaoFiscalNfe::cancelada
+    // 2 is use denied (the schema's own note), 3 cancelled
+    d.situacaoFiscal = sit == QLatin1String("2")   ? SituacaoFiscalNfe::denegada
+                       : sit == QLatin1String("3") ? SituacaoFiscalNfe::cancelada
                                                    : SituacaoFiscalNfe::autorizada;
     if (d.chaveAcesso && d.chaveAcesso->size() == 44) {
       d.serie = inteiroSemZeros(d.chaveAcesso->mid(22, 3));
@@ -279,7 +280,11 @@ std::optional<DfeDocumentoModel> DfeDistribuicaoService::_interpretarXmlDocument
     d.dataEmissao = dataEstrita(quando);
     d.tipoDocumento = QStringLiteral("EVENTO");
     d.schema = schema.isEmpty() ? QStringLiteral("resEvento_v1.01.xsd") : schema;
-    d.situacaoFiscal = SituacaoFiscalNfe::autorizada;
+    d.tipoEvento = textoDe(primeiro(ev, "tpEvento")).value_or(QString()).trimmed();
+    d.textoEvento = textoDe(primeiro(ev, "xCorrecao")).value_or(QString()).trimmed();
+    // the event's row tells its note's situation after it: a cancellation's says cancelled
+    d.situacaoFiscal = d.tipoEvento == QLatin1String(DfeEventos::kCancelamento) ? SituacaoFiscalNfe::cancelada
+                                                                                : SituacaoFiscalNfe::autorizada;
     d.disponibilidadeDocumento = DisponibilidadeDocumento::eventoDisponivel;
   } else {
     d.tipoDocumento = QStringLiteral("OUTROS");

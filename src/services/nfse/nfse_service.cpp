@@ -24,6 +24,7 @@
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/nfse_dps_repository.h"
 #include "repositories/nfse_repository.h"
+#include "repositories/registro_vivo.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/fiscal/certificado_carregamento.h"
 #include "services/fiscal/danfe/nfse_danfse_service.h"
@@ -73,6 +74,22 @@ void auditarNfse(DatabaseExecutor& tx, const QString& empresaId, const QString& 
 // description.
 // Why the order cannot take another NFS-e: one authorised invoices it, or a DPS of it was sent
 // and is authorised or still waits for its answer. Nothing when it may be invoiced.
+// The order's customer deleted (on another terminal, after the order was saved) takes no invoice
+// and no title: refused before anything is sent. `travar`: with the customer's row held (in the
+// transaction that records the DPS).
+std::optional<QString> clienteDaOrdemExcluido(DatabaseExecutor& db, const QString& ordemId, bool travar) {
+  const DbRows os = db.rawQuery(QStringLiteral("SELECT cliente_id FROM ordens_servico WHERE id = ?"), {ordemId});
+  if (os.isEmpty()) return std::nullopt;
+  const QString cliente = os.first().value(QStringLiteral("cliente_id")).toString();
+  try {
+    travar ? RegistroVivo::exigirComTrava(db, RegistroVivo::Tipo::cliente, cliente)
+           : RegistroVivo::exigir(db, RegistroVivo::Tipo::cliente, cliente);
+  } catch (const AppException& e) {
+    return e.mensagem() + QStringLiteral(" A ordem de serviço não foi faturada; nenhuma NFS-e foi enviada.");
+  }
+  return std::nullopt;
+}
+
 std::optional<QString> ordemJaFaturada(DatabaseExecutor& db, const QString& ordemId) {
   const DbRows os = db.rawQuery(
       QStringLiteral("SELECT numero, status, nfse_id, deletado_em FROM ordens_servico WHERE id = ?"), {ordemId});
@@ -287,6 +304,10 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
         Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] ") + *motivo);
         return NFSeEmissaoResultadoGeral::erro(*motivo, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
       }
+      if (const std::optional<QString> motivo = clienteDaOrdemExcluido(*db, *recebida.ordemServicoId, false)) {
+        Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] ") + *motivo);
+        return NFSeEmissaoResultadoGeral::erro(*motivo, std::nullopt, {QStringLiteral("REGISTRO_EXCLUIDO")});
+      }
     }
     const qint64 numero = FiscalSequenciaRepository(db).reservarProximoNumero(empresa->id, c.ambienteNumeracao,
                                                                               kModeloNfse, serie, recebida.filialId);
@@ -325,7 +346,7 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
     dps.xmlDpsAssinado.reset();
     dps.erroCodigo.reset();
     dps.erroMensagem.reset();
-    std::optional<QString> recusaOs;
+    std::optional<QString> recusaOs, recusaCliente;
     db->transaction([&](DatabaseTransaction& tx) {
       // decided with the order's row held: a second terminal's DPS of the same order waits here,
       // then finds this one
@@ -333,6 +354,10 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
         tx.rawUpdate(QStringLiteral("UPDATE ordens_servico SET atualizado_em = atualizado_em WHERE id = ?"),
                      {*dps.ordemServicoId});
         recusaOs = ordemJaFaturada(tx, *dps.ordemServicoId);
+        if (!recusaOs) {
+          recusaCliente = clienteDaOrdemExcluido(tx, *dps.ordemServicoId, true);
+          if (recusaCliente) recusaOs = recusaCliente;
+        }
         if (recusaOs) {
           FiscalSequenciaRepository(db).marcarReservaUtilizada(
               {empresa->id, c.ambienteNumeracao, kModeloNfse, serie, numero}, std::nullopt, &tx);
@@ -349,7 +374,9 @@ NFSeEmissaoResultadoGeral NFSeService::emitirNfse(const NfseDpsModel& recebida) 
     });
     if (recusaOs) {
       Log::warn(kTagServicoNfse + QStringLiteral("[BLOQUEIO] ") + *recusaOs);
-      return NFSeEmissaoResultadoGeral::erro(*recusaOs, std::nullopt, {QStringLiteral("OS_JA_FATURADA")});
+      return NFSeEmissaoResultadoGeral::erro(
+          *recusaOs, std::nullopt,
+          {recusaCliente ? QStringLiteral("REGISTRO_EXCLUIDO") : QStringLiteral("OS_JA_FATURADA")});
     }
     Log::info(kTagServicoNfse + QStringLiteral(" DPS criada e registrada (ID: %1, DPS nº %2)").arg(dps.id).arg(numero));
     Log::info(kTagServicoNfse + QStringLiteral(" Delegando transmissão para provedor: Sistema Nacional NFS-e (ADN) "
@@ -467,9 +494,16 @@ NFSeEmissaoResultadoGeral NFSeService::registrarAutorizacao(const Contexto& c, c
 
   const QString numeroTexto = QString::number(nfse.numeroNfse);
   const QDateTime agora = clock().now();
-  // the title is the customer's the note names by document: a charge on it goes out in their name
+  // the title is the order's customer's, else the one the note names by document: a charge on it
+  // goes out in their name
   QVariant clienteId;
-  if (preenchidoNfse(dps.tomadorCnpjCpf))
+  if (preenchidoNfse(dps.ordemServicoId)) {
+    const DbRows os =
+        db->rawQuery(QStringLiteral("SELECT cliente_id FROM ordens_servico WHERE id = ?"), {*dps.ordemServicoId});
+    if (!os.isEmpty() && !os.first().value(QStringLiteral("cliente_id")).toString().trimmed().isEmpty())
+      clienteId = os.first().value(QStringLiteral("cliente_id")).toString().trimmed();
+  }
+  if (clienteId.isNull() && preenchidoNfse(dps.tomadorCnpjCpf))
     if (const auto cliente = ClienteRepository(db, outbox()).getClienteByCpfCnpj(*dps.tomadorCnpjCpf))
       clienteId = cliente->id;
   db->transaction([&](DatabaseTransaction& tx) {

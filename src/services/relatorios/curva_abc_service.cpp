@@ -1,5 +1,7 @@
 #include "services/relatorios/curva_abc_service.h"
 
+#include <cmath>
+
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/currency_formatter.h"
@@ -27,6 +29,13 @@ QString abcTexto(const QVariantMap& r, const char* nome) {
 
 qint64 abcCentavos(const QVariantMap& r, const char* nome) {
   return RelatorioLeitura::arredondar(RelatorioLeitura::real(r.value(QLatin1String(nome))));
+}
+
+// A cost of fractional quantities truncated, as the income statement and the dashboard make their
+// cost of goods: the three profits agree.
+qint64 abcCustoCentavos(const QVariantMap& r, const char* nome) {
+  const double v = RelatorioLeitura::real(r.value(QLatin1String(nome)));
+  return std::isfinite(v) ? static_cast<qint64>(std::trunc(v)) : 0;
 }
 
 // Profit and margin belong to the profit report's right: without it the ranking keeps only
@@ -177,7 +186,7 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcProdutos(const std::optiona
                     abcTexto(r, "categoria_nome"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     abcCentavos(r, "faturamento_centavos"),
-                    abcCentavos(r, "custo_total_centavos")};
+                    abcCustoCentavos(r, "custo_total_centavos")};
   return abcConformeVisao(classificar(QStringLiteral("PRODUTOS"), linhas, false), d);
 }
 
@@ -232,6 +241,6 @@ CurvaAbcResumoModel CurvaAbcService::calcularCurvaAbcCategorias(const QDateTime&
                     QStringLiteral("Categoria"),
                     _asDouble(r.value(QStringLiteral("quantidade_total"))),
                     abcCentavos(r, "faturamento_centavos"),
-                    abcCentavos(r, "custo_total_centavos")};
+                    abcCustoCentavos(r, "custo_total_centavos")};
   return abcConformeVisao(classificar(QStringLiteral("CATEGORIAS"), linhas, false), d);
 }

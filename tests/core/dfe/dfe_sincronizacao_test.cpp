@@ -16,6 +16,7 @@
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "doubles/test_pfx.h"
+#include "repositories/dfe_document_repository.h"
 #include "repositories/dfe_sync_state_repository.h"
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
@@ -165,6 +166,8 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   EXPECT_EQ(docs[2].value("tipo_documento"), "EVENTO");
   EXPECT_EQ(docs[2].value("nome_emitente"), "Cancelamento");
   EXPECT_EQ(docs[2].value("disponibilidade_documento"), "EVENTO_DISPONIVEL");
+  // the cancellation is its note's: the summary reads cancelled
+  EXPECT_EQ(docs[0].value("situacao_fiscal"), "CANCELADA");
 
   const DbRow e = estado();
   EXPECT_EQ(e.value("ultimo_nsu"), "000000000000003");
@@ -186,7 +189,7 @@ TEST_F(DfeSincronizacaoTest, BatchOfSummaryNfeAndEventIsStoredWithCursorHistoryA
   // the documents and the history row were queued with their writes; the state row is local
   QStringList entidades;
   for (const auto& o : outbox_.entradas) entidades << o.entity;
-  EXPECT_EQ(entidades.count("dfe_documento"), 3);
+  EXPECT_EQ(entidades.count("dfe_documento"), 4);  // the three, and the summary cancelled
   EXPECT_EQ(entidades.count("dfe_sincronizacao"), 1);
   EXPECT_EQ(entidades.count("dfe_sincronizacao_estado"), 0);
   const QString idNsu2 = db_->rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE nsu = '000000000000002'"))
@@ -277,11 +280,126 @@ TEST_F(DfeSincronizacaoTest, TheSameAnswerTwiceKeepsOneRowPerDocumentAndThePreEn
   QStringList operacoes;
   for (const auto& o : outbox_.entradas)
     if (o.entity == QLatin1String("dfe_documento")) operacoes << o.operation;
-  EXPECT_EQ(operacoes, QStringList({"INSERT", "INSERT", "INSERT"}));  // nothing changed: nothing queued again
+  // the summary cancelled by the event once; nothing changed after: nothing queued again
+  EXPECT_EQ(operacoes, QStringList({"INSERT", "INSERT", "INSERT", "UPDATE"}));
   EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas p JOIN dfe_documento d ON d.id = "
                                   "p.dfe_documento_id WHERE p.id = ?"),
                    {pre.id}),
             1);
+}
+
+// What SEFAZ says of a note reaches it: a summary's cSitNFe (1 authorised, 2 denied, 3
+// cancelled), an issuer's cancellation before the note, in its lot or after its import, and a
+// correction letter. An event is never a note of its own: the listing and its count leave it out.
+TEST_F(DfeSincronizacaoTest, AnIssuersCancellationOrCorrectionReachesItsNoteAndItsImport) {
+  const QString cnpj = QStringLiteral("99888777000166");
+  int nsu = 0;
+  const auto lote = [&](QList<std::pair<QString, QByteArray>> docs) {
+    QList<DocDistribuido> d;
+    for (const auto& [schema, conteudo] : docs) d << DocDistribuido{QString::number(++nsu), schema, conteudo, {}};
+    const QString ult = QString::number(nsu).rightJustified(15, QLatin1Char('0'));
+    responder(SefazRespostas::retDistDFeInt("138", "Documento localizado", ult, ult, d));
+    const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe, true);
+    ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  };
+  const auto chaveDe = [&](int n) {
+    return QStringLiteral("352612") + cnpj + QStringLiteral("55001") + QString::number(n).rightJustified(9, '0') +
+           QStringLiteral("1") + QString::number(n).rightJustified(8, '0') + QStringLiteral("5");
+  };
+  const auto situacaoDaNota = [&](const QString& chave) {
+    return db_
+        ->rawQuery(QStringLiteral("SELECT situacao_fiscal FROM dfe_documento WHERE chave_acesso = ? AND "
+                                  "tipo_documento <> 'EVENTO'"),
+                   {chave})
+        .value(0)
+        .value(QStringLiteral("situacao_fiscal"))
+        .toString();
+  };
+  const auto importar = [&](const QString& chave) {
+    const DbRow nfe =
+        db_->rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE chave_acesso = ? AND tipo_documento = 'NFE'"),
+                      {chave})
+            .value(0);
+    return PreEntradaService(db_, outbox_)
+        .importarXmlParaPreEntrada(DfeDocumentoModel::fromMap(nfe), QStringLiteral("11222333000181"), kEmpresaDfe,
+                                   std::nullopt, std::nullopt, true);
+  };
+  const auto daImportacao = [&](const QString& id, const char* coluna) {
+    return db_->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id = ?"), {id})
+        .value(0)
+        .value(QString::fromLatin1(coluna))
+        .toString();
+  };
+  const auto nota = [&](int n) {
+    return SefazRespostas::procNFe(chaveDe(n), cnpj, "DISTRIBUIDORA NORTE", QString::number(n), "18.50", "100");
+  };
+  const auto cancelamento = [&](int n) { return SefazRespostas::resEvento(chaveDe(n), cnpj, "Cancelamento"); };
+  const QString nfe = QStringLiteral("procNFe_v4.00.xsd"), evento = QStringLiteral("resEvento_v1.01.xsd");
+
+  {
+    SCOPED_TRACE("resumos: 1 autorizada, 2 denegada, 3 cancelada");
+    lote({{"resNFe_v1.01.xsd", SefazRespostas::resNFe(chaveDe(1), cnpj, "NORTE", "10", "1")},
+          {"resNFe_v1.01.xsd", SefazRespostas::resNFe(chaveDe(2), cnpj, "NORTE", "10", "2")},
+          {"resNFe_v1.01.xsd", SefazRespostas::resNFe(chaveDe(3), cnpj, "NORTE", "10", "3")}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(1)), "AUTORIZADA");
+    EXPECT_EQ(situacaoDaNota(chaveDe(2)), "DENEGADA");
+    EXPECT_EQ(situacaoDaNota(chaveDe(3)), "CANCELADA");
+  }
+  QString motivo;
+  {
+    SCOPED_TRACE("a nota importada, depois o cancelamento");
+    lote({{nfe, nota(10)}});
+    const PreEntradaModel pre = importar(chaveDe(10));
+    ASSERT_NE(pre.statusFiscalNfe, "CANCELADA");
+    lote({{evento, cancelamento(10)}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(10)), "CANCELADA");
+    EXPECT_EQ(daImportacao(pre.id, "status_fiscal_nfe"), "CANCELADA");
+    // the gate refuses it, naming the cancellation
+    const SituacaoParaEntrada s = PreEntradaService::situacaoParaEntrada(daImportacao(pre.id, "status_fiscal_nfe"));
+    EXPECT_FALSE(s.permitida);
+    EXPECT_FALSE(s.exigeConfirmacao);
+    motivo = s.motivo;
+    EXPECT_TRUE(motivo.contains(QStringLiteral("ancelad"))) << motivo.toStdString();
+  }
+  {
+    SCOPED_TRACE("o cancelamento antes da nota; a importação depois");
+    lote({{evento, cancelamento(11)}});
+    lote({{nfe, nota(11)}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(11)), "CANCELADA");
+    EXPECT_EQ(importar(chaveDe(11)).statusFiscalNfe, "CANCELADA");
+  }
+  {
+    SCOPED_TRACE("no mesmo lote, em qualquer ordem");
+    lote({{evento, cancelamento(12)}, {nfe, nota(12)}, {nfe, nota(13)}, {evento, cancelamento(13)}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(12)), "CANCELADA");
+    EXPECT_EQ(situacaoDaNota(chaveDe(13)), "CANCELADA");
+    // the note sent again later still says authorised: the cancellation holds
+    lote({{nfe, nota(12)}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(12)), "CANCELADA");
+  }
+  {
+    SCOPED_TRACE("carta de correção: a nota segue autorizada, a importação mostra o texto");
+    lote({{nfe, nota(20)}});
+    const PreEntradaModel antes = importar(chaveDe(20));
+    const QString texto = QStringLiteral("Onde se lê Rua A, leia-se Rua B");
+    lote({{QStringLiteral("procEventoNFe_v1.00.xsd"),
+           SefazRespostas::procEventoCartaCorrecao(chaveDe(20), cnpj, texto)}});
+    EXPECT_EQ(situacaoDaNota(chaveDe(20)), "AUTORIZADA");
+    EXPECT_EQ(daImportacao(antes.id, "status_fiscal_nfe"), antes.statusFiscalNfe);
+    EXPECT_TRUE(daImportacao(antes.id, "observacoes").contains(texto));
+    // a correction that arrived before the import reaches it too
+    lote(
+        {{QStringLiteral("procEventoNFe_v1.00.xsd"), SefazRespostas::procEventoCartaCorrecao(chaveDe(21), cnpj, texto)},
+         {nfe, nota(21)}});
+    EXPECT_TRUE(importar(chaveDe(21)).observacoes.value_or(QString()).contains(texto));
+  }
+  // the events are their notes': listed and counted as notes, none of them
+  DfeDocumentRepository docs(db_, outbox_);
+  const QList<DfeDocumentoModel> lista = docs.listarPorEmpresa(kEmpresaDfe, QStringLiteral("HOMOLOGACAO"));
+  for (const DfeDocumentoModel& d : lista) EXPECT_NE(d.tipoDocumento, "EVENTO") << d.nsu.toStdString();
+  EXPECT_EQ(lista.size(), contar(QStringLiteral("SELECT COUNT(DISTINCT chave_acesso) FROM dfe_documento WHERE "
+                                                "tipo_documento <> 'EVENTO'")));
+  EXPECT_EQ(lista.size(), 3 + 6);
 }
 
 namespace {

@@ -482,6 +482,59 @@ TEST_F(NfseEmissaoTest, AOrdemDeServicoDoArquivoEFaturadaELiberadaPeloCancelamen
   EXPECT_EQ(valor(QStringLiteral("SELECT ordem_servico_id FROM nfse_dps WHERE id = ?"), {r.dps->id}), os.id);
 }
 
+// A work order's title is its customer's, whatever document the note names; a customer deleted
+// after the order was saved (on another terminal) takes no NFS-e: nothing sent, no number taken.
+TEST_F(NfseEmissaoTest, OTituloEDoClienteDaOrdemEUmClienteExcluidoNaoEFaturado) {
+  OrdemServicoRepository ordens({db_, &fila_});
+  const auto ordemDe = [&](const QString& cliente, const QString& nome) {
+    {
+      const auto preparo = preparoDoTeste();
+      db_->insert(QStringLiteral("clientes"), {{"id", cliente},
+                                               {"nome", nome},
+                                               {"criado_em", QStringLiteral("2026-01-01T10:00:00")},
+                                               {"atualizado_em", QStringLiteral("2026-01-01T10:00:00")}});
+    }
+    OrdemServicoModel os;
+    os.empresaId = QStringLiteral("empresa-principal");
+    os.clienteId = cliente;
+    os.clienteNome = nome;
+    os.status = OrdemServicoModel::kConcluida;
+    os.valorTotalCentavos = os.valorLiquidoCentavos = 150000;
+    const auto preparo = preparoDoTeste();
+    ordens.salvar(os);
+    return os;
+  };
+  NFSeService servico(NFSeService::Dependencias{db_, &fila_, provedor_.get(), nullptr, &relogio_});
+  {
+    SCOPED_TRACE("o cliente da ordem, sem documento que a nota cite");
+    const OrdemServicoModel os = ordemDe(QStringLiteral("cli-oficina"), QStringLiteral("Transportes Gama"));
+    const NFSeEmissaoResultadoGeral r = servico.emitirNfse(dps(kCnpj, os.id));
+    ASSERT_TRUE(r.sucesso) << s(r.mensagem);
+    EXPECT_EQ(
+        valor(QStringLiteral("SELECT cliente_id FROM contas_receber WHERE origem_tipo = 'NFSE' AND origem_id = ?"),
+              {r.nfse->id}),
+        QStringLiteral("cli-oficina"));
+  }
+  {
+    SCOPED_TRACE("o cliente excluído depois de salva a ordem");
+    const OrdemServicoModel os = ordemDe(QStringLiteral("cli-excluido"), QStringLiteral("Padaria Delta"));
+    {
+      const auto preparo = preparoDoTeste();
+      db_->rawUpdate(QStringLiteral("UPDATE clientes SET deletado_em = ? WHERE id = ?"),
+                     {QStringLiteral("2026-12-18T14:00:00"), QStringLiteral("cli-excluido")});
+    }
+    const int pedidos = servidor_.pedidos().size();
+    const qint64 numeros = reservas();
+    const NFSeEmissaoResultadoGeral r = servico.emitirNfse(dps(kCnpj, os.id));
+    EXPECT_FALSE(r.sucesso);
+    EXPECT_TRUE(r.erros.contains(QStringLiteral("REGISTRO_EXCLUIDO"))) << s(r.mensagem);
+    EXPECT_TRUE(r.mensagem.contains(QStringLiteral("Padaria Delta"))) << s(r.mensagem);
+    EXPECT_EQ(servidor_.pedidos().size(), pedidos);
+    EXPECT_EQ(reservas(), numeros);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = 'cli-excluido'")), 0);
+  }
+}
+
 TEST_F(NfseEmissaoTest, ConsultaSincronizaSubstituidaECanceladaFora) {
   struct Caso {
     const char* nome;

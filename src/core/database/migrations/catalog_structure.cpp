@@ -5,6 +5,7 @@
 
 #include "core/data/localidades_embutidas.h"
 #include "core/database/company_tables.h"
+#include "models/tipo_pagamento_fiscal.h"
 
 namespace DatabaseMigrations {
 
@@ -237,12 +238,36 @@ void preencherRegimes(DatabaseExecutor& db) {
 
 }  // namespace
 
+void semearMeiosPagamentoSefaz(DatabaseExecutor& db) {
+  const QList<QPair<QString, QString>> oficiais = TipoPagamentoFiscalTexto::codigosOficiais();
+  QStringList marcas;
+  QVariantList codigos;
+  for (const auto& c : oficiais) {
+    marcas << QStringLiteral("?");
+    codigos << c.first;
+  }
+  // one read at each open once the table is whole
+  if (db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM meios_pagamento_sefaz WHERE codigo_sefaz IN (%1)")
+                           .arg(marcas.join(QLatin1Char(','))),
+                       codigos)
+          .value_or(0) >= oficiais.size())
+    return;
+  // a code already there (a row edited, an older seed) is kept as it is
+  for (const auto& [codigo, descricao] : oficiais)
+    db.insert(QStringLiteral("meios_pagamento_sefaz"),
+              {{QStringLiteral("codigo_sefaz"), codigo},
+               {QStringLiteral("descricao"), descricao},
+               {QStringLiteral("ativo"), 1}},
+              ConflictAlgorithm::Ignore);
+}
+
 void garantirEstruturaCatalogos(DatabaseExecutor& db) {
   for (const char* sql : kCatalogTables) db.execute(QString::fromUtf8(sql));
   addColumnIfNotExists(db, QStringLiteral("estados"), QStringLiteral("ativo"),
                        QStringLiteral("INTEGER NOT NULL DEFAULT 1"));
   preencherMunicipios(db);
   preencherRegimes(db);
+  semearMeiosPagamentoSefaz(db);
 }
 
 }  // namespace DatabaseMigrations

@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 54;
+inline constexpr int kStructureRevision = 59;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -171,6 +171,9 @@ void semearCatalogoDeSeguranca(DatabaseExecutor& db, bool concederAosExistentes)
 // What a server gets at every open: that seed, with the codes the other guards seed beside the
 // catalogue (each only when missing).
 void semearPerfisDoServidor(DatabaseExecutor& db, bool concederAosExistentes);
+// The official tPag table in `meios_pagamento_sefaz`, codes already there kept: the catalogues'
+// guard runs it on a file, a server's open on the server.
+void semearMeiosPagamentoSefaz(DatabaseExecutor& db);
 // Every administrator (is_admin, or the login "admin") without the administrator profile gets it:
 // at each open, and where an administrator's row is written, so that the first one holds its
 // profile at once (`usuarioId`: only that user). Nothing while the profile itself is missing.

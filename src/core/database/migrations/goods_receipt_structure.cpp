@@ -190,6 +190,18 @@ void garantirEstruturaEntradaMercadorias(DatabaseExecutor& db) {
 ))"));
   db.execute(
       QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ent_div_proc ON entrada_processo_divergencias(processo_id)"));
+  // the reads of a note's entry: its items, the notes of its issuer (by registration and by the
+  // document the note names) and the supplier by its document, each on its index whatever the
+  // history's size
+  for (const char* indice :
+       {"CREATE INDEX IF NOT EXISTS idx_pre_itens_entrada ON pre_entrada_itens(pre_entrada_id)",
+        "CREATE INDEX IF NOT EXISTS idx_pre_entradas_status ON pre_entradas(status)",
+        "CREATE INDEX IF NOT EXISTS idx_pre_entradas_empresa ON pre_entradas(empresa_id)",
+        "CREATE INDEX IF NOT EXISTS idx_pre_entradas_fornecedor ON pre_entradas(fornecedor_id)",
+        "CREATE INDEX IF NOT EXISTS idx_pre_entradas_emitente ON pre_entradas(fornecedor_cnpj_cpf)"})
+    db.execute(QString::fromLatin1(indice));
+  if (_getTableColumns(db, QStringLiteral("fornecedores")).contains(QStringLiteral("cnpj_cpf")))
+    db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fornecedores_cnpj_cpf ON fornecedores(cnpj_cpf)"));
 
   ensure(db, kSettingsColumns);
   SchemaSupport::log(QStringLiteral("[Migration] Módulo Entrada de Mercadorias (5 Etapas) garantido com sucesso."));

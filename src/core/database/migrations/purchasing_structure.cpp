@@ -124,6 +124,8 @@ const char* const kPurchasingTables[] = {
   origem_id TEXT NOT NULL,
   criado_em TEXT NOT NULL
 ))",
+    "CREATE INDEX IF NOT EXISTS idx_pc_rec_pedido ON pedido_compra_recebimentos(pedido_id)",
+    "CREATE INDEX IF NOT EXISTS idx_pc_rec_chave ON pedido_compra_recebimentos(chave_acesso_nfe)",
     "CREATE INDEX IF NOT EXISTS idx_rec_item_rec ON pedido_compra_recebimento_itens(recebimento_id)",
     "CREATE INDEX IF NOT EXISTS idx_rec_item_prod ON pedido_compra_recebimento_itens(produto_id)",
     R"(CREATE TABLE IF NOT EXISTS sugestao_compra (

@@ -294,8 +294,10 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
       ServerDatabaseProxy proxy(std::shared_ptr<DatabaseConnection>(std::shared_ptr<void>(), &connection),
                                 QStringLiteral("perfis %1").arg(++semeadura));
       const bool novaEstrutura = summary.parityRan || !summary.applied.isEmpty();
-      proxy.transaction(
-          [&](DatabaseTransaction& tx) { DatabaseMigrations::semearPerfisDoServidor(tx, novaEstrutura); });
+      proxy.transaction([&](DatabaseTransaction& tx) {
+        DatabaseMigrations::semearPerfisDoServidor(tx, novaEstrutura);
+        DatabaseMigrations::semearMeiosPagamentoSefaz(tx);
+      });
     } catch (const std::exception& e) {
       databaseLog(tag + QStringLiteral("Aviso nos perfis de acesso: ") + QString::fromUtf8(e.what()));
     }
