@@ -758,6 +758,34 @@ TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMean
   }
 }
 
+// As the dialog opens (the whole sale chosen), Tab goes from the "Total" card straight on to the
+// "Parcial" card, as they are laid out, and Shift+Tab back.
+TEST_F(DevolucoesScreensTest, TabGoesFromTheTotalCardToThePartialOneAsTheDialogOpens) {
+  const AppliedTheme tema;
+  ModalDevolucaoVenda* d = abrirDialogo();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTest::qWait(50);
+  ASSERT_TRUE(d->selecao().isTotal());
+  QPushButton* total = nullptr;
+  QPushButton* parcial = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->isVisible() && b->objectName() == QLatin1String("modoTotal"))
+      total = b;
+    else if (b->isVisible() && b->objectName() == QLatin1String("modoParcial"))
+      parcial = b;
+  ASSERT_TRUE(total && parcial);
+  total->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(total, Qt::Key_Tab);
+  QTest::qWait(10);
+  EXPECT_EQ(QApplication::focusWidget(), parcial) << QApplication::focusWidget()->metaObject()->className() << " "
+                                                  << QApplication::focusWidget()->objectName().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::qWait(10);
+  EXPECT_EQ(QApplication::focusWidget(), total);
+  EXPECT_TRUE(d->selecao().isTotal());
+}
+
 // Tab through the return dialog, the partial mode chosen: each control once, in the order shown
 // (the header's close button only where the order goes round, never between the body's controls),
 // the scrolling body no stop, and a mode card with the keys on it drawn with one ring, the theme's.

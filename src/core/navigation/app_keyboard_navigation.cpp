@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -349,7 +350,9 @@ QWidget* findNextPastField(QWidget* from) {
     if (!depois) depois = depoisDe(from);
     if (!depois->contains(w)) break;
     if (!passadoPeloEnter(w)) return w;
-    if (atoPrincipal(w)) salvar = w;  // the last one: a primary button beside a field comes before the footer
+    // the last one: a primary button beside a field comes before the footer; a form's or a
+    // dialog's only (they lay their Tab by their layout), a screen's buttons are no save
+    if (atoPrincipal(w) && escopo->property(kTabPeloLayoutProperty).toBool()) salvar = w;
   }
   // only buttons follow: the form's save (a footer lays "Excluir" and "Cancelar" before it), else
   // the first of them
@@ -758,6 +761,8 @@ class SeguidorDoFoco final : public QObject {
       return true;
     }
     if (!botao || !botao->isEnabled()) return false;
+    // a push button of a dialog (or the default one) clicks on Enter itself, as Qt has it
+    if (auto* p = qobject_cast<QPushButton*>(botao); p && (p->autoDefault() || p->isDefault())) return false;
     // held down, the key acts once
     if (k->isAutoRepeat()) return true;
     // after the key: a menu or a dialog it opens runs its own loop

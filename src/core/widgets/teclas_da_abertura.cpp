@@ -176,10 +176,10 @@ class Retencao : public QObject {
         destino = origem->focusWidget() ? origem->focusWidget() : origem.data();
       if (!destino) destino = QGuiApplication::focusWindow();
       // a question (nothing to type into) takes only the keys pressed once it shows: a code and
-      // its Enter typed while it opened are no answer to it
+      // its Enter typed while it opened are no answer to it. Escape, its "no", still leaves it
       auto* dw = qobject_cast<QWidget*>(destino);
       const bool naPergunta = dw && alvo && alvo->isVisible() && (dw == alvo || alvo->isAncestorOf(dw)) &&
-                              !AppKeyboardNavigation::openingField(alvo);
+                              ev->key() != Qt::Key_Escape && !AppKeyboardNavigation::openingField(alvo);
       if (destino && !naPergunta) QCoreApplication::sendEvent(destino, ev.get());
       if (!self) return;
     }

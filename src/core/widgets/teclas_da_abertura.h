@@ -9,7 +9,7 @@ class QWidget;
 // held and handed to the dialog's focused field in the order typed, once its window is the
 // focused one (or after a short time-out, or to whatever has the focus if the dialog closes
 // first). A second dialog opened meanwhile takes over what is held. A question (a dialog with no
-// field) takes none of them: only the keys pressed once it shows answer it.
+// field) takes none of them but Escape, its "no": only the keys pressed once it shows answer it.
 namespace TeclasDaAbertura {
 
 void reterPara(QWidget* alvo);
