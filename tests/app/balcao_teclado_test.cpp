@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <array>
@@ -494,6 +496,40 @@ TEST_F(BalcaoTeclado, TheDialogsOneKeyFurtherOpenOnAFieldAndEscapeGoesBackToTheD
 // The counter's header buttons are reached by keys as the fields are: Shift+Tab from the code
 // field goes back through the controls to "Voltar ao ERP", which keeps the keys (drawn with its
 // ring) until Enter takes the user back to the back office; Tab from it comes forward again.
+// ESC over a sale and a code scanned at once after it (the scanner's Enter in the same burst): the
+// question "Limpar Carrinho?" opens on its yes, but the keys typed while it opened answer nothing and
+// the sale keeps its items; an Enter pressed once the question shows empties the cart.
+TEST_F(BalcaoTeclado, ACodeScannedAtOnceAfterEscapeKeepsTheCart) {
+  ASSERT_TRUE(levarA(Estado::UmItem));
+  ASSERT_EQ(pdv_->cart().size(), 1);
+  entreComandos();
+  QWindow* janela = host_.window.windowHandle();
+  const auto postar = [&](Qt::Key k, const QString& t) {
+    QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
+    QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
+  };
+  postar(Qt::Key_Escape, QString());
+  for (const QChar c : QStringLiteral("1001")) postar(Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+  postar(Qt::Key_Return, QStringLiteral("\r"));
+  QPointer<QWidget> pergunta;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        dlComoGerenciadorDeJanelas();
+        pergunta = QApplication::activeModalWidget();
+        return pergunta && pergunta->objectName() == QLatin1String("dialogoLimparCarrinho");
+      },
+      3000))
+      << dlTextosVisiveis().toStdString();
+  QTest::qWait(AppButton::kGuardMs + 400);
+  EXPECT_TRUE(pergunta && pergunta->isVisible());
+  EXPECT_EQ(pdv_->cart().size(), 1);
+  EXPECT_EQ(dlValor("SELECT COUNT(*) FROM vendas WHERE status = 'CANCELADA'"), 0);
+  // the question shown, its Enter answers it
+  ASSERT_TRUE(waitUntil([&] { return dlProntoParaTeclas(pergunta); }, 3000));
+  dlTeclar(Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return pdv_->cart().isEmpty(); }, 3000));
+}
+
 TEST_F(BalcaoTeclado, TheWayBackToTheBackOfficeIsReachedAndPressedByKeys) {
   auto* sair = tela_->findChild<AppButton*>(QStringLiteral("pdvSair"));
   ASSERT_NE(sair, nullptr);

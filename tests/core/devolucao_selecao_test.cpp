@@ -2,6 +2,8 @@
 // flag and the refund value of each line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/utils/mask_utils.h"
 #include "services/devolucoes/devolucao_selecao.h"
 
@@ -71,12 +73,12 @@ TEST(DevolucaoSelecaoTest, QuantitiesStayWithinTheBalanceAndTheTotalFlagFollowsT
     EXPECT_EQ(s.linhas().first().selecionada, d.selecionada) << d.texto.toStdString();
     EXPECT_EQ(s.linhas().first().textoCampo, d.texto);  // the field keeps what was typed
   }
-  // nothing selected: the partial mode selects every line in full again
+  // nothing selected: the partial mode leaves it so, for the user to pick
   s.marcarTodos(false);
   EXPECT_FALSE(s.podeConfirmar());
   s.definirModoTotal(false);
-  EXPECT_TRUE(s.isTotal());
-  EXPECT_EQ(s.totalItensDevolvidosCount(), 1);
+  EXPECT_FALSE(s.isTotal());
+  EXPECT_EQ(s.totalItensDevolvidosCount(), 0);
 }
 
 TEST(DevolucaoSelecaoTest, TheRefundValueTakesTheDiscountShareOfTheQuantity) {
@@ -160,6 +162,39 @@ TEST(DevolucaoSelecaoTest, ThePartialModeChosenOverTheWholeSaleLetsTheUserPick) 
   EXPECT_TRUE(s.isTotal()) << "every line in full is the total return";
   s.definirModoTotal(true);
   EXPECT_EQ(s.totalItensDevolvidosCount(), 2);
+}
+
+// Each card pressed once or twice over each selection: "Parcial" never makes the total return (which
+// cancels the sale) and keeps what was picked, "Total" always does; a second press changes nothing.
+TEST(DevolucaoSelecaoTest, TheCardsPressedOnceOrTwiceOverEachSelection) {
+  const struct {
+    const char* selecao;
+    std::function<void(DevolucaoSelecao&)> preparar;
+  } selecoes[] = {
+      {"nenhuma linha", [](DevolucaoSelecao& s) { s.marcarTodos(false); }},
+      {"uma linha", [](DevolucaoSelecao& s) { s.alternarItem(0); }},
+      {"todas as linhas", [](DevolucaoSelecao&) {}},
+  };
+  for (const auto& sel : selecoes)
+    for (const bool total : {false, true})
+      for (const int vezes : {1, 2}) {
+        SCOPED_TRACE(std::string(sel.selecao) + (total ? ", Total" : ", Parcial") + " x" + std::to_string(vezes));
+        DevolucaoSelecao s;
+        s.carregar({selLinha("a", 2, 1000), selLinha("b", 1, 1440)}, {}, {}, QStringLiteral("DINHEIRO"));
+        sel.preparar(s);
+        const bool eraTotal = s.isTotal();
+        const qint64 antes = s.valorTotalEstornoCentavos();
+        for (int i = 0; i < vezes; ++i) s.definirModoTotal(total);
+        EXPECT_EQ(s.isTotal(), total);
+        if (total) {
+          EXPECT_EQ(s.valorTotalEstornoCentavos(), 3440);
+          EXPECT_EQ(s.totalItensDevolvidosCount(), 2);
+        } else {
+          // over the whole sale the partial mode starts from no line; over a pick it keeps the pick
+          EXPECT_EQ(s.valorTotalEstornoCentavos(), eraTotal ? 0 : antes);
+          EXPECT_EQ(s.podeConfirmar(), !eraTotal && antes > 0);
+        }
+      }
 }
 
 // A fraction is refused by the unit's rule, as the counter refuses it: a UN line offers nothing

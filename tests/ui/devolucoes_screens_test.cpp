@@ -1,6 +1,8 @@
 // Sale returns on screen over a real local file: the return dialog, the sale detail's
 // return actions, the refunds screen with its cash refund, and the returns list.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include "support/banco_modelo.h"
 
 #include <QApplication>
@@ -571,6 +573,92 @@ TEST_F(DevolucoesScreensTest, ThePartialCardTakesItsClickAndTheTickedBoxesShowAT
   EXPECT_GT(comMarca, 4) << "a ticked box is a plain filled square";
 }
 
+// Each mode card reached by the keys or the mouse and pressed once or twice, over no line, one line
+// or every line chosen: "Total" makes the total return, "Parcial" never does and keeps the lines
+// picked (none from the whole sale); a chosen card pressed again changes nothing, and the sale
+// stays finished with nothing returned until the dialog's button.
+TEST_F(DevolucoesScreensTest, EachModeCardPressedOnceOrTwiceOverEachSelection) {
+  const AppliedTheme tema;
+  const struct {
+    const char* nome;
+    std::function<void(QPushButton*)> apertar;
+  } teclas[] = {
+      {"Enter", [](QPushButton* b) { QTest::keyClick(b, Qt::Key_Return); }},
+      {"Espaço", [](QPushButton* b) { QTest::keyClick(b, Qt::Key_Space); }},
+      {"clique", [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }},
+  };
+  int n = 0;
+  for (const char* cartao : {"modoTotal", "modoParcial"})
+    for (const auto& tecla : teclas)
+      for (const int vezes : {1, 2})
+        for (const int desmarcadas : {0, 1, 2}) {
+          const QString id = QStringLiteral("c%1").arg(++n);
+          SCOPED_TRACE(QStringLiteral("%1, %2 x%3, %4 de 2 linhas escolhidas")
+                           .arg(QLatin1String(cartao), QString::fromUtf8(tecla.nome))
+                           .arg(vezes)
+                           .arg(2 - desmarcadas)
+                           .toStdString());
+          guarda_.semVigiar([&] {
+            db()->insert("vendas", {{"id", id},
+                                    {"numero_venda", QStringLiteral("0002%1").arg(n)},
+                                    {"data_hora", "2026-12-01T14:00:00.000Z"},
+                                    {"subtotal_centavos", 3440},
+                                    {"total_centavos", 3440},
+                                    {"status", "FINALIZADA"},
+                                    {"forma_pagamento", "DINHEIRO"},
+                                    {"caixa_id", "caixa-venda"}});
+            for (const auto& [item, preco] : {std::pair{"a", 450}, std::pair{"b", 2990}})
+              db()->insert("venda_itens", {{"id", id + QLatin1Char('-') + QLatin1String(item)},
+                                           {"venda_id", id},
+                                           {"produto_id", "p1"},
+                                           {"codigo_produto", "789100"},
+                                           {"descricao_produto", QStringLiteral("Item ") + QLatin1String(item)},
+                                           {"quantidade", 1},
+                                           {"preco_unitario_centavos", preco},
+                                           {"total_centavos", preco}});
+          });
+          auto* d = ModalDevolucaoVenda::abrir(
+              &host_, UsuarioDevolucao{QStringLiteral("u1"), QStringLiteral("Ana Lima"), QStringLiteral("Gerente")},
+              *repo_->getById(id), [](bool) {}, deps());
+          ASSERT_TRUE(QTest::qWaitFor([d] { return !d->carregando(); }, 3000));
+          d->activateWindow();
+          ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+          // the lines unticked by their boxes, as the user does
+          QList<QCheckBox*> caixas;
+          for (QCheckBox* c : d->findChildren<QCheckBox*>())
+            if (c->parentWidget()->objectName() == QLatin1String("devolucaoLinha")) caixas << c;
+          ASSERT_EQ(caixas.size(), 2);
+          for (int i = 0; i < desmarcadas; ++i) {
+            QCheckBox* c = caixas.at(caixas.size() - 1 - i);
+            QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(8, c->height() / 2));
+          }
+          ASSERT_EQ(d->selecao().totalItensDevolvidosCount(), 2 - desmarcadas);
+          const int antes = d->selecao().totalItensDevolvidosCount();
+          const bool eraTotal = d->selecao().isTotal();
+          auto* b = filho<QPushButton>(d, QString::fromLatin1(cartao));
+          b->setFocus(Qt::TabFocusReason);
+          for (int i = 0; i < vezes; ++i) {
+            tecla.apertar(b);
+            QTest::qWait(30);
+          }
+          const bool total = QLatin1String(cartao) == QLatin1String("modoTotal");
+          EXPECT_EQ(d->selecao().isTotal(), total);
+          EXPECT_TRUE(b->isChecked());
+          EXPECT_EQ(d->selecao().totalItensDevolvidosCount(), total ? 2 : (eraTotal ? 0 : antes));
+          EXPECT_EQ(filho<AppButton>(d, QStringLiteral("devolucaoConfirmar"))->label(),
+                    total ? QStringLiteral("Confirmar Cancelamento e Estorno")
+                          : QStringLiteral("Confirmar Devolução de Itens"));
+          EXPECT_EQ(db()->rawQuery(QStringLiteral("SELECT status FROM vendas WHERE id = ?"), {id})
+                        .value(0)
+                        .value("status")
+                        .toString(),
+                    QStringLiteral("FINALIZADA"));
+          EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = '%1'").arg(id)), 0);
+          d->reject();
+          QCoreApplication::processEvents();
+        }
+}
+
 // A partial return set up by the mouse (the "Parcial" card, one line of two ticked) and walked by
 // Enter from the note with the text typed at once, for each refund means: no Enter changes the
 // mode or confirms the whole sale's cancellation; the sale stays finished until the return is
@@ -668,6 +756,34 @@ TEST_F(DevolucoesScreensTest, AReturnWalkedByEnterStaysPartialForEveryRefundMean
     d->reject();
     QCoreApplication::processEvents();
   }
+}
+
+// As the dialog opens (the whole sale chosen), Tab goes from the "Total" card straight on to the
+// "Parcial" card, as they are laid out, and Shift+Tab back.
+TEST_F(DevolucoesScreensTest, TabGoesFromTheTotalCardToThePartialOneAsTheDialogOpens) {
+  const AppliedTheme tema;
+  ModalDevolucaoVenda* d = abrirDialogo();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  QTest::qWait(50);
+  ASSERT_TRUE(d->selecao().isTotal());
+  QPushButton* total = nullptr;
+  QPushButton* parcial = nullptr;
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->isVisible() && b->objectName() == QLatin1String("modoTotal"))
+      total = b;
+    else if (b->isVisible() && b->objectName() == QLatin1String("modoParcial"))
+      parcial = b;
+  ASSERT_TRUE(total && parcial);
+  total->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(total, Qt::Key_Tab);
+  QTest::qWait(10);
+  EXPECT_EQ(QApplication::focusWidget(), parcial) << QApplication::focusWidget()->metaObject()->className() << " "
+                                                  << QApplication::focusWidget()->objectName().toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  QTest::qWait(10);
+  EXPECT_EQ(QApplication::focusWidget(), total);
+  EXPECT_TRUE(d->selecao().isTotal());
 }
 
 // Tab through the return dialog, the partial mode chosen: each control once, in the order shown

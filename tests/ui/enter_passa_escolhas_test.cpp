@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -22,6 +24,7 @@
 #include <memory>
 
 #include "core/navigation/app_keyboard_navigation.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "ui/applied_theme.h"
 #include "widgets/button/app_button.h"
@@ -40,10 +43,13 @@ namespace {
 struct Controle {
   QWidget* raiz = nullptr;
   std::function<QString()> valor;
-  // reached by Tab: the part pressed and what it shows after Enter on it, then after Space
+  // reached by the keys or a click: the part pressed and what it shows after each press of it (by
+  // Tab: Enter, then Space; by a click: the click, then Enter, then Space)
   QWidget* alvo = nullptr;
-  QString depoisDoEnter;
-  QString depoisDoEspaco;
+  QStringList apertos;
+  // an option of an exclusive group other than the chosen one: Tab stops on the chosen one only
+  // (the arrows move among them), so only a click reaches it
+  bool peloTab = true;
 };
 
 // Two cards of a mode (the return's "Total" and "Parcial"), as plain checkable push buttons.
@@ -68,8 +74,7 @@ Controle cartoesDeModo(QWidget* pai, std::shared_ptr<QString> modo) {
     });
   c.valor = [modo] { return *modo; };
   c.alvo = cartoes.last();
-  c.depoisDoEnter = QStringLiteral("parcial");
-  c.depoisDoEspaco = QStringLiteral("parcial");
+  c.apertos = {QStringLiteral("parcial"), QStringLiteral("parcial"), QStringLiteral("parcial")};
   return c;
 }
 
@@ -113,14 +118,14 @@ Controle criar(const QString& tipo, QWidget* pai) {
                                         QStringLiteral("Ativo"), QStringLiteral("Bloqueado"), pai);
     c.raiz = c.alvo = s;
     c.valor = [s] { return s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado"); };
-    c.depoisDoEnter = s->value() ? QStringLiteral("desligado") : QStringLiteral("ligado");
-    c.depoisDoEspaco = s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado");
+    const QString ligou = s->value() ? QStringLiteral("desligado") : QStringLiteral("ligado");
+    const QString voltou = s->value() ? QStringLiteral("ligado") : QStringLiteral("desligado");
+    c.apertos = {ligou, voltou, ligou};
   } else if (tipo == QStringLiteral("caixa")) {
     auto* b = new AppCheckBox(QStringLiteral("Registrar no Caixa"), pai);
     c.raiz = c.alvo = b;
     c.valor = [b] { return b->isChecked() ? QStringLiteral("marcada") : QStringLiteral("vazia"); };
-    c.depoisDoEnter = QStringLiteral("marcada");
-    c.depoisDoEspaco = QStringLiteral("vazia");
+    c.apertos = {QStringLiteral("marcada"), QStringLiteral("vazia"), QStringLiteral("marcada")};
   } else if (tipo == QStringLiteral("radios")) {
     auto grupo = std::make_shared<QString>(QStringLiteral("a"));
     c.raiz = new QWidget(pai);
@@ -137,10 +142,81 @@ Controle criar(const QString& tipo, QWidget* pai) {
       c.alvo = r;
     }
     c.valor = [grupo] { return *grupo; };
-    c.depoisDoEnter = QStringLiteral("b");
-    c.depoisDoEspaco = QStringLiteral("b");
+    c.apertos = {QStringLiteral("b"), QStringLiteral("b"), QStringLiteral("b")};
   } else if (tipo == QStringLiteral("cartões de modo")) {
     c = cartoesDeModo(pai, std::make_shared<QString>(QStringLiteral("total")));
+  } else if (tipo.startsWith(QStringLiteral("cartões agrupados")) || tipo.startsWith(QStringLiteral("perfis"))) {
+    // one option of two in an exclusive group (cards), or tiles a screen draws anew (profiles):
+    // the one reached is the other, or the chosen one ("escolhido"), whose press keeps it
+    const bool escolhido = tipo.endsWith(QStringLiteral("escolhido"));
+    auto modo = std::make_shared<QString>(QStringLiteral("a"));
+    c.raiz = new QWidget(pai);
+    auto* h = new QHBoxLayout(c.raiz);
+    h->setContentsMargins(0, 0, 0, 0);
+    if (tipo.startsWith(QStringLiteral("perfis"))) {
+      auto desenhar = std::make_shared<std::function<void()>>();
+      QList<AppClickableFrame*> cartoes;
+      for (const QString& m : {QStringLiteral("a"), QStringLiteral("b")}) {
+        auto* f = new AppClickableFrame([modo, m, desenhar] {
+          *modo = m;
+          (*desenhar)();
+        });
+        f->setEscolha(true);
+        f->setObjectName(QStringLiteral("perfil_") + m);
+        f->setMinimumSize(60, 30);
+        cartoes << f;
+        h->addWidget(f);
+      }
+      *desenhar = [cartoes, modo] {
+        for (AppClickableFrame* f : cartoes)
+          f->setFrameShape(f->objectName().endsWith(*modo) ? QFrame::Box : QFrame::NoFrame);
+      };
+      (*desenhar)();
+      c.alvo = cartoes.at(escolhido ? 0 : 1);
+    } else {
+      auto* grupo = new QButtonGroup(c.raiz);
+      for (const QString& m : {QStringLiteral("a"), QStringLiteral("b")}) {
+        auto* b = new QPushButton(m, c.raiz);
+        b->setCheckable(true);
+        b->setChecked(m == *modo);
+        grupo->addButton(b);
+        h->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, b, [modo, m] { *modo = m; });
+      }
+      c.alvo = grupo->buttons().at(escolhido ? 0 : 1);
+      c.peloTab = escolhido;
+    }
+    c.valor = [modo] { return *modo; };
+    const QString fica = escolhido ? QStringLiteral("a") : QStringLiteral("b");
+    c.apertos = {fica, fica, fica};
+  } else if (tipo == QStringLiteral("botão comum") || tipo == QStringLiteral("botão de ferramenta") ||
+             tipo == QStringLiteral("cartão clicável") || tipo == QStringLiteral("botão do kit sem ação")) {
+    // whatever a click acts on acts on Enter and Space, its act hung on the click as screens do
+    auto apertos = std::make_shared<int>(0);
+    QWidget* b = nullptr;
+    if (tipo == QStringLiteral("botão comum")) {
+      auto* p = new QPushButton(QStringLiteral("Voltar"), pai);
+      QObject::connect(p, &QPushButton::clicked, p, [apertos] { ++*apertos; });
+      b = p;
+    } else if (tipo == QStringLiteral("botão de ferramenta")) {
+      auto* t = new QToolButton(pai);
+      t->setText(QStringLiteral("Aba"));
+      t->setFocusPolicy(Qt::StrongFocus);
+      QObject::connect(t, &QToolButton::clicked, t, [apertos] { ++*apertos; });
+      b = t;
+    } else if (tipo == QStringLiteral("cartão clicável")) {
+      auto* f = new AppClickableFrame([apertos] { ++*apertos; }, pai);
+      f->setMinimumSize(80, 30);
+      b = f;
+    } else {
+      auto* k = AppButton::primary(
+          QStringLiteral("Transmitir"), [] {}, pai);
+      QObject::connect(k, &AppButton::clicked, k, [apertos] { ++*apertos; });
+      b = k;
+    }
+    c.raiz = c.alvo = b;
+    c.valor = [apertos] { return QStringLiteral("apertado %1").arg(*apertos); };
+    c.apertos = {QStringLiteral("apertado 1"), QStringLiteral("apertado 2"), QStringLiteral("apertado 3")};
   } else if (tipo.startsWith(QStringLiteral("cidade"))) {
     auto nome =
         std::make_shared<QString>(tipo == QStringLiteral("cidade vazia") ? QString() : QStringLiteral("Campinas"));
@@ -244,6 +320,14 @@ const QStringList kTipos = {QStringLiteral("switch ligado"),
                             QStringLiteral("caixa"),
                             QStringLiteral("radios"),
                             QStringLiteral("cartões de modo"),
+                            QStringLiteral("cartões agrupados"),
+                            QStringLiteral("cartões agrupados, o escolhido"),
+                            QStringLiteral("perfis"),
+                            QStringLiteral("perfis, o escolhido"),
+                            QStringLiteral("botão comum"),
+                            QStringLiteral("botão de ferramenta"),
+                            QStringLiteral("cartão clicável"),
+                            QStringLiteral("botão do kit sem ação"),
                             QStringLiteral("cidade vazia"),
                             QStringLiteral("cidade preenchida"),
                             QStringLiteral("catálogo vazio"),
@@ -384,9 +468,8 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
           EXPECT_EQ(f.salvos, 1) << "confirmed once, from the last field: " << visto;
         } else {
           EXPECT_EQ(f.salvos, 0) << visto;
-          // past the last field, the first button after it (a button beside it comes first)
-          QWidget* fim = tipo == QStringLiteral("botão") && !noMeio ? f.controle.raiz : f.salvar;
-          EXPECT_EQ(QApplication::focusWidget(), fim)
+          // past the last field, the form's save (a button beside the field is a click away)
+          EXPECT_EQ(QApplication::focusWidget(), f.salvar)
               << nome(QApplication::focusWidget()).toStdString() << ": " << visto;
         }
         // no search left open over the form
@@ -394,30 +477,54 @@ TEST(EnterPassaEscolhas, TheWalkByEnterKeepsEveryValueAndReachesTheFormsEnd) {
       }
 }
 
-// A control the keys reached by Tab (or a click) is the user's to change there: Enter flips it, and
-// Space too, in a page and in a dialog.
-TEST(EnterPassaEscolhas, AChoiceReachedByTabFlipsByEnterAndBySpace) {
+// A control the keys reached by Tab, or a click, is the user's to change there: Enter and Space
+// flip a toggle, choose an option (a chosen one keeps its value) and act as the click on whatever a
+// click acts on, in a page and in a dialog; nothing else of the form moves.
+TEST(EnterPassaEscolhas, AControlReachedByTabOrAClickAnswersEnterAndSpaceByItsKind) {
   const AppliedTheme tema;
   for (const bool emDialogo : {false, true})
-    for (const QString& tipo : kTipos) {
-      Formulario f(tipo, true, emDialogo);
-      if (!f.controle.alvo) continue;
-      SCOPED_TRACE(tipo.toStdString() + (emDialogo ? ", num diálogo" : ", numa página"));
-      QWidget* w = f.antes;
-      for (int i = 0; i < 4 && w != f.controle.alvo; ++i) {
-        QTest::keyClick(w, Qt::Key_Tab);
-        w = QApplication::focusWidget();
+    for (const bool peloClique : {false, true})
+      for (const QString& tipo : kTipos) {
+        Formulario f(tipo, true, emDialogo);
+        if (!f.controle.alvo || (!peloClique && !f.controle.peloTab)) continue;
+        SCOPED_TRACE(tipo.toStdString() + (emDialogo ? ", num diálogo" : ", numa página") +
+                     (peloClique ? ", por clique" : ", pelo Tab"));
+        QWidget* w = f.antes;
+        QStringList vistos;
+        int aperto = 0;
+        if (peloClique) {
+          // a box laid over the whole row takes its click on its mark and its text, at the left
+          QWidget* a = f.controle.alvo;
+          const QPoint ponto = qobject_cast<QCheckBox*>(a) ? QPoint(8, a->height() / 2) : a->rect().center();
+          QTest::mouseClick(a, Qt::LeftButton, {}, ponto);
+          w = f.controle.alvo;
+          EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.apertos.at(0); }, 500))
+              << "clique: " << f.controle.valor().toStdString();
+          aperto = 1;
+          // a click may leave the focus where it was (a tool button): the keys are given to it
+          if (!w->hasFocus()) w->setFocus(Qt::MouseFocusReason);
+        } else {
+          for (int i = 0; i < 6 && w != f.controle.alvo; ++i) {
+            QTest::keyClick(w, Qt::Key_Tab);
+            w = QApplication::focusWidget();
+            vistos << nome(w);
+          }
+          ASSERT_EQ(w, f.controle.alvo) << vistos.join(QStringLiteral(" > ")).toStdString();
+        }
+        // past the press guard of the kit's buttons: each key is a press of its own
+        const int guarda = w->inherits("AppButton") ? AppButton::kGuardMs + 50 : 0;
+        QTest::qWait(guarda);
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.apertos.at(aperto); }, 500))
+            << "Enter: " << f.controle.valor().toStdString();
+        QTest::qWait(guarda);
+        QTest::keyClick(w, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.apertos.at(aperto + 1); }, 500))
+            << "Espaço: " << f.controle.valor().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), w) << nome(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(f.salvos, 0);
+        EXPECT_EQ(*f.modoDoTopo, QStringLiteral("parcial"));
       }
-      ASSERT_EQ(w, f.controle.alvo) << nome(w).toStdString();
-      QTest::keyClick(w, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.depoisDoEnter; }, 500))
-          << f.controle.valor().toStdString();
-      QTest::keyClick(w, Qt::Key_Space);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return f.controle.valor() == f.controle.depoisDoEspaco; }, 500))
-          << f.controle.valor().toStdString();
-      EXPECT_EQ(f.salvos, 0);
-      EXPECT_EQ(*f.modoDoTopo, QStringLiteral("parcial"));
-    }
 }
 
 // The city's table opened by a key on an empty box, with nothing typed and no row moved to:
@@ -594,4 +701,70 @@ TEST(EnterPassaEscolhas, EnterOnTheChosenExclusiveRadioPressesTheDefaultButton) 
       EXPECT_EQ(apertos, 0);
     }
   }
+}
+
+// A panel shown as a popup (the notifications' list) is walked by Tab like any window: each row and
+// button the keys reach is drawn with the theme's ring and acts on Enter and Space as on a click.
+TEST(EnterPassaEscolhas, APopupsRowsAndButtonsAreRungAndActOnTheKeys) {
+  const AppliedTheme tema;
+  QWidget janela;
+  janela.resize(600, 400);
+  janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+  auto* painel = new QFrame(&janela, Qt::Popup);
+  auto* v = new QVBoxLayout(painel);
+  QStringList feitos;
+  QList<QWidget*> controles;
+  for (const QString& n : {QStringLiteral("linha 1"), QStringLiteral("linha 2")}) {
+    auto* linha = new AppClickableFrame([&feitos, n] { feitos << n; }, painel);
+    linha->setObjectName(n);
+    linha->setMinimumSize(200, 40);
+    v->addWidget(linha);
+    controles << linha;
+  }
+  auto* todas = new QPushButton(QStringLiteral("Ver todas"), painel);
+  todas->setObjectName(QStringLiteral("ver todas"));
+  QObject::connect(todas, &QPushButton::clicked, todas, [&feitos] { feitos << QStringLiteral("ver todas"); });
+  v->addWidget(todas);
+  controles << todas;
+  painel->move(janela.mapToGlobal(QPoint(20, 20)));
+  painel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(painel));
+  controles.first()->setFocus(Qt::TabFocusReason);
+  for (QWidget* c : controles) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c; }, 500))
+        << nome(QApplication::focusWidget()).toStdString();
+    QTest::qWait(10);
+    auto* anel = c->findChild<QWidget*>(QStringLiteral("appAnelDeFoco"), Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(anel && anel->isVisible());
+    feitos.clear();
+    QTest::keyClick(c, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feitos.size() == 1; }, 500)) << feitos.join(',').toStdString();
+    QTest::keyClick(c, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feitos.size() == 2; }, 500)) << feitos.join(',').toStdString();
+    EXPECT_EQ(feitos, QStringList(2, c->objectName()));
+    QTest::keyClick(c, Qt::Key_Tab);
+  }
+  delete painel;
+}
+
+// Every control of the table is of a kind the kit decided its keys for; a focusable frame of a
+// screen's own, which no rule names, is of none.
+TEST(EnterPassaEscolhas, EveryControlOfTheTableIsOfADecidedKind) {
+  using AppKeyboardNavigation::TipoDeControle;
+  for (const QString& tipo : kTipos) {
+    Formulario f(tipo, true, false);
+    for (QWidget* w : f.form->findChildren<QWidget*>())
+      if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible())
+        EXPECT_NE(AppKeyboardNavigation::tipoDoControle(w), TipoDeControle::nenhum)
+            << tipo.toStdString() << ": " << w->metaObject()->className();
+  }
+  QFrame proprio;
+  proprio.setFocusPolicy(Qt::StrongFocus);
+  EXPECT_EQ(AppKeyboardNavigation::tipoDoControle(&proprio), TipoDeControle::nenhum);
+  AppClickableFrame cartao([] {});
+  EXPECT_EQ(AppKeyboardNavigation::tipoDoControle(&cartao), TipoDeControle::acao);
+  cartao.setEscolha(true);
+  EXPECT_EQ(AppKeyboardNavigation::tipoDoControle(&cartao), TipoDeControle::escolha);
 }

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -317,6 +318,52 @@ TEST_F(EstoqueScreensTest, EnterInTheLossNoteAsksAndEnterOnTheQuestionRecords) {
   QTest::keyClick(teclado, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000)) << "Enter went to " << onde;
   EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque")).value_or(0), 1);
+}
+
+// What was typed and not yet recorded is asked about on Escape; once the loss or the adjustment is
+// recorded, the success page's Escape closes the dialog with no question about the form behind it.
+TEST_F(EstoqueScreensTest, EscapeAfterARecordedLossOrAdjustmentClosesWithoutAQuestion) {
+  produto(QStringLiteral("p1"), 20, 100);
+  abrirTela();
+  for (const bool modoPerda : {true, false})
+    for (const bool gravado : {false, true}) {
+      SCOPED_TRACE(std::string(modoPerda ? "perda" : "ajuste") + (gravado ? ", gravado" : ", antes de gravar"));
+      RegistrarPerdaDialog* d = abrirPerda(modoPerda);
+      ASSERT_NE(d, nullptr);
+      QPointer<QWidget> janela = d->window();
+      janela->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+      d->selecionarProduto(carregado(QStringLiteral("p1")));
+      auto* quantidade = d->findChild<QLineEdit*>(QStringLiteral("perdaQuantidade"));
+      auto* nota = d->findChild<QPlainTextEdit*>(QStringLiteral("perdaObservacao"));
+      ASSERT_TRUE(quantidade && nota);
+      quantidade->setFocus();
+      quantidade->selectAll();
+      QTest::keyClicks(quantidade, QStringLiteral("2"));
+      nota->setFocus();
+      QTest::keyClicks(nota, QStringLiteral("caiu da prateleira"));
+      if (gravado) {
+        if (modoPerda) {
+          QDialog* confirmacao = d->solicitarConfirmacao();
+          ASSERT_NE(confirmacao, nullptr);
+          QTest::mouseClick(confirmacao->findChild<AppButton*>(QStringLiteral("perdaSimConfirmar")), Qt::LeftButton);
+        } else {
+          d->executarAjuste();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d->registrado().has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+      }
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : janela.data(), Qt::Key_Escape);
+      QTest::qWait(50);
+      bool pergunta = false;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("formDescartarAlteracoes") && w->isVisible()) pergunta = true;
+      EXPECT_EQ(pergunta, !gravado);
+      EXPECT_EQ(janela && janela->isVisible(), !gravado);
+      fecharDialogosEstoque();
+      QTest::qWait(20);
+    }
+  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajustes_estoque")).value_or(0), 2);
 }
 
 TEST_F(EstoqueScreensTest, ARefusedRegistrationKeepsTheFormAndAnAdjustmentConfirmsAtOnce) {

@@ -16,6 +16,7 @@
 #include "screens/main_layout/module_registry.h"
 #include "screens/main_layout/modulo_indisponivel_page.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
+#include "services/fiscal/manifestacao_destinatario_service.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
 
@@ -25,8 +26,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +71,7 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     emissao_teste::prepararEmpresa(db_, &servidor_);
     std::optional<EscopoDeOperacao> preparo(preparoDoTeste());
     ConfiguracaoRepository(db_).set(DfeDistribuicaoService::kHostHomologacao, servidor_.host());
+    ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
     DfeDocumentRepository docs(db_, outbox_);
     docs.salvarLoteIdempotente({documento("000000000000001", kMdChaveResumo, "ATACADO SUL LTDA", false, 123456),
                                 documento("000000000000002", kMdChaveCompleta, "DISTRIBUIDORA NORTE", true, 1850)});
@@ -129,6 +134,67 @@ class ManifestoDestinatarioScreenTest : public ::testing::Test {
     for (int i = 0; i < s->documentos().size(); ++i)
       if (s->documentos()[i].chaveAcesso.value_or("") == chave) return i;
     return -1;
+  }
+
+  // The authority registers every manifestation of the key it is sent.
+  void registrarEventos() {
+    servidor_.responder(SefazRespostas::kCaminhoEventoNacional, [](const SefazTestServer::Pedido& p) {
+      const QRegularExpression chave(QStringLiteral("<chNFe>(\\d{44})</chNFe>"));
+      const QRegularExpression tipo(QStringLiteral("<tpEvento>(\\d{6})</tpEvento>"));
+      const QString corpo = QString::fromUtf8(p.body);
+      return SefazRespostas::retEnvEventoManifestacao("128", "Lote processado", QStringLiteral("135"),
+                                                      "Evento registrado", chave.match(corpo).captured(1),
+                                                      tipo.match(corpo).captured(1));
+    });
+  }
+  QMap<QString, int> eventosEnviados() const {
+    QMap<QString, int> out;
+    const QRegularExpression chave(QStringLiteral("<chNFe>(\\d{44})</chNFe>"));
+    for (const auto& p : servidor_.pedidos())
+      if (p.path == SefazRespostas::kCaminhoEventoNacional) ++out[chave.match(QString::fromUtf8(p.body)).captured(1)];
+    return out;
+  }
+  // The manifestation's confirmation reached by Tab and pressed by `tecla`, in the single dialog
+  // (the summary's note) or the batch one (every note): one event per note goes, once.
+  void manifestarPorTecla(Qt::Key tecla, bool emLote) {
+    AppliedTheme tema;
+    QWidget host;
+    host.resize(1366, 860);
+    registrarEventos();
+    ManifestoDestinatarioScreen* s = abrir(host);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QPointer<QWidget> d;
+    if (emLote) {
+      s->selecionarTodas(true);
+      d = s->abrirDialogManifestacaoEmLote();
+    } else {
+      d = s->abrirDialogManifestacaoIndividual(linhaDe(s, kMdChaveResumo), TipoEventoManifestacao::ciencia);
+    }
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    auto* confirmar =
+        d->findChild<AppButton*>(emLote ? QStringLiteral("confirmarLote") : QStringLiteral("confirmarManifestacao"));
+    ASSERT_NE(confirmar, nullptr);
+    QTest::qWait(AppButton::kGuardMs + 50);
+    confirmar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirmar, tecla);
+    // the key held down repeats: still one press
+    QTest::keyPress(confirmar, tecla, Qt::NoModifier);
+    QTest::keyRelease(confirmar, tecla, Qt::NoModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 20000);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    const QMap<QString, int> enviados = eventosEnviados();
+    QStringList caminhos;
+    for (const auto& p : servidor_.pedidos()) caminhos << p.path;
+    EXPECT_EQ(enviados.value(kMdChaveResumo), 1) << caminhos.join(QLatin1Char(' ')).toStdString();
+    for (auto it = enviados.cbegin(); it != enviados.cend(); ++it) EXPECT_LE(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE "
+                                                "chave_acesso = ? AND codigo_evento = '210210'"),
+                                 {kMdChaveResumo})
+                  .value_or(-1),
+              1);
   }
 
   QTemporaryDir dir_;
@@ -285,6 +351,63 @@ TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) 
   EXPECT_EQ(s->documentos().size(), 3);
   EXPECT_EQ(s->contadores().total, 3);
   EXPECT_EQ(servidor_.pedidos().size(), 1);
+}
+
+// Whatever a click on the manifestation's button sends, Enter and Space send: one event per note.
+TEST_F(ManifestoDestinatarioScreenTest, TheSingleManifestationIsSentByEnter) {
+  manifestarPorTecla(Qt::Key_Return, false);
+}
+TEST_F(ManifestoDestinatarioScreenTest, TheSingleManifestationIsSentBySpace) {
+  manifestarPorTecla(Qt::Key_Space, false);
+}
+TEST_F(ManifestoDestinatarioScreenTest, TheBatchManifestationIsSentByEnter) {
+  manifestarPorTecla(Qt::Key_Return, true);
+}
+TEST_F(ManifestoDestinatarioScreenTest, TheBatchManifestationIsSentBySpace) { manifestarPorTecla(Qt::Key_Space, true); }
+
+// Within the hour after a query that found nothing, the query asks first; its "Forçar Consulta
+// SEFAZ" reached by the keys queries once by Enter, as by a click.
+TEST_F(ManifestoDestinatarioScreenTest, TheForcedQueryIsSentByTheKeysOnce) {
+  AppliedTheme tema;
+  QWidget host;
+  host.resize(1366, 860);
+  servidor_.script(
+      SefazRespostas::kCaminhoDistribuicao,
+      SefazRespostas::retDistDFeInt("137", "Nenhum documento localizado", "000000000000002", "000000000000002", {}));
+  ManifestoDestinatarioScreen* s = abrir(host);
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  bool fim = false;
+  s->executarBuscaSefaz(false, [&fim] { fim = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(fim, 20000);
+  const auto consultas = [&] {
+    int n = 0;
+    for (const auto& p : servidor_.pedidos()) n += p.path == SefazRespostas::kCaminhoDistribuicao;
+    return n;
+  };
+  ASSERT_EQ(consultas(), 1);
+  s->sincronizarComSefazComConfirmacao();
+  QWidget* aviso = nullptr;
+  QTRY_VERIFY_WITH_TIMEOUT((aviso =
+                                [] {
+                                  for (QWidget* w : QApplication::topLevelWidgets())
+                                    if (w->objectName() == QLatin1String("dialogCooldown") && w->isVisible()) return w;
+                                  return static_cast<QWidget*>(nullptr);
+                                }()) != nullptr,
+                           10000);
+  QPointer<QWidget> d = aviso;
+  ASSERT_TRUE(QTest::qWaitForWindowActive(aviso));
+  AppButton* forcar = nullptr;
+  for (AppButton* b : aviso->findChildren<AppButton*>())
+    if (b->label() == QStringLiteral("Forçar Consulta SEFAZ")) forcar = b;
+  ASSERT_NE(forcar, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  forcar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(forcar, Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!s->consultandoSefaz() && consultas() == 2, 20000);
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(consultas(), 2);
 }
 
 }  // namespace

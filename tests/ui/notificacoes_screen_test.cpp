@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -304,6 +305,38 @@ TEST_F(NotificacoesScreenTest, ThePanelListsTheSevenNewestAndOpensOneOnItsDetail
   auto& s = abrir(abertas.first());
   EXPECT_TRUE(s.emDetalhe());
   EXPECT_EQ(s.selecionada()->titulo, QStringLiteral("Aviso 7"));
+}
+
+// The bell's panel by the keys: Tab reaches its rows, drawn with the theme's ring, and Enter on one
+// opens it as a click does.
+TEST_F(NotificacoesScreenTest, ThePanelsRowsAreReachedRungAndOpenedByTheKeys) {
+  const QDateTime agora = relogio_.now().toLocalTime();
+  for (int i = 0; i < 3; ++i)
+    inserir(NotificacaoCategoria::sistema, QStringLiteral("Aviso %1").arg(i), agora.addSecs(-60 * (3 - i)));
+  sincronizar();
+  QList<NotificacaoModel> abertas;
+  auto* painel = new NotificacoesPopover(
+      provider_.get(), {}, [&](const NotificacaoModel& n) { abertas << n; }, &relogio_);
+  QPointer<NotificacoesPopover> vivo(painel);
+  painel->abrirSob(nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(painel));
+  QWidget* linha = nullptr;
+  for (int i = 0; i < 10 && !linha; ++i) {
+    QWidget* foco = QApplication::focusWidget();
+    if (foco && foco->objectName() == QLatin1String("popoverLinha")) {
+      linha = foco;
+      break;
+    }
+    QTest::keyClick(foco && painel->isAncestorOf(foco) ? foco : static_cast<QWidget*>(painel), Qt::Key_Tab);
+  }
+  ASSERT_NE(linha, nullptr) << "Tab never reached a row";
+  QTest::qWait(10);
+  auto* anel = linha->findChild<QWidget*>(QStringLiteral("appAnelDeFoco"), Qt::FindDirectChildrenOnly);
+  EXPECT_TRUE(anel && anel->isVisible());
+  QTest::keyClick(linha, Qt::Key_Return);
+  QTRY_COMPARE(abertas.size(), 1);
+  EXPECT_EQ(abertas.first().titulo, QStringLiteral("Aviso 2"));
+  QTRY_VERIFY(vivo.isNull());
 }
 
 }  // namespace

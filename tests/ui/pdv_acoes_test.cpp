@@ -438,8 +438,8 @@ TEST_F(PdvAcoesTest, EscapeOnACartNeverSavedClearsAfterTheConfirmationWithoutRea
 }
 
 // The scanner types a whole code and Enter faster than a hand: that Enter is the next product,
-// never a yes to the question that empties the cart. A hand's Enter, even right after a slow
-// digit, still answers yes.
+// never a yes to the question that empties the cart, whether it came before the question held the
+// keys or after. A hand's Enter, even right after a slow digit, still answers yes.
 TEST_F(PdvAcoesTest, AScanIntoTheClearCartQuestionKeepsTheCart) {
   logar({"PDV_SALE_CANCEL_CURRENT"});
   carrinho_.itens = {linha("a"), linha("b")};
@@ -453,6 +453,18 @@ TEST_F(PdvAcoesTest, AScanIntoTheClearCartQuestionKeepsTheCart) {
   QCoreApplication::processEvents();
   EXPECT_EQ(carrinho_.limpezas, 0);
   EXPECT_EQ(carrinho_.itens.size(), 2);
+  // typed before the question held the keys, the scan answered nothing: the question waits for an
+  // answer of its own
+  if (d) d->reject();
+  QCoreApplication::processEvents();
+  // a scan into the question that holds the keys is answered no
+  acoes_->escapeNoCodigo();
+  d = dialogoAbertoPdv("dialogoLimparCarrinho");
+  ASSERT_NE(d, nullptr);
+  QTest::keyClicks(d, QStringLiteral("7891000000014"));
+  QTest::keyClick(d, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(carrinho_.limpezas, 0);
   EXPECT_TRUE(d.isNull() || !d->isVisible()) << "the question stays over the counter";
   acoes_->escapeNoCodigo();
   d = dialogoAbertoPdv("dialogoLimparCarrinho");

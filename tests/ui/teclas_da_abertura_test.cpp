@@ -115,6 +115,60 @@ TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
   }
 }
 
+// A question (a dialog with no field, its "yes" holding the focus, as the counter's "Limpar
+// Carrinho?") opened by ESC with a code and its Enter typed at once: those keys answer nothing and
+// the question stays; an Enter pressed once it shows answers it.
+TEST(TeclasDaAbertura, AQuestionTakesOnlyTheKeysPressedOnceItShows) {
+  QWidget janela;
+  janela.resize(800, 600);
+  auto* codigo = new QLineEdit(&janela);
+  (new QVBoxLayout(&janela))->addWidget(codigo);
+  QPointer<AppOverlayDialog> pergunta;
+  int sim = 0;
+  struct AoEsc : QObject {
+    std::function<void()> abrir;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+      abrir();
+      return true;
+    }
+  } aoEsc;
+  aoEsc.abrir = [&] {
+    pergunta = new AppOverlayDialog(&janela, 0.4, false);
+    auto* v = new QVBoxLayout(pergunta->card());
+    v->addWidget(new QLabel(QStringLiteral("Limpar Carrinho?")));
+    v->addWidget(AppButton::secondary(QStringLiteral("CANCELAR (ESC)"), [d = pergunta.data()] { d->reject(); }));
+    auto* limpar = AppButton::danger(QStringLiteral("SIM, LIMPAR"), [&sim, d = pergunta.data()] {
+      ++sim;
+      d->accept();
+    });
+    v->addWidget(limpar);
+    limpar->setFocus(Qt::OtherFocusReason);
+    pergunta->openOver();
+  };
+  codigo->installEventFilter(&aoEsc);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  codigo->setFocus();
+  QWindow* w = janela.windowHandle();
+  const auto postar = [&](Qt::Key k, const QString& t) {
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
+    QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, k, Qt::NoModifier, t));
+  };
+  postar(Qt::Key_Escape, QString());
+  for (const QChar ch : QStringLiteral("1001\n"))
+    postar(teclaDe(ch), ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pergunta && pergunta->isVisible(); }, 3000));
+  QTest::qWait(AppButton::kGuardMs + 300);
+  EXPECT_EQ(sim, 0);
+  ASSERT_TRUE(pergunta && pergunta->isVisible());
+  // once it shows, its Enter answers it
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sim == 1; }, 1000));
+}
+
 // A line edit leaves its Enter unused (for a dialog's default button), so the same key goes on up
 // its parents after the field's own action opened a dialog: that is not a key typed for the dialog.
 // Held as one, it came back later as a second Enter: a second action behind the user's back, or

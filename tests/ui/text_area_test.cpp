@@ -78,6 +78,21 @@ TEST(AppTextArea, EnterBreaksTheLineAndTabLeavesTheBox) {
   EXPECT_TRUE(h.before->hasFocus());
 }
 
+// A text the program puts in the box (a service's description copied into its discrimination): what
+// the user types next follows it, never goes before it.
+TEST(AppTextArea, TextPutByTheProgramIsFollowedByWhatIsTyped) {
+  Host h(notes());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&h.window));
+  h.input()->setFocus();
+  QTRY_VERIFY(h.input()->hasFocus());
+  for (const QString& copiado : {QStringLiteral("Troca de tela"), QStringLiteral("Troca de tela\nModelo X")}) {
+    SCOPED_TRACE(copiado.toStdString());
+    h.area->setText(copiado);
+    QTest::keyClicks(h.input(), QStringLiteral(" e bateria"));
+    EXPECT_EQ(h.area->text(), copiado + QStringLiteral(" e bateria"));
+  }
+}
+
 TEST(AppTextArea, ReadOnlyRefusesTypingButTakesFocus) {
   AppTextArea::Options o = notes();
   o.readOnly = true;

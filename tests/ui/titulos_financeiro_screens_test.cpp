@@ -858,4 +858,42 @@ TEST_F(TitulosFinanceiroTest, TheCustomerChosenByKeysStaysAndTheKeysGoOnPastHerC
   EXPECT_EQ(form->nomeCliente(), QStringLiteral("Maria Souza"));
 }
 
+// A name typed on the customer's stop (its "Selecionar" button) opens the picker with it as the
+// first of its search, nothing of it lost.
+TEST_F(TitulosFinanceiroTest, ANameTypedOnTheCustomersStopOpensThePickerWithIt) {
+  ClienteModel maria(QStringLiteral("Maria Souza"));
+  maria.id = QStringLiteral("cli-maria");
+  {
+    const auto preparo = preparoDoTeste();
+    novoClienteRepository(db()).insert(maria);
+  }
+  ClienteProvider clientes(std::make_unique<ClienteRepository>(db(), outbox_));
+  clientes.carregarClientes();
+  financeiro_->carregarTudo();
+  TitulosTelaDeps d = deps();
+  d.clientes = &clientes;
+  ContasReceberScreen tela(d, &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  host_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host_));
+  tela.abrirFormulario();
+  ContaReceberFormPage* form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  auto* parada = form->findChild<QWidget*>(QStringLiteral("botaoSelecionarCliente"));
+  ASSERT_NE(parada, nullptr);
+  parada->setFocus(Qt::TabFocusReason);
+  QTRY_VERIFY(parada->hasFocus());
+  QTest::keyClicks(parada, QStringLiteral("Maria"));
+  QPointer<ModalSelecaoClientePDV> picker;
+  QTRY_VERIFY((picker = qobject_cast<ModalSelecaoClientePDV*>(QApplication::activeModalWidget())) &&
+              QApplication::focusWidget() && picker->isAncestorOf(QApplication::focusWidget()));
+  auto* busca = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(busca, nullptr);
+  QTRY_COMPARE(busca->text(), QStringLiteral("Maria"));
+  QTRY_VERIFY(picker && picker->visiveis().size() == 1);
+  QTest::keyClick(busca, Qt::Key_Return);
+  QTRY_VERIFY(!picker && form->nomeCliente() == QLatin1String("Maria Souza"));
+}
+
 }  // namespace

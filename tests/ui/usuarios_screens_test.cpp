@@ -1,6 +1,8 @@
 // The users, access-profile and connected-users screens and the own-profile page on a
 // real SQLite file; each test also saves a picture of what it shows.
 #include <gtest/gtest.h>
+
+#include "core/navigation/app_keyboard_navigation.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
@@ -202,6 +204,50 @@ TEST_F(UsuariosTelasTest, TabReachesTheProfileCardsAndSpaceChoosesOne) {
   const QString escolhido = cartao->property("perfilId").toString();
   QTest::keyClick(cartao, Qt::Key_Space);
   ASSERT_TRUE(esperarAte([&] { return f->perfilSelecionado().value_or("") == escolhido; }, 1000));
+}
+
+// "Novo Usuário" walked by Enter from the name, each value typed at once after the key that reached
+// its field: the walk passes the profile cards to the save, whose Enter stores the user with the
+// profile the form showed, once.
+TEST_F(UsuariosTelasTest, TheNewUserWalkedByEnterEndsOnTheSaveWithTheProfileShown) {
+  entrarComoAdmin();
+  UsuariosScreen s({usuarios_.get(), config_.get()});
+  s.resize(1280, 800);
+  s.show();
+  s.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+  s.abrirNovo();
+  UsuarioFormPage* f = s.formulario();
+  ASSERT_TRUE(f);
+  const QString perfil = f->perfilSelecionado().value_or("");
+  ASSERT_FALSE(perfil.isEmpty());
+  const QHash<QWidget*, QString> valores{{f->campoNome()->input(), QStringLiteral("Beatriz Lima")},
+                                         {f->campoLogin()->input(), QStringLiteral("bia")},
+                                         {f->campoSenha()->input(), QStringLiteral("segredo1")}};
+  f->campoNome()->input()->setFocus(Qt::TabFocusReason);
+  QStringList caminho;
+  QWidget* w = nullptr;
+  for (int i = 0; i < 20; ++i) {
+    w = QApplication::focusWidget();
+    ASSERT_TRUE(w && f->isAncestorOf(w)) << caminho.join(QStringLiteral(" > ")).toStdString();
+    caminho << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    if (!AppKeyboardNavigation::isField(w)) break;
+    if (valores.contains(w)) QTest::keyClicks(w, valores.value(w));
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::qWait(20);
+  }
+  const std::string visto = caminho.join(QStringLiteral(" > ")).toStdString();
+  ASSERT_EQ(w ? w->objectName() : QString(), QStringLiteral("footerSave")) << visto;
+  EXPECT_EQ(f->perfilSelecionado().value_or(""), perfil) << visto;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia'"), 0) << visto;
+  QTest::keyClick(w, Qt::Key_Return);
+  ASSERT_TRUE(esperarAte([&] { return count("SELECT COUNT(*) FROM usuarios WHERE login = 'bia'") == 1; }, 3000));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id WHERE u.login = 'bia'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM user_roles ur JOIN usuarios u ON u.id = ur.user_id WHERE u.login = 'bia' "
+                  "AND ur.role_id = ?",
+                  {perfil}),
+            1)
+      << visto;
 }
 
 // Create, then fail on a duplicate login (the form stays open with what was typed),

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -34,6 +35,7 @@
 #include <optional>
 
 #include "core/constants/app_colors.h"
+#include "core/widgets/teclas_da_abertura.h"
 
 namespace AppKeyboardNavigation {
 namespace {
@@ -283,7 +285,7 @@ bool passadoPeloEnter(const QWidget* w) {
   if (holdsChoice(w)) return true;
   // a chip that opens its list of choices is a picker, the next control to fill
   if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
-  if (qobject_cast<const QAbstractButton*>(w)) return true;
+  if (actsOnClick(w)) return true;
   if (qobject_cast<const QTabBar*>(w)) return true;
   // a body that scrolls holds controls, it is none (a list the keys walk is)
   if (qobject_cast<const QScrollArea*>(w)) return !w->property(kListaDoTecladoProperty).toBool();
@@ -292,6 +294,12 @@ bool passadoPeloEnter(const QWidget* w) {
   if (auto* p = qobject_cast<const QPlainTextEdit*>(w)) return p->isReadOnly();
   if (auto* t = qobject_cast<const QTextEdit*>(w)) return t->isReadOnly();
   return false;
+}
+
+// The main act of a form or dialog (its save, its confirmation): the kit's button of primary
+// emphasis. A danger one ("Excluir") is no place for a walk to end.
+bool atoPrincipal(const QWidget* w) {
+  return w->inherits("AppButton") && w->property("emphasis").toString() == QLatin1String("primary");
 }
 
 // Where Enter looks for the next control: the form or dialog the field is in, else the screen
@@ -325,7 +333,8 @@ QWidget* findNextPastField(QWidget* from) {
   QWidget* dono = campoComposto(from);
   QWidget* escopo = escopoDoEnter(from);
   QWidget* primeiro = nullptr;
-  QWidget* outro = nullptr;  // no button follows: what does
+  QWidget* outro = nullptr;   // no button follows: what does
+  QWidget* salvar = nullptr;  // the form's main act among the buttons that follow
   std::optional<QSet<QWidget*>> depois;
   QWidget* w = from;
   // the field's own buttons (a search, a look-up) are a click away, never Enter's next stop
@@ -335,14 +344,19 @@ QWidget* findNextPastField(QWidget* from) {
     if (dono && dono->isAncestorOf(w)) continue;
     // past the last field Enter goes to the form's button, never onto a choice it would flip nor
     // a text shown read-only, where it would stay
-    if (!primeiro && !holdsChoice(w) && (qobject_cast<QAbstractButton*>(w) || !passadoPeloEnter(w))) primeiro = w;
+    if (!primeiro && !holdsChoice(w) && (actsOnClick(w) || !passadoPeloEnter(w))) primeiro = w;
     if (!outro && !holdsChoice(w)) outro = w;
     if (!escopo->isAncestorOf(w)) break;
     if (!depois) depois = depoisDe(from);
     if (!depois->contains(w)) break;
     if (!passadoPeloEnter(w)) return w;
+    // the last one: a primary button beside a field comes before the footer; a form's or a
+    // dialog's only (they lay their Tab by their layout), a screen's buttons are no save
+    if (atoPrincipal(w) && escopo->property(kTabPeloLayoutProperty).toBool()) salvar = w;
   }
-  // only buttons follow: the first of them (the form's own, where it confirms)
+  // only buttons follow: the form's save (a footer lays "Excluir" and "Cancelar" before it), else
+  // the first of them
+  if (salvar) return salvar;
   return primeiro ? primeiro : outro;
 }
 
@@ -452,6 +466,27 @@ bool isLastField(QWidget* field) {
   for (QWidget* w = field; w && w != janela; w = w->nextInFocusChain())
     if (w == proximo) return false;
   return true;
+}
+
+bool actsOnClick(const QWidget* w) {
+  return w && (qobject_cast<const QAbstractButton*>(w) || w->property(kAcionavelProperty).toBool());
+}
+
+TipoDeControle tipoDoControle(const QWidget* w) {
+  if (!w) return TipoDeControle::nenhum;
+  if (w->property(kAbreSeletorProperty).toBool()) return TipoDeControle::seletor;
+  if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return TipoDeControle::seletor;
+  if (holdsChoice(w)) return TipoDeControle::escolha;
+  if (isField(w)) return TipoDeControle::campo;
+  if (actsOnClick(w)) return TipoDeControle::acao;
+  if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w)) return TipoDeControle::lista;
+  if (qobject_cast<const QScrollArea*>(w))
+    return w->property(kListaDoTecladoProperty).toBool() ? TipoDeControle::lista : TipoDeControle::leitura;
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+      qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w))
+    return TipoDeControle::leitura;  // the editable ones were fields above
+  if (qobject_cast<const QStackedWidget*>(w->parentWidget())) return TipoDeControle::tela;
+  return TipoDeControle::nenhum;
 }
 
 bool holdsChoice(const QWidget* w) {
@@ -601,7 +636,10 @@ bool temAnelProprio(const QWidget* w) {
 bool levaAnel(const QWidget* w) {
   if (!w || w->isWindow() || !(w->focusPolicy() & Qt::TabFocus) || w->width() < 8 || w->height() < 8) return false;
   const QWidget* janela = w->window();
-  if (janela->windowType() == Qt::Popup || qobject_cast<const QMenu*>(janela)) return false;
+  // a menu draws its own highlight, and so does a list shown as a popup (a drop-down's, a
+  // completer's); the rows and buttons of a popup panel (the notifications') are rung as anywhere
+  if (qobject_cast<const QMenu*>(janela)) return false;
+  if (janela->windowType() == Qt::Popup && qobject_cast<const QAbstractItemView*>(w)) return false;
   // a screen (a page of a stack) holding the keys for its shortcuts is no control to ring
   if (qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
   return !temAnelProprio(w);
@@ -626,7 +664,8 @@ class SeguidorDoFoco final : public QObject {
         colocarAnel();
         break;
       case QEvent::KeyPress:
-        return seletorComValor(static_cast<QKeyEvent*>(e)) || enterNoBotao(static_cast<QKeyEvent*>(e));
+        return seletorComValor(static_cast<QKeyEvent*>(e)) || seletorDigitado(static_cast<QKeyEvent*>(e)) ||
+               enterNoBotao(static_cast<QKeyEvent*>(e));
       default:
         break;
     }
@@ -688,19 +727,44 @@ class SeguidorDoFoco final : public QObject {
     return false;
   }
 
-  bool enterNoBotao(QKeyEvent* k) {
-    // a choice the keys reached (a box to tick, a mode card, a chip) flips by Enter as by Space
+  // a button that opens a picker (a customer's "Selecionar") and shows no value: a letter or digit
+  // typed on it opens the picker and is the first of its search, as on a picker's box
+  bool seletorDigitado(QKeyEvent* k) {
     auto* botao = qobject_cast<QAbstractButton*>(alvo_.data());
-    if (botao && !qobject_cast<QToolButton*>(botao) && !AppKeyboardNavigation::holdsChoice(botao)) botao = nullptr;
-    // the chosen one of exclusive radios has nothing to flip: Enter is the window's (a wizard's
-    // step moves on, a dialog's default button answers)
-    if (botao && !qobject_cast<QToolButton*>(botao) && botao->isChecked() &&
-        (botao->autoExclusive() || (botao->group() && botao->group()->exclusive())))
-      botao = nullptr;
-    if (!botao || !botao->isEnabled() || k->isAutoRepeat() ||
-        (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+    if (!botao || !botao->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool() ||
+        botao->property(AppKeyboardNavigation::kSeletorComValorProperty).toBool() || !botao->isEnabled())
+      return false;
+    const QString t = k->text();
+    if (t.isEmpty() || !t.at(0).isPrint() || t.at(0).isSpace() ||
+        (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+      return false;
+    botao->click();
+    TeclasDaAbertura::incluir(k);
+    return true;
+  }
+
+  bool enterNoBotao(QKeyEvent* k) {
+    // whatever a click acts on acts on Enter: a plain push button, a tool button (a chip, a card),
+    // a choice the keys reached (a box to tick, a mode card) flips or is chosen by Enter as by
+    // Space; the kit's buttons take their keys themselves
+    auto* botao = qobject_cast<QAbstractButton*>(alvo_.data());
+    if (botao && (botao->inherits("AppButton") || botao->inherits("AppIconButton"))) botao = nullptr;
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
+    // the chosen one of exclusive options has nothing to flip: an exclusive radio leaves Enter to
+    // the window (a wizard's step moves on, a dialog's default button answers); a card or a tile
+    // keeps its value and takes the key, so no default button acts on what the user looked at
+    if (botao && botao->isEnabled() && botao->isCheckable() && botao->isChecked() &&
+        (botao->autoExclusive() || (botao->group() && botao->group()->exclusive()))) {
+      if (qobject_cast<QRadioButton*>(botao)) return false;
+      return true;
+    }
+    if (!botao || !botao->isEnabled()) return false;
+    // a push button of a dialog (or the default one) clicks on Enter itself, as Qt has it
+    if (auto* p = qobject_cast<QPushButton*>(botao); p && (p->autoDefault() || p->isDefault())) return false;
+    // held down, the key acts once
+    if (k->isAutoRepeat()) return true;
     // after the key: a menu or a dialog it opens runs its own loop
     QPointer<QAbstractButton> b(botao);
     QTimer::singleShot(0, botao, [b] {

@@ -78,10 +78,31 @@ bool isField(const QWidget* w);
 // A kit control that holds a choice flipped where it stands (a switch, a radio) carries this
 // dynamic property (true).
 inline constexpr const char* kEscolhaProperty = "appEscolha";
+// A control a click acts on that is no button (a clickable card or row) carries this dynamic
+// property (true): Enter's walk passes it as it passes a button, and Enter or Space on it act.
+inline constexpr const char* kAcionavelProperty = "appAcionavel";
+// Whether a click acts on `w`: a button of any kind, or a control marked kAcionavelProperty.
+bool actsOnClick(const QWidget* w);
 // Whether `w` holds a choice that a key flips (a switch, a radio, a box to tick, a mode card, a
 // chip): Enter's walk through a form passes it, Tab and the mouse reach it, and there Enter or
 // Space flips it.
 bool holdsChoice(const QWidget* w);
+// What a focusable control is to the keys, decided once by what it is (not by the screen):
+// - campo: a field to type into (a line, a number, a date, a text, a drop-down): Enter moves on,
+//   and from the last of a form goes to its save;
+// - seletor: a picker's box or button (kAbreSeletorProperty, a chip opening a menu): a stop of
+//   the walk, opened by Enter, Space or the keys it names;
+// - escolha: a choice (a switch, a radio, a box to tick, a card, a chip, a tile): passed by the
+//   walk; reached by Tab or a click, Enter or Space chooses it, a chosen option keeping its value;
+// - acao: whatever a click acts on (a button of any kind, a clickable card or row): passed by the
+//   walk, acting on Enter and Space;
+// - lista: a list or table whose keys walk its rows, and the tabs of a tab bar;
+// - leitura: a text shown read-only, or a body that scrolls: passed by the walk;
+// - tela: a screen (a page of the window's stack) holding the keys for its shortcuts;
+// - nenhum: a focusable control of no decided kind, whose Enter would fall to the toolkit.
+enum class TipoDeControle { campo, seletor, escolha, acao, lista, leitura, tela, nenhum };
+TipoDeControle tipoDoControle(const QWidget* w);
+
 // Where a form or dialog opens: its field marked autofocus, else its first field in focus
 // order, shown and enabled; nullptr when it has none.
 QWidget* openingField(QWidget* scope);

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -153,11 +154,21 @@ void AppDialog::showEvent(QShowEvent* event) {
 
 namespace {
 
-// Whether `w` is part of what the dialog holds: shown, or on a page of its own a tab or step
-// hides only while another one is up (what was typed on the first tab is still there).
+// A page a stack hides behind the one it shows is still the user's work while the shown one is
+// another step or tab of the same form (one with a field to type into): what was typed on the
+// first tab is still there. Behind a page with nothing to type (a success page, a receipt) the
+// work was done.
+bool paginaEmEspera(const QWidget* p) {
+  auto* pilha = qobject_cast<const QStackedWidget*>(p->parentWidget());
+  if (!pilha) return false;
+  QWidget* atual = pilha->currentWidget();
+  return atual && atual != p && AppKeyboardNavigation::openingField(atual);
+}
+
+// Whether `w` is part of what the dialog holds: shown, or on a page waiting behind another step.
 bool noDialogo(const QWidget* w, const QWidget* dialogo) {
   for (const QWidget* p = w; p && p != dialogo; p = p->parentWidget())
-    if (p->isHidden() && !(p->parentWidget() && p->parentWidget()->inherits("QStackedWidget"))) return false;
+    if (p->isHidden() && !paginaEmEspera(p)) return false;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "core/widgets/teclas_da_abertura.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "platform/teclas_da_janela.h"
 
 #include <QApplication>
@@ -174,7 +175,12 @@ class Retencao : public QObject {
           origem->isVisible())
         destino = origem->focusWidget() ? origem->focusWidget() : origem.data();
       if (!destino) destino = QGuiApplication::focusWindow();
-      if (destino) QCoreApplication::sendEvent(destino, ev.get());
+      // a question (nothing to type into) takes only the keys pressed once it shows: a code and
+      // its Enter typed while it opened are no answer to it. Escape, its "no", still leaves it
+      auto* dw = qobject_cast<QWidget*>(destino);
+      const bool naPergunta = dw && alvo && alvo->isVisible() && (dw == alvo || alvo->isAncestorOf(dw)) &&
+                              ev->key() != Qt::Key_Escape && !AppKeyboardNavigation::openingField(alvo);
+      if (destino && !naPergunta) QCoreApplication::sendEvent(destino, ev.get());
       if (!self) return;
     }
     entregando = false;

@@ -8,7 +8,8 @@ class QWidget;
 // window behind, blocked by the dialog and dropped there, or a field behind it. Those keys are
 // held and handed to the dialog's focused field in the order typed, once its window is the
 // focused one (or after a short time-out, or to whatever has the focus if the dialog closes
-// first). A second dialog opened meanwhile takes over what is held.
+// first). A second dialog opened meanwhile takes over what is held. A question (a dialog with no
+// field) takes none of them but Escape, its "no": only the keys pressed once it shows answer it.
 namespace TeclasDaAbertura {
 
 void reterPara(QWidget* alvo);

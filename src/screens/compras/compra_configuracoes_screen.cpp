@@ -150,6 +150,7 @@ void CompraConfiguracoesScreen::construir() {
           if (self) self->setCompararPedido(v);
         });
     });
+    c->setEscolha(true);
     const bool marcado = e_.compararPedidoCompra == v;
     c->setObjectName(QStringLiteral("politica%1").arg(v));
     c->setProperty("marcado", marcado);

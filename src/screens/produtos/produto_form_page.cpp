@@ -20,6 +20,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_spinner.h"
 #include "core/widgets/app_toast.h"
@@ -75,17 +76,17 @@ class FonteCatalogoDoProduto : public AppLookupSource {
   QObject contexto_;
 };
 
-// One of the two weighing choices: a card that runs its action when clicked.
-class CartaoPesagemProduto : public QFrame {
+// One of the two weighing choices: a tile of the pick, chosen by a click, or reached by Tab and
+// chosen with Space or Enter; Enter's walk passes it.
+class CartaoPesagemProduto : public AppClickableFrame {
  public:
   CartaoPesagemProduto(const QString& icone, const QString& titulo, const QString& descricao, bool selecionado,
                        std::function<void()> aoTocar)
-      : aoTocar_(std::move(aoTocar)) {
+      : AppClickableFrame({}), aoTocar_(std::move(aoTocar)) {
+    setOnClick([this] { tocar(); });
+    setEscolha(true);
     setObjectName(QStringLiteral("cartaoPesagem"));
     setProperty("selecionado", selecionado);
-    setCursor(Qt::PointingHandCursor);
-    // a choice the keyboard reaches with Tab and takes with Space or Enter
-    setFocusPolicy(Qt::StrongFocus);
     setStyleSheet((selecionado ? QStringLiteral("#cartaoPesagem{background:#EFF6FF; border:2px solid #2563EB; "
                                                 "border-radius:10px;}")
                                : QStringLiteral("#cartaoPesagem{background:#FFFFFF; border:1px solid #E2E8F0; "
@@ -112,20 +113,6 @@ class CartaoPesagemProduto : public QFrame {
     textos->addWidget(t);
     textos->addWidget(d);
     h->addLayout(textos, 1);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* ev) override {
-    QFrame::mouseReleaseEvent(ev);
-    if (ev->button() == Qt::LeftButton && rect().contains(ev->position().toPoint())) tocar();
-  }
-  void keyPressEvent(QKeyEvent* ev) override {
-    if (ev->key() == Qt::Key_Space || ev->key() == Qt::Key_Return || ev->key() == Qt::Key_Enter) {
-      ev->accept();
-      tocar();
-      return;
-    }
-    QFrame::keyPressEvent(ev);
   }
 
  private:

@@ -26,6 +26,7 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
@@ -93,26 +94,6 @@ QString iconeDoPerfil(const QString& nome) {
     i = QStringLiteral("receipt_long");
   return iconeHtml(i, QStringLiteral("#4F46E5"), 20);
 }
-
-// A profile card: chosen by a click, or reached by Tab and chosen with Space or Enter.
-class CartaoClicavel : public QFrame {
- public:
-  CartaoClicavel() { setFocusPolicy(Qt::StrongFocus); }
-  std::function<void()> aoClicar;
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && aoClicar) aoClicar();
-  }
-  void keyPressEvent(QKeyEvent* e) override {
-    const int k = e->key();
-    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) && aoClicar) {
-      if (!e->isAutoRepeat()) aoClicar();
-      return;
-    }
-    QFrame::keyPressEvent(e);
-  }
-};
 
 }  // namespace
 
@@ -489,7 +470,9 @@ void UsuarioFormPage::reconstruirPerfis() {
   for (int i = 0; i < perfis_.size(); ++i) {
     const CargoModel& c = perfis_[i];
     const bool sel = perfilId_ && *perfilId_ == c.id;
-    auto* card = new CartaoClicavel;
+    // a tile of the profile's pick: Enter's walk passes it, Tab, Space or Enter choose it
+    auto* card = new AppClickableFrame({});
+    card->setEscolha(true);
     card->setObjectName(QStringLiteral("cartaoPerfil"));
     card->setProperty("perfilId", c.id);
     card->setStyleSheet(
@@ -497,7 +480,7 @@ void UsuarioFormPage::reconstruirPerfis() {
              : QStringLiteral("QFrame#cartaoPerfil{background:white;border:1px solid #E2E8F0;border-radius:10px;}")) +
         QStringLiteral("QFrame#cartaoPerfil:focus{border:2px solid #1D4ED8;}"));
     const QString id = c.id;
-    card->aoClicar = [self, id] {
+    card->setOnClick([self, id] {
       if (self)
         QMetaObject::invokeMethod(
             self,
@@ -505,7 +488,7 @@ void UsuarioFormPage::reconstruirPerfis() {
               if (self) self->selecionarPerfil(id);
             },
             Qt::QueuedConnection);
-    };
+    });
     auto* cv = new QVBoxLayout(card);
     cv->addWidget(rico(rotuloUsu(
         QStringLiteral("%1 %2 <b>%3</b>")

@@ -165,14 +165,9 @@ void DevolucaoSelecao::definirModoTotal(bool total) {
     // the whole sale chosen: the partial mode starts from no line, for the user to pick the ones that
     // go back (a selection of every line in full is the total return, which cancels the sale)
     for (Linha& l : linhas_) zerar(l);
-  } else {
-    bool algum = false;
-    for (int i = 0; i < linhas_.size(); ++i)
-      if (linhas_.at(i).selecionada && quantidadeEfetiva(i) > 0) algum = true;
-    if (!algum)
-      for (Linha& l : linhas_)
-        if (l.saldo > 0) selecionarCheio(l);
   }
+  // partial already: the lines stay as picked, none included; ticking every line in full here
+  // would turn a second press of "Parcial" into the cancellation of the sale
   verificarSeTotal();
 }
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -403,7 +404,7 @@ void AppButton::paintEvent(QPaintEvent*) {
 
 void AppButton::triggerTap() {
   if (!isActive()) return;
-  if (!passGuard(lastActivation_)) return;
+  if (!guardaPassada_ && !passGuard(lastActivation_)) return;
   if (onPressed_) onPressed_();
   emit activated();
 }
@@ -411,7 +412,12 @@ void AppButton::triggerTap() {
 void AppButton::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(event->key())) {
     event->accept();
-    triggerTap();
+    if (!isActive() || !passGuard(lastActivation_)) return;
+    // the key acts as the click does: a screen may hang its act on `clicked`
+    QPointer<AppButton> self(this);
+    guardaPassada_ = true;
+    click();
+    if (self) guardaPassada_ = false;
     return;
   }
   QPushButton::keyPressEvent(event);
@@ -530,7 +536,7 @@ QString AppIconButton::standardTooltip(const QString& glyphName) {
 }
 
 void AppIconButton::triggerTap() {
-  if (!passGuard(lastActivation_)) return;
+  if (!guardaPassada_ && !passGuard(lastActivation_)) return;
   if (onPressed_) onPressed_();
   emit activated();
 }
@@ -538,7 +544,12 @@ void AppIconButton::triggerTap() {
 void AppIconButton::keyPressEvent(QKeyEvent* event) {
   if (isActivationKey(event->key())) {
     event->accept();
-    triggerTap();
+    if (!isEnabled() || !passGuard(lastActivation_)) return;
+    // the key acts as the click does: a screen may hang its act on `clicked`
+    QPointer<AppIconButton> self(this);
+    guardaPassada_ = true;
+    click();
+    if (self) guardaPassada_ = false;
     return;
   }
   QPushButton::keyPressEvent(event);

@@ -140,6 +140,7 @@ class AppButton : public QPushButton {
   QColor background_;
   QColor foreground_;
   QElapsedTimer lastActivation_;
+  bool guardaPassada_ = false;  // a key's press already passed the guard for the click it makes
   AppFocoDevolvido foco_;
 
   QHBoxLayout* row_ = nullptr;
@@ -180,5 +181,6 @@ class AppIconButton : public QPushButton {
   std::function<void()> onPressed_;
   AppButtonEmphasis emphasis_;
   QElapsedTimer lastActivation_;
+  bool guardaPassada_ = false;
   AppFocoDevolvido foco_;
 };

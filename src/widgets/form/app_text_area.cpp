@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ void AppTextArea::setText(const QString& text) {
   if (text == input_->toPlainText()) return;
   settingText_ = true;
   input_->setPlainText(text);
+  // as a line's setText: what is typed next follows the text put there
+  input_->moveCursor(QTextCursor::End);
   settingText_ = false;
 }
 
