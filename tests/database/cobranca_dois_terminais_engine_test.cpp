@@ -53,7 +53,7 @@ class GatewayCompartilhado : public GatewayDeTeste {
   std::atomic<bool> responderConsulta{true};
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta, const QString& = {}) override {
+                                     const ContaReceberModel& conta, const QString&) override {
     {
       std::lock_guard l(m);
       if (falhasPorVir > 0) {

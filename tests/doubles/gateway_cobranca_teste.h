@@ -59,18 +59,18 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
     return t;
   }
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta, const QString& referencia = {}) override {
+                                     const ContaReceberModel& conta, const QString& referencia) override {
     chamadas << QStringLiteral("boleto");
     return criada(nova(cli, c, conta, CobrancaMetodo::BOLETO), referencia);
   }
   CobrancaTransacaoModel gerarPix(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
                                   const ContaReceberModel& conta, std::chrono::seconds exp,
-                                  const QString& referencia = {}) override {
+                                  const QString& referencia) override {
     chamadas << QStringLiteral("pix:%1").arg(exp.count());
     return criada(nova(cli, c, conta, CobrancaMetodo::PIX), referencia);
   }
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                            const ContaReceberModel& conta, const QString& referencia = {}) override {
+                                            const ContaReceberModel& conta, const QString& referencia) override {
     chamadas << QStringLiteral("link");
     return criada(nova(cli, c, conta, CobrancaMetodo::LINK_PAGAMENTO), referencia);
   }

@@ -57,16 +57,23 @@ QString hubNomeVisivel(CobrancaProvedor p) {
 
 }  // namespace
 
+QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>> CobrancaHubService::adaptadoresDestaVersao(
+    const PagamentoProvedorContexto& ctx) {
+  return {{CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx)},
+          {CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>(ctx)},
+          {CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>(ctx)},
+          {CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>(ctx)}};
+}
+
 CobrancaHubService& CobrancaHubService::instance() {
   static CobrancaHubService s;
   static const bool montado = [] {
+    const auto adaptadores = adaptadoresDestaVersao({});
+    for (auto it = adaptadores.cbegin(); it != adaptadores.cend(); ++it) s.registrarAdaptador(it.key(), it.value());
     // the shared Asaas adapter is not the hub's to delete
     s.registrarAdaptador(CobrancaProvedor::ASAAS,
                          std::shared_ptr<CobrancaProvedorInterface>(&AsaasCobrancaService::instance(),
                                                                     [](CobrancaProvedorInterface*) {}));
-    s.registrarAdaptador(CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>());
-    s.registrarAdaptador(CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>());
-    s.registrarAdaptador(CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>());
     return true;
   }();
   (void)montado;
@@ -344,7 +351,10 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
         const bool cancelado =
             titulo == QLatin1String("CANCELADO") || !t.value(QStringLiteral("excluido")).toString().trimmed().isEmpty();
         const qint64 devido = inteiro("valor") + inteiro("juros") - inteiro("desconto") - inteiro("recebido");
-        const qint64 pago = resposta.valorPagoCentavos.value_or(resposta.valorCentavos);
+        // what the gateway added to the charge (a late boleto's fine and interest) is no excess over
+        // what the title owed; the charge's own amount above it is
+        const qint64 pago =
+            std::min(resposta.valorPagoCentavos.value_or(resposta.valorCentavos), resposta.valorCentavos);
         if (titulo == QLatin1String("RECEBIDO"))
           lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
         else if (cancelado || pago > devido)

@@ -15,6 +15,7 @@ class CobrancaProvedorInterface;
 class Database;
 class DatabaseExecutor;
 class OutboxPort;
+struct PagamentoProvedorContexto;
 
 // What the finance screens ask of online billing: charges of a receivable (PIX, boleto,
 // payment link), their status and cancellation, and recurring billing contracts. Failures
@@ -56,6 +57,10 @@ class CobrancaHubService : public CobrancaOnline {
   // database: the process-wide one when empty; outbox: the synchronisation's when null.
   explicit CobrancaHubService(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr);
   ~CobrancaHubService() override;
+
+  // The gateway adapters of this build, each over `ctx`: what `instance()` registers.
+  static QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>> adaptadoresDestaVersao(
+      const PagamentoProvedorContexto& ctx);
 
   // Sets up (or replaces) the adapter of a gateway; before calls start.
   void registrarAdaptador(CobrancaProvedor provedor, std::shared_ptr<CobrancaProvedorInterface> adaptador);
