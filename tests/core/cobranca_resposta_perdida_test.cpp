@@ -5,12 +5,15 @@
 // exists and it is recorded, or the title stays in doubt; another customer's charge is never taken.
 #include "pagamentos_nuvem_fixture.h"
 
+#include <set>
+
 #include "core/app_exception.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/date_formatter.h"
 #include "doubles/gateway_cobranca_memoria.h"
 #include "doubles/gateway_cobranca_teste.h"
 #include "repositories/cobranca_integracao_repository.h"
+#include "repositories/cobranca_registros_repository.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/cobranca/cobranca_provedor_interface.h"
 
@@ -290,4 +293,113 @@ TEST_F(CobrancaRespostaPerdidaTest, AnAdapterWithNoLookUpKeepsTheTitleInDoubtAnd
   EXPECT_EQ(semConsulta->chamadas.count(QStringLiteral("busca")), 3);
   EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "EM_DUVIDA");
   EXPECT_EQ(cobrancas(cr.id), 0);
+}
+
+TEST_F(CobrancaRespostaPerdidaTest, ASubscriptionWhoseAnswerIsLostIsKeptInDoubtAndNeverMadeTwice) {
+  std::set<CobrancaProvedor> provedores;
+  for (const Caso& c : casos_) provedores.insert(c.provedor);
+  int n = 0;
+  for (const CobrancaProvedor p : provedores) {
+    SCOPED_TRACE(CobrancaNomes::nome(p).toStdString());
+    GatewayCobrancaMemoria gateway(provedor, p);
+    const QString clienteId = QStringLiteral("cli-a%1").arg(++n);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("clientes", {{"id", clienteId},
+                                {"nome", "Academia Norte"},
+                                {"cpf_cnpj", "12.ABC.345/01DE-35"},
+                                {"email", "academia@norte.com.br"},
+                                {"criado_em", "2026-12-01T08:00:00.000Z"},
+                                {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    }
+    // as "Nova Assinatura" fills it, each time with a new model
+    const auto novo = [&] {
+      CobrancaContratoRecorrenteModel c;
+      c.empresaId = QStringLiteral("emp-1");
+      c.clienteId = clienteId;
+      c.titulo = QStringLiteral("Plano mensal");
+      c.valorCentavos = 8990;
+      c.periodicidade = RecorrenciaPeriodicidade::MENSAL;
+      c.metodo = QStringLiteral("BOLETO");
+      return c;
+    };
+    const auto contratos = [&] {
+      QList<CobrancaContratoRecorrenteModel> doCliente;
+      for (const auto& c : hub_->listarContratos(QStringLiteral("emp-1"), QString(), QStringLiteral("TODOS")))
+        if (c.clienteId == clienteId) doCliente << c;
+      return doCliente;
+    };
+    gateway.definirCriacao(Criacao::tardia, 1200);
+    const CobrancaContratoRecorrenteModel primeiro = novo();
+    try {
+      hub_->criarAssinatura(primeiro, p);
+      ADD_FAILURE() << "a lost answer was taken as an answer";
+    } catch (const AppException& e) {
+      EXPECT_EQ(e.codigo(), "ASSINATURA_EM_DUVIDA") << e.mensagem().toStdString();
+    }
+    ASSERT_EQ(gateway.feitas().size(), 1);
+    // the contract was stored before the request, under the id the request carried, and is listed in doubt
+    ASSERT_EQ(contratos().size(), 1);
+    EXPECT_EQ(contratos().first().status, ContratoRecorrenteStatus::EM_DUVIDA);
+    EXPECT_EQ(gateway.feitas().first().referencia, primeiro.id);
+
+    gateway.definirCriacao(Criacao::respondida);
+    EXPECT_THROW(hub_->criarAssinatura(novo(), p), AppException);
+    EXPECT_EQ(gateway.feitas().size(), 1);
+    const auto depois = contratos();
+    ASSERT_EQ(depois.size(), 1);
+    if (depois.first().status == ContratoRecorrenteStatus::ATIVO) {
+      // found by its reference: the one made is the one recorded, and it can be cancelled
+      EXPECT_EQ(depois.first().gatewaySubscriptionId.value_or(QString()), gateway.feitas().first().id);
+      continue;
+    }
+    // the gateway cannot be asked: it stays in doubt until a person who read the panel ends it
+    EXPECT_EQ(depois.first().status, ContratoRecorrenteStatus::EM_DUVIDA);
+    EXPECT_THROW(hub_->criarAssinatura(novo(), p), AppException);
+    EXPECT_EQ(gateway.feitas().size(), 1);
+    EXPECT_FALSE(hub_->resolverAssinaturaEmDuvida(depois.first(), true));
+    const CobrancaContratoRecorrenteModel outro = hub_->criarAssinatura(novo(), p);
+    EXPECT_EQ(gateway.feitas().size(), 2);
+    EXPECT_EQ(outro.gatewaySubscriptionId.value_or(QString()), gateway.feitas().last().id);
+    for (const auto& c : contratos())
+      EXPECT_EQ(c.status, c.id == outro.id ? ContratoRecorrenteStatus::ATIVO : ContratoRecorrenteStatus::CANCELADO);
+  }
+}
+
+TEST_F(CobrancaRespostaPerdidaTest, AClaimLeftByAStoppedTerminalIsAskedAndOneHeldNowhereEndsAsNeverMade) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  hub_->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  // each with its own id, as the screen fills them
+  const auto novo = [] {
+    CobrancaContratoRecorrenteModel c;
+    c.empresaId = QStringLiteral("emp-1");
+    c.clienteId = QStringLiteral("cli-1");
+    c.titulo = QStringLiteral("Plano mensal");
+    c.valorCentavos = 8990;
+    return c;
+  };
+  // held nowhere: asked, the claim left by a stopped terminal ends as never made, and the new one goes
+  CobrancaContratoRecorrenteModel parada = novo();
+  parada.status = ContratoRecorrenteStatus::EMITINDO;
+  parada.atualizadoEm = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaContratoRecorrenteRepository(db()).save(parada);
+  }
+  const auto criado = hub_->criarAssinatura(novo(), CobrancaProvedor::ASAAS);
+  EXPECT_EQ(gw->chamadas.count(QStringLiteral("busca assinatura")), 1);
+  EXPECT_EQ(gw->chamadas.count(QStringLiteral("assinar")), 1);
+  const auto lista = hub_->listarContratos(QStringLiteral("emp-1"), QString(), QStringLiteral("TODOS"));
+  ASSERT_EQ(lista.size(), 2);
+  for (const auto& l : lista)
+    EXPECT_EQ(l.status, l.id == criado.id ? ContratoRecorrenteStatus::ATIVO : ContratoRecorrenteStatus::CANCELADO);
+  // a claim younger than the lapse is another terminal's: nothing is sent
+  CobrancaContratoRecorrenteModel emCurso = novo();
+  emCurso.status = ContratoRecorrenteStatus::EMITINDO;
+  {
+    const auto preparo = preparoDoTeste();
+    CobrancaContratoRecorrenteRepository(db()).save(emCurso);
+  }
+  EXPECT_THROW(hub_->criarAssinatura(novo(), CobrancaProvedor::ASAAS), AppException);
+  EXPECT_EQ(gw->chamadas.count(QStringLiteral("assinar")), 1);
 }

@@ -33,7 +33,8 @@ QList<std::pair<QString, QString>> GatewayCobrancaMemoria::enderecos(CobrancaPro
     case CobrancaProvedor::ASAAS:
       return {{AsaasCobrancaService::kChaveUrlProducao, baseUrl + QStringLiteral("/v3")}};
     case CobrancaProvedor::MERCADO_PAGO:
-      return {{MercadoPagoCobrancaService::kChaveUrl, baseUrl}};
+      return {{MercadoPagoCobrancaService::kChaveUrl, baseUrl},
+              {MercadoPagoCobrancaService::kChaveRetornoAssinatura, QStringLiteral("https://127.0.0.1/retorno")}};
     case CobrancaProvedor::PAGARME:
       return {{PagarMeCobrancaService::kChaveUrl, baseUrl + QStringLiteral("/core/v5")}};
     case CobrancaProvedor::EFI_BANK:
@@ -148,105 +149,135 @@ std::optional<Resposta> GatewayCobrancaMemoria::criar(const ProvedorPagamentoSta
   QJsonObject o;
   Feita f;
   QJsonObject resposta;
-  switch (gateway_) {
-    case Gateway::asaas:
-      if (tipo == QLatin1String("link")) {
-        o = {{"id", "lnk_" + n},
-             {"url", "https://127.0.0.1/c/lnk_" + n},
-             {"active", true},
-             {"deleted", false},
-             {"value", corpo.value("value")},
-             {"externalReference", corpo.value("externalReference")}};
-      } else {
-        o = {{"id", "pay_" + n},
+  if (tipo == QLatin1String("assinatura")) {
+    switch (gateway_) {
+      case Gateway::asaas:
+        o = {{"id", "sub_" + n},
              {"customer", corpo.value("customer")},
-             {"status", "PENDING"},
-             {"deleted", false},
-             {"billingType", corpo.value("billingType")},
              {"value", corpo.value("value")},
+             {"deleted", false},
              {"externalReference", corpo.value("externalReference")}};
-        if (corpo.value("billingType").toString() == QLatin1String("BOLETO")) {
-          o.insert("bankSlipUrl", "https://127.0.0.1/b/pay_" + n + ".pdf");
-          o.insert("identificationField", "34191.7900" + n);
-        }
-      }
-      f = {o.value("id").toString(), corpo.value("externalReference").toString(), o};
-      break;
-    case Gateway::mercadoPago:
-      if (tipo == QLatin1String("link")) {
-        o = {{"id", "pref_" + n},
-             {"init_point", "https://127.0.0.1/mp/checkout/" + n},
-             {"external_reference", corpo.value("external_reference")}};
-        f = {o.value("id").toString(), corpo.value("external_reference").toString(), o};
-      } else {
-        o = {{"id", 1000 + feitas_.size() + 1},
-             {"status", "pending"},
-             {"payment_method_id", corpo.value("payment_method_id")},
-             {"transaction_amount", corpo.value("transaction_amount")},
-             {"external_reference", corpo.value("external_reference")},
-             {"payer", corpo.value("payer")},
-             {"transaction_details", QJsonObject{{"digitable_line", "23790.1234" + n},
-                                                 {"external_resource_url", "https://127.0.0.1/mp/boleto/" + n}}},
-             {"point_of_interaction",
-              QJsonObject{{"transaction_data", QJsonObject{{"qr_code", "000201mp" + n},
-                                                           {"qr_code_base64", "iVBORmp"},
-                                                           {"ticket_url", "https://127.0.0.1/mp/pix/" + n}}}}}};
-        f = {QString::number(o.value("id").toInt()), corpo.value("external_reference").toString(), o};
-      }
-      break;
-    case Gateway::pagarme:
-      if (tipo == QLatin1String("link")) {
-        o = {{"id", "pl_" + n}, {"url", "https://127.0.0.1/pg/link/" + n}, {"amount", corpo.value("amount")}};
-        f = {o.value("id").toString(), QString::fromUtf8(chave), o};
-      } else {
-        const QJsonObject pagamento = corpo.value("payments").toArray().at(0).toObject();
-        const bool boleto = pagamento.value("payment_method").toString() == QLatin1String("boleto");
-        const QJsonObject ultima =
-            boleto ? QJsonObject{{"pdf", "https://127.0.0.1/pg/boleto/" + n + ".pdf"}, {"line", "34191.5555" + n}}
-                   : QJsonObject{{"qr_code", "000201pg" + n}, {"qr_code_url", "https://127.0.0.1/pg/pix/" + n}};
-        o = {{"id", "or_" + n},
+        f = {o.value("id").toString(), corpo.value("externalReference").toString(), o};
+        break;
+      case Gateway::pagarme:
+        o = {{"id", "sub_pg_" + n},
              {"code", corpo.value("code")},
-             {"status", "pending"},
+             {"status", "active"},
              {"customer", QJsonObject{{"id", corpo.value("customer_id")}}},
-             {"amount", corpo.value("items").toArray().at(0).toObject().value("amount")},
-             {"charges", QJsonArray{QJsonObject{{"id", "ch_" + n}, {"last_transaction", ultima}}}}};
-        f = {"ch_" + n, corpo.value("code").toString(), o};
-      }
-      break;
-    case Gateway::efi:
-      if (tipo == QLatin1String("cob")) {
-        o = {{"txid", chavePedida},
-             {"status", "ATIVA"},
-             {"valor", corpo.value("valor")},
-             {"devedor", corpo.value("devedor")},
-             {"pixCopiaECola", "000201efi" + n}};
-        f = {chavePedida, corpo.value("infoAdicionais").toArray().at(0).toObject().value("valor").toString(), o};
-      } else {
-        const QJsonObject boleto = corpo.value("payment").toObject().value("banking_billet").toObject();
-        const int total = corpo.value("items").toArray().at(0).toObject().value("value").toInt();
-        QJsonObject dadosBoleto{{"customer", boleto.value("customer")},
-                                {"barcode", "36490.0000" + n},
-                                {"line", "36490.0000" + n},
-                                {"link", "https://127.0.0.1/efi/boleto/" + n},
-                                {"pdf", QJsonObject{{"charge", "https://127.0.0.1/efi/boleto/" + n + ".pdf"}}}};
-        o = {{"charge_id", 5000 + feitas_.size() + 1},
-             {"status", "waiting"},
-             {"total", total},
-             {"custom_id", corpo.value("metadata").toObject().value("custom_id")},
-             {"payment", QJsonObject{{"banking_billet", dadosBoleto}}}};
-        resposta = {{"code", 200},
-                    {"data", QJsonObject{{"charge_id", o.value("charge_id")},
-                                         {"status", "waiting"},
-                                         {"total", total},
-                                         {"custom_id", o.value("custom_id")},
-                                         {"barcode", dadosBoleto.value("barcode")},
-                                         {"line", dadosBoleto.value("line")},
-                                         {"link", dadosBoleto.value("link")},
-                                         {"pdf", dadosBoleto.value("pdf")}}}};
-        f = {QString::number(o.value("charge_id").toInt()), o.value("custom_id").toString(), o};
-      }
-      break;
-  }
+             {"pricing_scheme", corpo.value("pricing_scheme")}};
+        f = {o.value("id").toString(), corpo.value("code").toString(), o};
+        break;
+      case Gateway::mercadoPago:
+        o = {{"id", "plan_" + n}, {"init_point", "https://127.0.0.1/mp/plano/" + n}};
+        f = {o.value("id").toString(), QString::fromUtf8(chave), o};
+        break;
+      case Gateway::efi:
+        o = {{"subscription_id", 7000 + feitas_.size() + 1},
+             {"custom_id", corpo.value("metadata").toObject().value("custom_id")}};
+        resposta = {{"code", 200}, {"data", o}};
+        f = {QString::number(o.value("subscription_id").toInt()), o.value("custom_id").toString(), o};
+        break;
+    }
+  } else
+    switch (gateway_) {
+      case Gateway::asaas:
+        if (tipo == QLatin1String("link")) {
+          o = {{"id", "lnk_" + n},
+               {"url", "https://127.0.0.1/c/lnk_" + n},
+               {"active", true},
+               {"deleted", false},
+               {"value", corpo.value("value")},
+               {"externalReference", corpo.value("externalReference")}};
+        } else {
+          o = {{"id", "pay_" + n},
+               {"customer", corpo.value("customer")},
+               {"status", "PENDING"},
+               {"deleted", false},
+               {"billingType", corpo.value("billingType")},
+               {"value", corpo.value("value")},
+               {"externalReference", corpo.value("externalReference")}};
+          if (corpo.value("billingType").toString() == QLatin1String("BOLETO")) {
+            o.insert("bankSlipUrl", "https://127.0.0.1/b/pay_" + n + ".pdf");
+            o.insert("identificationField", "34191.7900" + n);
+          }
+        }
+        f = {o.value("id").toString(), corpo.value("externalReference").toString(), o};
+        break;
+      case Gateway::mercadoPago:
+        if (tipo == QLatin1String("link")) {
+          o = {{"id", "pref_" + n},
+               {"init_point", "https://127.0.0.1/mp/checkout/" + n},
+               {"external_reference", corpo.value("external_reference")}};
+          f = {o.value("id").toString(), corpo.value("external_reference").toString(), o};
+        } else {
+          o = {{"id", 1000 + feitas_.size() + 1},
+               {"status", "pending"},
+               {"payment_method_id", corpo.value("payment_method_id")},
+               {"transaction_amount", corpo.value("transaction_amount")},
+               {"external_reference", corpo.value("external_reference")},
+               {"payer", corpo.value("payer")},
+               {"transaction_details", QJsonObject{{"digitable_line", "23790.1234" + n},
+                                                   {"external_resource_url", "https://127.0.0.1/mp/boleto/" + n}}},
+               {"point_of_interaction",
+                QJsonObject{{"transaction_data", QJsonObject{{"qr_code", "000201mp" + n},
+                                                             {"qr_code_base64", "iVBORmp"},
+                                                             {"ticket_url", "https://127.0.0.1/mp/pix/" + n}}}}}};
+          f = {QString::number(o.value("id").toInt()), corpo.value("external_reference").toString(), o};
+        }
+        break;
+      case Gateway::pagarme:
+        if (tipo == QLatin1String("link")) {
+          o = {{"id", "pl_" + n}, {"url", "https://127.0.0.1/pg/link/" + n}, {"amount", corpo.value("amount")}};
+          f = {o.value("id").toString(), QString::fromUtf8(chave), o};
+        } else {
+          const QJsonObject pagamento = corpo.value("payments").toArray().at(0).toObject();
+          const bool boleto = pagamento.value("payment_method").toString() == QLatin1String("boleto");
+          const QJsonObject ultima =
+              boleto ? QJsonObject{{"pdf", "https://127.0.0.1/pg/boleto/" + n + ".pdf"}, {"line", "34191.5555" + n}}
+                     : QJsonObject{{"qr_code", "000201pg" + n}, {"qr_code_url", "https://127.0.0.1/pg/pix/" + n}};
+          o = {{"id", "or_" + n},
+               {"code", corpo.value("code")},
+               {"status", "pending"},
+               {"customer", QJsonObject{{"id", corpo.value("customer_id")}}},
+               {"amount", corpo.value("items").toArray().at(0).toObject().value("amount")},
+               {"charges", QJsonArray{QJsonObject{{"id", "ch_" + n}, {"last_transaction", ultima}}}}};
+          f = {"ch_" + n, corpo.value("code").toString(), o};
+        }
+        break;
+      case Gateway::efi:
+        if (tipo == QLatin1String("cob")) {
+          o = {{"txid", chavePedida},
+               {"status", "ATIVA"},
+               {"valor", corpo.value("valor")},
+               {"devedor", corpo.value("devedor")},
+               {"pixCopiaECola", "000201efi" + n}};
+          f = {chavePedida, corpo.value("infoAdicionais").toArray().at(0).toObject().value("valor").toString(), o};
+        } else {
+          const QJsonObject boleto = corpo.value("payment").toObject().value("banking_billet").toObject();
+          const int total = corpo.value("items").toArray().at(0).toObject().value("value").toInt();
+          QJsonObject dadosBoleto{{"customer", boleto.value("customer")},
+                                  {"barcode", "36490.0000" + n},
+                                  {"line", "36490.0000" + n},
+                                  {"link", "https://127.0.0.1/efi/boleto/" + n},
+                                  {"pdf", QJsonObject{{"charge", "https://127.0.0.1/efi/boleto/" + n + ".pdf"}}}};
+          o = {{"charge_id", 5000 + feitas_.size() + 1},
+               {"status", "waiting"},
+               {"total", total},
+               {"custom_id", corpo.value("metadata").toObject().value("custom_id")},
+               {"payment", QJsonObject{{"banking_billet", dadosBoleto}}}};
+          resposta = {{"code", 200},
+                      {"data", QJsonObject{{"charge_id", o.value("charge_id")},
+                                           {"status", "waiting"},
+                                           {"total", total},
+                                           {"custom_id", o.value("custom_id")},
+                                           {"barcode", dadosBoleto.value("barcode")},
+                                           {"line", dadosBoleto.value("line")},
+                                           {"link", dadosBoleto.value("link")},
+                                           {"pdf", dadosBoleto.value("pdf")}}}};
+          f = {QString::number(o.value("charge_id").toInt()), o.value("custom_id").toString(), o};
+        }
+        break;
+    }
   if (resposta.isEmpty()) resposta = o;
   feitas_.append(f);
   tipos_.append(tipo);
@@ -289,6 +320,10 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
                       "data");
       if (get && caminho == QLatin1String("/v3/paymentLinks"))
         return listar(QStringLiteral("link"), "externalReference", gcParametro(p.path, "externalReference"), "data");
+      if (post && caminho == QLatin1String("/v3/subscriptions")) return criar(p, QStringLiteral("assinatura"), {});
+      if (get && caminho == QLatin1String("/v3/subscriptions"))
+        return listar(QStringLiteral("assinatura"), "externalReference", gcParametro(p.path, "externalReference"),
+                      "data");
       if (get && caminho.endsWith(QLatin1String("/pixQrCode")))
         return gcJson(200, {{"encodedImage", "iVBORas"}, {"payload", "000201as"}});
       break;
@@ -298,6 +333,7 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
       if (get && caminho == QLatin1String("/v1/payments/search"))
         return listar(QStringLiteral("pagamento"), "external_reference", gcParametro(p.path, "external_reference"),
                       "results");
+      if (post && caminho == QLatin1String("/preapproval_plan")) return criar(p, QStringLiteral("assinatura"), {});
       if (get && caminho == QLatin1String("/checkout/preferences/search"))
         return listar(QStringLiteral("link"), "external_reference", gcParametro(p.path, "external_reference"),
                       "elements");
@@ -307,12 +343,19 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
         return gcJson(200, {{"data", QJsonArray{QJsonObject{{"id", "cus_pg"}}}}});
       if (post && caminho == QLatin1String("/core/v5/orders")) return criar(p, QStringLiteral("pedido"), {});
       if (post && caminho == QLatin1String("/core/v5/payment-links")) return criar(p, QStringLiteral("link"), {});
+      if (post && caminho == QLatin1String("/core/v5/subscriptions")) return criar(p, QStringLiteral("assinatura"), {});
+      if (get && caminho == QLatin1String("/core/v5/subscriptions"))
+        return listar(QStringLiteral("assinatura"), "code", gcParametro(p.path, "code"), "data");
       if (get && caminho == QLatin1String("/core/v5/orders"))
         return listar(QStringLiteral("pedido"), "code", gcParametro(p.path, "code"), "data");
       break;
     case Gateway::efi: {
       const QString cob = QStringLiteral("/efi/pix/v2/cob/");
       if (post && caminho == QLatin1String("/efi/v1/charge/one-step")) return criar(p, QStringLiteral("boleto"), {});
+      if (post && caminho == QLatin1String("/efi/v1/plan"))
+        return gcJson(200, {{"code", 200}, {"data", QJsonObject{{"plan_id", 1}}}});
+      if (post && caminho == QLatin1String("/efi/v1/plan/1/subscription/one-step"))
+        return criar(p, QStringLiteral("assinatura"), {});
       if (get && caminho == QLatin1String("/efi/v1/charges"))
         return listar(QStringLiteral("boleto"), "custom_id", gcParametro(p.path, "custom_id"), "data");
       if (p.method == "PUT" && caminho.startsWith(cob)) return criar(p, QStringLiteral("cob"), caminho.mid(cob.size()));

@@ -365,6 +365,35 @@ CobrancaContratoRecorrenteModel AsaasCobrancaService::criarAssinaturaRecorrente(
   return n;
 }
 
+std::optional<CobrancaContratoRecorrenteModel> AsaasCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const CobrancaContratoRecorrenteModel& c) {
+  // subscriptions are listed by the external reference they were created with: the contract's id
+  const QString referencia = CobrancaHttp::referenciaExigida(c.id, kAsaas);
+  const QString clienteAsaas = garantirCliente(cliente, config);
+  const auto r = CobrancaHttp::enviar(
+      ctx_, kAsaas, "GET",
+      base(config) + QStringLiteral("/subscriptions?externalReference=") + PagamentoHttp::segmento(referencia),
+      asCabecalhos(config), std::nullopt, 12);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Asaas não respondeu à consulta da assinatura enviada antes"), " (HTTP ", r);
+  const PJson j = CobrancaHttp::json(r, kAsaas);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Asaas à consulta da assinatura enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    if (!CobrancaHttp::daCriacao(e, "externalReference", referencia, CobrancaHttp::centavosDe(e, "value"),
+                                 c.valorCentavos, campo(e, "customer"), clienteAsaas))
+      continue;
+    if (e.value("deleted", false)) continue;
+    const QString id = campo(e, "id").value_or(QString());
+    if (!asPreenchido(id)) continue;
+    return c.copyWith({.gatewaySubscriptionId = id, .status = ContratoRecorrenteStatus::ATIVO});
+  }
+  return std::nullopt;
+}
+
 bool AsaasCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                                         const CobrancaContratoRecorrenteModel& c) {
   if (!asPreenchido(c.gatewaySubscriptionId)) return false;

@@ -41,6 +41,12 @@ class CobrancaOnline {
   virtual CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                           std::optional<CobrancaProvedor> gateway) = 0;
   virtual bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) = 0;
+  // A contract in doubt (its answer lost, or its terminal stopped creating it) asked for at its
+  // gateway by its id: found, it is stored active and returned; held nowhere, it is cancelled as
+  // never made and none is returned. `conferidaNoPainel`: a person read the gateway's panel and
+  // found none (a gateway that cannot be asked). A failure to ask is thrown, the contract in doubt.
+  virtual std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(
+      const CobrancaContratoRecorrenteModel& contrato, bool conferidaNoPainel) = 0;
   // At most 50 of the company, by next due date; `status` "TODOS" for any.
   virtual QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                                  const QString& status) = 0;
@@ -83,6 +89,8 @@ class CobrancaHubService : public CobrancaOnline {
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                   std::optional<CobrancaProvedor> gateway) override;
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) override;
+  std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(
+      const CobrancaContratoRecorrenteModel& contrato, bool conferidaNoPainel) override;
   QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                          const QString& status) override;
   bool testarConexaoProvedor(const CobrancaIntegracaoModel& config);

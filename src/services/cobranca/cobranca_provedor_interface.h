@@ -39,7 +39,15 @@ class CobrancaProvedorInterface {
                                                    const CobrancaTransacaoModel& cobranca) = 0;
   // False when the gateway refuses; a transport failure is thrown.
   virtual bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) = 0;
+  // The contract's id (stored before the call, never empty) goes as its reference and, where the
+  // gateway takes one, as the idempotency key.
   virtual CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(
+      const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+      const CobrancaContratoRecorrenteModel& contrato) = 0;
+  // The subscription a creation of `contrato` made, found by its id (an entry naming it, for this
+  // customer and amount), active with the gateway's id; none only when the gateway answers it
+  // holds none. As `buscarPorReferencia`, a gateway that cannot be asked throws.
+  virtual std::optional<CobrancaContratoRecorrenteModel> buscarAssinaturaPorReferencia(
       const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
       const CobrancaContratoRecorrenteModel& contrato) = 0;
   virtual bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

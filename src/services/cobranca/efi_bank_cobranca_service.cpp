@@ -446,7 +446,8 @@ CobrancaContratoRecorrenteModel EfiBankCobrancaService::criarAssinaturaRecorrent
   if (!fone.isEmpty()) pagador["phone_number"] = s(fone);
   PJson assinatura = PJson::object();
   assinatura["items"] = PJson::array({{{"name", s(c.titulo)}, {"value", c.valorCentavos}, {"amount", 1}}});
-  assinatura["metadata"] = {{"custom_id", s(QStringLiteral("CONTRATO_") + c.id)}};
+  // the contract's id, stored before the request: what a person finds it by on the panel
+  assinatura["metadata"] = {{"custom_id", s(CobrancaHttp::referenciaExigida(c.id, kEfi))}};
   assinatura["payment"] = {
       {"banking_billet", {{"expire_at", s(CobrancaHttp::data(c.proximoVencimento))}, {"customer", pagador}}}};
   const auto a = CobrancaHttp::enviar(ctx_, kEfi, "POST",
@@ -459,6 +460,12 @@ CobrancaContratoRecorrenteModel EfiBankCobrancaService::criarAssinaturaRecorrent
   const QString sub =
       PagamentoJson::objeto(aj, "data") ? campo(aj["data"], "subscription_id").value_or(QString()) : QString();
   return c.copyWith({.gatewaySubscriptionId = sub, .status = ContratoRecorrenteStatus::ATIVO});
+}
+
+std::optional<CobrancaContratoRecorrenteModel> EfiBankCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel&, const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel&) {
+  // a plan and its subscription list no reference to find them by: in doubt for a person to check
+  CobrancaHttp::semConsulta(kEfi, QStringLiteral("assinaturas"));
 }
 
 bool EfiBankCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

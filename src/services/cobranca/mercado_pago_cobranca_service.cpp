@@ -352,6 +352,12 @@ CobrancaContratoRecorrenteModel MercadoPagoCobrancaService::criarAssinaturaRecor
                      .status = ContratoRecorrenteStatus::ATIVO});
 }
 
+std::optional<CobrancaContratoRecorrenteModel> MercadoPagoCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel&, const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel&) {
+  // a plan lists no reference to find it by: it stays in doubt for a person to check
+  CobrancaHttp::semConsulta(kMp, QStringLiteral("planos de assinatura"));
+}
+
 bool MercadoPagoCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                                               const CobrancaContratoRecorrenteModel& c) {
   if (!c.gatewaySubscriptionId) return false;

@@ -34,6 +34,9 @@ class MercadoPagoCobrancaService : public CobrancaProvedorInterface {
   CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(const ClienteModel& cliente,
                                                             const CobrancaIntegracaoModel& config,
                                                             const CobrancaContratoRecorrenteModel& contrato) override;
+  std::optional<CobrancaContratoRecorrenteModel> buscarAssinaturaPorReferencia(
+      const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+      const CobrancaContratoRecorrenteModel& contrato) override;
   bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                     const CobrancaContratoRecorrenteModel& contrato) override;
   bool testarConexao(const CobrancaIntegracaoModel& config) override;

@@ -339,6 +339,41 @@ CobrancaContratoRecorrenteModel PagarMeCobrancaService::criarAssinaturaRecorrent
                      .status = ContratoRecorrenteStatus::ATIVO});
 }
 
+std::optional<CobrancaContratoRecorrenteModel> PagarMeCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const CobrancaContratoRecorrenteModel& c) {
+  // subscriptions are listed by the code they were created with: the contract's id
+  const QString referencia = CobrancaHttp::referenciaExigida(c.id, kPagarme);
+  const QString clientePagarme = garantirCliente(cliente, config);
+  const auto r = CobrancaHttp::enviar(
+      ctx_, kPagarme, "GET", base() + QStringLiteral("/subscriptions?code=") + PagamentoHttp::segmento(referencia),
+      pgCabecalhos(config), std::nullopt, kPrazoPagarme);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Pagar.me não respondeu à consulta da assinatura enviada antes"), " (", r);
+  const PJson j = CobrancaHttp::json(r, kPagarme);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Pagar.me à consulta da assinatura enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    std::optional<QString> clienteLido = campo(e, "customer_id");
+    if (const PJson* cl = PagamentoJson::objeto(e, "customer")) clienteLido = campo(*cl, "id");
+    std::optional<qint64> preco;
+    if (const PJson* esquema = PagamentoJson::objeto(e, "pricing_scheme"))
+      if (const auto v = campo(*esquema, "price")) {
+        bool ok = false;
+        const qint64 p = v->toLongLong(&ok);
+        if (ok) preco = p;
+      }
+    if (!CobrancaHttp::daCriacao(e, "code", referencia, preco, c.valorCentavos, clienteLido, clientePagarme)) continue;
+    if (campo(e, "status").value_or(QString()).toLower() == QLatin1String("canceled")) continue;
+    const QString id = campo(e, "id").value_or(QString());
+    if (id.isEmpty()) continue;
+    return c.copyWith({.gatewaySubscriptionId = id, .status = ContratoRecorrenteStatus::ATIVO});
+  }
+  return std::nullopt;
+}
+
 bool PagarMeCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                                           const CobrancaContratoRecorrenteModel& c) {
   if (!c.gatewaySubscriptionId) return false;
