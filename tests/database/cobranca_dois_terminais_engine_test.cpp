@@ -524,8 +524,8 @@ TEST_P(CobrancaDoisTerminaisTest, ABoletoPaidWithFineAndInterestIsPaidAndTheTitl
   ContaReceberRepository(db_, filas_[0])
       .baixarRecebimento({.tituloId = cr.id,
                           .dataBaixa = QDateTime::currentDateTimeUtc(),
-                          .jurosMultaCentavos = 200,
                           .formaPagamentoNome = QStringLiteral("Boleto"),
+                          .jurosMultaCentavos = 200,
                           .valorCentavos = 10200});
   EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
 }

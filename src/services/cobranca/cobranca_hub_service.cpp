@@ -40,6 +40,19 @@ QString hubModalidadeDoMetodo(CobrancaMetodo m) {
   return QStringLiteral("BOLETO");
 }
 
+// A creation whose answer was lost or could not be read: the gateway may hold what it made.
+bool hubRespostaPerdida(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  const QString codigo = app ? app->codigo() : QString();
+  return !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
+         codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
+}
+
+QString hubMensagem(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app ? app->mensagem() : QString::fromUtf8(e.what());
+}
+
 // The gateway as its messages name it.
 QString hubNomeVisivel(CobrancaProvedor p) {
   switch (p) {
@@ -269,9 +282,7 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       const auto* app = dynamic_cast<const AppException*>(&e);
       const QString codigo = app ? app->codigo() : QString();
       // no answer, or one that could not be read: the gateway may hold the charge
-      const bool perdida = !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
-                           codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
-      if (!perdida) {
+      if (!hubRespostaPerdida(e)) {
         try {
           contas.liberarCobranca(conta.id, reserva.anterior, referencia);
         } catch (const std::exception& f) {
@@ -423,19 +434,6 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const Q
 }
 
 namespace {
-
-// A creation whose answer was lost or could not be read: the gateway may hold what it made.
-bool hubRespostaPerdida(const std::exception& e) {
-  const auto* app = dynamic_cast<const AppException*>(&e);
-  const QString codigo = app ? app->codigo() : QString();
-  return !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
-         codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
-}
-
-QString hubMensagem(const std::exception& e) {
-  const auto* app = dynamic_cast<const AppException*>(&e);
-  return app ? app->mensagem() : QString::fromUtf8(e.what());
-}
 
 // A contract left being created by a terminal that stopped: in doubt once this long has passed.
 constexpr qint64 kPrazoEmissaoSegundos = 600;
