@@ -91,6 +91,10 @@ QString nome(ContratoRecorrenteStatus v) {
       return QStringLiteral("CANCELADO");
     case ContratoRecorrenteStatus::CONCLUIDO:
       return QStringLiteral("CONCLUIDO");
+    case ContratoRecorrenteStatus::EMITINDO:
+      return QStringLiteral("EMITINDO");
+    case ContratoRecorrenteStatus::EM_DUVIDA:
+      return QStringLiteral("EM_DUVIDA");
   }
   return QStringLiteral("ATIVO");
 }
@@ -162,9 +166,13 @@ RecorrenciaPeriodicidade periodicidadeDe(const std::optional<QString>& texto) {
 
 ContratoRecorrenteStatus statusContratoDe(const std::optional<QString>& texto) {
   using C = ContratoRecorrenteStatus;
-  return cobLerPorTrechos<C>(
-      texto, {{{"SUSPENSO"}, C::SUSPENSO}, {{"CANCELADO"}, C::CANCELADO}, {{"CONCLUIDO"}, C::CONCLUIDO}}, C::ATIVO,
-      C::ATIVO);
+  return cobLerPorTrechos<C>(texto,
+                             {{{"SUSPENSO"}, C::SUSPENSO},
+                              {{"CANCELADO"}, C::CANCELADO},
+                              {{"CONCLUIDO"}, C::CONCLUIDO},
+                              {{"EMITINDO"}, C::EMITINDO},
+                              {{"EM_DUVIDA"}, C::EM_DUVIDA}},
+                             C::ATIVO, C::ATIVO);
 }
 
 const QList<CobrancaProvedor>& provedores() {

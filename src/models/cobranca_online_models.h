@@ -14,7 +14,9 @@ enum class CobrancaProvedor { ASAAS, MERCADO_PAGO, EFI_BANK, PAGARME, OUTROS };
 enum class CobrancaMetodo { BOLETO, PIX, CARTAO_CREDITO, LINK_PAGAMENTO, CARNE };
 enum class CobrancaStatus { PENDENTE, PAGO, CANCELADO, ESTORNADO, VENCIDO, FALHA };
 enum class RecorrenciaPeriodicidade { SEMANAL, QUINZENAL, MENSAL, BIMESTRAL, TRIMESTRAL, SEMESTRAL, ANUAL };
-enum class ContratoRecorrenteStatus { ATIVO, SUSPENSO, CANCELADO, CONCLUIDO };
+// EMITINDO: stored before its gateway is asked (its id is the reference the request carries);
+// EM_DUVIDA: the answer was lost, the gateway may hold it.
+enum class ContratoRecorrenteStatus { ATIVO, SUSPENSO, CANCELADO, CONCLUIDO, EMITINDO, EM_DUVIDA };
 
 namespace CobrancaNomes {
 QString nome(CobrancaProvedor v);

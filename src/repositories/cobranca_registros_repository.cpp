@@ -154,6 +154,36 @@ void CobrancaContratoRecorrenteRepository::updateStatus(const QString& id) const
                   {QStringLiteral("CANCELADO"), QStringLiteral("Cancelado pelo operador"), cobAgoraIso(), id});
 }
 
+QList<CobrancaContratoRecorrenteModel> CobrancaContratoRecorrenteRepository::pendentesDoCliente(
+    const QString& empresaId, const QString& clienteId) const {
+  QList<CobrancaContratoRecorrenteModel> out;
+  for (const DbRow& row :
+       db()->rawQuery(QStringLiteral("SELECT r.*, c.nome AS cliente_nome FROM cobranca_contratos_recorrentes r "
+                                     "LEFT JOIN clientes c ON c.id = r.cliente_id WHERE r.empresa_id = ? AND "
+                                     "r.cliente_id = ? AND r.status IN ('EMITINDO', 'EM_DUVIDA') "
+                                     "ORDER BY r.criado_em ASC, r.id ASC"),
+                      {empresaId, clienteId}))
+    out << CobrancaContratoRecorrenteModel::fromMap(row);
+  return out;
+}
+
+bool CobrancaContratoRecorrenteRepository::moverStatus(const QString& id, ContratoRecorrenteStatus de,
+                                                       ContratoRecorrenteStatus para,
+                                                       const std::optional<QString>& motivo) const {
+  const QString tabela = QStringLiteral("cobranca_contratos_recorrentes");
+  const QString deNome = CobrancaNomes::nome(de), paraNome = CobrancaNomes::nome(para);
+  if (const auto recusa = MovimentosStatus::recusa(tabela, QStringLiteral("status"), deNome, paraNome))
+    throw AppException(*recusa);
+  QVariantList args{paraNome, cobAgoraIso()};
+  QString sql = QStringLiteral("UPDATE cobranca_contratos_recorrentes SET status = ?, atualizado_em = ?");
+  if (motivo) {
+    sql += QStringLiteral(", motivo_cancelamento = ?");
+    args << *motivo;
+  }
+  args << id << deNome;
+  return db()->rawUpdate(sql + QStringLiteral(" WHERE id = ? AND status = ?"), args) == 1;
+}
+
 // --- customer links ---
 
 ClienteGatewayVinculoRepository::ClienteGatewayVinculoRepository(std::shared_ptr<Database> database)

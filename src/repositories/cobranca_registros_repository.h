@@ -60,6 +60,13 @@ class CobrancaContratoRecorrenteRepository {
   void save(const CobrancaContratoRecorrenteModel& model) const;
   // Cancelled by the operator; an unknown id changes nothing.
   void updateStatus(const QString& id) const;
+  // The customer's contracts at the company still being created (EMITINDO) or in doubt
+  // (EM_DUVIDA), oldest first.
+  QList<CobrancaContratoRecorrenteModel> pendentesDoCliente(const QString& empresaId, const QString& clienteId) const;
+  // The contract moved from `de` to `para`, with the reason of a cancellation; false when it no
+  // longer holds `de` (another terminal moved it).
+  bool moverStatus(const QString& id, ContratoRecorrenteStatus de, ContratoRecorrenteStatus para,
+                   const std::optional<QString>& motivo = std::nullopt) const;
 
  private:
   std::shared_ptr<Database> db() const;

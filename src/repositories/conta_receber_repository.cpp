@@ -181,7 +181,7 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
 }
 
 std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId,
-                                                                     const QString& acao) {
+                                                                     const QString& acao, bool aceitaPaga) {
   const DbRows lida = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {contaId});
   if (lida.isEmpty()) return std::nullopt;
   const DbRow& titulo = lida.first();
@@ -227,6 +227,7 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
                      {contaId, c.valorPagoCentavos.value_or(c.valorCentavos)})
              .isEmpty())
       continue;
+    if (c.status == CobrancaStatus::PAGO && aceitaPaga) continue;
     const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
                          QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
     if (c.status == CobrancaStatus::PAGO)
@@ -439,6 +440,11 @@ QList<TituloBaixaModel> ContaReceberRepository::obterHistoricoBaixas(const QStri
   return TituloBaixaEscrita::historico(*db(), id);
 }
 
+namespace {
+// held in the claim's own write: a settlement committed meanwhile by another terminal refuses it
+constexpr const char* kAindaDevido = "COALESCE(status, '') NOT IN ('RECEBIDO', 'CANCELADO')";
+}  // namespace
+
 ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca(DatabaseExecutor& tx,
                                                                                  const QString& contaId,
                                                                                  const QString& provedor,
@@ -446,11 +452,18 @@ ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca
   const QString emCurso = QString::fromLatin1(kEmissaoEmCurso);
   const QString emDuvida = QString::fromLatin1(kEmissaoEmDuvida);
   const DbRows lida = tx.rawQuery(
-      QStringLiteral("SELECT cobranca_status, atualizado_em, cobranca_referencia, cobranca_referencia_provedor, "
-                     "cobranca_referencia_metodo FROM contas_receber WHERE id = ? AND deletado_em IS NULL"),
+      QStringLiteral(
+          "SELECT status, cobranca_status, atualizado_em, cobranca_referencia, cobranca_referencia_provedor, "
+          "cobranca_referencia_metodo FROM contas_receber WHERE id = ? AND deletado_em IS NULL"),
       {contaId});
   if (lida.isEmpty()) throw AppException(QStringLiteral("Conta a receber não encontrada."));
   const DbRow& r = lida.first();
+  // settled or cancelled (perhaps by another terminal since the list was read): nothing is owed to charge
+  const QString situacao = r.value(QStringLiteral("status")).toString();
+  if (situacao == QLatin1String("RECEBIDO") || situacao == QLatin1String("CANCELADO"))
+    throw AppException(
+        QStringLiteral("Esta conta já está %1: não há o que cobrar.")
+            .arg(situacao == QLatin1String("RECEBIDO") ? QStringLiteral("recebida") : QStringLiteral("cancelada")));
   const QString de = r.value(QStringLiteral("cobranca_status")).toString();
   const QString marca = r.value(QStringLiteral("atualizado_em")).toString();
   const QString guardada = r.value(QStringLiteral("cobranca_referencia")).toString();
@@ -467,7 +480,8 @@ ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca
       if (em.isValid() && em.secsTo(agora) < 600) throw AppException(outroTerminal);
     }
     if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
-                                    "cobranca_status = ? AND COALESCE(atualizado_em, '') = ?"),
+                                    "cobranca_status = ? AND COALESCE(atualizado_em, '') = ? AND %1")
+                         .arg(QLatin1String(kAindaDevido)),
                      {emCurso, agoraIso, contaId, de, marca}) != 1)
       throw AppException(outroTerminal);
     ReservaCobranca t;
@@ -491,7 +505,9 @@ ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca
   // the reference is stored with the claim, before anything is sent: a lost answer is asked by it
   if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ?, "
                                   "cobranca_referencia = ?, cobranca_referencia_provedor = ?, "
-                                  "cobranca_referencia_metodo = ? WHERE id = ? AND COALESCE(cobranca_status, '') = ?"),
+                                  "cobranca_referencia_metodo = ? WHERE id = ? AND COALESCE(cobranca_status, '') = ? "
+                                  "AND %1")
+                       .arg(QLatin1String(kAindaDevido)),
                    {emCurso, agoraIso, t.referencia, provedor, metodo, contaId, de}) != 1)
     throw AppException(outroTerminal);
   return t;

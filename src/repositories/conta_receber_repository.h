@@ -111,8 +111,9 @@ class ContaReceberRepository {
   // What refuses a road that cancels or lowers the title while a charge of it can still be paid
   // (pending, overdue, paid and not yet settled, or being emitted): the charge named, with what the
   // road would do (`acao`, e.g. "cancelar a NFS-e"). None when no such charge stands.
-  static std::optional<QString> recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId,
-                                                      const QString& acao);
+  // `aceitaPaga`: a charge paid and not yet settled refuses nothing (the road settles what it paid).
+  static std::optional<QString> recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId, const QString& acao,
+                                                      bool aceitaPaga = false);
   // The same over every title of a sale, or of another document (origin type and id).
   static std::optional<QString> recusaPorCobrancaVivaDaVenda(DatabaseExecutor& tx, const QString& vendaId,
                                                              const QString& acao);

@@ -325,9 +325,15 @@ void baixar(const std::shared_ptr<Database>& db, OutboxPort& outbox, Lado lado, 
                       .arg(limite));
         throw AppException(t.msgAcimaDoSaldo);
       }
-      // the live charge still asks the whole: a part, or the whole less a discount, leaves it payable
+      // the live charge still asks the whole: a part, or the whole less a discount, leaves it payable;
+      // the whole received another way leaves it payable too, and one being made or in doubt may
+      // become so. A charge paid is what this settlement records.
       if (lado == Lado::receber && (p.valorCentavos < limite || descontoAplicado > 0))
         recusarParcialComCobrancaViva(tx, p.tituloId, descontoAplicado > 0 && p.valorCentavos >= limite);
+      else if (lado == Lado::receber)
+        if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
+                tx, p.tituloId, QStringLiteral("receber o título por outro meio"), true))
+          throw AppException(*recusa);
       const QString descricao = titulo.value(QStringLiteral("descricao")).isNull()
                                     ? t.descricaoPadrao
                                     : texto(titulo.value(QStringLiteral("descricao")));

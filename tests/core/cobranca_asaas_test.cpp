@@ -67,7 +67,8 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
     QString corpo;
     std::function<void(const CobrancaTransacaoModel&)> conferir;
   } casos[] = {
-      {"boleto", [&](AsaasCobrancaService& a) { return a.gerarBoleto(cliente, config, conta); }, "/v3/payments",
+      {"boleto", [&](AsaasCobrancaService& a) { return a.gerarBoleto(cliente, config, conta, conta.id); },
+       "/v3/payments",
        R"({"id":"pay_1","invoiceNumber":987,"bankSlipUrl":"https://127.0.0.1/b.pdf","identificationField":"3419","barCode":"341"})",
        QStringLiteral(
            R"({"customer":"cus_9","billingType":"BOLETO","value":150.5,"dueDate":"%1","description":"Mensalidade dezembro","externalReference":"cr-1"})")
@@ -80,7 +81,8 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
          EXPECT_EQ(t.boletoUrl.value_or(""), "https://127.0.0.1/b.pdf");
          EXPECT_EQ(t.boletoLinhaDigitavel.value_or(""), "3419");
        }},
-      {"pix", [&](AsaasCobrancaService& a) { return a.gerarPix(cliente, config, conta, std::chrono::seconds(60)); },
+      {"pix",
+       [&](AsaasCobrancaService& a) { return a.gerarPix(cliente, config, conta, std::chrono::seconds(60), conta.id); },
        "/v3/payments", R"({"id":"pay_2"})",
        QStringLiteral(
            R"({"customer":"cus_9","billingType":"PIX","value":150.5,"dueDate":"%1","description":"Mensalidade dezembro","externalReference":"cr-1"})")
@@ -91,7 +93,7 @@ TEST_F(CobrancaAsaasTest, EachChargeIsSentAsAsaasReadsItAndItsAnswerFillsTheChar
          EXPECT_EQ(t.pixQrcode.value_or(""), "iVBOR");
          EXPECT_EQ(t.pixExpiracao.value_or(""), "2026-03-10 17:00:00");
        }},
-      {"link", [&](AsaasCobrancaService& a) { return a.gerarLinkPagamento(cliente, config, conta); },
+      {"link", [&](AsaasCobrancaService& a) { return a.gerarLinkPagamento(cliente, config, conta, conta.id); },
        "/v3/paymentLinks", R"({"id":"lnk_1","url":"https://127.0.0.1/c/lnk_1"})",
        QStringLiteral(
            R"({"name":"Mensalidade dezembro","description":"Cobrança para  Padaria Central ","billingType":"UNDEFINED","chargeType":"DETACHED","value":150.5,"dueDateLimitDays":10,"externalReference":"cr-1"})"),
@@ -162,8 +164,8 @@ TEST_F(CobrancaAsaasTest, ACustomerIsRegisteredOncePerCompanyAndEnvironment) {
   provedor.fixar("POST", "/v3/payments", json(200, R"({"id":"pay_1","identificationField":"1"})"));
   AsaasCobrancaService a = asaas();
   const auto ato = atoDaEmissao();
-  a.gerarBoleto(cliente, config, conta);
-  a.gerarBoleto(cliente, config, conta);
+  a.gerarBoleto(cliente, config, conta, conta.id);
+  a.gerarBoleto(cliente, config, conta, conta.id);
   EXPECT_EQ(provedor.pedidos("GET", "/v3/customers?cpfCnpj=12ABC34501DE35").size(), 1);
   EXPECT_TRUE(provedor.pedidos("POST", "/v3/customers").isEmpty());
   EXPECT_EQ(ClienteGatewayVinculoRepository(db()).obterRemoteCustomerId("PRODUCAO", "cli-1", "emp-1").value_or(""),
@@ -172,7 +174,7 @@ TEST_F(CobrancaAsaasTest, ACustomerIsRegisteredOncePerCompanyAndEnvironment) {
   config.ambiente = QStringLiteral("SANDBOX");
   provedor.enfileirar("POST", "/api/v3/customers", json(200, R"({"id":"cus_sb"})"));
   provedor.fixar("POST", "/api/v3/payments", json(200, R"({"id":"pay_s","identificationField":"1"})"));
-  a.gerarBoleto(cliente, config, conta);
+  a.gerarBoleto(cliente, config, conta, conta.id);
   EXPECT_EQ(provedor.pedidos("POST", "/api/v3/customers").size(), 1);
   EXPECT_EQ(QString::fromUtf8(provedor.pedidos("POST", "/api/v3/payments").first().body).contains("cus_sb"), true);
 }
@@ -184,7 +186,7 @@ TEST_F(CobrancaAsaasTest, RefusalsAndBadAnswersReachTheCallerWithTheirText) {
   AsaasCobrancaService a = asaas();
   const auto ato = atoDaEmissao();
   try {
-    a.gerarBoleto(cliente, config, conta);
+    a.gerarBoleto(cliente, config, conta, conta.id);
     ADD_FAILURE() << "a refusal read as a charge";
   } catch (const AppException& e) {
     EXPECT_EQ(
@@ -192,13 +194,13 @@ TEST_F(CobrancaAsaasTest, RefusalsAndBadAnswersReachTheCallerWithTheirText) {
         R"(Falha ao gerar boleto no Asaas (HTTP 400): {"errors":[{"code":"invalid_cpfCnpj","description":"CPF/CNPJ inválido"}]})");
   }
   provedor.enfileirar("POST", "/v3/payments", {200, "<html>proxy</html>", "text/html", 0});
-  EXPECT_THROW(a.gerarPix(cliente, config, conta, std::chrono::seconds(1)), AppException);
+  EXPECT_THROW(a.gerarPix(cliente, config, conta, std::chrono::seconds(1), conta.id), AppException);
   // a stalled answer ends at its time limit as a time-out
   ctx.limiteRequisicaoMs = 300;
   provedor.enfileirar("POST", "/v3/paymentLinks", json(200, R"({"id":"lnk"})", 1500));
   AsaasCobrancaService lenta(ctx);
   try {
-    lenta.gerarLinkPagamento(cliente, config, conta);
+    lenta.gerarLinkPagamento(cliente, config, conta, conta.id);
     ADD_FAILURE() << "a stalled request did not end";
   } catch (const AppException& e) {
     EXPECT_EQ(e.codigo(), "TIMEOUT");
@@ -238,18 +240,23 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
   provedor.enfileirar("GET", "/v3/payments/pay_1", json(404, R"({"errors":[]})"));
   EXPECT_EQ(a.consultarCobranca(config, t).atualizadoEm, t.atualizadoEm);
 
-  // paid counts only for this charge and its amount; a cancelled charge paid is flagged
+  // paid counts only for this charge; another amount received is paid with the difference said, and
+  // a cancelled charge paid is flagged
   CobrancaTransacaoModel cancelada = t;
   cancelada.status = CobrancaStatus::CANCELADO;
   const struct {
     const char* resposta;
     const CobrancaTransacaoModel& cobranca;
     CobrancaStatus status;
+    std::optional<qint64> pago;
     const char* aviso;
   } conferidos[] = {
-      {R"({"id":"pay_1","status":"RECEIVED","value":0.01})", t, CobrancaStatus::PENDENTE, "R$ 0,01"},
-      {R"({"id":"pay_9","status":"RECEIVED","value":150})", t, CobrancaStatus::PENDENTE, "pay_9"},
-      {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::PAGO, "devolva"},
+      {R"({"id":"pay_1","status":"RECEIVED","value":153,"originalValue":150})", t, CobrancaStatus::PAGO, 15300,
+       "R$ 3,00 de multa e juros"},
+      {R"({"id":"pay_1","status":"RECEIVED","value":147,"originalValue":150})", t, CobrancaStatus::PAGO, 14700,
+       "R$ 3,00 de desconto"},
+      {R"({"id":"pay_9","status":"RECEIVED","value":150})", t, CobrancaStatus::PENDENTE, std::nullopt, "pay_9"},
+      {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::PAGO, 15000, "devolva"},
   };
   for (const auto& c : conferidos) {
     SCOPED_TRACE(c.resposta);
@@ -257,8 +264,7 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
     const auto r = a.consultarCobranca(config, c.cobranca);
     EXPECT_EQ(r.status, c.status);
     // only the money that came in for this charge counts as paid
-    EXPECT_EQ(r.valorPagoCentavos,
-              c.status == CobrancaStatus::PAGO ? std::optional<qint64>(15000) : std::optional<qint64>());
+    EXPECT_EQ(r.valorPagoCentavos, c.pago);
     EXPECT_TRUE(r.mensagemErro.value_or("").contains(QString::fromUtf8(c.aviso)))
         << r.mensagemErro.value_or("").toStdString();
   }

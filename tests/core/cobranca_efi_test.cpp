@@ -53,16 +53,25 @@ TEST_F(CobrancaEfiTest, EachChargeIsSentAsEfiReadsItAfterItsToken) {
     QByteArray resposta;
     QString corpo;
   } casos[] = {
-      {"boleto", [&](EfiBankCobrancaService& e) { return e.gerarBoleto(cliente, config, conta); }, "POST",
-       "/v1/charge/one-step",
+      {"boleto",
+       [&](EfiBankCobrancaService& e) {
+         return e.gerarBoleto(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
+       "POST", "/v1/charge/one-step",
        R"({"data":{"charge_id":777,"barcode":"0019","line":"00190.00009","pdf":{"charge":"https://127.0.0.1/b.pdf"}}})",
        R"({"items":[{"name":"Mensalidade","value":15050,"amount":1}],"payment":{"banking_billet":{"expire_at":"2027-01-10","customer":{"name":"Padaria Central","juridical_person":{"corporate_name":"Padaria Central","cnpj":"12ABC34501DE35"}}}},"metadata":{"custom_id":"CONTA_REC_0190a1b2-c3d4"}})"},
-      {"link", [&](EfiBankCobrancaService& e) { return e.gerarLinkPagamento(cliente, config, conta); }, "POST",
-       "/v1/charge/one-step", R"({"data":{"charge_id":778,"link":"https://127.0.0.1/l"}})",
-       R"({"items":[{"name":"Mensalidade","value":15050,"amount":1}],"payment":{"banking_billet":{"expire_at":"2027-01-10","customer":{"name":"Padaria Central","juridical_person":{"corporate_name":"Padaria Central","cnpj":"12ABC34501DE35"}}}}})"},
-      {"pix", [&](EfiBankCobrancaService& e) { return e.gerarPix(cliente, config, conta, std::chrono::seconds(5)); },
+      {"link",
+       [&](EfiBankCobrancaService& e) {
+         return e.gerarLinkPagamento(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
+       "POST", "/v1/charge/one-step", R"({"data":{"charge_id":778,"link":"https://127.0.0.1/l"}})",
+       R"({"items":[{"name":"Mensalidade","value":15050,"amount":1}],"payment":{"banking_billet":{"expire_at":"2027-01-10","customer":{"name":"Padaria Central","juridical_person":{"corporate_name":"Padaria Central","cnpj":"12ABC34501DE35"}}}},"metadata":{"custom_id":"CONTA_REC_0190a1b2-c3d4"}})"},
+      {"pix",
+       [&](EfiBankCobrancaService& e) {
+         return e.gerarPix(cliente, config, conta, std::chrono::seconds(5), QStringLiteral("CONTA_REC_") + conta.id);
+       },
        "PUT", QString(), R"({"loc":{"id":42},"pixCopiaECola":"000201efi"})",
-       R"({"calendario":{"expiracao":86400},"devedor":{"cnpj":"12ABC34501DE35","nome":"Padaria Central"},"valor":{"original":"150.50"},"chave":"chave@loja.com","solicitacaoPagador":"Balcora Cobrança #0190a1b2-c3d4"})"},
+       R"({"calendario":{"expiracao":86400},"devedor":{"cnpj":"12ABC34501DE35","nome":"Padaria Central"},"valor":{"original":"150.50"},"chave":"chave@loja.com","solicitacaoPagador":"Balcora Cobrança #0190a1b2-c3d4","infoAdicionais":[{"nome":"Referência","valor":"CONTA_REC_0190a1b2-c3d4"}]})"},
   };
   provedor.fixar("GET", "/pix/v2/loc/42/qrcode", json(200, R"({"imagemQrcode":"data:image/png;base64,AAA"})"));
   provedor.fixar("PUT", "/pix/v2/cob/*", json(201, casos[2].resposta));
@@ -74,10 +83,15 @@ TEST_F(CobrancaEfiTest, EachChargeIsSentAsEfiReadsItAfterItsToken) {
     // a PIX charge's path carries its txid, which is its id at the gateway
     const QString path = c.path.isEmpty() ? QStringLiteral("/pix/v2/cob/") + t.gatewayPaymentId.value_or("") : c.path;
     if (c.path.isEmpty()) {
-      EXPECT_TRUE(QRegularExpression(QStringLiteral("^QX0190a1b2T[0-9]{13}[A-Za-z0-9]{8}$"))
+      // the txid is the reference's, the same whenever it is asked for
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^CONTAREC0190a1b2[0-9a-f]{16}$"))
                       .match(t.gatewayPaymentId.value_or(""))
                       .hasMatch())
           << t.gatewayPaymentId.value_or("").toStdString();
+      EXPECT_EQ(t.gatewayPaymentId.value_or(""),
+                EfiBankCobrancaService::gerarTxid(QStringLiteral("CONTA_REC_") + conta.id));
+      EXPECT_NE(EfiBankCobrancaService::gerarTxid(QStringLiteral("CONTA_REC_") + conta.id + QLatin1Char('x')),
+                t.gatewayPaymentId.value_or(""));
       EXPECT_EQ(t.pixCopiaCola.value_or(""), "000201efi");
       EXPECT_EQ(t.pixQrcode.value_or(""), "data:image/png;base64,AAA");
     }
@@ -100,7 +114,7 @@ TEST_F(CobrancaEfiTest, NothingIsInventedForACustomerAndUnsupportedPeriodsAreRef
   semDoc.id = QStringLiteral("cli-2");
   EfiBankCobrancaService e = efi();
   try {
-    e.gerarBoleto(semDoc, config, conta);
+    e.gerarBoleto(semDoc, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
     ADD_FAILURE() << "a boleto without the payer's document";
   } catch (const AppException& ex) {
     EXPECT_TRUE(ex.mensagem().contains(QLatin1String("CPF/CNPJ"))) << ex.mensagem().toStdString();
@@ -159,7 +173,7 @@ TEST_F(CobrancaEfiTest, QueriesMapEachApisStatusAndCredentialsAreRequired) {
   auto nada = soChave;
   nada.apiKey.reset();
   const int antes = provedor.pedidos().size();
-  EXPECT_THROW(e.gerarBoleto(cliente, nada, conta), AppException);
+  EXPECT_THROW(e.gerarBoleto(cliente, nada, conta, QStringLiteral("CONTA_REC_") + conta.id), AppException);
   EXPECT_FALSE(e.testarConexao(nada));
   EXPECT_EQ(provedor.pedidos().size(), antes);
   EXPECT_TRUE(e.testarConexao(config));
@@ -173,7 +187,7 @@ TEST_F(CobrancaEfiTest, AStalledPixChargeEndsAtItsLimitAndIsSentAgainUnderTheSam
   provedor.fixar("PUT", "/pix/v2/cob/*", json(201, R"({"pixCopiaECola":"000201efi"})"));
   ctx.limiteRequisicaoMs = 300;
   EfiBankCobrancaService e = efi();
-  const auto t = e.gerarPix(cliente, config, conta, std::chrono::seconds(1));
+  const auto t = e.gerarPix(cliente, config, conta, std::chrono::seconds(1), QStringLiteral("CONTA_REC_") + conta.id);
   // the stalled request is recorded once its answer is sent
   EXPECT_TRUE(QTest::qWaitFor([&] { return vistos == 2 && provedor.pedidos().size() >= 3; }, 3000));
   QStringList caminhos;

@@ -51,15 +51,24 @@ TEST_F(CobrancaMercadoPagoTest, EachChargeIsSentAsMercadoPagoReadsIt) {
     QByteArray resposta;
     QString corpo;
   } casos[] = {
-      {"boleto", [&](MercadoPagoCobrancaService& m) { return m.gerarBoleto(cliente, config, conta); }, "/v1/payments",
+      {"boleto",
+       [&](MercadoPagoCobrancaService& m) {
+         return m.gerarBoleto(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
+       "/v1/payments",
        R"({"id":123,"transaction_details":{"digitable_line":"2379","external_resource_url":"https://127.0.0.1/b","barcode":{"content":"237"}}})",
        R"({"transaction_amount":150.5,"description":"Cobrança #X - Mensalidade","payment_method_id":"bolbradesco","date_of_expiration":"2027-01-10T12:00:00.000Z","payer":{"email":"financeiro@padaria.com.br","first_name":"Padaria Central","identification":{"type":"CNPJ","number":"12ABC34501DE35"},"address":{"zip_code":"66000000","street_name":"Travessa Mauriti","street_number":"100","neighborhood":"Marco","city":"Belém","federal_unit":"PA"}},"external_reference":"CONTA_REC_X"})"},
       {"pix",
-       [&](MercadoPagoCobrancaService& m) { return m.gerarPix(cliente, config, conta, std::chrono::seconds(1)); },
+       [&](MercadoPagoCobrancaService& m) {
+         return m.gerarPix(cliente, config, conta, std::chrono::seconds(1), QStringLiteral("CONTA_REC_") + conta.id);
+       },
        "/v1/payments",
        R"({"id":124,"point_of_interaction":{"transaction_data":{"qr_code":"000201mp","qr_code_base64":"iVBO"}}})",
        R"({"transaction_amount":150.5,"description":"Cobrança PIX #X - Mensalidade","payment_method_id":"pix","date_of_expiration":"2026-03-10T17:00:00.000Z","payer":{"email":"financeiro@padaria.com.br","first_name":"Padaria Central","identification":{"type":"CNPJ","number":"12ABC34501DE35"}},"external_reference":"CONTA_REC_X"})"},
-      {"link", [&](MercadoPagoCobrancaService& m) { return m.gerarLinkPagamento(cliente, config, conta); },
+      {"link",
+       [&](MercadoPagoCobrancaService& m) {
+         return m.gerarLinkPagamento(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
        "/checkout/preferences", R"({"id":"pref-1","init_point":"https://127.0.0.1/checkout?pref=1&a=b"})",
        R"({"items":[{"id":"X","title":"Mensalidade","quantity":1,"currency_id":"BRL","unit_price":150.5}],"payer":{"name":"Padaria Central","email":"financeiro@padaria.com.br"},"external_reference":"CONTA_REC_X","expires":true,"expiration_date_to":"2027-01-11T12:00:00.000Z"})"},
   };
@@ -71,12 +80,11 @@ TEST_F(CobrancaMercadoPagoTest, EachChargeIsSentAsMercadoPagoReadsIt) {
     const auto p = provedor.pedidos("POST", c.path).last();
     EXPECT_EQ(QString::fromUtf8(p.body), c.corpo);
     EXPECT_EQ(p.header("authorization"), "Bearer APP_USR-cobranca");
-    EXPECT_FALSE(p.header("x-idempotency-key").isEmpty());
+    // the key is the reference the request went under, so it is sent again with it
+    EXPECT_EQ(QString::fromUtf8(p.header("x-idempotency-key")), QStringLiteral("CONTA_REC_") + conta.id);
     EXPECT_EQ(t.valorCentavos, 15050);
     EXPECT_EQ(t.provedor, CobrancaProvedor::MERCADO_PAGO);
   }
-  const auto chaves = provedor.pedidos("POST", "/v1/payments");
-  EXPECT_NE(chaves.first().header("x-idempotency-key"), chaves.last().header("x-idempotency-key"));
 }
 
 TEST_F(CobrancaMercadoPagoTest, AMissingAddressPartIsNamedAndNothingIsSent) {
@@ -92,7 +100,7 @@ TEST_F(CobrancaMercadoPagoTest, AMissingAddressPartIsNamedAndNothingIsSent) {
     ClienteModel incompleto = cliente;
     incompleto.*(f.campo) = std::nullopt;
     try {
-      m.gerarBoleto(incompleto, config, conta);
+      m.gerarBoleto(incompleto, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
       ADD_FAILURE() << f.nome;
     } catch (const AppException& e) {
       EXPECT_TRUE(e.mensagem().contains(QLatin1String(f.nome))) << e.mensagem().toStdString();

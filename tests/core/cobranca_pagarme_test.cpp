@@ -51,25 +51,36 @@ TEST_F(CobrancaPagarMeTest, OrdersLinksAndSubscriptionsAreSentAsPagarMeReadsThem
     QByteArray resposta;
     QString corpo;
   } casos[] = {
-      {"boleto", [&](PagarMeCobrancaService& p) { p.gerarBoleto(cliente, config, conta); }, "/core/v5/orders",
+      {"boleto",
+       [&](PagarMeCobrancaService& p) {
+         p.gerarBoleto(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
+       "/core/v5/orders",
        R"({"id":"or_1","charges":[{"id":"ch_1","last_transaction":{"pdf":"https://127.0.0.1/b.pdf","line":"237"}}]})",
        R"({"customer_id":"cus_pg","items":[{"amount":15050,"description":"Mensalidade","quantity":1,"code":"ITEM_cr-1"}],"payments":[{"payment_method":"boleto","boleto":{"instructions":"Não receber após o vencimento.","due_at":"2027-01-10T12:00:00.000Z"}}],"code":"CONTA_REC_cr-1"})"},
-      {"pix", [&](PagarMeCobrancaService& p) { p.gerarPix(cliente, config, conta, std::chrono::seconds(1)); },
+      {"pix",
+       [&](PagarMeCobrancaService& p) {
+         p.gerarPix(cliente, config, conta, std::chrono::seconds(1), QStringLiteral("CONTA_REC_") + conta.id);
+       },
        "/core/v5/orders", R"({"id":"or_2","charges":[{"id":"ch_2","last_transaction":{"qr_code":"000201pg"}}]})",
        R"({"customer_id":"cus_pg","items":[{"amount":15050,"description":"Cobrança PIX #cr-1","quantity":1}],"payments":[{"payment_method":"pix","pix":{"expires_in":86400}}],"code":"CONTA_REC_cr-1"})"},
-      {"link", [&](PagarMeCobrancaService& p) { p.gerarLinkPagamento(cliente, config, conta); },
+      {"link",
+       [&](PagarMeCobrancaService& p) {
+         p.gerarLinkPagamento(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
+       },
        "/core/v5/payment-links", R"({"id":"pl_1","url":"https://127.0.0.1/pl"})",
        R"({"name":"Fatura #cr-1 - Padaria Central","type":"order","amount":15050,"is_building":false,"payment_settings":{"accepted_payment_methods":["credit_card","boleto","pix"]},"cart_settings":{"items":[{"amount":15050,"description":"Mensalidade","quantity":1,"default_quantity":1}]}})"},
       {"assinatura",
        [&](PagarMeCobrancaService& p) {
          CobrancaContratoRecorrenteModel c;
+         c.id = QStringLiteral("ctr-1");
          c.titulo = QStringLiteral("Plano trimestral");
          c.valorCentavos = 9900;
          c.periodicidade = RecorrenciaPeriodicidade::TRIMESTRAL;
          EXPECT_EQ(p.criarAssinaturaRecorrente(cliente, config, c).gatewaySubscriptionId.value_or(""), "sub_pg");
        },
        "/core/v5/subscriptions", R"({"id":"sub_pg"})",
-       R"({"customer_id":"cus_pg","payment_method":"boleto","currency":"BRL","interval":"month","interval_count":3,"pricing_scheme":{"scheme_type":"unit","price":9900},"quantity":1,"description":"Plano trimestral"})"},
+       R"({"customer_id":"cus_pg","payment_method":"boleto","currency":"BRL","interval":"month","interval_count":3,"pricing_scheme":{"scheme_type":"unit","price":9900},"quantity":1,"description":"Plano trimestral","code":"ctr-1"})"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nome);
@@ -92,7 +103,7 @@ TEST_F(CobrancaPagarMeTest, ACustomerIsRegisteredWithWhatItHasAndARefusalFailsTh
   clienteNovo();
   provedor.enfileirar("POST", "/core/v5/orders", json(200, R"({"id":"or_1"})"));
   PagarMeCobrancaService p = pagarme();
-  const auto t = p.gerarBoleto(cliente, config, conta);
+  const auto t = p.gerarBoleto(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
   EXPECT_EQ(t.gatewayPaymentId.value_or(""), "or_1");  // no charge in the answer: the order's id
   EXPECT_EQ(
       QString::fromUtf8(provedor.pedidos("POST", "/core/v5/customers").first().body),
@@ -103,14 +114,14 @@ TEST_F(CobrancaPagarMeTest, ACustomerIsRegisteredWithWhatItHasAndARefusalFailsTh
   provedor.enfileirar("POST", "/core/v5/customers", json(422, R"({"message":"document invalid"})"));
   const int pedidosAntes = provedor.pedidos("POST", "/core/v5/orders").size();
   try {
-    p.gerarPix(cliente, config, conta, std::chrono::seconds(1));
+    p.gerarPix(cliente, config, conta, std::chrono::seconds(1), QStringLiteral("CONTA_REC_") + conta.id);
     ADD_FAILURE() << "a charge without a customer at the gateway";
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(), R"(Falha ao cadastrar cliente no Pagar.me (422): {"message":"document invalid"})");
   }
   EXPECT_EQ(provedor.pedidos("POST", "/core/v5/orders").size(), pedidosAntes);
   ClienteModel semDoc(QStringLiteral("Consumidor"));
-  EXPECT_THROW(p.gerarBoleto(semDoc, config, conta), AppException);
+  EXPECT_THROW(p.gerarBoleto(semDoc, config, conta, QStringLiteral("CONTA_REC_") + conta.id), AppException);
 }
 
 TEST_F(CobrancaPagarMeTest, AStalledOrderIsSentAgainWithTheSameIdempotencyKey) {
@@ -123,7 +134,7 @@ TEST_F(CobrancaPagarMeTest, AStalledOrderIsSentAgainWithTheSameIdempotencyKey) {
   provedor.fixar("POST", "/core/v5/orders", json(200, R"({"id":"or_1"})"));
   ctx.limiteRequisicaoMs = 300;
   PagarMeCobrancaService p = pagarme();
-  p.gerarBoleto(cliente, config, conta);
+  p.gerarBoleto(cliente, config, conta, QStringLiteral("CONTA_REC_") + conta.id);
   // the stalled request is recorded once its answer is sent
   EXPECT_TRUE(QTest::qWaitFor([&] { return provedor.pedidos("POST", "/core/v5/orders").size() == 2; }, 3000));
   const auto enviados = provedor.pedidos("POST", "/core/v5/orders");

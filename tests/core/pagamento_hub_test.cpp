@@ -237,8 +237,11 @@ TEST_F(PagamentoHubTest, ChargeIsStoredWithItsEventAndTrackedOnlyWhileInProgress
 
   const auto espera = hub->iniciarCobranca(1250, {}, "DEBITO", QStringLiteral("venda-1"), m, QStringLiteral("emp-1"));
   EXPECT_EQ(lida(espera.id).status, EstadoTeste::WAITING_TERMINAL);
-  EXPECT_EQ(eventos(espera.id), QStringList{"COBRANCA_DISPARADA: Cobrança de R$ 12,50 enviada ao terminal Balcão 1 "
-                                            "(Stone / Ton). Status: WAITING_TERMINAL"});
+  // stored before its request went out, then with the machine's answer
+  EXPECT_EQ(eventos(espera.id),
+            (QStringList{"COBRANCA_ENVIADA: Cobrança de R$ 12,50 sendo enviada ao terminal Balcão 1 (Stone / Ton).",
+                         "COBRANCA_DISPARADA: Cobrança de R$ 12,50 enviada ao terminal Balcão 1 (Stone / Ton). Status: "
+                         "WAITING_TERMINAL"}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(acomp->acompanhando(espera.id));
   const auto resumo = hub->carregarTransacao(espera.id);

@@ -28,6 +28,7 @@
 #include "repositories/pagamento_integracao_repository.h"
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
+#include "services/payments/infinite_pay_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
@@ -143,6 +144,30 @@ TEST(PagamentoQuedaChild, RefundsTefFromTheListAndIsKilledWhileTheClientHoldsThe
   hub.estornarPagamentoSemVenda(qEnvironmentVariable("BALCORA_PAGAMENTO_QUEDA_ESTORNO_TEF"),
                                 QStringLiteral("Pagamento sem venda"));
   ADD_FAILURE() << "the refund was expected to be interrupted";
+}
+
+// Run by the parent in a child process: one charge at the machine named, killed while its request
+// is out (the provider's stand-in holds it).
+TEST(PagamentoQuedaChild, ChargesAtAMachineAndIsKilledWhileTheRequestIsOut) {
+  const QString path = qEnvironmentVariable(kQuedaDbEnv);
+  const QString maquina = qEnvironmentVariable("BALCORA_PAGAMENTO_QUEDA_MAQUINA");
+  if (path.isEmpty() || maquina.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de queda de pagamento";
+  ProtecaoSegredos::setPassphrase(QString::fromLatin1(kFraseQueda));
+  auto db = DatabaseHelper::openLocal(path);
+  PagamentoLoggerService::instance().configurar(db, &Clock::system(), qEnvironmentVariable(kQuedaLogsEnv));
+  OutboxDeTeste fila;
+  PagamentoAcompanhamentoService acomp;
+  PagamentoHubService::Dependencias d;
+  d.contexto.database = db;
+  d.contexto.outbox = &fila;
+  d.acompanhamento = &acomp;
+  PagamentoHubService hub(d);
+  acomp.usarHub(&hub);
+  const auto m = PagamentoTerminalRepository(db, &fila).getById(maquina);
+  ASSERT_TRUE(m);
+  hub.iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), qEnvironmentVariable("BALCORA_PAGAMENTO_QUEDA_VENDA"), *m,
+                      QStringLiteral("emp-1"));
+  ADD_FAILURE() << "the charge was expected to be interrupted";
 }
 
 class PagamentoQuedaTest : public ::testing::Test {
@@ -277,6 +302,8 @@ class PagamentoQuedaTest : public ::testing::Test {
     env.insert(QString::fromLatin1(kQuedaLogsEnv), logs_);
     if (tef) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_TEF"), QStringLiteral("1"));
     if (!estornar.isEmpty()) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_ESTORNO_TEF"), estornar);
+    if (!maquina_.isEmpty()) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_MAQUINA"), maquina_);
+    if (!venda_.isEmpty()) env.insert(QStringLiteral("BALCORA_PAGAMENTO_QUEDA_VENDA"), venda_);
     filho.setProcessEnvironment(env);
     filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filtro});
     ASSERT_TRUE(filho.waitForStarted(10000));
@@ -298,6 +325,7 @@ class PagamentoQuedaTest : public ::testing::Test {
   std::unique_ptr<PagamentoAcompanhamentoService> acomp;
   std::unique_ptr<PagamentoHubService> hub;
   QStringList confirmadas, desfeitas;
+  QString maquina_, venda_;  // the machine a child charges at, and for which sale
 };
 
 TEST_F(PagamentoQuedaTest, ApprovalsOfAKilledRunAreFoundAndOnlyThoseASaleTookAreConfirmed) {
@@ -564,6 +592,80 @@ TEST_F(PagamentoQuedaTest, ATefRefundKilledWhileTheClientHoldsItIsInDoubtAndSett
               PaymentTransactionStatus::REFUNDED);
     EXPECT_EQ(hub->transacoes().getById(id)->status, PaymentTransactionStatus::REFUNDED);
     for (const auto& t : hub->listarPagamentosAEstornar()) EXPECT_NE(t.id, id);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A till killed while a card machine's charge is out: the attempt was stored with its key before the
+// request, so the next start reads it from the provider by that key and finds it paid; no second
+// charge is sent.
+TEST_F(PagamentoQuedaTest, AMachineChargeKilledWhileItsRequestIsOutIsStoredAndReadByItsKey) {
+  preparar();
+  {
+    PagamentoIntegracaoModel inf(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY);
+    inf.ativo = true;
+    inf.infinitePayApiKey = QStringLiteral("ip_teste");
+    const auto preparo = preparoDoTeste();
+    PagamentoIntegracaoRepository(db(), &fila).save(inf);
+    ConfiguracaoRepository(db()).set(InfinitePayPaymentService::kChaveUrlProducao, provedor.baseUrl());
+    PagamentoTerminalModel mi(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY, QStringLiteral("I-1"),
+                              QStringLiteral("Smart POS"));
+    mi.id = QStringLiteral("m-inf");
+    PagamentoTerminalRepository(db(), &fila).save(mi);
+  }
+  const struct {
+    const char* maquina;
+    const char* venda;
+    QByteArray criacao;  // the path the charge is posted to
+    QByteArray leitura;  // where it is read by its key
+    QByteArray paga;
+  } casos[] = {
+      {"m-stone", "venda-1", "/v1/pos/orders", "/v1/pos/orders/", R"({"status":"PAID","amount":8000,"nsu":"321"})"},
+      {"m-inf", "venda-2", "/cloud-pos/orders", "/cloud-pos/orders/",
+       R"({"status":"APPROVED","amount":8000,"nsu":"654"})"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.maquina);
+    const QString vendaId = QString::fromLatin1(c.venda);
+    venda_ = vendaId;
+    // the machine takes the order and the customer types: no answer while the till lives
+    provedor.fixar("POST", QString::fromLatin1(c.criacao), {201, R"({"status":"PENDING"})", "application/json", 6000});
+    const int postsAntes = static_cast<int>(provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size());
+    maquina_ = QString::fromLatin1(c.maquina);
+    QProcess filho;
+    iniciarFilho(filho, QStringLiteral("PagamentoQuedaChild.ChargesAtAMachineAndIsKilledWhileTheRequestIsOut"), false);
+    bool chegou = false;
+    for (int i = 0; i < 600 && !chegou && filho.state() == QProcess::Running; ++i) {
+      QThread::msleep(100);
+      chegou = provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size() > postsAntes;
+    }
+    ASSERT_TRUE(chegou) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
+    ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL with the request out
+
+    reiniciar();
+    const auto linhas = hub->transacoes().getBySaleId(vendaId);
+    ASSERT_EQ(linhas.size(), 1) << "the attempt is a row from before its request went out";
+    const PagamentoTransacaoModel guardada = linhas.first();
+    EXPECT_EQ(guardada.status, PaymentTransactionStatus::SENDING);
+    EXPECT_EQ(guardada.amountCents, 8000);
+    const auto enviado = provedor.pedidos("POST", QString::fromLatin1(c.criacao)).last();
+    EXPECT_TRUE(QString::fromUtf8(enviado.body).contains(guardada.idempotencyKey)) << enviado.body.constData();
+    // the start's read asks the provider by the key the request carried
+    provedor.fixar("GET", QString::fromLatin1(c.leitura) + guardada.idempotencyKey,
+                   {200, c.paga, "application/json", 0});
+    const PagamentoTransacaoModel lida = hub->atualizarStatusTransacao(guardada);
+    EXPECT_EQ(lida.status, PaymentTransactionStatus::APPROVED);
+    EXPECT_EQ(hub->transacoes().getById(guardada.id)->status, PaymentTransactionStatus::APPROVED);
+    EXPECT_EQ(provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size(), postsAntes + 1);
+    // the sale finds the approval instead of charging the card again
+    const auto achadas = acomp->aprovadasSemPagamentoParaVenda(vendaId);
+    ASSERT_EQ(achadas.size(), 1);
+    EXPECT_EQ(achadas.first().id, guardada.id);
+    acomp->dispose();
+    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -53,7 +54,7 @@ class GatewayCompartilhado : public GatewayDeTeste {
   std::atomic<bool> responderConsulta{true};
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta, const QString& = {}) override {
+                                     const ContaReceberModel& conta, const QString&) override {
     {
       std::lock_guard l(m);
       if (falhasPorVir > 0) {
@@ -375,6 +376,158 @@ TEST_P(CobrancaDoisTerminaisTest, TheRepairOfACancelledDocumentsTitleWaitsForIts
   ASSERT_TRUE(hubs_[0]->cancelarCobranca(boleto));
   reparar();
   EXPECT_EQ(titulo(cr.id).value("status").toString(), "CANCELADO");
+}
+
+// A whole settlement by hand is refused while a charge of the title is being made, in doubt or can
+// still be paid, as the other roads refuse; a charge paid is what the settlement records.
+TEST_P(CobrancaDoisTerminaisTest, AWholeSettlementByHandIsRefusedUnderAChargeThatCanStillBePaid) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  const ContaReceberRepository contas(db_, filas_[0]);
+  const auto baixar = [&](const QString& id) {
+    const auto ato = preparoDoTeste();
+    contas.baixarRecebimento({.tituloId = id,
+                              .dataBaixa = QDateTime::currentDateTimeUtc(),
+                              .formaPagamentoNome = QStringLiteral("Dinheiro"),
+                              .valorCentavos = 10000});
+  };
+  const struct {
+    const char* nome;
+    std::function<void(const ContaReceberModel&)> preparar;
+    bool aceita;
+  } casos[] = {
+      {"sendo emitida",
+       [&](const ContaReceberModel& cr) {
+         guarda_.semVigiar([&] {
+           db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = 'EMITINDO', "
+                                         "cobranca_referencia = 'ref-1', atualizado_em = ? WHERE id = ?"),
+                          {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), cr.id});
+         });
+       },
+       false},
+      {"em dúvida",
+       [&](const ContaReceberModel& cr) {
+         gw->respostasPorPerder = 1;
+         EXPECT_THROW(hubs_[0]->gerarBoleto(cr, std::nullopt), AppException);
+       },
+       false},
+      {"viva", [&](const ContaReceberModel& cr) { hubs_[0]->gerarBoleto(cr, std::nullopt); }, false},
+      {"paga",
+       [&](const ContaReceberModel& cr) {
+         gw->statusConsulta = CobrancaStatus::PAGO;
+         hubs_[0]->consultarStatus(hubs_[0]->gerarBoleto(cr, std::nullopt));
+       },
+       true},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const ContaReceberModel cr = conta();
+    c.preparar(cr);
+    if (c.aceita) {
+      EXPECT_NO_THROW(baixar(cr.id));
+      EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
+      continue;
+    }
+    try {
+      baixar(cr.id);
+      ADD_FAILURE() << "settled whole with a charge that can still be paid";
+    } catch (const AppException& e) {
+      EXPECT_TRUE(e.mensagem().contains(QStringLiteral("receber o título por outro meio")))
+          << e.mensagem().toStdString();
+    }
+    EXPECT_EQ(titulo(cr.id).value("status").toString(), "PENDENTE");
+  }
+}
+
+// A boleto asked for on one terminal while another settles the title whole: one of them is refused,
+// never a settled title with a charge the customer can still pay.
+TEST_P(CobrancaDoisTerminaisTest, ASettlementAndAChargeReleasedTogetherNeverLeaveASettledTitlePayable) {
+  int baixadas = 0, emitidas = 0;
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    SCOPED_TRACE(rodada);
+    const ContaReceberModel cr = conta();
+    gw_->inicioDaRodada = gw_->emitidas;
+    const int antes = gw_->emitidas;
+    std::atomic<bool> baixou{false}, emitiu{false};
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>& banco, int terminal) {
+      try {
+        if (terminal == 0) {
+          hubs_[0]->gerarBoleto(cr, std::nullopt);
+          emitiu = true;
+        } else {
+          const auto ato = preparoDoTeste();
+          ContaReceberRepository(banco, filas_[1])
+              .baixarRecebimento({.tituloId = cr.id,
+                                  .dataBaixa = QDateTime::currentDateTimeUtc(),
+                                  .formaPagamentoNome = QStringLiteral("Dinheiro"),
+                                  .valorCentavos = 10000});
+          baixou = true;
+        }
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_NE(baixou.load(), emitiu.load());
+    EXPECT_EQ(gw_->emitidas - antes, emitiu ? 1 : 0);
+    const DbRow t = titulo(cr.id);
+    EXPECT_EQ(t.value("status").toString() == QLatin1String("RECEBIDO"), baixou.load());
+    EXPECT_EQ(cobrancas(cr.id).size(), emitiu ? 1 : 0);
+    baixadas += baixou ? 1 : 0;
+    emitidas += emitiu ? 1 : 0;
+  }
+  EXPECT_EQ(baixadas + emitidas, kRodadas);
+}
+
+// The boleto of a title whose document was cancelled, paid after the warning: the money is flagged to
+// go back with its amount and charge, and the repair closes the title with its document.
+TEST_P(CobrancaDoisTerminaisTest, ACancelledDocumentsBoletoPaidLaterIsFlaggedToGiveBackAndTheTitleCloses) {
+  auto gw = std::make_shared<GatewayDeTeste>(CobrancaProvedor::ASAAS);
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel boleto = hubs_[0]->gerarBoleto(cr, std::nullopt);
+  guarda_.semVigiar([&] {
+    db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET motivo_cancelamento = 'NFS-e cancelada' WHERE id = ?"),
+                   {cr.id});
+  });
+  gw->statusConsulta = CobrancaStatus::PAGO;
+  const CobrancaTransacaoModel paga = hubs_[0]->consultarStatus(boleto);
+  EXPECT_EQ(paga.status, CobrancaStatus::PAGO);
+  EXPECT_TRUE(paga.pagaAlemDoDevido()) << paga.mensagemErro.value_or("").toStdString();
+  EXPECT_TRUE(paga.mensagemErro.value_or("").contains(QStringLiteral("R$ 100,00")));
+  EXPECT_TRUE(paga.mensagemErro.value_or("").contains(boleto.gatewayPaymentId.value_or("?")));
+  EXPECT_TRUE(paga.mensagemErro.value_or("").contains(QStringLiteral("devolva")));
+  {
+    const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("reparo dos títulos"));
+    ContaReceberRepository(db_, filas_[0]).sanitizarDadosInconsistentes();
+  }
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "CANCELADO");
+  // read again, it keeps saying so
+  EXPECT_TRUE(hubs_[0]->consultarStatus(paga).pagaAlemDoDevido());
+}
+
+// A late boleto paid with fine and interest is paid: not money beyond what the title owed, and the
+// title is settled with the difference as interest.
+TEST_P(CobrancaDoisTerminaisTest, ABoletoPaidWithFineAndInterestIsPaidAndTheTitleSettledWithIt) {
+  class ComJuros : public GatewayDeTeste {
+   public:
+    ComJuros() : GatewayDeTeste(CobrancaProvedor::ASAAS) {}
+    CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel&, const CobrancaTransacaoModel& t) override {
+      return t.copyWith(CobrancaStatus::PAGO, {.valorPagoCentavos = t.valorCentavos + 200});
+    }
+  };
+  auto gw = std::make_shared<ComJuros>();
+  for (auto& h : hubs_) h->registrarAdaptador(CobrancaProvedor::ASAAS, gw);
+  const ContaReceberModel cr = conta();
+  const CobrancaTransacaoModel paga = hubs_[0]->consultarStatus(hubs_[0]->gerarBoleto(cr, std::nullopt));
+  EXPECT_EQ(paga.status, CobrancaStatus::PAGO);
+  EXPECT_FALSE(paga.pagaAlemDoDevido()) << paga.mensagemErro.value_or("").toStdString();
+  const auto ato = preparoDoTeste();
+  ContaReceberRepository(db_, filas_[0])
+      .baixarRecebimento({.tituloId = cr.id,
+                          .dataBaixa = QDateTime::currentDateTimeUtc(),
+                          .formaPagamentoNome = QStringLiteral("Boleto"),
+                          .jurosMultaCentavos = 200,
+                          .valorCentavos = 10200});
+  EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,

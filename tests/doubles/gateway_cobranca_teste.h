@@ -22,8 +22,9 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
   CobrancaStatus statusConsulta = CobrancaStatus::PAGO;
   int respostasPorPerder = 0;
   bool buscaFalha = false;
-  QStringList referencias;                              // what each creation carried
-  QMap<QString, CobrancaTransacaoModel> porReferencia;  // what the gateway holds
+  QStringList referencias;                                     // what each creation carried
+  QMap<QString, CobrancaTransacaoModel> porReferencia;         // what the gateway holds
+  QMap<QString, CobrancaContratoRecorrenteModel> assinaturas;  // by the contract's id
 
   CobrancaTransacaoModel nova(const ClienteModel& cli, const CobrancaIntegracaoModel& c, const ContaReceberModel& conta,
                               CobrancaMetodo m) {
@@ -59,18 +60,18 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
     return t;
   }
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                     const ContaReceberModel& conta, const QString& referencia = {}) override {
+                                     const ContaReceberModel& conta, const QString& referencia) override {
     chamadas << QStringLiteral("boleto");
     return criada(nova(cli, c, conta, CobrancaMetodo::BOLETO), referencia);
   }
   CobrancaTransacaoModel gerarPix(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
                                   const ContaReceberModel& conta, std::chrono::seconds exp,
-                                  const QString& referencia = {}) override {
+                                  const QString& referencia) override {
     chamadas << QStringLiteral("pix:%1").arg(exp.count());
     return criada(nova(cli, c, conta, CobrancaMetodo::PIX), referencia);
   }
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cli, const CobrancaIntegracaoModel& c,
-                                            const ContaReceberModel& conta, const QString& referencia = {}) override {
+                                            const ContaReceberModel& conta, const QString& referencia) override {
     chamadas << QStringLiteral("link");
     return criada(nova(cli, c, conta, CobrancaMetodo::LINK_PAGAMENTO), referencia);
   }
@@ -94,7 +95,18 @@ class GatewayDeTeste : public CobrancaProvedorInterface {
   CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(const ClienteModel&, const CobrancaIntegracaoModel&,
                                                             const CobrancaContratoRecorrenteModel& c) override {
     chamadas << QStringLiteral("assinar");
-    return c.copyWith({.gatewaySubscriptionId = QStringLiteral("sub_1"), .status = ContratoRecorrenteStatus::ATIVO});
+    const auto feita =
+        c.copyWith({.gatewaySubscriptionId = QStringLiteral("sub_1"), .status = ContratoRecorrenteStatus::ATIVO});
+    assinaturas.insert(c.id, feita);
+    return feita;
+  }
+  std::optional<CobrancaContratoRecorrenteModel> buscarAssinaturaPorReferencia(
+      const ClienteModel&, const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel& c) override {
+    chamadas << QStringLiteral("busca assinatura");
+    if (buscaFalha) throw AppException(QStringLiteral("Falha de comunicação com o provedor."), QStringLiteral("REDE"));
+    const auto it = assinaturas.constFind(c.id);
+    if (it == assinaturas.constEnd()) return std::nullopt;
+    return *it;
   }
   bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel&) override {
     chamadas << QStringLiteral("desassinar");

@@ -120,8 +120,13 @@ class PagoEmDobroTest : public ::testing::Test {
 TEST_F(PagoEmDobroTest, ATitleSettledBeforeItsChargeWasPaidSaysTheCustomerPaidTwice) {
   const ContaReceberModel dobro = titulo(QStringLiteral("cr-dobro"), QStringLiteral("Mensalidade de março"));
   const ContaReceberModel usual = titulo(QStringLiteral("cr-usual"), QStringLiteral("Mensalidade de abril"));
-  // settled by hand, then its charge paid at the gateway
+  // its charge cancelled and the title settled by hand (a live charge refuses that settlement), then
+  // the gateway took the customer's payment all the same
   const CobrancaTransacaoModel primeira = hub_->gerarBoleto(dobro, std::nullopt);
+  {
+    const auto preparo = preparoDoTeste();
+    ASSERT_TRUE(hub_->cancelarCobranca(primeira));
+  }
   baixar(dobro.id);
   gateway_->statusConsulta = CobrancaStatus::PAGO;
   ASSERT_EQ(hub_->consultarStatus(primeira).status, CobrancaStatus::PAGO);

@@ -93,6 +93,10 @@ class HubDeTeste : public CobrancaOnline {
     return c;
   }
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override { return false; }
+  std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(const CobrancaContratoRecorrenteModel&,
+                                                                            bool) override {
+    return std::nullopt;
+  }
   QList<CobrancaContratoRecorrenteModel> listarContratos(const QString&, const QString&, const QString&) override {
     return {};
   }

@@ -372,12 +372,15 @@ QList<Coluna> montar() {
                 {QStringLiteral("NONE"), QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}) +
            QList<Movimento>{{QStringLiteral("PENDING_DOCUMENT"), QStringLiteral("COMPLETED")}}},
       // a recurring contract follows its gateway: active and suspended in turn, concluded, or
-      // cancelled (the gateway's word, whatever this terminal held)
+      // cancelled (the gateway's word, whatever this terminal held); one being created becomes
+      // active, in doubt when its answer was lost, or cancelled when the gateway made none
       {QStringLiteral("cobranca_contratos_recorrentes"), QStringLiteral("status"),
        deCadaUm({QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO")},
                 {QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO"), QStringLiteral("CONCLUIDO")}) +
            deCadaUm({QStringLiteral("ATIVO"), QStringLiteral("SUSPENSO"), QStringLiteral("CONCLUIDO")},
-                    {QStringLiteral("CANCELADO")})},
+                    {QStringLiteral("CANCELADO")}) +
+           deCadaUm({QStringLiteral("EMITINDO"), QStringLiteral("EM_DUVIDA")},
+                    {QStringLiteral("ATIVO"), QStringLiteral("EM_DUVIDA"), QStringLiteral("CANCELADO")})},
   };
 }
 

@@ -53,6 +53,9 @@ QColor arsCor(ContratoRecorrenteStatus s) {
       return QColor(0x64, 0x74, 0x8B);
     case ContratoRecorrenteStatus::CONCLUIDO:
       return QColor(0x25, 0x63, 0xEB);
+    case ContratoRecorrenteStatus::EMITINDO:
+    case ContratoRecorrenteStatus::EM_DUVIDA:
+      return QColor(0xDC, 0x26, 0x26);
   }
   return QColor(0x64, 0x74, 0x8B);
 }
@@ -91,7 +94,8 @@ AssinaturasRecorrentesScreen::AssinaturasRecorrentesScreen(const QString& empres
                                     {QStringLiteral("ATIVO"), QStringLiteral("Ativas")},
                                     {QStringLiteral("SUSPENSO"), QStringLiteral("Pausadas")},
                                     {QStringLiteral("CONCLUIDO"), QStringLiteral("Concluídas")},
-                                    {QStringLiteral("CANCELADO"), QStringLiteral("Canceladas")}},
+                                    {QStringLiteral("CANCELADO"), QStringLiteral("Canceladas")},
+                                    {QStringLiteral("EM_DUVIDA"), QStringLiteral("Em dúvida")}},
                                    [self](const QVariant& v) {
                                      if (self) self->setStatus(v.isValid() ? v.toString() : QStringLiteral("TODOS"));
                                    },
@@ -124,8 +128,21 @@ AssinaturasRecorrentesScreen::AssinaturasRecorrentesScreen(const QString& empres
   acoes.rowActions = [self](int i) -> QList<AppRowAction> {
     if (!self || i < 0 || i >= self->contratos_.size()) return {};
     const CobrancaContratoRecorrenteModel c = self->contratos_.at(i);
-    if (c.status != ContratoRecorrenteStatus::ATIVO) return {};
     QPointer<AssinaturasRecorrentesScreen> s = self;
+    // its answer was lost: the gateway is asked by its reference, or a person who read the panel ends it
+    if (c.status == ContratoRecorrenteStatus::EM_DUVIDA || c.status == ContratoRecorrenteStatus::EMITINDO)
+      return {AppRowAction{QStringLiteral("sync"), QStringLiteral("Consultar no Gateway pela Referência"),
+                           [s, c](int) {
+                             if (s) s->resolverEmDuvida(c, false);
+                           },
+                           QColor(0x25, 0x63, 0xEB)},
+              AppRowAction{QStringLiteral("block"),
+                           QStringLiteral("Não Consta no Painel do Gateway (referência %1)").arg(c.id),
+                           [s, c](int) {
+                             if (s) s->resolverEmDuvida(c, true);
+                           },
+                           QColor(0xDC, 0x26, 0x26)}};
+    if (c.status != ContratoRecorrenteStatus::ATIVO) return {};
     return {AppRowAction{QStringLiteral("cancel"), QStringLiteral("Cancelar Assinatura"),
                          [s, c](int) {
                            if (s) s->pedirCancelamento(c);
@@ -278,6 +295,27 @@ void AssinaturasRecorrentesScreen::pedirCancelamento(const CobrancaContratoRecor
   }));
   v->addLayout(h);
   d->openOver();
+}
+
+void AssinaturasRecorrentesScreen::resolverEmDuvida(const CobrancaContratoRecorrenteModel& c, bool conferidaNoPainel) {
+  QPointer<AssinaturasRecorrentesScreen> self(this);
+  try {
+    const auto achada = deps_.hub().resolverAssinaturaEmDuvida(c, conferidaNoPainel);
+    if (!self) return;
+    recarregar();
+    // said once the listing holds what was recorded
+    for (const CobrancaContratoRecorrenteModel& l : contratos_) {
+      if (l.id != c.id) continue;
+      if (achada && l.status == ContratoRecorrenteStatus::ATIVO)
+        AppToast::success(this, QStringLiteral("Assinatura encontrada no gateway e registrada como ativa."));
+      else if (l.status == ContratoRecorrenteStatus::CANCELADO)
+        AppToast::warning(this, QStringLiteral("Assinatura não criada no gateway: encerrada. Crie outra se precisar."));
+    }
+  } catch (const std::exception& e) {
+    if (!self) return;
+    AppToast::error(this, arsErro(e), QString::fromUtf8(e.what()));
+    recarregar();
+  }
 }
 
 NovaAssinaturaModal::NovaAssinaturaModal(

@@ -40,6 +40,7 @@ class AssinaturasRecorrentesScreen : public QWidget {
   // The new-contract modal; `criar` answers the warning shown ("" when it went on).
   class NovaAssinaturaModal* abrirNovaAssinatura();
   void pedirCancelamento(const CobrancaContratoRecorrenteModel& c);
+  void resolverEmDuvida(const CobrancaContratoRecorrenteModel& c, bool conferidaNoPainel);
   void criar(const CobrancaContratoRecorrenteModel& contrato, CobrancaProvedor gateway);
 
   // The typed value in centavos, 0 when it is not a number ("150,29" -> 15029; "1.500" -> 150).

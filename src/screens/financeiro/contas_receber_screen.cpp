@@ -24,6 +24,10 @@ namespace {
 bool crsPreenchido(const std::optional<QString>& t) { return t && !t->isEmpty(); }
 
 bool crsAberto(const ContaReceberModel& c) { return !c.isCancelado() && !c.isRecebido(); }
+bool crsEmDuvida(const ContaReceberModel& c) {
+  const QString s = c.cobrancaStatus.value_or(QString()).trimmed().toUpper();
+  return s == QLatin1String("EM_DUVIDA") || s == QLatin1String("EMITINDO");
+}
 bool crsCobrancaPaga(const ContaReceberModel& c) {
   return c.cobrancaStatus.value_or(QString()).trimmed().toUpper() == QLatin1String("PAGO");
 }
@@ -109,6 +113,11 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
   }
   // the warnings lead the cell: the column cuts the text after two lines
   QStringList avisos;
+  // a charge whose answer was lost may exist at the gateway: the row says so until it is asked
+  if (crsEmDuvida(c))
+    avisos << QStringLiteral(
+        "⚠ Cobrança online sem resposta do provedor: ela pode existir e ser paga. Consulte-a "
+        "antes de receber por outro meio.");
   // its document was cancelled, and a charge of it can still be paid: it is cancelled first
   if (c.cobrancaDeDocumentoCancelado)
     avisos << QStringLiteral("⚠ Documento de origem cancelado: ") + *c.cobrancaDeDocumentoCancelado;
@@ -155,7 +164,10 @@ QList<AppRowAction> ContasReceberScreen::acoesAntesDaBaixa(const ContaReceberMod
   } else {
     const QString modalidade =
         deps_.configuracao ? deps_.configuracao->cobrancaModalidadePadrao() : QStringLiteral("BOLETO");
-    out << AppRowAction{QStringLiteral("bolt"), QStringLiteral("Gerar Cobrança Automática (%1)").arg(modalidade),
+    // in doubt, the same door asks the gateway by the reference sent before anything else is emitted
+    out << AppRowAction{QStringLiteral("bolt"),
+                        crsEmDuvida(c) ? QStringLiteral("Consultar Cobrança em Dúvida no Provedor")
+                                       : QStringLiteral("Gerar Cobrança Automática (%1)").arg(modalidade),
                         [s, c](int) {
                           if (s) s->emitirCobrancaAutomaticaRapida(c);
                         },

@@ -199,7 +199,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarBoleto(const ClienteModel& cli
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(conta.dataVencimento));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("Cobrança #")));
-  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
+  corpo["externalReference"] = s(CobrancaHttp::referenciaExigida(referencia, kAsaas));
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/payments"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao gerar boleto no Asaas"), " (HTTP ", r);
@@ -219,7 +219,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarPix(const ClienteModel& client
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDate"] = s(CobrancaHttp::data(ctx_.agora().addDays(1)));
   corpo["description"] = s(asDescricaoOu(conta, QStringLiteral("PIX #")));
-  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
+  corpo["externalReference"] = s(CobrancaHttp::referenciaExigida(referencia, kAsaas));
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/payments"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao gerar cobrança PIX no Asaas"), " (HTTP ", r);
@@ -241,7 +241,7 @@ CobrancaTransacaoModel AsaasCobrancaService::gerarLinkPagamento(const ClienteMod
   corpo["chargeType"] = "DETACHED";
   corpo["value"] = CobrancaHttp::reais(conta.saldoCentavos());
   corpo["dueDateLimitDays"] = dias >= 1 ? dias : 3;
-  corpo["externalReference"] = s(referencia.isEmpty() ? conta.id : referencia);
+  corpo["externalReference"] = s(CobrancaHttp::referenciaExigida(referencia, kAsaas));
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/paymentLinks"),
                                       asCabecalhos(config), corpo, 15);
   if (!r.sucesso()) CobrancaHttp::recusar(QStringLiteral("Falha ao criar link de pagamento no Asaas"), " (HTTP ", r);
@@ -256,7 +256,10 @@ std::optional<CobrancaTransacaoModel> AsaasCobrancaService::buscarPorReferencia(
                                                                                 CobrancaMetodo metodo,
                                                                                 const QString& referencia) {
   // payments and payment links are listed by the external reference they were created with
+  CobrancaHttp::referenciaExigida(referencia, kAsaas);
   const bool link = metodo == CobrancaMetodo::LINK_PAGAMENTO;
+  // a payment names its customer: another's never passes for the one sent
+  const QString clienteAsaas = link ? QString() : garantirCliente(cliente, config);
   const QString url =
       base(config) +
       (link ? QStringLiteral("/paymentLinks?externalReference=") : QStringLiteral("/payments?externalReference=")) +
@@ -272,7 +275,9 @@ std::optional<CobrancaTransacaoModel> AsaasCobrancaService::buscarPorReferencia(
   for (const PJson& e : *lista) {
     if (!e.is_object()) continue;
     // a listing that did not filter is filtered here: only what was sent under this reference
-    if (campo(e, "externalReference").value_or(referencia) != referencia) continue;
+    if (!CobrancaHttp::daCriacao(e, "externalReference", referencia, CobrancaHttp::centavosDe(e, "value"),
+                                 conta.saldoCentavos(), campo(e, "customer"), clienteAsaas))
+      continue;
     if (e.value("deleted", false) || (link && !e.value("active", true))) continue;
     CobrancaTransacaoModel t = nova(cliente, config, conta, metodo, PagamentoJson::codificarTexto(e));
     if (const auto v = CobrancaHttp::centavosDe(e, "value")) t.valorCentavos = *v;
@@ -334,7 +339,7 @@ CobrancaContratoRecorrenteModel AsaasCobrancaService::criarAssinaturaRecorrente(
   corpo["nextDueDate"] = s(CobrancaHttp::data(c.proximoVencimento));
   corpo["cycle"] = s(asCiclo(c.periodicidade));
   corpo["description"] = s(c.titulo);
-  corpo["externalReference"] = s(c.id);
+  corpo["externalReference"] = s(CobrancaHttp::referenciaExigida(c.id, kAsaas));
   if (c.dataFim) corpo["endDate"] = s(CobrancaHttp::data(*c.dataFim));
   const auto r = CobrancaHttp::enviar(ctx_, kAsaas, "POST", base(config) + QStringLiteral("/subscriptions"),
                                       asCabecalhos(config), corpo, 15);
@@ -358,6 +363,35 @@ CobrancaContratoRecorrenteModel AsaasCobrancaService::criarAssinaturaRecorrente(
   n.status = ContratoRecorrenteStatus::ATIVO;
   n.gatewaySubscriptionId = campo(j, "id").value_or(QString());
   return n;
+}
+
+std::optional<CobrancaContratoRecorrenteModel> AsaasCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const CobrancaContratoRecorrenteModel& c) {
+  // subscriptions are listed by the external reference they were created with: the contract's id
+  const QString referencia = CobrancaHttp::referenciaExigida(c.id, kAsaas);
+  const QString clienteAsaas = garantirCliente(cliente, config);
+  const auto r = CobrancaHttp::enviar(
+      ctx_, kAsaas, "GET",
+      base(config) + QStringLiteral("/subscriptions?externalReference=") + PagamentoHttp::segmento(referencia),
+      asCabecalhos(config), std::nullopt, 12);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Asaas não respondeu à consulta da assinatura enviada antes"), " (HTTP ", r);
+  const PJson j = CobrancaHttp::json(r, kAsaas);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Asaas à consulta da assinatura enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    if (!CobrancaHttp::daCriacao(e, "externalReference", referencia, CobrancaHttp::centavosDe(e, "value"),
+                                 c.valorCentavos, campo(e, "customer"), clienteAsaas))
+      continue;
+    if (e.value("deleted", false)) continue;
+    const QString id = campo(e, "id").value_or(QString());
+    if (!asPreenchido(id)) continue;
+    return c.copyWith({.gatewaySubscriptionId = id, .status = ContratoRecorrenteStatus::ATIVO});
+  }
+  return std::nullopt;
 }
 
 bool AsaasCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

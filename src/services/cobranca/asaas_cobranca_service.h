@@ -21,12 +21,12 @@ class AsaasCobrancaService : public CobrancaProvedorInterface {
   QString garantirCliente(const ClienteModel& cliente, const CobrancaIntegracaoModel& config);
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                     const ContaReceberModel& conta, const QString& referencia = {}) override;
+                                     const ContaReceberModel& conta, const QString& referencia) override;
   CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
                                   const ContaReceberModel& conta, std::chrono::seconds expiracao,
-                                  const QString& referencia = {}) override;
+                                  const QString& referencia) override;
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                            const ContaReceberModel& conta, const QString& referencia = {}) override;
+                                            const ContaReceberModel& conta, const QString& referencia) override;
   std::optional<CobrancaTransacaoModel> buscarPorReferencia(const ClienteModel& cliente,
                                                             const CobrancaIntegracaoModel& config,
                                                             const ContaReceberModel& conta, CobrancaMetodo metodo,
@@ -37,6 +37,9 @@ class AsaasCobrancaService : public CobrancaProvedorInterface {
   CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(const ClienteModel& cliente,
                                                             const CobrancaIntegracaoModel& config,
                                                             const CobrancaContratoRecorrenteModel& contrato) override;
+  std::optional<CobrancaContratoRecorrenteModel> buscarAssinaturaPorReferencia(
+      const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+      const CobrancaContratoRecorrenteModel& contrato) override;
   bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                     const CobrancaContratoRecorrenteModel& contrato) override;
   bool testarConexao(const CobrancaIntegracaoModel& config) override;

@@ -57,6 +57,31 @@ std::optional<qint64> centavosDe(const PJson& obj, const char* chave) {
   return static_cast<qint64>(std::llround(v * 100.0));
 }
 
+const QString& referenciaExigida(const QString& referencia, const QString& gateway) {
+  if (referencia.trimmed().isEmpty())
+    throw AppException(
+        QStringLiteral("Cobrança no %1 pedida sem a referência da conta: nada foi enviado.").arg(gateway),
+        QStringLiteral("SEM_REFERENCIA"));
+  return referencia;
+}
+
+bool daCriacao(const PJson& entrada, const char* campoReferencia, const QString& referencia,
+               const std::optional<qint64>& valorLidoCentavos, qint64 valorCentavos,
+               const std::optional<QString>& clienteLido, const QString& cliente) {
+  if (!entrada.is_object() || referencia.isEmpty()) return false;
+  if (PagamentoJson::campo(entrada, campoReferencia).value_or(QString()) != referencia) return false;
+  if (valorLidoCentavos && *valorLidoCentavos != valorCentavos) return false;
+  if (clienteLido && !clienteLido->isEmpty() && !cliente.isEmpty() && *clienteLido != cliente) return false;
+  return true;
+}
+
+void semConsulta(const QString& gateway, const QString& oQue) {
+  throw AppException(QStringLiteral("o %1 não permite consultar %2 pela referência enviada; confira no painel do %1 "
+                                    "e, se não houver cobrança, libere a conta para emitir outra")
+                         .arg(gateway, oQue),
+                     QStringLiteral("SEM_CONSULTA"));
+}
+
 QString data(const QDateTime& d) { return d.toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")); }
 
 CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
@@ -75,11 +100,20 @@ CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const C
     return sinalizada(antes.status, QStringLiteral("A consulta ao %1 respondeu por outra cobrança (%2): situação "
                                                    "mantida, confira no painel do %1.")
                                         .arg(gateway, *idLido));
-  if (valorLidoCentavos && *valorLidoCentavos != antes.valorCentavos)
-    return sinalizada(antes.status, QStringLiteral("O %1 informa pagamento de %2 nesta cobrança de %3: situação "
-                                                   "mantida, confira antes de baixar o título.")
-                                        .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
-                                             CurrencyFormatter::formatCentavos(antes.valorCentavos)));
+  if (valorLidoCentavos && *valorLidoCentavos != antes.valorCentavos && antes.status != CobrancaStatus::CANCELADO) {
+    // what the gateway received is paid: a late boleto's fine and interest, or a discount for paying
+    // early, is the difference the title is settled with
+    CobrancaTransacaoModel r = lida;
+    r.valorPagoCentavos = *valorLidoCentavos;
+    const qint64 diferenca = *valorLidoCentavos - antes.valorCentavos;
+    r.mensagemErro =
+        QStringLiteral("O %1 recebeu %2 nesta cobrança de %3: %4 de %5. Dê a baixa do título com essa diferença.")
+            .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
+                 CurrencyFormatter::formatCentavos(antes.valorCentavos),
+                 CurrencyFormatter::formatCentavos(diferenca > 0 ? diferenca : -diferenca),
+                 diferenca > 0 ? QStringLiteral("multa e juros") : QStringLiteral("desconto"));
+    return r;
+  }
   if (antes.status == CobrancaStatus::CANCELADO) {
     // the money came in all the same: the charge is paid, a live one no second charge goes over,
     // and it says so until the title is settled with it or the amount is given back

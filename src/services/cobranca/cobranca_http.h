@@ -38,13 +38,28 @@ PJson reais(qint64 centavos);
 // Reais read from an answer as centavos, halves away from zero; none when absent.
 std::optional<qint64> centavosDe(const PJson& obj, const char* chave);
 // A status read that says paid, held to the charge asked about: an answer naming another
-// charge, or another amount, keeps the charge's status with the mismatch said in its error
-// message; a charge cancelled here that the gateway reports paid is paid (the money came in),
-// flagged so the operator settles the title with it or gives the money back. Reads that do not
-// say paid pass as they are.
+// charge keeps the charge's status with the mismatch said in its error message. Another amount
+// received is paid all the same, with that amount and the difference (fine and interest, or a
+// discount) said; a charge cancelled here that the gateway reports paid is paid (the money came
+// in), flagged so the operator settles the title with it or gives the money back. Reads that do
+// not say paid pass as they are.
 CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
                                     const QString& gateway, const std::optional<QString>& idLido,
                                     const std::optional<qint64>& valorLidoCentavos);
+
+// The reference a creation goes under: the hub's, stored before the request. None is thrown before
+// anything is sent: a charge made without it could never be found again.
+const QString& referenciaExigida(const QString& referencia, const QString& gateway);
+// Whether an entry a look-up by reference listed is the charge sent: it names the reference in
+// `campoReferencia` (absent or null names none) and, where the entry says them, the amount and
+// the customer (`cliente`: the customer's id or document as that gateway holds it, empty when the
+// entry cannot be told by it).
+bool daCriacao(const PJson& entrada, const char* campoReferencia, const QString& referencia,
+               const std::optional<qint64>& valorLidoCentavos, qint64 valorCentavos,
+               const std::optional<QString>& clienteLido, const QString& cliente);
+// A gateway with no look-up by reference: thrown, so the title stays in doubt and nothing is sent
+// again by itself.
+[[noreturn]] void semConsulta(const QString& gateway, const QString& oQue);
 
 // The local calendar date "yyyy-MM-dd".
 QString data(const QDateTime& d);

@@ -7,9 +7,11 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
+#include "core/utils/uuid_util.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/titulo_comum.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/clientes_repositorio.h"
 #include "services/cobranca/asaas_cobranca_service.h"
@@ -38,6 +40,19 @@ QString hubModalidadeDoMetodo(CobrancaMetodo m) {
   return QStringLiteral("BOLETO");
 }
 
+// A creation whose answer was lost or could not be read: the gateway may hold what it made.
+bool hubRespostaPerdida(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  const QString codigo = app ? app->codigo() : QString();
+  return !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
+         codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
+}
+
+QString hubMensagem(const std::exception& e) {
+  const auto* app = dynamic_cast<const AppException*>(&e);
+  return app ? app->mensagem() : QString::fromUtf8(e.what());
+}
+
 // The gateway as its messages name it.
 QString hubNomeVisivel(CobrancaProvedor p) {
   switch (p) {
@@ -57,16 +72,23 @@ QString hubNomeVisivel(CobrancaProvedor p) {
 
 }  // namespace
 
+QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>> CobrancaHubService::adaptadoresDestaVersao(
+    const PagamentoProvedorContexto& ctx) {
+  return {{CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx)},
+          {CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>(ctx)},
+          {CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>(ctx)},
+          {CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>(ctx)}};
+}
+
 CobrancaHubService& CobrancaHubService::instance() {
   static CobrancaHubService s;
   static const bool montado = [] {
+    const auto adaptadores = adaptadoresDestaVersao({});
+    for (auto it = adaptadores.cbegin(); it != adaptadores.cend(); ++it) s.registrarAdaptador(it.key(), it.value());
     // the shared Asaas adapter is not the hub's to delete
     s.registrarAdaptador(CobrancaProvedor::ASAAS,
                          std::shared_ptr<CobrancaProvedorInterface>(&AsaasCobrancaService::instance(),
                                                                     [](CobrancaProvedorInterface*) {}));
-    s.registrarAdaptador(CobrancaProvedor::EFI_BANK, std::make_shared<EfiBankCobrancaService>());
-    s.registrarAdaptador(CobrancaProvedor::PAGARME, std::make_shared<PagarMeCobrancaService>());
-    s.registrarAdaptador(CobrancaProvedor::MERCADO_PAGO, std::make_shared<MercadoPagoCobrancaService>());
     return true;
   }();
   (void)montado;
@@ -260,9 +282,7 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       const auto* app = dynamic_cast<const AppException*>(&e);
       const QString codigo = app ? app->codigo() : QString();
       // no answer, or one that could not be read: the gateway may hold the charge
-      const bool perdida = !app || codigo == QLatin1String("TIMEOUT") || codigo == QLatin1String("REDE") ||
-                           codigo == QLatin1String("RESPOSTA_INVALIDA") || codigo.startsWith(QLatin1String("HTTP_5"));
-      if (!perdida) {
+      if (!hubRespostaPerdida(e)) {
         try {
           contas.liberarCobranca(conta.id, reserva.anterior, referencia);
         } catch (const std::exception& f) {
@@ -329,7 +349,8 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
           QStringLiteral(
               "SELECT c.status AS cobranca, c.mensagem_erro AS mensagem, t.status AS titulo, t.deletado_em "
               "AS excluido, t.valor_centavos AS valor, COALESCE(t.valor_recebido_centavos, 0) AS recebido, "
-              "COALESCE(t.juros_multa_centavos, 0) AS juros, COALESCE(t.desconto_centavos, 0) AS desconto "
+              "COALESCE(t.juros_multa_centavos, 0) AS juros, COALESCE(t.desconto_centavos, 0) AS desconto, t.id AS "
+              "titulo_id "
               "FROM cobranca_transacoes c JOIN contas_receber t ON t.id = c.conta_receber_id WHERE c.id = ?"),
           {resposta.id});
       const bool jaPaga =
@@ -341,10 +362,16 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
           return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
         };
         const QString titulo = t.value(QStringLiteral("titulo")).toString();
-        const bool cancelado =
-            titulo == QLatin1String("CANCELADO") || !t.value(QStringLiteral("excluido")).toString().trimmed().isEmpty();
+        // a title whose document was cancelled owes nothing, though it waits for its charge to close
+        const bool cancelado = titulo == QLatin1String("CANCELADO") ||
+                               !t.value(QStringLiteral("excluido")).toString().trimmed().isEmpty() ||
+                               TituloComum::deDocumentoCancelado(tx, QStringLiteral("contas_receber"),
+                                                                 t.value(QStringLiteral("titulo_id")).toString());
         const qint64 devido = inteiro("valor") + inteiro("juros") - inteiro("desconto") - inteiro("recebido");
-        const qint64 pago = resposta.valorPagoCentavos.value_or(resposta.valorCentavos);
+        // what the gateway added to the charge (a late boleto's fine and interest) is no excess over
+        // what the title owed; the charge's own amount above it is
+        const qint64 pago =
+            std::min(resposta.valorPagoCentavos.value_or(resposta.valorCentavos), resposta.valorCentavos);
         if (titulo == QLatin1String("RECEBIDO"))
           lida.mensagemErro = mensagemPagaComTituloBaixado(resposta);
         else if (cancelado || pago > devido)
@@ -406,6 +433,56 @@ std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const Q
   return CobrancaTransacaoRepository(db()).getUltimaPorContaReceber(contaReceberId);
 }
 
+namespace {
+
+// A contract left being created by a terminal that stopped: in doubt once this long has passed.
+constexpr qint64 kPrazoEmissaoSegundos = 600;
+
+}  // namespace
+
+std::optional<CobrancaContratoRecorrenteModel> CobrancaHubService::resolverAssinaturaEmDuvida(
+    const CobrancaContratoRecorrenteModel& contrato, bool conferidaNoPainel) {
+  const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
+      {.codigo = QStringLiteral("FINANCIAL_CREATE"), .descricao = QStringLiteral("criar cobranças recorrentes")}, db());
+  const CobrancaContratoRecorrenteRepository repo(db());
+  const ContratoRecorrenteStatus de = contrato.status;
+  if (de != ContratoRecorrenteStatus::EM_DUVIDA && de != ContratoRecorrenteStatus::EMITINDO)
+    throw AppException(QStringLiteral("Esta assinatura não está em dúvida."));
+  const QString gw = hubNomeVisivel(contrato.provedor);
+  if (conferidaNoPainel) {
+    // a person read the gateway's panel and found none under this reference
+    if (!repo.moverStatus(
+            contrato.id, de, ContratoRecorrenteStatus::CANCELADO,
+            QStringLiteral("Não criada no %1 (conferido no painel pela referência %2)").arg(gw, contrato.id)))
+      throw AppException(QStringLiteral("Esta assinatura mudou em outro terminal: atualize a lista."));
+    return std::nullopt;
+  }
+  const auto config = CobrancaIntegracaoRepository(db()).getByProvedor(contrato.empresaId, contrato.provedor);
+  if (!config) throw AppException(QStringLiteral("O %1 não está mais configurado nesta empresa.").arg(gw));
+  const ClienteModel cliente = obterCliente(contrato.clienteId);
+  std::optional<CobrancaContratoRecorrenteModel> achada;
+  try {
+    achada = adaptador(contrato.provedor).buscarAssinaturaPorReferencia(cliente, *config, contrato);
+  } catch (const std::exception& e) {
+    throw AppException(QStringLiteral("Não foi possível confirmar no %1 se a assinatura \"%2\" (referência %3) foi "
+                                      "criada: %4. Ela segue em dúvida e nenhuma outra é criada para este cliente "
+                                      "antes dessa confirmação.")
+                           .arg(gw, contrato.titulo, contrato.id, hubMensagem(e)),
+                       QStringLiteral("ASSINATURA_EM_DUVIDA"));
+  }
+  if (!achada) {
+    if (!repo.moverStatus(contrato.id, de, ContratoRecorrenteStatus::CANCELADO,
+                          QStringLiteral("Não criada no %1 (consultado pela referência)").arg(gw)))
+      throw AppException(QStringLiteral("Esta assinatura mudou em outro terminal: atualize a lista."));
+    return std::nullopt;
+  }
+  const CobrancaContratoRecorrenteModel ativa = achada->copyWith({.status = ContratoRecorrenteStatus::ATIVO});
+  repo.save(ativa);
+  AppLogger::info(QStringLiteral("Assinatura em dúvida encontrada pela referência no ") + gw + QStringLiteral(": ") +
+                  contrato.titulo);
+  return ativa;
+}
+
 CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                                     std::optional<CobrancaProvedor> gateway) {
   const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
@@ -413,9 +490,57 @@ CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const Cobran
   const CobrancaIntegracaoModel config = resolverConfig(contrato.empresaId, CobrancaMetodo::CARTAO_CREDITO, gateway);
   CobrancaProvedorInterface& gw = adaptador(config.provedor);
   const ClienteModel cliente = obterCliente(contrato.clienteId);
-  const CobrancaContratoRecorrenteModel criado =
-      gw.criarAssinaturaRecorrente(cliente, config, contrato.copyWith({.provedor = config.provedor}));
-  CobrancaContratoRecorrenteRepository(db()).save(criado);
+  const CobrancaContratoRecorrenteRepository repo(db());
+  // a subscription of this customer whose answer was lost is asked for before another goes out:
+  // the new one may be the same, billed twice a month
+  const QDateTime agora = QDateTime::currentDateTimeUtc();
+  for (const CobrancaContratoRecorrenteModel& antes : repo.pendentesDoCliente(contrato.empresaId, contrato.clienteId)) {
+    const QDateTime desde = antes.atualizadoEm.value_or(antes.criadoEm);
+    if (antes.status == ContratoRecorrenteStatus::EMITINDO && desde.isValid() &&
+        desde.secsTo(agora) < kPrazoEmissaoSegundos)
+      throw AppException(QStringLiteral("A assinatura \"%1\" deste cliente está sendo criada em outro terminal. "
+                                        "Aguarde a conclusão e atualize a lista antes de criar outra.")
+                             .arg(antes.titulo));
+    if (const auto achada = resolverAssinaturaEmDuvida(antes, false))
+      throw AppException(QStringLiteral("A assinatura \"%1\" pedida antes para este cliente foi encontrada no %2 e "
+                                        "registrada como ativa. Confira a lista antes de criar outra.")
+                             .arg(achada->titulo, hubNomeVisivel(achada->provedor)),
+                         QStringLiteral("ASSINATURA_ENCONTRADA"));
+  }
+  // claimed and keyed first: its id, stored before the request, is the reference the gateway gets
+  CobrancaContratoRecorrenteModel pedida =
+      contrato.copyWith({.provedor = config.provedor, .status = ContratoRecorrenteStatus::EMITINDO});
+  if (pedida.id.trimmed().isEmpty()) pedida.id = UuidUtil::v7();
+  repo.save(pedida);
+  CobrancaContratoRecorrenteModel criado;
+  try {
+    criado = gw.criarAssinaturaRecorrente(cliente, config, pedida);
+    if (!criado.gatewaySubscriptionId || criado.gatewaySubscriptionId->trimmed().isEmpty())
+      throw AppException(
+          QStringLiteral("O %1 respondeu sem o código da assinatura.").arg(hubNomeVisivel(config.provedor)),
+          QStringLiteral("RESPOSTA_INVALIDA"));
+  } catch (const std::exception& e) {
+    const bool perdida = hubRespostaPerdida(e);
+    try {
+      repo.moverStatus(
+          pedida.id, ContratoRecorrenteStatus::EMITINDO,
+          perdida ? ContratoRecorrenteStatus::EM_DUVIDA : ContratoRecorrenteStatus::CANCELADO,
+          perdida ? std::nullopt
+                  : std::optional<QString>(
+                        QStringLiteral("Recusada pelo %1: %2").arg(hubNomeVisivel(config.provedor), hubMensagem(e))));
+    } catch (const std::exception& f) {
+      AppLogger::warn(
+          QStringLiteral("Assinatura %1 não marcada após a falha: %2").arg(pedida.id, QString::fromUtf8(f.what())));
+    }
+    if (!perdida) throw;
+    throw AppException(
+        hubMensagem(e) + QStringLiteral(" A assinatura pode ter sido criada no %1: ela fica em dúvida na lista de "
+                                        "assinaturas, e nenhuma outra é criada para este cliente antes de "
+                                        "consultá-la.")
+                             .arg(hubNomeVisivel(config.provedor)),
+        QStringLiteral("ASSINATURA_EM_DUVIDA"));
+  }
+  repo.save(criado.copyWith({.status = ContratoRecorrenteStatus::ATIVO}));
   AppLogger::info(QStringLiteral("Assinatura recorrente criada via ") + CobrancaNomes::nome(config.provedor) +
                   QStringLiteral(": ") + contrato.titulo);
   return criado;

@@ -15,6 +15,7 @@ class CobrancaProvedorInterface;
 class Database;
 class DatabaseExecutor;
 class OutboxPort;
+struct PagamentoProvedorContexto;
 
 // What the finance screens ask of online billing: charges of a receivable (PIX, boleto,
 // payment link), their status and cancellation, and recurring billing contracts. Failures
@@ -40,6 +41,12 @@ class CobrancaOnline {
   virtual CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                           std::optional<CobrancaProvedor> gateway) = 0;
   virtual bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) = 0;
+  // A contract in doubt (its answer lost, or its terminal stopped creating it) asked for at its
+  // gateway by its id: found, it is stored active and returned; held nowhere, it is cancelled as
+  // never made and none is returned. `conferidaNoPainel`: a person read the gateway's panel and
+  // found none (a gateway that cannot be asked). A failure to ask is thrown, the contract in doubt.
+  virtual std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(
+      const CobrancaContratoRecorrenteModel& contrato, bool conferidaNoPainel) = 0;
   // At most 50 of the company, by next due date; `status` "TODOS" for any.
   virtual QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                                  const QString& status) = 0;
@@ -56,6 +63,10 @@ class CobrancaHubService : public CobrancaOnline {
   // database: the process-wide one when empty; outbox: the synchronisation's when null.
   explicit CobrancaHubService(std::shared_ptr<Database> database = {}, OutboxPort* outbox = nullptr);
   ~CobrancaHubService() override;
+
+  // The gateway adapters of this build, each over `ctx`: what `instance()` registers.
+  static QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>> adaptadoresDestaVersao(
+      const PagamentoProvedorContexto& ctx);
 
   // Sets up (or replaces) the adapter of a gateway; before calls start.
   void registrarAdaptador(CobrancaProvedor provedor, std::shared_ptr<CobrancaProvedorInterface> adaptador);
@@ -78,6 +89,8 @@ class CobrancaHubService : public CobrancaOnline {
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                   std::optional<CobrancaProvedor> gateway) override;
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) override;
+  std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(
+      const CobrancaContratoRecorrenteModel& contrato, bool conferidaNoPainel) override;
   QList<CobrancaContratoRecorrenteModel> listarContratos(const QString& empresaId, const QString& busca,
                                                          const QString& status) override;
   bool testarConexaoProvedor(const CobrancaIntegracaoModel& config);

@@ -1,6 +1,6 @@
 #include "services/cobranca/efi_bank_cobranca_service.h"
 
-#include <QRandomGenerator>
+#include <QCryptographicHash>
 
 #include "core/app_exception.h"
 #include "core/utils/app_logger.h"
@@ -70,14 +70,14 @@ QString EfiBankCobrancaService::pix(const CobrancaIntegracaoModel& c) const {
                        : ctx_.baseUrl(kChavePixUrlProducao, kPixUrlProducaoPadrao);
 }
 
-QString EfiBankCobrancaService::gerarTxid(const QString& contaId, qint64 ms) {
+QString EfiBankCobrancaService::gerarTxid(const QString& referencia) {
+  // the reference's letters keep it readable on the panel; its digest tells one request from another
   QString limpo;
-  for (QChar ch : contaId)
+  for (QChar ch : referencia)
     if (ch.isLetterOrNumber() && ch.unicode() < 128) limpo += ch;
-  QString t = QStringLiteral("QX") + limpo.left(8) + QStringLiteral("T") + QString::number(ms);
-  static const char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  while (t.size() < 32) t += QLatin1Char(kAlfabeto[QRandomGenerator::global()->bounded(62)]);
-  return t.left(35);
+  const QString resumo =
+      QString::fromLatin1(QCryptographicHash::hash(referencia.toUtf8(), QCryptographicHash::Sha256).toHex());
+  return (limpo.left(16) + resumo).left(32);
 }
 
 QString EfiBankCobrancaService::token(const CobrancaIntegracaoModel& c) const {
@@ -102,14 +102,14 @@ QString EfiBankCobrancaService::token(const CobrancaIntegracaoModel& c) const {
 CobrancaTransacaoModel EfiBankCobrancaService::gerarPix(const ClienteModel& cliente,
                                                         const CobrancaIntegracaoModel& config,
                                                         const ContaReceberModel& conta, std::chrono::seconds,
-                                                        const QString&) {
+                                                        const QString& referencia) {
+  const QString txid = gerarTxid(CobrancaHttp::referenciaExigida(referencia, kEfi));
   const QString tk = token(config);
   const QString chave = config.walletId.value_or(QString()).trimmed();
   if (chave.isEmpty())
     throw AppException(QStringLiteral("Chave PIX do Efí Bank não configurada nas integrações"),
                        QStringLiteral("CHAVE_PIX_AUSENTE"));
   const qint64 saldo = conta.saldoCentavos();
-  const QString txid = gerarTxid(conta.id, ctx_.agora().toMSecsSinceEpoch());
   PJson corpo = PJson::object();
   corpo["calendario"] = {{"expiracao", 86400}};
   // the payer is optional in an immediate charge: sent only with a document
@@ -122,6 +122,8 @@ CobrancaTransacaoModel EfiBankCobrancaService::gerarPix(const ClienteModel& clie
   corpo["valor"] = {{"original", s(QString::number(saldo / 100.0, 'f', 2))}};
   corpo["chave"] = s(chave);
   corpo["solicitacaoPagador"] = s(QStringLiteral("Balcora Cobrança #") + conta.id);
+  // shown on the panel with the charge: what a person looks for when it is in doubt
+  corpo["infoAdicionais"] = PJson::array({{{"nome", "Referência"}, {"valor", s(referencia)}}});
   const QString url = pix(config) + QStringLiteral("/v2/cob/") + PagamentoHttp::segmento(txid);
   CobrancaHttp::Resposta r;
   try {
@@ -162,7 +164,9 @@ CobrancaTransacaoModel EfiBankCobrancaService::gerarPix(const ClienteModel& clie
 
 CobrancaTransacaoModel EfiBankCobrancaService::umPasso(const ClienteModel& cliente,
                                                        const CobrancaIntegracaoModel& config,
-                                                       const ContaReceberModel& conta, bool boleto) {
+                                                       const ContaReceberModel& conta, bool boleto,
+                                                       const QString& referencia) {
+  CobrancaHttp::referenciaExigida(referencia, kEfi);
   const QString doc = efiDocumentoExigido(cliente);
   const QString tk = token(config);
   const qint64 saldo = conta.saldoCentavos();
@@ -192,7 +196,8 @@ CobrancaTransacaoModel EfiBankCobrancaService::umPasso(const ClienteModel& clien
   corpo["payment"] = {
       {"banking_billet",
        {{"expire_at", s(DateFormatter::toIsoString(conta.dataVencimento).left(10))}, {"customer", pagador}}}};
-  if (boleto) corpo["metadata"] = {{"custom_id", s(QStringLiteral("CONTA_REC_") + conta.id)}};
+  // the charge is found again by what it carried
+  corpo["metadata"] = {{"custom_id", s(referencia)}};
   const auto r = CobrancaHttp::enviar(ctx_, kEfi, "POST", api(config) + QStringLiteral("/charge/one-step"),
                                       efiPortador(tk, true), corpo, kPrazo);
   if (r.status != 200 && r.status != 201)
@@ -224,14 +229,115 @@ CobrancaTransacaoModel EfiBankCobrancaService::umPasso(const ClienteModel& clien
 
 CobrancaTransacaoModel EfiBankCobrancaService::gerarBoleto(const ClienteModel& cliente,
                                                            const CobrancaIntegracaoModel& config,
-                                                           const ContaReceberModel& conta, const QString&) {
-  return umPasso(cliente, config, conta, true);
+                                                           const ContaReceberModel& conta, const QString& referencia) {
+  return umPasso(cliente, config, conta, true, referencia);
 }
 
 CobrancaTransacaoModel EfiBankCobrancaService::gerarLinkPagamento(const ClienteModel& cliente,
                                                                   const CobrancaIntegracaoModel& config,
-                                                                  const ContaReceberModel& conta, const QString&) {
-  return umPasso(cliente, config, conta, false);
+                                                                  const ContaReceberModel& conta,
+                                                                  const QString& referencia) {
+  return umPasso(cliente, config, conta, false, referencia);
+}
+
+std::optional<CobrancaTransacaoModel> EfiBankCobrancaService::buscarPorReferencia(const ClienteModel& cliente,
+                                                                                  const CobrancaIntegracaoModel& config,
+                                                                                  const ContaReceberModel& conta,
+                                                                                  CobrancaMetodo metodo,
+                                                                                  const QString& referencia) {
+  CobrancaHttp::referenciaExigida(referencia, kEfi);
+  const QString tk = token(config);
+  const QString doc = efiDocumento(cliente);
+  const qint64 saldo = conta.saldoCentavos();
+  if (metodo == CobrancaMetodo::PIX) {
+    // the txid is the reference's: the charge is read at its own address
+    const QString txid = gerarTxid(referencia);
+    const auto r = CobrancaHttp::enviar(ctx_, kEfi, "GET", pix(config) + QStringLiteral("/v2/cob/") + txid,
+                                        efiPortador(tk, false), std::nullopt, kPrazo);
+    if (r.status == 404) return std::nullopt;
+    if (r.status != 200)
+      CobrancaHttp::recusar(QStringLiteral("O Efí Bank não respondeu à consulta da cobrança enviada antes"), " (", r);
+    const PJson j = CobrancaHttp::json(r, kEfi);
+    const PJson* devedor = PagamentoJson::objeto(j, "devedor");
+    const std::optional<QString> docLido =
+        devedor ? PagamentoJson::primeiro(*devedor, {"cpf", "cnpj"}) : std::optional<QString>();
+    const PJson* valor = PagamentoJson::objeto(j, "valor");
+    if (!CobrancaHttp::daCriacao(j, "txid", txid, valor ? CobrancaHttp::centavosDe(*valor, "original") : std::nullopt,
+                                 saldo, docLido, doc))
+      return std::nullopt;
+    const QString st = campo(j, "status").value_or(QString()).toUpper();
+    if (st == QLatin1String("CANCELADA") || st.startsWith(QLatin1String("REMOVIDA"))) return std::nullopt;
+    CobrancaTransacaoModel t;
+    t.empresaId = config.empresaId;
+    t.contaReceberId = conta.id;
+    t.clienteId = cliente.id;
+    t.provedor = CobrancaProvedor::EFI_BANK;
+    t.metodo = CobrancaMetodo::PIX;
+    t.dataVencimento = conta.dataVencimento;
+    t.rawResponseJson = r.texto();
+    t.gatewayPaymentId = txid;
+    t.valorCentavos = saldo;
+    t.pixCopiaCola = campo(j, "pixCopiaECola");
+    if (st == QLatin1String("CONCLUIDA")) t.status = CobrancaStatus::PAGO;
+    return t;
+  }
+  // boletos and links are listed by the custom id they were made with, over the days they could be
+  const QString hoje = CobrancaHttp::data(ctx_.agora());
+  const QString url = api(config) + QStringLiteral("/charges?charge_type=billet&begin_date=") +
+                      CobrancaHttp::data(ctx_.agora().addDays(-30)) + QStringLiteral("&end_date=") + hoje +
+                      QStringLiteral("&custom_id=") + PagamentoHttp::segmento(referencia);
+  const auto r = CobrancaHttp::enviar(ctx_, kEfi, "GET", url, efiPortador(tk, false), std::nullopt, kPrazo);
+  if (r.status == 404) return std::nullopt;
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Efí Bank não respondeu à consulta da cobrança enviada antes"), " (", r);
+  const PJson j = CobrancaHttp::json(r, kEfi);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Efí Bank à consulta da cobrança enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    std::optional<qint64> total;
+    if (const auto v = campo(e, "total")) {
+      bool ok = false;
+      const qint64 c = v->toLongLong(&ok);
+      if (ok) total = c;
+    }
+    const PJson* pagamento = PagamentoJson::objeto(e, "payment");
+    const PJson* boleto = pagamento ? PagamentoJson::objeto(*pagamento, "banking_billet") : nullptr;
+    const PJson* pagador = boleto ? PagamentoJson::objeto(*boleto, "customer") : nullptr;
+    std::optional<QString> docLido = pagador ? PagamentoJson::campo(*pagador, "cpf") : std::nullopt;
+    if (!docLido && pagador)
+      if (const PJson* pj = PagamentoJson::objeto(*pagador, "juridical_person")) docLido = campo(*pj, "cnpj");
+    if (!CobrancaHttp::daCriacao(e, "custom_id", referencia, total, saldo, docLido, doc)) continue;
+    const QString st = campo(e, "status").value_or(QString()).toLower();
+    if (st == QLatin1String("canceled") || st == QLatin1String("expired")) continue;
+    CobrancaTransacaoModel t;
+    t.empresaId = config.empresaId;
+    t.contaReceberId = conta.id;
+    t.clienteId = cliente.id;
+    t.provedor = CobrancaProvedor::EFI_BANK;
+    t.metodo = metodo == CobrancaMetodo::LINK_PAGAMENTO ? CobrancaMetodo::LINK_PAGAMENTO : CobrancaMetodo::BOLETO;
+    t.dataVencimento = conta.dataVencimento;
+    t.rawResponseJson = PagamentoJson::codificarTexto(e);
+    t.gatewayPaymentId = campo(e, "charge_id").value_or(QString());
+    t.valorCentavos = total.value_or(saldo);
+    if (st == QLatin1String("paid") || st == QLatin1String("settled")) t.status = CobrancaStatus::PAGO;
+    const std::optional<QString> pdf =
+        boleto && PagamentoJson::objeto(*boleto, "pdf") ? campo((*boleto)["pdf"], "charge") : std::nullopt;
+    const std::optional<QString> link = boleto ? campo(*boleto, "link") : std::nullopt;
+    if (t.metodo == CobrancaMetodo::BOLETO) {
+      t.boletoPdfUrl = pdf ? pdf : link;
+      if (boleto) {
+        t.boletoCodigoBarras = campo(*boleto, "barcode");
+        t.boletoLinhaDigitavel = campo(*boleto, "line");
+      }
+    } else {
+      t.linkPagamentoUrl = link ? link : pdf;
+    }
+    if (t.gatewayPaymentId && !t.gatewayPaymentId->isEmpty()) return t;
+  }
+  return std::nullopt;
 }
 
 CobrancaTransacaoModel EfiBankCobrancaService::consultarCobranca(const CobrancaIntegracaoModel& config,
@@ -340,7 +446,8 @@ CobrancaContratoRecorrenteModel EfiBankCobrancaService::criarAssinaturaRecorrent
   if (!fone.isEmpty()) pagador["phone_number"] = s(fone);
   PJson assinatura = PJson::object();
   assinatura["items"] = PJson::array({{{"name", s(c.titulo)}, {"value", c.valorCentavos}, {"amount", 1}}});
-  assinatura["metadata"] = {{"custom_id", s(QStringLiteral("CONTRATO_") + c.id)}};
+  // the contract's id, stored before the request: what a person finds it by on the panel
+  assinatura["metadata"] = {{"custom_id", s(CobrancaHttp::referenciaExigida(c.id, kEfi))}};
   assinatura["payment"] = {
       {"banking_billet", {{"expire_at", s(CobrancaHttp::data(c.proximoVencimento))}, {"customer", pagador}}}};
   const auto a = CobrancaHttp::enviar(ctx_, kEfi, "POST",
@@ -353,6 +460,12 @@ CobrancaContratoRecorrenteModel EfiBankCobrancaService::criarAssinaturaRecorrent
   const QString sub =
       PagamentoJson::objeto(aj, "data") ? campo(aj["data"], "subscription_id").value_or(QString()) : QString();
   return c.copyWith({.gatewaySubscriptionId = sub, .status = ContratoRecorrenteStatus::ATIVO});
+}
+
+std::optional<CobrancaContratoRecorrenteModel> EfiBankCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel&, const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel&) {
+  // a plan and its subscription list no reference to find them by: in doubt for a person to check
+  CobrancaHttp::semConsulta(kEfi, QStringLiteral("assinaturas"));
 }
 
 bool EfiBankCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

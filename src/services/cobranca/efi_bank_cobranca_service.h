@@ -21,23 +21,30 @@ class EfiBankCobrancaService : public CobrancaProvedorInterface {
   static inline const QString kPixUrlProducaoPadrao = QStringLiteral("https://pix.api.efipay.com.br");
   static inline const QString kPixUrlSandboxPadrao = QStringLiteral("https://pix-h.api.efipay.com.br");
 
-  // 32 letters and digits: "QX", up to 8 of the receivable's id, "T", the clock in
-  // milliseconds, then random letters and digits (the PIX API takes 26 to 35).
-  static QString gerarTxid(const QString& contaId, qint64 msDesdeEpoca);
+  // The PIX charge's txid of a creation's reference, the same every time it is asked: 32 letters
+  // and digits, up to 16 of the reference's, then its SHA-256 in hex (the PIX API takes 26 to 35).
+  static QString gerarTxid(const QString& referencia);
 
   CobrancaTransacaoModel gerarBoleto(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                     const ContaReceberModel& conta, const QString& referencia = {}) override;
+                                     const ContaReceberModel& conta, const QString& referencia) override;
   CobrancaTransacaoModel gerarPix(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
                                   const ContaReceberModel& conta, std::chrono::seconds expiracao,
-                                  const QString& referencia = {}) override;
+                                  const QString& referencia) override;
   CobrancaTransacaoModel gerarLinkPagamento(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                            const ContaReceberModel& conta, const QString& referencia = {}) override;
+                                            const ContaReceberModel& conta, const QString& referencia) override;
+  std::optional<CobrancaTransacaoModel> buscarPorReferencia(const ClienteModel& cliente,
+                                                            const CobrancaIntegracaoModel& config,
+                                                            const ContaReceberModel& conta, CobrancaMetodo metodo,
+                                                            const QString& referencia) override;
   CobrancaTransacaoModel consultarCobranca(const CobrancaIntegracaoModel& config,
                                            const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaIntegracaoModel& config, const CobrancaTransacaoModel& cobranca) override;
   CobrancaContratoRecorrenteModel criarAssinaturaRecorrente(const ClienteModel& cliente,
                                                             const CobrancaIntegracaoModel& config,
                                                             const CobrancaContratoRecorrenteModel& contrato) override;
+  std::optional<CobrancaContratoRecorrenteModel> buscarAssinaturaPorReferencia(
+      const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
+      const CobrancaContratoRecorrenteModel& contrato) override;
   bool cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,
                                     const CobrancaContratoRecorrenteModel& contrato) override;
   bool testarConexao(const CobrancaIntegracaoModel& config) override;
@@ -47,6 +54,6 @@ class EfiBankCobrancaService : public CobrancaProvedorInterface {
   QString pix(const CobrancaIntegracaoModel& c) const;
   QString token(const CobrancaIntegracaoModel& c) const;
   CobrancaTransacaoModel umPasso(const ClienteModel& cliente, const CobrancaIntegracaoModel& config,
-                                 const ContaReceberModel& conta, bool boleto);
+                                 const ContaReceberModel& conta, bool boleto, const QString& referencia);
   PagamentoProvedorContexto ctx_;
 };

@@ -42,9 +42,8 @@ QString mpExigido(const ClienteModel& c, const std::optional<QString>& v, const 
 // A creation sent once more after a time-out carries the same key, so it is made once: the
 // caller's reference when it gave one, which a later attempt sends again.
 CobrancaHttp::Resposta mpCriar(const PagamentoProvedorContexto& ctx, const QByteArray& metodo, const QString& url,
-                               const CobrancaIntegracaoModel& config, const PJson& corpo,
-                               const QString& referencia = {}) {
-  const QByteArray chave = (referencia.isEmpty() ? UuidUtil::v7() : referencia).toUtf8();
+                               const CobrancaIntegracaoModel& config, const PJson& corpo, const QString& referencia) {
+  const QByteArray chave = CobrancaHttp::referenciaExigida(referencia, kMp).toUtf8();
   try {
     return CobrancaHttp::enviar(ctx, kMp, metodo, url, mpCabecalhos(config, chave), corpo, kPrazoMp);
   } catch (const AppException& e) {
@@ -53,8 +52,8 @@ CobrancaHttp::Resposta mpCriar(const PagamentoProvedorContexto& ctx, const QByte
   }
 }
 
-QString mpReferencia(const ContaReceberModel& conta, const QString& referencia) {
-  return referencia.isEmpty() ? QStringLiteral("CONTA_REC_") + conta.id : referencia;
+QString mpReferencia(const ContaReceberModel&, const QString& referencia) {
+  return CobrancaHttp::referenciaExigida(referencia, kMp);
 }
 
 // A payment's boleto or PIX data, as its creation answers it and its search lists it.
@@ -228,6 +227,7 @@ std::optional<CobrancaTransacaoModel> MercadoPagoCobrancaService::buscarPorRefer
     const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const ContaReceberModel& conta,
     CobrancaMetodo metodo, const QString& referencia) {
   // payments and checkout preferences are searched by the external reference they were made with
+  CobrancaHttp::referenciaExigida(referencia, kMp);
   const bool link = metodo == CobrancaMetodo::LINK_PAGAMENTO;
   const QString url = base() +
                       (link ? QStringLiteral("/checkout/preferences/search?external_reference=")
@@ -244,7 +244,17 @@ std::optional<CobrancaTransacaoModel> MercadoPagoCobrancaService::buscarPorRefer
         QStringLiteral("RESPOSTA_INVALIDA"));
   for (const PJson& e : *lista) {
     if (!e.is_object()) continue;
-    if (campo(e, "external_reference").value_or(referencia) != referencia) continue;
+    // a search that did not filter is filtered here: what was sent under this reference, for this
+    // payer and amount
+    std::optional<QString> docLido;
+    if (const PJson* payer = PagamentoJson::objeto(e, "payer"))
+      if (const PJson* id = PagamentoJson::objeto(*payer, "identification")) docLido = campo(*id, "number");
+    if (docLido) docLido = DocumentNormalizer::normalizeCpfCnpj(*docLido);
+    if (!CobrancaHttp::daCriacao(e, "external_reference", referencia,
+                                 link ? std::nullopt : CobrancaHttp::centavosDe(e, "transaction_amount"),
+                                 conta.saldoCentavos(), docLido,
+                                 DocumentNormalizer::normalizeCpfCnpj(cliente.cpfCnpj.value_or(QString()))))
+      continue;
     CobrancaTransacaoModel t = nova(cliente, config, conta, metodo, PagamentoJson::codificarTexto(e));
     if (link) {
       t.gatewayPaymentId = campo(e, "id").value_or(QString());
@@ -328,7 +338,8 @@ CobrancaContratoRecorrenteModel MercadoPagoCobrancaService::criarAssinaturaRecor
                        QStringLiteral("RETORNO_AUSENTE"));
   corpo["back_url"] = s(retorno);
   corpo["payer_email"] = s(email(cliente, kChaveEmailAssinante));
-  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/preapproval_plan"), config, corpo);
+  // the contract's id, stored before the request, keys it: sent again it answers the plan it made
+  const auto r = mpCriar(ctx_, "POST", base() + QStringLiteral("/preapproval_plan"), config, corpo, c.id);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao criar plano recorrente MP"), " (", r);
   const PJson j = CobrancaHttp::json(r, kMp);
@@ -339,6 +350,12 @@ CobrancaContratoRecorrenteModel MercadoPagoCobrancaService::criarAssinaturaRecor
   return c.copyWith({.descricao = descricao,
                      .gatewaySubscriptionId = campo(j, "id").value_or(QString()),
                      .status = ContratoRecorrenteStatus::ATIVO});
+}
+
+std::optional<CobrancaContratoRecorrenteModel> MercadoPagoCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel&, const CobrancaIntegracaoModel&, const CobrancaContratoRecorrenteModel&) {
+  // a plan lists no reference to find it by: it stays in doubt for a person to check
+  CobrancaHttp::semConsulta(kMp, QStringLiteral("planos de assinatura"));
 }
 
 bool MercadoPagoCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

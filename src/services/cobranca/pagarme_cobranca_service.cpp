@@ -56,11 +56,10 @@ std::pair<const char*, int> pgIntervalo(RecorrenciaPeriodicidade p) {
 // A creation sent once more after a time-out carries the same key, so that it cannot be
 // created twice: the caller's reference when it gave one, which a later attempt sends again.
 CobrancaHttp::Resposta pgCriar(const PagamentoProvedorContexto& ctx, const QString& url,
-                               const CobrancaIntegracaoModel& config, const PJson& corpo,
-                               const QString& referencia = {}) {
+                               const CobrancaIntegracaoModel& config, const PJson& corpo, const QString& referencia) {
   PagamentoHttp::Cabecalhos h = pgCabecalhos(config);
   h.append(std::pair<QByteArray, QByteArray>("Idempotency-Key",
-                                             (referencia.isEmpty() ? UuidUtil::v7() : referencia).toUtf8()));
+                                             CobrancaHttp::referenciaExigida(referencia, kPagarme).toUtf8()));
   try {
     return CobrancaHttp::enviar(ctx, kPagarme, "POST", url, h, corpo, kPrazoPagarme);
   } catch (const AppException& e) {
@@ -158,7 +157,7 @@ CobrancaTransacaoModel PagarMeCobrancaService::pedido(const ClienteModel& client
   corpo["customer_id"] = s(clienteId);
   corpo["items"] = PJson::array({item});
   corpo["payments"] = PJson::array({pagamento});
-  corpo["code"] = s(referencia.isEmpty() ? QStringLiteral("CONTA_REC_") + conta.id : referencia);
+  corpo["code"] = s(CobrancaHttp::referenciaExigida(referencia, kPagarme));
   const auto r = pgCriar(ctx_, base() + QStringLiteral("/orders"), config, corpo, referencia);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(
@@ -183,9 +182,11 @@ std::optional<CobrancaTransacaoModel> PagarMeCobrancaService::buscarPorReferenci
                                                                                   const ContaReceberModel& conta,
                                                                                   CobrancaMetodo metodo,
                                                                                   const QString& referencia) {
-  // a link is asked by its creation itself: sent again under the same idempotency key, Pagar.me
-  // answers the link it made instead of making another
-  if (metodo == CobrancaMetodo::LINK_PAGAMENTO) return std::nullopt;
+  CobrancaHttp::referenciaExigida(referencia, kPagarme);
+  // a link lists no reference to find it by: it stays in doubt for a person to check
+  if (metodo == CobrancaMetodo::LINK_PAGAMENTO)
+    CobrancaHttp::semConsulta(kPagarme, QStringLiteral("links de pagamento"));
+  const QString clientePagarme = garantirCliente(cliente, config);
   const auto r = CobrancaHttp::enviar(ctx_, kPagarme, "GET",
                                       base() + QStringLiteral("/orders?code=") + PagamentoHttp::segmento(referencia),
                                       pgCabecalhos(config), std::nullopt, kPrazoPagarme);
@@ -198,7 +199,16 @@ std::optional<CobrancaTransacaoModel> PagarMeCobrancaService::buscarPorReferenci
         QStringLiteral("Resposta inválida do Pagar.me à consulta da cobrança enviada antes: sem a lista."),
         QStringLiteral("RESPOSTA_INVALIDA"));
   for (const PJson& e : *lista) {
-    if (!e.is_object() || campo(e, "code").value_or(referencia) != referencia) continue;
+    std::optional<QString> clienteLido = campo(e, "customer_id");
+    if (const PJson* c = PagamentoJson::objeto(e, "customer")) clienteLido = campo(*c, "id");
+    std::optional<qint64> valorLido;
+    if (const auto v = campo(e, "amount")) {
+      bool ok = false;
+      const qint64 c = v->toLongLong(&ok);
+      if (ok) valorLido = c;
+    }
+    if (!CobrancaHttp::daCriacao(e, "code", referencia, valorLido, conta.saldoCentavos(), clienteLido, clientePagarme))
+      continue;
     const QString st = campo(e, "status").value_or(QString()).toLower();
     if (st == QLatin1String("canceled") || st == QLatin1String("failed")) continue;
     CobrancaTransacaoModel t;
@@ -320,11 +330,48 @@ CobrancaContratoRecorrenteModel PagarMeCobrancaService::criarAssinaturaRecorrent
   corpo["pricing_scheme"] = {{"scheme_type", "unit"}, {"price", c.valorCentavos}};
   corpo["quantity"] = 1;
   corpo["description"] = s(c.titulo);
-  const auto r = pgCriar(ctx_, base() + QStringLiteral("/subscriptions"), config, corpo);
+  // the contract's id, stored before the request, keys it and finds it again
+  corpo["code"] = s(CobrancaHttp::referenciaExigida(c.id, kPagarme));
+  const auto r = pgCriar(ctx_, base() + QStringLiteral("/subscriptions"), config, corpo, c.id);
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao criar assinatura Pagar.me"), " (", r);
   return c.copyWith({.gatewaySubscriptionId = campo(CobrancaHttp::json(r, kPagarme), "id").value_or(QString()),
                      .status = ContratoRecorrenteStatus::ATIVO});
+}
+
+std::optional<CobrancaContratoRecorrenteModel> PagarMeCobrancaService::buscarAssinaturaPorReferencia(
+    const ClienteModel& cliente, const CobrancaIntegracaoModel& config, const CobrancaContratoRecorrenteModel& c) {
+  // subscriptions are listed by the code they were created with: the contract's id
+  const QString referencia = CobrancaHttp::referenciaExigida(c.id, kPagarme);
+  const QString clientePagarme = garantirCliente(cliente, config);
+  const auto r = CobrancaHttp::enviar(
+      ctx_, kPagarme, "GET", base() + QStringLiteral("/subscriptions?code=") + PagamentoHttp::segmento(referencia),
+      pgCabecalhos(config), std::nullopt, kPrazoPagarme);
+  if (r.status != 200)
+    CobrancaHttp::recusar(QStringLiteral("O Pagar.me não respondeu à consulta da assinatura enviada antes"), " (", r);
+  const PJson j = CobrancaHttp::json(r, kPagarme);
+  const auto lista = j.find("data");
+  if (lista == j.end() || !lista->is_array())
+    throw AppException(
+        QStringLiteral("Resposta inválida do Pagar.me à consulta da assinatura enviada antes: sem a lista."),
+        QStringLiteral("RESPOSTA_INVALIDA"));
+  for (const PJson& e : *lista) {
+    std::optional<QString> clienteLido = campo(e, "customer_id");
+    if (const PJson* cl = PagamentoJson::objeto(e, "customer")) clienteLido = campo(*cl, "id");
+    std::optional<qint64> preco;
+    if (const PJson* esquema = PagamentoJson::objeto(e, "pricing_scheme"))
+      if (const auto v = campo(*esquema, "price")) {
+        bool ok = false;
+        const qint64 p = v->toLongLong(&ok);
+        if (ok) preco = p;
+      }
+    if (!CobrancaHttp::daCriacao(e, "code", referencia, preco, c.valorCentavos, clienteLido, clientePagarme)) continue;
+    if (campo(e, "status").value_or(QString()).toLower() == QLatin1String("canceled")) continue;
+    const QString id = campo(e, "id").value_or(QString());
+    if (id.isEmpty()) continue;
+    return c.copyWith({.gatewaySubscriptionId = id, .status = ContratoRecorrenteStatus::ATIVO});
+  }
+  return std::nullopt;
 }
 
 bool PagarMeCobrancaService::cancelarAssinaturaRecorrente(const CobrancaIntegracaoModel& config,

@@ -75,7 +75,7 @@ PagamentoTransacaoModel InfinitePayPaymentService::enviarCobranca(const Cobranca
   auto& logger = PagamentoLoggerService::instance();
   const QString url = baseUrl(integracao) + QStringLiteral("/cloud-pos/orders");
   PagamentoTransacaoModel base;
-  base.id = UuidUtil::v7();
+  base.id = c.tentativaId.isEmpty() ? UuidUtil::v7() : c.tentativaId;
   base.amountCents = c.amountCents;
   base.empresaId = integracao.empresaId;
   base.idempotencyKey = c.idempotencyKey;

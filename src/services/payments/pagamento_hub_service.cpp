@@ -198,76 +198,57 @@ PagamentoTransacaoModel PagamentoHubService::iniciarCobranca(
   c.paymentMethodTipo = tipoForma;
   c.saleId = saleId;
   c.conta = conta;
-  // a provider that names the attempt before its request goes out has it stored then: a crash
-  // while the customer types leaves the row, with the request the provider may still answer
-  std::optional<QString> guardada;
-  PaymentTransactionStatus guardadaComo = PaymentTransactionStatus::CREATED;
-  c.aoEnviar = [&repo, &terminal, &nome, &guardada, &guardadaComo, &conta, &devidoNaConta,
-                amountCents](const PagamentoTransacaoModel& antes) {
+  // every attempt is stored before its request goes out, whatever the provider: a till killed while
+  // the customer types leaves its row, read at start-up and by "Verificar" by what it carried; on an
+  // account it is judged with the account held, so a refused charge never reaches the machine
+  PagamentoTransacaoModel tentativa;
+  tentativa.id = UuidUtil::v7();
+  tentativa.amountCents = amountCents;
+  tentativa.empresaId = cfg->empresaId;
+  tentativa.idempotencyKey = c.idempotencyKey;
+  tentativa.paymentMethodTipo = tipoForma;
+  tentativa.provider = terminal.provider;
+  tentativa.saleId = saleId;
+  tentativa.conta = conta;
+  tentativa.status = PaymentTransactionStatus::SENDING;
+  tentativa.terminalId = terminal.id;
+  tentativa.installments = 1;
+  tentativa.criadoEm = deps_.contexto.agora();
+  if (conta && devidoNaConta)
+    repo.inserirNaConta(tentativa, *conta, *devidoNaConta);
+  else
+    repo.save(tentativa);
+  repo.registrarEvento(tentativa.id, QStringLiteral("COBRANCA_ENVIADA"),
+                       QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
+                           QStringLiteral(" sendo enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") +
+                           nome + QStringLiteral(")."));
+  c.tentativaId = tentativa.id;
+  PaymentTransactionStatus guardadaComo = tentativa.status;
+  // what the provider records of it right before its request (TEF: its request's id)
+  c.aoEnviar = [&repo, &tentativa, &conta, &guardadaComo](const PagamentoTransacaoModel& antes) {
     PagamentoTransacaoModel comConta = antes;
+    comConta.id = tentativa.id;
     if (conta) comConta.conta = conta;
-    if (conta && devidoNaConta)
-      repo.inserirNaConta(comConta, *conta, *devidoNaConta);
-    else
-      repo.save(comConta);
-    guardada = antes.id;
-    guardadaComo = antes.status;
-    repo.registrarEvento(antes.id, QStringLiteral("COBRANCA_ENVIADA"),
-                         QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
-                             QStringLiteral(" sendo enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") +
-                             nome + QStringLiteral(")."));
+    repo.save(comConta, guardadaComo);
+    guardadaComo = comConta.status;
   };
   PagamentoTransacaoModel t;
   try {
     t = provedor(terminal.provider).enviarCobranca(c, *cfg, terminal);
   } catch (const std::exception& e) {
     // a provider throws only before its request is out: the stored attempt never reached it
-    if (guardada) {
-      const auto* app = dynamic_cast<const AppException*>(&e);
-      repo.updateStatus(*guardada, guardadaComo, EstadoHub::DECLINED,
-                        {.errorMessage = QStringLiteral("Cobrança não enviada: ") +
-                                         (app ? app->mensagem() : QString::fromUtf8(e.what())),
-                         .tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL")});
-    }
+    const auto* app = dynamic_cast<const AppException*>(&e);
+    repo.updateStatus(tentativa.id, guardadaComo, EstadoHub::DECLINED,
+                      {.errorMessage = QStringLiteral("Cobrança não enviada: ") +
+                                       (app ? app->mensagem() : QString::fromUtf8(e.what())),
+                       .tefStatusConfirmacao = QStringLiteral("NAO_APLICAVEL")});
     throw;
   }
-  if (conta) t.conta = conta;  // whatever the provider built the attempt from
-  if (!guardada && conta && devidoNaConta) {
-    // judged again with the account held: another terminal's charge sent at the same moment
-    // counts; refused, the charge just sent is recorded and withdrawn from the machine
-    try {
-      repo.inserirNaConta(t, *conta, *devidoNaConta);
-    } catch (const AppException& recusa) {
-      repo.save(t);
-      repo.registrarEvento(t.id, QStringLiteral("COBRANCA_RECUSADA_NA_CONTA"), recusa.mensagem());
-      bool retirada = false;
-      try {
-        retirada = provedor(terminal.provider).cancelarCobranca(*cfg, t);
-      } catch (const std::exception& e) {
-        Log::warn(QStringLiteral("[PagamentoHubService] Cobrança excedente não cancelada: ") +
-                  QString::fromUtf8(e.what()));
-      }
-      if (retirada) {
-        repo.updateStatus(t.id, t.status, EstadoHub::CANCELED,
-                          {.errorMessage = QStringLiteral("Cancelada: passaria do que a conta deve.")},
-                          PagamentoTransacaoRepository::Evento{
-                              QStringLiteral("COBRANCA_CANCELADA"),
-                              QStringLiteral("Cobrança retirada da maquininha: passaria do que a conta deve.")});
-      } else if (hubEmAndamento(t.status)) {
-        // still at the machine: followed like any charge, and listed to refund if it is paid
-        acompanhamento().iniciarAcompanhamento(t);
-      }
-      throw;
-    }
-    repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
-                         QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
-                             QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +
-                             QStringLiteral("). Status: ") + hubNomeStatus(t.status));
-    if (hubEmAndamento(t.status)) acompanhamento().iniciarAcompanhamento(t);
-    return t;
-  }
-  // over what was stored before the request, or what the provider stored of it
-  repo.save(t, guardada ? guardadaComo : t.status);
+  // the attempt is the one stored, whatever the provider built it from
+  t.id = tentativa.id;
+  if (conta) t.conta = conta;
+  // over what was stored before the request, or what the provider recorded of it
+  repo.save(t, guardadaComo);
   repo.registrarEvento(t.id, QStringLiteral("COBRANCA_DISPARADA"),
                        QStringLiteral("Cobrança de ") + CurrencyFormatter::formatCentavos(amountCents) +
                            QStringLiteral(" enviada ao terminal ") + terminal.apelido + QStringLiteral(" (") + nome +

@@ -83,7 +83,7 @@ PagamentoTransacaoModel novaTentativa(const PagamentoProvedorInterface::Cobranca
                                       const PagamentoTerminalModel& terminal, PaymentProviderType provedor,
                                       const QString& cnpjCredenciadora, const QDateTime& agora) {
   PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
+  t.id = c.tentativaId.isEmpty() ? UuidUtil::v7() : c.tentativaId;
   t.amountCents = c.amountCents;
   t.empresaId = integracao.empresaId;
   t.idempotencyKey = c.idempotencyKey;

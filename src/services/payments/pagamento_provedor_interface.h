@@ -31,9 +31,12 @@ class PagamentoProvedorInterface {
     QString paymentMethodTipo;
     std::optional<QString> saleId;
     std::optional<ContaDaCobranca> conta;  // the table's or comanda's account it pays, if any
-    // Called with the attempt (the id it will come back with) right before the request goes
-    // out, so that a crash while the customer types leaves its row; a throw stops the charge.
-    // Providers that name it call it; empty: nothing is called.
+    // The attempt's id: the hub has stored the attempt (SENDING, this key) before calling, so a
+    // till killed while the customer types leaves its row to be read by what it carried; the
+    // attempt comes back with this id.
+    QString tentativaId;
+    // Called with the attempt right before the request goes out, by a provider that records more
+    // of it then (TEF: its request's own id); a throw stops the charge. Empty: nothing is called.
     std::function<void(const PagamentoTransacaoModel&)> aoEnviar;
   };
   // The new attempt with its id, the idempotency key, the machine's id as terminalId and

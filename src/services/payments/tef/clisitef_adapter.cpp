@@ -168,7 +168,7 @@ PagamentoTransacaoModel CliSiTefAdapter::iniciarCobranca(const PagamentoProvedor
                                                          const PagamentoTerminalModel& terminal) {
   std::lock_guard trava(mutex_);
   PagamentoTransacaoModel t;
-  t.id = UuidUtil::v7();
+  t.id = cobranca.tentativaId.isEmpty() ? UuidUtil::v7() : cobranca.tentativaId;
   t.criadoEm = ctx_.agora();
   t.provider = PaymentProviderType::TEF;
   t.amountCents = cobranca.amountCents;

@@ -329,7 +329,7 @@ PagamentoTransacaoModel TefArquivoAdapter::iniciarCobranca(const PagamentoProved
                                                            const PagamentoTerminalModel& terminal) {
   const QString id = novoIdentificador();
   PagamentoTransacaoModel base;
-  base.id = UuidUtil::v7();
+  base.id = cobranca.tentativaId.isEmpty() ? UuidUtil::v7() : cobranca.tentativaId;
   base.criadoEm = ctx_.agora();
   base.amountCents = cobranca.amountCents;
   base.empresaId = integracao.empresaId;
