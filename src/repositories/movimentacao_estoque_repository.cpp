@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
@@ -97,6 +98,18 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
                       mov.origemTipo.value_or(QString()) == OrigemMovimentacao::kCancelamentoVenda;
   const bool exigeVivos = autor == Autor::sessao && !desfaz;
   if (exigeVivos && vivos.produto) RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
+  // The product's figure moves only while it is live, judged by the update on the row's newest
+  // version: a deletion committed after the writer read the product is seen here, one made at the
+  // same moment waits for this transaction (the update holds the row to its end).
+  const bool soVivo =
+      exigeVivos && ColunasConhecidas::de(tx, QStringLiteral("produtos")).contains(QStringLiteral("deletado_em"));
+  const auto moverTotal = [&](double delta) {
+    const QString sql =
+        QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?") +
+        (soVivo ? QStringLiteral(" AND deletado_em IS NULL") : QString());
+    if (tx.rawUpdate(sql, {delta, agoraIso, mov.produtoId}) == 0 && soVivo)
+      RegistroVivo::exigir(tx, RegistroVivo::Tipo::produto, mov.produtoId);
+  };
   // a count made here sets the balance and records the one it found; a count that arrives with
   // that figure moves the balance by its difference, so every terminal applies the same change
   // in whatever order the movements reach it (one of an older release, without it, only sets)
@@ -140,9 +153,7 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
     }
     switch (total) {
       case TotalDoProduto::mesmaVariacao:
-        tx.rawUpdate(
-            QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
-            {variacao, agoraIso, mov.produtoId});
+        moverTotal(variacao);
         break;
       case TotalDoProduto::somaDosSaldos:
         // the product's row is held before the sum is read: a movement of another warehouse
@@ -164,9 +175,7 @@ double registrarEm(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoE
       tx.rawUpdate(QStringLiteral("UPDATE produtos SET estoque = ?, atualizado_em = ? WHERE id = ?"),
                    {mov.quantidade, agoraIso, mov.produtoId});
     } else {
-      tx.rawUpdate(
-          QStringLiteral("UPDATE produtos SET estoque = COALESCE(estoque, 0) + ?, atualizado_em = ? WHERE id = ?"),
-          {diferencaRecebida, agoraIso, mov.produtoId});
+      moverTotal(diferencaRecebida);
     }
     if (lerSaldo)
       resultado = mesRealDe(tx.rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {mov.produtoId}),

@@ -532,6 +532,7 @@ struct VrFinalizacao {
   std::optional<QString> armazemId;
   bool temArmazens = false;         // the file has the stock tables
   bool produtosVivosLidos = false;  // the products' deletion marks were judged in the sale's own read
+  bool armazemVivoLido = false;     // and the warehouse's, under the hold of its balance rows
   QString numero;
   std::optional<QString> usuarioId;
   std::optional<QString> usuarioNome;
@@ -636,33 +637,68 @@ void vrConferirEstoque(VrFinalizacao& f) {
   // products are the ones this sale moves, no row needs locking; a server locks each row below
   const bool saldosLidos = f.armazemId && isSqliteExecutor(tx);
   QHash<QString, QVariant> saldoLido;  // per product read: its balance in the warehouse, null without a row
-  // the held file's read judges the products' deletion marks too: the stock moves read none again
-  const bool comMarca = saldosLidos && f.tem(QStringLiteral("produtos"), QStringLiteral("deletado_em"));
-  const QString marcas = !comMarca ? QString()
-                         : f.tem(QStringLiteral("produtos"), QStringLiteral("descricao"))
-                             ? QStringLiteral(", p.deletado_em AS deletado_em, p.descricao AS descricao")
-                             : QStringLiteral(", p.deletado_em AS deletado_em");
+  // On a server each balance row is locked and judged first, in the products' order, in one
+  // statement on its newest value (a read and a later update would let two sales of the last
+  // units at once both pass); the products' read then comes under the hold the moves keep to the
+  // sale's end, so a deletion of the warehouse (which holds its balances) waits for this sale or
+  // is seen by this read.
+  QHash<QString, bool> cobertoNoServidor;
+  if (!saldosLidos && f.armazemId)
+    for (const QString& produtoId : ordem)
+      cobertoNoServidor.insert(
+          produtoId, tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade "
+                                                 "WHERE armazem_id = ? AND produto_id = ? AND quantidade >= ?"),
+                                  {*f.armazemId, produtoId, pedido.value(produtoId) - 1e-9}) > 0);
+  // the sale's one read of its products judges their deletion marks, and the warehouse's with
+  // them: the stock moves read none again
+  const bool comMarca = f.tem(QStringLiteral("produtos"), QStringLiteral("deletado_em"));
+  const bool marcaDoArmazem =
+      comMarca && f.armazemId && f.tem(QStringLiteral("armazens"), QStringLiteral("deletado_em"));
+  QString colunas = QStringLiteral("p.id AS id");
+  QString juncoes;
+  QVariantList antes;
+  if (saldosLidos) {
+    colunas += QStringLiteral(", s.quantidade AS quantidade");
+    juncoes += QStringLiteral(" LEFT JOIN armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ?");
+    antes << *f.armazemId;
+  }
+  if (comMarca) {
+    colunas += QStringLiteral(", p.deletado_em AS deletado_em");
+    if (f.tem(QStringLiteral("produtos"), QStringLiteral("descricao")))
+      colunas += QStringLiteral(", p.descricao AS descricao");
+  }
+  if (marcaDoArmazem) {
+    colunas += QStringLiteral(", a.deletado_em AS armazem_deletado_em");
+    if (f.tem(QStringLiteral("armazens"), QStringLiteral("nome")))
+      colunas += QStringLiteral(", a.nome AS armazem_nome");
+    juncoes += QStringLiteral(" LEFT JOIN armazens a ON a.id = ?");
+    antes << *f.armazemId;
+  }
+  bool armazemJulgado = false;
   // the products of all lines in one read (in parts for a very long sale)
   QSet<QString> existentes;
   constexpr int kPorConsulta = 400;
   for (qsizetype i = 0; i < ordem.size(); i += kPorConsulta) {
     const QStringList parte = ordem.mid(i, kPorConsulta);
-    QVariantList args;
-    if (saldosLidos) args << *f.armazemId;
+    QVariantList args = antes;
     for (const QString& id : parte) args << id;
-    const QString sql = saldosLidos ? QStringLiteral(
-                                          "SELECT p.id AS id, s.quantidade AS quantidade%2 FROM produtos p LEFT JOIN "
-                                          "armazem_estoque_saldos s ON s.produto_id = p.id AND s.armazem_id = ? WHERE "
-                                          "p.id IN (%1)")
-                                    : QStringLiteral("SELECT id FROM produtos WHERE id IN (%1)");
-    for (const DbRow& r : tx.rawQuery(sql.arg(vrPlaceholders(parte.size()), marcas), args)) {
+    const QString sql = QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM produtos p") + juncoes +
+                        QStringLiteral(" WHERE p.id IN (") + vrPlaceholders(parte.size()) + QLatin1Char(')');
+    for (const DbRow& r : tx.rawQuery(sql, args)) {
       const QString id = r.value(QStringLiteral("id")).toString();
       existentes.insert(id);
       if (saldosLidos) saldoLido.insert(id, r.value(QStringLiteral("quantidade")));
-      if (!marcas.isEmpty()) RegistroVivo::exigirNaLinha(RegistroVivo::Tipo::produto, id, r);
+      if (marcaDoArmazem && !armazemJulgado) {
+        RegistroVivo::exigirNaLinha(RegistroVivo::Tipo::armazem, *f.armazemId,
+                                    {{QStringLiteral("deletado_em"), r.value(QStringLiteral("armazem_deletado_em"))},
+                                     {QStringLiteral("nome"), r.value(QStringLiteral("armazem_nome"))}});
+        armazemJulgado = true;
+      }
+      if (comMarca) RegistroVivo::exigirNaLinha(RegistroVivo::Tipo::produto, id, r);
     }
   }
-  f.produtosVivosLidos = !marcas.isEmpty();
+  f.produtosVivosLidos = comMarca;
+  f.armazemVivoLido = armazemJulgado;
   for (const QString& produtoId : ordem) {
     // not among the ids read back: asked alone, as the engine compares ids (MariaDB ignores case)
     if (!existentes.contains(produtoId)) {
@@ -682,13 +718,7 @@ void vrConferirEstoque(VrFinalizacao& f) {
       disponivel = comSaldo ? q.toDouble() : 0.0;
       curto = true;
     } else if (f.armazemId) {
-      // the balance row is locked and judged in one statement on its newest value: a read
-      // and a later update would let two sales of the last units at once on a server both
-      // pass (the lock holds until this sale ends, its own update comes below)
-      const int cobre = tx.rawUpdate(QStringLiteral("UPDATE armazem_estoque_saldos SET quantidade = quantidade "
-                                                    "WHERE armazem_id = ? AND produto_id = ? AND quantidade >= ?"),
-                                     {*f.armazemId, produtoId, pedido.value(produtoId) - 1e-9});
-      if (cobre > 0) continue;
+      if (cobertoNoServidor.value(produtoId)) continue;
       const DbRows r = tx.rawQuery(QStringLiteral("SELECT quantidade FROM armazem_estoque_saldos WHERE "
                                                   "armazem_id = ? AND produto_id = ? LIMIT 1"),
                                    {*f.armazemId, produtoId});
@@ -822,7 +852,7 @@ void vrGravarItensEEstoque(VrFinalizacao& f) {
     const VendaItemModel& item = itensGravados.at(indice);
     MovimentacaoEstoqueRepository::Vivos vivos;
     vivos.produto = !f.produtosVivosLidos && (primeiro || item.produtoId != anterior);
-    vivos.armazem = primeiro;
+    vivos.armazem = primeiro && !f.armazemVivoLido;
     anterior = item.produtoId;
     primeiro = false;
     MovimentacaoEstoqueModel mov;

@@ -4,6 +4,10 @@
 // aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
 #include "banco_do_programa.h"
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
+#include "core/database/proxy/server_database_proxy.h"
+#include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "engine_suite.h"
 
@@ -39,6 +43,7 @@
 #include "repositories/veiculo_repository.h"
 #include "repositories/venda_repository.h"
 #include "repositories/viagem_repository.h"
+#include "scratch_databases.h"
 #include "services/labels/etiqueta_selecao_produto_service.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "support/preparo_do_teste.h"
@@ -54,6 +59,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -762,6 +768,194 @@ TEST_P(EngineSuite, DoisVendedoresNaoVendemAlemDoEstoque) {
                     .toDouble(),
                 0.0, 1e-9)
         << produto;
+}
+
+// The statements a connection sends to its server while it lives, as the engine's texts.
+template <class Motor>
+class ConexaoContada : public Motor {
+ public:
+  QStringList enviados() const {
+    std::lock_guard lock(m_);
+    return textos_;
+  }
+
+ protected:
+  typename Motor::Result runEngine(const QString& sql, const QVariantList& args, typename Motor::Kind kind) override {
+    {
+      std::lock_guard lock(m_);
+      textos_ << sql;
+    }
+    return Motor::runEngine(sql, args, kind);
+  }
+
+ private:
+  mutable std::mutex m_;
+  QStringList textos_;
+};
+
+// Ten products on sale beside the three of the fixture, each with stock, their deletion marks
+// kept as the program's layout keeps them.
+void dezProdutosVendaveis(Database& db) {
+  db.execute(QStringLiteral("ALTER TABLE produtos ADD COLUMN deletado_em TEXT"));
+  for (int i = 4; i <= 10; ++i) {
+    const QString p = QStringLiteral("p%1").arg(i);
+    db.insert("produtos", {{"id", p}, {"descricao", QStringLiteral("Produto ") + p}, {"estoque", 50}});
+    db.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-") + p},
+                                         {"empresa_id", "e1"},
+                                         {"filial_id", "f1"},
+                                         {"armazem_id", "arm-1"},
+                                         {"produto_id", p},
+                                         {"quantidade", 50},
+                                         {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
+  }
+  db.rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 50");
+}
+
+VendaModel vendaDeDezLinhas(const QString& id) {
+  VendaModel v;
+  for (int i = 1; i <= 10; ++i) {
+    const QByteArray p = QStringLiteral("p%1").arg(i).toLatin1();
+    v.itens << VendaBanco::item(p.constData(), 1, 100);
+  }
+  v.id = id;
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 1000;
+  v.caixaId = QStringLiteral("cx-aberto");
+  v.filialId = QStringLiteral("f1");
+  VendaPagamentoModel din;
+  din.formaPagamentoNome = QStringLiteral("Dinheiro");
+  din.valorCentavos = din.valorRecebidoCentavos = 1000;
+  v.pagamentos = {din};
+  return v;
+}
+
+QStringList& avisosDoQt() {
+  static QStringList a;
+  return a;
+}
+
+// A sale of ten lines reads its products once, their deletion marks and the warehouse's with
+// them: no line asks for its product again, the warehouse is not asked alone, and Qt has nothing
+// to say about the statements' texts. On a server the statements sent are counted.
+TEST_P(EngineSuite, UmaVendaDeDezLinhasLeOsProdutosEOArmazemNumaSoConsulta) {
+  VENDA_BANCO();
+  dezProdutosVendaveis(*db);
+  const bool servidor = GetParam().name != "sqlite";
+  if (servidor && !onMigratedDatabase()) GTEST_SKIP() << "conta os comandos no banco migrado do servidor";
+  std::shared_ptr<Database> conexao = db;
+  std::function<QStringList()> enviados;
+  if (servidor) {
+    const DatabaseType tipo = GetParam().name == "postgresql" ? DatabaseType::postgresql : DatabaseType::mysql;
+    const DatabaseConfiguration c = ScratchDatabases::migrated(tipo);
+    std::shared_ptr<DatabaseConnection> contada;
+    if (tipo == DatabaseType::postgresql) {
+      auto pg = std::make_shared<ConexaoContada<PostgreSQLConnection>>();
+      enviados = [pg] { return pg->enviados(); };
+      contada = pg;
+    } else {
+      auto my = std::make_shared<ConexaoContada<MySqlConnection>>();
+      enviados = [my] { return my->enviados(); };
+      contada = my;
+    }
+    contada->open(c);
+    conexao = std::make_shared<ServerDatabaseProxy>(contada, c.describe());
+  }
+  VendaRepository::Dependencias dep;
+  dep.database = conexao;
+  dep.outbox = &b.port;
+  VendaRepository repo(dep);
+  // the first sale learns the layout; the second is the one counted
+  repo.finalizarVenda(vendaDeDezLinhas(QStringLiteral("v-aquecer")), false);
+  const qsizetype antes = enviados ? enviados().size() : 0;
+  avisosDoQt().clear();
+  const QtMessageHandler anterior =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { avisosDoQt() << m; });
+  repo.finalizarVenda(vendaDeDezLinhas(QStringLiteral("v-contada")), false);
+  qInstallMessageHandler(anterior);
+  for (const QString& a : avisosDoQt()) EXPECT_FALSE(a.contains(QStringLiteral("QString::arg"))) << a.toStdString();
+  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = 'v-contada'"), 10);
+  if (!enviados) return;
+  const QStringList daVenda = enviados().mid(antes);
+  const QStringList porProduto =
+      daVenda.filter(QRegularExpression(QStringLiteral("FROM `?produtos`? WHERE `?id`? = ")));
+  const QStringList porArmazem =
+      daVenda.filter(QRegularExpression(QStringLiteral("FROM `?armazens`? WHERE `?id`? = ")));
+  EXPECT_TRUE(porProduto.isEmpty()) << porProduto.size() << " x " << porProduto.value(0).toStdString();
+  EXPECT_TRUE(porArmazem.isEmpty()) << porArmazem.size() << " x " << porArmazem.value(0).toStdString();
+  RecordProperty("comandos_da_venda_de_dez_linhas", static_cast<int>(daVenda.size()));
+  std::cout << "comandos enviados pela venda de dez linhas: " << daVenda.size() << std::endl;
+  conexao->close();
+}
+
+// A sale and the deletion of its product, or of its warehouse, released together on two
+// connections: the sale is refused for the deletion, or the deletion waits for the sale and
+// then sees its goods moved; never goods moved after a deletion that did not see them.
+TEST_P(EngineSuite, UmaVendaEAExclusaoDoSeuProdutoOuArmazemAoMesmoTempo) {
+  VENDA_BANCO();
+  dezProdutosVendaveis(*db);
+  auto outra = anotherConnection();
+  {
+    db->rawUpdate("UPDATE produtos SET deletado_em = '2026-12-10T10:00:00.000Z' WHERE id = 'p7'");
+    EXPECT_THROW(b.repo().finalizarVenda(vendaDeDezLinhas("v-depois"), false), AppException);
+    db->rawUpdate("UPDATE produtos SET deletado_em = NULL");
+  }
+  for (const bool doArmazem : {false, true}) {
+    for (int rodada = 0; rodada < 6; ++rodada) {
+      SCOPED_TRACE(std::string(doArmazem ? "armazém" : "produto") + " rodada " + std::to_string(rodada));
+      const QString venda = QStringLiteral("v-corrida-%1-%2").arg(doArmazem).arg(rodada);
+      db->rawUpdate("UPDATE produtos SET deletado_em = NULL, estoque = 50");
+      db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 50");
+      db->rawUpdate("UPDATE armazens SET deletado_em = NULL, ativo = 1");
+      std::atomic<bool> vendida{false};
+      std::atomic<bool> excluido{false};
+      std::atomic<qint64> movimentosVistos{-1};
+      QString recusa;
+      emDoisTerminais(db, outra, [&](const std::shared_ptr<Database>& d, int terminal) {
+        const auto preparo = preparoDoTeste();
+        if (terminal == 0) {
+          VendaRepository::Dependencias dep;
+          dep.database = d;
+          dep.outbox = &b.port;
+          try {
+            VendaRepository(dep).finalizarVenda(vendaDeDezLinhas(venda), false);
+            vendida = true;
+          } catch (const AppException& e) {
+            recusa = e.mensagem();
+          }
+          return;
+        }
+        // the deletion as its writer makes it: the mark, then (a warehouse) its balances held,
+        // then what it finds moved
+        d->transaction([&](DatabaseTransaction& tx) {
+          if (doArmazem) {
+            tx.rawUpdate("UPDATE armazens SET deletado_em = '2026-12-10T10:00:00.000Z', ativo = 0 WHERE id = 'arm-1'");
+            tx.rawUpdate("UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE armazem_id = 'arm-1'");
+          } else {
+            tx.rawUpdate("UPDATE produtos SET deletado_em = '2026-12-10T10:00:00.000Z' WHERE id = 'p7'");
+          }
+          // what it finds moved, read as its writes read (the newest values, whatever the isolation)
+          movimentosVistos =
+              doArmazem ? tx.rawUpdate(
+                              "UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE "
+                              "armazem_id = 'arm-1' AND quantidade < 50")
+                        : tx.rawUpdate("UPDATE produtos SET estoque = estoque WHERE id = 'p7' AND estoque < 50");
+        });
+        excluido = true;
+      });
+      ASSERT_TRUE(excluido.load());
+      if (vendida.load()) {
+        // a sale that found its store's warehouse deleted sells from none; one that moved goods of
+        // it did so before the deletion, which then saw them
+        const qint64 noArmazem =
+            b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ? AND armazem_id = 'arm-1'", {venda});
+        if (!doArmazem || noArmazem > 0)
+          EXPECT_EQ(movimentosVistos.load(), doArmazem ? 10 : 1) << "a exclusão não esperou pela venda";
+      } else {
+        EXPECT_TRUE(recusa.contains(QStringLiteral("foi excluíd"))) << recusa.toStdString();
+        EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ?", {venda}), 0);
+      }
+    }
+  }
+  outra->close();
 }
 
 // Two sellers on two connections sell on account to one customer at once: the sales its

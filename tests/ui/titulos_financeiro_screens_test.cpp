@@ -650,10 +650,11 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   EXPECT_FALSE(d.transacao());
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("PIX Copia e Cola:")));
   d.gerarPix();
-  ASSERT_TRUE(d.erro());
+  QTRY_VERIFY(d.erro().has_value());
   EXPECT_EQ(*d.erro(), QStringLiteral("Erro ao gerar PIX: ") + CobrancaHubService::kSemProvedor);
   EXPECT_FALSE(d.sucesso());
   d.gerarBoleto();
+  QTRY_VERIFY(d.erro().has_value());
   EXPECT_TRUE(d.erro()->startsWith(QStringLiteral("Erro ao gerar boleto: ")));
   saveScreenshot(d.card(), QStringLiteral("cobranca_online_indisponivel"));
   d.reject();
@@ -753,6 +754,7 @@ TEST_F(TitulosFinanceiroTest, AReceivableWhoseChargeWasReadPaidSaysSoAndTakesNoO
   QPointer<ModalCobrancaOnlineDialog> livre = ModalCobrancaOnlineDialog::show(&host_, c, {}, &hub_);
   EXPECT_TRUE(botao(livre, QStringLiteral("PIX Dinâmico"))->isEnabled());
   livre->gerarPix();
+  QTRY_VERIFY(livre->sucesso().has_value());
   EXPECT_EQ(hub_.geradas, 1);
   EXPECT_FALSE(livre->erro());
   livre->reject();

@@ -13,6 +13,7 @@
 #include "core/icons/material_icons.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "core/widgets/payment_provider_links.h"
@@ -125,6 +126,33 @@ void ModalCobrancaOnlineDialog::carregarExistente() {
   }
 }
 
+template <typename R>
+void ModalCobrancaOnlineDialog::aoGateway(std::function<R()> chamada, std::function<void(const R&)> concluir,
+                                          std::function<void(const QString&)> falhar) {
+  processando_ = true;
+  erro_.reset();
+  sucesso_.reset();
+  redesenhar();
+  QPointer<ModalCobrancaOnlineDialog> self(this);
+  // the hub records the outcome whatever becomes of the dialog; a closed one takes nothing
+  runInBackground<R>(this, std::move(chamada), [self, concluir, falhar](R resultado, std::exception_ptr falha) {
+    if (!self || !self->isVisible()) return;
+    self->processando_ = false;
+    if (falha) {
+      try {
+        std::rethrow_exception(falha);
+      } catch (const std::exception& e) {
+        falhar(codErro(e));
+      } catch (...) {
+        falhar(QStringLiteral("falha inesperada."));
+      }
+    } else {
+      concluir(resultado);
+    }
+    if (self) self->redesenhar();
+  });
+}
+
 void ModalCobrancaOnlineDialog::gerar(
     CobrancaTransacaoModel (CobrancaOnline::*operacao)(const ContaReceberModel&, std::optional<CobrancaProvedor>),
     const QString& sucesso, const QString& prefixoErro) {
@@ -135,23 +163,16 @@ void ModalCobrancaOnlineDialog::gerar(
     redesenhar();
     return;
   }
-  processando_ = true;
-  erro_.reset();
-  sucesso_.reset();
-  redesenhar();
-  QPointer<ModalCobrancaOnlineDialog> self(this);
-  try {
-    const CobrancaTransacaoModel t = (hub_.*operacao)(conta_, provedor_);
-    if (!self) return;
-    transacao_ = t;
-    sucesso_ = sucesso.arg(CobrancaNomes::nome(t.provedor));
-    if (onAtualizado_) onAtualizado_();
-  } catch (const std::exception& e) {
-    if (!self) return;
-    erro_ = prefixoErro + codErro(e);
-  }
-  processando_ = false;
-  redesenhar();
+  CobrancaOnline* hub = &hub_;
+  const ContaReceberModel conta = conta_;
+  const std::optional<CobrancaProvedor> provedor = provedor_;
+  aoGateway<CobrancaTransacaoModel>([hub, operacao, conta, provedor] { return (hub->*operacao)(conta, provedor); },
+                                    [this, sucesso](const CobrancaTransacaoModel& t) {
+                                      transacao_ = t;
+                                      sucesso_ = sucesso.arg(CobrancaNomes::nome(t.provedor));
+                                      if (onAtualizado_) onAtualizado_();
+                                    },
+                                    [this, prefixoErro](const QString& e) { erro_ = prefixoErro + e; });
 }
 
 std::optional<QString> ModalCobrancaOnlineDialog::impedimentoDeNovaCobranca() const {
@@ -186,23 +207,16 @@ void ModalCobrancaOnlineDialog::gerarLink() {
 
 void ModalCobrancaOnlineDialog::consultarStatus() {
   if (!transacao_ || processando_) return;
-  processando_ = true;
-  erro_.reset();
-  sucesso_.reset();
-  redesenhar();
-  QPointer<ModalCobrancaOnlineDialog> self(this);
-  try {
-    const CobrancaTransacaoModel t = hub_.consultarStatus(*transacao_);
-    if (!self) return;
-    transacao_ = t;
-    sucesso_ = QStringLiteral("Status atualizado no gateway: ") + CobrancaNomes::nome(t.status);
-    if (onAtualizado_) onAtualizado_();
-  } catch (const std::exception& e) {
-    if (!self) return;
-    erro_ = QStringLiteral("Erro ao consultar status no gateway: ") + codErro(e);
-  }
-  processando_ = false;
-  redesenhar();
+  CobrancaOnline* hub = &hub_;
+  const CobrancaTransacaoModel atual = *transacao_;
+  aoGateway<CobrancaTransacaoModel>(
+      [hub, atual] { return hub->consultarStatus(atual); },
+      [this](const CobrancaTransacaoModel& t) {
+        transacao_ = t;
+        sucesso_ = QStringLiteral("Status atualizado no gateway: ") + CobrancaNomes::nome(t.status);
+        if (onAtualizado_) onAtualizado_();
+      },
+      [this](const QString& e) { erro_ = QStringLiteral("Erro ao consultar status no gateway: ") + e; });
 }
 
 void ModalCobrancaOnlineDialog::cancelarCobranca() {
@@ -221,27 +235,19 @@ void ModalCobrancaOnlineDialog::cancelarCobranca() {
 
 void ModalCobrancaOnlineDialog::executarCancelamento() {
   if (!transacao_ || processando_) return;
-  processando_ = true;
-  erro_.reset();
-  sucesso_.reset();
-  redesenhar();
-  QPointer<ModalCobrancaOnlineDialog> self(this);
-  try {
-    const bool ok = hub_.cancelarCobranca(*transacao_);
-    if (!self) return;
-    if (ok) {
-      sucesso_ = QStringLiteral("Cobrança cancelada com sucesso no gateway!");
-      carregarExistente();
-      if (onAtualizado_) onAtualizado_();
-    } else {
-      erro_ = QStringLiteral("Não foi possível cancelar a cobrança no gateway.");
-    }
-  } catch (const std::exception& e) {
-    if (!self) return;
-    erro_ = QStringLiteral("Erro ao cancelar cobrança: ") + codErro(e);
-  }
-  processando_ = false;
-  redesenhar();
+  CobrancaOnline* hub = &hub_;
+  const CobrancaTransacaoModel atual = *transacao_;
+  aoGateway<bool>([hub, atual] { return hub->cancelarCobranca(atual); },
+                  [this](const bool& ok) {
+                    if (ok) {
+                      sucesso_ = QStringLiteral("Cobrança cancelada com sucesso no gateway!");
+                      carregarExistente();
+                      if (onAtualizado_) onAtualizado_();
+                    } else {
+                      erro_ = QStringLiteral("Não foi possível cancelar a cobrança no gateway.");
+                    }
+                  },
+                  [this](const QString& e) { erro_ = QStringLiteral("Erro ao cancelar cobrança: ") + e; });
 }
 
 void ModalCobrancaOnlineDialog::redesenhar() {

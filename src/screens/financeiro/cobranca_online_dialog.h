@@ -47,6 +47,12 @@ class ModalCobrancaOnlineDialog : public AppOverlayDialog {
                                                                 std::optional<CobrancaProvedor>),
              const QString& sucesso, const QString& prefixoErro);
   void executarCancelamento();
+  // Runs `chamada` (a call to the hub, which may wait on the bank) beside the screen's thread,
+  // one at a time, "Comunicando..." in place of the actions meanwhile; `concluir` gets its
+  // result or the text of its failure on the screen's thread, only while the dialog is open.
+  template <typename R>
+  void aoGateway(std::function<R()> chamada, std::function<void(const R&)> concluir,
+                 std::function<void(const QString&)> falhar);
   void redesenhar();
 
   ContaReceberModel conta_;

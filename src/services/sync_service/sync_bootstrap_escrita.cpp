@@ -125,6 +125,10 @@ void SyncBootstrapService::_safeInsertOrReplace(DatabaseExecutor& tx, const QStr
     if (!cols.contains(c) || linha.contains(c) || colunaDeEstadoLocal(c)) continue;
     valores.insert(c, _sanitizarValorSqlite(it.value()));
   }
+  // a twin's merge pointer as older terminals wrote it, in the form it is compared in
+  if (SyncService::tabelaDeGemeos(tabela) && valores.contains(QStringLiteral("fundido_em_id")))
+    valores.insert(QStringLiteral("fundido_em_id"),
+                   SyncService::ponteiroDaFusao(valores.value(QStringLiteral("fundido_em_id"))));
   // the id a row travels by: the server keys it by the id its writer gave, which a pulled row
   // keeps as its sync id too
   if (cols.contains(QStringLiteral("sync_id")) && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))) &&

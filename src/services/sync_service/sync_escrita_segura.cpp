@@ -157,14 +157,18 @@ QVariant SyncService::sanitizarValor(const QVariant& v) {
 
 namespace {
 
-// The given values kept for the table's real columns, under the column's own name.
-QVariantMap filtrarColunasSync(const QSet<QString>& colunas, const QVariantMap& valores, bool semId) {
+// The given values kept for the table's real columns, under the column's own name; a twin's
+// merge pointer in its stored form.
+QVariantMap filtrarColunasSync(const QString& tabela, const QSet<QString>& colunas, const QVariantMap& valores,
+                               bool semId) {
+  const bool gemeos = SyncService::tabelaDeGemeos(tabela);
   QVariantMap out;
   for (auto it = valores.cbegin(); it != valores.cend(); ++it) {
     const QString c = it.key().toLower();
     if (!colunas.contains(c)) continue;
     if (semId && c == QLatin1String("id")) continue;
-    out.insert(c, SyncService::sanitizarValor(it.value()));
+    out.insert(c, gemeos && c == QLatin1String("fundido_em_id") ? SyncService::ponteiroDaFusao(it.value())
+                                                                : SyncService::sanitizarValor(it.value()));
   }
   return out;
 }
@@ -182,7 +186,7 @@ void SyncService::safeInsert(DatabaseExecutor& ex, const QString& tabela, const 
     const QSet<QString> cols = obterColunasTabela(ex, tabela);
     // a table whose columns cannot be told is not written: the keys would become column names
     if (cols.isEmpty()) throw AppException(QStringLiteral("A tabela \"%1\" não existe neste terminal.").arg(tabela));
-    ex.insert(tabela, filtrarColunasSync(cols, valores, false), regra);
+    ex.insert(tabela, filtrarColunasSync(tabela, cols, valores, false), regra);
   } catch (const std::exception& e) {
     log(QStringLiteral("[PULL][SAFE_INSERT][ERRO] Falha ao inserir em ") + tabela + QStringLiteral(": ") + erroSync(e));
     throw;
@@ -194,7 +198,7 @@ void SyncService::safeUpdate(DatabaseExecutor& ex, const QString& tabela, const 
   try {
     const QSet<QString> cols = obterColunasTabela(ex, tabela);
     if (cols.isEmpty()) throw AppException(QStringLiteral("A tabela \"%1\" não existe neste terminal.").arg(tabela));
-    const QVariantMap v = filtrarColunasSync(cols, valores, true);
+    const QVariantMap v = filtrarColunasSync(tabela, cols, valores, true);
     if (v.isEmpty()) return;
     ex.update(tabela, v, where, args);
   } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "core/database/migrations/database_migrations.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -204,6 +205,15 @@ QString SyncService::identidadeDoGemeo(const QVariantMap& linha) {
   return (s.isEmpty() ? SyncCampos::texto(linha.value(QStringLiteral("id"))).trimmed() : s).toLower();
 }
 
+QVariant SyncService::ponteiroDaFusao(const QVariant& valor) {
+  const QString p = SyncCampos::texto(valor).trimmed().toLower();
+  return p.isEmpty() ? QVariant() : QVariant(p);
+}
+
+bool SyncService::tabelaDeGemeos(const QString& tabela) {
+  return DatabaseMigrations::tabelasComPonteiroDeFusao().contains(tabela);
+}
+
 bool SyncService::sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a) {
   const QString outra = (a.syncId.trimmed().isEmpty() ? a.entityId : a.syncId).trimmed().toLower();
   return identidadeDoGemeo(gemeoLocal) < outra;
@@ -271,7 +281,7 @@ QList<QVariantMap> SyncService::gemeosDaChave(DatabaseExecutor& ex, const QStrin
       const QString proprio = SyncCampos::texto(a.linha.value(QStringLiteral("codigo_barras"))).trimmed();
       if (!proprio.isEmpty()) barrasDaClasse << proprio;
       for (const DbRow& f :
-           ex.rawQuery(QStringLiteral("SELECT codigo_barras FROM %1 WHERE LOWER(%2) = ?").arg(tabela, kFundido),
+           ex.rawQuery(QStringLiteral("SELECT codigo_barras FROM %1 WHERE %2 = ?").arg(tabela, kFundido),
                        {identidadeDoGemeo(a.linha)})) {
         const QString b = SyncCampos::texto(f.value(QStringLiteral("codigo_barras"))).trimmed();
         if (!b.isEmpty()) barrasDaClasse << b;
@@ -489,10 +499,11 @@ void SyncService::juntarAoSobrevivente(DatabaseTransaction& tx, const QString& t
 
 void SyncService::acolherFundidos(DatabaseTransaction& tx, const QString& tabela, const QString& sobreviventeId,
                                   const QString& identidade, const QString& agora) {
-  if (identidade.trimmed().isEmpty() || !obterColunasTabela(tx, tabela).contains(kFundido)) return;
+  const QVariant ponteiro = ponteiroDaFusao(identidade);
+  if (ponteiro.isNull() || !obterColunasTabela(tx, tabela).contains(kFundido)) return;
   for (const DbRow& f :
-       tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE LOWER(%2) = ? AND id <> ? ORDER BY id").arg(tabela, kFundido),
-                   {identidade.trimmed().toLower(), sobreviventeId})) {
+       tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? AND id <> ? ORDER BY id").arg(tabela, kFundido),
+                   {ponteiro, sobreviventeId})) {
     const QString velhoId = SyncCampos::texto(f.value(QStringLiteral("id")));
     juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, agora);
     log(QStringLiteral("[PULL][GEMEO] %1 %2, unificado antes de %3 chegar aqui, passa a ele.")
@@ -513,6 +524,7 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
                                     const QVariantMap& sobrevivente, const QString& agora) {
   const QString velhoId = SyncCampos::texto(retirado.value(QStringLiteral("id")));
   const QString velhaIdentidade = identidadeDoGemeo(retirado);
+  const QVariant ponteiro = ponteiroDaFusao(novaIdentidade);
   if (velhoId.isEmpty() || velhoId == sobreviventeId) return;
 
   juntarAoSobrevivente(tx, tabela, velhoId, sobreviventeId, agora);
@@ -522,10 +534,9 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
   tx.rawUpdate(QStringLiteral("UPDATE %1 SET deletado_em = ?, ativo = 0, %2 = ?, atualizado_em = ?, version = ? "
                               "WHERE id = ?")
                    .arg(tabela, kFundido),
-               {agora, novaIdentidade, agora, versao + 1, velhoId});
+               {agora, ponteiro, agora, versao + 1, velhoId});
   // a row merged into the retired one follows it to the survivor
-  tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(tabela, kFundido),
-               {novaIdentidade, velhaIdentidade});
+  tx.rawUpdate(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(tabela, kFundido), {ponteiro, velhaIdentidade});
   // the terminal that made the retired twin tells the others (and the server) it is merged; a
   // terminal that only received it leaves that to its maker
   const bool feitoAqui =
@@ -541,7 +552,7 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
     QVariantMap payload = ultimosValoresDaLinha(tx, tabela, velhoId);
     const QVariantMap marcas{{QStringLiteral("id"), velhoId},
                              {QStringLiteral("sync_id"), velhaIdentidade},
-                             {kFundido, novaIdentidade},
+                             {kFundido, ponteiro},
                              {QStringLiteral("deletado_em"), agora},
                              {QStringLiteral("deleted_at"), agora},
                              {QStringLiteral("ativo"), 0},
@@ -663,9 +674,8 @@ void SyncService::repartirClasse(DatabaseTransaction& tx, const QString& sobrevi
   // the class: the survivor and every row merged into it, directly or through another
   QSet<QString> vistos{SyncCampos::texto(membros.first().value(QStringLiteral("id")))};
   for (qsizetype i = 0; i < membros.size(); ++i)
-    for (const DbRow& r :
-         tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE LOWER(%1) = ? ORDER BY id").arg(kFundido),
-                     {identidadeDoGemeo(membros.at(i))})) {
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT * FROM produtos WHERE %1 = ? ORDER BY id").arg(kFundido),
+                                      {identidadeDoGemeo(membros.at(i))})) {
       const QString id = SyncCampos::texto(r.value(QStringLiteral("id")));
       if (vistos.contains(id)) continue;
       vistos.insert(id);

@@ -335,6 +335,13 @@ class SyncService : public QObject {
   // merge still names them: those rows are made to name the one kept, and a merged product keeps
   // no stock of its own (its movements count on the survivor).
   static void seguirFusoesDaCarga(DatabaseTransaction& tx, const ColunasDaTabela& colunas);
+  // The merge pointer (`fundido_em_id`) of a product or customer in the one form it is stored and
+  // compared in, the survivor's identity as identidadeDoGemeo gives it; null when empty. Every
+  // writer of the pointer (the pull, the first load, a merge here) stores this form, so that its
+  // look-ups compare it as stored, through its index.
+  static QVariant ponteiroDaFusao(const QVariant& valor);
+  // Whether `tabela`'s `fundido_em_id` is a twin's merge pointer.
+  static bool tabelaDeGemeos(const QString& tabela);
   // The live rows of `tabela` (produtos, clientes) here, other than `identidade`, that are one
   // real thing with the row `p`, lowest identity first: the survivors of every class one of its
   // keys reaches (a barcode; an internal code people typed, where the barcodes do not differ; a

@@ -226,6 +226,7 @@ void fullPass(Database& db) {
   // here books the history at the next open
   step(QStringLiteral("histórico do livro caixa"), [&] { preencherHistoricoDoLivroCaixa(db); });
   step(QStringLiteral("origem das contas de notas"), [&] { marcarOrigemDasContasDeNota(db); });
+  step(QStringLiteral("ponteiros de fusão"), [&] { normalizarPonteirosDeFusao(db); });
   if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
   if (!passClean) {
     SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "

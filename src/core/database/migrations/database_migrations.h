@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 59;
+inline constexpr int kStructureRevision = 60;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -30,6 +30,10 @@ inline constexpr int kLivroCaixaLancadoNaHora = 44;
 // The first revision whose supplier note entry stores its payables' origin; an older file's
 // payables of a note get it from the note the entry wrote, by the pass that brings it here.
 inline constexpr int kContasDeNotaComOrigem = 45;
+
+// The first revision whose writers store a twin's merge pointer in one form (trimmed, lower case)
+// and compare it as stored; an older file's pointers are brought to it by the pass that brings it here.
+inline constexpr int kPonteirosDeFusaoNormalizados = 60;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -184,6 +188,11 @@ void garantirPerfilAdministrador(DatabaseExecutor& db, const QString& criadoEm);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
 // An index under every column a merge of twins or the move of their references filters by.
 void garantirIndicesDeFusao(DatabaseExecutor& db);
+// The tables of records that may have twins across terminals: those whose layout holds the merge
+// pointer `fundido_em_id`, naming the survivor's identity.
+const QStringList& tabelasComPonteiroDeFusao();
+// A file recorded before kPonteirosDeFusaoNormalizados gets its merge pointers in the stored form.
+void normalizarPonteirosDeFusao(DatabaseExecutor& db);
 // The indexes the hot queries need, made at every open of a file.
 void garantirIndicesDeDesempenho(DatabaseExecutor& db);
 void garantirEstruturaFiliais(DatabaseExecutor& db);

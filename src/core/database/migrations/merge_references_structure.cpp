@@ -4,6 +4,9 @@
 
 #include <QSet>
 
+#include "core/database/migrations/base_schema_ddl.h"
+#include "core/database/migrations/schema_support.h"
+
 namespace DatabaseMigrations {
 
 void garantirIndicesDeFusao(DatabaseExecutor& db) {
@@ -28,6 +31,31 @@ void garantirIndicesDeFusao(DatabaseExecutor& db) {
     }
     for (const QString& c : faltam)
       db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_%1_%2 ON %1(%2)").arg(tabela, c));
+  }
+}
+
+const QStringList& tabelasComPonteiroDeFusao() {
+  static const QStringList k = [] {
+    QStringList t;
+    for (const BaseSchemaDdl::AddedColumn& c : BaseSchemaDdl::addedColumns())
+      if (QLatin1String(c.column) == QLatin1String("fundido_em_id")) t << QString::fromLatin1(c.table);
+    return t;
+  }();
+  return k;
+}
+
+void normalizarPonteirosDeFusao(DatabaseExecutor& db) {
+  if (recordedStructureRevision(db) >= kPonteirosDeFusaoNormalizados) return;
+  // older releases wrote the pointer as the survivor's identity arrived (any case, blanks around)
+  for (const QString& tabela : tabelasComPonteiroDeFusao()) {
+    if (!_getTableColumns(db, tabela).contains(QStringLiteral("fundido_em_id"))) continue;
+    const int n =
+        db.rawUpdate(QStringLiteral("UPDATE %1 SET fundido_em_id = LOWER(TRIM(fundido_em_id)) WHERE "
+                                    "fundido_em_id IS NOT NULL AND fundido_em_id <> LOWER(TRIM(fundido_em_id))")
+                         .arg(tabela));
+    if (n > 0)
+      SchemaSupport::log(
+          QStringLiteral("[Migration] Ponteiros de fusão de %1 na forma comparada: %2").arg(tabela).arg(n));
   }
 }
 

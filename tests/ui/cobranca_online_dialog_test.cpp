@@ -1,0 +1,182 @@
+// The online charge dialog against a billing gateway's stand-in on 127.0.0.1 that answers late,
+// through the real hub and the Asaas adapter: while the bank is asked the window keeps answering,
+// "Comunicando com o gateway bancário..." stands in place of the actions and "Fechar" closes it;
+// the answer then lands in the title's one charge, whether the dialog is still open or not.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "core/pagamentos_nuvem_fixture.h"
+#include "core/security/protecao_segredos.h"
+#include "doubles/gateway_cobranca_memoria.h"
+#include "repositories/cobranca_integracao_repository.h"
+#include "screens/financeiro/cobranca_online_dialog.h"
+#include "services/cobranca/asaas_cobranca_service.h"
+#include "services/cobranca/cobranca_hub_service.h"
+
+namespace {
+
+constexpr int kAtrasoDoGatewayMs = 1500;
+
+class CobrancaOnlineDialogTest : public PagamentosNuvemFixture {
+ protected:
+  void SetUp() override {
+    PagamentosNuvemFixture::SetUp();
+    fraseAntes_ = ProtecaoSegredos::passphrase();
+    ProtecaoSegredos::setPassphrase(QStringLiteral("frase-da-loja-cobranca-dialogo"));
+    ctx.limiteRequisicaoMs = 10000;
+    configurar(AsaasCobrancaService::kChaveUrlProducao, provedor.baseUrl() + QStringLiteral("/v3"));
+    const auto preparo = preparoDoTeste();
+    db()->insert("clientes", {{"id", "cli-1"},
+                              {"nome", "Padaria Central"},
+                              {"cpf_cnpj", "12.ABC.345/01DE-35"},
+                              {"email", "financeiro@padaria.com.br"},
+                              {"celular", "(91) 98888-7777"},
+                              {"criado_em", "2026-12-01T08:00:00.000Z"},
+                              {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    CobrancaIntegracaoRepository(db()).save(CobrancaIntegracaoModel::criar({.empresaId = QStringLiteral("emp-1"),
+                                                                            .provedor = CobrancaProvedor::ASAAS,
+                                                                            .ativo = true,
+                                                                            .apiKey = QStringLiteral("chave")}));
+    hub_ = std::make_unique<CobrancaHubService>(db(), &fila);
+    hub_->registrarAdaptador(CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx));
+    gateway_ = std::make_unique<GatewayCobrancaMemoria>(provedor, GatewayCobrancaMemoria::Gateway::asaas);
+    gateway_->definirCriacao(GatewayCobrancaMemoria::Criacao::tardia, kAtrasoDoGatewayMs);
+    host_.resize(1000, 700);
+    host_.show();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ModalCobrancaOnlineDialog*>(w)) d->reject();
+    // a request still out ends before its hub and the stand-in go
+    QTest::qWait(kAtrasoDoGatewayMs + 500);
+    QCoreApplication::processEvents();
+    gateway_.reset();
+    hub_.reset();
+    ProtecaoSegredos::setPassphrase(fraseAntes_);
+    PagamentosNuvemFixture::TearDown();
+  }
+
+  ContaReceberModel conta(const QString& id) {
+    {
+      const auto preparo = preparoDoTeste();
+      db()->insert("contas_receber", {{"id", id},
+                                      {"descricao", "Mensalidade"},
+                                      {"cliente_id", "cli-1"},
+                                      {"valor_centavos", 15000},
+                                      {"data_emissao", "2026-12-01T12:00:00.000Z"},
+                                      {"data_vencimento", "2027-12-20T12:00:00.000Z"},
+                                      {"status", "PENDENTE"},
+                                      {"criado_em", "2026-12-01T12:00:00.000Z"}});
+    }
+    ContaReceberModel c;
+    c.id = id;
+    c.empresaId = QStringLiteral("emp-1");
+    c.clienteId = QStringLiteral("cli-1");
+    c.descricao = QStringLiteral("Mensalidade");
+    c.valorCentavos = 15000;
+    c.dataVencimento = QDateTime(QDate(2027, 12, 20), QTime(12, 0), Qt::UTC);
+    return c;
+  }
+  qint64 cobrancas(const QString& id) {
+    return db()
+        ->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM cobranca_transacoes WHERE conta_receber_id = ?"), {id})
+        .value_or(-1);
+  }
+  static QPushButton* botao(QWidget* d, const QString& texto) {
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->isVisible() && b->text() == texto) return b;
+    return nullptr;
+  }
+  static bool mostra(QWidget* d, const QString& texto) {
+    for (auto* l : d->findChildren<QLabel*>())
+      if (l->isVisible() && l->text() == texto) return true;
+    return false;
+  }
+  // Whether the event loop runs a timer of 100 ms while the bank is being asked.
+  static bool janelaResponde() {
+    bool disparou = false;
+    QTimer::singleShot(100, [&] { disparou = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!disparou && t.elapsed() < 600) QTest::qWait(10);
+    return disparou;
+  }
+
+  std::unique_ptr<CobrancaHubService> hub_;
+  std::unique_ptr<GatewayCobrancaMemoria> gateway_;
+  QWidget host_;
+  QString fraseAntes_;
+};
+
+TEST_F(CobrancaOnlineDialogTest, WhileTheBankIsAskedTheWindowAnswersAndTheAnswerLandsInOneCharge) {
+  const QString comunicando = QStringLiteral("Comunicando com o gateway bancário...");
+
+  // left open: the answer shows, the list is reloaded once
+  {
+    int atualizados = 0;
+    QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(
+        &host_, conta(QStringLiteral("cr-aberto")), [&] { ++atualizados; }, hub_.get());
+    ASSERT_TRUE(d);
+    QPushButton* boleto = botao(d, QStringLiteral("Boleto Registrado"));
+    ASSERT_NE(boleto, nullptr);
+    QTest::mouseClick(boleto, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(mostra(d, comunicando));
+    EXPECT_EQ(botao(d, QStringLiteral("PIX Dinâmico")), nullptr);
+    EXPECT_TRUE(janelaResponde());
+    EXPECT_TRUE(mostra(d, comunicando)) << "o gateway respondeu antes do que demora";
+    QTRY_VERIFY_WITH_TIMEOUT(d->sucesso().has_value() || d->erro().has_value(), kAtrasoDoGatewayMs + 5000);
+    EXPECT_FALSE(d->erro()) << d->erro().value_or(QString()).toStdString();
+    EXPECT_EQ(d->sucesso().value_or(QString()), QStringLiteral("Boleto registrado gerado com sucesso via ASAAS!"));
+    EXPECT_FALSE(mostra(d, comunicando));
+    EXPECT_EQ(atualizados, 1);
+    EXPECT_EQ(cobrancas(QStringLiteral("cr-aberto")), 1);
+    d->reject();
+  }
+
+  // closed while the bank is asked: "Fechar" answers at once, the hub still records the charge
+  // and the late answer touches no closed dialog
+  {
+    int atualizados = 0;
+    QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(
+        &host_, conta(QStringLiteral("cr-fechado")), [&] { ++atualizados; }, hub_.get());
+    ASSERT_TRUE(d);
+    QTest::mouseClick(botao(d, QStringLiteral("Boleto Registrado")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(mostra(d, comunicando));
+    QPushButton* fechar = botao(d, QStringLiteral("Fechar"));
+    ASSERT_NE(fechar, nullptr);
+    EXPECT_TRUE(fechar->isEnabled());
+    QTest::mouseClick(fechar, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 500);
+    QTRY_COMPARE_WITH_TIMEOUT(cobrancas(QStringLiteral("cr-fechado")), 1, kAtrasoDoGatewayMs + 5000);
+    QTest::qWait(300);
+    EXPECT_EQ(atualizados, 0);
+    EXPECT_EQ(gateway_->feitas().size(), 2);
+
+    // opened again: the one charge, and no second one on top of it
+    ContaReceberModel mesma;
+    mesma.id = QStringLiteral("cr-fechado");
+    mesma.empresaId = QStringLiteral("emp-1");
+    mesma.clienteId = QStringLiteral("cli-1");
+    mesma.descricao = QStringLiteral("Mensalidade");
+    mesma.valorCentavos = 15000;
+    QPointer<ModalCobrancaOnlineDialog> reaberto = ModalCobrancaOnlineDialog::show(&host_, mesma, {}, hub_.get());
+    ASSERT_TRUE(reaberto->transacao().has_value());
+    EXPECT_EQ(reaberto->transacao()->metodo, CobrancaMetodo::BOLETO);
+    reaberto->gerarBoleto();
+    EXPECT_TRUE(reaberto->erro().value_or(QString()).contains(QStringLiteral("ainda pode ser paga")))
+        << reaberto->erro().value_or(QString()).toStdString();
+    EXPECT_EQ(cobrancas(QStringLiteral("cr-fechado")), 1);
+    reaberto->reject();
+  }
+}
+
+}  // namespace
