@@ -85,8 +85,9 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
   // a reference names a row of the sending terminal; the branch finds this terminal's own
   if (coluna.endsWith(QLatin1String("_id")) && coluna != QLatin1String("empresa_id")) return true;
   static const QHash<QString, QSet<QString>> kPorTabela = {
-      // stock comes from the movements applied here
-      {QStringLiteral("produtos"), {QStringLiteral("estoque")}},
+      // stock comes from the movements applied here; the barcode is the branch's, which keeps the
+      // one a merge gave the product kept from its twin
+      {QStringLiteral("produtos"), {QStringLiteral("estoque"), QStringLiteral("codigo_barras")}},
       // a movement's signed change and its kind are the branch's reading of the payload: the
       // ledger must explain the stock it moved, whatever sign or case the server sent
       {QStringLiteral("movimentacoes_estoque"), {QStringLiteral("quantidade"), QStringLiteral("tipo")}},
