@@ -85,9 +85,8 @@ bool colunaDoRamo(const QString& tabela, const QString& coluna) {
   // a reference names a row of the sending terminal; the branch finds this terminal's own
   if (coluna.endsWith(QLatin1String("_id")) && coluna != QLatin1String("empresa_id")) return true;
   static const QHash<QString, QSet<QString>> kPorTabela = {
-      // stock comes from the movements applied here; the barcode is the branch's, which keeps the
-      // one a merge gave the product kept from its twin
-      {QStringLiteral("produtos"), {QStringLiteral("estoque"), QStringLiteral("codigo_barras")}},
+      // stock comes from the movements applied here
+      {QStringLiteral("produtos"), {QStringLiteral("estoque")}},
       // a movement's signed change and its kind are the branch's reading of the payload: the
       // ledger must explain the stock it moved, whatever sign or case the server sent
       {QStringLiteral("movimentacoes_estoque"), {QStringLiteral("quantidade"), QStringLiteral("tipo")}},
@@ -208,6 +207,14 @@ void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx,
     // a deletion's payload may carry no time of its own: the branch's mark stays
     if (a.exclusao && kMarcasExclusao.contains(c) && v.isNull()) continue;
     if (chaveComplemento(v) == chaveComplemento(local->value(c))) continue;
+    // the barcode a merge gave the product kept from its twin stays against a payload without one
+    if (tabela == QLatin1String("produtos") && c == QLatin1String("codigo_barras") &&
+        SyncCampos::texto(v).trimmed().isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT registro_id FROM sync_fusoes_referencias WHERE tabela = ? AND "
+                                    "registro_id = ? AND coluna = ? LIMIT 1"),
+                     {tabela, local->value(QStringLiteral("id")), c})
+             .isEmpty())
+      continue;
     valores.insert(c, v);
   }
   if (valores.isEmpty()) return;
