@@ -1429,7 +1429,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADocumentJoinsCustomersByItsGrammarMa
                  " y=" + nomeDe(y, &a_, &b_) + " fora=" + nomeDe(fora, &a_, &b_));
     QString idX = UuidUtil::v7();
     QString idY = UuidUtil::v7();
-    if ((i / 4) % 2 == 1) std::swap(idX, idY);
+    // either one the older, in turn
+    if (i % 2 == 1) std::swap(idX, idY);
     criarCliente(*x, idX, "Cliente do x", depois ? G::mascaraCpf(G::cpf(rng)) : par.x, "(48) 3333-0001");
     if (depois) {
       ASSERT_NO_FATAL_FAILURE(ciclos());
