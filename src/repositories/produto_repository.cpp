@@ -7,6 +7,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/versao_lida.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -106,13 +107,35 @@ void verificarDuplicados(DatabaseExecutor& db, const ProdutoModel& p, const std:
             .arg(nome, aspasProduto(codigo),
                  edicao ? QStringLiteral("já está em uso por outro produto.") : QStringLiteral("já está cadastrado.")));
   };
-  if (p.codigoBarras && !p.codigoBarras->isEmpty() && existe(QStringLiteral("codigo_barras"), *p.codigoBarras))
-    recusar(QStringLiteral("Código de barras"), *p.codigoBarras);
+  // a GTIN by every spelling of it, a shop's own code as typed, "SEM GTIN" never: the key the
+  // terminals join twins by
+  if (p.codigoBarras) {
+    const QStringList grafias = Gtin::grafiasDaBusca(*p.codigoBarras);
+    if (!grafias.isEmpty()) {
+      const QStringList marcas(grafias.size(), QStringLiteral("?"));
+      QVariantList args;
+      for (const QString& g : grafias) args << g;
+      if (edicao) args << *id;
+      if (!db.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE codigo_barras IN (%1)%2 AND deletado_em IS NULL "
+                                      "LIMIT 1")
+                           .arg(marcas.join(QLatin1Char(',')), outro),
+                       args)
+               .isEmpty())
+        recusar(QStringLiteral("Código de barras"), *p.codigoBarras);
+    }
+  }
   if (existe(QStringLiteral("codigo_interno"), p.codigoInterno))
     recusar(QStringLiteral("Código interno"), p.codigoInterno);
   if (p.codigoBalanca && !p.codigoBalanca->trimmed().isEmpty() &&
       existe(QStringLiteral("codigo_balanca"), p.codigoBalanca->trimmed()))
     recusar(QStringLiteral("Código de balança"), *p.codigoBalanca);
+}
+
+// A GTIN typed in groups ("7891 0001 0010 3") is stored as its digits, so a scan of them finds
+// it; its length (13 or 14) stays as typed. Any other text is kept as it came.
+void guardarGtinSemSeparadores(QVariantMap& row) {
+  const QString coluna = QStringLiteral("codigo_barras");
+  if (const std::optional<Gtin> g = Gtin::ler(row.value(coluna).toString())) row.insert(coluna, g->digitos());
 }
 
 // A category or supplier id naming no row is stored as none.
@@ -354,6 +377,15 @@ QHash<QString, ProdutoModel> ProdutoRepository::getByIds(const QStringList& ids)
 }
 
 namespace {
+// The five barcode arguments of a look-up: every spelling of a GTIN (or the text as typed),
+// the rest NULL, which matches nothing; none at all for "SEM GTIN" and the like.
+QVariantList grafiasDeBarras(const QString& codigo) {
+  QVariantList out;
+  for (const QString& g : Gtin::grafiasDaBusca(codigo)) out << g;
+  while (out.size() < 5) out << QVariant();
+  return out;
+}
+
 // Only a product with a packaging grid keeps current packagings (a save without the grid
 // retires them), so the others skip that query.
 ProdutoModel produtoDaLinha(DatabaseExecutor& d, const DbRow& linha) {
@@ -371,12 +403,13 @@ std::optional<ProdutoBuscaResultado> ProdutoRepository::buscarPorCodigoComEmbala
   // scale code; each step is one indexed look-up ("+p.ativo": without statistics the planner
   // would rather take the listing index on ativo and walk every active product)
   static const QString porColuna[] = {
-      selectProduto() + QStringLiteral("WHERE p.codigo_barras = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
+      selectProduto() + QStringLiteral("WHERE p.codigo_barras IN (?, ?, ?, ?, ?) AND p.deletado_em IS NULL AND "
+                                       "+p.ativo = 1 LIMIT 1"),
       selectProduto() + QStringLiteral("WHERE p.codigo_interno = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1"),
       selectProduto() +
           QStringLiteral("WHERE p.codigo_balanca = ? AND p.deletado_em IS NULL AND +p.ativo = 1 LIMIT 1")};
   for (const QString& sql : porColuna) {
-    const DbRows r = d->rawQuery(sql, {c});
+    const DbRows r = d->rawQuery(sql, &sql == &porColuna[0] ? grafiasDeBarras(c) : QVariantList{c});
     if (!r.isEmpty()) return ProdutoBuscaResultado{produtoDaLinha(*d, r.first()), std::nullopt};
   }
   return buscarPorCodigoDeEmbalagem(c);
@@ -388,13 +421,15 @@ ProdutoRepository::ProdutosDoCodigo ProdutoRepository::buscarNasColunasDeCodigo(
   // b-tree of UNION, and the whole row spares reading the product again by its id
   static const QString sql =
       selectProduto() +
-      QStringLiteral("WHERE p.codigo_barras = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
+      QStringLiteral("WHERE p.codigo_barras IN (?, ?, ?, ?, ?) AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
       selectProduto() +
       QStringLiteral("WHERE p.codigo_interno = ? AND +p.ativo = 1 AND p.deletado_em IS NULL UNION ALL ") +
       selectProduto() + QStringLiteral("WHERE p.codigo_balanca = ? AND +p.ativo = 1 AND p.deletado_em IS NULL LIMIT 4");
   const QString c = codigo.trimmed();
   ProdutosDoCodigo out;
-  const DbRows linhas = d->rawQuery(sql, {c, c, c});
+  QVariantList args = grafiasDeBarras(c);
+  args << c << c;
+  const DbRows linhas = d->rawQuery(sql, args);
   for (const DbRow& l : linhas) {
     const QString id = l.value(QStringLiteral("id")).toString();
     if (!out.ids.contains(id)) out.ids << id;
@@ -449,6 +484,7 @@ QString ProdutoRepository::inserirNa(DatabaseTransaction& tx, const ProdutoModel
   // so a terminal that pulls both counts it once
   row.insert(QStringLiteral("estoque"), 0.0);
   if (produto.codigoInternoGerado) row.insert(QStringLiteral("codigo_interno_gerado"), 1);
+  guardarGtinSemSeparadores(row);
   sanitizarChaves(tx, row);
   tx.insert(kTabelaProdutos, row);
   AuditService::instance().logCreate(row, produto.id, kEntidadeAudit, &tx);
@@ -503,6 +539,7 @@ int ProdutoRepository::update(const ProdutoModel& produto) const {
     if (anterior && anterior->contains(QStringLiteral("codigo_interno_gerado")) &&
         anterior->value(QStringLiteral("codigo_interno")).toString().trimmed() != produto.codigoInterno.trimmed())
       row.insert(QStringLiteral("codigo_interno_gerado"), 0);
+    guardarGtinSemSeparadores(row);
     sanitizarChaves(tx, row);
     // the sale price is written by its own step, with its history
     QVariantMap semPreco = row;

@@ -413,6 +413,43 @@ TEST_F(ImportacaoProdutosTest, RepeatedCodesProgressAndInvalidRecords) {
   EXPECT_FALSE(produto(QStringLiteral("43")).isEmpty());
 }
 
+TEST_F(ImportacaoProdutosTest, AGtinIsOneProductInEverySpellingAndSemGtinIsNone) {
+  // the catalogue holds the milk by 13 digits; the sheet spells it with 14 and repeats it with
+  // blanks; two goods without a GTIN say so in two ways
+  {
+    const auto preparo = preparoDoTeste();
+    ProdutoModel leite(QStringLiteral("L1"), QStringLiteral("Leite Integral 1L"), 300, 550);
+    leite.codigoBarras = QStringLiteral("7891000100103");
+    db_->insert("produtos", leite.toMap());
+  }
+  QByteArray csv = "descricao;ean;codigo;preco\n";
+  csv += "Leite Integral 1L;07891000100103;;5,90\n";
+  csv += "Queijo minas kg;7891000100110;;39,90\n";
+  csv += "Queijo de novo;789 1000 1001 10;;39,90\n";
+  csv += "Pao frances kg;SEM GTIN;;12,00\n";
+  csv += "Bolo de milho;sem gtin;;12,00\n";
+  const auto previa = servico_->processarArquivo(csv, QStringLiteral("g.txt"));
+  ASSERT_EQ(previa.size(), 5);
+  EXPECT_TRUE(previa.at(0).duplicado);
+  EXPECT_EQ(previa.at(0).aviso, QString::fromUtf8("Código de Barras já cadastrado (Leite Integral 1L)"));
+  EXPECT_FALSE(previa.at(1).duplicado);
+  EXPECT_TRUE(previa.at(2).duplicado);
+  EXPECT_EQ(previa.at(2).aviso, QString::fromUtf8("Código de Barras repetido no lote (linha 3)"));
+  EXPECT_FALSE(previa.at(3).duplicado);
+  EXPECT_FALSE(previa.at(4).duplicado);
+  const auto r = servico_->executarImportacao(true, previa, {}, QStringLiteral("filial-matriz"));
+  EXPECT_EQ(r.comErro, 0) << r.mensagensErro.join(QLatin1Char('\n')).toStdString();
+  // one milk, updated; one cheese; the bread and the cake each a product of their own
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo_barras IN ('7891000100103', "
+                                  "'07891000100103')")),
+            1);
+  EXPECT_EQ(produto(QStringLiteral("L1")).value("preco_venda_centavos").toLongLong(), 590);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE codigo_barras = '7891000100110'")), 1);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE descricao IN ('Pao frances kg', 'Bolo de "
+                                  "milho') AND (codigo_barras IS NULL OR codigo_barras = '')")),
+            2);
+}
+
 TEST_F(ImportacaoProdutosTest, AnUnreadablePriceStaysOutOfTheCatalogueWithItsLine) {
   const auto previa = servico_->processarTexto(QString::fromUtf8("Descrição;Preço de Venda\nArroz;abc\nFeijão;8,00\n"));
   ASSERT_EQ(previa.size(), 2);

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <random>
+
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/utils/date_formatter.h"
@@ -14,6 +16,7 @@
 #include "models/movimentacao_estoque_model.h"
 #include "providers/produto_provider.h"
 #include "repositories/movimentacao_estoque_repository.h"
+#include "support/grafias_de_chaves.h"
 #include "support/preparo_do_teste.h"
 
 namespace {
@@ -253,6 +256,53 @@ TEST_F(ProdutoFormularioBancoTest, ANewProductIsStoredAsTheFormBuiltIt) {
       provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, QStringLiteral("p3")), false));
   EXPECT_EQ(provider_->errorMessage(), QStringLiteral("Código de barras \"7891000100103\" já está cadastrado."));
   EXPECT_FALSE(repo_->getById(QStringLiteral("p3")));
+}
+
+TEST_F(ProdutoFormularioBancoTest, SemGtinIsNoBarcodeAndAGtinIsOneProductInEverySpelling) {
+  namespace G = GrafiasDeChaves;
+  // every way of saying "no barcode" saves a product of its own without one
+  int n = 0;
+  for (const QString& sem : G::semGtin()) {
+    ProdutoFormEstado e = ProdutoFormulario::estadoNovo();
+    e.codigoInterno = QStringLiteral("SG%1").arg(++n);
+    e.codigoBarras = sem;
+    e.descricao = QStringLiteral("Granel %1").arg(n);
+    e.precoVenda = QStringLiteral("10,00");
+    const QString id = QStringLiteral("sem-gtin-%1").arg(n);
+    ASSERT_TRUE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, id), false))
+        << sem.toStdString() << " " << provider_->errorMessage().value_or(QString()).toStdString();
+    EXPECT_TRUE(repo_->getById(id)->codigoBarras.value_or(QString()).isEmpty()) << sem.toStdString();
+  }
+  // a GTIN: stored as its digits, the same product by every other spelling at the duplicate check
+  // and at the counter
+  std::mt19937 rng(2321);
+  for (const int tamanho : {8, 12, 13, 14}) {
+    const QString g = G::gtin(rng, tamanho);
+    SCOPED_TRACE(g.toStdString());
+    const QStringList grafias = G::grafiasDeGtin(g);
+    ProdutoFormEstado e = ProdutoFormulario::estadoNovo();
+    e.codigoInterno = QStringLiteral("GT%1").arg(tamanho);
+    e.codigoBarras = grafias.last();
+    e.descricao = QStringLiteral("Com GTIN %1").arg(tamanho);
+    e.precoVenda = QStringLiteral("10,00");
+    const QString id = QStringLiteral("gtin-%1").arg(tamanho);
+    ASSERT_TRUE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, id), false))
+        << provider_->errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(repo_->getById(id)->codigoBarras, g);
+    for (const QString& grafia : grafias) {
+      SCOPED_TRACE("[" + grafia.toStdString() + "]");
+      const auto achado = repo_->buscarPorCodigoComEmbalagem(grafia);
+      ASSERT_TRUE(achado);
+      EXPECT_EQ(achado->produto.id, id);
+      ProdutoFormEstado outro = e;
+      outro.codigoInterno = e.codigoInterno + QStringLiteral("b");
+      outro.codigoBarras = grafia;
+      EXPECT_FALSE(provider_->salvarProduto(
+          ProdutoFormulario::montarProduto(outro, std::nullopt, id + QStringLiteral("-b")), false));
+      EXPECT_TRUE(provider_->errorMessage().value_or(QString()).startsWith(QStringLiteral("Código de barras")))
+          << provider_->errorMessage().value_or(QString()).toStdString();
+    }
+  }
 }
 
 TEST_F(ProdutoFormularioBancoTest, OpeningStockGoesToTheDefaultWarehouseAsOneEntry) {

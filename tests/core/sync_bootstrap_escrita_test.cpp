@@ -356,7 +356,7 @@ TEST_F(SyncBootstrapEscritaTest, CatalogueRowsFindTheirLocalProductAndKeepTheLoc
     const auto preparo = preparoDoTeste();
     db_->insert("produtos", {{"id", "p-local"},
                              {"codigo_interno", "L1"},
-                             {"codigo_barras", "789000"},
+                             {"codigo_barras", "7891000100103"},
                              {"descricao", "Local"},
                              {"preco_venda_centavos", 100},
                              {"criado_em", "2026-01-01T00:00:00Z"},
@@ -366,7 +366,7 @@ TEST_F(SyncBootstrapEscritaTest, CatalogueRowsFindTheirLocalProductAndKeepTheLoc
     const auto preparo = preparoDoTeste();
     db_->insert("produtos", {{"id", "p-apagado"},
                              {"codigo_interno", "L2"},
-                             {"codigo_barras", "789111"},
+                             {"codigo_barras", "7890000000901"},
                              {"descricao", "Apagado"},
                              {"preco_venda_centavos", 100},
                              {"criado_em", "2026-01-01T00:00:00Z"},
@@ -374,8 +374,8 @@ TEST_F(SyncBootstrapEscritaTest, CatalogueRowsFindTheirLocalProductAndKeepTheLoc
                              {"deletado_em", "2026-02-01T00:00:00Z"}});
   }
   gravar("produtos", itensJson(R"([
-    {"id":"srv-1","barcode":"789000","description":"Do servidor","sale_price_cents":250,"has_grade":1},
-    {"id":"srv-2","barcode":"789111","description":"Novo","has_grade":true},
+    {"id":"srv-1","barcode":"7891000100103","description":"Do servidor","sale_price_cents":250,"has_grade":1},
+    {"id":"srv-2","barcode":"7890000000901","description":"Novo","has_grade":true},
     {"id":"srv-3","description":"Sem código"}
   ])"));
   const QVariantMap p1 = linha("SELECT * FROM produtos WHERE id = 'p-local'");

@@ -13,11 +13,14 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <random>
 
 #include "banco_do_programa.h"
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/identidade/gtin.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -46,6 +49,7 @@
 #include "services/auth/guarda_de_acesso.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/produtos/produto_formulario.h"
+#include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
@@ -279,10 +283,10 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsAsOneWithAllItsStock) {
   const CasoProduto casos[] = {
-      {"barras igual, código diferente", "7891000100895", "7891000100895", false, false, false},
-      {"barras igual, b mais antigo", "7891000100901", "7891000100901", false, true, false},
-      {"barras e código iguais, b recebe antes de enviar", "7891000100918", "7891000100918", true, false, true},
-      {"barras e código iguais, b mais antigo recebe antes", "7891000100925", "7891000100925", true, true, true},
+      {"barras igual, código diferente", "7891000100899", "7891000100899", false, false, false},
+      {"barras igual, b mais antigo", "7891000100905", "7891000100905", false, true, false},
+      {"barras e código iguais, b recebe antes de enviar", "7891000100912", "7891000100912", true, false, true},
+      {"barras e código iguais, b mais antigo recebe antes", "7891000100929", "7891000100929", true, true, true},
       {"só o código", "", "", true, false, false},
       {"só o código, b mais antigo", "", "", true, true, true},
   };
@@ -328,7 +332,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsA
 TEST_P(SyncGemeosEntreTerminaisEngineTest, ThreeTerminalsWithTheSameBarcodeKeepTheOldestEverywhere) {
   ASSERT_NO_FATAL_FAILURE(juntarC());
   const QString ids[] = {UuidUtil::v7(), UuidUtil::v7(), UuidUtil::v7()};
-  const QString barras = QStringLiteral("7891000100932");
+  const QString barras = QStringLiteral("7891000100936");
   // the newest on a, the oldest on c: every terminal ends with c's
   criarProduto(a_, ids[2], pre_ + "-T1", barras, "Sabão do a", 900);
   criarProduto(b_, ids[1], pre_ + "-T2", barras, "Sabão do b", 950);
@@ -346,21 +350,21 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADescriptionAloneIdentifiesNoProduct)
   // a's soap sells by its barcode with its stock after b registers another with its description
   const QString idA = UuidUtil::v7();
   const QString idB = UuidUtil::v7();
-  criarProduto(a_, idA, pre_ + "-S1", "7891000100024", "Sabonete 90g", 300);
+  criarProduto(a_, idA, pre_ + "-S1", "7891000100028", "Sabonete 90g", 300);
   ASSERT_NO_FATAL_FAILURE(entrada(a_, idA, 6));
   // two of a's own with that description too: none is matched either
-  criarProduto(a_, UuidUtil::v7(), pre_ + "-S3", "7891000100048", " sabonete 90G ", 310);
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-S3", "7891000100042", " sabonete 90G ", 310);
   ASSERT_NO_FATAL_FAILURE(ciclos());
-  criarProduto(b_, idB, pre_ + "-S2", "7891000100031", "Sabonete 90g", 450);
+  criarProduto(b_, idB, pre_ + "-S2", "7891000100035", "Sabonete 90g", 450);
   ASSERT_NO_FATAL_FAILURE(ciclos());
   for (TerminalNaCentral* t : {&a_, &b_}) {
     SCOPED_TRACE(nomeDe(t, &a_, &b_));
-    const DbRows primeiro = vivas(*t, "produtos", "codigo_barras", "7891000100024");
+    const DbRows primeiro = vivas(*t, "produtos", "codigo_barras", "7891000100028");
     ASSERT_EQ(primeiro.size(), 1) << t->sync->logs().join('\n').toStdString();
     EXPECT_EQ(primeiro.first().value("id").toString(), idA);
     EXPECT_EQ(primeiro.first().value("preco_venda_centavos").toLongLong(), 300);
     EXPECT_DOUBLE_EQ(primeiro.first().value("estoque").toDouble(), 6);
-    const DbRows segundo = vivas(*t, "produtos", "codigo_barras", "7891000100031");
+    const DbRows segundo = vivas(*t, "produtos", "codigo_barras", "7891000100035");
     ASSERT_EQ(segundo.size(), 1);
     EXPECT_EQ(segundo.first().value("id").toString(), idB);
     EXPECT_EQ(segundo.first().value("preco_venda_centavos").toLongLong(), 450);
@@ -432,8 +436,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneE
     const char* barras;
     bool bMaisAntigo;
   };
-  const Produto produtos[] = {{"barras, a mais antigo", "7891000100949", false},
-                              {"barras, b mais antigo", "7891000100956", true},
+  const Produto produtos[] = {{"barras, a mais antigo", "7891000100943", false},
+                              {"barras, b mais antigo", "7891000100950", true},
                               {"só o código, b mais antigo", "", true}};
   struct Gemeos {
     QString idA, idB, codigo;
@@ -453,8 +457,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneE
   // a description alone: two products on every terminal, c's first load included
   const QString sabA = UuidUtil::v7();
   const QString sabB = UuidUtil::v7();
-  criarProduto(a_, sabA, pre_ + "-LS1", "7891000100963", "Sabonete 90g", 300);
-  criarProduto(b_, sabB, pre_ + "-LS2", "7891000100970", "Sabonete 90g", 450);
+  criarProduto(a_, sabA, pre_ + "-LS1", "7891000100967", "Sabonete 90g", 300);
+  criarProduto(b_, sabB, pre_ + "-LS2", "7891000100974", "Sabonete 90g", 450);
   ASSERT_NO_FATAL_FAILURE(entrada(a_, sabA, 6));
   const QString cliA = UuidUtil::v7();
   const QString cliB = UuidUtil::v7();
@@ -494,8 +498,8 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ATerminalJoiningAfterTheMergeSeesOneE
                                                 barras ? QString::fromLatin1(g.caso->barras) : g.codigo,
                                                 g.caso->bMaisAntigo ? g.idB : g.idA, 19));
   }
-  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100963", sabA, 6));
-  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100970", sabB, 0));
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100967", sabA, 6));
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("codigo_barras", "7891000100974", sabB, 0));
 
   // one person per CPF and CNPJ on c as on a and b, the same one, and c's own default customer
   struct Pessoa {
@@ -528,7 +532,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductMadeBeforeItsTerminalJoinedMe
   // a's product is the shop's; c sold on its own file before joining, the same barcode typed there
   const QString idA = UuidUtil::v7();
   const QString idC = UuidUtil::v7();
-  const QString barras = QStringLiteral("7891000100987");
+  const QString barras = QStringLiteral("7891000100981");
   criarProduto(a_, idA, pre_ + "-J1", barras, "Detergente do a", 250);
   ASSERT_NO_FATAL_FAILURE(entrada(a_, idA, 5));
   ASSERT_NO_FATAL_FAILURE(ciclos());
@@ -666,7 +670,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsListEveryFieldInWhichTheyDiffer)
   // not only the prices: the tax codes typed at one terminal are put to a person too
   const QString idA = UuidUtil::v7();
   const QString idB = UuidUtil::v7();
-  const QString barras = QStringLiteral("7891000100406");
+  const QString barras = QStringLiteral("7891000100400");
   for (auto [t, id, ncm, cest] : {std::tuple{&a_, idA, "22021000", "0300700"}, std::tuple{&b_, idB, "19059090", ""}}) {
     ProdutoModel p(pre_ + "-NCM-" + nomeDe(t, &a_, &b_).c_str(), "Produto NCM", 500, 1000, id, id);
     p.codigoBarras = barras;
@@ -709,23 +713,23 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TwinsFoundByDifferentKeysEndAlikeOnEv
   };
   const QList<Caso> casos = {
       {"DX: b repete o código de a e o barras de a noutro",
-       {{&a_, "DX-1", "7891000100604", 5, 0},
-        {&b_, "DX-1", "7891000100611", 7, 1},
-        {&b_, "DX-2", "7891000100604", 3, 0}}},
+       {{&a_, "DX-1", "7891000100608", 5, 0},
+        {&b_, "DX-1", "7891000100615", 7, 1},
+        {&b_, "DX-2", "7891000100608", 3, 0}}},
       {"CH na ordem c, b, a",
-       {{&c_, "CH-B1", "7891000100116", 3, 0},
-        {&b_, "CH-B1", "7891000100109", 7, 1},
-        {&a_, "CH-A1", "7891000100109", 5, 1}}},
+       {{&c_, "CH-B1", "7899232000024", 3, 0},
+        {&b_, "CH-B1", "7899232000017", 7, 1},
+        {&a_, "CH-A1", "7899232000017", 5, 1}}},
       {"CH na ordem a, b, c",
-       {{&a_, "CH-A2", "7891000100123", 5, 0},
-        {&b_, "CH-B2", "7891000100123", 7, 0},
-        {&c_, "CH-B2", "7891000100130", 3, 1}}},
+       {{&a_, "CH-A2", "7899232000031", 5, 0},
+        {&b_, "CH-B2", "7899232000031", 7, 0},
+        {&c_, "CH-B2", "7891000100134", 3, 1}}},
       {"código digitado liga o sem barras, na ordem b, c, a",
-       {{&b_, "EF-1", "", 7, 0}, {&c_, "EF-9", "7891000100147", 3, 0}, {&a_, "EF-1", "7891000100147", 5, 0}}},
+       {{&b_, "EF-1", "", 7, 0}, {&c_, "EF-9", "7891000100141", 3, 0}, {&a_, "EF-1", "7891000100141", 5, 0}}},
       {"código digitado liga o sem barras, na ordem a, c, b",
-       {{&a_, "EG-1", "7891000100154", 5, 0}, {&c_, "EG-1", "", 3, 0}, {&b_, "EG-2", "7891000100154", 7, 0}}},
+       {{&a_, "EG-1", "7891000100158", 5, 0}, {&c_, "EG-1", "", 3, 0}, {&b_, "EG-2", "7891000100158", 7, 0}}},
       {"código digitado liga o sem barras, o do meio mais antigo, c recebe depois",
-       {{&c_, "EH-1", "", 3, 0}, {&a_, "EH-1", "7891000100161", 5, 0}, {&b_, "EH-7", "7891000100161", 7, 0}}},
+       {{&c_, "EH-1", "", 3, 0}, {&a_, "EH-1", "7891000100165", 5, 0}, {&b_, "EH-7", "7891000100165", 7, 0}}},
       // a code typed on a product without a barcode and on two of different barcodes: it names
       // none of them, whichever a terminal meets first, and each stays its own product
       {"KA: o sem barras mais antigo, feito em c antes de ver os dois",
@@ -1270,6 +1274,246 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryEngineKeepsOneLiveUserPerLoginAn
   ASSERT_NO_THROW(usuario(UuidUtil::v7(), "empresa-principal", QStringLiteral("2027-01-02T11:00:00.000Z")));
   ASSERT_NO_THROW(usuario(UuidUtil::v7(), "outra-empresa", QVariant()));
   EXPECT_ANY_THROW(usuario(UuidUtil::v7(), "empresa-principal", QVariant()));
+}
+
+// Two records keyed alike by the world's grammar or not: they end as one exactly when both keys
+// are valid and equal in normal form.
+struct ParDeChaves {
+  std::string nome;
+  QString x, y;  // the key as each terminal types it
+  bool um;
+};
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrTypedLaterWithATerminalOffline) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  std::mt19937 rng(232);
+  auto um = [&](const QStringList& l) { return l.at(static_cast<qsizetype>(rng() % l.size())); };
+  // each kind twice, keyed at creation and by a later edit, each time a key of its own
+  QList<ParDeChaves> pares;
+  for (int vez = 0; vez < 2; ++vez) {
+    for (const int n : {8, 12, 13, 14}) {
+      const QString g = G::gtin(rng, n);
+      const QStringList grafias = G::grafiasDeGtin(g);
+      pares << ParDeChaves{"GTIN-" + std::to_string(n), g, grafias.at(1 + rng() % (grafias.size() - 1)), true};
+    }
+    const QStringList semGtin = G::semGtin();
+    pares << ParDeChaves{"SEM GTIN", um(semGtin.mid(0, 6)), um(semGtin.mid(0, 6)), false};
+    pares << ParDeChaves{"zeros", um(semGtin.mid(8)), um(semGtin.mid(8)), false};
+    const QString trocado = um(G::digitoTrocado(G::gtin(rng, 13)));
+    pares << ParDeChaves{"dígito verificador trocado", trocado, trocado, false};
+    pares << ParDeChaves{"código da loja no campo", pre_ + QStringLiteral("-LOJA%1").arg(vez),
+                         pre_ + QStringLiteral("-LOJA%1").arg(vez), false};
+  }
+
+  const QList<TerminalNaCentral*> todos = terminais();
+  for (qsizetype i = 0; i < pares.size(); ++i) {
+    const ParDeChaves& par = pares.at(i);
+    const bool depois = i >= pares.size() / 2;  // x's record made without it and keyed by an edit
+    TerminalNaCentral* x = todos.at(i % 3);
+    TerminalNaCentral* y = todos.at((i + 1) % 3);
+    TerminalNaCentral* fora = todos.at((i + (i / 2) % 2 + 1) % 3);
+    SCOPED_TRACE(par.nome + (depois ? " digitado depois" : " na criação") + " x=" + nomeDe(x, &a_, &b_) +
+                 " y=" + nomeDe(y, &a_, &b_) + " fora=" + nomeDe(fora, &a_, &b_) + " [" + par.x.toStdString() + "] [" +
+                 par.y.toStdString() + "]");
+    QString idX = UuidUtil::v7();
+    QString idY = UuidUtil::v7();
+    if ((i / 4) % 2 == 1) std::swap(idX, idY);
+    const QString codigo = pre_ + QStringLiteral("-G%1").arg(i);
+    criarProduto(*x, idX, codigo + "x", depois ? QString() : par.x, "Produto do x", 1000);
+    ASSERT_NO_FATAL_FAILURE(entrada(*x, idX, 5));
+    if (depois) {
+      ASSERT_NO_FATAL_FAILURE(ciclos());
+      ProdutoModel p = *ProdutoRepository(x->db, *x->fila).getById(idX);
+      p.codigoBarras = par.x;
+      const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+      ASSERT_EQ(ProdutoRepository(x->db, *x->fila).update(p), 1);
+    }
+    criarProduto(*y, idY, codigo + "y", par.y, "Produto do y", 1200);
+    ASSERT_NO_FATAL_FAILURE(entrada(*y, idY, 7));
+    for (int volta = 0; volta < 2; ++volta)
+      for (TerminalNaCentral* t : todos) {
+        if (t == fora) continue;
+        ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+        ASSERT_NO_FATAL_FAILURE(puxar(*t));
+      }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    int vivosNoServidor = 0;
+    for (const QString& id : {idX, idY}) vivosNoServidor += vivasNoServidor("produtos", "id", id).size();
+    EXPECT_EQ(vivosNoServidor, par.um ? 1 : 2);
+    if (!par.um) {
+      for (TerminalNaCentral* t : todos) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        for (const auto& [id, estoque] : {std::pair{idX, 5.0}, std::pair{idY, 7.0}}) {
+          const DbRows r = vivas(*t, "produtos", "id", id);
+          ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+          EXPECT_TRUE(r.first().value("fundido_em_id").toString().isEmpty());
+          EXPECT_DOUBLE_EQ(r.first().value("estoque").toDouble(), estoque);
+          EXPECT_DOUBLE_EQ(livro(*t, id), estoque);
+        }
+      }
+      // no barcode is no key at the duplicate check either
+      if (Gtin::semCodigo(par.x)) EXPECT_NO_THROW(criarProduto(*x, UuidUtil::v7(), codigo + "z", par.x, "Outro", 500));
+      continue;
+    }
+    const QString mantido = std::min(idX, idY);
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", mantido, mantido, 12));
+    const QString normal = Gtin::ler(par.x)->normal();
+    for (TerminalNaCentral* t : todos) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "produtos", "id", std::max(idX, idY)).size(), 0);
+      ProdutoRepository repo(t->db, *t->fila);
+      // sold by every spelling of its GTIN
+      for (const QString& grafia : QStringList{par.x, par.y} + Gtin::ler(par.x)->grafias()) {
+        SCOPED_TRACE(grafia.toStdString());
+        const auto achado = repo.buscarPorCodigoComEmbalagem(grafia);
+        ASSERT_TRUE(achado);
+        EXPECT_EQ(achado->produto.id, mantido);
+        EXPECT_EQ(repo.buscarNasColunasDeCodigo(grafia).ids, QStringList{mantido});
+      }
+      // spelt alike by meaning: the barcode and the empty quantities are no difference
+      EXPECT_EQ(t->db
+                    ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'produtos' AND "
+                                    "registro_id = ? AND (campo = 'codigo_barras' OR campo LIKE 'quantidade%')",
+                                    {mantido})
+                    .value_or(-1),
+                0);
+      EXPECT_EQ(camposListados(*t, "produtos", mantido, "preco_venda_centavos"), 1);
+      // the duplicate check knows it by the same key
+      const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+      ProdutoModel outro(codigo + "z", "Outro", 100, 200, UuidUtil::v7(), QString());
+      outro.codigoBarras = normal;
+      EXPECT_THROW(repo.insert(outro, loja_), AppException);
+    }
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AMergeByTheCodeKeepsTheBarcodeOnlyTheRetiredTwinHad) {
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  const QString zero = UuidUtil::v7();
+  const QString um = UuidUtil::v7();
+  const QString barras = QStringLiteral("7890000000901");
+  criarProduto(a_, zero, pre_ + "-K7", "", "Parte zero", 1000);
+  criarProduto(b_, um, pre_ + "-K7", barras, "Parte um", 1000);
+  ASSERT_NO_FATAL_FAILURE(entrada(a_, zero, 5));
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, um, 7));
+  ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(a_, relogio_));
+  ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(b_, relogio_));
+  {
+    // an edit a made before it knew of the merge names no barcode: it takes none from the one kept
+    ProdutoModel p = *ProdutoRepository(a_.db, *a_.fila).getById(zero);
+    p.precoVendaCentavos = 1100;
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ASSERT_EQ(ProdutoRepository(a_.db, *a_.fila).update(p), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(a_, relogio_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", zero, zero, 12));
+  for (TerminalNaCentral* t : terminais()) {
+    SCOPED_TRACE(nomeDe(t, &a_, &b_));
+    EXPECT_EQ(vivas(*t, "produtos", "id", zero).value(0).value("codigo_barras").toString(), barras)
+        << t->sync->logs().join('\n').toStdString();
+    for (const QString& grafia : {barras, QStringLiteral("0") + barras}) {
+      const auto achado = ProdutoRepository(t->db, *t->fila).buscarPorCodigoComEmbalagem(grafia);
+      ASSERT_TRUE(achado) << grafia.toStdString();
+      EXPECT_EQ(achado->produto.id, zero);
+    }
+    // the one kept holds it now: nothing to list
+    EXPECT_EQ(camposListados(*t, "produtos", zero, "codigo_barras"), 0);
+  }
+}
+
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ADocumentJoinsCustomersByItsGrammarMadeOrCorrectedLater) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  std::mt19937 rng(2320);
+  auto outra = [&](const QString& d) {
+    const QStringList l = G::grafiasDeDocumento(d);
+    return l.at(1 + static_cast<qsizetype>(rng() % (l.size() - 1)));
+  };
+  // each kind twice, keyed at creation and by a later correction, each time a key of its own
+  QList<ParDeChaves> pares;
+  for (int vez = 0; vez < 2; ++vez) {
+    const QString cpf = G::cpf(rng);
+    pares << ParDeChaves{"CPF", G::mascaraCpf(cpf), outra(cpf), true};
+    const QString cnpj = G::cnpj(rng, false);
+    pares << ParDeChaves{"CNPJ", cnpj, outra(cnpj), true};
+    const QString alfa = G::cnpj(rng, true);
+    pares << ParDeChaves{"CNPJ alfanumérico", G::mascaraCnpj(alfa).toLower(), outra(alfa), true};
+    QString soletrado;
+    const QString empresa = G::cnpjQueSoletraCpf(rng, &soletrado);
+    pares << ParDeChaves{"CNPJ cujos dígitos são um CPF", G::mascaraCpf(soletrado), G::mascaraCnpj(empresa), false};
+  }
+  pares.insert(4, ParDeChaves{"CPF e CNPJ do caso", "242.731.672-55", "AB.C24.273/1672-55", false});
+
+  const QList<TerminalNaCentral*> todos = terminais();
+  for (qsizetype i = 0; i < pares.size(); ++i) {
+    const ParDeChaves& par = pares.at(i);
+    const bool depois = i > 4;  // x's record registered with another CPF, corrected later
+    TerminalNaCentral* x = todos.at(i % 3);
+    TerminalNaCentral* y = todos.at((i + 1) % 3);
+    TerminalNaCentral* fora = todos.at((i + (i / 2) % 2 + 1) % 3);
+    SCOPED_TRACE(par.nome + (depois ? " corrigido depois" : " na criação") + " x=" + nomeDe(x, &a_, &b_) +
+                 " y=" + nomeDe(y, &a_, &b_) + " fora=" + nomeDe(fora, &a_, &b_));
+    QString idX = UuidUtil::v7();
+    QString idY = UuidUtil::v7();
+    // either one the older, in turn
+    if (i % 2 == 1) std::swap(idX, idY);
+    criarCliente(*x, idX, "Cliente do x", depois ? G::mascaraCpf(G::cpf(rng)) : par.x, "(48) 3333-0001");
+    if (depois) {
+      ASSERT_NO_FATAL_FAILURE(ciclos());
+      ClienteRepository repo(x->db, *x->fila);
+      std::optional<ClienteModel> c = repo.getClienteById(idX);
+      ASSERT_TRUE(c);
+      c->cpfCnpj = par.x;
+      const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+      ASSERT_EQ(repo.update(*c), 1);
+    }
+    criarCliente(*y, idY, "Cliente do y", par.y, "(48) 3333-0002");
+    QStringList titulos;
+    for (const auto& [t, cliente, valor] : {std::tuple{x, idX, 8000}, std::tuple{y, idY, 5000}}) {
+      ContaReceberModel conta;
+      conta.id = UuidUtil::v7();
+      conta.descricao = "Fiado";
+      conta.clienteId = cliente;
+      conta.clienteNome = "Cliente";
+      conta.valorCentavos = valor;
+      conta.dataEmissao = QDateTime::currentDateTimeUtc();
+      conta.dataVencimento = QDateTime::currentDateTimeUtc().addDays(10);
+      const auto ato = atoDosGemeos("FINANCIAL_CREATE");
+      ContaReceberRepository(t->db, *t->fila).insert(conta);
+      titulos << conta.id;
+    }
+    for (int volta = 0; volta < 2; ++volta)
+      for (TerminalNaCentral* t : todos) {
+        if (t == fora) continue;
+        ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+        ASSERT_NO_FATAL_FAILURE(puxar(*t));
+      }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    const QString mantido = std::min(idX, idY);
+    for (TerminalNaCentral* t : todos) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows vivos =
+          t->db->rawQuery("SELECT id FROM clientes WHERE deletado_em IS NULL AND id IN (?, ?)", {idX, idY});
+      ASSERT_EQ(vivos.size(), par.um ? 1 : 2) << t->sync->logs().join('\n').toStdString();
+      // each title on the one it is owed by, or on the one kept
+      for (qsizetype k = 0; k < titulos.size(); ++k) {
+        const DbRows r = t->db->rawQuery("SELECT cliente_id FROM contas_receber WHERE id = ?", {titulos.at(k)});
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r.first().value("cliente_id").toString(), par.um ? mantido : (k == 0 ? idX : idY));
+      }
+    }
+    int noServidor = 0;
+    for (const QVariant& v : servidor_->linhas(a_.sync->tenantId(), "clientes")) {
+      const QVariantMap m = v.toMap();
+      if (!m.value("__apagada").toBool() && m.value("deletado_em").toString().isEmpty() &&
+          (m.value("id").toString() == idX || m.value("id").toString() == idY))
+        ++noServidor;
+    }
+    EXPECT_EQ(noServidor, par.um ? 1 : 2);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,

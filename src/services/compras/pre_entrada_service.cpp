@@ -20,6 +20,7 @@
 #include "core/database/colunas_conhecidas.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/identidade/gtin.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
@@ -510,14 +511,17 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
       }
     }
     const QString ean = i.codigoBarras.value_or(QString()).trimmed();
-    const bool tentarEan =
-        imp.dfe ? i.temCodigoBarrasValido() : !ean.isEmpty() && ean.toUpper() != QLatin1String("SEM GTIN");
+    // the note's GTIN finds the product by any spelling of it (13 or 14 digits)
+    const QStringList grafias = Gtin::grafiasDaBusca(ean);
+    const bool tentarEan = (imp.dfe ? i.temCodigoBarrasValido() : true) && !grafias.isEmpty();
     if (!produto && tentarEan) {
+      QVariantList args;
+      for (const QString& g : grafias) args << g;
       produto = peProdutoDaLinha(d->rawQuery(
-          kPeColunasProduto +
-              QStringLiteral(
-                  "WHERE deletado_em IS NULL AND TRIM(codigo_barras) = ? ORDER BY descricao ASC, id ASC LIMIT 1"),
-          {ean}));
+          kPeColunasProduto + QStringLiteral("WHERE deletado_em IS NULL AND TRIM(codigo_barras) IN (%1) ORDER BY "
+                                             "descricao ASC, id ASC LIMIT 1")
+                                  .arg(QStringList(grafias.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+          args));
       if (produto) {
         status = peMesmaUnidade(produto->unidade, i.unidade) ? StatusPreEntradaItem::ok
                                                              : StatusPreEntradaItem::conversaoPendente;
@@ -860,9 +864,7 @@ int PreEntradaService::cadastrarTodosProdutosNaoVinculados(const QString& preEnt
       if (codigo.isEmpty())
         codigo = QStringLiteral("PRD-") + QString::number(QDateTime::currentMSecsSinceEpoch() % 1000000);
       std::optional<QString> ean = i.eanXml ? std::optional<QString>(i.eanXml->trimmed()) : std::nullopt;
-      if (ean &&
-          (ean->isEmpty() || ean->toUpper() == QLatin1String("SEM GTIN") || ean->toUpper() == QLatin1String("SEMGTIN")))
-        ean.reset();
+      if (ean && Gtin::semCodigo(*ean)) ean.reset();
       const qint64 custo = i.valorUnitarioXmlCentavos;
       qint64 venda = DinheiroExato::dividirArredondado(custo * 14, 10);
       if (venda <= custo) venda = DinheiroExato::dividirArredondado(custo * 13, 10);

@@ -11,6 +11,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
@@ -71,7 +72,7 @@ std::optional<QString> sanitizarCodigoBarras(const QString& s) {
       QStringLiteral("SEM GTIN"), QStringLiteral("SEMGTIN"), QStringLiteral("SEM-GTIN"), QStringLiteral("S/ GTIN"),
       QStringLiteral("S/GTIN"),   QStringLiteral("NAO TEM"), QStringLiteral("NÃO TEM"),  QStringLiteral("VAZIO"),
       QStringLiteral("NULL"),     QStringLiteral("N/A"),     QStringLiteral("0"),        QStringLiteral("00000000")};
-  if (semCodigo.contains(t.toUpper())) return std::nullopt;
+  if (semCodigo.contains(t.toUpper()) || Gtin::semCodigo(t)) return std::nullopt;
   return t;
 }
 
@@ -300,9 +301,13 @@ QString textoJsonImportacao(const ordered_json& v) {
   return QString::fromStdString(v.dump());
 }
 
-bool barrasIndexavel(const QString& b) {
+// What a barcode is matched by: a GTIN by its normal form (13 or 14 digits are one product),
+// a shop's own code as typed; empty for "SEM GTIN" and the like.
+QString chaveDeBarras(const QString& b) {
   const QString t = aparado(b);
-  return !t.isEmpty() && t.toUpper() != QLatin1String("SEM GTIN");
+  if (Gtin::semCodigo(t)) return {};
+  const QString gtin = Gtin::chave(t);
+  return gtin.isEmpty() ? t : gtin;
 }
 
 struct ProdutoIndexado {
@@ -311,13 +316,13 @@ struct ProdutoIndexado {
 };
 using IndiceImportacao = QHash<QString, ProdutoIndexado>;
 
-// Live products by trimmed barcode and by trimmed internal code (the row read last wins).
+// Live products by barcode key and by trimmed internal code (the row read last wins).
 void lerIndices(DatabaseExecutor& db, IndiceImportacao& porBarras, IndiceImportacao& porCodigo) {
   for (const DbRow& r : db.rawQuery(QStringLiteral(
            "SELECT id, codigo_barras, descricao FROM produtos WHERE deletado_em IS NULL AND codigo_barras IS NOT NULL "
            "AND codigo_barras != ''"))) {
-    const QString b = aparado(r.value(QStringLiteral("codigo_barras")).toString());
-    if (!barrasIndexavel(b)) continue;
+    const QString b = chaveDeBarras(r.value(QStringLiteral("codigo_barras")).toString());
+    if (b.isEmpty()) continue;
     porBarras.insert(b, {r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("descricao")).toString()});
   }
   for (const DbRow& r :
@@ -541,9 +546,9 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::enriquecerEValidarComBanc
     }
     bool marcado = false;
     auto verificar = [&](const std::optional<QString>& codigo, const IndiceImportacao& banco, QHash<QString, int>& lote,
-                         const QString& nome) {
+                         const QString& nome, bool barras) {
       if (!codigo) return;
-      const QString c = aparado(*codigo);
+      const QString c = barras ? chaveDeBarras(*codigo) : aparado(*codigo);
       if (c.isEmpty()) return;
       if (const auto p = banco.constFind(c); p != banco.constEnd()) {
         it.duplicado = true;
@@ -558,8 +563,8 @@ QList<ProdutoImportadoItem> ImportacaoProdutosService::enriquecerEValidarComBanc
         lote.insert(c, it.linha);
       }
     };
-    verificar(it.codigoBarras, porBarras, barrasDoLote, QStringLiteral("Código de Barras"));
-    if (!marcado) verificar(it.codigoInterno, porCodigo, codigosDoLote, QStringLiteral("Código Interno"));
+    verificar(it.codigoBarras, porBarras, barrasDoLote, QStringLiteral("Código de Barras"), true);
+    if (!marcado) verificar(it.codigoInterno, porCodigo, codigosDoLote, QStringLiteral("Código Interno"), false);
     out << it;
   }
   return out;
@@ -611,8 +616,8 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
         tx.nested([&](DatabaseTransaction& r) {
           std::optional<QString> existente = it.produtoExistenteId;
           if (!existente && it.duplicado) {
-            if (it.codigoBarras && porBarras.contains(aparado(*it.codigoBarras)))
-              existente = porBarras.value(aparado(*it.codigoBarras)).id;
+            if (it.codigoBarras && porBarras.contains(chaveDeBarras(*it.codigoBarras)))
+              existente = porBarras.value(chaveDeBarras(*it.codigoBarras)).id;
             else if (it.codigoInterno && porCodigo.contains(aparado(*it.codigoInterno)))
               existente = porCodigo.value(aparado(*it.codigoInterno)).id;
           }
@@ -688,8 +693,8 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
             const ProdutoIndexado ref{*existente, aparado(it.descricao)};
             const QString codigo = aparado(row.value(QStringLiteral("codigo_interno")).toString());
             if (!codigo.isEmpty()) novosCodigos.insert(codigo, ref);
-            const QString barras = aparado(row.value(QStringLiteral("codigo_barras")).toString());
-            if (barrasIndexavel(barras)) novosBarras.insert(barras, ref);
+            const QString barras = chaveDeBarras(row.value(QStringLiteral("codigo_barras")).toString());
+            if (!barras.isEmpty()) novosBarras.insert(barras, ref);
             efeito = Efeito::atualizado;
             return;
           }
@@ -714,7 +719,8 @@ ResultadoImportacaoProdutos ImportacaoProdutosService::executarImportacao(bool a
           if (it.estoque > 0) registrarEstoque(r, outbox_, p.id, it.estoque, TipoMovimentacaoEstoque::ENTRADA, filial);
           const ProdutoIndexado ref{p.id, p.descricao};
           novosCodigos.insert(codigo, ref);
-          if (p.codigoBarras && barrasIndexavel(*p.codigoBarras)) novosBarras.insert(aparado(*p.codigoBarras), ref);
+          if (p.codigoBarras && !chaveDeBarras(*p.codigoBarras).isEmpty())
+            novosBarras.insert(chaveDeBarras(*p.codigoBarras), ref);
           efeito = Efeito::inserido;
         });
       } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/identidade/gtin.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/mask_utils.h"
 
@@ -81,13 +82,7 @@ bool validarGtin(const QString& texto) {
   if (d.isEmpty()) return true;
   if (d.count(QLatin1Char('0')) == d.size()) return false;
   if (d.size() != 8 && d.size() != 12 && d.size() != 13 && d.size() != 14) return false;
-  int soma = 0;
-  bool tres = true;
-  for (qsizetype i = d.size() - 2; i >= 0; --i) {
-    soma += (d.at(i).unicode() - '0') * (tres ? 3 : 1);
-    tres = !tres;
-  }
-  return (10 - soma % 10) % 10 == d.back().unicode() - '0';
+  return Gtin::digitoVerificador(d.left(d.size() - 1)) == d.back().unicode() - '0';
 }
 
 QString avisoDigitoGtin(const QString& codigo) {
@@ -97,13 +92,7 @@ QString avisoDigitoGtin(const QString& codigo) {
   for (const QChar c : d)
     if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
   if (validarGtin(d)) return {};
-  int soma = 0;
-  bool tres = true;
-  for (qsizetype i = n - 2; i >= 0; --i) {
-    soma += (d.at(i).unicode() - '0') * (tres ? 3 : 1);
-    tres = !tres;
-  }
-  const int esperado = (10 - soma % 10) % 10;
+  const int esperado = Gtin::digitoVerificador(d.left(n - 1));
   const QString nome = n == 8    ? QStringLiteral("EAN-8")
                        : n == 12 ? QStringLiteral("GTIN-12")
                        : n == 13 ? QStringLiteral("EAN-13")
@@ -215,7 +204,9 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
   if (!editado)
     p.codigoInternoGerado = !e.codigoProposto.trimmed().isEmpty() && p.codigoInterno == e.codigoProposto.trimmed();
   p.descricao = e.descricao.trimmed();
-  p.codigoBarras = pfOuNada(e.codigoBarras);
+  // "SEM GTIN" or zeros typed for a product without one: no barcode, as the import and the
+  // goods entry store it
+  p.codigoBarras = Gtin::semCodigo(e.codigoBarras) ? std::nullopt : pfOuNada(e.codigoBarras);
   p.tipoPesagem = e.tipoPesagem;
   p.codigoBalanca = e.tipoPesagem == QLatin1String("ETIQUETA_BALANCA") ? pfOuNada(e.codigoBalanca) : std::nullopt;
   p.categoriaId = pfNaoVazio(e.categoriaId);

@@ -303,6 +303,7 @@ bool SyncService::aplicarProduto(DatabaseTransaction& tx, const AlteracaoServido
     m.insert(QStringLiteral("sync_id"), syncIdParaLocal(a, local));
     safeUpdate(tx, kCatProdutos, m, QStringLiteral("id = ?"), {localId});
     registrarCodigoRepetido(tx, localId, a.agora);
+    fundirGemeosDaEdicao(tx, kCatProdutos, localId, a.agora);
     log(QStringLiteral("[PULL][PRODUTO][UPDATE] sync_id=") + a.entityId + QStringLiteral(" local_id=") + localId +
         QStringLiteral(" nome=\"") + descricao + QLatin1Char('"'));
   } else {
@@ -584,6 +585,7 @@ bool SyncService::aplicarCliente(DatabaseTransaction& tx, const AlteracaoServido
        {QStringLiteral("version"), a.versao},
        {QStringLiteral("atualizado_em"), a.agora}},
       QStringLiteral("id = ?"), {localId});
+  if (!padrao) fundirGemeosDaEdicao(tx, tabela, localId, a.agora);
   return true;
 }
 

@@ -207,6 +207,14 @@ void SyncCampos::completarComPayload(SyncService& sync, DatabaseTransaction& tx,
     // a deletion's payload may carry no time of its own: the branch's mark stays
     if (a.exclusao && kMarcasExclusao.contains(c) && v.isNull()) continue;
     if (chaveComplemento(v) == chaveComplemento(local->value(c))) continue;
+    // the barcode a merge gave the product kept from its twin stays against a payload without one
+    if (tabela == QLatin1String("produtos") && c == QLatin1String("codigo_barras") &&
+        SyncCampos::texto(v).trimmed().isEmpty() &&
+        !tx.rawQuery(QStringLiteral("SELECT registro_id FROM sync_fusoes_referencias WHERE tabela = ? AND "
+                                    "registro_id = ? AND coluna = ? LIMIT 1"),
+                     {tabela, local->value(QStringLiteral("id")), c})
+             .isEmpty())
+      continue;
     valores.insert(c, v);
   }
   if (valores.isEmpty()) return;

@@ -10,10 +10,13 @@
 #include <numeric>
 
 #include "core/database/migrations/database_migrations.h"
+#include "core/identidade/cpf_cnpj.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "models/movimentacao_estoque_model.h"
+#include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_outbox_repository.h"
@@ -91,6 +94,14 @@ bool colunaDeControle(const QString& c) {
 
 // The fields a person compares between twins: every column the table holds but the control ones,
 // in a fixed order so that every terminal lists them alike.
+// The columns holding a key of the class a merge keeps: the survivor takes them from its twin
+// where it has none.
+QStringList colunasDeChave(const QString& tabela) {
+  if (tabela == QLatin1String("produtos")) return {QStringLiteral("codigo_barras")};
+  if (tabela == QLatin1String("clientes")) return {QStringLiteral("cpf_cnpj")};
+  return {};
+}
+
 QStringList camposComparados(const QSet<QString>& colunas) {
   QStringList out;
   for (const QString& c : colunas)
@@ -105,7 +116,8 @@ QStringList colunasDeReferencia(const QString& tabela) {
   return {QStringLiteral("cliente_id"), QStringLiteral("customer_id")};
 }
 
-QString textoComparado(const QVariant& v) {
+// A field's value as stored, as a person reads it in the list of differences.
+QString textoDoCampo(const QVariant& v) {
   if (!SyncCampos::temValor(v)) return {};
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   if (SyncCampos::ehNumero(v)) {
@@ -116,21 +128,29 @@ QString textoComparado(const QVariant& v) {
   return SyncCampos::texto(v).trimmed();
 }
 
-// The spellings one CPF or CNPJ may be stored in: as typed, digits only, and masked.
+// A field's value by its meaning: a GTIN or a document by its key, whatever its spelling; a
+// quantity left empty is the 0 the pull writes for none.
+QString textoComparado(const QString& tabela, const QString& coluna, const QVariant& v) {
+  if (coluna == QLatin1String("codigo_barras") || coluna == QLatin1String("cpf_cnpj")) {
+    const QString t = textoDoCampo(v);
+    if (coluna == QLatin1String("codigo_barras") && Gtin::semCodigo(t)) return {};
+    const QString chave = coluna == QLatin1String("cpf_cnpj") ? CpfCnpj::chave(t) : Gtin::chave(t);
+    return chave.isEmpty() ? t : chave;
+  }
+  if (!SyncCampos::temValor(v) &&
+      LimitesRetaguarda::tipoDaColuna(tabela, coluna) == LimitesRetaguarda::TipoColuna::quantidade)
+    return QStringLiteral("0");
+  return textoDoCampo(v);
+}
+
+// The spellings one valid CPF or CNPJ may be stored in: canonical, masked and as given; none
+// for a document failing its own grammar, which identifies nobody.
 QVariantList formasDoDocumento(const QString& documento) {
-  QString digitos;
-  for (const QChar c : documento)
-    if (c.isDigit()) digitos += c;
-  QVariantList formas{documento};
-  if (!digitos.isEmpty() && digitos != documento) formas << digitos;
-  QString mascara;
-  if (digitos.size() == 11)
-    mascara =
-        QStringLiteral("%1.%2.%3-%4").arg(digitos.mid(0, 3), digitos.mid(3, 3), digitos.mid(6, 3), digitos.mid(9, 2));
-  else if (digitos.size() == 14)
-    mascara = QStringLiteral("%1.%2.%3/%4-%5")
-                  .arg(digitos.mid(0, 2), digitos.mid(2, 3), digitos.mid(5, 3), digitos.mid(8, 4), digitos.mid(12, 2));
-  if (!mascara.isEmpty() && !formas.contains(mascara)) formas << mascara;
+  const std::optional<CpfCnpj> d = CpfCnpj::ler(documento);
+  if (!d) return {};
+  QVariantList formas;
+  for (const QString& f : d->grafias()) formas << f;
+  if (!formas.contains(documento)) formas << documento;
   return formas;
 }
 
@@ -256,34 +276,47 @@ QList<QVariantMap> SyncService::gemeosDaChave(DatabaseExecutor& ex, const QStrin
   };
 
   if (tabela == QLatin1String("produtos")) {
+    // a barcode is a key when it is a GTIN, found by every spelling of it; "SEM GTIN", zeros and
+    // a shop's own code join nothing
     const QString barras = SyncCampos::texto(SyncCampos::primeiro(p, {"barcode", "codigo_barras"})).trimmed();
-    if (!barras.isEmpty()) juntar(achar(QStringLiteral("codigo_barras = ?"), {barras}), true);
+    const QString gtin = Gtin::chave(barras);
+    if (!gtin.isEmpty()) {
+      const QStringList grafias = Gtin::grafiasDaBusca(barras);
+      QVariantList args;
+      for (const QString& g : grafias) args << g;
+      juntar(achar(QStringLiteral("codigo_barras IN (%1)")
+                       .arg(QStringList(grafias.size(), QStringLiteral("?")).join(QLatin1Char(','))),
+                   args),
+             true);
+    }
     // a code is a key only where people typed it on both sides: the next number each terminal
-    // proposes is its own count, and two barcodes that differ are two products whatever the code
+    // proposes is its own count, and two GTINs that differ are two products whatever the code
     const QString codigo =
         SyncCampos::texto(SyncCampos::primeiro(p, {"internal_code", "codigo_interno", "sku"})).trimmed();
     if (!codigo.isEmpty() && !codigoGerado(p)) {
       QString onde = QStringLiteral("codigo_interno = ?");
-      QVariantList args{codigo};
       if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
-      if (!barras.isEmpty()) {
-        onde += QStringLiteral(" AND (codigo_barras IS NULL OR TRIM(codigo_barras) = '' OR codigo_barras = ?)");
-        args << barras;
+      DbRows doCodigo;
+      for (const DbRow& l : ex.rawQuery(QStringLiteral("SELECT id, codigo_barras FROM %1 WHERE %2 AND %3 ORDER BY id")
+                                            .arg(tabela, onde, comClasse),
+                                        {codigo})) {
+        const QString outro = Gtin::chave(SyncCampos::texto(l.value(QStringLiteral("codigo_barras"))));
+        if (gtin.isEmpty() || outro.isEmpty() || outro == gtin) doCodigo << l;
       }
-      juntar(achar(onde, args), false);
+      juntar(doCodigo, false);
     }
-    // A class holding two barcodes would join products this terminal keeps apart (a code linking
+    // A class holding two GTINs would join products this terminal keeps apart (a code linking
     // two products of different barcodes): the code joins nothing there, only the barcode does,
     // and the clash is listed for a person.
     QSet<QString> barrasDaClasse;
-    if (!barras.isEmpty()) barrasDaClasse << barras;
+    if (!gtin.isEmpty()) barrasDaClasse << gtin;
     for (const Achado& a : vivos) {
-      const QString proprio = SyncCampos::texto(a.linha.value(QStringLiteral("codigo_barras"))).trimmed();
+      const QString proprio = Gtin::chave(SyncCampos::texto(a.linha.value(QStringLiteral("codigo_barras"))));
       if (!proprio.isEmpty()) barrasDaClasse << proprio;
       for (const DbRow& f :
            ex.rawQuery(QStringLiteral("SELECT codigo_barras FROM %1 WHERE %2 = ?").arg(tabela, kFundido),
                        {identidadeDoGemeo(a.linha)})) {
-        const QString b = SyncCampos::texto(f.value(QStringLiteral("codigo_barras"))).trimmed();
+        const QString b = Gtin::chave(SyncCampos::texto(f.value(QStringLiteral("codigo_barras"))));
         if (!b.isEmpty()) barrasDaClasse << b;
       }
     }
@@ -291,8 +324,8 @@ QList<QVariantMap> SyncService::gemeosDaChave(DatabaseExecutor& ex, const QStrin
       for (auto it = vivos.begin(); it != vivos.end();) it = it->porBarras ? std::next(it) : vivos.erase(it);
   } else {
     const QString documento = SyncCampos::texto(SyncCampos::primeiro(p, {"document", "cpf_cnpj"})).trimmed();
-    if (documento.isEmpty() || documento == QLatin1String("000.000.000-00")) return {};
     const QVariantList formas = formasDoDocumento(documento);
+    if (formas.isEmpty()) return {};
     QStringList marcas;
     for (qsizetype i = 0; i < formas.size(); ++i) marcas << QStringLiteral("?");
     // the default customer is matched as the default customer, never as a twin
@@ -312,6 +345,29 @@ QList<QVariantMap> SyncService::gemeosPorChave(DatabaseTransaction& tx, const QS
                        [&](const QString& t) { return obterColunasTabela(tx, t); });
 }
 
+void SyncService::fundirGemeosDaEdicao(DatabaseTransaction& tx, const QString& tabela, const QString& localId,
+                                       const QString& agora) {
+  const DbRows r = tx.rawQuery(
+      QStringLiteral("SELECT * FROM %1 WHERE id = ? AND deletado_em IS NULL LIMIT 1").arg(tabela), {localId});
+  if (r.isEmpty() || linhaFundida(r.first())) return;
+  const QVariantMap editado = r.first();
+  if (editado.value(QStringLiteral("is_padrao")).toLongLong() == 1) return;
+  const QString eu = identidadeDoGemeo(editado);
+  const QList<QVariantMap> classe =
+      gemeosDaChave(tx, tabela, editado, eu, [&](const QString& t) { return obterColunasTabela(tx, t); });
+  if (classe.isEmpty()) return;
+  // the lowest identity stays, as when two creations meet, so every terminal keeps the same one
+  const bool editadoFica = eu < identidadeDoGemeo(classe.first());
+  const QVariantMap& fica = editadoFica ? editado : classe.first();
+  const QString ficaId = SyncCampos::texto(fica.value(QStringLiteral("id")));
+  const QString ficaIdentidade = identidadeDoGemeo(fica);
+  if (!editadoFica) retirarGemeoLocal(tx, tabela, editado, ficaId, ficaIdentidade, fica, agora);
+  for (const QVariantMap& g : classe)
+    if (SyncCampos::texto(g.value(QStringLiteral("id"))) != ficaId)
+      retirarGemeoLocal(tx, tabela, g, ficaId, ficaIdentidade, fica, agora);
+  if (tabela == kProdutos) registrarCodigoRepetido(tx, ficaId, agora);
+}
+
 QVariantMap SyncService::comOPayload(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
                                      const QVariantMap& payload) {
   QVariantMap out = linha;
@@ -327,10 +383,23 @@ void SyncService::registrarCamposDoGemeo(DatabaseTransaction& tx, const QString&
                                          const QVariantMap& sobrevivente, const QVariantMap& retirado,
                                          const QString& agora) {
   for (const QString& c : camposComparados(obterColunasTabela(tx, tabela))) {
-    if (!retirado.contains(c) || !sobrevivente.contains(c)) continue;
-    const QString mantido = textoComparado(sobrevivente.value(c));
-    const QString outro = textoComparado(retirado.value(c));
-    if (mantido == outro) continue;
+    // a key the survivor's payload left out is one it has not: the write below checks the row
+    if (!retirado.contains(c) || (!sobrevivente.contains(c) && !colunasDeChave(tabela).contains(c))) continue;
+    if (textoComparado(tabela, c, sobrevivente.value(c)) == textoComparado(tabela, c, retirado.value(c))) continue;
+    const QString mantido = textoDoCampo(sobrevivente.value(c));
+    const QString outro = textoDoCampo(retirado.value(c));
+    // the one kept carries every key of its class: a barcode or document only the retired twin
+    // had is its own now, so it still sells and is found by it
+    if (colunasDeChave(tabela).contains(c) && mantido.isEmpty() && !Gtin::semCodigo(outro)) {
+      const int n = tx.rawUpdate(
+          QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND (%2 IS NULL OR TRIM(%2) = '')").arg(tabela, c),
+          {outro, sobreviventeId});
+      // noted, so that a merge by a code parted later gives the barcode back to its own product
+      if (n > 0 && tabela == kProdutos)
+        anotarReferencias(tx, tabela, c, {sobreviventeId}, SyncCampos::texto(retirado.value(QStringLiteral("id"))),
+                          agora);
+      continue;
+    }
     // a reference some rows only get after the branch (a catalogue entry, a city) differs only
     // where both name one
     if (c.endsWith(QLatin1String("_id")) && c != QLatin1String("categoria_id") && c != QLatin1String("fornecedor_id") &&
@@ -625,9 +694,15 @@ bool codigoAmbiguo(DatabaseExecutor& ex, const QSet<QString>& cols, const QStrin
                      "(deletado_em IS NULL OR (%1 IS NOT NULL AND %1 <> ''))")
                      .arg(kFundido);
   if (cols.contains(kCodigoGerado)) onde += QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(kCodigoGerado);
-  return ex.rawQuery(QStringLiteral("SELECT DISTINCT TRIM(codigo_barras) AS barras FROM produtos WHERE %1").arg(onde),
-                     {codigo})
-             .size() > 1;
+  // two GTINs, each by its normal form (13 and 14 digits of one are one)
+  QSet<QString> gtins;
+  for (const DbRow& r :
+       ex.rawQuery(QStringLiteral("SELECT DISTINCT TRIM(codigo_barras) AS barras FROM produtos WHERE %1").arg(onde),
+                   {codigo})) {
+    const QString g = Gtin::chave(SyncCampos::texto(r.value(QStringLiteral("barras"))));
+    if (!g.isEmpty()) gtins << g;
+  }
+  return gtins.size() > 1;
 }
 
 // What a movement adds to its product's balance, as the first load derives it.
@@ -693,8 +768,19 @@ void SyncService::repartirClasse(DatabaseTransaction& tx, const QString& sobrevi
     return i;
   };
   QHash<QString, bool> ambiguo;
-  auto barrasDe = [](const QVariantMap& m) {
-    return SyncCampos::texto(m.value(QStringLiteral("codigo_barras"))).trimmed();
+  // a barcode the row only holds since a merge gave it the twin's is that twin's key, not its own
+  QSet<QString> emprestadas;
+  if (obterColunasTabela(tx, kReferencias).contains(QStringLiteral("original_id")))
+    for (const QVariantMap& m : membros)
+      if (!tx.rawQuery(QStringLiteral("SELECT registro_id FROM %1 WHERE tabela = ? AND registro_id = ? AND coluna = ? "
+                                      "LIMIT 1")
+                           .arg(kReferencias),
+                       {kProdutos, m.value(QStringLiteral("id")), QStringLiteral("codigo_barras")})
+               .isEmpty())
+        emprestadas << SyncCampos::texto(m.value(QStringLiteral("id")));
+  auto barrasDe = [&](const QVariantMap& m) {
+    if (emprestadas.contains(SyncCampos::texto(m.value(QStringLiteral("id"))))) return QString();
+    return Gtin::chave(SyncCampos::texto(m.value(QStringLiteral("codigo_barras"))));
   };
   auto codigoDe = [&](const QVariantMap& m) -> QString {
     if (codigoGerado(m)) return {};
@@ -753,6 +839,15 @@ void SyncService::repartirClasse(DatabaseTransaction& tx, const QString& sobrevi
         const QString registro = SyncCampos::texto(ref.value(QStringLiteral("registro_id")));
         const QString original = SyncCampos::texto(ref.value(QStringLiteral("original_id")));
         if (!kIdentificador.match(t).hasMatch() || !kIdentificador.match(c).hasMatch()) continue;
+        if (t == kProdutos && c == QLatin1String("codigo_barras")) {
+          // the barcode the one kept took from a twin leaving now leaves with it
+          if (!ids.contains(registro))
+            tx.rawUpdate(QStringLiteral("UPDATE produtos SET codigo_barras = NULL WHERE id = ?"), {registro});
+          tx.rawDelete(
+              QStringLiteral("DELETE FROM %1 WHERE tabela = ? AND registro_id = ? AND coluna = ?").arg(kReferencias),
+              {t, registro, c});
+          continue;
+        }
         const DbRows linha = tx.rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ? LIMIT 1").arg(t), {registro});
         const QString atual = linha.isEmpty() ? QString() : SyncCampos::texto(linha.first().value(c));
         if (!linha.isEmpty() && !atual.isEmpty() && atual != novoId) {
@@ -797,8 +892,8 @@ void SyncService::repartirClasse(DatabaseTransaction& tx, const QString& sobrevi
     for (qsizetype i : *p) {
       const QVariantMap& m = membros.at(i);
       for (const QString& c : campos) {
-        const QString outro = textoComparado(m.value(c));
-        if (outro == textoComparado(sobrevivente.value(c)) || c == QLatin1String("codigo_interno")) continue;
+        const QString outro = textoDoCampo(m.value(c));
+        if (outro == textoDoCampo(sobrevivente.value(c)) || c == QLatin1String("codigo_interno")) continue;
         const DbRows l = tx.rawQuery(
             QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = 'produtos' AND registro_id = ? AND "
                            "campo = ? AND (valor_local = ? OR (valor_local IS NULL AND ? = '')) LIMIT 1"),

@@ -481,6 +481,10 @@ class SyncService : public QObject {
   // --- twins: one product or customer per natural key across the terminals ---
   // The local twins of the creation `a` (gemeosDaChave); none for an update or a deletion.
   QList<QVariantMap> gemeosPorChave(DatabaseTransaction& tx, const QString& tabela, const AlteracaoServidor& a);
+  // After a pulled edit of the row `localId`: a key it gained meets the twin made meanwhile here,
+  // merged by the same rule as two creations (the lower identity stays).
+  void fundirGemeosDaEdicao(DatabaseTransaction& tx, const QString& tabela, const QString& localId,
+                            const QString& agora);
   // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
   static QString identidadeDoGemeo(const QVariantMap& linha);
   static bool sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a);
