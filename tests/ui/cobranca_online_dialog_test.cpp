@@ -46,7 +46,7 @@ class CobrancaOnlineDialogTest : public PagamentosNuvemFixture {
                                                                             .apiKey = QStringLiteral("chave")}));
     hub_ = std::make_unique<CobrancaHubService>(db(), &fila);
     hub_->registrarAdaptador(CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx));
-    gateway_ = std::make_unique<GatewayCobrancaMemoria>(provedor, GatewayCobrancaMemoria::Gateway::asaas);
+    gateway_ = std::make_unique<GatewayCobrancaMemoria>(provedor, CobrancaProvedor::ASAAS);
     gateway_->definirCriacao(GatewayCobrancaMemoria::Criacao::tardia, kAtrasoDoGatewayMs);
     host_.resize(1000, 700);
     host_.show();
