@@ -14,6 +14,7 @@
 #include "services/auth/porta_de_senha.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
@@ -295,7 +296,8 @@ TEST_F(ConfiguracaoBancoDadosTest, MigrationAsksTheAdministratorAndARefusalCopie
   EXPECT_EQ(eventos("pdv.db", "BANCO_MIGRACAO_LIBERADA"), 1);
   EXPECT_EQ(eventos("copia.db", "BANCO_MIGRACAO_LIBERADA"), 1);
   // the move itself, outside the screens' release, is refused
-  EXPECT_THROW(DatabaseMigrationService::instance().migrateData(sqliteEm("pdv.db"), sqliteEm("outra.db"),
+  EXPECT_THROW(DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), sqliteEm("pdv.db"),
+                                                                sqliteEm("outra.db"),
                                                                 [](const MigrationProgress&) { return true; }),
                AppException);
   EXPECT_THROW(DatabaseManager::instance().switchDatabase(sqliteEm("copia.db"), false), AppException);

@@ -776,15 +776,13 @@ void LoginScreen::confirmarAdmin() {
 
 void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
   if (sincronizando_) return;
-  // over a registered company, its administrator releases the wipe first
+  // over a registered company, the same one brought back included, its administrator releases
+  // the wipe first
   if (!admin) {
     QPointer<LoginScreen> self(this);
-    if (pedirAdministradorDaTroca(
-            this,
-            [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
-              if (self && dado) self->iniciarSincronizacaoFinal(dado);
-            },
-            QStringLiteral("TENANT-") + documentoDigitado(empresa_.documento)))
+    if (pedirAdministradorDaTroca(this, [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
+          if (self && dado) self->iniciarSincronizacaoFinal(dado);
+        }))
       return;
   }
   // the terminal taken over for the company found, before anyone logs in: the program's own work

@@ -1,7 +1,5 @@
 #pragma once
 
-// Defined in cadastro_empresa_service.cpp, beside the roads it guards.
-
 #include <QString>
 #include <QVariantMap>
 
@@ -11,6 +9,7 @@
 
 #include "core/audit/audit_details.h"
 #include "core/database/models/database_configuration.h"
+#include "core/database/passe_dos_dados.h"
 #include "services/auth/liberacao_do_administrador.h"
 
 class Database;
@@ -72,6 +71,8 @@ struct Passagem {
   std::optional<LiberacaoDoAdministrador::Concedida> concedida;
   QString de;
   QString para;
+  // what the wipe and the copy take: only this step makes one
+  PasseDosDados passe;
 };
 
 // Blocking (the key derivation). Throws AppException(LiberacaoDoAdministrador::kCodigoRecusa).
