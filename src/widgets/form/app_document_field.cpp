@@ -46,13 +46,16 @@ AppTextField* create(const Options& options, QWidget* parent) {
   o.suffixIcon = options.suffixIcon;
   o.onChanged = options.onChanged;
   o.autofocus = options.autofocus;
-  // the three document types share one mask: CPF or CNPJ by the digits typed
+  // a CNPJ or either: CPF or CNPJ by what is typed; a CPF: its digits only
   switch (options.type) {
     case AppDocumentType::cep:
       o.formatters = {std::make_shared<CepInputFormatter>()};
       break;
     case AppDocumentType::phone:
       o.formatters = {std::make_shared<PhoneInputFormatter>()};
+      break;
+    case AppDocumentType::cpf:
+      o.formatters = {std::make_shared<CpfInputFormatter>()};
       break;
     default:
       o.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
