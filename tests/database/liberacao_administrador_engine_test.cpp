@@ -29,6 +29,7 @@
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
+#include "core/storage/app_storage_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
@@ -426,6 +427,35 @@ TEST_P(LiberacaoAdministradorEngineTest, MovingTheShopsDatabaseNeedsTheAdministr
   DatabaseMigrationService::setLogsDirectory({});
 }
 
+// "Fazer backup agora" copies every record, the users' hashes included: refused to each who asks
+// short of the administrator's release with no file and no row; the grant's row names the
+// administrator and the file. On a server there is no local file to copy: refused, no row.
+TEST_P(LiberacaoAdministradorEngineTest, ABackupNeedsTheAdministratorAndItsRowNamesWhoAndTheFile) {
+  const QDir pasta(AppStorageService::instance().getBackupsDirPath());
+  const auto arquivos = [&] { return pasta.entryList({QStringLiteral("*.db")}, QDir::Files); };
+  const QStringList antes = arquivos();
+  for (const PedidoDeLiberacao& pedido : pedidos()) {
+    if (pedido.concede) continue;
+    SCOPED_TRACE(pedido.nome);
+    entrar(QString::fromLatin1(pedido.logado));
+    EXPECT_THROW(TrocaDeBanco::fazerBackup(pedido.credenciais), AppException);
+    EXPECT_EQ(arquivos(), antes);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'"), 0);
+  }
+  entrar("rh");
+  if (servidor_) {
+    EXPECT_THROW(TrocaDeBanco::fazerBackup(Credenciais{pre_ + "adm", "adm-senha1"}), std::exception);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'"), 0);
+    return;
+  }
+  const QString arquivo = TrocaDeBanco::fazerBackup(Credenciais{pre_ + "adm", "adm-senha1"});
+  EXPECT_TRUE(QFile::exists(arquivo));
+  EXPECT_EQ(arquivos().size(), antes.size() + 1);
+  EXPECT_EQ(concessoes("BANCO_BACKUP_LIBERADO"), 1);
+  EXPECT_TRUE(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'")
+                  .contains(QFileInfo(arquivo).fileName()));
+}
+
 // Every road of the list, walked from the list itself (a road the test does not know fails
 // here): each asker short of the administrator's release is refused with the shop as it was
 // (users, settings, company, unsent queue, the database in use, the road's target) and no row.
@@ -470,6 +500,7 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
          SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, c);
        }},
       {Porta::baixarTudo, [&](const auto& c) { sync.sincronizacaoCompletaDesdeZero(c); }},
+      {Porta::backup, [&](const auto& c) { TrocaDeBanco::fazerBackup(c); }},
   };
   // the central answers this terminal with another company's data
   naCentral(sync, "11.222.333/0001-81");

@@ -210,8 +210,9 @@ TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
   ConfiguracaoBancoDadosScreen tela;
   tela.resize(1100, 820);
   tela.show();
-  tela.fazerBackup();
-  EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Backup gravado em ")));
+  tela.fazerBackupCom(dono);
+  EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Backup gravado em ")))
+      << tela.ultimaMensagem().toStdString();
   QTest::qWait(50);
   tela.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("configuracao_banco_dados.png"));
 

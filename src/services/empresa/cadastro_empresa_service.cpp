@@ -2,6 +2,7 @@
 
 #include "services/auth/politica_senha.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include "core/app_exception.h"
@@ -329,6 +330,28 @@ void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& de
   registrarNoAtivo(p);
   const EscopoDeOperacao ato = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco}, kAtoMigrar);
   DatabaseMigrationService::instance().migrateData(p.passe, origem, destino, sink);
+}
+
+QString fazerBackup(const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  PortasDosDados::Pedido pedido;
+  pedido.porta = PortasDosDados::Porta::backup;
+  pedido.administrador = administrador;
+  pedido.origem = DatabaseManager::instance().currentConfiguration();
+  pedido.destino = pedido.origem;
+  PortasDosDados::Passagem p = PortasDosDados::passar(pedido);
+  const QString arquivo = DatabaseHelper::instance().backupLocalDatabase();
+  p.para = arquivo;
+  try {
+    const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));
+    DatabaseHelper::instance().database()->transaction([&](DatabaseTransaction& tx) {
+      PortasDosDados::registrar(tx, p, AuditDetails{{QStringLiteral("arquivo"), arquivo}});
+    });
+  } catch (...) {
+    // a copy of every record with no row of who took it does not stay
+    QFile::remove(arquivo);
+    throw;
+  }
+  return arquivo;
 }
 
 void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,

@@ -59,6 +59,8 @@ const std::vector<Descricao>& todas() {
        QStringLiteral("EMPRESA_CARGA_LIBERADA")},
       {Porta::baixarTudo, QStringLiteral("baixar_todos_os_dados"), Alvo::central, kAtoCarga,
        QStringLiteral("EMPRESA_CARGA_LIBERADA")},
+      {Porta::backup, QStringLiteral("backup"), Alvo::banco, TrocaDeBanco::kAtoBackup,
+       QStringLiteral("BANCO_BACKUP_LIBERADO")},
   };
   return lista;
 }

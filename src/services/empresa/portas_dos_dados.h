@@ -31,6 +31,7 @@ enum class Porta {
   vinculoPorCodigo,  // the terminal paired by a company's code: the local data wiped for it
   primeiraCarga,     // the first load: the central server's company written over the local data
   baixarTudo,        // "Baixar todos os dados": the whole of the central's log pulled again
+  backup,            // "Fazer backup agora": every record, hashes included, copied to a file
 };
 
 // A database (origin and target named), a company taking the terminal, or the central server's
