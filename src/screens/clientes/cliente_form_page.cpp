@@ -146,8 +146,7 @@ void ClienteFormPage::construir() {
   doc.label = pj ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
   doc.hint = pj ? QStringLiteral("00.000.000/0000-00") : QStringLiteral("000.000.000-00");
   doc.autofocus = true;
-  // letters only where a CNPJ is asked: a person's field still turns to a company on a whole numeric CNPJ
-  doc.formatters = {std::make_shared<CpfCnpjInputFormatter>(pj)};
+  doc.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
   if (pj) {
     doc.suffixIcon = buscandoCnpj_ ? QStringLiteral("hourglass_empty") : QStringLiteral("search");
     doc.tooltip = QStringLiteral("Consultar CNPJ na Receita Federal");

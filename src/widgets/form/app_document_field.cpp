@@ -46,7 +46,7 @@ AppTextField* create(const Options& options, QWidget* parent) {
   o.suffixIcon = options.suffixIcon;
   o.onChanged = options.onChanged;
   o.autofocus = options.autofocus;
-  // a CNPJ or either: CPF or CNPJ by what is typed; a CPF: its digits only
+  // a CNPJ or either: CPF or CNPJ by what is typed, letters a CNPJ's; a CPF: digits only
   switch (options.type) {
     case AppDocumentType::cep:
       o.formatters = {std::make_shared<CepInputFormatter>()};
@@ -55,7 +55,8 @@ AppTextField* create(const Options& options, QWidget* parent) {
       o.formatters = {std::make_shared<PhoneInputFormatter>()};
       break;
     case AppDocumentType::cpf:
-      o.formatters = {std::make_shared<CpfInputFormatter>()};
+      // a person's document: digits only, a whole numeric CNPJ still masked as one
+      o.formatters = {std::make_shared<CpfCnpjInputFormatter>(false)};
       break;
     default:
       o.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
