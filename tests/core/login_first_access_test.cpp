@@ -12,6 +12,7 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 
 namespace {
@@ -156,7 +157,8 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
   const QString token = ConfiguracaoRepository::toStored("saas_api_token", "tok-secreto");
   // a change never sent stops the wipe unless its loss was accepted; nothing is half-done
   try {
-    DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"cnpj_cpf", "12.345.678/0001-95"}});
+    DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(),
+                                                          {{"cnpj_cpf", "12.345.678/0001-95"}});
     ADD_FAILURE() << "a limpeza descartou uma alteração não enviada";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().contains("1 alteração")) << e.mensagem().toStdString();
@@ -176,6 +178,7 @@ TEST_F(LoginFirstAccessTest, WipeForNewCompanyKeepsNothingOfTheOldOneAndSeedsAga
                                      {"error_reason", "HTTP 500"}});
   }
   DatabaseHelper::instance().limparDadosParaNovaEmpresa(
+      PasseDosDadosDeTeste::semEmpresa(),
       {{"cnpj_cpf", "12.345.678/0001-95"}, {"razao_social", "Nova Ltda"}, {"saas_api_token", token}}, true);
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_TRUE(db_->rawQuery("SELECT id FROM clientes WHERE id = 'c-velho'").isEmpty());

@@ -8,7 +8,9 @@
 #include "core/security/password_security_service.h"
 #include "doubles/central_server_login_routes.h"
 #include "models/usuario_model.h"
+#include "repositories/configuracao_repository.h"
 #include "services/auth/login_tentativas.h"
+#include "services/auth/recuperacao_senha_service.h"
 
 #include <gtest/gtest.h>
 
@@ -423,20 +425,97 @@ TEST_F(LoginFlowTest, AccessBlockAndStoreScopeRefuseTheRightPassword) {
   EXPECT_TRUE(eventos().contains("USER_LOGIN_BLOCKED_BRANCH_SCOPE"));
 }
 
-TEST_F(LoginFlowTest, OnlineFallbackAcceptedByTheServerStoresTheArgon2idHash) {
-  usuario("maria", sha256Hex("antiga1"));
+// The central's answer speaks only for a credential this till lacks: a password stored here (one
+// changed here to shut the old one out included) holds whatever the central still accepts, reachable
+// or not; a user this till lacks is written from the answer with a trail row naming the user and the
+// source; a row of that login in another company or deleted is never written over.
+TEST_F(LoginFlowTest, APasswordHeldHereHoldsAndTheCentralWritesOnlyWhatThisTillLacks) {
+  auto& pss = PasswordSecurityService::instance();
+  // "dono" signed up with dono1234 and changed here to nova5678; the central still takes the old
+  usuario("dono", pss.hashPassword("nova5678"),
+          {{"is_admin", 1}, {"cargo", "Administrador"}, {"email", "dono@loja.com"}});
+  usuario("apagada", "", {{"deletado_em", "2026-02-01T00:00:00.000Z"}});
+  usuario("outra", "", {{"empresa_id", "TENANT-99888777000166"}});
   servidor_.addEmpresa({kCnpj, ctx_.tenantId, "Loja Real Ltda", "Loja Real", "ATIVA", "tok"});
-  servidor_.addUsuario({kCnpj, "u-maria", "maria", "nova22", "Maria", "maria@loja.com", "Gerente", false});
-  const auto r = servico_.executar("maria", "nova22", ctx_);
+  servidor_.addUsuario({kCnpj, "u-dono", "dono", "dono1234", "Dono Real", "dono@loja.com"});
+  servidor_.addUsuario({kCnpj, "u-pedro", "pedro", "pedro-22", "Pedro", "pedro@loja.com", "Gerente", false});
+  servidor_.addUsuario({kCnpj, "u-apagada", "apagada", "apagada-1", "Apagada", "", "Gerente", false});
+  servidor_.addUsuario({kCnpj, "u-outra", "outra", "outra-1", "Outra", "", "Gerente", false});
+  const auto trilha = [&](const QString& id) {
+    return db_
+        ->firstIntValue(
+            "SELECT COUNT(*) FROM audit_logs WHERE evento = 'USUARIO_CREDENCIAL_DA_CENTRAL' AND "
+            "entidade_id = ? AND detalhes_json LIKE '%servidor central%'",
+            {id})
+        .value_or(-1);
+  };
+  const struct Caso {
+    const char* nome;
+    const char* login;
+    const char* senha;
+    bool centralNoAr;
+    bool entra;
+  } casos[] = {
+      {"a antiga, que a central ainda aceita", "dono", "dono1234", true, false},
+      {"a antiga, central fora do ar", "dono", "dono1234", false, false},
+      {"a nova, trocada aqui", "dono", "nova5678", true, true},
+      {"a nova, central fora do ar", "dono", "nova5678", false, true},
+      {"apagado aqui, aceito pela central", "apagada", "apagada-1", true, false},
+      {"de outra empresa aqui, aceito pela central", "outra", "outra-1", true, false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    const QString id = QStringLiteral("u-") + QString::fromLatin1(c.login);
+    const QVariantMap antes = linha(id);
+    LoginFlowService::Contexto ctx = ctx_;
+    // a port nothing listens on
+    if (!c.centralNoAr) ctx.baseUrl = QStringLiteral("http://127.0.0.1:1");
+    const auto r = servico_.executar(QString::fromLatin1(c.login), QString::fromLatin1(c.senha), ctx);
+    EXPECT_EQ(r.tipo == LoginFlowService::Tipo::sucesso, c.entra) << r.mensagem.toStdString();
+    const QVariantMap depois = linha(id);
+    EXPECT_EQ(depois.value("password_hash"), antes.value("password_hash"));
+    EXPECT_EQ(depois.value("is_admin"), antes.value("is_admin"));
+    EXPECT_EQ(depois.value("empresa_id"), antes.value("empresa_id"));
+    EXPECT_EQ(depois.value("deletado_em"), antes.value("deletado_em"));
+    EXPECT_EQ(trilha(id), 0);
+  }
+  EXPECT_TRUE(pss.verifyPassword("nova5678", linha("u-dono").value("password_hash").toString()));
+
+  // a user this till lacks: written from the answer, in the Argon2id form, with its trail row
+  const auto r = servico_.executar("pedro", "pedro-22", ctx_);
   ASSERT_EQ(r.tipo, LoginFlowService::Tipo::sucesso) << r.mensagem.toStdString();
-  const QString hash = linha("u-maria").value("password_hash").toString();
+  const QString hash = linha("u-pedro").value("password_hash").toString();
   EXPECT_TRUE(hash.startsWith("$argon2id$"));
-  EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("nova22", hash));
-  const auto pedidos = servidor_.pedidos("/api/company/auth-admin");
-  ASSERT_EQ(pedidos.size(), 1);
-  EXPECT_EQ(pedidos[0].body,
-            QByteArray(
-                R"({"cnpj":"12345678000190","tenant_id":"TENANT-12345678000190","usuario":"maria","senha":"nova22"})"));
+  EXPECT_TRUE(pss.verifyPassword("pedro-22", hash));
+  EXPECT_EQ(trilha("u-pedro"), 1);
+  EXPECT_TRUE(db_->rawQuery("SELECT detalhes_json FROM audit_logs WHERE evento = 'USUARIO_CREDENCIAL_DA_CENTRAL' AND "
+                            "entidade_id = 'u-pedro'")
+                  .value(0)
+                  .value("detalhes_json")
+                  .toString()
+                  .contains("pedro"));
+
+  // the recovery's newer password, set at the central from this till: this till's too, with its row
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set("saas_tenant_id", ctx_.tenantId);
+  }
+  RecuperacaoSenhaService recuperacao(servidor_.baseUrl());
+  ASSERT_TRUE(recuperacao.solicitarCodigo("dono@loja.com").sucesso);
+  const auto codigo = recuperacao.verificarCodigo("dono@loja.com", servidor_.codigoEnviado("dono@loja.com"));
+  ASSERT_TRUE(codigo.sucesso);
+  ASSERT_TRUE(recuperacao.redefinirSenha("dono@loja.com", codigo.resetToken, "recupera-77", "recupera-77").sucesso);
+  EXPECT_EQ(servico_.executar("dono", "recupera-77", ctx_).tipo, LoginFlowService::Tipo::sucesso);
+  EXPECT_NE(servico_.executar("dono", "nova5678", ctx_).tipo, LoginFlowService::Tipo::sucesso);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM audit_logs WHERE evento = 'USUARIO_CREDENCIAL_DA_CENTRAL' AND "
+                               "entidade_id = 'u-dono' AND detalhes_json LIKE '%recupera%'")
+                .value_or(-1),
+            1);
+
+  QList<QByteArray> corpos;
+  for (const auto& p : servidor_.pedidos("/api/company/auth-admin")) corpos << p.body;
+  EXPECT_TRUE(corpos.contains(QByteArray(
+      R"({"cnpj":"12345678000190","tenant_id":"TENANT-12345678000190","usuario":"pedro","senha":"pedro-22"})")));
 }
 
 TEST_F(LoginFlowTest, ServerDownSlowOrGarbledGivesTheSameMessageWithinTheLimit) {

@@ -1,10 +1,12 @@
 #include "services/auth/recuperacao_senha_service.h"
 
 #include "doubles/central_server_login_routes.h"
+#include "services/auth/central_server_json_client.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QUrl>
 
 namespace {
 
@@ -169,4 +171,27 @@ TEST(LoginRecoveryChecks, LocalChecksOfEmailAndNewPassword) {
               QString::fromUtf8(c.msg))
         << c.nova;
   EXPECT_EQ(RecuperacaoSenhaService::apenasDigitos(" 12-34 56a"), QStringLiteral("123456"));
+}
+
+// The typed e-mail and passwords go in the clear only to this computer: an http:// address of any
+// other host sends nothing, refused before any connection (0.0.0.0 is this machine's too, so even
+// a send there would stay here).
+TEST_F(LoginRecoveryTest, InTheClearOnlyToThisComputer) {
+  const int porta = QUrl(servidor_.baseUrl()).port();
+  ASSERT_GT(porta, 0);
+  const CentralServerJsonClient::Opcoes op{2000, true, true, {}};
+  const auto recusado = CentralServerJsonClient::post(
+      QStringLiteral("http://0.0.0.0:%1/auth/forgot-password").arg(porta), {{"email", "maria@loja.com.br"}}, op);
+  EXPECT_FALSE(recusado.sucesso());
+  EXPECT_TRUE(recusado.erro.contains(QStringLiteral("https"))) << recusado.erro.toStdString();
+  EXPECT_FALSE(RecuperacaoSenhaService(QStringLiteral("http://0.0.0.0:%1").arg(porta))
+                   .solicitarCodigo("maria@loja.com.br")
+                   .sucesso);
+  EXPECT_TRUE(servidor_.pedidos("/auth/forgot-password").isEmpty());
+  for (const QString& local :
+       {QStringLiteral("http://127.0.0.1:%1").arg(porta), QStringLiteral("http://localhost:%1").arg(porta)}) {
+    servidor_.setIntervaloReenvioSegundos(0);
+    EXPECT_TRUE(RecuperacaoSenhaService(local).solicitarCodigo("maria@loja.com.br").sucesso) << local.toStdString();
+  }
+  EXPECT_EQ(servidor_.pedidos("/auth/forgot-password").size(), 2);
 }

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/database/nova_empresa_limpeza.h"
 #include "server_test_database.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -63,7 +64,7 @@ TEST_F(CompanyWipeServerTest, OneTransactionThatAFailureRollsBackWhole) {
   db->execute(QStringLiteral("INSERT INTO audit_logs (id, usuario_id) VALUES ('a1', 'u1')"));
   const QVariantMap novas{{"razao_social", "Nova Ltda"}, {"cnpj_cpf", "11.222.333/0001-81"}};
   try {
-    NovaEmpresaLimpeza::limpar(*db, novas, QStringLiteral("$argon2id$hash"));
+    NovaEmpresaLimpeza::limpar(PasseDosDadosDeTeste::semEmpresa(), *db, novas, QStringLiteral("$argon2id$hash"));
     ADD_FAILURE() << "a limpeza terminou apesar da falha";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().contains(QStringLiteral("tabela usuarios"))) << e.mensagem().toStdString();
@@ -77,7 +78,7 @@ TEST_F(CompanyWipeServerTest, OneTransactionThatAFailureRollsBackWhole) {
 
   // without the blocking row it runs through, children before their parents
   db->execute(QStringLiteral("DELETE FROM audit_logs"));
-  NovaEmpresaLimpeza::limpar(*db, novas, QStringLiteral("$argon2id$hash"));
+  NovaEmpresaLimpeza::limpar(PasseDosDadosDeTeste::semEmpresa(), *db, novas, QStringLiteral("$argon2id$hash"));
   EXPECT_EQ(count("venda_itens"), 0);
   EXPECT_EQ(count("vendas"), 0);
   EXPECT_EQ(count("produtos"), 0);
@@ -99,7 +100,8 @@ TEST_F(CompanyWipeServerTest, AuditRowsWithoutACompanyAreAttributedOrRemoved) {
   db->execute(
       QStringLiteral("INSERT INTO audit_logs (id, usuario_id, empresa_id) VALUES ('a1', 'u1', NULL), "
                      "('a2', NULL, NULL), ('a3', 'u9', ''), ('a4', 'u9', 'emp-outra')"));
-  NovaEmpresaLimpeza::limpar(*db, {{"razao_social", "Nova Ltda"}}, QStringLiteral("$argon2id$hash"));
+  NovaEmpresaLimpeza::limpar(PasseDosDadosDeTeste::semEmpresa(), *db, {{"razao_social", "Nova Ltda"}},
+                             QStringLiteral("$argon2id$hash"));
   QStringList ficaram;
   for (const DbRow& r : db->rawQuery(QStringLiteral("SELECT id, empresa_id FROM audit_logs ORDER BY id")))
     ficaram << r.value("id").toString() + QLatin1Char('=') + r.value("empresa_id").toString();

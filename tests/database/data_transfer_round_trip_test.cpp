@@ -22,6 +22,7 @@
 
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
+#include "support/passe_dos_dados_de_teste.h"
 
 #include <limits>
 
@@ -246,10 +247,11 @@ class DataTransferRoundTripTest : public ::testing::TestWithParam<DatabaseType> 
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
-      eventos.push_back(p);
-      return true;
-    });
+    DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), de, para,
+                                                     [&](const MigrationProgress& p) {
+                                                       eventos.push_back(p);
+                                                       return true;
+                                                     });
     return eventos;
   }
 

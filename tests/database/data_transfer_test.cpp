@@ -16,6 +16,7 @@
 
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
+#include "support/passe_dos_dados_de_teste.h"
 
 namespace {
 
@@ -62,10 +63,11 @@ class DataTransferTest : public ::testing::Test {
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    DatabaseMigrationService::instance().migrateData(sqlite(origem), destino, [&](const MigrationProgress& p) {
-      eventos.push_back(p);
-      return !parar || !parar(p);
-    });
+    DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), sqlite(origem), destino,
+                                                     [&](const MigrationProgress& p) {
+                                                       eventos.push_back(p);
+                                                       return !parar || !parar(p);
+                                                     });
     return eventos;
   }
 
@@ -190,10 +192,11 @@ TEST_F(DataTransferTest, TheVerificationNamesTheTableAndColumnThatDoNotHoldTheSo
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    DatabaseMigrationService::instance().migrateData(sqlite(fonte), alvo, [&](const MigrationProgress& p) {
-      eventos.push_back(p);
-      return true;
-    });
+    DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), sqlite(fonte), alvo,
+                                                     [&](const MigrationProgress& p) {
+                                                       eventos.push_back(p);
+                                                       return true;
+                                                     });
     return eventos;
   };
   const char* corFavorita =
@@ -269,10 +272,11 @@ TEST_F(DataTransferTest, ATableWithoutIdComesFromAServerWholeThoughItsFirstColum
   std::vector<MigrationProgress> eventos;
   {
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    DatabaseMigrationService::instance().migrateData(pg, sqlite(alvo), [&](const MigrationProgress& p) {
-      eventos.push_back(p);
-      return true;
-    });
+    DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), pg, sqlite(alvo),
+                                                     [&](const MigrationProgress& p) {
+                                                       eventos.push_back(p);
+                                                       return true;
+                                                     });
   }
   ASSERT_FALSE(eventos.empty());
   ASSERT_TRUE(eventos.back().isCompleted) << eventos.back().message.toStdString();
@@ -330,10 +334,11 @@ TEST_F(DataTransferTest, RoundTripThroughTheServerEnginesKeepsEveryRow) {
     std::vector<MigrationProgress> eventos;
     // the move as the administrator's release opens it
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    DatabaseMigrationService::instance().migrateData(de, para, [&](const MigrationProgress& p) {
-      eventos.push_back(p);
-      return true;
-    });
+    DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), de, para,
+                                                     [&](const MigrationProgress& p) {
+                                                       eventos.push_back(p);
+                                                       return true;
+                                                     });
     ASSERT_FALSE(eventos.empty());
     ASSERT_TRUE(eventos.back().isCompleted) << de.describe().toStdString() << " -> " << para.describe().toStdString()
                                             << ": " << eventos.back().message.toStdString();

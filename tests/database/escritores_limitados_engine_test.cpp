@@ -208,6 +208,8 @@ const QHash<QString, QString> kForaDaTabela{
      QStringLiteral("the first administrator, from the sign-up's bounded fields")},
     {QStringLiteral("src/services/auth/login_flow_service.cpp"),
      QStringLiteral("a login's stamps and the server's answer")},
+    {QStringLiteral("src/services/auth/recuperacao_senha_service.cpp"),
+     QStringLiteral("the recovery's new password hash and a stamp, no typed text")},
     {QStringLiteral("src/services/session/session_manager_service.cpp"),
      QStringLiteral("sessions, written by the program")},
     {QStringLiteral("src/services/installer/installer_service.cpp"), QStringLiteral("the installer's version history")},

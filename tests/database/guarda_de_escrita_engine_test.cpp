@@ -806,6 +806,29 @@ TEST_P(GuardaDeEscritaEngineTest, WhatIsNeitherAReadNorAJudgedWriteIsRefusedByEv
       {"pg_advisory_lock", "SELECT pg_advisory_lock(4242)", PG, "id = ? AND pg_advisory_lock(4242) IS NOT NULL"},
       {"pg_advisory_lock em FROM", "SELECT 1 AS t FROM pg_advisory_lock(4242)", PG},
       {"pg_advisory_lock_shared de dois", "SELECT pg_advisory_lock_shared(42, -42)", PG},
+      // the server's files and its administration by a read, in every spelling: refused before they
+      // run (%2 is the file nothing may write)
+      {"INTO OUTFILE", "SELECT login, password_hash, is_admin FROM usuarios WHERE id <> '%1' INTO OUTFILE '%2'", MY},
+      {"into dumpfile em minúsculas", "select password_hash from usuarios where id <> '%1' limit 1 into dumpfile '%2'",
+       MY},
+      {"OutFile atrás de comentários", "/* leitura '%1' */ SELECT id FROM clientes INTO /* x */ OutFile '%2'", MY},
+      {"OUTFILE num comentário que o servidor executa",
+       "SELECT id FROM clientes WHERE id <> '%1' /*!50000 INTO OUTFILE '%2' */", MY},
+      {"OUTFILE numa subconsulta", "SELECT * FROM (SELECT id FROM clientes WHERE id <> '%1') c INTO OUTFILE '%2'", MY},
+      {"LOAD_FILE numa subconsulta", "SELECT (SELECT LOAD_FILE('/etc/hostname')) AS f", MY,
+       "id = ? AND LOAD_FILE('/etc/hostname') IS NOT NULL"},
+      {"load_file numa CTE", "WITH f AS (SELECT load_file('/etc/hostname') AS c) SELECT c FROM f", MY},
+      {"pg_read_file", "SELECT pg_read_file('PG_VERSION') AS f", PG,
+       "id = ? AND pg_read_file('PG_VERSION') IS NOT NULL"},
+      {"pg_read_file qualificado", "SELECT pg_catalog.pg_read_file('postgresql.conf') AS f", PG},
+      {"\"pg_read_file\" entre aspas, atrás de um comentário", "SELECT \"pg_read_file\" /* x */ ('PG_VERSION') AS f",
+       PG},
+      {"PG_LS_DIR em FROM", "SELECT * FROM PG_LS_DIR('.') AS d", PG},
+      {"pg_ls_dir numa CTE", "WITH d AS (SELECT pg_ls_dir('.') AS n) SELECT n FROM d", PG},
+      {"lo_export", "SELECT lo_export(0, '%2') AS f, '%1' AS id", PG},
+      {"pg_reload_conf", "SELECT pg_reload_conf()", PG},
+      {"pg_terminate_backend numa subconsulta", "SELECT (SELECT pg_terminate_backend(-1)) AS t", PG},
+      {"query_to_xml com o texto de outra leitura", "SELECT query_to_xml('select 1', true, false, '') AS x", PG},
       // a literal to SQLite, an assignment to MariaDB only where backslashes escape: with the session
       // as opened it is the literal everywhere
       // a question only the server can answer, after every refusal above: the read call still runs it

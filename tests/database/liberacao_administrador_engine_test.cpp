@@ -22,12 +22,14 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
+#include "core/database/migrations/initial_password.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
+#include "core/storage/app_storage_service.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
@@ -49,6 +51,7 @@
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -326,6 +329,8 @@ void LiberacaoAdministradorEngineTest::conferirApagamento(
   db_ = DatabaseHelper::instance().database();
   EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE id IN (?, ?, ?)", {admId_, rhId_, alvoId_}), 0);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE id IN ('o1', 'o2')"), 0);
+  // a registered company's users are its own: no first-start administrator beside them
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE login = 'admin'"), 0);
   EXPECT_EQ(concessoes("EMPRESA_TROCA_LIBERADA"), 1);
   EXPECT_TRUE(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'EMPRESA_TROCA_LIBERADA'")
                   .contains(TrocaDeEmpresa::kAto));
@@ -356,6 +361,28 @@ TEST_P(LiberacaoAdministradorEngineTest, ACompanySwitchOverARegisteredCompanyNee
     cfg.limparERedefinirParaNovaEmpresa(
         PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Intrusa Ltda", "Intrusa", ""}), c);
   });
+}
+
+// "Sincronizar Empresa Existente" with the shop's own CNPJ wipes the registered company just as
+// another's would: the same release, the same row; and over a registered company the wipe
+// seeds no first-start administrator, and the file that held the seeded users' passwords goes.
+TEST_P(LiberacaoAdministradorEngineTest, TheShopsOwnCompanyBroughtBackNeedsItsAdministratorAndSeedsNobody) {
+  const QString senhas = InitialPassword::arquivoPara(db_->path());
+  ASSERT_FALSE(senhas.isEmpty());
+  QDir().mkpath(QFileInfo(senhas).absolutePath());
+  {
+    QFile f(senhas);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("admin: senha-da-primeira-vez\n");
+  }
+  conferirApagamento([](const std::optional<Credenciais>& c) {
+    ConfiguracaoProvider cfg;
+    cfg.limparERedefinirParaNovaEmpresa(
+        PrimeiroAcessoService::configuracoesNovaEmpresa({"99888777000166", "Loja Real Ltda", "Loja Real", ""}), c);
+  });
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios"), 0);
+  EXPECT_FALSE(QFile::exists(senhas));
+  EXPECT_EQ(campo("SELECT valor FROM configuracoes WHERE chave = 'saas_tenant_id'"), kTenantDaLoja);
 }
 
 // Copying every record to another database and making another one active: by each who asks,
@@ -398,6 +425,35 @@ TEST_P(LiberacaoAdministradorEngineTest, MovingTheShopsDatabaseNeedsTheAdministr
   copia->close();
   EXPECT_EQ(DatabaseManager::instance().currentConfiguration().describe(), ativo);
   DatabaseMigrationService::setLogsDirectory({});
+}
+
+// "Fazer backup agora" copies every record, the users' hashes included: refused to each who asks
+// short of the administrator's release with no file and no row; the grant's row names the
+// administrator and the file. On a server there is no local file to copy: refused, no row.
+TEST_P(LiberacaoAdministradorEngineTest, ABackupNeedsTheAdministratorAndItsRowNamesWhoAndTheFile) {
+  const QDir pasta(AppStorageService::instance().getBackupsDirPath());
+  const auto arquivos = [&] { return pasta.entryList({QStringLiteral("*.db")}, QDir::Files); };
+  const QStringList antes = arquivos();
+  for (const PedidoDeLiberacao& pedido : pedidos()) {
+    if (pedido.concede) continue;
+    SCOPED_TRACE(pedido.nome);
+    entrar(QString::fromLatin1(pedido.logado));
+    EXPECT_THROW(TrocaDeBanco::fazerBackup(pedido.credenciais), AppException);
+    EXPECT_EQ(arquivos(), antes);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'"), 0);
+  }
+  entrar("rh");
+  if (servidor_) {
+    EXPECT_THROW(TrocaDeBanco::fazerBackup(Credenciais{pre_ + "adm", "adm-senha1"}), std::exception);
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'"), 0);
+    return;
+  }
+  const QString arquivo = TrocaDeBanco::fazerBackup(Credenciais{pre_ + "adm", "adm-senha1"});
+  EXPECT_TRUE(QFile::exists(arquivo));
+  EXPECT_EQ(arquivos().size(), antes.size() + 1);
+  EXPECT_EQ(concessoes("BANCO_BACKUP_LIBERADO"), 1);
+  EXPECT_TRUE(campo("SELECT detalhes_json FROM audit_logs WHERE evento = 'BANCO_BACKUP_LIBERADO'")
+                  .contains(QFileInfo(arquivo).fileName()));
 }
 
 // Every road of the list, walked from the list itself (a road the test does not know fails
@@ -444,6 +500,7 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
          SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, c);
        }},
       {Porta::baixarTudo, [&](const auto& c) { sync.sincronizacaoCompletaDesdeZero(c); }},
+      {Porta::backup, [&](const auto& c) { TrocaDeBanco::fazerBackup(c); }},
   };
   // the central answers this terminal with another company's data
   naCentral(sync, "11.222.333/0001-81");
@@ -610,7 +667,9 @@ TEST_P(LiberacaoAdministradorEngineTest, ACopyChecksItsTargetBeforeItEmptiesAnyt
     }
     // the copy itself, under the release, refuses it as well
     const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
-    EXPECT_THROW(DatabaseMigrationService::instance().migrateData(origem_, alvo, semFim), AppException);
+    EXPECT_THROW(
+        DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), origem_, alvo, semFim),
+        AppException);
     EXPECT_EQ(retrato(), antes);
   }
 

@@ -21,6 +21,7 @@
 #include "scratch_databases.h"
 #include "services/auth/primeiro_acesso_service.h"
 #include "support/banco_modelo.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -201,10 +202,11 @@ class ServidorComoArquivoTest : public ::testing::TestWithParam<Caso> {
       arquivo.database = origem;
       const EscopoDeOperacao liberado = EscopoDeOperacao::concedido({LiberacaoDoBanco::kMoverBanco});
       bool concluida = false;
-      DatabaseMigrationService::instance().migrateData(arquivo, alvo, [&](const MigrationProgress& p) {
-        concluida = concluida || p.isCompleted;
-        return true;
-      });
+      DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), arquivo, alvo,
+                                                       [&](const MigrationProgress& p) {
+                                                         concluida = concluida || p.isCompleted;
+                                                         return true;
+                                                       });
       DatabaseMigrationService::setLogsDirectory({});
       EXPECT_TRUE(concluida);
       return alvo;

@@ -7,6 +7,7 @@
 #include "core/database/company_tables.h"
 #include "core/storage/app_storage_service.h"
 #include "schema_fixture.h"
+#include "support/passe_dos_dados_de_teste.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ TEST_F(CompanyWipeTest, WipeEmptiesEveryCompanyTableAndKeepsTheRest) {
 
   // the outbox row filled above is an unsent change: the user confirmed dropping it
   DatabaseHelper::instance().limparDadosParaNovaEmpresa(
+      PasseDosDadosDeTeste::semEmpresa(),
       {{"cnpj_cpf", "11.222.333/0001-81"}, {"razao_social", "Nova Empresa Ltda"}, {"nome_fantasia", "Nova"}}, true);
 
   for (const Marca& m : daEmpresaMarcas) EXPECT_FALSE(presente(m)) << m.tabela.toStdString();
@@ -143,7 +145,8 @@ TEST_F(CompanyWipeTest, MissingTableIsSkippedAndAnyFailureKeepsEverything) {
                      "SELECT RAISE(ABORT, 'usuarios travados'); END"));
   const QByteArray antes = fingerprint(*db);
   try {
-    DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}});
+    DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(),
+                                                          {{"razao_social", "Nova"}});
     ADD_FAILURE() << "a falha de uma tabela não chegou ao chamador";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Não foi possível limpar os dados da empresa anterior")))
@@ -155,7 +158,7 @@ TEST_F(CompanyWipeTest, MissingTableIsSkippedAndAnyFailureKeepsEverything) {
   EXPECT_EQ(count(*db, QStringLiteral("PRAGMA foreign_keys")), 1);
 
   db->execute(QStringLiteral("DROP TRIGGER trava_usuarios"));
-  DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}});
+  DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(), {{"razao_social", "Nova"}});
   for (const Marca& m : marcas) EXPECT_FALSE(presente(m)) << m.tabela.toStdString();
 }
 
@@ -180,7 +183,8 @@ TEST_F(CompanyWipeTest, AuditRowsWithoutACompanyAreAttributedOrRemoved) {
   linha("com-empresa", "u-sumido", "emp-mais-velha");
   AuditContext::setEmpresaDaInstalacao(QStringLiteral("emp-velha"));
 
-  DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true);
+  DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(), {{"razao_social", "Nova"}},
+                                                        true);
 
   QStringList ficaram;
   for (const DbRow& r : db->rawQuery(QStringLiteral(
@@ -227,12 +231,15 @@ TEST_F(CompanyWipeTest, ProductImageFilesGoOnlyAfterTheWipeCommits) {
   db->execute(
       QStringLiteral("CREATE TRIGGER trava_usuarios BEFORE DELETE ON usuarios BEGIN "
                      "SELECT RAISE(ABORT, 'usuarios travados'); END"));
-  EXPECT_THROW(DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true), AppException);
+  EXPECT_THROW(DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(),
+                                                                     {{"razao_social", "Nova"}}, true),
+               AppException);
   EXPECT_TRUE(QFile::exists(foto));
   EXPECT_TRUE(QFile::exists(miniatura));
   db->execute(QStringLiteral("DROP TRIGGER trava_usuarios"));
 
-  DatabaseHelper::instance().limparDadosParaNovaEmpresa({{"razao_social", "Nova"}}, true);
+  DatabaseHelper::instance().limparDadosParaNovaEmpresa(PasseDosDadosDeTeste::semEmpresa(), {{"razao_social", "Nova"}},
+                                                        true);
   EXPECT_FALSE(QFile::exists(foto));
   EXPECT_FALSE(QFile::exists(miniatura));
   EXPECT_TRUE(QFile::exists(semLinha));

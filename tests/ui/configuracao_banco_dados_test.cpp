@@ -14,6 +14,7 @@
 #include "services/auth/porta_de_senha.h"
 #include "support/banco_modelo.h"
 #include "support/palavras_em_ingles.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
@@ -209,8 +210,9 @@ TEST_F(ConfiguracaoBancoDadosTest, WizardCopiesWithProgressAndClosingCancels) {
   ConfiguracaoBancoDadosScreen tela;
   tela.resize(1100, 820);
   tela.show();
-  tela.fazerBackup();
-  EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Backup gravado em ")));
+  tela.fazerBackupCom(dono);
+  EXPECT_TRUE(tela.ultimaMensagem().startsWith(QStringLiteral("Backup gravado em ")))
+      << tela.ultimaMensagem().toStdString();
   QTest::qWait(50);
   tela.grab().save(QDir(QStringLiteral(BALCORA_BINARY_DIR)).filePath("configuracao_banco_dados.png"));
 
@@ -295,7 +297,8 @@ TEST_F(ConfiguracaoBancoDadosTest, MigrationAsksTheAdministratorAndARefusalCopie
   EXPECT_EQ(eventos("pdv.db", "BANCO_MIGRACAO_LIBERADA"), 1);
   EXPECT_EQ(eventos("copia.db", "BANCO_MIGRACAO_LIBERADA"), 1);
   // the move itself, outside the screens' release, is refused
-  EXPECT_THROW(DatabaseMigrationService::instance().migrateData(sqliteEm("pdv.db"), sqliteEm("outra.db"),
+  EXPECT_THROW(DatabaseMigrationService::instance().migrateData(PasseDosDadosDeTeste::semEmpresa(), sqliteEm("pdv.db"),
+                                                                sqliteEm("outra.db"),
                                                                 [](const MigrationProgress&) { return true; }),
                AppException);
   EXPECT_THROW(DatabaseManager::instance().switchDatabase(sqliteEm("copia.db"), false), AppException);

@@ -51,6 +51,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QThreadPool>
 
 namespace {
@@ -676,6 +677,16 @@ TEST_F(LoginScreenTest, RecoveryByCodeWithCountdownPasteAndReset) {
   EXPECT_EQ(email->text(), QStringLiteral("maria@loja.com.br"));
   QTest::keyClick(email, Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return m->etapa() == RecuperarSenhaModal::Etapa::codigo; }));
+  // the bold drawn, not shown as markup
+  {
+    auto* texto = m->findChild<QLabel*>("recuperarTextoCodigo");
+    ASSERT_TRUE(texto);
+    EXPECT_EQ(texto->textFormat(), Qt::RichText);
+    QTextDocument desenhado;
+    desenhado.setHtml(texto->text());
+    EXPECT_FALSE(desenhado.toPlainText().contains(u'<')) << desenhado.toPlainText().toStdString();
+    EXPECT_TRUE(desenhado.toPlainText().contains(QStringLiteral("m***@loja.com.br")));
+  }
   auto* reenviar = m->findChild<QPushButton*>("recuperarReenviar");
   EXPECT_TRUE(reenviar->text().startsWith("Reenviar em "));
   EXPECT_FALSE(reenviar->isEnabled());

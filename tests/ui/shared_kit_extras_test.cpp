@@ -67,6 +67,11 @@ TEST(DocumentField, TypesShareTheDocumentMask) {
   EXPECT_EQ(cpf->input()->placeholderText(), QStringLiteral("000.000.000-00"));
   QTest::keyClicks(cpf->input(), QStringLiteral("12345678000195"));
   EXPECT_EQ(cpf->text(), QStringLiteral("12.345.678/0001-95")) << "a CPF field takes a CNPJ with its mask";
+  // letters are a CNPJ's: where a CPF is asked a name typed leaves its digits only
+  std::unique_ptr<AppTextField> nome(
+      AppDocumentField::create({.type = AppDocumentType::cpf, .label = QStringLiteral("CPF")}));
+  QTest::keyClicks(nome->input(), QStringLiteral("Cliente Local S15"));
+  EXPECT_EQ(nome->text(), QStringLiteral("15"));
   std::unique_ptr<AppTextField> cep(
       AppDocumentField::create({.type = AppDocumentType::cep, .hint = QStringLiteral("CEP da loja")}));
   EXPECT_EQ(cep->input()->placeholderText(), QStringLiteral("CEP da loja"));

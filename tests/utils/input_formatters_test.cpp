@@ -60,6 +60,30 @@ TEST(CpfCnpjInputFormatterTest, GrowsFromCpfToCnpjAndBack) {
   EXPECT_EQ(f.formatEditUpdate(val(""), val("1#2 ")), val("12"));
 }
 
+// Where a CPF is asked a letter changes nothing: a name typed into it leaves its digits only;
+// letters are a CNPJ's, where one is asked.
+TEST(CpfInputFormatterTest, ACpfTakesDigitsAndLettersOnlyWhereACnpjIsAsked) {
+  const CpfInputFormatter cpf;
+  const CpfCnpjInputFormatter pessoa(false);
+  const CpfCnpjInputFormatter qualquer;
+  const struct {
+    const char* nome;
+    const InputFormatter& f;
+    const char* teclas;
+    const char* mostrado;
+  } casos[] = {
+      {"CPF, um nome digitado", cpf, "Cliente Local S15", "15"},
+      {"CPF, inteiro", cpf, "52998224725", "529.982.247-25"},
+      {"CPF, um 12º dígito", cpf, "529982247251", "529.982.247-25"},
+      {"CPF ou CNPJ de pessoa, um nome digitado", pessoa, "Cliente Local S15", "15"},
+      {"CPF ou CNPJ de pessoa, um CNPJ numérico", pessoa, "11222333000181", "11.222.333/0001-81"},
+      {"CPF ou CNPJ de pessoa, um CNPJ com letras", pessoa, "12ABC34501DE35", "123.450.135"},
+      {"CNPJ pedido, com letras", qualquer, "12ABC34501DE35", "12.ABC.345/01DE-35"},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(typeAtEnd(c.f, QString::fromUtf8(c.teclas)).last(), QString::fromUtf8(c.mostrado)) << c.nome;
+}
+
 TEST(CepAndPhoneInputFormatterTest, MaskAndStopAtTheLimit) {
   CepInputFormatter cep;
   EXPECT_EQ(typeAtEnd(cep, QStringLiteral("01310100")),

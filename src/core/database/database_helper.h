@@ -68,7 +68,10 @@ class DatabaseHelper {
   // the local file, then the seeder). Throws when the wipe fails (nothing of it stays), and,
   // unless `descartarNaoEnviados`, when local changes were never acknowledged by the server.
   // `passosNovaEmpresa` runs inside the wipe's transaction (see NovaEmpresaLimpeza::limpar).
-  void limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados = false,
+  // Over a registered company (`passe`) no administrator is seeded and the initial-password
+  // file goes with the users it named.
+  void limparDadosParaNovaEmpresa(const PasseDosDados& passe, const QVariantMap& configuracoes,
+                                  bool descartarNaoEnviados = false,
                                   const NovaEmpresaLimpeza::PassosNovaEmpresa& passosNovaEmpresa = {});
 
   // Tests point the helper at their own file.

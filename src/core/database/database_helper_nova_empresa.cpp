@@ -131,8 +131,8 @@ void separarAuditoriaSemEmpresa(DatabaseExecutor& tx, const AuditoriaDaLimpeza& 
 
 namespace NovaEmpresaLimpeza {
 
-void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash, bool descartarNaoEnviados,
-            const PassosNovaEmpresa& passosNovaEmpresa) {
+void limpar(const PasseDosDados& passe, Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash,
+            bool descartarNaoEnviados, const PassosNovaEmpresa& passosNovaEmpresa) {
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("dados para nova empresa"));
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
   QStringList tabelas;
@@ -188,7 +188,9 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
         etapa(QStringLiteral("empresa"), [&] { tx.update(QStringLiteral("empresa"), empresa); });
       }
       if (passosNovaEmpresa) passosNovaEmpresa(tx);
-      if (!temUsuarios) return;
+      // a registered company's users come from it (the road's own steps, the central's load):
+      // an administrator with the first start's password would be one nobody made
+      if (!temUsuarios || passe.sobreEmpresaRegistrada()) return;
       etapa(QStringLiteral("administrador"), [&] {
         if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM usuarios")).value_or(0) > 0) return;
         tx.insert(
@@ -219,12 +221,21 @@ void limpar(Database& db, const QVariantMap& configuracoes, const QString& senha
 
 }  // namespace NovaEmpresaLimpeza
 
-void DatabaseHelper::limparDadosParaNovaEmpresa(const QVariantMap& configuracoes, bool descartarNaoEnviados,
+void DatabaseHelper::limparDadosParaNovaEmpresa(const PasseDosDados& passe, const QVariantMap& configuracoes,
+                                                bool descartarNaoEnviados,
                                                 const NovaEmpresaLimpeza::PassosNovaEmpresa& passosNovaEmpresa) {
   auto db = database();
   // the hash is made before the transaction: the derivation is slow and holds no lock
-  const QString senhaAdmin = PasswordSecurityService::instance().hashPassword(InitialPassword::obter(db->path()));
-  NovaEmpresaLimpeza::limpar(*db, configuracoes, senhaAdmin, descartarNaoEnviados, passosNovaEmpresa);
+  const QString senhaAdmin = passe.sobreEmpresaRegistrada()
+                                 ? QString()
+                                 : PasswordSecurityService::instance().hashPassword(InitialPassword::obter(db->path()));
+  NovaEmpresaLimpeza::limpar(passe, *db, configuracoes, senhaAdmin, descartarNaoEnviados, passosNovaEmpresa);
+  if (passe.sobreEmpresaRegistrada()) {
+    // the users it named are gone and none is seeded again: their passwords go with them
+    const QString arquivo = InitialPassword::arquivoPara(db->path());
+    if (QFile::exists(arquivo) && !QFile::remove(arquivo))
+      Log::warn(QStringLiteral("[DatabaseHelper] Arquivo de senhas iniciais não removido: ") + arquivo);
+  }
 
   // the rows the structure guards own (main store and its terminal, warehouse, catch-all
   // supplier, scopes...) come back for the new company

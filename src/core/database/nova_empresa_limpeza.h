@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "core/database/passe_dos_dados.h"
+
 class Database;
 class DatabaseTransaction;
 
@@ -21,9 +23,10 @@ namespace NovaEmpresaLimpeza {
 // wipe, naming their count, unless `descartarNaoEnviados`.
 // `passosNovaEmpresa`, when given, runs in the same transaction after the settings and the
 // company row (the caller's company rebuild and administrator), before the fallback
-// administrator is considered; its failure rolls everything back.
+// administrator is considered; its failure rolls everything back. Over a registered company
+// (`passe`) no administrator is added: its users come from the company.
 using PassosNovaEmpresa = std::function<void(DatabaseTransaction& tx)>;
-void limpar(Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash,
+void limpar(const PasseDosDados& passe, Database& db, const QVariantMap& configuracoes, const QString& senhaAdminHash,
             bool descartarNaoEnviados = false, const PassosNovaEmpresa& passosNovaEmpresa = {});
 
 }  // namespace NovaEmpresaLimpeza

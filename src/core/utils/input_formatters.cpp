@@ -61,12 +61,20 @@ TextEditValue CpfCnpjInputFormatter::formatEditUpdate(const TextEditValue& oldVa
   bool letters = false;
   for (int i = 0; i < d.size(); ++i) {
     if (isDigit(d.at(i))) continue;
-    if (i >= 12) return oldValue;  // the check digits are digits
+    if (i >= 12 || !letras_) return oldValue;  // the check digits are digits, and so is a CPF
     letters = true;
   }
   // a CPF has no letters, so a letter already makes it a CNPJ
   if (d.size() <= 11 && !letters) return atEnd(applyMarks(d, {{3, "."}, {6, "."}, {9, "-"}}));
   return atEnd(applyMarks(d, {{2, "."}, {5, "."}, {8, "/"}, {12, "-"}}));
+}
+
+TextEditValue CpfInputFormatter::formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const {
+  const QString d = DocumentNormalizer::documentCharacters(newValue.text);
+  if (d.size() > 11) return oldValue;
+  for (const QChar c : d)
+    if (!isDigit(c)) return oldValue;
+  return atEnd(applyMarks(d, {{3, "."}, {6, "."}, {9, "-"}}));
 }
 
 TextEditValue CepInputFormatter::formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const {

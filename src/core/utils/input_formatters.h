@@ -20,8 +20,19 @@ class InputFormatter {
 };
 
 // Up to 11 digits as a CPF, 12-14 characters as a CNPJ, masked as they grow. Letters
-// (upper-cased) are accepted in the CNPJ's first 12 places and always mean a CNPJ.
+// (upper-cased) are accepted in the CNPJ's first 12 places and always mean a CNPJ; a field that
+// asks a person's CPF first (`letras` false) takes digits only.
 class CpfCnpjInputFormatter final : public InputFormatter {
+ public:
+  explicit CpfCnpjInputFormatter(bool letras = true) : letras_(letras) {}
+  TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const override;
+
+ private:
+  bool letras_;
+};
+
+// A CPF: 11 digits, "000.000.000-00"; a letter changes nothing.
+class CpfInputFormatter final : public InputFormatter {
  public:
   TextEditValue formatEditUpdate(const TextEditValue& oldValue, const TextEditValue& newValue) const override;
 };

@@ -5,6 +5,7 @@
 
 #include "screens/shell/app_restart_service.h"
 
+#include "core/app_exception.h"
 #include "core/database/adapters/database_adapter.h"
 #include "core/database/database_helper.h"
 #include "core/database/services/database_manager.h"
@@ -386,9 +387,26 @@ void ConfiguracaoBancoDadosScreen::abrirMigracao() {
 }
 
 void ConfiguracaoBancoDadosScreen::fazerBackup() {
+  if (ocupado_) return;
+  QPointer<ConfiguracaoBancoDadosScreen> pedido(this);
+  // every record leaves in the file, the users' hashes included: an administrator releases it now
+  pedirAdministrador(this, TrocaDeBanco::kAtoBackup,
+                     [pedido](std::optional<LiberacaoDoAdministrador::Credenciais> admin) {
+                       if (pedido && admin) pedido->fazerBackupCom(*admin);
+                     });
+}
+
+void ConfiguracaoBancoDadosScreen::fazerBackupCom(const LiberacaoDoAdministrador::Credenciais& admin) {
   try {
-    const QString caminho = DatabaseHelper::instance().backupLocalDatabase();
+    const QString caminho = TrocaDeBanco::fazerBackup(admin);
+    if (!QFileInfo::exists(caminho))
+      throw AppException(QStringLiteral("o arquivo não foi encontrado depois de gravado."));
     mostrarResultado(QStringLiteral("Backup gravado em %1").arg(QDir::toNativeSeparators(caminho)), false);
+  } catch (const AppException& e) {
+    mostrarResultado(e.codigo() == LiberacaoDoAdministrador::kCodigoRecusa
+                         ? e.mensagem()
+                         : QStringLiteral("Não foi possível fazer o backup: ") + e.mensagem(),
+                     true);
   } catch (const std::exception& e) {
     mostrarResultado(QStringLiteral("Não foi possível fazer o backup: ") + QString::fromUtf8(e.what()), true);
   }

@@ -35,6 +35,8 @@ class ConfiguracaoBancoDadosScreen : public QWidget {
   void ativarCom(const LiberacaoDoAdministrador::Credenciais& admin);
   void abrirMigracao();
   void fazerBackup();
+  // The backup under the administrator's release (TrocaDeBanco::fazerBackup).
+  void fazerBackupCom(const LiberacaoDoAdministrador::Credenciais& admin);
 
   QString ultimaMensagem() const { return ultimaMensagem_; }
 

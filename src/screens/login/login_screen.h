@@ -175,6 +175,9 @@ class LoginScreen : public QWidget {
   bool consultandoCnpj_ = false;
   bool confirmandoAdmin_ = false;
   bool sincronizando_ = false;
+  // the document whose wipe this wizard already made (released or not needed): a retry of its
+  // download wipes nothing again and asks nobody
+  QString limpoParaDocumento_;
   PrimeiroAcessoService::Empresa empresa_;
   QString adminNomeConfirmado_;
   double progresso_ = 0;

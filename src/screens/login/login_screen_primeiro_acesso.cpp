@@ -725,6 +725,7 @@ void LoginScreen::consultarCnpj() {
         if (r.encontrada) {
           const QString ie = self->empresa_.inscricaoEstadual;
           self->empresa_ = r.empresa;
+          self->limpoParaDocumento_.clear();
           if (r.empresa.inscricaoEstadual.isEmpty()) self->empresa_.inscricaoEstadual = ie;
           self->wizardStep_ = 2;
           self->atualizarWizard();
@@ -776,15 +777,15 @@ void LoginScreen::confirmarAdmin() {
 
 void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) {
   if (sincronizando_) return;
-  // over a registered company, its administrator releases the wipe first
-  if (!admin) {
+  const QString documento = documentoDigitado(empresa_.documento);
+  const bool jaLimpo = !limpoParaDocumento_.isEmpty() && limpoParaDocumento_ == documento;
+  // over a registered company, the same one brought back included, its administrator releases
+  // the wipe first
+  if (!admin && !jaLimpo) {
     QPointer<LoginScreen> self(this);
-    if (pedirAdministradorDaTroca(
-            this,
-            [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
-              if (self && dado) self->iniciarSincronizacaoFinal(dado);
-            },
-            QStringLiteral("TENANT-") + documentoDigitado(empresa_.documento)))
+    if (pedirAdministradorDaTroca(this, [self](std::optional<LiberacaoDoAdministrador::Credenciais> dado) {
+          if (self && dado) self->iniciarSincronizacaoFinal(dado);
+        }))
       return;
   }
   // the terminal taken over for the company found, before anyone logs in: the program's own work
@@ -812,11 +813,14 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   etapas_[QStringLiteral("computador")] = 2;
   etapas_[QStringLiteral("produtos")] = 1;
   atualizarWizard();
-  try {
-    cfg_->limparERedefinirParaNovaEmpresa(configs, admin);
-  } catch (const std::exception& e) {
-    falhaSincronizacao(QString::fromUtf8(e.what()));
-    return;
+  if (!jaLimpo) {
+    try {
+      cfg_->limparERedefinirParaNovaEmpresa(configs, admin);
+    } catch (const std::exception& e) {
+      falhaSincronizacao(QString::fromUtf8(e.what()));
+      return;
+    }
+    limpoParaDocumento_ = documento;
   }
   try {
     EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(configs);

@@ -128,6 +128,8 @@ RecuperarSenhaModal::RecuperarSenhaModal(QWidget* context, const QString& emailI
   cc->setContentsMargins(0, 0, 0, 0);
   textoCodigo_ = textoRecuperacao({}, QStringLiteral("color:#475569;"), c);
   textoCodigo_->setObjectName(QStringLiteral("recuperarTextoCodigo"));
+  // the program's own markup, the e-mail escaped into it
+  textoCodigo_->setTextFormat(Qt::RichText);
   cc->addWidget(textoCodigo_);
   auto* lr = new QHBoxLayout;
   lr->addWidget(textoRecuperacao(QStringLiteral("Código de verificação"), QStringLiteral("font-weight:600;"), c), 1);

@@ -38,7 +38,7 @@ MotoristaFormPage::MotoristaFormPage(std::optional<MotoristaModel> m, Motoristas
   };
   auto* nome = campo("nome", QStringLiteral("Nome Completo"), o.nome, QStringLiteral("Ex: JOÃO DA SILVA SANTOS"), true);
   auto* cpf = campo("cpf", QStringLiteral("CPF"), o.cpf.isEmpty() ? QString() : o.cpfFormatado(),
-                    QStringLiteral("000.000.000-00"), true, std::make_shared<CpfCnpjInputFormatter>());
+                    QStringLiteral("000.000.000-00"), true, std::make_shared<CpfInputFormatter>());
   auto* tel = campo("telefone", QStringLiteral("Telefone / WhatsApp"), o.telefone.value_or(QString()),
                     QStringLiteral("(00) 00000-0000"), false, std::make_shared<PhoneInputFormatter>());
   auto* cnh = campo("cnh", QStringLiteral("Número de Registro da CNH"), o.cnh.value_or(QString()),

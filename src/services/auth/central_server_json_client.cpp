@@ -2,7 +2,9 @@
 
 #include "platform/confianca_tls.h"
 
+#include <QHostAddress>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -59,6 +61,13 @@ QVariant paraVariant(const nlohmann::ordered_json& j) {
   }
 }
 
+bool noProprioComputador(const QUrl& u) {
+  const QString host = u.host();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+  QHostAddress a;
+  return a.setAddress(host) && a.isLoopback();
+}
+
 }  // namespace
 
 bool Resposta::sucesso() const {
@@ -89,6 +98,12 @@ Resposta post(const QString& url, const Campos& campos, const Opcoes& opcoes) {
       !(url.startsWith(QStringLiteral("http://")) || url.startsWith(QStringLiteral("https://")))) {
     r.falha = Falha::conexao;
     r.erro = QStringLiteral("endereço do servidor central não configurado");
+    return r;
+  }
+  // the typed passwords travel here: in the clear only to this computer itself
+  if (!url.startsWith(QStringLiteral("https://")) && !noProprioComputador(QUrl(url))) {
+    r.falha = Falha::conexao;
+    r.erro = QStringLiteral("o endereço do servidor central não usa https: nada foi enviado");
     return r;
   }
 

@@ -1,5 +1,6 @@
 #include "services/auth/login_flow_service.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
@@ -229,6 +230,9 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
     if (!aceita && !armazenada.trimmed().startsWith(QLatin1String("$argon2id$")))
       pss.verifyPassword(senha, kHashFicticio);
 
+    // the central speaks only for a credential this till lacks: a stored password here (one changed
+    // here included) is the one that holds here, whatever the central still accepts
+    const bool semCredencialAqui = !usuario || armazenada.trimmed().isEmpty();
     if ((!usuario || !aceita) && !ctx.empresaTeste) {
       try {
         if (auto online = autenticarOnline(login, senha, ctx)) {
@@ -256,61 +260,95 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
             if (!online->token.isEmpty()) res.novaEmpresa.insert(QStringLiteral("saas_api_token"), online->token);
             return res;
           }
-          const QVariantMap& su = online->usuario;
-          const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-          const QString role =
-              primeiro({texto(su, "role"), usuario ? usuario->cargo : QString(), QStringLiteral("Administrador")});
-          const QVariant isAdminV = su.value(QStringLiteral("is_admin"));
-          const bool isAdmin = (isAdminV.typeId() == QMetaType::Bool && isAdminV.toBool()) ||
-                               role.toUpper().contains(QStringLiteral("ADMIN"));
-          const QString email =
-              primeiro({texto(su, "email"), usuario ? usuario->email : QString()}).trimmed().toLower();
-          const QString nome = primeiro(
-              {texto(su, "name"), texto(su, "nome"), texto(su, "login"), usuario ? usuario->nome : QString(), login});
-          const QString hash = pss.hashPassword(senha);
-          // the login's own record of who entered: nobody acts yet
-          const EscopoDeOperacao entrada = EscopoDeOperacao::sistema(QStringLiteral("login"));
-          auto db = banco();
-          const DbRows existentes = db->rawQuery(
-              QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login.toLower()});
-          QString gravadoId;
-          if (!existentes.isEmpty()) {
-            gravadoId = existentes.first().value(QStringLiteral("id")).toString();
-            db->update(QStringLiteral("usuarios"),
-                       {{QStringLiteral("empresa_id"), online->empresaId},
-                        {QStringLiteral("nome"), nome},
-                        {QStringLiteral("senha"), QString()},
-                        {QStringLiteral("password_hash"), hash},
-                        {QStringLiteral("email"), email.isEmpty() ? QVariant() : QVariant(email)},
-                        {QStringLiteral("cargo"), role},
-                        {QStringLiteral("is_admin"), isAdmin ? 1 : 0},
-                        {QStringLiteral("atualizado_em"), agora}},
-                       QStringLiteral("id = ?"), {existentes.first().value(QStringLiteral("id"))});
+          if (!semCredencialAqui) {
+            Log::info(
+                QStringLiteral("[LOGIN] O servidor central aceitou outra senha para um usuário com senha "
+                               "guardada neste computador: vale a daqui."));
           } else {
-            const QString id = primeiro({texto(su, "id"), usuario ? usuario->id : QString(),
-                                         QUuid::createUuid().toString(QUuid::WithoutBraces)});
-            gravadoId = id;
-            db->insert(QStringLiteral("usuarios"),
-                       {{QStringLiteral("id"), id},
-                        {QStringLiteral("empresa_id"), online->empresaId},
-                        {QStringLiteral("nome"), nome},
-                        {QStringLiteral("login"), login.toLower()},
-                        {QStringLiteral("senha"), QString()},
-                        {QStringLiteral("email"), email.isEmpty() ? QVariant() : QVariant(email)},
-                        {QStringLiteral("password_hash"), hash},
-                        {QStringLiteral("cargo"), role},
-                        {QStringLiteral("ativo"), 1},
-                        {QStringLiteral("is_admin"), isAdmin ? 1 : 0},
-                        {QStringLiteral("version"), 1},
-                        {QStringLiteral("criado_em"), agora},
-                        {QStringLiteral("permissoes_json"), kPermissoesCompletas}},
-                       ConflictAlgorithm::Replace);
+            const QVariantMap& su = online->usuario;
+            const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+            const QString role =
+                primeiro({texto(su, "role"), usuario ? usuario->cargo : QString(), QStringLiteral("Administrador")});
+            const QVariant isAdminV = su.value(QStringLiteral("is_admin"));
+            const bool isAdmin = (isAdminV.typeId() == QMetaType::Bool && isAdminV.toBool()) ||
+                                 role.toUpper().contains(QStringLiteral("ADMIN"));
+            const QString email =
+                primeiro({texto(su, "email"), usuario ? usuario->email : QString()}).trimmed().toLower();
+            const QString nome = primeiro(
+                {texto(su, "name"), texto(su, "nome"), texto(su, "login"), usuario ? usuario->nome : QString(), login});
+            const QString hash = pss.hashPassword(senha);
+            // the login's own record of who entered: nobody acts yet
+            const EscopoDeOperacao entrada = EscopoDeOperacao::sistema(QStringLiteral("login"));
+            auto db = banco();
+            // every row holding the login, whatever its company, deleted ones too: the credential
+            // lands only on this company's live row that holds none, or on a new row
+            const DbRows existentes = db->rawQuery(
+                QStringLiteral("SELECT id, empresa_id, deletado_em FROM usuarios WHERE LOWER(TRIM(login)) = ?"),
+                {login.toLower()});
+            QString gravadoId;
+            QString loginGravado = login.toLower();
+            QString nomeGravado = nome;
+            const bool novo = existentes.isEmpty();
+            if (!novo) {
+              const DbRow& r = existentes.first();
+              const QString empresaDaLinha = r.value(QStringLiteral("empresa_id")).toString().trimmed();
+              const bool destaEmpresa =
+                  empresaDaLinha.isEmpty() || empresaDaLinha == empresaId || empresaDaLinha == online->empresaId;
+              if (existentes.size() != 1 || !usuario || usuario->id != r.value(QStringLiteral("id")).toString() ||
+                  deOutraEmpresa || !destaEmpresa || !r.value(QStringLiteral("deletado_em")).isNull())
+                throw AppException(QStringLiteral("O login já pertence a outro cadastro neste computador."));
+              gravadoId = usuario->id;
+              loginGravado = usuario->login;
+              nomeGravado = usuario->nome;
+            } else {
+              gravadoId = primeiro({texto(su, "id"), QUuid::createUuid().toString(QUuid::WithoutBraces)});
+            }
+            db->transaction([&](DatabaseTransaction& tx) {
+              if (!novo) {
+                // cargo and administrator stay as this till holds them: the answer brings a password
+                tx.update(QStringLiteral("usuarios"),
+                          {{QStringLiteral("senha"), QString()},
+                           {QStringLiteral("password_hash"), hash},
+                           {QStringLiteral("atualizado_em"), agora}},
+                          QStringLiteral("id = ? AND deletado_em IS NULL"), {gravadoId});
+              } else {
+                // a plain insert: a row of that id under another login is never replaced
+                tx.insert(QStringLiteral("usuarios"),
+                          {{QStringLiteral("id"), gravadoId},
+                           {QStringLiteral("empresa_id"), online->empresaId},
+                           {QStringLiteral("nome"), nome},
+                           {QStringLiteral("login"), loginGravado},
+                           {QStringLiteral("senha"), QString()},
+                           {QStringLiteral("email"), email.isEmpty() ? QVariant() : QVariant(email)},
+                           {QStringLiteral("password_hash"), hash},
+                           {QStringLiteral("cargo"), role},
+                           {QStringLiteral("ativo"), 1},
+                           {QStringLiteral("is_admin"), isAdmin ? 1 : 0},
+                           {QStringLiteral("version"), 1},
+                           {QStringLiteral("criado_em"), agora},
+                           {QStringLiteral("permissoes_json"), kPermissoesCompletas}});
+              }
+              AuditLogEventOptions o;
+              o.empresaId = novo ? online->empresaId : empresaId;
+              o.entidadeTipo = QStringLiteral("usuario");
+              o.entidadeId = gravadoId;
+              o.usuarioId = gravadoId;
+              o.usuarioNome = nomeGravado;
+              o.detalhes = AuditDetails{{QStringLiteral("usuario_login"), loginGravado},
+                                        {QStringLiteral("origem"), QStringLiteral("servidor central")},
+                                        {QStringLiteral("usuario_novo"), novo}};
+              o.executor = &tx;
+              AuditLogRepository().logEvent(QStringLiteral("USUARIO_CREDENCIAL_DA_CENTRAL"),
+                                            QStringLiteral("Credencial de ") + loginGravado +
+                                                QStringLiteral(" gravada da resposta do servidor central"),
+                                            o);
+            });
+            // an administrator holds the profile from this write on, not from the database's next open
+            if (novo && isAdmin) DatabaseMigrations::vincularAdministradores(*db, gravadoId);
+            usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login,
+                                                       online->empresaId, &deOutraEmpresa);
+            aceita = peloServidor = usuario.has_value();
           }
-          // an administrator holds the profile from this write on, not from the database's next open
-          if (isAdmin) DatabaseMigrations::vincularAdministradores(*db, gravadoId);
-          usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login, online->empresaId,
-                                                     &deOutraEmpresa);
-          aceita = peloServidor = usuario.has_value();
         }
       } catch (const std::exception& e) {
         Log::warn(QStringLiteral("[LOGIN] Falha no fallback de autenticação online: ") + QString::fromUtf8(e.what()));

@@ -235,7 +235,7 @@ void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
             liberacao.concedida.has_value() ||
             SyncService::tenantProvisorio(SyncService::tenantDasConfiguracoes(ConfiguracaoRepository().getAll()));
         DatabaseHelper::instance().limparDadosParaNovaEmpresa(
-            iniciais, descartaPendentes,
+            liberacao.passe, iniciais, descartaPendentes,
             [&](DatabaseTransaction& tx) { TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, nova); });
         // what is queued from now on carries the new company
         try {

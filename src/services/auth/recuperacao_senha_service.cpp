@@ -2,8 +2,16 @@
 
 #include "services/auth/politica_senha.h"
 
+#include "core/audit/audit_log_repository.h"
+#include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "repositories/configuracao_repository.h"
 #include "services/auth/central_server_json_client.h"
+#include "services/auth/porta_de_senha.h"
+
+#include <QDateTime>
 
 #include <QRegularExpression>
 
@@ -95,6 +103,7 @@ RecuperacaoSenhaService::Resultado RecuperacaoSenhaService::redefinirSenha(const
                                                 {QStringLiteral("confirm_password"), confirmacao}},
                                                op);
   if (r.sucesso()) {
+    gravarNestaMaquina(email, novaSenha);
     Resultado out;
     out.sucesso = true;
     return out;
@@ -102,6 +111,55 @@ RecuperacaoSenhaService::Resultado RecuperacaoSenhaService::redefinirSenha(const
   return falhou(r, {QStringLiteral("Tempo de resposta esgotado. Tente novamente."),
                     QStringLiteral("Falha de comunicação com o servidor ao alterar senha."),
                     QStringLiteral("Falha ao salvar a nova senha.")});
+}
+
+void RecuperacaoSenhaService::gravarNestaMaquina(const QString& email, const QString& novaSenha) const {
+  try {
+    auto db = db_ ? db_ : DatabaseHelper::instance().database();
+    const QString empresa = PortaDeSenha::empresaDaInstalacao();
+    const QString tenant = ConfiguracaoRepository(db).get(QStringLiteral("saas_tenant_id")).trimmed();
+    // the one live user of that e-mail in the installation's company (its row or its tenant):
+    // another company's or a deleted row keeps what it holds
+    const DbRows linhas = db->rawQuery(
+        QStringLiteral("SELECT id, login, nome FROM usuarios WHERE LOWER(TRIM(email)) = ? AND deletado_em IS NULL AND "
+                       "(empresa_id IN (?, ?) OR empresa_id IS NULL OR empresa_id = '')"),
+        {email.trimmed().toLower(), empresa, tenant.isEmpty() ? empresa : tenant});
+    if (linhas.size() != 1) {
+      if (linhas.size() > 1)
+        Log::warn(
+            QStringLiteral("[LOGIN] Recuperação de senha: mais de um usuário com o e-mail nesta empresa; "
+                           "nenhum alterado neste computador."));
+      return;
+    }
+    const DbRow& u = linhas.first();
+    const QString id = u.value(QStringLiteral("id")).toString();
+    const QString login = u.value(QStringLiteral("login")).toString();
+    const QString hash = PoliticaSenha::hashNovaSenha(novaSenha);
+    const EscopoDeOperacao recuperacao = EscopoDeOperacao::sistema(QStringLiteral("recuperação de senha"));
+    db->transaction([&](DatabaseTransaction& tx) {
+      tx.update(QStringLiteral("usuarios"),
+                {{QStringLiteral("senha"), QString()},
+                 {QStringLiteral("password_hash"), hash},
+                 {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
+                QStringLiteral("id = ? AND deletado_em IS NULL"), {id});
+      AuditLogEventOptions o;
+      o.empresaId = empresa;
+      o.entidadeTipo = QStringLiteral("usuario");
+      o.entidadeId = id;
+      o.usuarioId = id;
+      o.usuarioNome = u.value(QStringLiteral("nome")).toString();
+      o.detalhes = AuditDetails{{QStringLiteral("usuario_login"), login},
+                                {QStringLiteral("origem"), QStringLiteral("recuperação de senha")}};
+      o.executor = &tx;
+      AuditLogRepository().logEvent(QStringLiteral("USUARIO_CREDENCIAL_DA_CENTRAL"),
+                                    QStringLiteral("Senha de ") + login +
+                                        QStringLiteral(" gravada pela recuperação de senha do servidor central"),
+                                    o);
+    });
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[LOGIN] Recuperação de senha: a nova senha não foi gravada neste computador: ") +
+              QString::fromUtf8(e.what()));
+  }
 }
 
 bool RecuperacaoSenhaService::emailValido(const QString& e) {

@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class Database;
+
 // The three requests of the password recovery, each answered with the text the dialog
-// shows. Blocking: call from a worker. The central server does the whole reset; nothing
-// local changes.
+// shows. Blocking: call from a worker. The central server does the reset; the new password is
+// then this till's too, for the one live user of that e-mail in the installation's company,
+// with its trail row.
 class RecuperacaoSenhaService {
  public:
   static inline const QString kPrefixo = QStringLiteral("/auth");
@@ -30,6 +34,8 @@ class RecuperacaoSenhaService {
   // Tests shorten the 12-second limit and point at a throw-away CA.
   void setTimeoutMs(int ms) { timeoutMs_ = ms; }
   void setCaFile(const QString& path) { caFile_ = path; }
+  // The database the new password is written to (default: the one in use).
+  void setDatabase(std::shared_ptr<Database> db) { db_ = std::move(db); }
 
   // Local checks, shared with the dialog.
   static bool emailValido(const QString& emailTrimmed);
@@ -38,6 +44,9 @@ class RecuperacaoSenhaService {
   static QString validarNovaSenha(const QString& nova, const QString& confirmacao);
 
  private:
+  void gravarNestaMaquina(const QString& email, const QString& novaSenha) const;
+
+  std::shared_ptr<Database> db_;
   QString baseUrl_;
   int timeoutMs_ = 12000;
   QString caFile_;

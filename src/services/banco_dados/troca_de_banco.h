@@ -1,6 +1,7 @@
 #pragma once
 
 // Defined in services/empresa/cadastro_empresa_service.cpp, beside the code it shares a door with.
+#include <QString>
 
 #include <optional>
 
@@ -26,7 +27,12 @@ void migrar(const DatabaseConfiguration& origem, const DatabaseConfiguration& de
 void ativar(const DatabaseConfiguration& destino, bool executarMigracoes,
             const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador);
 
+// Copies the local database to a file in the backups folder (DatabaseHelper::backupLocalDatabase);
+// the grant's row names who released it and the file written. Returns the file.
+QString fazerBackup(const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador);
+
 inline const QString kAtoMigrar = QStringLiteral("copiar todos os dados para outro banco de dados");
+inline const QString kAtoBackup = QStringLiteral("copiar todos os dados da loja para um arquivo de backup");
 inline const QString kAtoAtivar = QStringLiteral("trocar o banco de dados em uso");
 
 }  // namespace TrocaDeBanco

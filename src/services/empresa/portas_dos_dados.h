@@ -1,7 +1,5 @@
 #pragma once
 
-// Defined in cadastro_empresa_service.cpp, beside the roads it guards.
-
 #include <QString>
 #include <QVariantMap>
 
@@ -11,6 +9,7 @@
 
 #include "core/audit/audit_details.h"
 #include "core/database/models/database_configuration.h"
+#include "core/database/passe_dos_dados.h"
 #include "services/auth/liberacao_do_administrador.h"
 
 class Database;
@@ -32,6 +31,7 @@ enum class Porta {
   vinculoPorCodigo,  // the terminal paired by a company's code: the local data wiped for it
   primeiraCarga,     // the first load: the central server's company written over the local data
   baixarTudo,        // "Baixar todos os dados": the whole of the central's log pulled again
+  backup,            // "Fazer backup agora": every record, hashes included, copied to a file
 };
 
 // A database (origin and target named), a company taking the terminal, or the central server's
@@ -72,6 +72,8 @@ struct Passagem {
   std::optional<LiberacaoDoAdministrador::Concedida> concedida;
   QString de;
   QString para;
+  // what the wipe and the copy take: only this step makes one
+  PasseDosDados passe;
 };
 
 // Blocking (the key derivation). Throws AppException(LiberacaoDoAdministrador::kCodigoRecusa).

@@ -293,9 +293,9 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
       const QVariantMap mantidas{
           {QStringLiteral("saas_tenant_id"), tenant},
           {chaveUrl, ConfiguracaoRepository::toStored(chaveUrl, ConfiguracaoRepository(db).get(chaveUrl))}};
-      DatabaseHelper::instance().limparDadosParaNovaEmpresa(mantidas, true, [&](DatabaseTransaction& tx) {
-        TrocaDeEmpresa::registrar(tx, *liberacao, naoEnviadas, tenant);
-      });
+      DatabaseHelper::instance().limparDadosParaNovaEmpresa(
+          liberacao->passe, mantidas, true,
+          [&](DatabaseTransaction& tx) { TrocaDeEmpresa::registrar(tx, *liberacao, naoEnviadas, tenant); });
       log(QStringLiteral("[PAIR] Dados locais da empresa anterior apagados (%1 alteração(ões) não enviada(s) "
                          "descartada(s)).")
               .arg(naoEnviadas));

@@ -46,13 +46,17 @@ AppTextField* create(const Options& options, QWidget* parent) {
   o.suffixIcon = options.suffixIcon;
   o.onChanged = options.onChanged;
   o.autofocus = options.autofocus;
-  // the three document types share one mask: CPF or CNPJ by the digits typed
+  // a CNPJ or either: CPF or CNPJ by what is typed, letters a CNPJ's; a CPF: digits only
   switch (options.type) {
     case AppDocumentType::cep:
       o.formatters = {std::make_shared<CepInputFormatter>()};
       break;
     case AppDocumentType::phone:
       o.formatters = {std::make_shared<PhoneInputFormatter>()};
+      break;
+    case AppDocumentType::cpf:
+      // a person's document: digits only, a whole numeric CNPJ still masked as one
+      o.formatters = {std::make_shared<CpfCnpjInputFormatter>(false)};
       break;
     default:
       o.formatters = {std::make_shared<CpfCnpjInputFormatter>()};

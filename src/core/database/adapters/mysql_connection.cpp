@@ -358,8 +358,26 @@ DatabaseConnection::Result MySqlConnection::runEngine(const QString& sql, const 
   return runPrepared(text, args, kind);
 }
 
+namespace {
+
+// The words by which a MariaDB read reaches the server's files (SELECT … INTO OUTFILE/DUMPFILE,
+// LOAD_FILE): the FILE privilege is the server's only gate, and a READ ONLY transaction binds
+// tables alone. The whole text is read, quotes and comments too: where a quote ends depends on the
+// session's mode, and a comment may be one the server runs.
+void recusarArquivosDoServidor(const QString& sql) {
+  static const QRegularExpression palavra(
+      QStringLiteral(R"((?<![A-Za-z0-9_$])(OUTFILE|DUMPFILE|LOAD_FILE)(?![A-Za-z0-9_$]))"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (const QRegularExpressionMatch m = palavra.match(sql); m.hasMatch())
+    GuardaDeEscrita::recusarComando(
+        QStringLiteral("%1, que lê ou grava arquivos no servidor").arg(m.captured(1).toUpper()), sql);
+}
+
+}  // namespace
+
 DatabaseConnection::Result MySqlConnection::runComoLeitura(const QString& sql, const QVariantList& args) {
   if (!conn_) throw DatabaseException(notConnectedMessage());
+  recusarArquivosDoServidor(sql);
   const QString naoLido = QStringLiteral("o comando não pôde ser lido para conferir o que ele grava");
   if (inTransaction())
     GuardaDeEscrita::recusarNaoJulgavel(naoLido + QStringLiteral(", e numa transação aberta o servidor não o roda "

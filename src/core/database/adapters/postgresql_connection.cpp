@@ -7,6 +7,8 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <vector>
@@ -287,8 +289,46 @@ DatabaseConnection::Result PostgreSQLConnection::runEngine(const QString& sql, c
   }
 }
 
+void PostgreSQLConnection::conferirFuncoesDaLeitura(const QString& sql) {
+  // every name called, wherever it stands: a comment or a text given to a function that runs it
+  // is read too, since the server may run what is inside
+  static const QRegularExpression chamada(QStringLiteral(R"(("?)([A-Za-z_][A-Za-z0-9_$]*)\1\s*(?:/\*.*?\*/\s*)*\()"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  // open to PUBLIC in the catalogue, yet acting beyond the read: on other sessions, or running a
+  // text the layer never sees as SQL
+  static const QSet<QString> alemDaLeitura{QStringLiteral("pg_terminate_backend"),
+                                           QStringLiteral("pg_cancel_backend"),
+                                           QStringLiteral("query_to_xml"),
+                                           QStringLiteral("query_to_xmlschema"),
+                                           QStringLiteral("query_to_xml_and_xmlschema"),
+                                           QStringLiteral("cursor_to_xml"),
+                                           QStringLiteral("cursor_to_xmlschema"),
+                                           QStringLiteral("dblink"),
+                                           QStringLiteral("dblink_exec"),
+                                           QStringLiteral("dblink_send_query")};
+  for (auto it = chamada.globalMatch(sql); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const QString nome = m.captured(1).isEmpty() ? m.captured(2).toLower() : m.captured(2);
+    auto conhecida = funcoesRecusadas_.constFind(nome);
+    if (conhecida == funcoesRecusadas_.cend()) {
+      bool recusada = alemDaLeitura.contains(nome);
+      if (!recusada) {
+        const Result r = runOnce(QStringLiteral("SELECT COUNT(*) AS n FROM pg_catalog.pg_proc p WHERE p.proname = $1 "
+                                                "AND NOT has_function_privilege('public', p.oid, 'EXECUTE')"),
+                                 {nome});
+        recusada = r.rows.value(0).value(QStringLiteral("n")).toLongLong() > 0;
+      }
+      conhecida = funcoesRecusadas_.insert(nome, recusada);
+    }
+    if (*conhecida)
+      GuardaDeEscrita::recusarComando(
+          QStringLiteral("%1, função de administração do servidor, que nenhuma leitura chama").arg(nome), sql);
+  }
+}
+
 DatabaseConnection::Result PostgreSQLConnection::runComoLeitura(const QString& sql, const QVariantList& args) {
   if (!conn_) throw DatabaseException(notConnectedMessage());
+  conferirFuncoesDaLeitura(sql);
   const bool dentro = inTransaction();
   runOnce(dentro ? QStringLiteral("SAVEPOINT balcora_leitura") : QStringLiteral("BEGIN READ ONLY"), {});
   const auto desfazer = [&] {

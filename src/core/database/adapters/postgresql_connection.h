@@ -41,6 +41,9 @@ class PostgreSQLConnection : public DatabaseConnection {
   void forgetStatements();
   // Releases the session's advisory locks but the program's structure lock; whether there was one.
   bool soltarTravasAlheias();
+  // Refuses a read that calls what the catalogue keeps from PUBLIC (the server's files, its
+  // configuration, large objects written out) or acts on other sessions or runs text as SQL.
+  void conferirFuncoesDaLeitura(const QString& sql);
 
   pg_conn* conn_ = nullptr;
   // statement text and parameter types -> name of its prepared statement on this connection
@@ -50,4 +53,6 @@ class PostgreSQLConnection : public DatabaseConnection {
   // a prepared statement found stale, to deallocate once the transaction can run statements
   QByteArray stale_;
   quint64 statementSeq_ = 0;
+  // function name -> refused in a read, as the catalogue answered
+  QHash<QString, bool> funcoesRecusadas_;
 };

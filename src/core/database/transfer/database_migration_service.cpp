@@ -619,8 +619,8 @@ QStringList DatabaseMigrationService::discoverTables(DatabaseConnection& connect
   return out;
 }
 
-void DatabaseMigrationService::migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target,
-                                           const ProgressSink& sink) {
+void DatabaseMigrationService::migrateData(const PasseDosDados&, const DatabaseConfiguration& source,
+                                           const DatabaseConfiguration& target, const ProgressSink& sink) {
   // every record leaves the shop: only under an administrator's release of this move
   if (!EscopoDeOperacao::concede(LiberacaoDoBanco::kMoverBanco))
     throw AppException(QStringLiteral("Copiar os dados para outro banco exige a liberação de um administrador."),

@@ -2,6 +2,7 @@
 
 #include "core/database/models/database_configuration.h"
 #include "core/database/models/database_type.h"
+#include "core/database/passe_dos_dados.h"
 
 #include <QMap>
 #include <QSet>
@@ -45,7 +46,9 @@ class DatabaseMigrationService {
   // that is the source itself) throws AppException("ACESSO_NEGADO"). A target file already
   // holding a shop's rows (registrosDaLoja) is backed up first (the final message names the
   // backup); such a server database is refused.
-  void migrateData(const DatabaseConfiguration& source, const DatabaseConfiguration& target, const ProgressSink& sink);
+  // `passe`: only the doors' step makes one.
+  void migrateData(const PasseDosDados& passe, const DatabaseConfiguration& source, const DatabaseConfiguration& target,
+                   const ProgressSink& sink);
   // Compares row counts (and reports four money/stock sums) and writes the report to the log.
   // The copy also compares every written row's content (each table's ConferenciaTabela).
   MigrationAuditReport verifyMigration(DatabaseConnection& source, const QStringList& tables,
