@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -19,6 +20,7 @@
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
 
@@ -149,7 +151,10 @@ TEST_P(SyncPullEngineTest, APageAppliesWithItsCursorInDependencyOrderEachEventOn
 }
 
 TEST_P(SyncPullEngineTest, CatalogueBranchesRefuseMissingBasesKeepLocalPricesAndNeverWriteOutsideTheRegistry) {
-  const QString prod = id("p1"), barras = id("b1");
+  // a real GTIN, the key twins meet by; its own per run, as the servers' database is shared
+  const QString semDigito =
+      QStringLiteral("789") + QString::number(QRandomGenerator::global()->bounded(100000000, 999999999));
+  const QString prod = id("p1"), barras = semDigito + QString::number(GrafiasDeChaves::digitoGs1(semDigito));
   pagina({mudanca("produtos", prod, "INSERT", produtoPayload(prod, barras, 2590))});
   // an UPDATE for a product nobody here has: refused, recorded, and not counted as processed
   const QString evento = UuidUtil::v4();
