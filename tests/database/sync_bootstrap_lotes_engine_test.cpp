@@ -165,7 +165,8 @@ TEST_P(SyncBootstrapLotesEngineTest, ACompanyLoadsInPagesResumesAfterAFailedOneA
 }
 
 // A shop that has moved stock: the movement's mark of a row received is as long as a long table name
-// and a UUID make it, and the load ends on every engine with the ledger behind the stock.
+// and a UUID make it, and the load ends on every engine with the ledger and the warehouse balance
+// behind the stock.
 TEST_P(SyncBootstrapLotesEngineTest, AShopWithStockMovementsLoadsWholeOnEveryEngine) {
   BancoModelo::usarCopia(dir_.filePath("a.db"));
   a_ = DatabaseHelper::instance().database();
@@ -175,6 +176,14 @@ TEST_P(SyncBootstrapLotesEngineTest, AShopWithStockMovementsLoadsWholeOnEveryEng
   syncA_->adicionarOutbox(
       *a_, "produtos", produto, "INSERT",
       {{"id", produto}, {"sku", "CS-1"}, {"description", "Caneta CS-1"}, {"sale_price_cents", 300}, {"estoque", 0.0}});
+  // one whose stock came with its row, no movement behind it
+  const QString semMovimento = UuidUtil::v7();
+  syncA_->adicionarOutbox(*a_, "produtos", semMovimento, "INSERT",
+                          {{"id", semMovimento},
+                           {"sku", "CS-2"},
+                           {"description", "Caderno CS-2"},
+                           {"sale_price_cents", 900},
+                           {"estoque", 2.0}});
   syncA_->adicionarOutbox(*a_, "movimentacoes_estoque", movimento, "INSERT",
                           {{"id", movimento},
                            {"produto_id", produto},
@@ -200,6 +209,17 @@ TEST_P(SyncBootstrapLotesEngineTest, AShopWithStockMovementsLoadsWholeOnEveryEng
             1);
   EXPECT_DOUBLE_EQ(
       b_->rawQuery("SELECT estoque FROM produtos WHERE id = ?", {produto}).value(0).value("estoque").toDouble(), 5.0);
+  // the stock stands in the store's default warehouse, as the movement or the row put it there
+  for (const auto& [id, saldo] : {std::pair{produto, 5.0}, std::pair{semMovimento, 2.0}})
+    EXPECT_DOUBLE_EQ(b_->rawQuery("SELECT SUM(s.quantidade) AS q FROM armazem_estoque_saldos s JOIN armazens a ON "
+                                  "a.id = s.armazem_id JOIN filiais f ON f.id = a.filial_id WHERE s.produto_id = ? AND "
+                                  "a.is_padrao = 1 AND a.deletado_em IS NULL",
+                                  {id})
+                         .value(0)
+                         .value("q")
+                         .toDouble(),
+                     saldo)
+        << id.toStdString();
   // each loaded row recorded as received: nothing of it goes back as this terminal's
   for (const QString& id : {produto, movimento})
     EXPECT_EQ(

@@ -16,6 +16,7 @@
 #include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/filiais_do_banco.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
@@ -612,6 +613,14 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
   if (!_executarVerificacaoFinal(db)) {
     _registrarErro(*db, tenant, store, QStringLiteral("Falha na verificação de integridade final dos dados."));
     return false;
+  }
+
+  // the store and its default warehouse the loaded stock stands in: a server database gets them
+  // only outside a transaction, so here, before the stock is derived inside one
+  try {
+    DatabaseMigrations::garantirFiliaisDoBanco(db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[BOOTSTRAP] Loja e armazém padrão não garantidos: ") + textoErroLotes(e));
   }
 
   // the columns the merged twins' references are looked up in, read before the transaction
