@@ -412,6 +412,8 @@ NovaAssinaturaModal::NovaAssinaturaModal(
 
 NovaAssinaturaModal::~NovaAssinaturaModal() = default;
 
+AppOverlayDialog* NovaAssinaturaModal::dialogo() const { return dialogo_; }
+
 void NovaAssinaturaModal::escolherCliente(int indice) { cliente_ = indice; }
 
 QString NovaAssinaturaModal::confirmar() {

@@ -72,7 +72,7 @@ class NovaAssinaturaModal : public QObject {
                       std::function<void(const CobrancaContratoRecorrenteModel&, CobrancaProvedor)> aoCriar);
   ~NovaAssinaturaModal() override;
 
-  AppOverlayDialog* dialogo() const { return dialogo_; }
+  AppOverlayDialog* dialogo() const;
   AppTextField* campoTitulo() const { return titulo_; }
   AppTextField* campoValor() const { return valor_; }
   AppTextField* campoDia() const { return dia_; }

@@ -56,6 +56,23 @@ std::optional<int> efiMesesDoPeriodo(RecorrenciaPeriodicidade p) {
   return std::nullopt;
 }
 
+// A PIX charge as the gateway holds it, made now or found again by its txid.
+CobrancaTransacaoModel efiPix(const CobrancaIntegracaoModel& config, const ContaReceberModel& conta,
+                              const ClienteModel& cliente, const QString& txid, const PJson& j, const QString& bruto) {
+  CobrancaTransacaoModel t;
+  t.empresaId = config.empresaId;
+  t.contaReceberId = conta.id;
+  t.clienteId = cliente.id;
+  t.provedor = CobrancaProvedor::EFI_BANK;
+  t.metodo = CobrancaMetodo::PIX;
+  t.dataVencimento = conta.dataVencimento;
+  t.rawResponseJson = bruto;
+  t.gatewayPaymentId = txid;
+  t.valorCentavos = conta.saldoCentavos();
+  t.pixCopiaCola = campo(j, "pixCopiaECola");
+  return t;
+}
+
 }  // namespace
 
 EfiBankCobrancaService::EfiBankCobrancaService(PagamentoProvedorContexto ctx) : ctx_(std::move(ctx)) {}
@@ -136,17 +153,7 @@ CobrancaTransacaoModel EfiBankCobrancaService::gerarPix(const ClienteModel& clie
   if (r.status != 200 && r.status != 201)
     CobrancaHttp::recusar(QStringLiteral("Falha ao gerar cobrança PIX Efí Bank"), " (", r);
   const PJson j = CobrancaHttp::json(r, kEfi);
-  CobrancaTransacaoModel t;
-  t.empresaId = config.empresaId;
-  t.contaReceberId = conta.id;
-  t.clienteId = cliente.id;
-  t.provedor = CobrancaProvedor::EFI_BANK;
-  t.metodo = CobrancaMetodo::PIX;
-  t.dataVencimento = conta.dataVencimento;
-  t.rawResponseJson = r.texto();
-  t.gatewayPaymentId = txid;
-  t.valorCentavos = saldo;
-  t.pixCopiaCola = campo(j, "pixCopiaECola");
+  CobrancaTransacaoModel t = efiPix(config, conta, cliente, txid, j, r.texto());
   const QString loc = PagamentoJson::objeto(j, "loc") ? campo(j["loc"], "id").value_or(QString()) : QString();
   if (!loc.isEmpty()) {
     try {
@@ -267,17 +274,7 @@ std::optional<CobrancaTransacaoModel> EfiBankCobrancaService::buscarPorReferenci
       return std::nullopt;
     const QString st = campo(j, "status").value_or(QString()).toUpper();
     if (st == QLatin1String("CANCELADA") || st.startsWith(QLatin1String("REMOVIDA"))) return std::nullopt;
-    CobrancaTransacaoModel t;
-    t.empresaId = config.empresaId;
-    t.contaReceberId = conta.id;
-    t.clienteId = cliente.id;
-    t.provedor = CobrancaProvedor::EFI_BANK;
-    t.metodo = CobrancaMetodo::PIX;
-    t.dataVencimento = conta.dataVencimento;
-    t.rawResponseJson = r.texto();
-    t.gatewayPaymentId = txid;
-    t.valorCentavos = saldo;
-    t.pixCopiaCola = campo(j, "pixCopiaECola");
+    CobrancaTransacaoModel t = efiPix(config, conta, cliente, txid, j, r.texto());
     if (st == QLatin1String("CONCLUIDA")) t.status = CobrancaStatus::PAGO;
     return t;
   }
