@@ -1321,6 +1321,23 @@ QString descreverFoco(const QWidget* w) {
   return nome;
 }
 
+// Every control the keys can reach under `escopo` (shown, enabled, taking Tab) is of a kind the
+// kit decided Enter and Space for: a widget class of no kind would leave its keys to the toolkit.
+void controlesSemTipo(QWidget* escopo, const QString& onde, QStringList& falhas) {
+  if (!escopo) return;
+  QSet<QString> vistas;
+  for (QWidget* w : escopo->findChildren<QWidget*>()) {
+    if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isEnabled() || !w->isVisible() ||
+        w->window() != escopo->window())
+      continue;
+    if (AppKeyboardNavigation::tipoDoControle(w) != AppKeyboardNavigation::TipoDeControle::nenhum) continue;
+    const QString d = descreverFoco(w);
+    if (vistas.contains(d)) continue;
+    vistas << d;
+    falhas << onde + QStringLiteral(": ") + d + QStringLiteral(" recebe o foco sem um tipo de controle decidido");
+  }
+}
+
 // What each choice shown under `dono` holds (a switch, a radio, a box, a mode card, a city's box),
 // by the control's description and its place among those of the same description.
 QHash<QString, QString> escolhasDe(QWidget* dono) {
@@ -1544,6 +1561,7 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   QPointer<QWidget> dono = aberto.dono;
   assentar(dono);
   if (!dono) return Abertura::nada;  // a toast that went by itself
+  controlesSemTipo(dono, onde, falhas);
   const bool mensagem = qobject_cast<QDialog*>(dono) && !AppKeyboardNavigation::openingField(dono);
   if (!focoDaAbertura(dono)) {
     falhas << onde + QStringLiteral(": ") + aberto.tipo + QStringLiteral(" abre com o foco em ") +
@@ -1750,8 +1768,23 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
         }
         break;
       }
-      // the last field's Enter saves: the other walks and the forms' own tests press it
-      if (AppKeyboardNavigation::isLastField(campo)) break;
+      // the last field's Enter saves: the other walks and the forms' own tests press it. Where it
+      // moves on rather than confirming (a page, a dialog of no Enter of its own), it goes to the
+      // form's save, never to "Cancelar" or "Excluir" laid before it
+      if (AppKeyboardNavigation::isLastField(campo)) {
+        if (!AppKeyboardNavigation::enterConfirmsDialog(campo) && !qobject_cast<QDialog*>(campo->window())) {
+          AppButton* salvar = nullptr;
+          for (AppButton* b : dono->findChildren<AppButton*>())
+            if (b->isVisible() && b->isActive() && b->emphasisName() == QLatin1String("primary")) salvar = b;
+          QWidget* fim = AppKeyboardNavigation::findNextPastField(campo);
+          if (salvar && fim != salvar)
+            falhas << onde + QStringLiteral(": Enter no último campo ") + descreverFoco(campo) +
+                          QStringLiteral(" vai a ") + descreverFoco(fim) + QStringLiteral(", não a ") +
+                          descreverFoco(salvar) + QStringLiteral(" (") + caminho.join(QStringLiteral(" > ")) +
+                          QLatin1Char(')');
+        }
+        break;
+      }
       caminho << descreverFoco(campo);
       if (!primeiro) primeiro = campo;
       anterior = campo;
@@ -2173,6 +2206,7 @@ void percorrerFocoDasTelas(qsizetype inicio, qsizetype quantas, QStringList& fal
         if (QWidget* primeiro = AppKeyboardNavigation::findFocusable(tela, true);
             primeiro && tela->isAncestorOf(primeiro))
           primeiro->setFocus(Qt::TabFocusReason);
+      controlesSemTipo(tela, id, falhas);
       percorrerFoco(tela, programa, id, falhas, vistos);
       fecharJanelasAbertas();
       telas_da_navegacao::esperarTrabalhos();
@@ -2192,6 +2226,7 @@ void percorrerFocoDasTelas(qsizetype inicio, qsizetype quantas, QStringList& fal
         QPointer<QWidget> dono = aberto.dono;
         (void)QTest::qWaitFor([&] { return dono && dono->isAncestorOf(QApplication::focusWidget()); }, 1500);
         telas_da_navegacao::esperarTrabalhos();
+        controlesSemTipo(dono, id + QStringLiteral(" F2"), falhas);
         if (dono && dono->isAncestorOf(QApplication::focusWidget()))
           percorrerFoco(dono, programa, id + QStringLiteral(" F2"), falhas, vistos, 40);
       }

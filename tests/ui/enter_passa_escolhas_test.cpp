@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTime>
 #include <QTimer>
@@ -35,6 +37,7 @@
 #include "widgets/form/app_choice_fields.h"
 #include "widgets/form/app_search_field.h"
 #include "widgets/lookup/app_lookup_field.h"
+#include "widgets/page/app_list_form_stack.h"
 
 namespace {
 
@@ -299,6 +302,14 @@ Controle criar(const QString& tipo, QWidget* pai) {
     auto* d = new AppDropdown(o, pai);
     c.raiz = d;
     c.valor = [valor, d] { return valor->toString() + QLatin1Char('/') + d->shownText(); };
+  } else if (tipo == QStringLiteral("controle deslizante")) {
+    // a value its arrows set (a weight, a zoom): nothing for Enter or Space to choose
+    auto* d = new QSlider(Qt::Horizontal, pai);
+    d->setRange(0, 10);
+    d->setValue(5);
+    d->setFocusPolicy(Qt::StrongFocus);
+    c.raiz = d;
+    c.valor = [d] { return QString::number(d->value()); };
   } else if (tipo == QStringLiteral("só leitura")) {
     auto* e = new QLineEdit(QStringLiteral("000123"), pai);
     e->setReadOnly(true);
@@ -335,6 +346,7 @@ const QStringList kTipos = {QStringLiteral("switch ligado"),
                             QStringLiteral("horário"),
                             QStringLiteral("período"),
                             QStringLiteral("lista"),
+                            QStringLiteral("controle deslizante"),
                             QStringLiteral("só leitura"),
                             QStringLiteral("botão")};
 
@@ -767,4 +779,67 @@ TEST(EnterPassaEscolhas, EveryControlOfTheTableIsOfADecidedKind) {
   EXPECT_EQ(AppKeyboardNavigation::tipoDoControle(&cartao), TipoDeControle::acao);
   cartao.setEscolha(true);
   EXPECT_EQ(AppKeyboardNavigation::tipoDoControle(&cartao), TipoDeControle::escolha);
+}
+
+// A slider reached by Tab is the user's to set by its arrows; Enter there goes on with the value
+// kept, in a page and in a dialog, never confirming the dialog from it.
+TEST(EnterPassaEscolhas, ASliderTakesItsArrowsAndItsEnterMovesOn) {
+  const AppliedTheme tema;
+  for (const bool emDialogo : {false, true}) {
+    SCOPED_TRACE(emDialogo ? "num diálogo" : "numa página");
+    Formulario f(QStringLiteral("controle deslizante"), true, emDialogo);
+    auto* deslizante = f.form->findChild<QSlider*>();
+    ASSERT_NE(deslizante, nullptr);
+    QTest::keyClick(f.antes, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), deslizante) << nome(QApplication::focusWidget()).toStdString();
+    QTest::keyClick(deslizante, Qt::Key_Right);
+    EXPECT_EQ(deslizante->value(), 6);
+    QTest::keyClick(deslizante, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == f.depois; }, 500))
+        << nome(QApplication::focusWidget()).toStdString();
+    EXPECT_EQ(deslizante->value(), 6);
+    EXPECT_EQ(f.salvos, 0);
+  }
+}
+
+// A form opened over its list lays "Excluir" and "Cancelar" before its save, as register screens
+// do: the last field's Enter goes to the save past them, and the next Enter saves once.
+TEST(EnterPassaEscolhas, AFormOverItsListGoesFromItsLastFieldToItsSave) {
+  const AppliedTheme tema;
+  QWidget tela;
+  tela.resize(800, 500);
+  QStackedWidget* pilha = AppListFormStack::fill(&tela);
+  auto* lista = new QWidget;
+  (new QVBoxLayout(lista))->addWidget(new QLineEdit(lista));
+  pilha->addWidget(lista);
+  tela.show();
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  int salvos = 0;
+  int outros = 0;
+  auto* form = new QWidget;
+  auto* v = new QVBoxLayout(form);
+  auto* campo = new QLineEdit(form);
+  campo->setObjectName(QStringLiteral("nome"));
+  v->addWidget(campo);
+  auto* rodape = new QHBoxLayout;
+  rodape->addWidget(AppButton::danger(
+      QStringLiteral("Excluir"), [&outros] { ++outros; }, form));
+  rodape->addWidget(AppButton::secondary(
+      QStringLiteral("Cancelar"), [&outros] { ++outros; }, form));
+  auto* salvar = AppButton::primary(
+      QStringLiteral("Salvar"), [&salvos] { ++salvos; }, form);
+  rodape->addWidget(salvar);
+  v->addLayout(rodape);
+  AppListFormStack::open(pilha, form);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == campo; }, 500))
+      << nome(QApplication::focusWidget()).toStdString();
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::keyClicks(campo, QStringLiteral("Caixa Loja"));
+  QTest::keyClick(campo, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), salvar) << nome(QApplication::focusWidget()).toStdString();
+  QTest::qWait(AppButton::kGuardMs + 50);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return salvos == 1; }, 500));
+  EXPECT_EQ(outros, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
@@ -302,12 +303,16 @@ bool atoPrincipal(const QWidget* w) {
   return w->inherits("AppButton") && w->property("emphasis").toString() == QLatin1String("primary");
 }
 
+bool ehFormulario(const QWidget* w) {
+  return w->property(kTabPeloLayoutProperty).toBool() || w->property(kFormularioProperty).toBool();
+}
+
 // Where Enter looks for the next control: the form or dialog the field is in, else the screen
 // (the page of the window's stack), never the window's menus around it.
 QWidget* escopoDoEnter(QWidget* from) {
   QWidget* tela = nullptr;
   for (QWidget* p = from->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
-    if (p->property(kTabPeloLayoutProperty).toBool()) return p;
+    if (ehFormulario(p)) return p;
     if (!tela && qobject_cast<QStackedWidget*>(p->parentWidget())) tela = p;
   }
   return tela ? tela : from->window();
@@ -351,12 +356,20 @@ QWidget* findNextPastField(QWidget* from) {
     if (!depois->contains(w)) break;
     if (!passadoPeloEnter(w)) return w;
     // the last one: a primary button beside a field comes before the footer; a form's or a
-    // dialog's only (they lay their Tab by their layout), a screen's buttons are no save
-    if (atoPrincipal(w) && escopo->property(kTabPeloLayoutProperty).toBool()) salvar = w;
+    // dialog's only, a screen's buttons are no save
+    if (atoPrincipal(w) && ehFormulario(escopo)) salvar = w;
   }
   // only buttons follow: the form's save (a footer lays "Excluir" and "Cancelar" before it), else
   // the first of them
   if (salvar) return salvar;
+  // none of the form's follows: its save laid above the fields (a top bar's), never a control
+  // out of the form
+  if ((!primeiro || !escopo->isAncestorOf(primeiro)) && ehFormulario(escopo)) {
+    QWidget* acima = nullptr;
+    for (QWidget* b : escopo->findChildren<QWidget*>())
+      if (atoPrincipal(b) && b->isVisible() && b->isEnabled() && (b->focusPolicy() & Qt::TabFocus)) acima = b;
+    if (acima) return acima;
+  }
   return primeiro ? primeiro : outro;
 }
 
@@ -479,7 +492,9 @@ TipoDeControle tipoDoControle(const QWidget* w) {
   if (holdsChoice(w)) return TipoDeControle::escolha;
   if (isField(w)) return TipoDeControle::campo;
   if (actsOnClick(w)) return TipoDeControle::acao;
-  if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w)) return TipoDeControle::lista;
+  if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w) ||
+      w->property(kListaDoTecladoProperty).toBool())
+    return TipoDeControle::lista;
   if (qobject_cast<const QScrollArea*>(w))
     return w->property(kListaDoTecladoProperty).toBool() ? TipoDeControle::lista : TipoDeControle::leitura;
   if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
@@ -492,6 +507,8 @@ TipoDeControle tipoDoControle(const QWidget* w) {
 bool holdsChoice(const QWidget* w) {
   if (!w) return false;
   if (w->property(kEscolhaProperty).toBool()) return true;
+  // a slider holds a value its arrows change: walking past it by Enter must not move it
+  if (qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QScrollBar*>(w)) return true;
   if (auto* t = qobject_cast<const QToolButton*>(w); t && t->menu()) return false;
   auto* b = qobject_cast<const QAbstractButton*>(w);
   return b && b->isCheckable();
@@ -665,7 +682,7 @@ class SeguidorDoFoco final : public QObject {
         break;
       case QEvent::KeyPress:
         return seletorComValor(static_cast<QKeyEvent*>(e)) || seletorDigitado(static_cast<QKeyEvent*>(e)) ||
-               enterNoBotao(static_cast<QKeyEvent*>(e));
+               enterNoControleDeValor(static_cast<QKeyEvent*>(e)) || enterNoBotao(static_cast<QKeyEvent*>(e));
       default:
         break;
     }
@@ -740,6 +757,17 @@ class SeguidorDoFoco final : public QObject {
       return false;
     botao->click();
     TeclasDaAbertura::incluir(k);
+    return true;
+  }
+
+  // a slider has nothing for Enter to choose: its arrows set the value, Enter goes on with it kept
+  bool enterNoControleDeValor(QKeyEvent* k) {
+    auto* w = qobject_cast<QAbstractSlider*>(alvo_.data());
+    if (!w || !AppKeyboardNavigation::holdsChoice(w) || !w->isEnabled() ||
+        (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    if (!k->isAutoRepeat()) AppKeyboardNavigation::nextFocus(w);
     return true;
   }
 

@@ -28,9 +28,16 @@ QWidget* findFocusable(QWidget* from, bool forward);
 // field (kCampoCompostoProperty), without moving focus.
 QWidget* findNextPastField(QWidget* from);
 
-// A scroll area whose own keys walk its rows (a list of cards) carries this dynamic property
-// (true): Tab stops on it, where a body that scrolls is passed for the controls it holds.
+// A list whose own keys walk its rows (a scroll area of cards, a painted table) carries this
+// dynamic property (true): Tab stops on it, where a body that scrolls is passed for the controls
+// it holds.
 inline constexpr const char* kListaDoTecladoProperty = "appListaDoTeclado";
+
+// A page that is a form of its own (one opened over its list, a form built by its screen)
+// carries this dynamic property (true): Enter stays within it, and from its last field goes to its
+// save (its primary button), past "Cancelar" or "Excluir" laid before it. A form or dialog whose
+// Tab follows its layout (kTabPeloLayoutProperty) is one too.
+inline constexpr const char* kFormularioProperty = "appFormulario";
 
 // A form or dialog whose Tab follows its layout carries this dynamic property (true).
 inline constexpr const char* kTabPeloLayoutProperty = "appTabPeloLayout";
@@ -84,7 +91,7 @@ inline constexpr const char* kAcionavelProperty = "appAcionavel";
 // Whether a click acts on `w`: a button of any kind, or a control marked kAcionavelProperty.
 bool actsOnClick(const QWidget* w);
 // Whether `w` holds a choice that a key flips (a switch, a radio, a box to tick, a mode card, a
-// chip): Enter's walk through a form passes it, Tab and the mouse reach it, and there Enter or
+// chip, a slider): Enter's walk through a form passes it, Tab and the mouse reach it, and there Enter or
 // Space flips it.
 bool holdsChoice(const QWidget* w);
 // What a focusable control is to the keys, decided once by what it is (not by the screen):
@@ -92,8 +99,9 @@ bool holdsChoice(const QWidget* w);
 //   and from the last of a form goes to its save;
 // - seletor: a picker's box or button (kAbreSeletorProperty, a chip opening a menu): a stop of
 //   the walk, opened by Enter, Space or the keys it names;
-// - escolha: a choice (a switch, a radio, a box to tick, a card, a chip, a tile): passed by the
-//   walk; reached by Tab or a click, Enter or Space chooses it, a chosen option keeping its value;
+// - escolha: a choice (a switch, a radio, a box to tick, a card, a chip, a tile, a slider): passed
+//   by the walk; reached by Tab or a click, Enter or Space chooses it, a chosen option keeping its
+//   value; a slider's arrows set its value and its Enter moves on;
 // - acao: whatever a click acts on (a button of any kind, a clickable card or row): passed by the
 //   walk, acting on Enter and Space;
 // - lista: a list or table whose keys walk its rows, and the tabs of a tab bar;

@@ -1,5 +1,6 @@
 #include "screens/compras/recebimento_mercadoria_screen.h"
 
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 
 #include "providers/produto_provider.h"
@@ -78,6 +79,8 @@ RecebimentoMercadoriaScreen::RecebimentoMercadoriaScreen(PedidoCompraModel pedid
     : QWidget(parent), pedido_(std::move(pedido)), deps_(std::move(deps)) {
   deps_.completar();
   setObjectName(QStringLiteral("RecebimentoMercadoriaScreen"));
+  // a form whose confirmation sits in its top bar: the last field's Enter goes up to it
+  setProperty(AppKeyboardNavigation::kFormularioProperty, true);
   dataRecebimento_ = QDateTime::currentDateTime();
   construir();
   // Escape is the back arrow's, wherever the focus is in the window

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app_exception.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_formatter.h"
@@ -82,6 +83,9 @@ QFrame* inNfeCartao(const QString& nome = {}) {
 ImportarNfeScreen::ImportarNfeScreen(EntradaDependencias deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
   setObjectName(QStringLiteral("ImportarNfeScreen"));
+  // each step is a form whose main act follows its fields: Enter from the last goes to it, past
+  // the header's other buttons
+  setProperty(AppKeyboardNavigation::kFormularioProperty, true);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("ImportarNfeScreen{background:#F1F5F9;}"));
   raiz_ = new QVBoxLayout(this);

@@ -26,6 +26,7 @@
 #include "core/utils/mask_utils.h"
 #include "core/utils/plural.h"
 #include "core/utils/run_in_background.h"
+#include "core/widgets/app_clickable_frame.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_status_badge.h"
@@ -79,13 +80,13 @@ QLabel* rotuloCadastroFiscal(const QString& texto, const QString& estilo, QWidge
   return l;
 }
 
-// A tappable option box: radio mark, bold title and a small grey subtitle. Tab reaches it and
-// Space or Enter chooses it, as a click does.
-class CaixaOpcaoCadastroFiscal : public QFrame {
+// A tappable option box: radio mark, bold title and a small grey subtitle. A choice of the kit:
+// Enter's walk passes it, Tab reaches it and Space or Enter chooses it, as a click does.
+class CaixaOpcaoCadastroFiscal : public AppClickableFrame {
  public:
-  CaixaOpcaoCadastroFiscal(std::function<void()> acao, QWidget* parent) : QFrame(parent), acao_(std::move(acao)) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+  CaixaOpcaoCadastroFiscal(std::function<void()> acao, QWidget* parent)
+      : AppClickableFrame({}, parent), acao_(std::move(acao)) {
+    setEscolha(true);
   }
 
  protected:

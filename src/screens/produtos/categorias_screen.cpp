@@ -377,6 +377,7 @@ QWidget* CategoriasScreen::construirFormulario() {
   const bool edicao = editada_.has_value();
   auto* w = new QWidget;
   w->setObjectName(editada_ ? editada_->id : QStringLiteral("nova"));
+  w->setProperty(AppKeyboardNavigation::kFormularioProperty, true);
   auto* fora = new QVBoxLayout(w);
   fora->setContentsMargins(24, 20, 24, 20);
   auto* miolo = new QWidget;

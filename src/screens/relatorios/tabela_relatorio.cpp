@@ -14,6 +14,7 @@
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 
 namespace {
 
@@ -337,6 +338,8 @@ bool TabelaRelatorio::event(QEvent* event) {
 CartaoTabelaRelatorio::CartaoTabelaRelatorio(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("relatorioTabelaCard"));
   setFocusPolicy(Qt::StrongFocus);
+  // its keys walk the rows the table paints: a list to the kit
+  setProperty(AppKeyboardNavigation::kListaDoTecladoProperty, true);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(1, 1, 1, 1);
   v->setSpacing(0);

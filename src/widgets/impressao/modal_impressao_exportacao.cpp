@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -19,10 +18,12 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_toast.h"
@@ -264,6 +265,8 @@ void ModalImpressaoExportacao::montar() {
     auto* c = new QFrame;
     c->setObjectName(QStringLiteral("opcaoImpressao_%1").arg(int(o)));
     c->setProperty("opcao", int(o));
+    // an option chosen by the keys reaching it: a choice to the kit, its Enter the modal's act
+    c->setProperty(AppKeyboardNavigation::kEscolhaProperty, true);
     c->setFocusPolicy(Qt::StrongFocus);
     c->setCursor(Qt::PointingHandCursor);
     c->installEventFilter(this);
@@ -363,6 +366,8 @@ void ModalImpressaoExportacao::montar() {
   stepper_ = new QFrame;
   stepper_->setObjectName(QStringLiteral("copiasImpressao"));
   stepper_->setFocusPolicy(Qt::StrongFocus);
+  // a value its arrows set, as a slider's
+  stepper_->setProperty(AppKeyboardNavigation::kEscolhaProperty, true);
   stepper_->installEventFilter(this);
   stepper_->setStyleSheet(QStringLiteral("QFrame#copiasImpressao{border:1px solid #CBD5E1;border-radius:8px;}"
                                          "QFrame#copiasImpressao:focus{border:2px solid %1;}")

@@ -31,6 +31,8 @@ AppListPage* addList(QStackedWidget* stack, const AppPageHeader::Options& header
 
 void open(QStackedWidget* stack, QWidget* form, const QString& name) {
   if (!name.isEmpty()) form->setObjectName(name);
+  // what opens over the list is a form: its last field's Enter goes to its save
+  form->setProperty(AppKeyboardNavigation::kFormularioProperty, true);
   stack->addWidget(form);
   stack->setCurrentWidget(form);
   // a form opens on its first field, wherever the key that opened it was pressed (the menu, the
