@@ -12,6 +12,7 @@
 #ifdef BALCORA_COM_XCB
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -31,6 +32,34 @@ class Retencao : public QAbstractNativeEventFilter {
   static xcb_connection_t* conexao() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+  }
+
+  // the keycodes of Escape in the keyboard map the server holds now
+  QList<xcb_keycode_t> escapes;
+  bool escapesLidos = false;
+
+  bool eEscape(xcb_keycode_t codigo) {
+    if (!escapesLidos) {
+      escapesLidos = true;
+      xcb_connection_t* c = conexao();
+      const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+      if (setup && setup->max_keycode >= setup->min_keycode) {
+        const uint8_t quantos = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t* mapa =
+            xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, quantos), nullptr);
+        if (mapa) {
+          const xcb_keysym_t* simbolos = xcb_get_keyboard_mapping_keysyms(mapa);
+          const int porCodigo = mapa->keysyms_per_keycode;
+          const int total = xcb_get_keyboard_mapping_keysyms_length(mapa);
+          constexpr xcb_keysym_t kEscape = 0xff1b;
+          for (int i = 0; i < total; ++i)
+            if (simbolos[i] == kEscape && porCodigo > 0)
+              escapes.append(static_cast<xcb_keycode_t>(setup->min_keycode + i / porCodigo));
+          std::free(mapa);
+        }
+      }
+    }
+    return escapes.contains(codigo);
   }
 
   void reenviar(xcb_key_press_event_t tecla) {
@@ -97,17 +126,19 @@ void reter() {
 #endif
 }
 
-void soltar(QWindow* para) {
+void soltar(QWindow* para, Entrega entrega) {
 #ifdef BALCORA_COM_XCB
   if (!naX11()) return;
   Retencao* r = retencao();
   r->retendo = false;
   if (para) r->destino = static_cast<xcb_window_t>(para->winId());
   const QList<xcb_key_press_event_t> retidas = std::exchange(r->retidas, {});
-  for (const xcb_key_press_event_t& tecla : retidas) r->reenviar(tecla);
+  for (const xcb_key_press_event_t& tecla : retidas)
+    if (entrega == Entrega::Todas || r->eEscape(tecla.detail)) r->reenviar(tecla);
   if (xcb_connection_t* c = Retencao::conexao()) xcb_flush(c);
 #else
   (void)para;
+  (void)entrega;
 #endif
 }
 

@@ -11,8 +11,15 @@ class QWindow;
 // X11 only: elsewhere the keys reach a Qt object, where the dialog's own hold takes them.
 namespace TeclasDaJanela {
 
+enum class Entrega {
+  Todas,
+  // a question shown takes only the keys pressed once it shows: what was typed while it opened
+  // (a code and its Enter) is dropped, Escape, its "no", still goes
+  SoEscape,
+};
+
 void reter();
-void soltar(QWindow* para);
+void soltar(QWindow* para, Entrega entrega);
 // Keys held or still on their way back.
 bool retendo();
 

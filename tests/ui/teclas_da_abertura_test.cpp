@@ -1,6 +1,7 @@
 // What is typed from the key that opens a dialog on lands in the dialog's field, in order, even
 // when every key reaches the program before the dialog is the focused window: the window system
 // still addresses them to the window behind, which the dialog blocks.
+#include "core/widgets/teclas_da_abertura.h"
 #include "core/widgets/app_overlay_dialog.h"
 #include "widgets/button/app_button.h"
 
@@ -166,6 +167,71 @@ TEST(TeclasDaAbertura, AQuestionTakesOnlyTheKeysPressedOnceItShows) {
   // once it shows, its Enter answers it
   ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return sim == 1; }, 1000));
+}
+
+// On a screen the window system may hand over a code and its Enter typed with the ESC only once
+// the question is up and focused, past any hold: their stamps, earlier than the question, tell
+// them apart from an Enter pressed once it shows.
+TEST(TeclasDaAbertura, AQuestionTakesNoKeyStampedBeforeItShowedThoughDeliveredAfter) {
+  TeclasDaAbertura::julgarPelaHoraDaJanela(true);
+  struct Desliga {
+    ~Desliga() { TeclasDaAbertura::julgarPelaHoraDaJanela(false); }
+  } desliga;
+  QWidget janela;
+  janela.resize(800, 600);
+  auto* codigo = new QLineEdit(&janela);
+  (new QVBoxLayout(&janela))->addWidget(codigo);
+  QPointer<AppOverlayDialog> pergunta;
+  int sim = 0;
+  struct AoEsc : QObject {
+    std::function<void()> abrir;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+      abrir();
+      return true;
+    }
+  } aoEsc;
+  aoEsc.abrir = [&] {
+    pergunta = new AppOverlayDialog(&janela, 0.4, false);
+    auto* v = new QVBoxLayout(pergunta->card());
+    v->addWidget(new QLabel(QStringLiteral("Limpar Carrinho?")));
+    v->addWidget(AppButton::secondary(QStringLiteral("CANCELAR (ESC)"), [d = pergunta.data()] { d->reject(); }));
+    auto* limpar = AppButton::danger(QStringLiteral("SIM, LIMPAR"), [&sim, d = pergunta.data()] {
+      ++sim;
+      d->accept();
+    });
+    v->addWidget(limpar);
+    limpar->setFocus(Qt::OtherFocusReason);
+    pergunta->openOver();
+  };
+  codigo->installEventFilter(&aoEsc);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  codigo->setFocus();
+  const ulong esc = 5'000'000;
+  const auto enviar = [](QObject* para, Qt::Key k, const QString& t, ulong hora) {
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent ev(tipo, k, Qt::NoModifier, t);
+      ev.setTimestamp(hora);
+      QCoreApplication::sendEvent(para, &ev);
+    }
+  };
+  enviar(codigo, Qt::Key_Escape, QString(), esc);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pergunta && pergunta->isVisible(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(pergunta));
+  QTest::qWait(AppButton::kGuardMs + 100);
+  // typed 5 to 25 ms after the ESC, delivered now to the question's focused "yes"
+  ulong hora = esc;
+  for (const QChar ch : QStringLiteral("1001\n"))
+    enviar(QApplication::focusWidget(), teclaDe(ch), ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch),
+           hora += 5);
+  QTest::qWait(100);
+  EXPECT_EQ(sim, 0);
+  ASSERT_TRUE(pergunta && pergunta->isVisible());
+  // an Enter pressed once it shows, seconds later, answers it
+  enviar(QApplication::focusWidget(), Qt::Key_Return, QStringLiteral("\r"), esc + 3000);
   EXPECT_TRUE(QTest::qWaitFor([&] { return sim == 1; }, 1000));
 }
 

@@ -4,6 +4,8 @@
 #include "platform/teclas_da_janela.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -13,8 +15,102 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
+
+// The window system stamps each key and click with its own clock, so a key delivered late still
+// tells when it was pressed. The last stamp seen and when it was seen here give that clock's now.
+class HoraDaJanela : public QObject {
+ public:
+  HoraDaJanela() : QObject(qApp) { qApp->installEventFilter(this); }
+
+  static HoraDaJanela*& instancia() {
+    static HoraDaJanela* h = nullptr;
+    return h;
+  }
+
+  std::optional<ulong> agora() const {
+    if (ultima_ == 0 || !desde_.isValid()) return std::nullopt;
+    return ultima_ + static_cast<ulong>(desde_.elapsed());
+  }
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::KeyPress || t == QEvent::MouseButtonPress) {
+      const ulong hora = static_cast<QInputEvent*>(e)->timestamp();
+      if (hora != 0 && hora != ultima_) {
+        ultima_ = hora;
+        desde_.restart();
+      }
+    }
+    return false;
+  }
+
+ private:
+  ulong ultima_ = 0;
+  QElapsedTimer desde_;
+};
+
+// Offscreen the keys come when they are sent, so none was typed ahead of a window; on a screen
+// the window system queues them and may deliver one pressed before a question showed after it
+bool& pelaHoraDaJanela() {
+  static bool ligado = [] {
+    const QString p = QGuiApplication::platformName();
+    return !p.isEmpty() && p != QLatin1String("offscreen") && p != QLatin1String("minimal");
+  }();
+  return ligado;
+}
+
+// nobody reads a question and answers it this fast: what comes stamped sooner was typed with the
+// key that opened it (a scanner's code and its Enter)
+constexpr ulong kLeituraMs = 200;
+
+// A question takes only the keys pressed once it shows. Those typed while it opened that reach it
+// after it is ready (the window system delivered them late) are known by their stamp.
+class PerguntaPelaHora : public QObject {
+ public:
+  PerguntaPelaHora(QWidget* pergunta, ulong limite) : QObject(pergunta), pergunta_(pergunta), limite_(limite) {
+    qApp->installEventFilter(this);
+    vida_.start();
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride) return false;
+    // its stamps are all past by now
+    if (!pergunta_ || vida_.elapsed() > static_cast<qint64>(kLeituraMs) * 20) {
+      qApp->removeEventFilter(this);
+      deleteLater();
+      return false;
+    }
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* jw = qobject_cast<QWindow*>(o);
+    const bool nela =
+        (w && (w == pergunta_ || pergunta_->isAncestorOf(w))) || (jw && pergunta_->window()->windowHandle() == jw);
+    auto* tecla = static_cast<QKeyEvent*>(e);
+    const ulong hora = tecla->timestamp();
+    if (!nela || tecla->key() == Qt::Key_Escape || hora == 0 || hora >= limite_) return false;
+    e->accept();
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> pergunta_;
+  ulong limite_;
+  QElapsedTimer vida_;
+};
+
+void guardarPergunta(QWidget* alvo) {
+  HoraDaJanela* hora = HoraDaJanela::instancia();
+  if (!pelaHoraDaJanela() || !hora || !alvo || AppKeyboardNavigation::openingField(alvo)) return;
+  if (const std::optional<ulong> agora = hora->agora()) new PerguntaPelaHora(alvo, *agora + kLeituraMs);
+}
+
+void comecarAHora() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) && !HoraDaJanela::instancia())
+    HoraDaJanela::instancia() = new HoraDaJanela;
+}
 
 // a window system that never activates the dialog still gets its keys through, late
 constexpr int kLimiteMs = 1500;
@@ -188,7 +284,11 @@ class Retencao : public QObject {
     if (!fila.empty()) return;
     if (!mesmoSemEstarPronto && !pronto() && alvo && alvo->isVisible()) return;
     QWindow* janela = alvo && alvo->isVisible() ? alvo->window()->windowHandle() : QGuiApplication::focusWindow();
-    TeclasDaJanela::soltar(janela ? janela : QGuiApplication::focusWindow());
+    // what the window system held was typed before the dialog was ready: a question takes none
+    // of it but Escape, as with the keys held here
+    const bool pergunta = alvo && alvo->isVisible() && !AppKeyboardNavigation::openingField(alvo);
+    TeclasDaJanela::soltar(janela ? janela : QGuiApplication::focusWindow(),
+                           pergunta ? TeclasDaJanela::Entrega::SoEscape : TeclasDaJanela::Entrega::Todas);
     terminado = true;
     qApp->removeEventFilter(this);
     limite.stop();
@@ -208,6 +308,7 @@ namespace TeclasDaAbertura {
 
 void reterPara(QWidget* alvo) {
   if (!alvo || !qApp) return;
+  guardarPergunta(alvo);
   QPointer<Retencao>& r = Retencao::instancia();
   if (!r) r = new Retencao;
   r->para(alvo);
@@ -233,4 +334,8 @@ void concluir(QWidget* alvo) {
 
 bool retendo() { return Retencao::instancia() && !Retencao::instancia()->fila.empty(); }
 
+void julgarPelaHoraDaJanela(bool sim) { pelaHoraDaJanela() = sim; }
+
 }  // namespace TeclasDaAbertura
+
+Q_COREAPP_STARTUP_FUNCTION(comecarAHora)

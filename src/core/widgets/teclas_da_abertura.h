@@ -20,5 +20,8 @@ void incluir(const QKeyEvent* tecla);
 void concluir(QWidget* alvo);
 // Keys held for a dialog not yet ready.
 bool retendo();
+// A question opened tells the keys typed with the one that opened it by the window system's
+// stamps, which only a screen's window system gives; a test sending stamped keys offscreen asks it.
+void julgarPelaHoraDaJanela(bool sim);
 
 }  // namespace TeclasDaAbertura
