@@ -1111,6 +1111,56 @@ TEST_P(PreEntradaEngineTest, ANoteTypedByItsLabelsOrItsKeyMeetsItsFileWhicheverC
                     1);
       }
 
+  // the screen took the delivery on one order, the note names another of the issuer's: still one
+  // delivery, in stock once, and the order the note named still awaits its goods
+  for (const Emissor& em : emissores)
+    for (const Grafia& g : grafias) {
+      const bool pelaChave =
+          g.numero.contains(QStringLiteral("%k")) || g.numero.contains(QStringLiteral("%q")) || !g.chave.isEmpty();
+      if (em.soPelaChave) continue;  // the note's issuer has no order of its own to name
+      ++numero;
+      SCOPED_TRACE(std::string(em.nome) + " / " + g.nome + " / a nota cita outro pedido");
+      NfeEntradaXml::Nota nf = nota();
+      nf.cnpjEmitente = em.cnpjDaNota;
+      nf.numero = QString::number(numero);
+      nf.itens.first().codigo = produto_.right(12);
+      nf.itens.first().quantidade = QStringLiteral("10");
+      nf.itens.first().valorUnitario = QStringLiteral("0.50");
+      nf.itens.first().valorTotal = QStringLiteral("5.00");
+      nf.total = QStringLiteral("5.00");
+      nf.duplicatas.clear();
+      const QString chave = NfeEntradaXml::chavePara(nf.cnpjEmitente, nf.numero);
+      const QString n = QString::number(numero).rightJustified(9, QLatin1Char('0'));
+      QStringList pontos;
+      for (qsizetype i = 0; i < 44; i += 11) pontos << chave.mid(i, 11);
+      const auto preenchido = [&](QString t) {
+        return t.replace(QStringLiteral("%1"), n.left(3) + QLatin1Char('.') + n.mid(3, 3) + QLatin1Char('.') + n.mid(6))
+            .replace(QStringLiteral("%2"), QString::number(numero))
+            .replace(QStringLiteral("%k"), chave.toLower())
+            .replace(QStringLiteral("%q"), quatros(chave).toLower())
+            .replace(QStringLiteral("%p"), pontos.join(QLatin1Char('.')));
+      };
+      const double antes = estoque();
+      const Pedido tomou = pedidoDe(em.fornecedor);
+      const Pedido citado = pedidoDe(em.fornecedor);
+      nf.itens.first().xPed = citado.first.numeroPedido;
+      ASSERT_EQ(naTela(tomou, preenchido(g.numero), preenchido(g.chave)), QString());
+      const PreEntradaModel pe =
+          servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                    QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+      const QString r = entrar(pe.id);
+      if (!r.isEmpty())
+        EXPECT_TRUE(r.contains(QStringLiteral("já")) || r.contains(tomou.first.numeroPedido)) << r.toStdString();
+      EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+      EXPECT_DOUBLE_EQ(
+          real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {citado.second}), 0);
+      if (pelaChave)
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ? AND "
+                                        "chave_acesso_nfe = ?"),
+                         {tomou.first.id, chave}),
+                  1);
+    }
+
   {
     SCOPED_TRACE("notas seguintes de verdade: o próximo número, outra série, o resto do pedido");
     const double antes = estoque();
@@ -1496,15 +1546,19 @@ TEST_P(PreEntradaEngineTest, AnIssuersCancellationReleasedWithTheEntryRefusesItO
   FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
   f.cnpjCpf = nota().cnpjEmitente;
   FornecedorRepository(db_, fila_).insert(f);
-  if (contar(QStringLiteral("SELECT COUNT(*) FROM empresa WHERE id = 'empresa-principal'"), {}) == 0)
-    db_->insert("empresa", {{"id", "empresa-principal"},
-                            {"cnpj", "98765432000198"},  // the notes' recipient
+  // the distribution's rows are of a company of the file, the notes' recipient; the servers'
+  // database, shared by the tests of this process, keeps none: a company there would judge every
+  // later test's notes by its CNPJ
+  const QString empresa = pre_ + QStringLiteral("emp");
+  if (GetParam().tipo == DatabaseType::sqlite)
+    db_->insert("empresa", {{"id", empresa},
+                            {"cnpj", "98765432000198"},
                             {"razao_social", "Mercado " + pre_},
                             {"criado_em", "2026-01-01T00:00:00"},
                             {"atualizado_em", "2026-01-01T00:00:00"}});
   const auto documento = [&](const QString& chave, int nsu, bool evento) {
     DfeDocumentoModel d;
-    d.empresaId = QStringLiteral("empresa-principal");
+    d.empresaId = empresa;
     d.ambiente = QStringLiteral("HOMOLOGACAO");
     d.nsu = QString::number(nsu).rightJustified(15, QLatin1Char('0'));
     d.chaveAcesso = chave;

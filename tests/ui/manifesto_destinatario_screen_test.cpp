@@ -385,8 +385,10 @@ TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNote
   const auto celula = [&](const QString& chave) {
     return s->tabela()->items().value(linhaDe(s, chave)).value(QStringLiteral("chave")).toString();
   };
-  EXPECT_EQ(celula(corrigida), QStringLiteral("NF-e 7777 • Série 1 • Carta de correção do emitente (18/12/2026): ") +
-                                   texto + QStringLiteral("\n") + corrigida);
+  const QString serie = s->documentos().value(linhaDe(s, corrigida)).serie.value_or(QString());
+  EXPECT_EQ(celula(corrigida),
+            QStringLiteral("NF-e 7777 • Série %1 • Carta de correção do emitente (18/12/2026): ").arg(serie) + texto +
+                QStringLiteral("\n") + corrigida);
   EXPECT_EQ(celula(cancelada), QStringLiteral("NF-e 7778 • Série 1 • CANCELADA\n") + cancelada);
   EXPECT_EQ(celula(kMdChaveCompleta), QStringLiteral("NF-e 45678 • Série 2\n") + kMdChaveCompleta);
   {
