@@ -20,6 +20,7 @@
 #include "services/fiscal/manifestacao_destinatario_service.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
 
 #include <gtest/gtest.h>
 
