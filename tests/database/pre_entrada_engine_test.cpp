@@ -1510,8 +1510,11 @@ TEST_P(PreEntradaEngineTest, TheScreenTypingTheDanfeAndTheNotesEntryReleasedToge
         op.alemDoPedido = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
         EXPECT_TRUE(PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op));
       } else {
+        // the other refused: the receipt because the note is in stock, or the entry because the
+        // screen's receipt took the key
         EXPECT_TRUE(recusas.first().contains(PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou) ||
                     recusas.first().contains(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente) ||
+                    recusas.first().contains(QStringLiteral("já deu entrada no estoque")) ||
                     recusas.first().contains(QStringLiteral("já foi finalizada")))
             << recusas.first().toStdString();
       }
