@@ -35,6 +35,14 @@ void ddLerEvento(DfeDocumentoModel& d) {
   }
 }
 
+// The correction as the shop reads it; a summary of the event (resEvento) carries no text.
+QString ddLinhaDaCorrecao(const DfeDocumentoModel& evento) {
+  const QString quando =
+      evento.dataEmissao ? evento.dataEmissao->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("sem data");
+  if (evento.textoEvento.isEmpty()) return QStringLiteral("Carta de correção do emitente (%1)").arg(quando);
+  return QStringLiteral("Carta de correção do emitente (%1): %2").arg(quando, evento.textoEvento);
+}
+
 }  // namespace
 
 DfeDocumentRepository::DfeDocumentRepository(OutboxPort& outbox) : outbox_(outbox) {}
@@ -205,10 +213,7 @@ void DfeDocumentRepository::aplicarEvento(DatabaseExecutor& tx, const DfeDocumen
     return;
   }
   if (evento.tipoEvento == QLatin1String(DfeEventos::kCartaCorrecao) && !evento.textoEvento.isEmpty()) {
-    const QString linha = QStringLiteral("Carta de correção do emitente (%1): %2")
-                              .arg(evento.dataEmissao ? evento.dataEmissao->toString(QStringLiteral("dd/MM/yyyy"))
-                                                      : QStringLiteral("sem data"),
-                                   evento.textoEvento);
+    const QString linha = ddLinhaDaCorrecao(evento);
     for (const DbRow& r :
          tx.rawQuery(QStringLiteral("SELECT id, observacoes FROM pre_entradas WHERE chave_nfe = ?"), {chave})) {
       const QString antes = r.value(QStringLiteral("observacoes")).toString();
@@ -231,4 +236,54 @@ void DfeDocumentRepository::reaplicarEventos(DatabaseExecutor& tx, const QString
     ddLerEvento(e);
     aplicarEvento(tx, e);
   }
+}
+
+bool DfeDocumentRepository::canceladaPeloEmitente(const QString& empresaId, const QString& chave) const {
+  const QString k = ddChave(chave);
+  if (k.isEmpty()) return false;
+  Database& d = *db();
+  if (!d.rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE chave_acesso = ? AND empresa_id = ? AND "
+                                 "situacao_fiscal = ? LIMIT 1"),
+                  {k, empresaId, kDdCancelada})
+           .isEmpty())
+    return true;
+  return !d.rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? AND empresa_id = ? AND "
+                                    "status_fiscal_nfe = ? LIMIT 1"),
+                     {k, empresaId, kDdCancelada})
+              .isEmpty();
+}
+
+QHash<QString, QString> DfeDocumentRepository::correcoesDasNotas(const QString& empresaId,
+                                                                 const QStringList& chaves) const {
+  QHash<QString, QString> out;
+  QHash<QString, qint64> nsuDaCorrecao;
+  QStringList pedidas;
+  for (const QString& c : chaves)
+    if (const QString k = ddChave(c); !k.isEmpty() && !pedidas.contains(k)) pedidas << k;
+  // in pieces: a page of notes may grow past what one statement's list holds
+  constexpr qsizetype kPedaco = 200;
+  for (qsizetype i = 0; i < pedidas.size(); i += kPedaco) {
+    const QStringList parte = pedidas.mid(i, kPedaco);
+    QVariantList args{empresaId, kDdEvento};
+    QStringList marcas;
+    for (const QString& k : parte) {
+      args << k;
+      marcas << QStringLiteral("?");
+    }
+    for (const DbRow& r :
+         db()->rawQuery(QStringLiteral("SELECT * FROM dfe_documento WHERE empresa_id = ? AND tipo_documento = ? AND "
+                                       "chave_acesso IN (%1)")
+                            .arg(marcas.join(QStringLiteral(", "))),
+                        args)) {
+      DfeDocumentoModel e = DfeDocumentoModel::fromMap(r);
+      ddLerEvento(e);
+      if (e.tipoEvento != QLatin1String(DfeEventos::kCartaCorrecao) || !e.chaveAcesso) continue;
+      // a later letter replaces the earlier ones: the highest NSU is the one in force
+      const QString k = ddChave(*e.chaveAcesso);
+      if (nsuDaCorrecao.contains(k) && nsuDaCorrecao.value(k) > e.nsu.toLongLong()) continue;
+      nsuDaCorrecao.insert(k, e.nsu.toLongLong());
+      out.insert(k, ddLinhaDaCorrecao(e));
+    }
+  }
+  return out;
 }

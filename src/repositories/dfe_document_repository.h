@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,12 @@ class DfeDocumentRepository {
   // (cancelled; the correction written on the import). `reaplicarEventos` does the same for an
   // import made after its note's events arrived.
   void reaplicarEventos(DatabaseExecutor& tx, const QString& chave) const;
+  // Whether the issuer cancelled the note of this key, as the company's stored rows say (the
+  // note's situation, its cancellation event, or an import of it the authority called cancelled).
+  bool canceladaPeloEmitente(const QString& empresaId, const QString& chave) const;
+  // The issuer's latest correction letter of each of these notes, as written on their imports
+  // ("Carta de correção do emitente (dd/MM/yyyy): texto"); keys without one are absent.
+  QHash<QString, QString> correcoesDasNotas(const QString& empresaId, const QStringList& chaves) const;
   // A failed document asked for again and still not read: the new reason, and its update time
   // moved on so that the next runs ask the other failed ones first.
   void registrarNovaTentativa(const QString& id, const QString& motivo) const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QMap>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -35,7 +37,9 @@ class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
     db_ = bancoDoPrograma(GetParam().tipo, dir_.filePath("pdv.db"));
     empresa_ = UuidUtil::v4().left(8) + QStringLiteral("-emp");
     db_->insert("empresa", {{"id", empresa_},
-                            {"cnpj", "11222333000181"},
+                            // the servers' database is shared by the tests of this process
+                            {"cnpj", QString::number(QRandomGenerator::global()->bounded(Q_INT64_C(100000000000000)))
+                                         .rightJustified(14, QLatin1Char('0'))},
                             {"razao_social", "Mercado " + empresa_},
                             {"criado_em", "2026-01-01T00:00:00"},
                             {"atualizado_em", "2026-01-01T00:00:00"}});
@@ -139,6 +143,60 @@ TEST_P(DfeDocumentoEngineTest, BatchUpdatesTheStoredNsuInPlaceAndTheListingFilte
     EXPECT_EQ(nsus, c.nsus) << c.nome;
   }
   EXPECT_EQ(fila_.entradas.size(), 4);
+}
+
+// An issuer's events are their notes' on every engine, whatever order the lots bring them in:
+// listed and counted as no note of their own, a cancellation making its note cancelled (before
+// the note or after it), the latest correction letter the one read for its note.
+TEST_P(DfeDocumentoEngineTest, AnIssuersEventsAreTheirNotesWhateverOrderTheyCome) {
+  DfeDocumentRepository repo(db_, fila_);
+  const QString corrigida = QStringLiteral("35261212345678000195550010000000111123456780");
+  const QString cancelada = QStringLiteral("35261212345678000195550010000000121123456780");
+  const QString antesDoCancelamento = QStringLiteral("35261212345678000195550010000000131123456780");
+  const auto evento = [&](const QString& nsu, const QString& chave, const QString& tipo, const QString& texto,
+                          int dia) {
+    DfeDocumentoModel d = documento(nsu, chave, QStringLiteral("Evento"), SituacaoFiscalNfe::autorizada, dia);
+    d.tipoDocumento = QStringLiteral("EVENTO");
+    d.schema = QStringLiteral("procEventoNFe_v1.00.xsd");
+    d.disponibilidadeDocumento = DisponibilidadeDocumento::eventoDisponivel;
+    d.tipoEvento = tipo;
+    d.textoEvento = texto;
+    if (tipo == QLatin1String(DfeEventos::kCancelamento)) d.situacaoFiscal = SituacaoFiscalNfe::cancelada;
+    d.xmlOriginal = (QStringLiteral("<procEventoNFe><evento><infEvento><chNFe>%1</chNFe><tpEvento>%2</tpEvento>"
+                                    "<detEvento><xCorrecao>%3</xCorrecao></detEvento></infEvento></evento>"
+                                    "</procEventoNFe>")
+                         .arg(chave, tipo, texto))
+                        .toUtf8();
+    d.xmlHash.clear();
+    d.xmlTamanhoBytes = -1;
+    d.completar();
+    return d;
+  };
+  const QString cce = QString::fromLatin1(DfeEventos::kCartaCorrecao);
+  const QString canc = QString::fromLatin1(DfeEventos::kCancelamento);
+  repo.salvarLoteIdempotente({evento("21", antesDoCancelamento, canc, {}, 9)});
+  repo.salvarLoteIdempotente({documento("22", corrigida, "Boa Safra", SituacaoFiscalNfe::autorizada, 10),
+                              evento("23", corrigida, cce, QStringLiteral("Onde se lê caixa, leia-se fardo"), 11),
+                              documento("24", cancelada, "Boa Safra", SituacaoFiscalNfe::autorizada, 10),
+                              documento("25", antesDoCancelamento, "Boa Safra", SituacaoFiscalNfe::autorizada, 10)});
+  repo.salvarLoteIdempotente({evento("27", corrigida, cce, QStringLiteral("Onde se lê 10 un, leia-se 12 un"), 12),
+                              evento("26", cancelada, canc, {}, 12)});
+  const QList<DfeDocumentoModel> notas = repo.listarPorEmpresa(empresa_, QStringLiteral("PRODUCAO"));
+  QMap<QString, QString> situacoes;
+  for (const DfeDocumentoModel& d : notas) situacoes.insert(*d.chaveAcesso, DfeTextos::situacao(d.situacaoFiscal));
+  EXPECT_EQ(notas.size(), 3);
+  EXPECT_EQ(situacoes, (QMap<QString, QString>{
+                           {corrigida, "AUTORIZADA"}, {cancelada, "CANCELADA"}, {antesDoCancelamento, "CANCELADA"}}));
+  EXPECT_TRUE(repo.canceladaPeloEmitente(empresa_, cancelada));
+  EXPECT_TRUE(repo.canceladaPeloEmitente(empresa_, antesDoCancelamento));
+  EXPECT_FALSE(repo.canceladaPeloEmitente(empresa_, corrigida));
+  EXPECT_FALSE(repo.canceladaPeloEmitente(QStringLiteral("outra-empresa"), cancelada));
+  const QHash<QString, QString> correcoes =
+      repo.correcoesDasNotas(empresa_, {corrigida, cancelada, antesDoCancelamento});
+  EXPECT_EQ(correcoes.size(), 1);
+  EXPECT_EQ(correcoes.value(corrigida),
+            QStringLiteral("Carta de correção do emitente (12/12/2026): Onde se lê 10 un, leia-se 12 un"));
+  EXPECT_TRUE(repo.correcoesDasNotas(QStringLiteral("outra-empresa"), {corrigida}).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, DfeDocumentoEngineTest,

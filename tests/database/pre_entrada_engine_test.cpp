@@ -9,7 +9,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -22,6 +24,7 @@
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
+#include "repositories/dfe_document_repository.h"
 #include "repositories/fornecedor_repository.h"
 #include "repositories/outbox_port.h"
 #include "repositories/pedido_compra_recebimento_repository.h"
@@ -1108,6 +1111,56 @@ TEST_P(PreEntradaEngineTest, ANoteTypedByItsLabelsOrItsKeyMeetsItsFileWhicheverC
                     1);
       }
 
+  // the screen took the delivery on one order, the note names another of the issuer's: still one
+  // delivery, in stock once, and the order the note named still awaits its goods
+  for (const Emissor& em : emissores)
+    for (const Grafia& g : grafias) {
+      const bool pelaChave =
+          g.numero.contains(QStringLiteral("%k")) || g.numero.contains(QStringLiteral("%q")) || !g.chave.isEmpty();
+      if (em.soPelaChave) continue;  // the note's issuer has no order of its own to name
+      ++numero;
+      SCOPED_TRACE(std::string(em.nome) + " / " + g.nome + " / a nota cita outro pedido");
+      NfeEntradaXml::Nota nf = nota();
+      nf.cnpjEmitente = em.cnpjDaNota;
+      nf.numero = QString::number(numero);
+      nf.itens.first().codigo = produto_.right(12);
+      nf.itens.first().quantidade = QStringLiteral("10");
+      nf.itens.first().valorUnitario = QStringLiteral("0.50");
+      nf.itens.first().valorTotal = QStringLiteral("5.00");
+      nf.total = QStringLiteral("5.00");
+      nf.duplicatas.clear();
+      const QString chave = NfeEntradaXml::chavePara(nf.cnpjEmitente, nf.numero);
+      const QString n = QString::number(numero).rightJustified(9, QLatin1Char('0'));
+      QStringList pontos;
+      for (qsizetype i = 0; i < 44; i += 11) pontos << chave.mid(i, 11);
+      const auto preenchido = [&](QString t) {
+        return t.replace(QStringLiteral("%1"), n.left(3) + QLatin1Char('.') + n.mid(3, 3) + QLatin1Char('.') + n.mid(6))
+            .replace(QStringLiteral("%2"), QString::number(numero))
+            .replace(QStringLiteral("%k"), chave.toLower())
+            .replace(QStringLiteral("%q"), quatros(chave).toLower())
+            .replace(QStringLiteral("%p"), pontos.join(QLatin1Char('.')));
+      };
+      const double antes = estoque();
+      const Pedido tomou = pedidoDe(em.fornecedor);
+      const Pedido citado = pedidoDe(em.fornecedor);
+      nf.itens.first().xPed = citado.first.numeroPedido;
+      ASSERT_EQ(naTela(tomou, preenchido(g.numero), preenchido(g.chave)), QString());
+      const PreEntradaModel pe =
+          servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                    QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+      const QString r = entrar(pe.id);
+      if (!r.isEmpty())
+        EXPECT_TRUE(r.contains(QStringLiteral("já")) || r.contains(tomou.first.numeroPedido)) << r.toStdString();
+      EXPECT_DOUBLE_EQ(estoque(), antes + 10);
+      EXPECT_DOUBLE_EQ(
+          real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {citado.second}), 0);
+      if (pelaChave)
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ? AND "
+                                        "chave_acesso_nfe = ?"),
+                         {tomou.first.id, chave}),
+                  1);
+    }
+
   {
     SCOPED_TRACE("notas seguintes de verdade: o próximo número, outra série, o resto do pedido");
     const double antes = estoque();
@@ -1328,6 +1381,293 @@ TEST_P(PreEntradaEngineTest, TheScreenAndAnUnnamedNoteOfOneDeliveryAtOnceEnterIt
     EXPECT_DOUBLE_EQ(
         real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id}), 24);
     esperado = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+  }
+  outro->close();
+}
+
+// The order's screen and the supplier's file of one delivery released together, the screen's note
+// typed as the DANFE prints it ("Série 1 Nº 000.009.101") or by its key in either field (a supplier
+// without a CNPJ, an alphanumeric one), the file naming the order or not: the goods enter once and
+// the note's payables at most once, however the entry's question is answered after.
+TEST_P(PreEntradaEngineTest, TheScreenTypingTheDanfeAndTheNotesEntryReleasedTogetherEnterItOnce) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorRepository fornecedores(db_, fila_);
+  const QString cnpjNumerico = nota().cnpjEmitente;
+  const QString raizAlfa = QStringLiteral("AB") + cnpjNumerico.mid(2, 10);
+  const QString cnpjAlfa = raizAlfa + DocumentNormalizer::cnpjCheckDigits(raizAlfa);
+  const QString raizNova = QStringLiteral("9") + cnpjNumerico.mid(1, 11);
+  const QString cnpjSemCadastro = raizNova + DocumentNormalizer::cnpjCheckDigits(raizNova);
+  const auto cadastrar = [&](const QString& nome, const QString& cnpj) {
+    FornecedorModel f(nome + QLatin1Char(' ') + pre_);
+    if (!cnpj.isEmpty()) f.cnpjCpf = cnpj;
+    fornecedores.insert(f);
+    return f;
+  };
+  const FornecedorModel comCnpj = cadastrar(QStringLiteral("Distribuidora"), cnpjNumerico);
+  const FornecedorModel alfa = cadastrar(QStringLiteral("Atacado Novo"), cnpjAlfa);
+  const FornecedorModel semCnpj = cadastrar(QStringLiteral("Fornecedor sem documento"), {});
+  const auto quatros = [](const QString& k) {
+    QStringList g;
+    for (qsizetype i = 0; i < k.size(); i += 4) g << k.mid(i, 4);
+    return g.join(QLatin1Char(' '));
+  };
+  struct Caso {
+    const char* nome;
+    const FornecedorModel& fornecedor;
+    QString cnpjDaNota;
+    QString numero, chave;  // %1 the DANFE's 000.009.101, %2 bare, %q the key in fours (lower case)
+    bool notaNomeiaPedido;
+  };
+  const Caso casos[] = {
+      {"rótulos, série antes", comCnpj, cnpjNumerico, QStringLiteral("Série 1 Nº %1"), {}, false},
+      {"rótulos, série depois, pedido nomeado", comCnpj, cnpjNumerico, QStringLiteral("Nº %1 Série 001"), {}, true},
+      {"chave em quatros no campo", comCnpj, cnpjNumerico, QStringLiteral("%2"), QStringLiteral("%q"), false},
+      {"chave no número, fornecedor sem CNPJ", semCnpj, cnpjSemCadastro, QStringLiteral("%q"), {}, false},
+      {"chave em quatros, CNPJ alfanumérico", alfa, cnpjAlfa, {}, QStringLiteral("%q"), false},
+  };
+  PedidoCompraRepository pedidos(db_, fila_);
+  int numero = 9300;
+  for (const Caso& c : casos)
+    for (int vez = 0; vez < 3; ++vez) {
+      ++numero;
+      SCOPED_TRACE(std::string(c.nome) + " / nota " + std::to_string(numero));
+      PedidoCompraModel pc;
+      pc.numeroPedido = QStringLiteral("PC-%1-%2").arg(pre_).arg(numero);
+      pc.fornecedorId = c.fornecedor.id;
+      pc.fornecedorNome = c.fornecedor.nomeExibicao();
+      pc.status = StatusPedidoCompra::kEnviado;
+      PedidoCompraItemModel linha;
+      linha.produtoId = produto_;
+      linha.codigoProduto = produto_.right(12);
+      linha.descricaoProduto = QStringLiteral("Produto ") + produto_;
+      linha.quantidadePedida = 10;
+      linha.precoCustoUnitarioCentavos = 50;
+      linha.totalItemCentavos = 500;
+      pedidos.salvarPedido(pc, {linha});
+      const PedidoCompraModel pedido = *pedidos.getPedidoPorId(pc.id);
+      NfeEntradaXml::Nota nf = nota();
+      nf.cnpjEmitente = c.cnpjDaNota;
+      nf.numero = QString::number(numero);
+      nf.total = QStringLiteral("5.00");
+      nf.itens.first().codigo = produto_.right(12);
+      nf.itens.first().quantidade = QStringLiteral("10");
+      nf.itens.first().valorUnitario = QStringLiteral("0.50");
+      nf.itens.first().valorTotal = QStringLiteral("5.00");
+      if (c.notaNomeiaPedido) nf.itens.first().xPed = pc.numeroPedido;
+      nf.duplicatas.clear();
+      const QString chave = NfeEntradaXml::chavePara(nf.cnpjEmitente, nf.numero);
+      const QString n = nf.numero.rightJustified(9, QLatin1Char('0'));
+      const auto preenchido = [&](QString t) {
+        return t.replace(QStringLiteral("%1"), n.left(3) + QLatin1Char('.') + n.mid(3, 3) + QLatin1Char('.') + n.mid(6))
+            .replace(QStringLiteral("%2"), nf.numero)
+            .replace(QStringLiteral("%q"), quatros(chave).toLower());
+      };
+      const PreEntradaModel pe =
+          servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                    QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+      const double antes = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+
+      std::mutex m;
+      QStringList aceitas, recusas;
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        OutboxDeTeste o;
+        try {
+          bool ok = false;
+          if (terminal == 0) {
+            PedidoCompraRecebimentoModel r;
+            r.pedidoId = pedido.id;
+            r.numeroNotaFiscal = preenchido(c.numero);
+            if (!c.chave.isEmpty()) r.chaveAcessoNfe = preenchido(c.chave);
+            PedidoCompraRecebimentoItemModel i;
+            i.recebimentoId = r.id;
+            i.pedidoItemId = linha.id;
+            i.produtoId = produto_;
+            i.quantidadeRecebida = 10;
+            const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+            ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
+          } else {
+            OpcoesEntradaDefinitiva op;
+            op.armazemId = armazem_;
+            op.confirmadaSemSefaz = true;
+            ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
+          }
+          std::lock_guard lock(m);
+          if (ok) aceitas << QString::number(terminal);
+        } catch (const AppException& e) {
+          std::lock_guard lock(m);
+          recusas << QString::number(terminal) + QLatin1Char(' ') + e.codigo() + QStringLiteral(": ") + e.mensagem();
+        }
+      });
+      ASSERT_EQ(aceitas.size(), 1) << recusas.join(QStringLiteral(" | ")).toStdString();
+      ASSERT_EQ(recusas.size(), 1);
+      // the entry held asking: the user says it is the delivery the order's screen took
+      if (recusas.first().startsWith(QStringLiteral("1 ") + PreEntradaService::kCodigoEntradaAlemDoPedido)) {
+        OpcoesEntradaDefinitiva op;
+        op.armazemId = armazem_;
+        op.confirmadaSemSefaz = true;
+        op.alemDoPedido = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
+        EXPECT_TRUE(PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op));
+      } else {
+        // the other refused: the receipt because the note is in stock, or the entry because the
+        // screen's receipt took the key
+        EXPECT_TRUE(recusas.first().contains(PedidoCompraRecebimentoRepository::kCodigoNotaJaEntrou) ||
+                    recusas.first().contains(PedidoCompraRecebimentoRepository::kCodigoAlemDoPendente) ||
+                    recusas.first().contains(QStringLiteral("já deu entrada no estoque")) ||
+                    recusas.first().contains(QStringLiteral("já foi finalizada")))
+            << recusas.first().toStdString();
+      }
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), antes + 10);
+      EXPECT_DOUBLE_EQ(
+          real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id}), 10);
+      const qint64 contas =
+          contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL"),
+                 {QStringLiteral("Gerado via Entrada de NF-e (") + chave + QLatin1Char(')')});
+      const bool entrou = contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE id = ? AND status = "
+                                                "'ENTRADA_CONCLUIDA'"),
+                                 {pe.id}) == 1;
+      EXPECT_EQ(contas, entrou ? 1 : 0);
+      // a receipt of the screen keeps the key in its one form, whichever field took it
+      if (!c.chave.isEmpty() || c.numero.contains(QStringLiteral("%q")))
+        EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM pedido_compra_recebimentos WHERE pedido_id = ? AND "
+                                        "chave_acesso_nfe <> ?"),
+                         {pc.id, chave}),
+                  0);
+    }
+  outro->close();
+}
+
+// The issuer's cancellation arriving from the DF-e distribution before the note's final entry,
+// after it, or while it runs on another terminal: the entry is refused naming the cancellation,
+// with nothing of it written, or it was made first and its import is then marked cancelled; the
+// note's row reads cancelled either way, and no later try enters it.
+TEST_P(PreEntradaEngineTest, AnIssuersCancellationReleasedWithTheEntryRefusesItOrMarksIt) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  PreEntradaService servico(db_, fila_);
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
+  FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
+  f.cnpjCpf = nota().cnpjEmitente;
+  FornecedorRepository(db_, fila_).insert(f);
+  // the distribution's rows are of a company of the file, the notes' recipient; the servers'
+  // database, shared by the tests of this process, keeps none: a company there would judge every
+  // later test's notes by its CNPJ
+  const QString empresa = pre_ + QStringLiteral("emp");
+  if (GetParam().tipo == DatabaseType::sqlite)
+    db_->insert("empresa", {{"id", empresa},
+                            {"cnpj", "98765432000198"},
+                            {"razao_social", "Mercado " + pre_},
+                            {"criado_em", "2026-01-01T00:00:00"},
+                            {"atualizado_em", "2026-01-01T00:00:00"}});
+  const auto documento = [&](const QString& chave, int nsu, bool evento) {
+    DfeDocumentoModel d;
+    d.empresaId = empresa;
+    d.ambiente = QStringLiteral("HOMOLOGACAO");
+    d.nsu = QString::number(nsu).rightJustified(15, QLatin1Char('0'));
+    d.chaveAcesso = chave;
+    d.cnpjEmitente = nota().cnpjEmitente;
+    d.dataEmissao = QDateTime(QDate(2026, 12, 18), QTime(12, 0), Qt::UTC);
+    if (evento) {
+      d.tipoDocumento = QStringLiteral("EVENTO");
+      d.schema = QStringLiteral("resEvento_v1.01.xsd");
+      d.tipoEvento = QString::fromLatin1(DfeEventos::kCancelamento);
+      d.situacaoFiscal = SituacaoFiscalNfe::cancelada;
+      d.disponibilidadeDocumento = DisponibilidadeDocumento::eventoDisponivel;
+      d.xmlOriginal = ("<resEvento><chNFe>" + chave + "</chNFe><tpEvento>110111</tpEvento></resEvento>").toUtf8();
+    } else {
+      d.tipoDocumento = QStringLiteral("NFE");
+      d.schema = QStringLiteral("procNFe_v4.00.xsd");
+      d.situacaoFiscal = SituacaoFiscalNfe::autorizada;
+      d.disponibilidadeDocumento = DisponibilidadeDocumento::xmlCompletoDisponivel;
+      d.xmlOriginal = ("<nfeProc><chNFe>" + chave + "</chNFe></nfeProc>").toUtf8();
+    }
+    d.completar();
+    return d;
+  };
+  // the cancellation before the entry, after it, then released with it, later on each round so
+  // that it meets the entry before, during and after its writes
+  enum class Quando { antes, depois, juntos };
+  for (int n = 0; n < 14; ++n) {
+    const Quando quando = n == 0 ? Quando::antes : n == 1 ? Quando::depois : Quando::juntos;
+    SCOPED_TRACE("nota " + std::to_string(n));
+    NfeEntradaXml::Nota nf = nota();
+    nf.numero = QString::number(7200 + n);
+    nf.itens.first().codigo = produto_.right(12);
+    nf.duplicatas.clear();
+    const QString chave = NfeEntradaXml::chavePara(nf.cnpjEmitente, nf.numero);
+    DfeDocumentRepository(db_, fila_).salvarLoteIdempotente({documento(chave, 2 * n + 1, false)});
+    const PreEntradaModel pe =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    const double antes = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+    std::mutex m;
+    QString recusa;
+    bool entrou = false;
+    const auto cancelar = [&](const std::shared_ptr<Database>& d) {
+      OutboxDeTeste o;
+      const EscopoDeOperacao sync = EscopoDeOperacao::sistema(QStringLiteral("distribuição DF-e"));
+      DfeDocumentRepository(d, o).salvarLoteIdempotente({documento(chave, 2 * n + 2, true)});
+    };
+    const auto dar = [&](const std::shared_ptr<Database>& d) {
+      OutboxDeTeste o;
+      OpcoesEntradaDefinitiva op;
+      op.armazemId = armazem_;
+      op.confirmadaSemSefaz = true;
+      try {
+        const bool ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
+        std::lock_guard lock(m);
+        entrou = ok;
+      } catch (const AppException& e) {
+        std::lock_guard lock(m);
+        recusa = e.mensagem();
+      }
+    };
+    if (quando == Quando::antes) {
+      cancelar(db_);
+      dar(outro);
+      EXPECT_FALSE(entrou);
+    } else if (quando == Quando::depois) {
+      dar(outro);
+      EXPECT_TRUE(entrou) << recusa.toStdString();
+      cancelar(db_);
+    } else {
+      emDoisTerminais(db_, outro, [&](const std::shared_ptr<Database>& d, int terminal) {
+        if (terminal == 1) return dar(d);
+        std::this_thread::sleep_for(std::chrono::microseconds(150 * (n - 2)));
+        cancelar(d);
+      });
+    }
+    const auto daImportacao = [&](const char* coluna) {
+      return db_->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id = ?"), {pe.id})
+          .value(0)
+          .value(QString::fromLatin1(coluna))
+          .toString();
+    };
+    const qint64 contas =
+        contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL"),
+               {QStringLiteral("Gerado via Entrada de NF-e (") + chave + QLatin1Char(')')});
+    EXPECT_EQ(daImportacao("status_fiscal_nfe"), "CANCELADA");
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM dfe_documento WHERE chave_acesso = ? AND tipo_documento = "
+                                    "'NFE' AND situacao_fiscal = 'CANCELADA'"),
+                     {chave}),
+              1);
+    const double depois = real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_});
+    if (entrou) {
+      EXPECT_EQ(daImportacao("status"), "ENTRADA_CONCLUIDA");
+      EXPECT_DOUBLE_EQ(depois, antes + 2);
+      EXPECT_EQ(contas, 1);
+    } else {
+      EXPECT_TRUE(recusa.contains(QStringLiteral("cancelada"))) << recusa.toStdString();
+      EXPECT_NE(daImportacao("status"), "ENTRADA_CONCLUIDA");
+      EXPECT_DOUBLE_EQ(depois, antes);
+      EXPECT_EQ(contas, 0);
+      // nor does a later try, from the copy read before the cancellation or a fresh one
+      OpcoesEntradaDefinitiva op;
+      op.armazemId = armazem_;
+      op.confirmadaSemSefaz = true;
+      EXPECT_THROW(PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op), AppException);
+      EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), antes);
+    }
   }
   outro->close();
 }

@@ -7,8 +7,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -488,6 +491,52 @@ TEST_P(ServicosEngineTest, ADeletedCustomerTakesNoNewOrderButAStoredOneKeepsIt) 
   r = recusa(editada);
   EXPECT_TRUE(r.contains(QStringLiteral("Mercearia Beta"))) << r.toStdString();
   EXPECT_EQ(ordens().obterPorId(antiga.id)->clienteId, cliente_);
+}
+
+// A customer's deletion in flight on another terminal while an order is saved for it (a new
+// order, a stored one moved to it): the save waits for the deletion and is refused naming the
+// customer, with no order of it stored.
+TEST_P(ServicosEngineTest, ACustomerDeletedWhileAnOrderIsSavedForItTakesNoOrder) {
+  const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
+  const OrdemServicoModel guardada = ordem(1, {item(QStringLiteral("Revisão"), 15000)});
+  ordens().salvar(guardada);
+  for (const bool nova : {true, false}) {
+    SCOPED_TRACE(nova ? "ordem nova" : "ordem guardada movida para o cliente");
+    const QString cliente = QStringLiteral("cli-") + UuidUtil::v4().left(8);
+    guarda_.semVigiar([&] {
+      db_->insert(QStringLiteral("clientes"), {{"id", cliente},
+                                               {"nome", QStringLiteral("Oficina Gama")},
+                                               {"criado_em", QStringLiteral("2026-01-01T10:00:00")},
+                                               {"atualizado_em", QStringLiteral("2026-01-01T10:00:00")}});
+    });
+    OrdemServicoModel o = nova ? ordem(2, {item(QStringLiteral("Troca"), 9000)}) : *ordens().obterPorId(guardada.id);
+    o.clienteId = cliente;
+    o.clienteNome = QStringLiteral("Oficina Gama");
+    std::atomic<bool> marcada{false};
+    std::thread exclusao([&] {
+      const EscopoDeOperacao preparo = preparoDoTeste();
+      outro->transaction([&](DatabaseTransaction& tx) {
+        tx.rawUpdate(QStringLiteral("UPDATE clientes SET deletado_em = ? WHERE id = ?"),
+                     {QStringLiteral("2026-12-19T10:00:00"), cliente});
+        marcada = true;
+        // still uncommitted while the other terminal saves
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      });
+    });
+    while (!marcada) std::this_thread::yield();
+    QString recusa;
+    try {
+      ordens().salvar(o);
+    } catch (const AppException& e) {
+      recusa = e.mensagem();
+    }
+    exclusao.join();
+    EXPECT_TRUE(recusa.contains(QStringLiteral("Oficina Gama")) && recusa.contains(QStringLiteral("excluído")))
+        << recusa.toStdString();
+    EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE cliente_id = ?"), {cliente}), 0);
+  }
+  EXPECT_EQ(ordens().obterPorId(guardada.id)->clienteId, cliente_);
+  outro->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, ServicosEngineTest,

@@ -8,6 +8,7 @@
 
 #include "applied_theme.h"
 #include "core/fiscal/emissao_cenario.h"
+#include "core/widgets/rotulos_texto_simples.h"
 #include "doubles/outbox_teste.h"
 #include "doubles/sefaz_test_server_respostas.h"
 #include "repositories/dfe_document_repository.h"
@@ -19,6 +20,7 @@
 #include "services/fiscal/manifestacao_destinatario_service.h"
 #include "test_paths.h"
 #include "widgets/button/app_button.h"
+#include "widgets/list/app_data_table.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +353,68 @@ TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) 
   EXPECT_EQ(s->documentos().size(), 3);
   EXPECT_EQ(s->contadores().total, 3);
   EXPECT_EQ(servidor_.pedidos().size(), 1);
+}
+
+// What SEFAZ said of a note after its issue shows on its row and in its details, read back from
+// the rows the query stored: an issuer's correction letter, a cancellation. The events are no rows
+// of their own, and a ciência of the cancelled note is refused in Portuguese with nothing sent.
+TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNoteAndTheCancelledTakesNoCiencia) {
+  AppliedTheme tema;
+  QWidget host;
+  host.resize(1366, 860);
+  const QString corrigida = QStringLiteral("35261233444555000199550010000077771000077770");
+  const QString cancelada = QStringLiteral("35261233444555000199550010000077781000077781");
+  const QString texto = QStringLiteral("Onde se lê <b>Rua A</b>, leia-se Rua B");
+  servidor_.script(SefazRespostas::kCaminhoDistribuicao,
+                   SefazRespostas::retDistDFeInt(
+                       "138", "Documento localizado", "000000000000006", "000000000000006",
+                       {{"000000000000003", "procNFe_v4.00.xsd",
+                         SefazRespostas::procNFe(corrigida, "33444555000199", "FRIGORIFICO LESTE", "7777", "990.00")},
+                        {"000000000000004", "procEventoNFe_v1.00.xsd",
+                         SefazRespostas::procEventoCartaCorrecao(corrigida, "33444555000199", texto)},
+                        {"000000000000005", "resNFe_v1.01.xsd",
+                         SefazRespostas::resNFe(cancelada, "33444555000199", "FRIGORIFICO LESTE", "50.00")},
+                        {"000000000000006", "resEvento_v1.01.xsd",
+                         SefazRespostas::resEvento(cancelada, "33444555000199", "Cancelamento")}}));
+  registrarEventos();
+  ManifestoDestinatarioScreen* s = abrir(host);
+  bool fim = false;
+  s->executarBuscaSefaz(false, [&fim] { fim = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(fim, 20000);
+  ASSERT_EQ(s->documentos().size(), 4);
+  EXPECT_EQ(s->contadores().total, 4);
+  const auto celula = [&](const QString& chave) {
+    return s->tabela()->items().value(linhaDe(s, chave)).value(QStringLiteral("chave")).toString();
+  };
+  const QString serie = s->documentos().value(linhaDe(s, corrigida)).serie.value_or(QString());
+  EXPECT_EQ(celula(corrigida),
+            QStringLiteral("NF-e 7777 • Série %1 • Carta de correção do emitente (18/12/2026): ").arg(serie) + texto +
+                QStringLiteral("\n") + corrigida);
+  EXPECT_EQ(celula(cancelada), QStringLiteral("NF-e 7778 • Série 1 • CANCELADA\n") + cancelada);
+  EXPECT_EQ(celula(kMdChaveCompleta), QStringLiteral("NF-e 45678 • Série 2\n") + kMdChaveCompleta);
+  {
+    // the details hold the letter whole, as plain text
+    QPointer<QWidget> detalhes = s->abrirModalDetalhes(linhaDe(s, corrigida));
+    ASSERT_TRUE(detalhes);
+    QLabel* carta = nullptr;
+    for (QLabel* l : detalhes->findChildren<QLabel*>())
+      if (l->text().endsWith(texto)) carta = l;
+    ASSERT_NE(carta, nullptr);
+    EXPECT_FALSE(RotulosTextoSimples::mostraComoMarcacao(carta));
+    qobject_cast<QDialog*>(detalhes.data())->reject();
+  }
+  QPointer<QWidget> d = s->abrirDialogManifestacaoIndividual(linhaDe(s, cancelada), TipoEventoManifestacao::ciencia);
+  ASSERT_TRUE(d);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  d->findChild<AppButton*>(QStringLiteral("confirmarManifestacao"))->click();
+  QTRY_COMPARE_WITH_TIMEOUT(mdTituloPopup(), QStringLiteral("Erro ao Manifestar"), 10000);
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_TRUE(eventosEnviados().isEmpty());
+  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE "
+                                              "chave_acesso = ?"),
+                               {cancelada})
+                .value_or(-1),
+            0);
 }
 
 // Whatever a click on the manifestation's button sends, Enter and Space send: one event per note.

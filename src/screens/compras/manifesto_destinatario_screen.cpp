@@ -161,6 +161,16 @@ const QList<TipoEventoManifestacao> kMdEventos = {TipoEventoManifestacao::cienci
                                                   TipoEventoManifestacao::desconhecimento,
                                                   TipoEventoManifestacao::naoRealizada};
 
+// What SEFAZ said of the note after its issue, beside its number: a cancellation or denial,
+// the issuer's correction letter.
+QString mdAvisosDaNota(const DfeDocumentoModel& d, const QString& correcao) {
+  QString t;
+  if (d.situacaoFiscal == SituacaoFiscalNfe::cancelada || d.situacaoFiscal == SituacaoFiscalNfe::denegada)
+    t += QStringLiteral(" • ") + mdSituacaoTexto(d.situacaoFiscal).toUpper();
+  if (!correcao.isEmpty()) t += QStringLiteral(" • ") + correcao;
+  return t;
+}
+
 }  // namespace
 
 struct ManifestoDestinatarioScreen::Carga {
@@ -170,6 +180,7 @@ struct ManifestoDestinatarioScreen::Carga {
   QList<DfeDocumentoModel> pagina;
   QHash<QString, ManifestacaoDestinatarioEventoModel> eventos;
   QHash<QString, StatusPreEntrada> entradas;
+  QHash<QString, QString> correcoes;
   Contadores contadores;
   bool contar = false;
   bool autoSyncAtivo = false;
@@ -555,13 +566,15 @@ void ManifestoDestinatarioScreen::redesenhar() {
       }
     }
     const QString doc = d.cnpjEmitente ? MaskUtils::formatarCpfCnpj(*d.cnpjEmitente) : QString();
+    const QString correcao = d.chaveAcesso ? correcoes_.value(*d.chaveAcesso) : QString();
     linhas << QVariantMap{
         {QStringLiteral("posicao"), QString::number(i + 1)},
         {QStringLiteral("emitente"), d.nomeEmitente.value_or(QStringLiteral("Emitente Não Informado")) +
                                          (doc.isEmpty() ? QString() : QStringLiteral("\n") + doc)},
         {QStringLiteral("chave"), QStringLiteral("NF-e ") + d.numeroNfe.value_or(QStringLiteral("S/N")) +
                                       QStringLiteral(" • Série ") + d.serie.value_or(QStringLiteral("1")) +
-                                      QStringLiteral("\n") + d.chaveAcesso.value_or(QString())},
+                                      mdAvisosDaNota(d, correcao) + QStringLiteral("\n") +
+                                      d.chaveAcesso.value_or(QString())},
         {QStringLiteral("emissao"),
          d.dataEmissao ? d.dataEmissao->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("—")},
         {QStringLiteral("valor"), CurrencyFormatter::formatCentavos(d.valorTotalCentavos.value_or(0))},
@@ -630,6 +643,10 @@ void ManifestoDestinatarioScreen::buscar(bool reset, std::function<void()> depoi
         f.buscaChaveOuNumero = busca;
         if (situacao != QLatin1String("TODAS")) f.situacaoFiscal = DfeTextos::situacaoDe(situacao);
         c.pagina = docs.listarDocumentos(f);
+        QStringList chaves;
+        for (const DfeDocumentoModel& d : c.pagina)
+          if (d.chaveAcesso) chaves << *d.chaveAcesso;
+        c.correcoes = docs.correcoesDasNotas(c.empresa->id, chaves);
         const auto mapa = ManifestacaoEventoRepository(db, semOutbox).obterMapaUltimosEventos(amb, c.empresa->id);
         for (auto it = mapa.eventos.cbegin(); it != mapa.eventos.cend(); ++it) c.eventos.insert(it.key(), it.value());
         const QList<PreEntradaModel> entradas =
@@ -671,6 +688,8 @@ void ManifestoDestinatarioScreen::aplicarCarga(const Carga& c, bool reset) {
   }
   eventos_ = c.eventos;
   entradas_ = c.entradas;
+  if (reset) correcoes_.clear();
+  for (auto it = c.correcoes.cbegin(); it != c.correcoes.cend(); ++it) correcoes_.insert(it.key(), it.value());
   contadores_ = c.contadores;
   autoSyncAtivo_ = c.autoSyncAtivo;
   autoSyncIntervalo_ = c.autoSyncIntervalo;
@@ -1173,6 +1192,8 @@ QWidget* ManifestoDestinatarioScreen::abrirModalDetalhes(int linha) {
        d.dataEmissao ? d.dataEmissao->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("N/A")},
       {QStringLiteral("Valor Total:"), CurrencyFormatter::formatCentavos(d.valorTotalCentavos.value_or(0))},
       {QStringLiteral("Situação na SEFAZ:"), mdSituacaoTexto(d.situacaoFiscal)},
+      {QStringLiteral("Carta de Correção:"),
+       d.chaveAcesso && correcoes_.contains(*d.chaveAcesso) ? correcoes_.value(*d.chaveAcesso) : QStringLiteral("—")},
       {QStringLiteral("Disponibilidade do XML:"), disp},
       {QStringLiteral("NSU do Lote:"), d.nsu}};
   for (const auto& [k, v] : info) {

@@ -119,6 +119,7 @@ class ManifestoDestinatarioScreen : public QWidget {
   bool consultando_ = false;
   QHash<QString, ManifestacaoDestinatarioEventoModel> eventos_;
   QHash<QString, StatusPreEntrada> entradas_;
+  QHash<QString, QString> correcoes_;  // key -> the issuer's correction letter in force
   QStringList selecao_;
   Contadores contadores_;
   bool autoSyncAtivo_ = false;

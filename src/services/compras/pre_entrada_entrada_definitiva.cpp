@@ -327,12 +327,18 @@ bool PreEntradaService::finalizarEntradaDireta(const QString& preEntradaId, cons
                      daNota);
         // the note's fiscal state as judged above, read again under the hold: a consultation that
         // changed it meanwhile is judged anew
-        if (peTextoDe(tx.rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE id = ?"), {pre.id})
+        const QString fiscalAgora =
+            peTextoDe(tx.rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE id = ?"), {pre.id})
                           .value(0),
                       "status_fiscal_nfe")
-                .toUpper() != pre.statusFiscalNfe.trimmed().toUpper())
+                .toUpper();
+        if (fiscalAgora != pre.statusFiscalNfe.trimmed().toUpper()) {
+          // a verdict that stops the entry (the issuer's cancellation meanwhile) is named as such
+          const SituacaoParaEntrada agora = situacaoParaEntrada(fiscalAgora);
+          if (!agora.permitida && !agora.exigeConfirmacao) throw AppException(agora.motivo);
           throw AppException(QStringLiteral(
               "A situação fiscal desta NF-e mudou enquanto a entrada era preparada. Abra a nota de novo e confira."));
+        }
         // the status is the first change, from the state read on the row held: of two terminals
         // posting the same pre-entry, the second waits on the row and then finds it concluded; a
         // note cancelled, or moved back to its conference or classification meanwhile, does not

@@ -11,6 +11,7 @@
 #include "core/utils/uuid_util.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/dfe_document_repository.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/fiscal_config_repository.h"
 #include "repositories/manifestacao_evento_repository.h"
@@ -198,6 +199,15 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
                        "leiaute do evento na SEFAZ exige 44 dígitos."));
   if (chave.size() != 44)
     throw AppException(QStringLiteral("Chave de acesso inválida: a manifestação exige os 44 dígitos da NF-e."));
+  // a note its issuer cancelled was never received nor is it to be: no ciência nor confirmation
+  // of it is sent, whatever screen or batch asks
+  if ((tipoEvento == TipoEventoManifestacao::ciencia || tipoEvento == TipoEventoManifestacao::confirmacao) &&
+      DfeDocumentRepository(banco, *outbox_).canceladaPeloEmitente(empresaId, chave))
+    throw AppException(QStringLiteral("A NF-e nº %1, série %2, foi cancelada pelo emitente na SEFAZ: a \"%3\" não "
+                                      "se registra para uma nota cancelada. Nada foi enviado.")
+                           .arg(chave.mid(25, 9).toLongLong())
+                           .arg(chave.mid(22, 3).toInt())
+                           .arg(ManifestacaoTextos::descricao(tipoEvento)));
   const QString cnpjCanonico = DocumentNormalizer::normalizeCnpj(empresa->cnpj);
   for (QChar c : cnpjCanonico) letras = letras || c.isLetter();
   const QString cnpj = DocumentNormalizer::normalizeDigits(empresa->cnpj);

@@ -5,10 +5,12 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "core/app_exception.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/fiscal/fiscal_xml_apoio.h"
 #include "core/nfe_entrada_xml.h"
@@ -21,6 +23,7 @@
 #include "services/compras/pre_entrada_service.h"
 #include "services/fiscal/dfe_distribuicao_service.h"
 #include "services/fiscal/dfe_sync_service.h"
+#include "services/fiscal/manifestacao_destinatario_service.h"
 
 #include <sys/resource.h>
 #include <zlib.h>
@@ -400,6 +403,109 @@ TEST_F(DfeSincronizacaoTest, AnIssuersCancellationOrCorrectionReachesItsNoteAndI
   EXPECT_EQ(lista.size(), contar(QStringLiteral("SELECT COUNT(DISTINCT chave_acesso) FROM dfe_documento WHERE "
                                                 "tipo_documento <> 'EVENTO'")));
   EXPECT_EQ(lista.size(), 3 + 6);
+}
+
+// A note its issuer cancelled, however SEFAZ said so (its cancellation after it, before it, in its
+// lot, a summary's cSitNFe 3, a file whose protocol is the cancellation's), takes no ciência nor
+// confirmation from any road: refused naming it, nothing sent nor written. The authorised and the
+// denied notes of the same runs still go.
+TEST_F(DfeSincronizacaoTest, ANoteItsIssuerCancelledTakesNoCienciaNorConfirmation) {
+  const QString cnpj = QStringLiteral("99888777000166");
+  int nsu = 0;
+  const auto lote = [&](QList<std::pair<QString, QByteArray>> docs) {
+    QList<DocDistribuido> d;
+    for (const auto& [schema, conteudo] : docs) d << DocDistribuido{QString::number(++nsu), schema, conteudo, {}};
+    const QString ult = QString::number(nsu).rightJustified(15, QLatin1Char('0'));
+    responder(SefazRespostas::retDistDFeInt("138", "Documento localizado", ult, ult, d));
+    const DfeSyncResultado r = servico_->executarSincronizacao(kEmpresaDfe, true);
+    ASSERT_TRUE(r.sucesso) << r.mensagem.toStdString();
+  };
+  const auto chaveDe = [&](int n) {
+    return QStringLiteral("352612") + cnpj + QStringLiteral("55002") + QString::number(n).rightJustified(9, '0') +
+           QStringLiteral("1") + QString::number(n).rightJustified(8, '0') + QStringLiteral("5");
+  };
+  const QString res = QStringLiteral("resNFe_v1.01.xsd"), proc = QStringLiteral("procNFe_v4.00.xsd"),
+                ev = QStringLiteral("resEvento_v1.01.xsd");
+  const auto cancelamento = [&](int n) { return SefazRespostas::resEvento(chaveDe(n), cnpj, "Cancelamento"); };
+  lote({{res, SefazRespostas::resNFe(chaveDe(1), cnpj, "NORTE", "10")}});
+  lote({{ev, cancelamento(1)}});
+  lote({{ev, cancelamento(2)}});
+  lote({{res, SefazRespostas::resNFe(chaveDe(2), cnpj, "NORTE", "10")},
+        {proc, SefazRespostas::procNFe(chaveDe(3), cnpj, "NORTE", "3", "10.00")},
+        {ev, cancelamento(3)},
+        {res, SefazRespostas::resNFe(chaveDe(4), cnpj, "NORTE", "10", "3")},
+        {proc, SefazRespostas::procNFe(chaveDe(5), cnpj, "NORTE", "5", "10.00", "101")},
+        {res, SefazRespostas::resNFe(chaveDe(6), cnpj, "NORTE", "10")},
+        {res, SefazRespostas::resNFe(chaveDe(7), cnpj, "NORTE", "10", "2")}});
+
+  {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(db_).set(ManifestacaoDestinatarioService::kHostHomologacao, servidor_.host());
+  }
+  servidor_.responder(SefazRespostas::kCaminhoEventoNacional, [](const SefazTestServer::Pedido& p) {
+    const QString corpo = QString::fromUtf8(p.body);
+    return SefazRespostas::retEnvEventoManifestacao(
+        "128", "Lote processado", QStringLiteral("135"), "Evento registrado",
+        QRegularExpression(QStringLiteral("<chNFe>(\\d{44})</chNFe>")).match(corpo).captured(1),
+        QRegularExpression(QStringLiteral("<tpEvento>(\\d{6})</tpEvento>")).match(corpo).captured(1));
+  });
+  const auto enviadas = [&] {
+    QStringList out;
+    const QRegularExpression chave(QStringLiteral("<chNFe>(\\d{44})</chNFe>"));
+    for (const auto& p : servidor_.pedidos())
+      if (p.path == SefazRespostas::kCaminhoEventoNacional) out << chave.match(QString::fromUtf8(p.body)).captured(1);
+    return out;
+  };
+  const auto eventosDe = [&](const QString& chave) {
+    return contar(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE chave_acesso = ?"),
+                  {chave});
+  };
+  ManifestacaoDestinatarioService manifestacao(db_, outbox_, relogio_);
+  struct Caso {
+    const char* nome;
+    int nota;
+    bool cancelada;
+  };
+  const Caso casos[] = {{"cancelamento depois da nota", 1, true},
+                        {"cancelamento antes da nota", 2, true},
+                        {"cancelamento no lote da nota", 3, true},
+                        {"resumo cSitNFe 3", 4, true},
+                        {"protocolo de cancelamento", 5, true},
+                        {"autorizada", 6, false},
+                        {"denegada", 7, false}};
+  for (const Caso& c : casos)
+    for (TipoEventoManifestacao tipo : {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao}) {
+      SCOPED_TRACE(std::string(c.nome) + " / " + ManifestacaoTextos::codigo(tipo).toStdString());
+      const QString chave = chaveDe(c.nota);
+      const qsizetype antes = enviadas().size();
+      const int linhas = eventosDe(chave);
+      relogio_.advanceSecs(60);
+      if (!c.cancelada) {
+        EXPECT_TRUE(manifestacao.transmitirManifestacao(chave, kEmpresaDfe, {}, tipo, "Operador").sucesso);
+        EXPECT_EQ(enviadas().size(), antes + 1);
+        continue;
+      }
+      try {
+        manifestacao.transmitirManifestacao(chave, kEmpresaDfe, {}, tipo, "Operador");
+        ADD_FAILURE() << "enviada";
+      } catch (const AppException& e) {
+        EXPECT_EQ(e.mensagem(), QStringLiteral("A NF-e nº %1, série 2, foi cancelada pelo emitente na SEFAZ: a "
+                                               "\"%2\" não se registra para uma nota cancelada. Nada foi enviado.")
+                                    .arg(c.nota)
+                                    .arg(ManifestacaoTextos::descricao(tipo)));
+      }
+      EXPECT_EQ(enviadas().size(), antes);
+      EXPECT_EQ(eventosDe(chave), linhas);
+    }
+  // the screen's batch: the cancelled keys are listed as refused, the others sent
+  const qsizetype antes = enviadas().size();
+  const ManifestacaoLoteResultado l = manifestacao.transmitirLoteManifestacao(
+      {chaveDe(1), chaveDe(6), chaveDe(4)}, kEmpresaDfe, {}, {}, TipoEventoManifestacao::ciencia);
+  EXPECT_EQ(l.sucessos, 1);
+  EXPECT_EQ(l.falhas, 2);
+  EXPECT_EQ(enviadas().mid(antes), QStringList{chaveDe(6)});
+  ASSERT_EQ(l.erros.size(), 2);
+  EXPECT_TRUE(l.erros[0].contains(QStringLiteral("foi cancelada pelo emitente"))) << l.erros[0].toStdString();
 }
 
 namespace {
