@@ -2018,24 +2018,18 @@ TEST_F(EscritorioNavegacaoTeclas2, WhatEachKeyOfTheOtherScreensOpensIsUsedAndLef
 // Space) and walked by Enter with the text typed at once after each key: the note's Enter goes on
 // to the refund's means and what follows, and the sale stays finished, nothing returned, until the
 // dialog's own button.
-TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) {
-  const AppliedTheme tema;
-  guarda_.semVigiar(semearUmaLinhaPorLista);
-  Shell2Fixture f(1366, false, false, true);
-  f.liberarTudo();
-  f.window.setFixedSize(1366, 768);
-  f.window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+namespace {
+
+// The finished sale's return dialog as the user opens it: the sales screen, the sale's page as its
+// row's click opens it, and its "Estornar / Devolução" pressed by Space; null (with the reason in
+// `falha`) when it does not open.
+ModalDevolucaoVenda* abrirDevolucaoPelaTela(Shell2Fixture& f, QString& falha) {
   QWidget* tela = abrirParaTeclas(f, QStringLiteral("vendas_historico"));
-  ASSERT_NE(tela, nullptr);
-  const auto situacao = [] {
-    return dlTexto("SELECT status FROM vendas WHERE id = 'vf1'") + QLatin1Char('/') +
-           QString::number(dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = 'vf1'"));
-  };
-  ASSERT_EQ(situacao(), QStringLiteral("FINALIZADA/0"));
-  // the finished sale's page, as its row's click opens it: it offers the return
   auto* vendas = qobject_cast<VendasHistoricoScreen*>(tela);
-  ASSERT_NE(vendas, nullptr);
+  if (!vendas) {
+    falha = QStringLiteral("a tela de vendas não abre");
+    return nullptr;
+  }
   VendaModel venda;
   venda.id = QStringLiteral("vf1");
   vendas->abrirDetalhe(venda);
@@ -2047,19 +2041,56 @@ TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) 
         return devolver != nullptr;
       },
       5000);
-  ASSERT_NE(devolver, nullptr) << [&] {
+  if (!devolver) {
     QStringList b;
     for (AppButton* x : f.window.findChildren<AppButton*>())
       if (x->isVisible()) b << x->label();
-    return (b.join(QStringLiteral(" | ")) + QStringLiteral("\nfoco: ") + descreverFoco(QApplication::focusWidget()))
-        .toStdString();
-  }();
+    falha = b.join(QStringLiteral(" | ")) + QStringLiteral("\nfoco: ") + descreverFoco(QApplication::focusWidget());
+    return nullptr;
+  }
   devolver->setFocus(Qt::TabFocusReason);
   QTest::keyClick(devolver, Qt::Key_Space);
   ModalDevolucaoVenda* d = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (d = dlModal<ModalDevolucaoVenda>()) != nullptr; }, 3000))
-      << dlTextosVisiveis().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !TeclasDaAbertura::retendo(); }, 1500));
+  if (!QTest::qWaitFor([&] { return (d = dlModal<ModalDevolucaoVenda>()) != nullptr; }, 3000)) {
+    falha = dlTextosVisiveis();
+    return nullptr;
+  }
+  if (!QTest::qWaitFor([&] { return !TeclasDaAbertura::retendo() && !d->carregando(); }, 3000)) {
+    falha = QStringLiteral("o diálogo não termina de abrir");
+    return nullptr;
+  }
+  // the dialog's part built again around the sale's lines is shown by the event loop
+  if (!QTest::qWaitFor(
+          [&] {
+            for (QWidget* c : d->findChildren<QWidget*>(QStringLiteral("modoTotal")))
+              if (c->isVisible()) return true;
+            return false;
+          },
+          3000)) {
+    falha = QStringLiteral("o diálogo não mostra os seus cartões");
+    return nullptr;
+  }
+  return d;
+}
+
+}  // namespace
+
+TEST_F(EscritorioNavegacao, TheReturnOpenedByKeysReturnsNothingBeforeItsButton) {
+  const AppliedTheme tema;
+  guarda_.semVigiar(semearUmaLinhaPorLista);
+  Shell2Fixture f(1366, false, false, true);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  const auto situacao = [] {
+    return dlTexto("SELECT status FROM vendas WHERE id = 'vf1'") + QLatin1Char('/') +
+           QString::number(dlValor("SELECT COUNT(*) FROM devolucoes_venda WHERE venda_id = 'vf1'"));
+  };
+  ASSERT_EQ(situacao(), QStringLiteral("FINALIZADA/0"));
+  QString falha;
+  ModalDevolucaoVenda* d = abrirDevolucaoPelaTela(f, falha);
+  ASSERT_NE(d, nullptr) << falha.toStdString();
   QPointer<ModalDevolucaoVenda> dialogo = d;
   // the reason chosen by keys, then the note typed and Enter, on to the end by Enter
   QPushButton* motivo = nullptr;
@@ -2262,3 +2293,102 @@ TEST_F(EscritorioNavegacaoFoco2, TheFocusOfTheMiddleScreensIsSeenWithItsRing) { 
 class EscritorioNavegacaoFoco3 : public EscritorioNavegacaoFoco {};
 
 TEST_F(EscritorioNavegacaoFoco3, TheFocusOfTheLastScreensIsSeenWithItsRing) { percorrer(60, 1000); }
+
+// The return dialog as the sale's page opens it, at 1366 x 768: Tab from the "Total" card goes
+// straight on to "Parcial" as they are laid out, before and after "Parcial" is chosen by Space
+// (the dialog's part built again), and every stop from there round the dialog is seen with its ring.
+TEST_F(EscritorioNavegacao, TheReturnOpenedFromTheSalesPageIsTabbedAsLaidOutWithARingOnEachStop) {
+  const AppliedTheme tema;
+  guarda_.semVigiar(semearUmaLinhaPorLista);
+  Shell2Fixture f(1366, false, false, true);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  QString falha;
+  QPointer<ModalDevolucaoVenda> d = abrirDevolucaoPelaTela(f, falha);
+  ASSERT_FALSE(d.isNull()) << falha.toStdString();
+  const QRect programa(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
+  const auto cartao = [&](const QString& nome) -> QPushButton* {
+    for (QPushButton* b : d->findChildren<QPushButton*>(nome))
+      if (b->isVisible()) return b;
+    return nullptr;
+  };
+  for (const bool parcialEscolhido : {false, true}) {
+    SCOPED_TRACE(parcialEscolhido ? "Parcial escolhido" : "como abre");
+    ASSERT_FALSE(d.isNull());
+    if (parcialEscolhido) {
+      QPushButton* parcial = cartao(QStringLiteral("modoParcial"));
+      ASSERT_NE(parcial, nullptr);
+      parcial->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(parcial, Qt::Key_Space);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return d && !d->selecao().isTotal(); }, 1500));
+      telas_da_navegacao::esperarTrabalhos();
+      QTest::qWait(50);
+    }
+    // the "Total" card reached by Shift+Tab from where the keys are, as a hand gets there
+    QStringList caminho;
+    for (int i = 0; i < 40 && QApplication::focusWidget() != cartao(QStringLiteral("modoTotal")); ++i) {
+      QWidget* w = QApplication::focusWidget();
+      ASSERT_TRUE(w && d->isAncestorOf(w))
+          << descreverFoco(w).toStdString() << " em " << descreverFoco(QApplication::activeWindow()).toStdString()
+          << " (" << caminho.join(QStringLiteral(" < ")).toStdString() << ")";
+      caminho << descreverFoco(w);
+      QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+      QTest::qWait(10);
+    }
+    QPushButton* total = cartao(QStringLiteral("modoTotal"));
+    ASSERT_EQ(QApplication::focusWidget(), total) << caminho.join(QStringLiteral(" < ")).toStdString();
+    QTest::keyClick(total, Qt::Key_Tab);
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), cartao(QStringLiteral("modoParcial")))
+        << descreverFoco(QApplication::focusWidget()).toStdString() << " em "
+        << descreverFoco(QApplication::activeWindow()).toStdString() << " / "
+        << descreverFoco(d->focusWidget()).toStdString();
+    total->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    QStringList falhas;
+    int vistos = 0;
+    percorrerFoco(d, programa, QStringLiteral("devolução"), falhas, vistos, 60);
+    EXPECT_GE(vistos, 8);
+    EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
+  }
+  if (d) d->reject();
+  fecharJanelasAbertas();
+}
+
+// The goods-entry panel builds its part again once the history laid over it closes: the keys come
+// back to its "Histórico" button, not to the menu beside the screen.
+TEST_F(EscritorioNavegacao, TheEntryPanelGivesTheKeysBackToItsHistoryButtonOnceTheHistoryCloses) {
+  const AppliedTheme tema;
+  guarda_.semVigiar(semearUmaLinhaPorLista);
+  SeletorArquivosTeste seletor;
+  Shell2Fixture f(1366, false, false, true);
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  QWidget* tela = abrirParaTeclas(f, QStringLiteral("entrada_painel"));
+  ASSERT_NE(tela, nullptr);
+  const auto historico = [&]() -> QWidget* {
+    for (QWidget* b : tela->findChildren<QWidget*>(QStringLiteral("botaoHistorico")))
+      if (b->isVisible()) return b;
+    return nullptr;
+  };
+  ASSERT_NE(historico(), nullptr);
+  QStringList falhas;
+  const Abertura a = julgarAbertura(
+      f, tela, QStringLiteral("entrada_painel Histórico"),
+      [&] {
+        if (QWidget* b = historico()) {
+          b->setFocus(Qt::TabFocusReason);
+          QTest::keyClick(b, Qt::Key_Space);
+        }
+      },
+      falhas, &seletor);
+  EXPECT_NE(a, Abertura::nada);
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return historico() && QApplication::focusWidget() == historico(); }, 2000))
+      << descreverFoco(QApplication::focusWidget()).toStdString();
+  fecharJanelasAbertas();
+}

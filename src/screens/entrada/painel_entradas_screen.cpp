@@ -1,6 +1,7 @@
 #include "screens/entrada/painel_entradas_screen.h"
 
 #include "core/app_exception.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_dialog.h"
 #include "repositories/pre_entrada_repository.h"
@@ -220,6 +221,8 @@ QWidget* PainelEntradasScreen::pedirDescarte(const PreEntradaModel& pre) {
 }
 
 void PainelEntradasScreen::reconstruir() {
+  // the keys keep their place over the part built again (a page over it closed, a load finished)
+  const int lugarDasTeclas = conteudo_ ? AppKeyboardNavigation::focusRank(this) : -1;
   if (conteudo_) {
     conteudo_->hide();
     conteudo_->setParent(nullptr);  // out of findChild's reach until it goes
@@ -424,4 +427,5 @@ void PainelEntradasScreen::reconstruir() {
   conteudo_ = w;
   raiz_->addWidget(w);
   EntradaUi::mostrarNaLista(scroll, emFoco);
+  if (lugarDasTeclas >= 0) AppKeyboardNavigation::focusAtRank(this, lugarDasTeclas, false);
 }

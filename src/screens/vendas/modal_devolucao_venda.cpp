@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -174,12 +175,40 @@ void ModalDevolucaoVenda::carregar() {
 }
 
 void ModalDevolucaoVenda::trocarConteudo(QWidget* novo) {
+  // the keys keep their place over the part built again (the sale's lines loaded, the success):
+  // hiding the old part would hand them to whatever the window finds, or to nothing
+  bool tinhaAsTeclas = !focusWidget();
+  QString nome, texto;
   if (conteudo_) {
+    if (QWidget* f = focusWidget(); f && conteudo_->isAncestorOf(f)) {
+      tinhaAsTeclas = true;
+      nome = f->objectName();
+      texto = f->property("text").toString();
+    }
     conteudo_->hide();
     conteudo_->deleteLater();
   }
   conteudo_ = novo;
   raiz_->addWidget(novo);
+  if (!tinhaAsTeclas) return;
+  // once the new part is shown (the layout shows it on the next turn of the loop)
+  QPointer<QWidget> parte = novo;
+  QTimer::singleShot(0, this, [this, parte, nome, texto] {
+    if (!parte || parte != conteudo_ || !isVisible()) return;
+    if (QWidget* f = focusWidget(); f && parte->isAncestorOf(f) && f->isVisible()) return;
+    QWidget* alvo = nullptr;
+    if (!nome.isEmpty())
+      for (QWidget* w : parte->findChildren<QWidget*>(nome))
+        if (w->isVisible() && w->isEnabled() && w->property("text").toString() == texto) {
+          alvo = w;
+          break;
+        }
+    if (!alvo) alvo = AppKeyboardNavigation::openingField(parte);
+    if (!alvo)
+      for (AppButton* b : parte->findChildren<AppButton*>())
+        if (b->isVisible() && b->isActive() && b->emphasisName() == QLatin1String("primary")) alvo = b;
+    if (alvo) alvo->setFocus(Qt::OtherFocusReason);
+  });
 }
 
 QString ModalDevolucaoVenda::motivoTexto() const {
