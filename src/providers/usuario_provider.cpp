@@ -11,6 +11,7 @@
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
 #include "repositories/cargo_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/usuario_repository.h"
 #include "services/auth/autorizacao_service.h"
 #include "services/auth/autorizacao_supervisor_service.h"
@@ -55,9 +56,10 @@ void UsuarioProvider::carregarUsuarios(const QString& empresaId) {
   carregando_ = true;
   emit changed();
   QString id = empresaId;
-  if (id.isEmpty()) id = empresaAtualId_;
-  if (id.isEmpty() && usuarioLogado_) id = usuarioLogado_->empresaId;
-  if (id.isEmpty()) id = EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
+  if (id.isEmpty())
+    id = empresaDaLoja(!empresaAtualId_.isEmpty() ? empresaAtualId_
+                       : usuarioLogado_           ? usuarioLogado_->empresaId
+                                                  : QString());
   empresaAtualId_ = id;
   try {
     usuarios_ = repository_->getAll(id);
@@ -168,6 +170,19 @@ bool pedeAdministrador(const UsuarioModel& u, const std::optional<UsuarioModel>&
 
 }  // namespace
 
+QString UsuarioProvider::empresaDaLoja(const QString& nomeada) const {
+  const QString principal = EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
+  const QString n = nomeada.trimmed();
+  if (n.isEmpty() || n == principal) return principal;
+  try {
+    for (const EmpresaModel& e : EmpresaRepository().listarTodas())
+      if (e.id == n) return n;
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[UsuarioProvider] Falha ao ler as empresas: ") + QString::fromUtf8(e.what()));
+  }
+  return principal;
+}
+
 bool UsuarioProvider::pedeAdministrador(const UsuarioModel& usuario, bool novaSenha) const {
   return ::pedeAdministrador(usuario, repository_->getById(usuario.id), novaSenha);
 }
@@ -180,12 +195,13 @@ bool UsuarioProvider::salvarUsuario(const UsuarioModel& usuario, const std::opti
   emit changed();
   try {
     UsuarioModel u = usuario;
-    if (u.empresaId.isEmpty()) {
-      u.empresaId = (usuarioLogado_ && !usuarioLogado_->empresaId.isEmpty()) ? usuarioLogado_->empresaId
-                    : !empresaAtualId_.isEmpty()                             ? empresaAtualId_
-                                                 : EmpresaPrincipal::id().value_or(UsuarioRepository::kEmpresaPadrao);
-    }
     const std::optional<UsuarioModel> guardado = repository_->getById(u.id);
+    // a new user is the shop's, whichever of the shop's ids the one making it still carries:
+    // otherwise the list and the other tills would not find it as the shop's
+    if (!guardado)
+      u.empresaId = empresaDaLoja(u.empresaId);
+    else if (u.empresaId.isEmpty())
+      u.empresaId = guardado->empresaId.isEmpty() ? empresaDaLoja() : guardado->empresaId;
     const std::vector<GuardaDeAcesso::Resultado> atos = exigirDireitosDaGravacao(u, guardado);
     std::optional<LiberacaoDoAdministrador::Concedida> liberacao;
     if (::pedeAdministrador(u, guardado, novaSenha.has_value())) {

@@ -38,6 +38,9 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
                          const std::function<void(const QString& titulo, const QString& mensagem)>& avisar) const;
 
   void carregarUsuarios(const QString& empresaId);
+  // The shop's id on this till (its main company row's): `nomeada` when that is another company
+  // row here; the tenant, the central's code or another till's id are the shop under other names.
+  QString empresaDaLoja(const QString& nomeada = {}) const;
   // Throws the repository's failure (duplicate login, last administrator...).
   // Writes the user. A new password comes only as `novaSenha` (as typed): it must follow the
   // password rule (AppException otherwise, nothing written) and is stored hashed. Without

@@ -7,6 +7,7 @@
 #include "core/security/protecao_segredos.h"
 #include "doubles/central_server_login_routes.h"
 #include "repositories/configuracao_repository.h"
+#include "services/sync_service/sync_aplicacao.h"
 
 #include <gtest/gtest.h>
 
@@ -124,9 +125,12 @@ TEST_F(LoginFirstAccessTest, LocalAdministratorIsWrittenOnceInLowerCaseWithArgon
                              {"permissoes_json", "{}"},
                              {"criado_em", "2026-01-01T00:00:00Z"}});
   }
-  PrimeiroAcessoService::gravarAdministradorLocal("Chefe ", "s3nha!", "Chefe da Loja", "TENANT-1");
-  PrimeiroAcessoService::gravarAdministradorLocal("novo.admin", "outra1", "", "TENANT-1");
-  const DbRows rows = db_->rawQuery("SELECT * FROM usuarios WHERE empresa_id = 'TENANT-1' ORDER BY login");
+  PrimeiroAcessoService::gravarAdministradorLocal("Chefe ", "s3nha!", "Chefe da Loja");
+  PrimeiroAcessoService::gravarAdministradorLocal("novo.admin", "outra1", "");
+  // under the shop's id on this file, as every user the users' screen lists
+  const DbRows rows = db_->rawQuery(
+      "SELECT * FROM usuarios WHERE empresa_id = ? AND LOWER(TRIM(login)) IN ('chefe', 'novo.admin') ORDER BY login",
+      {SyncCampos::empresaDoArquivo(*db_)});
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0].value("id").toString(), QStringLiteral("antigo"));
   EXPECT_EQ(rows[0].value("nome").toString(), QStringLiteral("Nome Antigo"));

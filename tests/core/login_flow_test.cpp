@@ -495,6 +495,15 @@ TEST_F(LoginFlowTest, APasswordHeldHereHoldsAndTheCentralWritesOnlyWhatThisTillL
                   .toString()
                   .contains("pedro"));
 
+  // under this till's company row, whatever id the central gives the shop: the users' list reads it
+  servidor_.addUsuario({kCnpj, "u-rita", "rita", "rita-33", "Rita", "rita@loja.com", "Gerente", false});
+  LoginFlowService::Contexto daLoja = ctx_;
+  daLoja.empresaPrincipalId = QStringLiteral("COD-") + kCnpj;
+  const auto rita = servico_.executar("rita", "rita-33", daLoja);
+  ASSERT_EQ(rita.tipo, LoginFlowService::Tipo::sucesso) << rita.mensagem.toStdString();
+  EXPECT_EQ(linha("u-rita").value("empresa_id").toString(), daLoja.empresaPrincipalId);
+  EXPECT_EQ(rita.usuario->empresaId, daLoja.empresaPrincipalId);
+
   // the recovery's newer password, set at the central from this till: this till's too, with its row
   {
     const auto preparo = preparoDoTeste();

@@ -20,6 +20,7 @@
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "repositories/pagamento_integracao_repository.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/preparo_do_teste.h"
@@ -295,7 +296,8 @@ TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOf
   EXPECT_TRUE(PasswordSecurityService::instance().verifyPassword("segredo-9", hash));
   EXPECT_EQ(u1.value("senha").toString(), "");
   EXPECT_EQ(u1.value("ativo").toLongLong(), 0);
-  EXPECT_EQ(u1.value("empresa_id").toString().toStdString(), "emp-1");
+  // the summary's company is this shop: its users take the shop's id here
+  EXPECT_EQ(u1.value("empresa_id").toString(), SyncCampos::empresaDoArquivo(*db_));
   EXPECT_EQ(u1.value("permissoes_json"), "{}");
   EXPECT_EQ(u1.value("cargo"), "Operador de Caixa");
 
@@ -538,8 +540,9 @@ TEST_F(SyncBootstrapEscritaTest, TheDiagnosticReadsTheSyncStateAndReportsItsOwnF
 }
 
 // A row the server still lists after its deletion is loaded inactive, whatever flag it carries;
-// a user naming a company this terminal does not know (one its writer had before it knew its
-// company) belongs to this file's company record.
+// a user naming a company this terminal holds no row of (one its writer had before it knew its
+// company, the central's name for the shop) belongs to this file's company record, as a user of
+// another company row here keeps its own.
 TEST_F(SyncBootstrapEscritaTest, ADeletedRowIsLoadedInactiveAndAUserOfAnUnknownCompanyIsThisCompanys) {
   gravar("clientes", itensJson(R"([{"id":"cli-apagado","name":"Cliente apagado","active":1,
                                     "deleted_at":"2026-02-02T10:00:00.000Z"},
@@ -556,9 +559,29 @@ TEST_F(SyncBootstrapEscritaTest, ADeletedRowIsLoadedInactiveAndAUserOfAnUnknownC
                              .value("e")
                              .toString();
   ASSERT_FALSE(daLoja.isEmpty());
+  {
+    const auto preparo = preparoDoTeste();
+    // the shop's own row first, then another company's
+    db_->insert("empresa",
+                {{"id", daLoja},
+                 {"cnpj", "11222333000181"},
+                 {"razao_social", "Da loja"},
+                 {"uf", "SP"},
+                 {"criado_em", "2000-01-01T00:00:00.000Z"},
+                 {"atualizado_em", "2000-01-01T00:00:00.000Z"}},
+                ConflictAlgorithm::Ignore);
+    db_->insert("empresa", {{"id", "emp-outra"},
+                            {"cnpj", "11444777000161"},
+                            {"razao_social", "Outra"},
+                            {"uf", "SP"},
+                            {"criado_em", "2099-01-01T00:00:00.000Z"},
+                            {"atualizado_em", "2099-01-01T00:00:00.000Z"}});
+  }
   gravar("usuarios", itensJson(R"([{"id":"u-prov","login":"prov","name":"Provisório","empresa_id":"tenant-prov-1"},
-                                   {"id":"u-emp","login":"emp","name":"Da empresa","empresa_id":"emp-1"}])"),
+                                   {"id":"u-emp","login":"emp","name":"Da empresa","empresa_id":"emp-1"},
+                                   {"id":"u-outra","login":"outra","name":"Da outra","empresa_id":"emp-outra"}])"),
          {{"empresa", QVariantMap{{"id", "emp-1"}}}});
   EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-prov'").value("empresa_id").toString(), daLoja);
-  EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-emp'").value("empresa_id").toString(), "emp-1");
+  EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-emp'").value("empresa_id").toString(), daLoja);
+  EXPECT_EQ(linha("SELECT empresa_id FROM usuarios WHERE id = 'u-outra'").value("empresa_id").toString(), "emp-outra");
 }

@@ -1020,6 +1020,8 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
     QStringList campos;
     for (auto it = enviada.cbegin(); it != enviada.cend(); ++it) {
       if (it.key().endsWith("_id") && it.key() != "empresa_id" && it.key() != "tenant_id") continue;
+      // a user is the shop's under the shop's id on each till, whichever id of it the sender gave
+      if (t == "usuarios" && it.key() == "empresa_id") continue;
       const QVariant recebido = r.first().value(it.key());
       const bool igual =
           it.value().isNull() ? recebido.isNull() : !recebido.isNull() && recebido.toString() == it.value().toString();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "banco_do_programa.h"
+#include "core/database/database_seeder.h"
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/uuid_util.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_service.h"
 #include "support/test_env.h"
 
 namespace {
@@ -64,6 +66,44 @@ TEST_P(IdentificadoresServidorEngineTest, TheLoadsMarkOfEveryRegisteredTableFits
   };
   EXPECT_NO_THROW(gravar());
   EXPECT_EQ(db->firstIntValue("SELECT COUNT(*) FROM sync_processed_events WHERE event_id = ?", {maisLonga}), 1);
+}
+
+// Every identifier column the server bounds (a row's id, a reference, a sync or event id), read
+// from the server's own catalogue, holds the longest id the program makes for any of them: its
+// UUIDs, the shop's ids (the tenant from a CNPJ, the central's code, the placeholders) and the
+// installation's seeded rows. A column declared narrower refuses a row some till made.
+TEST_P(IdentificadoresServidorEngineTest, TheLongestIdTheProgramMakesFitsEveryIdentifierColumn) {
+  auto db = bancoDoPrograma(GetParam().tipo, {});
+  const QString esquema =
+      GetParam().tipo == DatabaseType::postgresql ? QStringLiteral("current_schema()") : QStringLiteral("DATABASE()");
+  const DbRows colunas = db->rawQuery(
+      QStringLiteral("SELECT table_name AS tabela, column_name AS coluna, character_maximum_length AS largura FROM "
+                     "information_schema.columns WHERE table_schema = %1 AND character_maximum_length IS NOT NULL")
+          .arg(esquema));
+  const QStringList feitos{UuidUtil::v7(),
+                           UuidUtil::v4(),
+                           SyncService::formatarTenantId(QStringLiteral("11.222.333/0001-81")),
+                           SyncService::formatarTenantId(QStringLiteral("123.456.789-09")),
+                           QStringLiteral("COD-11222333000181"),
+                           QStringLiteral("empresa-principal"),
+                           DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")),
+                           DatabaseSeeder::idSemeado(QStringLiteral("formas_pagamento"), QStringLiteral("dinheiro"))};
+  QString maisLongo;
+  for (const QString& id : feitos)
+    if (id.size() > maisLongo.size()) maisLongo = id;
+  int vistas = 0;
+  for (const DbRow& c : colunas) {
+    const QString coluna = c.value("coluna").toString().toLower();
+    const QString tabela = c.value("tabela").toString().toLower();
+    // the migrations' own bookkeeping names no row of the shop
+    if (tabela.startsWith(QLatin1Char('_'))) continue;
+    if (coluna != QLatin1String("id") && !coluna.endsWith(QLatin1String("_id"))) continue;
+    ++vistas;
+    EXPECT_GE(c.value("largura").toLongLong(), maisLongo.size())
+        << tabela.toStdString() << "." << coluna.toStdString() << ": " << maisLongo.toStdString();
+  }
+  // MariaDB bounds every key; PostgreSQL may leave them all unbounded
+  if (GetParam().tipo == DatabaseType::mysql) EXPECT_GT(vistas, 100);
 }
 
 // Two rows of one table the mark tells apart, short or digested, and a short one stays readable.

@@ -358,7 +358,6 @@ TEST_P(PrimeiroAdministradorTest, TheFirstAdministratorHoldsItsProfileAtOnce) {
     a.login = cadastro ? QStringLiteral("dona.rita") : QStringLiteral("gerente");
     a.senhaHash = PasswordSecurityService::instance().hashPassword(QStringLiteral("S3nha-forte!"));
     a.nome = QStringLiteral("Administradora");
-    a.tenantId = QStringLiteral("empresa-principal");
     a.completo = cadastro;
     QString id;
     {

@@ -24,6 +24,7 @@
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
+#include "dois_terminais.h"
 #include "doubles/central_server_processo.h"
 #include "doubles/outbox_teste.h"
 #include "models/armazem_model.h"
@@ -36,6 +37,7 @@
 #include "models/produto_model.h"
 #include "models/transferencia_armazem_model.h"
 #include "repositories/armazem_repository.h"
+#include "repositories/caixa_repository.h"
 #include "repositories/cliente_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "repositories/estoque_repository.h"
@@ -45,10 +47,12 @@
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/produto_repository.h"
 #include "repositories/usuario_repository.h"
+#include "repositories/venda_repository.h"
 #include "scratch_databases.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/produtos/produto_formulario.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
 #include "support/test_env.h"
@@ -978,6 +982,108 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
     ASSERT_NO_FATAL_FAILURE(ciclos());
     ASSERT_NO_FATAL_FAILURE(confere(0));
   }
+}
+
+// The cashier of a sale in hand at a, whose account the pull retires at that moment because b
+// made the same login first: the sale and the pull released together on two connections of a's
+// database, the sale completes under his name, the clash is listed once, and his next act is
+// refused with why he must enter again.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, ASaleInHandCompletesWhileThePullRetiresItsCashiersAccount) {
+  const QString login = "caixa9-venda-" + pre_;
+  // b's account is the older: a's is the one retired
+  const QString idB = UuidUtil::v7();
+  const QString idA = UuidUtil::v7();
+  for (auto [t, id, nome] : {std::tuple{&b_, idB, "Joana"}, std::tuple{&a_, idA, "Pedro"}}) {
+    UsuarioModel u(id, QString::fromLatin1(nome), login, QString(), "Operador", false);
+    u.empresaId = SyncCampos::empresaDoArquivo(*t->db);
+    u.passwordHash = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$") + QString::fromLatin1(nome);
+    const auto ato = atoDosGemeos("USER_CREATE");
+    ASSERT_EQ(UsuarioRepository(t->db, t->fila.get()).insert(u), 1);
+    // the cashier's profile, as the users' screen gives it
+    const auto preparo = preparoDoTeste();
+    t->db->execute("INSERT INTO user_roles (user_id, role_id) VALUES (?, 'role-operador-caixa')", {id});
+  }
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  QString caixa;
+  {
+    const auto ato = atoDosGemeos("CASH_OPEN");
+    caixa = CaixaRepository(a_.db, *a_.fila).abrirCaixa(0, std::nullopt, loja_, std::nullopt, idA).id;
+  }
+  // Pedro at a's counter: judged when the sale was begun, his account live then
+  AuditContext::setUsuario(std::nullopt, std::nullopt, idA, "Pedro");
+  {
+    const std::optional<QString> antes = GuardaDeAcesso::recusa({.codigo = "PDV_FINALIZE_SALE"}, a_.db);
+    ASSERT_FALSE(antes.has_value()) << antes->toStdString();
+  }
+  VendaItemModel i;
+  i.produtoId = pre_ + "-semente";
+  i.codigoProduto = i.produtoId.right(12);
+  i.descricaoProduto = QStringLiteral("Semente");
+  i.quantidade = 1;
+  i.precoUnitarioCentavos = i.totalCentavos = 1000;
+  VendaModel v;
+  v.itens = {i};
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 1000;
+  v.caixaId = caixa;
+  v.filialId = loja_;
+  v.armazemId = armazem_;
+  VendaPagamentoModel din;
+  din.formaPagamentoNome = QStringLiteral("Dinheiro");
+  din.valorCentavos = din.valorRecebidoCentavos = 1000;
+  v.pagamentos = {din};
+
+  std::optional<VendaModel> feita;
+  QString erroVenda;
+  bool puxou = false;
+  {
+    const AtoDosTerminais atos({QStringLiteral("PDV_FINALIZE_SALE")});
+    const std::shared_ptr<Database> outra = outroTerminal(GetParam().tipo, dir_.filePath("a.db"));
+    relogio_.advanceSecs(600);
+    emDoisTerminais(outra, a_.db, [&](const std::shared_ptr<Database>& d, int terminal) {
+      if (terminal == 1) {
+        puxou = a_.sync->executarPull();
+        return;
+      }
+      try {
+        VendaRepository::Dependencias dep;
+        dep.database = d;
+        dep.outbox = a_.fila.get();
+        feita = VendaRepository(dep).finalizarVenda(v, true);
+      } catch (const std::exception& e) {
+        erroVenda = QString::fromUtf8(e.what());
+      }
+    });
+    if (GetParam().tipo != DatabaseType::sqlite) outra->close();
+  }
+  EXPECT_TRUE(puxou) << a_.sync->logs().join('\n').toStdString();
+  ASSERT_TRUE(feita.has_value()) << erroVenda.toStdString();
+  ASSERT_NO_FATAL_FAILURE(puxar(a_));
+  const DbRows venda =
+      a_.db->rawQuery("SELECT status, usuario_id, total_centavos FROM vendas WHERE id = ?", {feita->id});
+  ASSERT_EQ(venda.size(), 1);
+  EXPECT_EQ(venda.first().value("usuario_id").toString(), idA);
+  EXPECT_EQ(venda.first().value("total_centavos").toLongLong(), 1000);
+  // Pedro's account is retired for Joana's, and the clash is listed once
+  EXPECT_EQ(a_.db->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE id = ? AND deletado_em IS NOT NULL", {idA})
+                .value_or(-1),
+            1);
+  EXPECT_EQ(a_.db
+                ->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE tabela = 'usuarios' AND registro_id "
+                                "= ? AND campo = 'login'",
+                                {idB})
+                .value_or(-1),
+            1);
+  // his next act tells him why he must enter again
+  const std::optional<QString> recusa = GuardaDeAcesso::recusa({.codigo = "PDV_FINALIZE_SALE"}, a_.db);
+  AuditContext::clear();
+  ASSERT_TRUE(recusa.has_value());
+  EXPECT_TRUE(recusa->contains("unificada com outra do mesmo login (" + login + ")")) << recusa->toStdString();
+  // and the sale reaches the server
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  bool noServidor = false;
+  for (const QVariant& r : servidor_->linhas(a_.sync->tenantId(), "vendas"))
+    noServidor = noServidor || r.toMap().value("id").toString() == feita->id;
+  EXPECT_TRUE(noServidor);
 }
 
 // A record a deletes while b, before they exchange, gives it a dependent (goods into the

@@ -30,14 +30,14 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   EXPECT_EQ(links[0].value(QStringLiteral("login")).toString(), QStringLiteral("admin"));
   EXPECT_EQ(links[1].value(QStringLiteral("login")).toString(), QStringLiteral("gerente"));
 
-  // users: one company each, text ids, hashed passwords
+  // users: under the shop's id (its company row's, as its store), text ids, hashed passwords
   const auto users = db->rawQuery(
       QStringLiteral("SELECT id, login, senha, password_hash, empresa_id, cargo FROM usuarios ORDER BY login"));
   ASSERT_EQ(users.size(), 4);
   for (const auto& u : users) {
     EXPECT_EQ(u.value(QStringLiteral("senha")).toString(), QString()) << u.value("login").toString().toStdString();
     EXPECT_FALSE(u.value(QStringLiteral("password_hash")).toString().isEmpty());
-    EXPECT_EQ(u.value(QStringLiteral("empresa_id")).toString(), QStringLiteral("empresa-principal"));
+    EXPECT_EQ(u.value(QStringLiteral("empresa_id")).toString(), QStringLiteral("emp-1"));
     EXPECT_EQ(u.value(QStringLiteral("cargo")).toString(), QStringLiteral("Operador"));
   }
   EXPECT_EQ(users[0].value(QStringLiteral("id")).toString(), QStringLiteral("1"));
@@ -50,7 +50,7 @@ TEST_F(LegacyUpgradeTest, OnePassBringsAnOldFileUpToDate) {
   const QString insertUser = QStringLiteral(
       "INSERT INTO usuarios (id, nome, login, senha, cargo, permissoes_json, criado_em, empresa_id) VALUES (?, 'X', "
       "'operador', '', 'Operador', '{}', '2024-01-01', ?)");
-  EXPECT_THROW(db->execute(insertUser, {"u-dup", "empresa-principal"}), DatabaseException);
+  EXPECT_THROW(db->execute(insertUser, {"u-dup", "emp-1"}), DatabaseException);
   EXPECT_NO_THROW(db->execute(insertUser, {"u-other", "emp-2"}));
 
   // documents as digits

@@ -802,7 +802,6 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   atualizarWizard();
 
   const QString d = documentoDigitado(empresa_.documento);
-  const QString tenant = QStringLiteral("TENANT-") + d;
   const QVariantMap configs = PrimeiroAcessoService::configuracoesNovaEmpresa(empresa_);
   try {
     sync_->cancelarTimers();
@@ -836,7 +835,7 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   QPointer<LoginScreen> self(this);
   runInBackground<PrimeiroAcessoService::Totais>(
       this,
-      [sync, d, tenant, nomeFantasia, adminLogin, adminSenha, adminNome]() {
+      [sync, d, nomeFantasia, adminLogin, adminSenha, adminNome]() {
         const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
         try {
           sync->definirContextoEmpresa(d);
@@ -853,7 +852,7 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
         // the success says "entre com o seu login": without the local administrator that is false
         if (!adminLogin.trimmed().isEmpty()) {
           try {
-            PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome, tenant);
+            PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome);
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[SYNC_WIZARD] Falha ao gravar admin local: ") + QString::fromUtf8(e.what()));
             throw AppException(QStringLiteral("O administrador não pôde ser gravado neste computador: ") +

@@ -204,7 +204,8 @@ UsuarioFormPage::UsuarioFormPage(std::optional<UsuarioModel> usuario, QPointer<U
     Log::warn(QStringLiteral("[Usuarios] Falha ao ler os perfis: ") + QString::fromUtf8(e.what()));
   }
   QString empresa = usuario_ ? usuario_->empresaId : QString();
-  if (empresa.isEmpty() && usuarios_ && usuarios_->usuarioLogado()) empresa = usuarios_->usuarioLogado()->empresaId;
+  if (empresa.isEmpty() && usuarios_)
+    empresa = usuarios_->empresaDaLoja(usuarios_->usuarioLogado() ? usuarios_->usuarioLogado()->empresaId : QString());
   try {
     lojas_ = FilialRepository().listarTodas(empresa.isEmpty() ? kEmpresaPrincipalUsuarios : empresa);
   } catch (const std::exception& e) {
@@ -713,7 +714,8 @@ void UsuarioFormPage::salvar() {
                                                  perfil->nome.toUpper().contains(QLatin1String("CAIXA")) ||
                                                  perfil->parametros.value(QStringLiteral("somente_pdv")).toBool())));
   QString empresa = usuario_ ? usuario_->empresaId : QString();
-  if (empresa.isEmpty() && usuarios_ && usuarios_->usuarioLogado()) empresa = usuarios_->usuarioLogado()->empresaId;
+  if (empresa.isEmpty() && usuarios_)
+    empresa = usuarios_->empresaDaLoja(usuarios_->usuarioLogado() ? usuarios_->usuarioLogado()->empresaId : QString());
   UsuarioModel u = usuario_.value_or(UsuarioModel());
   if (!usuario_) {
     u.id = UuidUtil::v7();

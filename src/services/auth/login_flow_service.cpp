@@ -315,7 +315,8 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                 // a plain insert: a row of that id under another login is never replaced
                 tx.insert(QStringLiteral("usuarios"),
                           {{QStringLiteral("id"), gravadoId},
-                           {QStringLiteral("empresa_id"), online->empresaId},
+                           // the shop's id on this till, not the central's name for it
+                           {QStringLiteral("empresa_id"), empresaId},
                            {QStringLiteral("nome"), nome},
                            {QStringLiteral("login"), loginGravado},
                            {QStringLiteral("senha"), QString()},
@@ -329,7 +330,7 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
                            {QStringLiteral("permissoes_json"), kPermissoesCompletas}});
               }
               AuditLogEventOptions o;
-              o.empresaId = novo ? online->empresaId : empresaId;
+              o.empresaId = empresaId;
               o.entidadeTipo = QStringLiteral("usuario");
               o.entidadeId = gravadoId;
               o.usuarioId = gravadoId;
@@ -345,8 +346,8 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
             });
             // an administrator holds the profile from this write on, not from the database's next open
             if (novo && isAdmin) DatabaseMigrations::vincularAdministradores(*db, gravadoId);
-            usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, online->empresaId, login,
-                                                       online->empresaId, &deOutraEmpresa);
+            usuario = repo.getByLoginNoContextoEmpresa(online->cnpjServidor, empresaId, login, online->empresaId,
+                                                       &deOutraEmpresa);
             aceita = peloServidor = usuario.has_value();
           }
         }

@@ -15,6 +15,7 @@
 #include "repositories/configuracao_repository.h"
 #include "services/auth/central_server_json_client.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_service.h"
 
 #include <QDateTime>
@@ -129,7 +130,7 @@ PrimeiroAcessoService::Confirmacao PrimeiroAcessoService::confirmarAdministrador
 }
 
 void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitado, const QString& senhaDigitada,
-                                                     const QString& nome, const QString& tenantId) {
+                                                     const QString& nome) {
   const QString login = loginDigitado.trimmed().toLower();
   const QString senha = senhaDigitada.trimmed();
   if (login.isEmpty()) return;
@@ -139,7 +140,6 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
   a.login = login;
   a.senhaHash = PasswordSecurityService::instance().hashPassword(senha);
   a.nome = nome;
-  a.tenantId = tenantId;
   // the first access's own work, before any user exists on this computer
   const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("administrador do primeiro acesso"));
   auto db = DatabaseHelper::instance().database();
@@ -150,7 +150,9 @@ QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, co
   const QString login = a.login.trimmed().toLower();
   if (login.isEmpty() || a.senhaHash.isEmpty()) throw std::runtime_error("administrador sem login ou senha");
   const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
-  QVariantMap valores{{QStringLiteral("empresa_id"), a.tenantId},
+  // the shop's id on this till is its company row's: the tenant or the central's code beside it
+  // would hide the administrator from the list of the shop's users
+  QVariantMap valores{{QStringLiteral("empresa_id"), SyncCampos::empresaDoArquivo(db)},
                       {QStringLiteral("senha"), QString()},
                       {QStringLiteral("password_hash"), a.senhaHash},
                       {QStringLiteral("cargo"), QStringLiteral("Administrador")},

@@ -48,15 +48,14 @@ class PrimeiroAcessoService {
   Consulta consultarEmpresa(const QString& textoDigitado) const;
   Confirmacao confirmarAdministrador(const QString& documento, const QString& login, const QString& senha) const;
 
-  // The administrator as a local user of the tenant, with the password in the Argon2id
-  // form; an existing row with the same login (any case, blanks) is updated.
-  static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome,
-                                       const QString& tenantId);
+  // The administrator as a local user of the shop (under its company row's id, whatever road
+  // brought the company), with the password in the Argon2id form; an existing row with the same
+  // login (any case, blanks) is updated.
+  static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome);
   struct AdministradorLocal {
     QString login;      // trimmed and lower-cased when stored
     QString senhaHash;  // PasswordSecurityService's form
     QString nome;
-    QString tenantId;
     QString id;  // for a new row; empty: a new UUID
     QString email;
     QString telefone;

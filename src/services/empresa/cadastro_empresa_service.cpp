@@ -226,7 +226,6 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   // the same trimming as the login, in the same Argon2id form; made before the transaction
   admin.senhaHash = PoliticaSenha::hashNovaSenha(f.senha);
   admin.nome = f.adminNome.trimmed();
-  admin.tenantId = out.empresaId;
   admin.id = idDaResposta(r.usuario, QStringLiteral("id")).value_or(UuidUtil::v7());
   admin.email = f.adminEmail.trimmed().toLower();
   admin.telefone = f.telefone.trimmed();

@@ -77,13 +77,15 @@ QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) {
   return EmpresaRepository::kIdPadrao;
 }
 
-QString SyncCampos::empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida, const QString& tenant) {
+QString SyncCampos::empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida) {
   const QString doArquivo = empresaDoArquivo(ex);
   const QString nomeada = temValor(recebida) ? texto(recebida).trimmed() : QString();
-  if (!nomeada.isEmpty() && (nomeada == doArquivo || (!tenant.trimmed().isEmpty() &&
-                                                      nomeada.compare(tenant.trimmed(), Qt::CaseInsensitive) == 0)))
-    return nomeada;
-  return doArquivo;
+  if (nomeada.isEmpty() || nomeada == doArquivo || !ex.hasTable(QStringLiteral("empresa"))) return doArquivo;
+  // the tenant, the central's code or another till's placeholder are this shop under other
+  // names: only a company this file holds keeps its own users
+  const bool outraDoArquivo =
+      !ex.rawQuery(QStringLiteral("SELECT id FROM empresa WHERE id = ? LIMIT 1"), {nomeada}).isEmpty();
+  return outraDoArquivo ? nomeada : doArquivo;
 }
 
 QString SyncCampos::idNovaLinha(DatabaseExecutor& ex, const QString& tabela, const AlteracaoServidor& a) {
@@ -441,11 +443,11 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     // no hash received keeps the local one
     const QString hash = SyncCampos::texto(valores.value(QStringLiteral("password_hash"))).trimmed();
     if (hash.isEmpty() || hash == QLatin1String("hash")) valores.remove(QStringLiteral("password_hash"));
-    // a user pulled for this company belongs to it here, whatever provisional company the sending
-    // terminal had; one naming this company keeps it, so every file holds the same value
+    // a user pulled for this company belongs to the shop's id here, whatever id of the shop the
+    // sending terminal gave it: the users' list and the twins by login meet on one id
     if (cols.contains(QStringLiteral("empresa_id")))
       valores.insert(QStringLiteral("empresa_id"),
-                     SyncCampos::empresaDoUsuario(tx, a.payload.value(QStringLiteral("empresa_id")), tenantId()));
+                     SyncCampos::empresaDoUsuario(tx, a.payload.value(QStringLiteral("empresa_id"))));
   }
   if (temSyncId && !SyncCampos::temValor(valores.value(QStringLiteral("sync_id"))))
     valores.insert(QStringLiteral("sync_id"), a.syncId.isEmpty() ? a.entityId : a.syncId);

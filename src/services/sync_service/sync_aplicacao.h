@@ -80,9 +80,9 @@ QString eventoDaCarga(const QString& tabela, const QString& id);
 // The id of this file's company record (its users and stores name it): the company row's,
 // else the main store's company, else the default one.
 QString empresaDoArquivo(DatabaseExecutor& ex);
-// The company a received user belongs to here: the one it names when that is this company (its
-// tenant or this file's company record), else this file's company record.
-QString empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida, const QString& tenant);
+// The company a received user belongs to here: this file's company record, unless it names
+// another company record this file holds (the tenant and other tills' ids are this shop).
+QString empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida);
 // The id of a row the change creates: the payload's own "id" when the writer keyed the change
 // by another identity (products, customers and categories travel under their sync id) and no
 // row here holds it, so that the rows that refer to it by id find it on every terminal; else

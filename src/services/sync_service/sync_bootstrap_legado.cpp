@@ -341,7 +341,8 @@ struct CargaLegada {
       hash = local.value(QStringLiteral("password_hash"));
     }
     const QVariant permissoes = SyncCampos::primeiro(m, {"permissions_json"});
-    QVariantMap v{{QStringLiteral("empresa_id"), SyncCampos::ou(m, {"tenant_id", "empresa_id"}, sync.tenantId())},
+    QVariantMap v{{QStringLiteral("empresa_id"),
+                   SyncCampos::empresaDoUsuario(db, SyncCampos::primeiro(m, {"empresa_id", "tenant_id"}))},
                   {QStringLiteral("nome"), SyncCampos::ou(m, {"name", "nome"}, QStringLiteral("Operador"))},
                   {QStringLiteral("login"), login},
                   {QStringLiteral("senha"), QStringLiteral("")},

@@ -230,7 +230,7 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     const QVariant daEmpresa = l.resumo.value(QStringLiteral("empresa")).toMap().value(QStringLiteral("id"));
     QVariant nomeada = SyncCampos::primeiro(item, {"empresa_id", "tenant_id"});
     if (!SyncCampos::temValor(nomeada)) nomeada = daEmpresa;
-    const QVariant empresaId = SyncCampos::empresaDoUsuario(l.tx, nomeada, SyncCampos::texto(daEmpresa));
+    const QVariant empresaId = SyncCampos::empresaDoUsuario(l.tx, nomeada);
     // the terminals' own writers send the local name: without it an operator would arrive with none
     const QVariant permissoes = SyncCampos::primeiro(item, {"permissions_json", "permissoes_json"});
     QVariantMap row = {

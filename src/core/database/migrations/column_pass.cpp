@@ -227,6 +227,7 @@ void fullPass(Database& db) {
   step(QStringLiteral("histórico do livro caixa"), [&] { preencherHistoricoDoLivroCaixa(db); });
   step(QStringLiteral("origem das contas de notas"), [&] { marcarOrigemDasContasDeNota(db); });
   step(QStringLiteral("ponteiros de fusão"), [&] { normalizarPonteirosDeFusao(db); });
+  step(QStringLiteral("usuários na empresa da loja"), [&] { levarUsuariosParaEmpresaDaLoja(db); });
   if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
   if (!passClean) {
     SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "

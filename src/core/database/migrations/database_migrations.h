@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 60;
+inline constexpr int kStructureRevision = 64;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -34,6 +34,11 @@ inline constexpr int kContasDeNotaComOrigem = 45;
 // The first revision whose writers store a twin's merge pointer in one form (trimmed, lower case)
 // and compare it as stored; an older file's pointers are brought to it by the pass that brings it here.
 inline constexpr int kPonteirosDeFusaoNormalizados = 60;
+
+// The first revision whose writers keep every user of the shop under one id, its company row's;
+// an older file's users under the shop's other ids (the tenant, the central's code, another
+// till's placeholder) are brought to it by the pass that brings it here.
+inline constexpr int kUsuariosNaEmpresaDaLoja = 64;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);
@@ -186,6 +191,9 @@ void vincularAdministradores(DatabaseExecutor& db, const std::optional<QString>&
 // when there already).
 void garantirPerfilAdministrador(DatabaseExecutor& db, const QString& criadoEm);
 void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db);
+// A file recorded before kUsuariosNaEmpresaDaLoja gets its users (and their company scopes) under
+// the shop's id: the first company row's; a user of another company row here keeps its own.
+void levarUsuariosParaEmpresaDaLoja(DatabaseExecutor& db);
 // An index under every column a merge of twins or the move of their references filters by.
 void garantirIndicesDeFusao(DatabaseExecutor& db);
 // The tables of records that may have twins across terminals: those whose layout holds the merge

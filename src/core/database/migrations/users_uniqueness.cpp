@@ -1,5 +1,7 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/migrations/schema_support.h"
+
 #include <QSet>
 
 namespace DatabaseMigrations {
@@ -155,6 +157,33 @@ void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db) {
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_usuarios_login ON usuarios(login)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_usuarios_email ON usuarios(email)"));
   db.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_usuarios_sync_id ON usuarios(sync_id)"));
+}
+
+void levarUsuariosParaEmpresaDaLoja(DatabaseExecutor& db) {
+  if (recordedStructureRevision(db) >= kUsuariosNaEmpresaDaLoja) return;
+  if (!db.hasTable(QStringLiteral("empresa")) || !db.hasTable(QStringLiteral("usuarios"))) return;
+  const QString loja = db.rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"))
+                           .value(0)
+                           .value(QStringLiteral("id"))
+                           .toString()
+                           .trimmed();
+  if (loja.isEmpty()) return;
+  // one at a time: a login the shop already holds live under its id stays where it is (two of the
+  // shop's ids may hold it), for the twins' merge of the sync to meet them
+  int n = 0;
+  for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE empresa_id IS NULL OR empresa_id NOT "
+                                                   "IN (SELECT id FROM empresa) ORDER BY criado_em, id")))
+    n += db.rawUpdate(QStringLiteral("UPDATE usuarios SET empresa_id = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM "
+                                     "usuarios o WHERE o.empresa_id = ? AND o.deletado_em IS NULL AND o.id <> "
+                                     "usuarios.id AND LOWER(TRIM(o.login)) = LOWER(TRIM(usuarios.login)))"),
+                      {loja, r.value(QStringLiteral("id")), loja});
+  if (db.hasTable(QStringLiteral("user_scopes")))
+    db.rawUpdate(QStringLiteral("UPDATE user_scopes SET scope_value = ? WHERE scope_type = 'EMPRESA' AND "
+                                "(scope_value IS NULL OR scope_value NOT IN (SELECT id FROM empresa)) AND user_id IN "
+                                "(SELECT id FROM usuarios WHERE empresa_id = ?)"),
+                 {loja, loja});
+  if (n > 0)
+    SchemaSupport::log(QStringLiteral("[Migration] Usuários levados à empresa da loja (%1): %2").arg(loja).arg(n));
 }
 
 }  // namespace DatabaseMigrations
