@@ -369,6 +369,95 @@ namespace {
 constexpr int kLeiturasContadas = 1000;
 constexpr qint64 kGanchoNovoObjeto = 3;
 
+// The scan's line against the bare look-up of the same codes on the same connection, both measured
+// in one run over 1,000 scans: hot (each right after the last, the writer still busy with the
+// drafts) or each after a draft's write, as at a counter where an item follows the last one's stored
+// draft: the connection then finds the file changed since its last read. The code read on the
+// connection the drafts are written on (0) or on the read-only one beside it (1), the counter
+// screen's; 10,000 or 100,000 products. Goal: razao_p50 within 5.
+void BM_ScanLineAgainstBareLookUp(benchmark::State& state) {
+  auto& c = catalogoPdv(static_cast<int>(state.range(1)));
+  const bool paralela = state.range(0) == 1;
+  const bool aposRascunho = state.range(2) == 1;
+  PdvLeituraCodigo& leitura = paralela ? *c.leituraParalela : *c.leitura;
+  const auto conexaoParalela = std::dynamic_pointer_cast<SqliteDatabase>(c.paralela.para(c.db));
+  if (paralela && !conexaoParalela) {
+    bench::falhar(state, QStringLiteral("conexão de leitura indisponível"));
+    return;
+  }
+  sqlite3* conexao = paralela ? conexaoParalela->handle() : c.db->handle();
+  // the drafts written before each bare look-up: another cart's, stored by its own writer
+  auto escritor = c.novoPdv();
+  const ResolucaoCodigoPdv doEscritor = c.leitura->resolver(barrasDoItem(1), std::nullopt, std::nullopt);
+  if (!doEscritor.produto) {
+    bench::falhar(state, QStringLiteral("não encontrado"));
+    return;
+  }
+  const auto codigo = [&](int i) { return barrasDoItem((i * 7919) % c.produtos); };
+  for (auto _ : state) {
+    bench::Percentis cru;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(conexao,
+                       "SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL AND +ativo = 1 LIMIT 1",
+                       -1, &st, nullptr);
+    for (int i = 0; i < kLeiturasContadas; ++i) {
+      if (aposRascunho) {
+        escritor->adicionarProduto(*doEscritor.produto, doEscritor.embalagem, 1);
+        escritor->aguardarGravacoes();
+        if ((i + 1) % 40 == 0) {
+          escritor->limparCarrinho();
+          escritor->aguardarGravacoes();
+        }
+      }
+      const QByteArray code = codigo(i).toUtf8();
+      cru.inicio();
+      sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
+      int linhas = 0;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int col = 0; col < sqlite3_column_count(st); ++col) benchmark::DoNotOptimize(sqlite3_column_text(st, col));
+        ++linhas;
+      }
+      sqlite3_reset(st);
+      cru.fim();
+      if (linhas != 1) bench::falhar(state, QStringLiteral("não encontrado"));
+    }
+    sqlite3_finalize(st);
+    escritor->limparCarrinho();
+    escritor->aguardarGravacoes();
+
+    bench::Percentis pct;
+    for (int i = 0; i < kLeiturasContadas; ++i) {
+      if (aposRascunho) c.pdv->aguardarGravacoes();
+      pct.inicio();
+      const ResolucaoCodigoPdv r = leitura.resolver(codigo(i), std::nullopt, std::nullopt);
+      if (r.tipo != ResolucaoCodigoPdv::Tipo::produto || !r.produto) {
+        bench::falhar(state, QStringLiteral("não encontrado"));
+        break;
+      }
+      if (!c.pdv->adicionarProduto(*r.produto, r.embalagem, 1)) {
+        bench::falhar(state, QStringLiteral("recusado"));
+        break;
+      }
+      pct.fim();
+      if ((i + 1) % 40 == 0) {
+        if (c.linhasDoRascunho() != static_cast<int>(c.pdv->cart().size()))
+          bench::falhar(state, QStringLiteral("o rascunho do carrinho não foi gravado"));
+        c.pdv->limparCarrinho();
+        c.pdv->aguardarGravacoes();
+      }
+    }
+    c.pdv->limparCarrinho();
+    c.pdv->aguardarGravacoes();
+    if (cru.p50() > 0) state.counters["razao_p50"] = pct.p50() / cru.p50();
+    pct.publicar(state);
+    cru.publicar(state, "cru_");
+  }
+}
+BENCHMARK(BM_ScanLineAgainstBareLookUp)
+    ->ArgsProduct({{0, 1}, {kProdutosLojaPequena, kProdutosCatalogo}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Over 1,000 scans of the smaller catalogue: the clock reads, the zone consultations, the objects
 // made and the worker's tasks per scan, the drafts written, and the scan's p50 against the bare
 // look-up's, measured in the same run. Without promotions (0), or every scanned product in a
@@ -470,6 +559,8 @@ void BM_ScanClockAndDraftCounts(benchmark::State& state) {
     state.counters["objetos_por_leitura"] = static_cast<double>(objetos) / kLeiturasContadas;
     state.counters["tarefas_por_leitura"] = static_cast<double>(trabalhos) / kLeiturasContadas;
     state.counters["rascunhos_gravados"] = rascunhos;
+    state.counters["despertares_por_leitura"] =
+        static_cast<double>(depois.despertares - antes.despertares) / kLeiturasContadas;
     // the goal: within 5x the bare look-up
     if (cru.p50() > 0) state.counters["razao_p50"] = pct.p50() / cru.p50();
     pct.publicar(state);

@@ -77,26 +77,35 @@ struct PdvFilaGravacao {
   // Work after all that was asked before it: a draft given before it is written before it, as it
   // was then.
   void enfileirar(std::function<void()> trabalho) {
-    std::lock_guard lock(mutex);
-    ++trabalhosCriados;
-    if (salvarAgendado) {
-      pendentes.back().rascunho = std::move(rascunhoPendente);
-      rascunhoPendente.reset();
-      salvarAgendado = false;
+    bool acordarEscritor = false;
+    {
+      std::lock_guard lock(mutex);
+      ++trabalhosCriados;
+      if (salvarAgendado) {
+        pendentes.back().rascunho = std::move(rascunhoPendente);
+        rascunhoPendente.reset();
+        salvarAgendado = false;
+      }
+      pendentes.push_back({std::move(trabalho), std::nullopt});
+      acordarEscritor = acordar();
     }
-    pendentes.push_back({std::move(trabalho), std::nullopt});
-    acordar();
+    if (acordarEscritor) sinal.notify_one();
   }
 
   // The newest draft: it takes the place of one given since the last other work, not yet written.
-  // Called with `mutex` held.
-  void darRascunho(RascunhoNaFila r) {
+  // Called with `mutex` held; true when the writer sleeps and must be woken (acordarEscritor,
+  // once the mutex is released).
+  [[nodiscard]] bool darRascunho(RascunhoNaFila r) {
     rascunhoPendente = std::move(r);
-    if (salvarAgendado) return;
+    if (salvarAgendado) return false;
     salvarAgendado = true;
     pendentes.push_back({});
-    acordar();
+    return acordar();
   }
+
+  // Wakes the writer that darRascunho found asleep; called without `mutex`, so the woken thread
+  // does not find it still held.
+  void acordarEscritor() { sinal.notify_one(); }
 
   // Whatever was asked is done and its results posted.
   void aguardarOcioso() {
@@ -109,8 +118,9 @@ struct PdvFilaGravacao {
     {
       std::lock_guard lock(mutex);
       parar = true;
-      acordar();
+      (void)acordar();
     }
+    sinal.notify_one();
     if (!escritor.joinable()) return;
     if (escritor.get_id() == std::this_thread::get_id()) {
       escritor.detach();
@@ -130,14 +140,20 @@ struct PdvFilaGravacao {
   std::atomic<int> entregas{0};  // results posted to the UI thread, not yet delivered
   quint64 trabalhosCriados = 0;  // work other than drafts, for the benchmarks' counts
   quint64 rascunhosGravados = 0;
+  quint64 despertares = 0;  // wakes of a sleeping writer, for the benchmarks' counts
   // the sale (the provider's generation) whose draft its operator was granted to store (UI thread only)
   std::optional<quint64> rascunhoConcedido;
 
  private:
-  // Called with `mutex` held.
-  void acordar() {
+  // Called with `mutex` held: starts the writer, or tells whether it sleeps and must be woken.
+  // A writer at work, or one already woken, takes what was given before it sleeps again: the
+  // scans of a busy writer wake nobody.
+  bool acordar() {
     if (!escritor.joinable() && !pendentes.empty() && !parar) escritor = std::thread([this] { rodar(); });
-    sinal.notify_one();
+    if (!dormindo) return false;
+    dormindo = false;
+    ++despertares;
+    return true;
   }
 
   void rodar() {
@@ -145,7 +161,11 @@ struct PdvFilaGravacao {
       Entrada e;
       {
         std::unique_lock lock(mutex);
-        sinal.wait(lock, [this] { return parar || !pendentes.empty(); });
+        while (!parar && pendentes.empty()) {
+          dormindo = true;
+          sinal.wait(lock);
+          dormindo = false;
+        }
         if (pendentes.empty()) return;
         e = std::move(pendentes.front());
         pendentes.pop_front();
@@ -180,6 +200,7 @@ struct PdvFilaGravacao {
   std::condition_variable_any ocioso;
   bool trabalhando = false;
   bool parar = false;
+  bool dormindo = false;  // the writer waits on `sinal` and no wake is on its way
   std::thread escritor;
 };
 
@@ -274,7 +295,7 @@ QDateTime PDVProvider::agoraLocal() const {
 
 PDVProvider::ContagemDaFila PDVProvider::contagemDaFila() const {
   std::lock_guard lock(fila_->mutex);
-  return {fila_->trabalhosCriados, fila_->rascunhosGravados};
+  return {fila_->trabalhosCriados, fila_->rascunhosGravados, fila_->despertares};
 }
 
 std::shared_ptr<Database> PDVProvider::db() const {
@@ -767,8 +788,12 @@ void PDVProvider::salvarRascunhoEm(const QDateTime& momento) {
 
 void PDVProvider::agendarSalvarRascunho(const VendaModel& cabecalho, const LinhasVendaPdv& itens) {
   RascunhoNaFila r{cabecalho, itens, db(), geracao_};
-  std::lock_guard lock(fila_->mutex);
-  fila_->darRascunho(std::move(r));
+  bool acordar = false;
+  {
+    std::lock_guard lock(fila_->mutex);
+    acordar = fila_->darRascunho(std::move(r));
+  }
+  if (acordar) fila_->acordarEscritor();
 }
 
 void PDVProvider::gravarRascunhoPendente(std::optional<RascunhoNaFila> r) {

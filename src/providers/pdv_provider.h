@@ -176,10 +176,12 @@ class PDVProvider : public AppStateHolder, public CarrinhoPdv, public SeguidorDe
                               const QString& autorizadorId = {});
   // Waits for the worker's queued saves (dialogs that read the stored sales, tests).
   void aguardarGravacoes();
-  // What the worker was given: work other than drafts, and drafts written (for the benchmarks).
+  // What the worker was given: work other than drafts, drafts written, and the wakes it needed
+  // (for the benchmarks).
   struct ContagemDaFila {
     quint64 trabalhos = 0;
     quint64 rascunhosGravados = 0;
+    quint64 despertares = 0;
   };
   ContagemDaFila contagemDaFila() const;
 

@@ -429,12 +429,17 @@ ProdutoRepository::ProdutosDoCodigo ProdutoRepository::buscarNasColunasDeCodigo(
   ProdutosDoCodigo out;
   QVariantList args = grafiasDeBarras(c);
   args << c << c;
-  const DbRows linhas = d->rawQuery(sql, args);
-  for (const DbRow& l : linhas) {
-    const QString id = l.value(QStringLiteral("id")).toString();
-    if (!out.ids.contains(id)) out.ids << id;
-  }
-  if (out.ids.size() == 1) out.unico = ProdutoBuscaResultado{produtoDaLinha(*d, linhas.first()), std::nullopt};
+  // the first row straight into its record: the scan's line waits on this look-up
+  std::optional<ProdutoModel> primeiro;
+  d->rawQueryEach(sql, args, [&](const ResultRow& r) {
+    const QString id = r.value("id").toString();
+    if (out.ids.contains(id)) return;
+    out.ids << id;
+    if (!primeiro) primeiro = ProdutoModel::fromRow(r);
+  });
+  if (out.ids.size() != 1) return out;
+  if (primeiro->temGrade) primeiro->embalagens = ProdutoEmbalagemRepository::getByProdutoId(*d, primeiro->id);
+  out.unico = ProdutoBuscaResultado{std::move(*primeiro), std::nullopt};
   return out;
 }
 

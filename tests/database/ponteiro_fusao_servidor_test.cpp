@@ -6,6 +6,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/services/database_migration_manager.h"
 #include "scratch_databases.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -66,6 +67,66 @@ TEST_P(PonteiroFusaoServidorTest, TheLookUpsOfMergedRowsUseThePointersIndex) {
           << sql.toStdString() << "\n"
           << texto.toStdString();
     }
+  }
+  db.close();
+}
+
+// A server database older tills wrote: its pointers as each survivor's identity arrived. The next
+// alignment of its structure stores them as the look-ups compare them, a blank one cleared.
+TEST_P(PonteiroFusaoServidorTest, AnOlderDatabasesPointersAreBroughtToTheStoredForm) {
+  const DatabaseConfiguration c = ScratchDatabases::migratedCopy(GetParam(), QStringLiteral("ponteiro_antigo"));
+  auto conn = ScratchDatabases::connect(c);
+  ServerDatabaseProxy db(conn, c.describe());
+  const QList<std::pair<QString, QVariant>> casos = {
+      {QStringLiteral("em-maiusculas"), QStringLiteral("SOBREVIVENTE-1")},
+      {QStringLiteral("com-espacos"), QStringLiteral("  Sobrevivente-1 ")},
+      {QStringLiteral("ja-guardado"), QStringLiteral("sobrevivente-1")},
+      {QStringLiteral("em-branco"), QStringLiteral("   ")},
+      {QStringLiteral("vivo"), QVariant()},
+  };
+  ASSERT_FALSE(DatabaseMigrations::tabelasComPonteiroDeFusao().isEmpty());
+  {
+    const auto preparo = preparoDoTeste();
+    db.transaction([&](DatabaseTransaction& tx) {
+      for (const QString& tabela : DatabaseMigrations::tabelasComPonteiroDeFusao())
+        for (const auto& [id, ponteiro] : casos) {
+          QVariantMap l{{"id", id},
+                        {"sync_id", id},
+                        {"criado_em", "2026-12-01T08:00:00.000Z"},
+                        {"atualizado_em", "2026-12-01T08:00:00.000Z"},
+                        {"fundido_em_id", ponteiro}};
+          if (tabela == QLatin1String("produtos")) {
+            l.insert("codigo_interno", id);
+            l.insert("descricao", id);
+          } else {
+            l.insert("nome", id);
+          }
+          tx.insert(tabela, l);
+        }
+    });
+  }
+  // as a release before this one left it: its structure aligned by another program version
+  {
+    const auto preparo = preparoDoTeste();
+    conn->execute(QStringLiteral("UPDATE _schema_paridade SET versao_app = 'anterior'"));
+  }
+  const auto resumo = DatabaseMigrationManager::instance().migrateAll(*conn, conn->dialect());
+  ASSERT_TRUE(resumo.parityRan);
+  for (const QString& tabela : DatabaseMigrations::tabelasComPonteiroDeFusao()) {
+    SCOPED_TRACE(tabela.toStdString());
+    QHash<QString, QVariant> guardados;
+    for (const DbRow& r : db.rawQuery(QStringLiteral("SELECT id, fundido_em_id FROM %1").arg(tabela)))
+      guardados.insert(r.value(QStringLiteral("id")).toString(), r.value(QStringLiteral("fundido_em_id")));
+    for (const QString& id :
+         {QStringLiteral("em-maiusculas"), QStringLiteral("com-espacos"), QStringLiteral("ja-guardado")}) {
+      SCOPED_TRACE(id.toStdString());
+      // compared in the program: MariaDB's collation would call the older spellings equal
+      EXPECT_EQ(guardados.value(id).toString().toStdString(), "sobrevivente-1");
+    }
+    EXPECT_TRUE(guardados.contains(QStringLiteral("em-branco")));
+    EXPECT_TRUE(guardados.value(QStringLiteral("em-branco")).isNull())
+        << guardados.value(QStringLiteral("em-branco")).toString().toStdString();
+    EXPECT_TRUE(guardados.value(QStringLiteral("vivo")).isNull());
   }
   db.close();
 }

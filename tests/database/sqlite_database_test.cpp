@@ -126,24 +126,40 @@ TEST_F(SqliteDatabaseTest, QueryOptionsAndIdentifiers) {
 }
 
 // The same text runs again on its cached statement: its rows keep their column names, and a
-// table that gained a column shows it on the very next run of "SELECT *".
+// table that gained a column shows it on the very next run of "SELECT *", whether the rows come as
+// maps or one at a time by name.
 TEST_F(SqliteDatabaseTest, ACachedStatementFollowsTheTablesColumns) {
   db->insert(QStringLiteral("itens"),
              {{QStringLiteral("id"), QStringLiteral("1")}, {QStringLiteral("nome"), QStringLiteral("a")}});
   const QString todos = QStringLiteral("SELECT * FROM itens WHERE id = ?");
+  // the values of `nome` and `marca` of each row handed out one at a time
+  const auto porLinha = [&](const QString& id) {
+    QList<std::pair<QVariant, QVariant>> out;
+    db->rawQueryEach(todos, {id}, [&](const ResultRow& r) { out.append({r.value("nome"), r.value("marca")}); });
+    return out;
+  };
   for (int vez = 0; vez < 2; ++vez) {
     const DbRows r = db->rawQuery(todos, {QStringLiteral("1")});
     ASSERT_EQ(r.size(), 1);
     EXPECT_EQ(r[0].value(QStringLiteral("nome")).toString(), QStringLiteral("a"));
     EXPECT_EQ(r[0].size(), 7);
+    const auto linhas = porLinha(QStringLiteral("1"));
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_EQ(linhas[0].first.toString(), QStringLiteral("a"));
+    EXPECT_FALSE(linhas[0].second.isValid());
   }
   EXPECT_TRUE(db->rawQuery(todos, {QStringLiteral("2")}).isEmpty());
+  EXPECT_TRUE(porLinha(QStringLiteral("2")).isEmpty());
   db->execute(QStringLiteral("ALTER TABLE itens ADD COLUMN marca TEXT DEFAULT 'x'"));
   const DbRows depois = db->rawQuery(todos, {QStringLiteral("1")});
   ASSERT_EQ(depois.size(), 1);
   EXPECT_EQ(depois[0].size(), 8);
   EXPECT_EQ(depois[0].value(QStringLiteral("marca")).toString(), QStringLiteral("x"));
   EXPECT_EQ(depois[0].value(QStringLiteral("nome")).toString(), QStringLiteral("a"));
+  const auto linhasDepois = porLinha(QStringLiteral("1"));
+  ASSERT_EQ(linhasDepois.size(), 1);
+  EXPECT_EQ(linhasDepois[0].first.toString(), QStringLiteral("a"));
+  EXPECT_EQ(linhasDepois[0].second.toString(), QStringLiteral("x"));
 
   // released: prepared again on the next call, with the same answer
   EXPECT_GT(db->cachedStatements(), 0);

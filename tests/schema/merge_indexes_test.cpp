@@ -71,6 +71,7 @@ TEST_F(MergeIndexesTest, AnOlderFilesMergePointersTakeTheFormTheyAreComparedIn) 
        QStringLiteral("0191a3b4-c5d6-7e8f-9a0b-c1d2e3f4a5b6")},
       {"clientes", "c-espacos", QStringLiteral("  cli-Sobrevivente "), QStringLiteral("cli-sobrevivente")},
       {"clientes", "c-vivo", QVariant(), QVariant()},
+      {"clientes", "c-em-branco", QStringLiteral("   "), QVariant()},
       {"produtos", "p-maiusculo", QStringLiteral("PROD-Mantido"), QStringLiteral("prod-mantido")},
       {"produtos", "p-ja-normal", QStringLiteral("prod-mantido"), QStringLiteral("prod-mantido")},
       {"produtos", "p-vivo", QVariant(), QVariant()},

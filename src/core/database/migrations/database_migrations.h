@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 64;
+inline constexpr int kStructureRevision = 67;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -201,6 +201,9 @@ void garantirIndicesDeFusao(DatabaseExecutor& db);
 const QStringList& tabelasComPonteiroDeFusao();
 // A file recorded before kPonteirosDeFusaoNormalizados gets its merge pointers in the stored form.
 void normalizarPonteirosDeFusao(DatabaseExecutor& db);
+// Every merge pointer stored in another form brought to the stored one (trimmed, lower case; a
+// blank one cleared); a server database's pass runs it when its structure is aligned anew.
+void levarPonteirosDeFusaoAFormaGuardada(DatabaseExecutor& db);
 // The indexes the hot queries need, made at every open of a file.
 void garantirIndicesDeDesempenho(DatabaseExecutor& db);
 void garantirEstruturaFiliais(DatabaseExecutor& db);

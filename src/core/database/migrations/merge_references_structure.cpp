@@ -44,19 +44,31 @@ const QStringList& tabelasComPonteiroDeFusao() {
   return k;
 }
 
-void normalizarPonteirosDeFusao(DatabaseExecutor& db) {
-  if (recordedStructureRevision(db) >= kPonteirosDeFusaoNormalizados) return;
-  // older releases wrote the pointer as the survivor's identity arrived (any case, blanks around)
+void levarPonteirosDeFusaoAFormaGuardada(DatabaseExecutor& db) {
+  // older releases wrote the pointer as the survivor's identity arrived (any case, blanks around);
+  // compared here in the program: a server's collation may call two spellings equal, and only the
+  // merged rows are read, through the pointer's index
   for (const QString& tabela : tabelasComPonteiroDeFusao()) {
     if (!_getTableColumns(db, tabela).contains(QStringLiteral("fundido_em_id"))) continue;
-    const int n =
-        db.rawUpdate(QStringLiteral("UPDATE %1 SET fundido_em_id = LOWER(TRIM(fundido_em_id)) WHERE "
-                                    "fundido_em_id IS NOT NULL AND fundido_em_id <> LOWER(TRIM(fundido_em_id))")
-                         .arg(tabela));
+    int n = 0;
+    for (const DbRow& r :
+         db.rawQuery(QStringLiteral("SELECT id, fundido_em_id FROM %1 WHERE fundido_em_id IS NOT NULL").arg(tabela))) {
+      const QString atual = r.value(QStringLiteral("fundido_em_id")).toString();
+      const QString forma = atual.trimmed().toLower();
+      if (forma == atual) continue;
+      // a blank pointer names no survivor: the row is not merged, as the pull stores it
+      n += db.rawUpdate(QStringLiteral("UPDATE %1 SET fundido_em_id = ? WHERE id = ?").arg(tabela),
+                        {forma.isEmpty() ? QVariant() : QVariant(forma), r.value(QStringLiteral("id"))});
+    }
     if (n > 0)
       SchemaSupport::log(
           QStringLiteral("[Migration] Ponteiros de fusão de %1 na forma comparada: %2").arg(tabela).arg(n));
   }
+}
+
+void normalizarPonteirosDeFusao(DatabaseExecutor& db) {
+  if (recordedStructureRevision(db) >= kPonteirosDeFusaoNormalizados) return;
+  levarPonteirosDeFusaoAFormaGuardada(db);
 }
 
 }  // namespace DatabaseMigrations

@@ -1,6 +1,7 @@
 #include "core/database/services/database_migration_manager.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/trava_da_estrutura.h"
@@ -282,6 +283,19 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
       DatabaseMigrations::garantirEstruturaFiscal(proxy);
     } catch (const std::exception& e) {
       databaseLog(tag + QStringLiteral("Aviso na estrutura fiscal: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  // the data the file's column pass brings to a new structure, once per structure a server is
+  // aligned to: the merge pointers older releases and other tills stored in other forms
+  if (type != DatabaseType::sqlite && summary.parityRan) {
+    try {
+      const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("passagem de colunas"));
+      static std::atomic<int> dados{0};
+      ServerDatabaseProxy proxy(std::shared_ptr<DatabaseConnection>(std::shared_ptr<void>(), &connection),
+                                QStringLiteral("dados da estrutura %1").arg(++dados));
+      proxy.transaction([&](DatabaseTransaction& tx) { DatabaseMigrations::levarPonteirosDeFusaoAFormaGuardada(tx); });
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("Aviso nos ponteiros de fusão: ") + QString::fromUtf8(e.what()));
     }
   }
   // after every table and column of the run

@@ -228,6 +228,27 @@ class SqliteDatabase::Impl {
     return *e.layout;
   }
 
+  // The column names as a row read in place takes them, kept beside the statement as layoutOf's:
+  // one row's look-up would otherwise build them again for every call.
+  const ResultColumns& columnsOf(sqlite3_stmt* st) {
+    Entry& e = *order_.begin();
+    if (e.st != st) throw DatabaseException(QStringLiteral("Comando SQL fora do cache."));
+    const int columns = sqlite3_column_count(st);
+    bool igual = e.columns && e.columnNames.size() == columns;
+    for (int i = 0; igual && i < columns; ++i) igual = e.columnNames.at(i) == sqlite3_column_name(st, i);
+    if (!igual) {
+      e.columnNames.clear();
+      QStringList names;
+      names.reserve(columns);
+      for (int i = 0; i < columns; ++i) {
+        e.columnNames << QByteArray(sqlite3_column_name(st, i));
+        names << QString::fromUtf8(e.columnNames.last());
+      }
+      e.columns.emplace(names);
+    }
+    return *e.columns;
+  }
+
   int size() const { return static_cast<int>(order_.size()); }
 
   void clear() {
@@ -243,6 +264,8 @@ class SqliteDatabase::Impl {
     GuardaDeEscrita::Juizo juizo;
     QList<QByteArray> names;
     std::optional<RowLayout> layout;
+    QList<QByteArray> columnNames;
+    std::optional<ResultColumns> columns;
   };
   sqlite3* db_;
   JuizSqlite juiz_;
@@ -426,16 +449,12 @@ void SqliteDatabase::rawQueryEach(const QString& sql, const QVariantList& args,
   std::lock_guard lock(mutex_);
   if (!db_) throw DatabaseException(QStringLiteral("O banco de dados está fechado."));
   // the names once a row is there, as rawQuery reads them
-  std::optional<ResultColumns> columns;
+  const ResultColumns* columns = nullptr;
   std::vector<QVariant> values;
   run(sql, args, [&](sqlite3_stmt* st) {
     if (!columns) {
-      const int n = sqlite3_column_count(st);
-      QStringList names;
-      names.reserve(n);
-      for (int i = 0; i < n; ++i) names << QString::fromUtf8(sqlite3_column_name(st, i));
-      columns.emplace(names);
-      values.resize(static_cast<size_t>(n));
+      columns = &impl_->columnsOf(st);
+      values.resize(static_cast<size_t>(sqlite3_column_count(st)));
     }
     for (size_t i = 0; i < values.size(); ++i) values[i] = columnValue(st, static_cast<int>(i));
     eachRow(ResultRow(*columns, values));
