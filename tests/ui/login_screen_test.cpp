@@ -82,7 +82,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
     chamadas << "registrar:" + nome.left(14);
     return true;
   }
-  void limparERessincronizarPorCnpj() override {
+  QStringList limparERessincronizarPorCnpj() override {
     chamadas << "download";
     if (falhasRestantes > 0) {
       --falhasRestantes;
@@ -100,6 +100,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
                   {"criado_em", "2026-01-01T00:00:00Z"}},
                  ConflictAlgorithm::Replace);
     }
+    return naoTrazidas;
   }
   bool vincularTerminal(const QString& c, const QString& f,
                         const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) override {
@@ -108,6 +109,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
   }
   QStringList chamadas;
   int falhasRestantes = 0;
+  QStringList naoTrazidas;  // what the download reports it did not bring
 };
 
 class LoginScreenTest : public ::testing::Test {
