@@ -178,6 +178,8 @@ void ClienteFormPage::construir() {
         Qt::QueuedConnection);
   };
   auto* campoDoc = texto("doc", doc);
+  // a person's document is digits: the numeric keyboard, as the kit's document fields
+  if (!pj) campoDoc->input()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoAutoUppercase);
   if (pj)
     comLupa(campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
             QStringLiteral("botaoConsultarCnpj"), [self] {
