@@ -5,13 +5,18 @@
 // taking the whole clear back (on PostgreSQL a failed statement ends the transaction).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/migrations/initial_password.h"
+#include "core/database/nova_empresa_limpeza.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "doubles/central_server_processo.h"
@@ -22,6 +27,7 @@
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
 #include "support/guarda_outbox.h"
+#include "support/passe_dos_dados_de_teste.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -239,6 +245,93 @@ TEST_P(SyncRessincronizacaoEngineTest, ReloadsFromTheServerRefusesWithUnsentChan
   EXPECT_FALSE(sync_->sincronizando());
   // the connection is usable afterwards
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = 'v-1'"), 1);
+}
+
+// The shop brought back by its own company after the wipe: what this terminal itself sent before
+// (the pull leaves its own changes out) comes back with the rest, table by table as the central
+// holds it, with no user nobody made and no first-start passwords file.
+TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverythingThisTerminalSent) {
+  const struct {
+    const char* entidade;
+    const char* id;
+    QVariantMap payload;
+  } enviados[] = {
+      {"fornecedores", "forn-1", {{"razao_social", "Distribuidora Real Ltda"}, {"nome_fantasia", "Dist Real"}}},
+      {"plano_contas", "pc-1", {{"codigo", "3.1"}, {"nome", "Despesas operacionais"}, {"tipo", "DESPESA"}}},
+      {"plano_contas", "pc-2", {{"codigo", "3.1.1"}, {"nome", "Aluguel"}, {"tipo", "DESPESA"}, {"pai_id", "pc-1"}}},
+      {"locais_conta", "lc-1", {{"nome", "Banco do Bairro"}, {"tipo", "BANCO"}}},
+      {"contas_pagar",
+       "cp-1",
+       {{"descricao", "Aluguel de janeiro"},
+        {"valor_centavos", 15000},
+        {"valor_original_centavos", 15000},
+        {"data_vencimento", "2027-01-10"},
+        {"status", "PENDENTE"},
+        {"fornecedor_id", "forn-1"},
+        {"plano_conta_id", "pc-2"},
+        {"local_conta_id", "lc-1"}}},
+      {"categorias", "cat-1", {{"nome", "Bebidas"}}},
+  };
+  for (const auto& e : enviados) {
+    QVariantMap p = e.payload;
+    p.insert("id", e.id);
+    sync_->adicionarOutbox(*db_, e.entidade, e.id, "INSERT", p);
+  }
+  empurrar();
+  const QString tenant = sync_->tenantId();
+  const QString dispositivo = sync_->deviceId();
+  for (const QVariant& m : servidor_->mudancas(tenant))
+    ASSERT_EQ(m.toMap().value("origin_device_id").toString(), dispositivo);
+
+  // the same company's wipe, as its road runs it: emptied, then pointed at it and registered again
+  guarda_.semVigiar([&] {
+    NovaEmpresaLimpeza::limpar(
+        PasseDosDadosDeTeste::sobreEmpresaRegistrada(), *db_,
+        {{"razao_social", "Loja Real Ltda"}, {"nome_fantasia", "Loja Real"}, {"cnpj_cpf", "12.ABC.345/0001-01"}},
+        QString(), true);
+    // the switch seeds the emptied base's default rows again; the load decides which stay
+    sync_->definirContextoEmpresa("12.ABC.345/0001-01", DescarteNaoEnviados::permitir);
+  });
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
+  ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
+      << sync_->logs().join('\n').toStdString();
+
+  const QStringList naoTrazidas =
+      sync_->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::completa);
+
+  // every table the central's log holds, row by row: its live ids here, and no other
+  QSet<QString> entidades;
+  for (const QVariant& m : servidor_->mudancas(tenant)) entidades.insert(m.toMap().value("entity").toString());
+  ASSERT_EQ(entidades.size(), 5);
+  for (const QString& entidade : entidades) {
+    const auto def = SyncRegistry::instance().obter(entidade);
+    ASSERT_TRUE(def.has_value()) << entidade.toStdString();
+    QStringList naCentral;
+    for (const QVariant& l : servidor_->linhas(tenant, entidade))
+      if (!l.toMap().value("__apagada").toBool()) naCentral << l.toMap().value("__entity_id").toString();
+    QStringList aqui;
+    for (const DbRow& r : db_->rawQuery(QStringLiteral("SELECT id FROM %1").arg(def->localTable)))
+      if (naCentral.contains(r.value("id").toString())) aqui << r.value("id").toString();
+    naCentral.sort();
+    aqui.sort();
+    EXPECT_EQ(aqui.join(", ").toStdString(), naCentral.join(", ").toStdString())
+        << entidade.toStdString() << "\n"
+        << sync_->logs().join('\n').toStdString();
+  }
+  EXPECT_EQ(contar("SELECT valor_centavos FROM contas_pagar WHERE id = 'cp-1'"), 15000);
+  EXPECT_EQ(valor("SELECT fornecedor_id FROM contas_pagar WHERE id = 'cp-1'"), "forn-1");
+  EXPECT_EQ(valor("SELECT nome FROM plano_contas WHERE id = 'pc-2'"), "Aluguel");
+  // nothing loaded goes back out as this terminal's new rows
+  sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN ('forn-1', 'pc-1', 'pc-2', 'lc-1', 'cp-1', "
+                   "'cat-1')"),
+            0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE login = 'admin'"), 0);
+  if (GetParam().tipo == DatabaseType::sqlite) EXPECT_FALSE(QFile::exists(InitialPassword::arquivoPara(db_->path())));
+  // what the central could not bring is named: this one does not know every table of this terminal
+  EXPECT_FALSE(naoTrazidas.isEmpty());
+  EXPECT_EQ(sync_->status(), SyncStatusState::upToDate);
+  db_->execute("DELETE FROM sync_outbox");
 }
 
 std::string nomeMotorResync(const ::testing::TestParamInfo<MotorResync>& info) { return info.param.nome; }

@@ -1015,7 +1015,7 @@ TEST_F(ClientesScreenTest, TheCustomerFormShowsWhatItStores) {
     const char* doc;
     const char* tipo;
     const char* rotulo;
-  } casos[] = {{"11222333000181", "PJ", "CNPJ"}, {"12ABC34501DE35", "PJ", "CNPJ"}, {"52998224725", "PF", "CPF"}};
+  } casos[] = {{"11222333000181", "PJ", "CNPJ"}, {"52998224725", "PF", "CPF"}};
   for (const auto& c : casos) {
     SCOPED_TRACE(c.doc);
     s.abrirFormulario(std::nullopt);
@@ -1037,6 +1037,36 @@ TEST_F(ClientesScreenTest, TheCustomerFormShowsWhatItStores) {
                                  {QStringLiteral("Doc ") + QLatin1String(c.doc)})
                         .value(0);
     EXPECT_EQ(r.value("tipo_pessoa").toString(), QLatin1String(c.tipo));
+  }
+
+  // a person's CPF takes digits: a name typed there leaves its digits, a lettered CNPJ too; the
+  // company chosen, the lettered CNPJ is typed and stored as one
+  for (const auto& [teclas, mostrado] : {std::pair{"Cliente Local S15", "15"}, {"12ABC34501DE35", "123.450.135"}}) {
+    SCOPED_TRACE(teclas);
+    s.abrirFormulario(std::nullopt);
+    f = s.formulario();
+    digitar(f->campo(QStringLiteral("doc")), QString::fromUtf8(teclas));
+    QTest::qWait(30);
+    EXPECT_EQ(f->campo(QStringLiteral("doc"))->text(), QString::fromUtf8(mostrado));
+    EXPECT_EQ(f->estado().tipoPessoa, QStringLiteral("PF"));
+  }
+  s.abrirFormulario(std::nullopt);
+  f = s.formulario();
+  f->setTipoPessoa(QStringLiteral("PJ"));
+  QTest::qWait(30);
+  digitar(f->campo(QStringLiteral("doc")), QStringLiteral("12ABC34501DE35"));
+  QTest::qWait(30);
+  fecharPopupsClientes();  // the look-up's refusal
+  EXPECT_EQ(f->campo(QStringLiteral("doc"))->text(), QStringLiteral("12.ABC.345/01DE-35"));
+  digitar(f->campo(QStringLiteral("nome")), QStringLiteral("Oficina Letrada PJ"));
+  f->salvar();
+  fecharPopupsClientes();
+  {
+    const DbRow r =
+        db->rawQuery(QStringLiteral("SELECT cpf_cnpj, tipo_pessoa FROM clientes WHERE nome = 'Oficina Letrada PJ'"))
+            .value(0);
+    EXPECT_EQ(r.value("cpf_cnpj").toString(), QStringLiteral("12ABC34501DE35"));
+    EXPECT_EQ(r.value("tipo_pessoa").toString(), QStringLiteral("PJ"));
   }
 
   // a company's form given a CPF shows a person before it stores one (here refused for the name)

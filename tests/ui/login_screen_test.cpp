@@ -82,7 +82,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
     chamadas << "registrar:" + nome.left(14);
     return true;
   }
-  void limparERessincronizarPorCnpj() override {
+  QStringList limparERessincronizarPorCnpj() override {
     chamadas << "download";
     if (falhasRestantes > 0) {
       --falhasRestantes;
@@ -100,6 +100,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
                   {"criado_em", "2026-01-01T00:00:00Z"}},
                  ConflictAlgorithm::Replace);
     }
+    return naoTrazidas;
   }
   bool vincularTerminal(const QString& c, const QString& f,
                         const std::optional<LiberacaoDoAdministrador::Credenciais>& admin) override {
@@ -108,6 +109,7 @@ class SyncDeTeste : public SincronizacaoPrimeiroAcesso {
   }
   QStringList chamadas;
   int falhasRestantes = 0;
+  QStringList naoTrazidas;  // what the download reports it did not bring
 };
 
 class LoginScreenTest : public ::testing::Test {
@@ -649,6 +651,101 @@ TEST_F(LoginScreenTest, PairingARegisteredShopAsksItsAdministratorFirst) {
   QTest::keyClick(senha->input(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return ok.size() == 1; }));
   EXPECT_EQ(sync_->chamadas.last(), QStringLiteral("vincular:emp_bom||adm:dono"));
+}
+
+// The shop's own company brought back from the first screen, by keys: its administrator releases
+// the wipe first. Escape or a wrong password leave the shop as it was (its payable, no download, no
+// trail row); the grant wipes and reloads once with one trail row and no first-start user, and the
+// success names what the central did not bring.
+TEST_F(LoginScreenTest, TheShopsOwnCompanyBroughtBackAsksItsAdministratorFirst) {
+  empresa();
+  servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  servidor_.addUsuario({"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
+  {
+    const auto preparo = preparoDoTeste();
+    db_->insert("contas_pagar", {{"id", "cp-loja"},
+                                 {"descricao", "Aluguel"},
+                                 {"valor_centavos", 15000},
+                                 {"data_emissao", "2027-01-02"},
+                                 {"data_vencimento", "2027-01-10"},
+                                 {"criado_em", "2027-01-02T10:00:00Z"}});
+  }
+  usuario("dono", "dono-senha1", "Administrador");
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("UPDATE usuarios SET is_admin = 1, empresa_id = NULL WHERE login = 'dono'");
+  }
+  const auto pagaveis = [&] { return db_->firstIntValue("SELECT COUNT(*) FROM contas_pagar").value_or(-1); };
+  const auto liberacoes = [&] { return eventos().filter("EMPRESA_TROCA_LIBERADA").size(); };
+  sync_->naoTrazidas = {QStringLiteral("Tabela NCM")};
+  auto* s = abrir(false, true);
+  clicar(w<AppButton>(s, "trocarConfirmar"));
+  w<QPushButton>(s, "semEmpresaSincronizar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::sincronizarWizard);
+  digitar(w<QLineEdit>(s, "wizardCnpj"), "12345678000195");
+  QTest::keyClick(w<QLineEdit>(s, "wizardCnpj"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
+  digitar(w<QLineEdit>(s, "wizardAdminLogin"), "chefe");
+  digitar(w<QLineEdit>(s, "wizardAdminSenha"), "s3nha!");
+  QTest::keyClick(w<QLineEdit>(s, "wizardAdminSenha"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 3; }, 60000));
+
+  const auto dialogo = [] {
+    QWidget* d = nullptr;
+    for (QWidget* x : QApplication::allWidgets())
+      if (x->objectName() == QLatin1String("AdministradorDialog") && x->isVisible()) d = x;
+    return d;
+  };
+  const auto fecharPopups = [] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "loginPopup") t->close();
+  };
+  // Escape: nothing asked of the engine, the payable there
+  clicar(w<AppButton>(s, "wizardConfirmarSincronizar"));
+  ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return dialogo() == nullptr; }));
+  QTest::qWait(100);
+  EXPECT_FALSE(sync_->chamadas.contains("download"));
+  EXPECT_EQ(pagaveis(), 1);
+  EXPECT_EQ(liberacoes(), 0);
+
+  const auto liberar = [&](const char* senhaDigitada) {
+    QWidget* d = dialogo();
+    ASSERT_NE(d, nullptr);
+    auto* login = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
+    auto* senha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
+    ASSERT_TRUE(login && senha);
+    QTest::keyClicks(login->input(), "dono");
+    QTest::keyClick(login->input(), Qt::Key_Return);
+    QTest::keyClicks(senha->input(), senhaDigitada);
+    QTest::keyClick(senha->input(), Qt::Key_Return);
+  };
+  // a wrong password: refused, the payable there
+  clicar(w<AppButton>(s, "wizardConfirmarSincronizar"));
+  ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(liberar("errada"));
+  QTest::qWait(300);
+  if (QWidget* d = dialogo()) QTest::keyClick(d, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return dialogo() == nullptr; }));
+  fecharPopups();
+  EXPECT_FALSE(sync_->chamadas.contains("download"));
+  EXPECT_EQ(pagaveis(), 1);
+  EXPECT_EQ(liberacoes(), 0);
+
+  // the grant: one trail row, the company downloaded, no first-start administrator
+  AppButton* confirmar =
+      s->wizardStep() == 3 ? w<AppButton>(s, "wizardConfirmarSincronizar") : w<AppButton>(s, "wizardTentarNovamente");
+  QSignalSpy concluida(s, &LoginScreen::sincronizacaoConcluida);
+  clicar(confirmar);
+  ASSERT_TRUE(waitUntil([&] { return dialogo() != nullptr; })) << janelasVisiveis().toStdString();
+  ASSERT_NO_FATAL_FAILURE(liberar("dono-senha1"));
+  ASSERT_TRUE(waitUntil([&] { return concluida.size() == 1; }, 60000)) << popup().toStdString();
+  EXPECT_EQ(sync_->chamadas.filter("download").size(), 1);
+  EXPECT_EQ(liberacoes(), 1);
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE login = 'admin'").value_or(-1), 0);
+  EXPECT_TRUE(waitUntil([&] { return avisoNaTela(QStringLiteral("foram sincronizados")); }));
+  EXPECT_TRUE(avisoNaTela(QStringLiteral("O servidor central não trouxe: Tabela NCM.")));
 }
 
 TEST_F(LoginScreenTest, CompanySwitchViewShowsTheCurrentCompany) {

@@ -79,6 +79,43 @@ TEST(DocumentField, TypesShareTheDocumentMask) {
   EXPECT_EQ(cep->text(), QStringLiteral("01310-100"));
 }
 
+// Over every document kind the kit has: a name typed where a CPF is asked leaves its digits,
+// letters are kept only where a CNPJ (or a document of either kind) is asked.
+TEST(DocumentField, EveryKindTakesLettersOnlyWhereACnpjIsAsked) {
+  AppliedTheme theme;
+  for (const AppDocumentType tipo : kTiposDeDocumento) {
+    struct Esperado {
+      const char* nome;
+      const char* cnpjComLetras;
+      const char* cnpjNumerico;
+    } e{};
+    switch (tipo) {
+      case AppDocumentType::cpf:
+        e = {"15", "123.450.135", "11.222.333/0001-81"};
+        break;
+      case AppDocumentType::cnpj:
+      case AppDocumentType::cpfCnpj:
+        e = {"CL.IEN.TEL/OCAL-15", "12.ABC.345/01DE-35", "11.222.333/0001-81"};
+        break;
+      case AppDocumentType::cep:
+        e = {"15", "12345-013", "11222-333"};
+        break;
+      case AppDocumentType::phone:
+        e = {"(15", "(12) 3450-135", ""};
+        break;
+    }
+    const auto digitado = [tipo](const char* teclas) {
+      std::unique_ptr<AppTextField> f(AppDocumentField::create({.type = tipo, .label = QStringLiteral("Documento")}));
+      QTest::keyClicks(f->input(), QString::fromUtf8(teclas));
+      return f->text();
+    };
+    SCOPED_TRACE(AppDocumentField::placeholder(tipo).toStdString());
+    EXPECT_EQ(digitado("Cliente Local S15"), QString::fromUtf8(e.nome));
+    EXPECT_EQ(digitado("12ABC34501DE35"), QString::fromUtf8(e.cnpjComLetras));
+    if (tipo != AppDocumentType::phone) EXPECT_EQ(digitado("11222333000181"), QString::fromUtf8(e.cnpjNumerico));
+  }
+}
+
 TEST(OriginBanner, NamesTheOriginAndOpensIt) {
   AppliedTheme theme;
   OriginReferenceBanner entrada(EntityType::PURCHASE_ENTRY, QStringLiteral("e1"), QStringLiteral("Entrada / NF-e 123"));

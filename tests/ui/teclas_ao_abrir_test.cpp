@@ -200,6 +200,7 @@ TEST_F(TeclasAoAbrir, WhatIsTypedRightAfterF2LandsInAFieldOfTheForm) {
       const bool numerico =
           qobject_cast<QAbstractSpinBox*>(foco) ||
           (linha && (linha->validator() || !linha->inputMask().isEmpty() ||
+                     linha->inputMethodHints().testFlag(Qt::ImhDigitsOnly) ||
                      (!linha->text().isEmpty() && (linha->text().at(0).isDigit() || linha->text().startsWith("R$")))));
       const QString digitado = numerico ? QStringLiteral("12") : QStringLiteral("Zq");
       QTest::keyClicks(foco, digitado);

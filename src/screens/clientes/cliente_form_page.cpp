@@ -15,6 +15,7 @@
 #include "repositories/cliente_repository.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/form/app_choice_fields.h"
+#include "widgets/form/app_document_field.h"
 #include "widgets/form/app_text_field.h"
 #include "widgets/page/app_form_page.h"
 
@@ -146,7 +147,8 @@ void ClienteFormPage::construir() {
   doc.label = pj ? QStringLiteral("CNPJ") : QStringLiteral("CPF");
   doc.hint = pj ? QStringLiteral("00.000.000/0000-00") : QStringLiteral("000.000.000-00");
   doc.autofocus = true;
-  doc.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
+  // a person's CPF takes digits (a whole numeric CNPJ still turns the form to a company); letters once a CNPJ is asked
+  doc.formatters = AppDocumentField::formatters(pj ? AppDocumentType::cnpj : AppDocumentType::cpf);
   if (pj) {
     doc.suffixIcon = buscandoCnpj_ ? QStringLiteral("hourglass_empty") : QStringLiteral("search");
     doc.tooltip = QStringLiteral("Consultar CNPJ na Receita Federal");
@@ -176,6 +178,8 @@ void ClienteFormPage::construir() {
         Qt::QueuedConnection);
   };
   auto* campoDoc = texto("doc", doc);
+  // a person's document is digits: the numeric keyboard, as the kit's document fields
+  if (!pj) campoDoc->input()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoAutoUppercase);
   if (pj)
     comLupa(campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
             QStringLiteral("botaoConsultarCnpj"), [self] {

@@ -4,6 +4,7 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -184,6 +185,7 @@ class LoginScreen : public QWidget {
   QMap<QString, int> etapas_;
   PrimeiroAcessoService::Totais totais_;
   bool totaisCarregados_ = false;
+  QStringList naoTrazidas_;  // the tables the last company download did not bring
 
   bool demonstracaoEmAndamento_ = false;
 

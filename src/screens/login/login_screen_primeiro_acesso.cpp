@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -833,9 +834,10 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   const QString adminSenha = adminSenha_->text();
   const QString adminNome = adminNomeConfirmado_;
   QPointer<LoginScreen> self(this);
+  auto naoTrazidas = std::make_shared<QStringList>();
   runInBackground<PrimeiroAcessoService::Totais>(
       this,
-      [sync, d, nomeFantasia, adminLogin, adminSenha, adminNome]() {
+      [sync, d, nomeFantasia, adminLogin, adminSenha, adminNome, naoTrazidas]() {
         const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
         try {
           sync->definirContextoEmpresa(d);
@@ -848,7 +850,7 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
         } catch (...) {
         }
         // a failed download is a failure: nothing tells the user the company is ready
-        sync->limparERessincronizarPorCnpj();
+        *naoTrazidas = sync->limparERessincronizarPorCnpj();
         // the success says "entre com o seu login": without the local administrator that is false
         if (!adminLogin.trimmed().isEmpty()) {
           try {
@@ -866,12 +868,13 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
           return PrimeiroAcessoService::Totais{};
         }
       },
-      [self](PrimeiroAcessoService::Totais t, std::exception_ptr e) {
+      [self, naoTrazidas](PrimeiroAcessoService::Totais t, std::exception_ptr e) {
         if (!self) return;
         if (e) {
           self->falhaSincronizacao(describeException(e));
           return;
         }
+        self->naoTrazidas_ = *naoTrazidas;
         self->totais_ = t;
         self->totaisCarregados_ = true;
         self->etapaChecklist(0);
@@ -924,9 +927,13 @@ void LoginScreen::finalizarSincronizacao() {
     self->wizardStep_ = 1;
     self->setViewMode(LoginViewMode::login);
     self->senha_->setFocus();
-    LoginPopup::mostrar(self, LoginPopup::Tipo::sucesso, QStringLiteral("Empresa Sincronizada com Sucesso!"),
-                        QStringLiteral("Os dados da empresa ") + self->empresa_.nomeFantasia +
-                            QStringLiteral(" foram sincronizados e este computador está autorizado."));
+    QString texto = QStringLiteral("Os dados da empresa ") + self->empresa_.nomeFantasia +
+                    QStringLiteral(" foram sincronizados e este computador está autorizado.");
+    // what the central did not bring is said, never left for the user to find missing
+    if (!self->naoTrazidas_.isEmpty())
+      texto += QStringLiteral("\n\nO servidor central não trouxe: ") + self->naoTrazidas_.join(QStringLiteral(", ")) +
+               QLatin1Char('.');
+    LoginPopup::mostrar(self, LoginPopup::Tipo::sucesso, QStringLiteral("Empresa Sincronizada com Sucesso!"), texto);
     emit self->sincronizacaoConcluida();
   });
 }

@@ -14,7 +14,7 @@ bool SincronizacaoIndisponivel::registrarTerminal(const QString&, const QString&
   return false;
 }
 
-void SincronizacaoIndisponivel::limparERessincronizarPorCnpj() {
+QStringList SincronizacaoIndisponivel::limparERessincronizarPorCnpj() {
   throw AppException(QStringLiteral("A sincronização com o servidor ainda não está disponível nesta versão."));
 }
 
@@ -39,8 +39,8 @@ bool SincronizacaoPeloSyncService::registrarTerminal(const QString& deviceId, co
   return SyncService::instance().registrarTerminal(deviceId, nome, storeId, tenantId, nomeFantasia);
 }
 
-void SincronizacaoPeloSyncService::limparERessincronizarPorCnpj() {
-  SyncService::instance().limparERessincronizarPorCnpj();
+QStringList SincronizacaoPeloSyncService::limparERessincronizarPorCnpj() {
+  return SyncService::instance().limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::completa);
 }
 
 bool SincronizacaoPeloSyncService::vincularTerminal(

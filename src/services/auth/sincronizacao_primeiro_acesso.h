@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,8 +21,9 @@ class SincronizacaoPrimeiroAcesso {
   virtual QString tenantId() const = 0;
   virtual bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId,
                                  const QString& tenantId, const QString& nomeFantasia) = 0;
-  // Throws when the download fails.
-  virtual void limparERessincronizarPorCnpj() = 0;
+  // After the company's data here were wiped: brings back all the central holds for it. Throws
+  // when the download fails; returns the labels of the tables the central did not bring.
+  virtual QStringList limparERessincronizarPorCnpj() = 0;
   // True only when the server accepted the pairing and the terminal's data were stored. Over a
   // registered company, throws unless `administrador` is its administrator (SyncService).
   virtual bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
@@ -38,7 +40,7 @@ class SincronizacaoIndisponivel : public SincronizacaoPrimeiroAcesso {
   QString storeId() const override { return {}; }
   QString tenantId() const override { return {}; }
   bool registrarTerminal(const QString&, const QString&, const QString&, const QString&, const QString&) override;
-  void limparERessincronizarPorCnpj() override;
+  QStringList limparERessincronizarPorCnpj() override;
   bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
                         const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) override;
 };
@@ -55,9 +57,10 @@ class SincronizacaoPeloSyncService : public SincronizacaoIndisponivel {
   QString tenantId() const override;
   bool registrarTerminal(const QString& deviceId, const QString& nome, const QString& storeId, const QString& tenantId,
                          const QString& nomeFantasia) override;
-  // Empties the local business data and reloads the company from the server; throws when
-  // changes not yet sent would be lost or the clear failed (then nothing was deleted).
-  void limparERessincronizarPorCnpj() override;
+  // Empties the local business data and reloads the whole company from the server; throws when
+  // changes not yet sent would be lost, the clear failed (then nothing was deleted) or the load
+  // did not finish.
+  QStringList limparERessincronizarPorCnpj() override;
   bool vincularTerminal(const QString& codigoEmpresa, const QString& codigoFilial,
                         const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) override;
 };

@@ -209,7 +209,7 @@ void SyncBootstrapService::registrarEntidadesDesconhecidas(DatabaseExecutor& db,
   }
 }
 
-bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Database>& db) {
+bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Database>& db, bool semearAdministrador) {
   try {
     if (!db) throw AppException(QStringLiteral("Banco de dados indisponível."));
     const DbRows empresa = db->rawQuery(
@@ -222,7 +222,7 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
     const qint64 ativos =
         db->firstIntValue(QStringLiteral("SELECT COUNT(*) as c FROM usuarios WHERE ativo = 1 AND deletado_em IS NULL"))
             .value_or(0);
-    if (ativos == 0) {
+    if (ativos == 0 && semearAdministrador) {
       // the installation's own initial password, never one built into the program; on a
       // server engine the data folder's file
       auto* local = dynamic_cast<SqliteDatabase*>(db.get());
@@ -382,7 +382,7 @@ std::optional<QVariantMap> SyncBootstrapService::empresaDoServidor(const std::sh
 
 bool SyncBootstrapService::executarBootstrapEmLotes(
     const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& dbDado,
-    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador, const OpcoesCarga& opcoes) {
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("carga inicial"));
   // two runs would write the same checkpoint and count every row twice
   std::unique_lock execucao(execucao_, std::try_to_lock);
@@ -607,10 +607,14 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
   }
 
   if (!desconhecidas.isEmpty()) registrarEntidadesDesconhecidas(*db, desconhecidas);
+  if (opcoes.naoTrazidas) {
+    opcoes.naoTrazidas->clear();
+    for (const QString& e : desconhecidas) *opcoes.naoTrazidas << rotuloEntidade(e);
+  }
 
   _notificarProgresso(QStringLiteral("Validando integridade dos dados e finalizando preparação..."),
                       QStringLiteral("finalizando"), aoProgredir, 0.98);
-  if (!_executarVerificacaoFinal(db)) {
+  if (!_executarVerificacaoFinal(db, opcoes.semearAdministrador)) {
     _registrarErro(*db, tenant, store, QStringLiteral("Falha na verificação de integridade final dos dados."));
     return false;
   }

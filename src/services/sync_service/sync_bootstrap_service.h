@@ -23,6 +23,14 @@ class Database;
 class DatabaseExecutor;
 class DatabaseTransaction;
 
+// What a batched first load may leave out and what it reports beyond its result.
+struct OpcoesCargaInicial {
+  // false when a registered company is brought back: its users are the central's and the road's
+  // own, never a first-start administrator
+  bool semearAdministrador = true;
+  QStringList* naoTrazidas = nullptr;  // receives the labels of the tables the central did not bring
+};
+
 // This terminal's first-load state, as the synchronisation screens show it.
 struct BootstrapDiagnosticInfo {
   QString estadoInstalacao;  // "Nova", "Inicializada", "Nova / Em Carga" or "Desconhecida"
@@ -85,8 +93,10 @@ class SyncBootstrapService {
   // administrator (`administrador`, PortasDosDados::primeiraCarga): refused, it throws
   // AppException(LiberacaoDoAdministrador::kCodigoRecusa) before anything is written.
   using ProgressoBootstrap = std::function<void(const BootstrapProgress&)>;
+  using OpcoesCarga = OpcoesCargaInicial;
   bool executarBootstrapEmLotes(const ProgressoBootstrap& aoProgredir, const std::shared_ptr<Database>& db = {},
-                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = {});
+                                const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = {},
+                                const OpcoesCarga& opcoes = {});
   // The company the central server answers for under this terminal's credentials (the summary's
   // "empresa"); nothing when the summary could not be read. Blocking.
   std::optional<QVariantMap> empresaDoServidor(const std::shared_ptr<Database>& db = {});
@@ -102,9 +112,10 @@ class SyncBootstrapService {
   // Says in the log (and the synchronisation screen's log) which entities the server's summary
   // did not name, so the load left them out. Never throws.
   void registrarEntidadesDesconhecidas(DatabaseExecutor& db, const QStringList& entidades);
-  // Company settings present, an active user (else the default administrator with the
-  // installation's initial password), the default customer, sale lines repaired. Never throws.
-  bool _executarVerificacaoFinal(const std::shared_ptr<Database>& db);
+  // Company settings present, an active user (else, when `semearAdministrador`, the default
+  // administrator with the installation's initial password), the default customer, sale lines
+  // repaired. Never throws.
+  bool _executarVerificacaoFinal(const std::shared_ptr<Database>& db, bool semearAdministrador = true);
 
   // --- transport ---
   // Every settings row, key -> value (secrets in clear; NULL as the empty text).

@@ -20,6 +20,7 @@
 #include "core/database/sync_pendencias.h"
 #include "core/utils/date_formatter.h"
 #include "services/clientes/cliente_padrao_service.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -51,6 +52,42 @@ constexpr auto kEsperaCiclo = std::chrono::seconds(120);
 
 }  // namespace
 
+// The batched first load over the cleared base: every table the central's summary names, at
+// its cursor, whichever terminal sent the rows (the pull leaves this terminal's own out, and
+// before the wipe they were here). Nothing is kept as done unless it finished.
+void SyncService::recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas) {
+  {
+    // a finished or stopped load of before the clear would be resumed, not done again
+    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
+    if (db->hasTable(QStringLiteral("sync_state"))) db->remove(QStringLiteral("sync_state"));
+  }
+  SyncBootstrapService::OpcoesCarga opcoes;
+  opcoes.semearAdministrador = false;
+  opcoes.naoTrazidas = &naoTrazidas;
+  if (!SyncBootstrapService::instance().executarBootstrapEmLotes({}, db, {}, opcoes)) {
+    QString motivo;
+    try {
+      const DbRows r = db->rawQuery(QStringLiteral("SELECT last_error FROM sync_state LIMIT 1"));
+      if (!r.isEmpty()) motivo = r.first().value(QStringLiteral("last_error")).toString().trimmed();
+    } catch (const std::exception&) {
+    }
+    log(QStringLiteral("[CLEAN-SYNC] A carga completa não terminou: ") + motivo);
+    setStatus(SyncStatusState::error);
+    throw AppException(QStringLiteral("Os dados da empresa não vieram completos do servidor central") +
+                       (motivo.isEmpty() ? QString() : QStringLiteral(" (") + motivo + QLatin1Char(')')) +
+                       QStringLiteral(". Tente a sincronização novamente."));
+  }
+  if (!naoTrazidas.isEmpty())
+    log(QStringLiteral("[CLEAN-SYNC] O servidor central não trouxe: ") + naoTrazidas.join(QStringLiteral(", ")));
+  {
+    const qint64 c = obterUltimoCursor();
+    std::lock_guard lock(mutex_);
+    ultimoCursor_ = c;
+  }
+  setStatus(SyncStatusState::upToDate);
+  notificar();
+}
+
 // The stock movements stay: they are the history the server already holds, and the load that
 // follows brings the stock they add up to, not the movements.
 const QStringList& SyncService::tabelasRessincronizacao() {
@@ -70,7 +107,7 @@ const QStringList& SyncService::tabelasRessincronizacao() {
   return t;
 }
 
-void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
+QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte, RecargaDaEmpresa recarga) {
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
   cancelarTimers();
   // a cycle already running ends first: it would write into the tables being emptied
@@ -99,6 +136,7 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
 
   const SyncStatusState statusAnterior = status();
   bool limpo = false;
+  QStringList naoTrazidas;
   try {
     auto db = database();
     const QString tenant = tenantId();
@@ -247,9 +285,15 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     } catch (const std::exception& e) {
       log(QStringLiteral("[CLEAN-SYNC] Aviso ao garantir o cliente padrão: ") + erroLimpeza(e));
     }
-    log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando BOOTSTRAP do servidor para ") + tenant +
-        QStringLiteral("..."));
-    if (!executarBootstrap()) {
+    if (recarga == RecargaDaEmpresa::completa) {
+      log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando a carga completa do servidor para ") + tenant +
+          QStringLiteral("..."));
+      recarregarCompleta(db, naoTrazidas);
+    } else {
+      log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando BOOTSTRAP do servidor para ") + tenant +
+          QStringLiteral("..."));
+    }
+    if (recarga == RecargaDaEmpresa::legada && !executarBootstrap()) {
       log(QStringLiteral("[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));
       {
         std::lock_guard lock(mutex_);
@@ -265,4 +309,5 @@ void SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
     throw;
   }
   liberar();
+  return naoTrazidas;
 }

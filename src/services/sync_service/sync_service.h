@@ -59,6 +59,12 @@ enum class DescarteNaoEnviados {
   permitir,  // the user confirmed that they are lost
 };
 
+// What the clean resynchronisation loads after its clear.
+enum class RecargaDaEmpresa {
+  legada,    // the one-request load of its seven kinds, then the pull from the cursor it names
+  completa,  // every table the central holds for the company, this terminal's own rows included
+};
+
 // The synchronisation engine's state: status, counters, the tenant context read from the
 // settings, the log, the request headers, and the outbox entry point every repository
 // uses. One process-wide instance; its own thread is the UI thread, but the outbox and the
@@ -375,7 +381,11 @@ class SyncService : public QObject {
   // back to one cycle when it fails. Unsent local changes (as definirContextoEmpresa counts
   // them) refuse it with an AppException naming their count, unless `descarte` permits
   // dropping them or the tenant is provisional. A failed clear or a failed fallback throws.
-  void limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
+  // With `completa` (the company's data here wiped before) the reload is the batched first load,
+  // with no first-start administrator and no fallback: a load that does not finish throws, and
+  // the labels of the tables the central did not bring are returned.
+  QStringList limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar,
+                                           RecargaDaEmpresa recarga = RecargaDaEmpresa::legada);
   // The tables the clean resynchronisation empties, children before their parents.
   static const QStringList& tabelasRessincronizacao();
 
@@ -421,6 +431,8 @@ class SyncService : public QObject {
   // row as it stood) in the same transaction; false when the row was gone already.
   bool removerComTrilha(const QString& tabela, const QString& id, const QString& evento, const QString& descricao);
   std::shared_ptr<Database> database() const;
+  // The clean resynchronisation's complete reload (RecargaDaEmpresa::completa); throws when it did not finish.
+  void recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas);
   void notificar();
   void setStatus(SyncStatusState s);
   void appendLinha(const QString& linha);

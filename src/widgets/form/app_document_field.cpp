@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "core/utils/input_formatters.h"
 #include "widgets/form/app_text_field.h"
 
 namespace AppDocumentField {
@@ -37,6 +38,21 @@ QString icon(AppDocumentType type) {
   return QStringLiteral("badge");
 }
 
+std::vector<std::shared_ptr<InputFormatter>> formatters(AppDocumentType type) {
+  switch (type) {
+    case AppDocumentType::cep:
+      return {std::make_shared<CepInputFormatter>()};
+    case AppDocumentType::phone:
+      return {std::make_shared<PhoneInputFormatter>()};
+    case AppDocumentType::cpf:
+      return {std::make_shared<CpfCnpjInputFormatter>(false)};
+    case AppDocumentType::cnpj:
+    case AppDocumentType::cpfCnpj:
+      break;
+  }
+  return {std::make_shared<CpfCnpjInputFormatter>()};
+}
+
 AppTextField* create(const Options& options, QWidget* parent) {
   AppTextField::Options o;
   o.initialValue = options.initialValue;
@@ -46,21 +62,7 @@ AppTextField* create(const Options& options, QWidget* parent) {
   o.suffixIcon = options.suffixIcon;
   o.onChanged = options.onChanged;
   o.autofocus = options.autofocus;
-  // a CNPJ or either: CPF or CNPJ by what is typed, letters a CNPJ's; a CPF: digits only
-  switch (options.type) {
-    case AppDocumentType::cep:
-      o.formatters = {std::make_shared<CepInputFormatter>()};
-      break;
-    case AppDocumentType::phone:
-      o.formatters = {std::make_shared<PhoneInputFormatter>()};
-      break;
-    case AppDocumentType::cpf:
-      // a person's document: digits only, a whole numeric CNPJ still masked as one
-      o.formatters = {std::make_shared<CpfCnpjInputFormatter>(false)};
-      break;
-    default:
-      o.formatters = {std::make_shared<CpfCnpjInputFormatter>()};
-  }
+  o.formatters = formatters(options.type);
   auto* f = new AppTextField(std::move(o), parent);
   f->input()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoAutoUppercase);
   return f;
