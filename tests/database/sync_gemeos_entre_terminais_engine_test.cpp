@@ -51,6 +51,7 @@
 #include "services/produtos/produto_formulario.h"
 #include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -1292,7 +1293,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
   // each kind twice, keyed at creation and by a later edit, each time a key of its own
   QList<ParDeChaves> pares;
   for (int vez = 0; vez < 2; ++vez) {
-    for (const int n : {8, 12, 13, 14}) {
+    for (const int n : Gtin::comprimentos()) {
       const QString g = G::gtin(rng, n);
       const QStringList grafias = G::grafiasDeGtin(g);
       pares << ParDeChaves{"GTIN-" + std::to_string(n), g, grafias.at(1 + rng() % (grafias.size() - 1)), true};
@@ -1421,6 +1422,43 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AMergeByTheCodeKeepsTheBarcodeOnlyThe
     }
     // the one kept holds it now: nothing to list
     EXPECT_EQ(camposListados(*t, "produtos", zero, "codigo_barras"), 0);
+  }
+}
+
+// A row an older release saved with "SEM GTIN" (or blanks) as its barcode holds no key: a merge
+// gives it the retired twin's GTIN there as where it was saved empty.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AMergeGivesTheTwinsBarcodeToOneStoredWithTextForNone) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  std::mt19937 rng(2327);
+  const QStringList semGtin = G::semGtin();
+  // every third spelling: a placeholder, one spaced out, none at all, zeros
+  for (qsizetype i = 0; i < semGtin.size(); i += 3) {
+    const QString& antigo = semGtin.at(i);
+    SCOPED_TRACE("[" + antigo.toStdString() + "]");
+    const QString zero = UuidUtil::v7();
+    const QString um = UuidUtil::v7();
+    const QString barras = G::gtin(rng, 13);
+    const QString codigo = pre_ + QStringLiteral("-KS%1").arg(i);
+    criarProduto(a_, zero, codigo, "", "Parte zero", 1000);
+    if (!antigo.isNull())
+      guardaA_.semVigiar([&] {
+        const auto preparo = preparoDoTeste();
+        a_.db->execute("UPDATE produtos SET codigo_barras = ? WHERE id = ?", {antigo, zero});
+      });
+    criarProduto(b_, um, codigo, barras, "Parte um", 1000);
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(a_, relogio_));
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(b_, relogio_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "produtos", "id", um).size(), 0);
+      EXPECT_EQ(vivas(*t, "produtos", "id", zero).value(0).value("codigo_barras").toString(), barras)
+          << t->sync->logs().join('\n').toStdString();
+      const auto achado = ProdutoRepository(t->db, *t->fila).buscarPorCodigoComEmbalagem(barras);
+      ASSERT_TRUE(achado);
+      EXPECT_EQ(achado->produto.id, zero);
+    }
   }
 }
 
