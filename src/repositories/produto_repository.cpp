@@ -132,10 +132,16 @@ void verificarDuplicados(DatabaseExecutor& db, const ProdutoModel& p, const std:
 }
 
 // A GTIN typed in groups ("7891 0001 0010 3") is stored as its digits, so a scan of them finds
-// it; its length (13 or 14) stays as typed. Any other text is kept as it came.
+// it; its length (13 or 14) stays as typed. Text standing for no barcode ("", blanks, "SEM GTIN",
+// zeros) is stored as none. Any other text is kept as it came.
 void guardarGtinSemSeparadores(QVariantMap& row) {
   const QString coluna = QStringLiteral("codigo_barras");
-  if (const std::optional<Gtin> g = Gtin::ler(row.value(coluna).toString())) row.insert(coluna, g->digitos());
+  const QVariant v = row.value(coluna);
+  if (v.isNull()) return;
+  if (Gtin::semCodigo(v.toString()))
+    row.insert(coluna, QVariant());
+  else if (const std::optional<Gtin> g = Gtin::ler(v.toString()))
+    row.insert(coluna, g->digitos());
 }
 
 // A category or supplier id naming no row is stored as none.

@@ -10,7 +10,9 @@
 #include <random>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/date_formatter.h"
 #include "doubles/outbox_teste.h"
 #include "models/movimentacao_estoque_model.h"
@@ -276,7 +278,7 @@ TEST_F(ProdutoFormularioBancoTest, SemGtinIsNoBarcodeAndAGtinIsOneProductInEvery
   // a GTIN: stored as its digits, the same product by every other spelling at the duplicate check
   // and at the counter
   std::mt19937 rng(2321);
-  for (const int tamanho : {8, 12, 13, 14}) {
+  for (const int tamanho : Gtin::comprimentos()) {
     const QString g = G::gtin(rng, tamanho);
     SCOPED_TRACE(g.toStdString());
     const QStringList grafias = G::grafiasDeGtin(g);
@@ -359,6 +361,66 @@ TEST_F(ProdutoFormularioBancoTest, EditingKeepsTheStockThatASaleTookMeanwhile) {
   const auto upd = doOutbox(QStringLiteral("produtos"), QStringLiteral("UPDATE"));
   ASSERT_FALSE(upd.isEmpty());
   EXPECT_DOUBLE_EQ(upd.last().row.value(QStringLiteral("estoque")).toDouble(), 7);
+}
+
+TEST_F(ProdutoFormularioBancoTest, ABarcodeTypedInLaterGoesOutWithTheEditAndTextForNoneIsStoredAsNone) {
+  namespace G = GrafiasDeChaves;
+  std::mt19937 rng(2326);
+  // a GTIN of each length in one of its spellings, and each text standing for none
+  struct Caso {
+    QString digitado;
+    QVariant guardado;  // NULL: no barcode
+  };
+  QList<Caso> casos;
+  for (const int tamanho : Gtin::comprimentos()) {
+    const QString g = G::gtin(rng, tamanho);
+    const QStringList grafias = G::grafiasDeGtin(g);
+    const QString digitado = grafias.at(static_cast<qsizetype>(rng() % grafias.size()));
+    // stored as its digits, in the length typed
+    casos << Caso{digitado, Gtin::ler(digitado)->digitos()};
+  }
+  for (const QString& sem : G::semGtin()) casos << Caso{sem, QVariant()};
+  for (qsizetype i = 0; i < casos.size(); ++i) {
+    const Caso& caso = casos.at(i);
+    SCOPED_TRACE("[" + caso.digitado.toStdString() + "]");
+    const QString id = novo(QStringLiteral("TL%1").arg(i), QStringLiteral("Cafe 500g %1").arg(i));
+    const auto carregado = repo_->getById(id);
+    ASSERT_TRUE(carregado);
+    ProdutoFormEstado e = ProdutoFormulario::estadoDoProduto(*carregado);
+    e.codigoBarras = caso.digitado;
+    outbox_.entradas.clear();
+    ASSERT_TRUE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, carregado, id), true))
+        << provider_->errorMessage().value_or(QString()).toStdString();
+    const QVariant lido = db_->rawQuery(QStringLiteral("SELECT codigo_barras FROM produtos WHERE id = ?"), {id})
+                              .value(0)
+                              .value(QStringLiteral("codigo_barras"));
+    EXPECT_EQ(lido.isNull(), caso.guardado.isNull()) << lido.toString().toStdString();
+    if (!caso.guardado.isNull()) EXPECT_EQ(lido.toString(), caso.guardado.toString());
+    // what goes to the server is what was stored
+    const auto upd = doOutbox(QStringLiteral("produtos"), QStringLiteral("UPDATE"));
+    ASSERT_EQ(upd.size(), 1);
+    const QVariant enviado = upd.first().row.value(QStringLiteral("codigo_barras"));
+    EXPECT_EQ(enviado.isNull(), caso.guardado.isNull()) << enviado.toString().toStdString();
+    if (!caso.guardado.isNull()) EXPECT_EQ(enviado.toString(), caso.guardado.toString());
+    // a writer that hands the text on as it came stores it as none all the same
+    if (caso.guardado.isNull()) {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PRODUCT_MANAGE")});
+      ProdutoModel p = *repo_->getById(id);
+      p.codigoBarras = caso.digitado;
+      ASSERT_EQ(repo_->update(p), 1);
+      EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT codigo_barras FROM produtos WHERE id = ?"), {id})
+                      .value(0)
+                      .value(QStringLiteral("codigo_barras"))
+                      .isNull());
+      ProdutoModel outro(QStringLiteral("TN%1").arg(i), QStringLiteral("Granel %1").arg(i), 100, 250);
+      outro.codigoBarras = caso.digitado;
+      const QString outroId = repo_->insert(outro, QStringLiteral("filial-matriz"));
+      EXPECT_TRUE(db_->rawQuery(QStringLiteral("SELECT codigo_barras FROM produtos WHERE id = ?"), {outroId})
+                      .value(0)
+                      .value(QStringLiteral("codigo_barras"))
+                      .isNull());
+    }
+  }
 }
 
 TEST_F(ProdutoFormularioBancoTest, SoftDeletionQueuesItsDeleteAndAuditRow) {

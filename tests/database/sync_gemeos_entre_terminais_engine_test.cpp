@@ -55,6 +55,7 @@
 #include "services/sync_service/sync_aplicacao.h"
 #include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
+#include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 #include "terminais_na_central.h"
 
@@ -1398,7 +1399,7 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
   // each kind twice, keyed at creation and by a later edit, each time a key of its own
   QList<ParDeChaves> pares;
   for (int vez = 0; vez < 2; ++vez) {
-    for (const int n : {8, 12, 13, 14}) {
+    for (const int n : Gtin::comprimentos()) {
       const QString g = G::gtin(rng, n);
       const QStringList grafias = G::grafiasDeGtin(g);
       pares << ParDeChaves{"GTIN-" + std::to_string(n), g, grafias.at(1 + rng() % (grafias.size() - 1)), true};
@@ -1530,6 +1531,43 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, AMergeByTheCodeKeepsTheBarcodeOnlyThe
   }
 }
 
+// A row an older release saved with "SEM GTIN" (or blanks) as its barcode holds no key: a merge
+// gives it the retired twin's GTIN there as where it was saved empty.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AMergeGivesTheTwinsBarcodeToOneStoredWithTextForNone) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  std::mt19937 rng(2327);
+  const QStringList semGtin = G::semGtin();
+  // every third spelling: a placeholder, one spaced out, none at all, zeros
+  for (qsizetype i = 0; i < semGtin.size(); i += 3) {
+    const QString& antigo = semGtin.at(i);
+    SCOPED_TRACE("[" + antigo.toStdString() + "]");
+    const QString zero = UuidUtil::v7();
+    const QString um = UuidUtil::v7();
+    const QString barras = G::gtin(rng, 13);
+    const QString codigo = pre_ + QStringLiteral("-KS%1").arg(i);
+    criarProduto(a_, zero, codigo, "", "Parte zero", 1000);
+    if (!antigo.isNull())
+      guardaA_.semVigiar([&] {
+        const auto preparo = preparoDoTeste();
+        a_.db->execute("UPDATE produtos SET codigo_barras = ? WHERE id = ?", {antigo, zero});
+      });
+    criarProduto(b_, um, codigo, barras, "Parte um", 1000);
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(a_, relogio_));
+    ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(b_, relogio_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    for (TerminalNaCentral* t : terminais()) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "produtos", "id", um).size(), 0);
+      EXPECT_EQ(vivas(*t, "produtos", "id", zero).value(0).value("codigo_barras").toString(), barras)
+          << t->sync->logs().join('\n').toStdString();
+      const auto achado = ProdutoRepository(t->db, *t->fila).buscarPorCodigoComEmbalagem(barras);
+      ASSERT_TRUE(achado);
+      EXPECT_EQ(achado->produto.id, zero);
+    }
+  }
+}
+
 TEST_P(SyncGemeosEntreTerminaisEngineTest, ADocumentJoinsCustomersByItsGrammarMadeOrCorrectedLater) {
   namespace G = GrafiasDeChaves;
   ASSERT_NO_FATAL_FAILURE(juntarC());
@@ -1619,6 +1657,212 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADocumentJoinsCustomersByItsGrammarMa
         ++noServidor;
     }
     EXPECT_EQ(noServidor, par.um ? 1 : 2);
+  }
+}
+
+// A key corrected or typed in later meets the other terminal's record made with it meanwhile,
+// whichever reaches the other first: the edit, the creation, or both in one round. Where a
+// terminal already holds the key on a product, the duplicate check refuses the second one there.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, AKeyGivenLaterMeetsItsTwinInEveryOrderOfWritesAndCycles) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  enum class Ordem { juntas, criacaoChegaAntes, edicaoChegaAntes };
+  struct Caso {
+    bool cliente;
+    Ordem ordem;
+    bool criacaoMaisAntiga;  // y's record has the lower identity
+  };
+  QList<Caso> casos;
+  for (const bool cliente : {true, false})
+    for (const Ordem o : {Ordem::juntas, Ordem::criacaoChegaAntes, Ordem::edicaoChegaAntes})
+      for (const bool antiga : {false, true}) casos << Caso{cliente, o, antiga};
+  std::mt19937 rng(2324);
+  const QList<TerminalNaCentral*> todos = terminais();
+  for (qsizetype i = 0; i < casos.size(); ++i) {
+    const Caso& caso = casos.at(i);
+    TerminalNaCentral* x = todos.at(i % 3);
+    TerminalNaCentral* y = todos.at((i + 1) % 3);
+    TerminalNaCentral* fora = todos.at((i + 2) % 3);
+    const char* ordens[] = {"juntas", "criação chega antes", "edição chega antes"};
+    SCOPED_TRACE(std::string(caso.cliente ? "cliente " : "produto ") + ordens[static_cast<int>(caso.ordem)] +
+                 (caso.criacaoMaisAntiga ? " criação mais antiga" : "") + " x=" + nomeDe(x, &a_, &b_) +
+                 " y=" + nomeDe(y, &a_, &b_) + " fora=" + nomeDe(fora, &a_, &b_));
+    QString idX = UuidUtil::v7();
+    QString idY = UuidUtil::v7();
+    if (caso.criacaoMaisAntiga) std::swap(idX, idY);
+    const QString chave = caso.cliente ? G::mascaraCpf(G::cpf(rng)) : G::gtin(rng, 13);
+    const QString codigo = pre_ + QStringLiteral("-T%1").arg(i);
+    if (caso.cliente)
+      criarCliente(*x, idX, "Carlos", G::mascaraCpf(G::cpf(rng)), "(48) 3333-0001");
+    else {
+      criarProduto(*x, idX, codigo + "x", "", "Cafe 500g", 1000);
+      ASSERT_NO_FATAL_FAILURE(entrada(*x, idX, 6));
+    }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    QString titulo;
+    // x gives its record the key; false when the duplicate check refused it
+    auto editar = [&]() {
+      if (caso.cliente) {
+        ClienteRepository repo(x->db, *x->fila);
+        std::optional<ClienteModel> c = repo.getClienteById(idX);
+        c->cpfCnpj = chave;
+        const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+        return repo.update(*c) == 1;
+      }
+      ProdutoModel p = *ProdutoRepository(x->db, *x->fila).getById(idX);
+      p.codigoBarras = chave;
+      const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+      try {
+        return ProdutoRepository(x->db, *x->fila).update(p) == 1;
+      } catch (const AppException&) {
+        return false;
+      }
+    };
+    // y registers its own with the key: a customer owing R$ 30,00, a product with 4 in stock
+    auto criar = [&]() {
+      if (caso.cliente) {
+        criarCliente(*y, idY, "Carlos", chave, "(48) 3333-0002");
+        ContaReceberModel conta;
+        conta.id = UuidUtil::v7();
+        conta.descricao = "Fiado";
+        conta.clienteId = idY;
+        conta.clienteNome = "Carlos";
+        conta.valorCentavos = 3000;
+        conta.dataEmissao = QDateTime::currentDateTimeUtc();
+        conta.dataVencimento = QDateTime::currentDateTimeUtc().addDays(10);
+        const auto ato = atoDosGemeos("FINANCIAL_CREATE");
+        ContaReceberRepository(y->db, *y->fila).insert(conta);
+        titulo = conta.id;
+        return true;
+      }
+      try {
+        criarProduto(*y, idY, codigo + "y", chave, "Cafe 500g", 1200);
+      } catch (const AppException&) {
+        return false;
+      }
+      entrada(*y, idY, 4);
+      return true;
+    };
+    bool editado = true;
+    bool criado = true;
+    switch (caso.ordem) {
+      case Ordem::juntas:
+        editado = editar();
+        criado = criar();
+        break;
+      case Ordem::criacaoChegaAntes:
+        criado = criar();
+        ASSERT_NO_FATAL_FAILURE(empurrar(*y));
+        ASSERT_NO_FATAL_FAILURE(puxar(*x));
+        editado = editar();
+        break;
+      case Ordem::edicaoChegaAntes:
+        editado = editar();
+        ASSERT_NO_FATAL_FAILURE(empurrar(*x));
+        ASSERT_NO_FATAL_FAILURE(puxar(*y));
+        criado = criar();
+        break;
+    }
+    // a customer's document is no unique key at one terminal; a product's barcode is
+    const bool recusado = !caso.cliente && caso.ordem != Ordem::juntas;
+    EXPECT_EQ(editado && criado, !recusado);
+    for (int volta = 0; volta < 2; ++volta)
+      for (TerminalNaCentral* t : todos) {
+        if (t == fora) continue;
+        ASSERT_NO_FATAL_FAILURE(empurrar(*t));
+        ASSERT_NO_FATAL_FAILURE(puxar(*t));
+      }
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+
+    const QString mantido = std::min(idX, idY);
+    if (caso.cliente) {
+      for (TerminalNaCentral* t : todos) {
+        SCOPED_TRACE(nomeDe(t, &a_, &b_));
+        const DbRows vivos =
+            t->db->rawQuery("SELECT id FROM clientes WHERE deletado_em IS NULL AND id IN (?, ?)", {idX, idY});
+        ASSERT_EQ(vivos.size(), 1) << t->sync->logs().join('\n').toStdString();
+        EXPECT_EQ(vivos.first().value("id").toString(), mantido);
+        const DbRows r = t->db->rawQuery("SELECT cliente_id FROM contas_receber WHERE id = ?", {titulo});
+        ASSERT_EQ(r.size(), 1);
+        EXPECT_EQ(r.first().value("cliente_id").toString(), mantido);
+      }
+      int noServidor = 0;
+      for (const QString& id : {idX, idY}) noServidor += vivasNoServidor("clientes", "id", id).size();
+      EXPECT_EQ(noServidor, 1);
+      continue;
+    }
+    if (!recusado) {
+      ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", mantido, mantido, 10));
+      continue;
+    }
+    // refused where it met the key: each record stands with its own stock, one key each
+    for (TerminalNaCentral* t : todos) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      EXPECT_EQ(vivas(*t, "produtos", "codigo_barras", chave).size(), 1);
+      for (const auto& [id, estoque] : {std::pair{idX, 6.0}, std::pair{idY, 4.0}}) {
+        if (id == idY && !criado) continue;
+        const DbRows r = vivas(*t, "produtos", "id", id);
+        ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
+        EXPECT_DOUBLE_EQ(r.first().value("estoque").toDouble(), estoque);
+        EXPECT_DOUBLE_EQ(livro(*t, id), estoque);
+      }
+    }
+  }
+}
+
+// Text standing for no barcode, saved by a terminal or arriving from it, is no value: it never
+// wipes the GTIN another terminal typed meanwhile, and the product still sells by it everywhere.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinTypedElsewhere) {
+  namespace G = GrafiasDeChaves;
+  ASSERT_NO_FATAL_FAILURE(juntarC());
+  std::mt19937 rng(2325);
+  QList<std::optional<QString>> vazios{std::nullopt};
+  for (const QString& v : G::semGtin()) vazios << v;
+  const QList<TerminalNaCentral*> todos = terminais();
+  for (qsizetype i = 0; i < vazios.size(); ++i) {
+    const std::optional<QString>& vazio = vazios.at(i);
+    TerminalNaCentral* x = todos.at(i % 3);
+    TerminalNaCentral* y = todos.at((i + 1) % 3);
+    const bool xEnviaAntes = i % 2 == 0;
+    SCOPED_TRACE("[" + (vazio ? vazio->toStdString() : std::string("nulo")) + "] x=" + nomeDe(x, &a_, &b_) +
+                 " y=" + nomeDe(y, &a_, &b_) + (xEnviaAntes ? " x envia antes" : " y envia antes"));
+    const QString id = UuidUtil::v7();
+    const QString gtin = G::gtin(rng, 13);
+    criarProduto(*x, id, pre_ + QStringLiteral("-V%1").arg(i), "", "Cafe 500g", 1000);
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    {
+      ProdutoModel p = *ProdutoRepository(y->db, *y->fila).getById(id);
+      p.codigoBarras = gtin;
+      ASSERT_EQ(ProdutoRepository(y->db, *y->fila).update(p), 1);
+    }
+    {
+      // x, before it hears of it, saves its price with the empty text in the barcode
+      ProdutoModel p = *ProdutoRepository(x->db, *x->fila).getById(id);
+      p.codigoBarras = vazio;
+      p.precoCustoCentavos = 640;
+      ASSERT_EQ(ProdutoRepository(x->db, *x->fila).update(p), 1);
+      EXPECT_TRUE(x->db->rawQuery("SELECT codigo_barras FROM produtos WHERE id = ?", {id})
+                      .value(0)
+                      .value("codigo_barras")
+                      .isNull());
+    }
+    for (TerminalNaCentral* t : xEnviaAntes ? QList<TerminalNaCentral*>{x, y} : QList<TerminalNaCentral*>{y, x})
+      ASSERT_NO_FATAL_FAILURE(empurrarNaCentral(*t, relogio_));
+    ASSERT_NO_FATAL_FAILURE(ciclos());
+    for (TerminalNaCentral* t : todos) {
+      SCOPED_TRACE(nomeDe(t, &a_, &b_));
+      const DbRows r = vivas(*t, "produtos", "id", id);
+      ASSERT_EQ(r.size(), 1);
+      EXPECT_EQ(r.first().value("codigo_barras").toString(), gtin) << t->sync->logs().join('\n').toStdString();
+      EXPECT_EQ(r.first().value("preco_custo_centavos").toLongLong(), 640);
+      const auto achado = ProdutoRepository(t->db, *t->fila).buscarPorCodigoComEmbalagem(gtin);
+      ASSERT_TRUE(achado);
+      EXPECT_EQ(achado->produto.id, id);
+    }
+    const QList<QVariantMap> s = vivasNoServidor("produtos", "id", id);
+    ASSERT_EQ(s.size(), 1);
+    EXPECT_EQ(s.first().value("codigo_barras").toString(), gtin);
   }
 }
 

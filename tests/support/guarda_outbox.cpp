@@ -251,6 +251,17 @@ GuardaOutbox::GuardaOutbox(std::shared_ptr<SqliteDatabase> db) : db_(std::move(d
         "CREATE TEMP TRIGGER IF NOT EXISTS _guarda_evento AFTER INSERT ON "
         "main.sync_processed_events BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END"));
 
+  // a twin retired into another (its pointer set): every terminal applies the merge to its own rows
+  // and moves what named the twin, and the twin's maker alone tells the others, as in a pull
+  for (const char* t : {"produtos", "clientes"})
+    if (existe("sync_outbox") &&
+        db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'fundido_em_id'"),
+                           {QString::fromLatin1(t)})
+                .value_or(0) > 0)
+      sql << (QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS _guarda_fusao_%1 AFTER UPDATE OF fundido_em_id ON "
+                             "main.%1 WHEN COALESCE(NEW.fundido_em_id, '') <> '' AND COALESCE(OLD.fundido_em_id, '') "
+                             "= '' BEGIN INSERT INTO _guarda_pull VALUES (guarda_tx()); END")
+                  .arg(QString::fromLatin1(t)));
   QHash<QString, QStringList> isentas;
   QHash<QString, QString> quando;
   for (const Isencao& i : isencoes()) {

@@ -19,6 +19,11 @@ int Gtin::digitoVerificador(const QString& digitos) {
   return (10 - soma % 10) % 10;
 }
 
+const QList<int>& Gtin::comprimentos() {
+  static const QList<int> k{8, 12, 13, 14};
+  return k;
+}
+
 std::optional<Gtin> Gtin::ler(const QString& texto) {
   QString d;
   for (const QChar c : texto) {
@@ -27,7 +32,7 @@ std::optional<Gtin> Gtin::ler(const QString& texto) {
     d += c;
   }
   const qsizetype n = d.size();
-  if (n != 8 && n != 12 && n != 13 && n != 14) return std::nullopt;
+  if (!comprimentos().contains(static_cast<int>(n))) return std::nullopt;
   if (d.count(QLatin1Char('0')) == n) return std::nullopt;
   if (digitoVerificador(d.left(n - 1)) != d.back().unicode() - '0') return std::nullopt;
   return Gtin(d);

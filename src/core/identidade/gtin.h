@@ -12,6 +12,8 @@
 class Gtin {
  public:
   static std::optional<Gtin> ler(const QString& texto);
+  // The lengths GS1 gives a GTIN: 8, 12, 13 and 14 digits.
+  static const QList<int>& comprimentos();
   // Text that stands for "no barcode": blank, all zeros, "SEM GTIN" / "S/ GTIN" in any case.
   static bool semCodigo(const QString& texto);
   // The GS1 check digit over `digitos` without it; -1 for text that is not all ASCII digits.

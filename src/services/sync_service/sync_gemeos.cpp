@@ -368,6 +368,30 @@ void SyncService::fundirGemeosDaEdicao(DatabaseTransaction& tx, const QString& t
   if (tabela == kProdutos) registrarCodigoRepetido(tx, ficaId, agora);
 }
 
+void SyncService::fundirGemeosDasEscritasLocais(Database& db) {
+  // customers only: a product's barcode or typed code held here is refused at the write by the
+  // duplicate check, while two customers may share a document on one terminal
+  const DbRows escritas = db.rawQuery(
+      QStringLiteral("SELECT DISTINCT entity, entity_id FROM sync_outbox WHERE entity = 'clientes' AND operation IN "
+                     "('INSERT', 'UPDATE') AND status IN ('PENDING', 'ERROR')"));
+  for (const DbRow& e : escritas) {
+    const QString tabela = SyncCampos::texto(e.value(QStringLiteral("entity")));
+    const QString identidade = SyncCampos::texto(e.value(QStringLiteral("entity_id")));
+    try {
+      db.transaction([&](DatabaseTransaction& tx) {
+        if (!obterColunasTabela(tx, tabela).contains(kFundido)) return;
+        const std::optional<QVariantMap> linha = localizarEntidadeLocal(tx, tabela, identidade, identidade);
+        if (!linha) return;
+        fundirGemeosDaEdicao(tx, tabela, SyncCampos::texto(linha->value(QStringLiteral("id"))), agoraIso());
+      });
+    } catch (const std::exception& ex) {
+      // the write still goes: the terminals that receive it merge it as a pulled one
+      log(QStringLiteral("[PUSH][GEMEO] Aviso ao unir %1 %2 ao gêmeo deste terminal: %3")
+              .arg(tabela, identidade, QString::fromUtf8(ex.what())));
+    }
+  }
+}
+
 QVariantMap SyncService::comOPayload(DatabaseExecutor& tx, const QString& tabela, const QVariantMap& linha,
                                      const QVariantMap& payload) {
   QVariantMap out = linha;
@@ -390,10 +414,13 @@ void SyncService::registrarCamposDoGemeo(DatabaseTransaction& tx, const QString&
     const QString outro = textoDoCampo(retirado.value(c));
     // the one kept carries every key of its class: a barcode or document only the retired twin
     // had is its own now, so it still sells and is found by it
-    if (colunasDeChave(tabela).contains(c) && mantido.isEmpty() && !Gtin::semCodigo(outro)) {
+    const bool semChave = c == QLatin1String("codigo_barras") ? Gtin::semCodigo(mantido) : mantido.isEmpty();
+    if (colunasDeChave(tabela).contains(c) && semChave && !Gtin::semCodigo(outro)) {
+      // what the one kept holds there is no key ("SEM GTIN" stored by an older release included)
       const int n = tx.rawUpdate(
-          QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND (%2 IS NULL OR TRIM(%2) = '')").arg(tabela, c),
-          {outro, sobreviventeId});
+          QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ? AND (%2 IS NULL OR TRIM(%2) = '' OR TRIM(%2) = ?)")
+              .arg(tabela, c),
+          {outro, sobreviventeId, mantido});
       // noted, so that a merge by a code parted later gives the barcode back to its own product
       if (n > 0 && tabela == kProdutos)
         anotarReferencias(tx, tabela, c, {sobreviventeId}, SyncCampos::texto(retirado.value(QStringLiteral("id"))),

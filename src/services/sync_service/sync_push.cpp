@@ -419,6 +419,7 @@ bool SyncService::executarPush() {
   std::shared_ptr<Database> db;
   try {
     db = database();
+    fundirGemeosDasEscritasLocais(*db);
     SyncOutboxRepository& fila = SyncOutboxRepository::instance();
     // dead letters stay where they are: putting them back here would retry a poison entry for ever
     int limite = 0;

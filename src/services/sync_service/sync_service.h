@@ -497,6 +497,10 @@ class SyncService : public QObject {
   // merged by the same rule as two creations (the lower identity stays).
   void fundirGemeosDaEdicao(DatabaseTransaction& tx, const QString& tabela, const QString& localId,
                             const QString& agora);
+  // Before a push: a document this terminal's own write (edit or insert) gave a customer meets
+  // the twin another terminal's record brought here earlier, so the maker tells the others as it
+  // would had the twin arrived after the write.
+  void fundirGemeosDasEscritasLocais(Database& db);
   // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
   static QString identidadeDoGemeo(const QVariantMap& linha);
   static bool sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a);
