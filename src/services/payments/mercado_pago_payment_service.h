@@ -99,6 +99,9 @@ class MercadoPagoPaymentService : public PagamentoProvedorInterface {
 
   // Exposed for their rules' tests.
   static QString referenciaExterna(const std::optional<QString>& saleId, const QString& idempotencyKey);
+  // A Point order's own reference: the sale's, told apart by the attempt's key (the provider
+  // wants one per order), so the attempt is found by it when its answer never came.
+  static QString referenciaDaOrdem(const std::optional<QString>& saleId, const QString& idempotencyKey);
   static QString valorTexto(qint64 centavos);  // 1250 -> "12.50"
   static std::optional<QString> mapearTipoPadrao(const QString& tipo);
   // The mode's text in the operator's messages ("Integrada ao Balcora", ...).
@@ -109,6 +112,13 @@ class MercadoPagoPaymentService : public PagamentoProvedorInterface {
   PagamentoHttp::Cabecalhos cabecalhos(const PagamentoIntegracaoModel& integracao,
                                        const std::optional<QString>& idempotencia = std::nullopt) const;
   PagamentoTransacaoModel converterResposta(const QString& corpoJson, const PagamentoTransacaoModel& t) const;
+  // The provider's orders naming the attempt's reference, created since shortly before the
+  // attempt; none when the provider did not answer the search.
+  std::optional<QList<QString>> ordensDaReferencia(const PagamentoIntegracaoModel& integracao,
+                                                   const PagamentoTransacaoModel& t) const;
+  // An attempt with no order id (its answer lost, its till killed) read by its reference.
+  PagamentoTransacaoModel lerPelaReferencia(const PagamentoIntegracaoModel& integracao,
+                                            const PagamentoTransacaoModel& t) const;
   // The machine's own open orders cancelled, then the order sent again under a new key.
   std::optional<std::pair<PagamentoHttp::Resposta, QString>> limparFilaEReenviar(
       const PagamentoIntegracaoModel& integracao, const PagamentoTerminalModel& terminal,
