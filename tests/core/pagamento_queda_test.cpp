@@ -671,15 +671,20 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
             // the provider's ids, its own for each order it made
             const QString n = QString::fromUtf8(pedido.header("x-idempotency-key")).right(8);
             const QString id = QStringLiteral("ORD01") + n;
-            const auto ordem = [referencia, n, id, &paga, &cancelamentos]() {
+            const QString criada = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+            const QString antes = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600).toString(Qt::ISODateWithMs);
+            const auto ordem = [referencia, n, id, criada, &paga, &cancelamentos]() {
               const char* estado = paga ? "processed" : cancelamentos > 0 ? "canceled" : "at_terminal";
               return QStringLiteral(R"({"id":"%4","type":"point","external_reference":"%1","status":"%2",)"
+                                    R"("created_date":"%6",)"
                                     R"("transactions":{"payments":[{"id":"PAY01%5","amount":"80.00",)"
                                     R"("status":"%3","reference_id":"REF%5"}]}})")
-                  .arg(referencia, QLatin1String(estado), QLatin1String(paga ? "processed" : "created"), id, n);
+                  .arg(referencia, QLatin1String(estado), QLatin1String(paga ? "processed" : "created"), id, n,
+                       criada);
             };
             s.responderCom([=, &paga, &cancelamentos](const Pedido& q) -> std::optional<Resposta> {
               if (q.method == "GET" && q.path.startsWith(QStringLiteral("/v1/orders?"))) {
+                // the search answers every order of its window: telling the attempt's own is the caller's
                 const QUrlQuery consulta(q.path.mid(q.path.indexOf(QLatin1Char('?')) + 1));
                 if (!consulta.hasQueryItem(QStringLiteral("begin_date")) ||
                     !consulta.hasQueryItem(QStringLiteral("end_date")))
@@ -690,7 +695,12 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
                                          R"("PAY01ALHEIA","amount":"80.00","status":"processed"}]}},{"id":)"
                                          R"("ORD01SEMREF","type":"point","status":"processed","transactions":{)"
                                          R"("payments":[{"id":"PAY01SEMREF","amount":"80.00"}]}},)") +
-                          ordem() + QStringLiteral(R"(],"paging":{"total":3,"offset":0,"limit":50}})"))
+                          // the sale's earlier attempt, made and paid before this one began
+                          QStringLiteral(R"({"id":"ORD00ANTES%1","type":"point","external_reference":"%2",)"
+                                         R"("status":"processed","created_date":"%3","transactions":{"payments":[)"
+                                         R"({"id":"PAY00ANTES%1","amount":"80.00","status":"processed"}]}},)")
+                              .arg(n, referencia, antes) +
+                          ordem() + QStringLiteral(R"(],"paging":{"total":4,"offset":0,"limit":50}})"))
                              .toUtf8());
               }
               if (q.method == "GET" && q.path == QStringLiteral("/v1/orders/") + id)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/pagamento_terminal_repository.h"
@@ -54,15 +55,6 @@ QString MercadoPagoPaymentService::referenciaExterna(const std::optional<QString
   QString ref = saleId && !saleId->isEmpty() ? QStringLiteral("VENDA_") + QString(*saleId).replace(fora, "_")
                                              : QString(idempotencyKey).replace(fora, "_");
   return ref.left(64);
-}
-
-QString MercadoPagoPaymentService::referenciaDaOrdem(const std::optional<QString>& saleId,
-                                                    const QString& idempotencyKey) {
-  if (!saleId || saleId->isEmpty()) return referenciaExterna(saleId, idempotencyKey);
-  // the key's last, random, group: the sale's next attempt after a refusal is another order
-  static const QRegularExpression fora(QStringLiteral("[^A-Za-z0-9_-]"));
-  const QString sufixo = QString(idempotencyKey).replace(fora, "_").right(12);
-  return referenciaExterna(saleId, idempotencyKey).left(64 - 1 - sufixo.size()) + QLatin1Char('_') + sufixo;
 }
 
 QString MercadoPagoPaymentService::valorTexto(qint64 centavos) {
@@ -246,7 +238,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
       c, integracao, terminal, PaymentProviderType::MERCADO_PAGO, kCnpjCredenciadora, ctx_.agora());
 
   // the row names what the order carries: a lost answer is found again by it
-  t.externalReference = referenciaDaOrdem(c.saleId, c.idempotencyKey);
+  t.externalReference = referenciaExterna(c.saleId, c.idempotencyKey);
 
   PJson corpo;
   corpo["type"] = "point";
@@ -296,7 +288,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
       if (auto reenvio = limparFilaEReenviar(integracao, terminal, t, corpoTexto)) {
         r = reenvio->first;
         t.idempotencyKey = reenvio->second;
-        t.externalReference = referenciaDaOrdem(t.saleId, reenvio->second);
+        t.externalReference = referenciaExterna(t.saleId, reenvio->second);
       }
     }
     if (r.timeout) {
@@ -394,7 +386,7 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     const QString chave = UuidUtil::v7();
     PagamentoTransacaoModel comChave = atual;
     comChave.idempotencyKey = chave;
-    comChave.externalReference = referenciaDaOrdem(atual.saleId, chave);
+    comChave.externalReference = referenciaExterna(atual.saleId, chave);
     comChave.atualizadoEm = ctx_.agora();
     repo.save(comChave, atual.status);
     repo.registrarEvento(
@@ -445,12 +437,38 @@ std::optional<QList<QString>> MercadoPagoPaymentService::ordensDaReferencia(cons
   if (!resposta || !resposta->is_object()) return std::nullopt;
   const auto dados = resposta->find("data");
   if (dados == resposta->end() || !dados->is_array()) return std::nullopt;
-  // only an order naming this attempt's reference is its order, whatever else the answer lists
+  // only an order naming this attempt's reference and amount, made since the attempt began and held by
+  // no other attempt (the sale's earlier ones carry the same reference), is its order
+  const QDateTime inicio = t.criadoEm.isValid() ? t.criadoEm.toUTC().addSecs(-60) : QDateTime();
   QList<QString> out;
-  for (const PJson& o : *dados)
-    if (o.is_object() && PagamentoJson::campo(o, "external_reference").value_or(QString()).trimmed() == referencia &&
-        PagamentoJson::campo(o, "id"))
-      out << PagamentoJson::codificarTexto(o);
+  for (const PJson& o : *dados) {
+    if (!o.is_object() || PagamentoJson::campo(o, "external_reference").value_or(QString()).trimmed() != referencia)
+      continue;
+    const QString id = PagamentoJson::campo(o, "id").value_or(QString()).trimmed();
+    if (id.isEmpty()) continue;
+    std::optional<qint64> valor;
+    if (const PJson* tr = PagamentoJson::objeto(o, "transactions")) {
+      const auto it = tr->find("payments");
+      if (it != tr->end() && it->is_array() && !it->empty() && it->front().is_object())
+        if (const auto v = PagamentoJson::campo(it->front(), "amount")) {
+          bool ok = false;
+          const double reais = v->toDouble(&ok);
+          if (ok) valor = static_cast<qint64>(std::llround(reais * 100.0));
+        }
+    }
+    if (!valor || *valor != t.amountCents) continue;
+    if (const auto criada = PagamentoJson::campo(o, "created_date")) {
+      const QDateTime quando = QDateTime::fromString(*criada, Qt::ISODateWithMs);
+      if (quando.isValid() && inicio.isValid() && quando.toUTC() < inicio) continue;
+    }
+    if (!ctx_.banco()
+             ->rawQuery(QStringLiteral("SELECT 1 FROM payment_transactions WHERE provider = 'MERCADO_PAGO' AND "
+                                       "provider_order_id = ? AND id <> ? LIMIT 1"),
+                        {id, t.id})
+             .isEmpty())
+      continue;
+    out << PagamentoJson::codificarTexto(o);
+  }
   return out;
 }
 

@@ -99,9 +99,6 @@ class MercadoPagoPaymentService : public PagamentoProvedorInterface {
 
   // Exposed for their rules' tests.
   static QString referenciaExterna(const std::optional<QString>& saleId, const QString& idempotencyKey);
-  // A Point order's own reference: the sale's, told apart by the attempt's key (the provider
-  // wants one per order), so the attempt is found by it when its answer never came.
-  static QString referenciaDaOrdem(const std::optional<QString>& saleId, const QString& idempotencyKey);
   static QString valorTexto(qint64 centavos);  // 1250 -> "12.50"
   static std::optional<QString> mapearTipoPadrao(const QString& tipo);
   // The mode's text in the operator's messages ("Integrada ao Balcora", ...).
