@@ -679,8 +679,7 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
                                     R"("created_date":"%6",)"
                                     R"("transactions":{"payments":[{"id":"PAY01%5","amount":"80.00",)"
                                     R"("status":"%3","reference_id":"REF%5"}]}})")
-                  .arg(referencia, QLatin1String(estado), QLatin1String(paga ? "processed" : "created"), id, n,
-                       criada);
+                  .arg(referencia, QLatin1String(estado), QLatin1String(paga ? "processed" : "created"), id, n, criada);
             };
             s.responderCom([=, &paga, &cancelamentos](const Pedido& q) -> std::optional<Resposta> {
               if (q.method == "GET" && q.path.startsWith(QStringLiteral("/v1/orders?"))) {
@@ -832,9 +831,8 @@ TEST_F(PagamentoQuedaTest, AMachineChargeKilledWhileItsRequestIsOutIsStoredAndRe
         const auto m = PagamentoTerminalRepository(db(), &fila).getById(nuvem->maquina);
         ASSERT_TRUE(m);
         // no second charge while the first may be live
-        EXPECT_THROW(
-            hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1")),
-            AppException);
+        EXPECT_THROW(hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1")),
+                     AppException);
         EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsDepois);
         // the door: cancelled at the provider by what the request carried
         EXPECT_TRUE(hub->cancelarTransacao(*gravada, OrigemReversao::vendaEmCurso));

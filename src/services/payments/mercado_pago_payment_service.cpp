@@ -413,7 +413,7 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
 }
 
 std::optional<QList<QString>> MercadoPagoPaymentService::ordensDaReferencia(const PagamentoIntegracaoModel& integracao,
-                                                                           const PagamentoTransacaoModel& t) const {
+                                                                            const PagamentoTransacaoModel& t) const {
   const QString referencia = t.externalReference && !t.externalReference->trimmed().isEmpty()
                                  ? t.externalReference->trimmed()
                                  : referenciaExterna(t.saleId, t.idempotencyKey);
