@@ -1,5 +1,7 @@
 #include "models/pagamento_transacao_model.h"
 
+#include <iterator>
+
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "models/leitura_linha.h"
@@ -42,6 +44,11 @@ PaymentTransactionStatus deTexto(const QVariant& v) {
 namespace PaymentProviderTypeTexto {
 QString nome(PaymentProviderType p) { return QString::fromLatin1(kPtProviderNomes[static_cast<int>(p)]); }
 QString textoCompleto(PaymentProviderType p) { return QStringLiteral("PaymentProviderType.") + nome(p); }
+QList<PaymentProviderType> todos() {
+  QList<PaymentProviderType> out;
+  for (int i = 0; i < static_cast<int>(std::size(kPtProviderNomes)); ++i) out << static_cast<PaymentProviderType>(i);
+  return out;
+}
 QString nomeExibicao(PaymentProviderType p) {
   switch (p) {
     case PaymentProviderType::STONE:

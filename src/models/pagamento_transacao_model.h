@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -43,6 +44,8 @@ QString textoCompleto(PaymentProviderType p);
 // The name the operator's messages use ("Stone / Ton", "Mercado Pago", ...).
 QString nomeExibicao(PaymentProviderType p);
 PaymentProviderType deTexto(const QVariant& v);
+// Every provider the program knows, in declaration order.
+QList<PaymentProviderType> todos();
 }  // namespace PaymentProviderTypeTexto
 
 // The open account a charge pays while no sale is being made yet: a table's or a comanda's.

@@ -275,6 +275,7 @@ void PagamentoTransacaoRepository::updateStatus(const QString& id, PaymentTransa
   opcional("tef_status_confirmacao", dados.tefStatusConfirmacao);
   opcional("provider_payment_id", dados.providerPaymentId);
   opcional("provider_transaction_id", dados.providerTransactionId);
+  opcional("provider_order_id", dados.providerOrderId);
   if (dados.encerraTomadaDeEstorno.value_or(false)) {
     valores.insert(QStringLiteral("estorno_tomado_por"), QVariant());
     valores.insert(QStringLiteral("estorno_tomado_em"), QVariant());

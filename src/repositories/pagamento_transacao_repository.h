@@ -49,6 +49,8 @@ class PagamentoTransacaoRepository {
     // the provider's ids a refund is asked with, known once the charge is paid
     std::optional<QString> providerPaymentId;
     std::optional<QString> providerTransactionId;
+    // the order a look-up by the attempt's reference found, for a row that had none
+    std::optional<QString> providerOrderId;
     // the refund's claim ends with this write (its answer settled it)
     std::optional<bool> encerraTomadaDeEstorno;
   };

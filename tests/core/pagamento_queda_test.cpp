@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
+#include <QUrlQuery>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -29,6 +32,7 @@
 #include "repositories/pagamento_terminal_repository.h"
 #include "repositories/pagamento_transacao_repository.h"
 #include "services/payments/infinite_pay_payment_service.h"
+#include "services/payments/mercado_pago_payment_service.h"
 #include "services/payments/pagamento_acompanhamento_service.h"
 #include "services/payments/pagamento_hub_service.h"
 #include "services/payments/pagamento_logger_service.h"
@@ -599,74 +603,255 @@ TEST_F(PagamentoQuedaTest, ATefRefundKilledWhileTheClientHoldsItIsInDoubtAndSett
 
 namespace {
 
-// A till killed while a card machine's charge is out: the attempt was stored with its key before the
-// request, so the next start reads it from the provider by that key and finds it paid; no second
-// charge is sent.
+// A card machine's cloud as the attempt finds it after the kill: the order the held request made, paid or
+// still on the machine; read and cancelled by what the request carried, never another till's order.
+struct NuvemDaMaquina {
+  QString maquina;  // the machine row the charge is made at
+  QString criacao;  // where a charge is posted
+  // Answers, from now on, as the provider holding the order made by `pedido`.
+  std::function<void(ProvedorPagamentoStandIn&, const ProvedorPagamentoStandIn::Pedido& pedido, const bool& paga,
+                     int& cancelamentos)>
+      manter;
+};
+
+ProvedorPagamentoStandIn::Resposta nuvemJson(int status, const QByteArray& corpo) {
+  return {status, corpo, "application/json", 0};
+}
+
+// The providers whose cloud takes a machine's charge, scripted as each one answers; TEF's file exchange
+// and its client are killed and read by the TEF tests above, and a provider with no electronic road
+// charges nothing.
+std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
+  using Pedido = ProvedorPagamentoStandIn::Pedido;
+  using Resposta = ProvedorPagamentoStandIn::Resposta;
+  switch (p) {
+    case PaymentProviderType::STONE:
+    case PaymentProviderType::INFINITE_PAY: {
+      // an order known by the key the request carried
+      const bool stone = p == PaymentProviderType::STONE;
+      const QString base = stone ? QStringLiteral("/v1/pos/orders") : QStringLiteral("/cloud-pos/orders");
+      return NuvemDaMaquina{
+          stone ? QStringLiteral("m-stone") : QStringLiteral("m-inf"), base,
+          [stone, base](ProvedorPagamentoStandIn& s, const Pedido& pedido, const bool& paga, int& cancelamentos) {
+            const QString chave = QString::fromUtf8(pedido.header("x-idempotency-key"));
+            s.responderCom([=, &paga, &cancelamentos](const Pedido& q) -> std::optional<Resposta> {
+              if (q.method == "GET" && q.path == base + QLatin1Char('/') + chave) {
+                if (paga)
+                  return nuvemJson(200, stone ? R"({"status":"PAID","amount":8000,"nsu":"321"})"
+                                              : R"({"status":"APPROVED","amount":8000,"nsu":"654"})");
+                return nuvemJson(200, cancelamentos > 0 ? R"({"status":"CANCELED","amount":8000})"
+                                                        : R"({"status":"PROCESSING","amount":8000})");
+              }
+              if (q.method == "POST" && q.path == base + QLatin1Char('/') + chave + QStringLiteral("/cancel")) {
+                if (paga) return nuvemJson(422, R"({"message":"order already paid"})");
+                ++cancelamentos;
+                return nuvemJson(200, R"({"status":"CANCELED"})");
+              }
+              // the sale's new charge, once the first was cancelled: paid at once
+              if (q.method == "POST" && q.path == base) return nuvemJson(201, R"({"status":"PROCESSING"})");
+              if (q.method == "GET" && q.path.startsWith(base + QLatin1Char('/'))) {
+                const QString outra = q.path.mid(base.size() + 1);
+                return nuvemJson(200, QStringLiteral(R"({"status":"APPROVED","order_id":"%1","id":"%1",)"
+                                                     R"("amount":8000,"nsu":"777"})")
+                                          .arg(outra)
+                                          .toUtf8());
+              }
+              return std::nullopt;
+            });
+          }};
+    }
+    case PaymentProviderType::MERCADO_PAGO:
+      // an order with the provider's own id, found by the reference the request carried; the search
+      // answers every order of the window, another till's among them
+      return NuvemDaMaquina{
+          QStringLiteral("m-mp"), QStringLiteral("/v1/orders"),
+          [](ProvedorPagamentoStandIn& s, const Pedido& pedido, const bool& paga, int& cancelamentos) {
+            const QString referencia =
+                QJsonDocument::fromJson(pedido.body).object().value(QStringLiteral("external_reference")).toString();
+            // the provider's ids, its own for each order it made
+            const QString n = QString::fromUtf8(pedido.header("x-idempotency-key")).right(8);
+            const QString id = QStringLiteral("ORD01") + n;
+            const QString criada = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+            const QString antes = QDateTime::currentDateTimeUtc().addSecs(-2 * 3600).toString(Qt::ISODateWithMs);
+            const auto ordem = [referencia, n, id, criada, &paga, &cancelamentos]() {
+              const char* estado = paga ? "processed" : cancelamentos > 0 ? "canceled" : "at_terminal";
+              return QStringLiteral(R"({"id":"%4","type":"point","external_reference":"%1","status":"%2",)"
+                                    R"("created_date":"%6",)"
+                                    R"("transactions":{"payments":[{"id":"PAY01%5","amount":"80.00",)"
+                                    R"("status":"%3","reference_id":"REF%5"}]}})")
+                  .arg(referencia, QLatin1String(estado), QLatin1String(paga ? "processed" : "created"), id, n, criada);
+            };
+            s.responderCom([=, &paga, &cancelamentos](const Pedido& q) -> std::optional<Resposta> {
+              if (q.method == "GET" && q.path.startsWith(QStringLiteral("/v1/orders?"))) {
+                // the search answers every order of its window: telling the attempt's own is the caller's
+                const QUrlQuery consulta(q.path.mid(q.path.indexOf(QLatin1Char('?')) + 1));
+                if (!consulta.hasQueryItem(QStringLiteral("begin_date")) ||
+                    !consulta.hasQueryItem(QStringLiteral("end_date")))
+                  return nuvemJson(400, R"({"errors":[{"code":"missing_required_params"}]})");
+                return nuvemJson(
+                    200, (QStringLiteral(R"({"data":[{"id":"ORD01ALHEIA","type":"point","external_reference":)"
+                                         R"("VENDA_outra","status":"processed","transactions":{"payments":[{"id":)"
+                                         R"("PAY01ALHEIA","amount":"80.00","status":"processed"}]}},{"id":)"
+                                         R"("ORD01SEMREF","type":"point","status":"processed","transactions":{)"
+                                         R"("payments":[{"id":"PAY01SEMREF","amount":"80.00"}]}},)") +
+                          // the sale's earlier attempt, made and paid before this one began
+                          QStringLiteral(R"({"id":"ORD00ANTES%1","type":"point","external_reference":"%2",)"
+                                         R"("status":"processed","created_date":"%3","transactions":{"payments":[)"
+                                         R"({"id":"PAY00ANTES%1","amount":"80.00","status":"processed"}]}},)")
+                              .arg(n, referencia, antes) +
+                          ordem() + QStringLiteral(R"(],"paging":{"total":4,"offset":0,"limit":50}})"))
+                             .toUtf8());
+              }
+              if (q.method == "GET" && q.path == QStringLiteral("/v1/orders/") + id)
+                return nuvemJson(200, ordem().toUtf8());
+              if (q.method == "POST" && q.path == QStringLiteral("/v1/orders/") + id + QStringLiteral("/cancel")) {
+                if (paga) return nuvemJson(409, R"({"errors":[{"code":"order_already_processed"}]})");
+                ++cancelamentos;
+                return nuvemJson(200, ordem().toUtf8());
+              }
+              if (q.method == "POST" && q.path == QStringLiteral("/v1/orders"))
+                return nuvemJson(201, (QStringLiteral(R"({"id":"ORD02%1","status":"at_terminal","transactions":{)"
+                                                      R"("payments":[{"id":"PAY02%1","amount":"80.00",)"
+                                                      R"("status":"created"}]}})")
+                                           .arg(n))
+                                          .toUtf8());
+              return std::nullopt;
+            });
+          }};
+    case PaymentProviderType::TEF:
+    case PaymentProviderType::MANUAL:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A till killed while a card machine's charge is out, for every provider the program knows: the attempt
+// was stored with its key before the request, so the next start reads it from the provider by what the
+// request carried. Paid: the sale finds it, no second charge is sent. Still on the machine: no second
+// charge while it may be live; "Cancelar cobrança" ends it at the provider, and only then the sale is
+// charged anew.
 TEST_F(PagamentoQuedaTest, AMachineChargeKilledWhileItsRequestIsOutIsStoredAndReadByItsKey) {
   preparar();
   {
     PagamentoIntegracaoModel inf(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY);
     inf.ativo = true;
     inf.infinitePayApiKey = QStringLiteral("ip_teste");
+    PagamentoIntegracaoModel mp(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO);
+    mp.ativo = true;
+    mp.mpPointAtivo = true;
+    mp.mpAccessToken = QStringLiteral("APP_USR-teste");
     const auto preparo = preparoDoTeste();
     PagamentoIntegracaoRepository(db(), &fila).save(inf);
+    PagamentoIntegracaoRepository(db(), &fila).save(mp);
     ConfiguracaoRepository(db()).set(InfinitePayPaymentService::kChaveUrlProducao, provedor.baseUrl());
+    ConfiguracaoRepository(db()).set(MercadoPagoPaymentService::kChaveUrl, provedor.baseUrl());
     PagamentoTerminalModel mi(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY, QStringLiteral("I-1"),
                               QStringLiteral("Smart POS"));
     mi.id = QStringLiteral("m-inf");
     PagamentoTerminalRepository(db(), &fila).save(mi);
+    PagamentoTerminalModel mm(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO,
+                              QStringLiteral("PAX_A910__SMARTPOS1"), QStringLiteral("Point Smart"));
+    mm.id = QStringLiteral("m-mp");
+    PagamentoTerminalRepository(db(), &fila).save(mm);
   }
-  const struct {
-    const char* maquina;
-    const char* venda;
-    QByteArray criacao;  // the path the charge is posted to
-    QByteArray leitura;  // where it is read by its key
-    QByteArray paga;
-  } casos[] = {
-      {"m-stone", "venda-1", "/v1/pos/orders", "/v1/pos/orders/", R"({"status":"PAID","amount":8000,"nsu":"321"})"},
-      {"m-inf", "venda-2", "/cloud-pos/orders", "/cloud-pos/orders/",
-       R"({"status":"APPROVED","amount":8000,"nsu":"654"})"},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.maquina);
-    const QString vendaId = QString::fromLatin1(c.venda);
-    venda_ = vendaId;
-    // the machine takes the order and the customer types: no answer while the till lives
-    provedor.fixar("POST", QString::fromLatin1(c.criacao), {201, R"({"status":"PENDING"})", "application/json", 6000});
-    const int postsAntes = static_cast<int>(provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size());
-    maquina_ = QString::fromLatin1(c.maquina);
-    QProcess filho;
-    iniciarFilho(filho, QStringLiteral("PagamentoQuedaChild.ChargesAtAMachineAndIsKilledWhileTheRequestIsOut"), false);
-    bool chegou = false;
-    for (int i = 0; i < 600 && !chegou && filho.state() == QProcess::Running; ++i) {
-      QThread::msleep(100);
-      chegou = provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size() > postsAntes;
+  int vendas = 0;
+  int provedores = 0;
+  for (const PaymentProviderType p : PaymentProviderTypeTexto::todos()) {
+    const auto nuvem = nuvemDe(p);
+    if (!nuvem) {
+      EXPECT_TRUE(p == PaymentProviderType::TEF || p == PaymentProviderType::MANUAL)
+          << PaymentProviderTypeTexto::nome(p).toStdString() << ": a provider with no kill-and-read case";
+      continue;
     }
-    ASSERT_TRUE(chegou) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
-    ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL with the request out
+    ++provedores;
+    for (const bool pagou : {true, false}) {
+      SCOPED_TRACE(PaymentProviderTypeTexto::nome(p).toStdString() + (pagou ? ", paga" : ", na maquininha"));
+      const QString vendaId = QStringLiteral("venda-maq-%1").arg(++vendas);
+      venda(vendaId, QStringLiteral("EM_ABERTO"));
+      venda_ = vendaId;
+      maquina_ = nuvem->maquina;
+      // the machine takes the order and the customer types: no answer while the till lives
+      provedor.responderCom({});
+      provedor.fixar("POST", nuvem->criacao, {201, R"({"status":"PENDING"})", "application/json", 6000});
+      const int postsAntes = static_cast<int>(provedor.pedidos("POST", nuvem->criacao).size());
+      QProcess filho;
+      iniciarFilho(filho, QStringLiteral("PagamentoQuedaChild.ChargesAtAMachineAndIsKilledWhileTheRequestIsOut"),
+                   false);
+      bool chegou = false;
+      for (int i = 0; i < 600 && !chegou && filho.state() == QProcess::Running; ++i) {
+        QThread::msleep(100);
+        chegou = provedor.pedidos("POST", nuvem->criacao).size() > postsAntes;
+      }
+      ASSERT_TRUE(chegou) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
+      ASSERT_TRUE(matarEEsperar(filho));  // SIGKILL with the request out
+      const auto enviado = provedor.pedidos("POST", nuvem->criacao).last();
 
-    reiniciar();
-    const auto linhas = hub->transacoes().getBySaleId(vendaId);
-    ASSERT_EQ(linhas.size(), 1) << "the attempt is a row from before its request went out";
-    const PagamentoTransacaoModel guardada = linhas.first();
-    EXPECT_EQ(guardada.status, PaymentTransactionStatus::SENDING);
-    EXPECT_EQ(guardada.amountCents, 8000);
-    const auto enviado = provedor.pedidos("POST", QString::fromLatin1(c.criacao)).last();
-    EXPECT_TRUE(QString::fromUtf8(enviado.body).contains(guardada.idempotencyKey)) << enviado.body.constData();
-    // the start's read asks the provider by the key the request carried
-    provedor.fixar("GET", QString::fromLatin1(c.leitura) + guardada.idempotencyKey,
-                   {200, c.paga, "application/json", 0});
-    const PagamentoTransacaoModel lida = hub->atualizarStatusTransacao(guardada);
-    EXPECT_EQ(lida.status, PaymentTransactionStatus::APPROVED);
-    EXPECT_EQ(hub->transacoes().getById(guardada.id)->status, PaymentTransactionStatus::APPROVED);
-    EXPECT_EQ(provedor.pedidos("POST", QString::fromLatin1(c.criacao)).size(), postsAntes + 1);
-    // the sale finds the approval instead of charging the card again
-    const auto achadas = acomp->aprovadasSemPagamentoParaVenda(vendaId);
-    ASSERT_EQ(achadas.size(), 1);
-    EXPECT_EQ(achadas.first().id, guardada.id);
-    acomp->dispose();
-    QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+      reiniciar();
+      const auto linhas = hub->transacoes().getBySaleId(vendaId);
+      ASSERT_EQ(linhas.size(), 1) << "the attempt is a row from before its request went out";
+      const PagamentoTransacaoModel guardada = linhas.first();
+      EXPECT_EQ(guardada.status, PaymentTransactionStatus::SENDING);
+      EXPECT_EQ(guardada.amountCents, 8000);
+      EXPECT_EQ(guardada.terminalId.value_or(""), nuvem->maquina);
+      // the request carried what the row holds: its key, or the reference the row names
+      const QString corpo = QString::fromUtf8(enviado.body);
+      EXPECT_TRUE(corpo.contains(guardada.idempotencyKey) ||
+                  (guardada.externalReference && corpo.contains(*guardada.externalReference)))
+          << enviado.body.constData();
+      EXPECT_EQ(QString::fromUtf8(enviado.header("x-idempotency-key")), guardada.idempotencyKey);
+
+      bool paga = pagou;
+      int cancelamentos = 0;
+      nuvem->manter(provedor, enviado, paga, cancelamentos);
+      const int postsDepois = static_cast<int>(provedor.pedidos("POST", nuvem->criacao).size());
+      // the start's read, as the next start runs it over this computer's open attempts
+      relogio.advanceMs(5 * 60 * 1000);
+      const PagamentoTransacaoModel lida = hub->atualizarStatusTransacao(guardada);
+      const auto gravada = hub->transacoes().getById(guardada.id);
+      ASSERT_TRUE(gravada);
+      EXPECT_EQ(gravada->status, lida.status);
+      if (pagou) {
+        EXPECT_EQ(lida.status, PaymentTransactionStatus::APPROVED);
+        EXPECT_EQ(gravada->status, PaymentTransactionStatus::APPROVED);
+        // the sale finds the approval instead of charging the card again
+        const auto achadas = acomp->aprovadasSemPagamentoParaVenda(vendaId);
+        ASSERT_EQ(achadas.size(), 1);
+        EXPECT_EQ(achadas.first().id, guardada.id);
+        // nobody took it: listed to give back, and the record of a refund made outside ends it
+        venda(vendaId, QStringLiteral("CANCELADA"));
+        bool listada = false;
+        for (const auto& t : hub->listarPagamentosAEstornar()) listada = listada || t.id == guardada.id;
+        EXPECT_TRUE(listada);
+        EXPECT_EQ(hub->registrarEstornoExterno(guardada.id, QStringLiteral("estornado na maquininha")).status,
+                  PaymentTransactionStatus::REFUNDED);
+      } else {
+        EXPECT_TRUE(lida.status == PaymentTransactionStatus::SENDING ||
+                    lida.status == PaymentTransactionStatus::WAITING_TERMINAL)
+            << PaymentTransactionStatusTexto::nome(lida.status).toStdString();
+        const auto m = PagamentoTerminalRepository(db(), &fila).getById(nuvem->maquina);
+        ASSERT_TRUE(m);
+        // no second charge while the first may be live
+        EXPECT_THROW(hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1")),
+                     AppException);
+        EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsDepois);
+        // the door: cancelled at the provider by what the request carried
+        EXPECT_TRUE(hub->cancelarTransacao(*gravada, OrigemReversao::vendaEmCurso));
+        EXPECT_EQ(cancelamentos, 1);
+        EXPECT_EQ(hub->transacoes().getById(guardada.id)->status, PaymentTransactionStatus::CANCELED);
+        // and only then the sale is charged anew, once
+        const auto nova =
+            hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1"));
+        EXPECT_NE(nova.id, guardada.id);
+        EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsDepois + 1);
+      }
+      if (pagou) EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsDepois);
+      EXPECT_EQ(postsDepois, postsAntes + 1);
+      acomp->dispose();
+      QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+      provedor.responderCom({});
+    }
   }
+  EXPECT_GT(provedores, 0);
 }
 
 }  // namespace

@@ -249,6 +249,64 @@ TEST_F(MercadoPagoTest, AResendThatTimesOutLeavesTheAttemptToReconcileUnderTheRe
   EXPECT_EQ(transacoes().getById(t.id)->idempotencyKey, QString::fromLatin1(envios[1].header("X-Idempotency-Key")));
 }
 
+// A machine's attempt that never learnt its order (its till died with the request out) is read by the
+// order's reference: an order naming it is taken; none listed leaves a young attempt as it is (it may
+// be on its way) and an old one to a person, whose "Cancelar cobrança" ends it; an unanswered search
+// changes nothing and cancels nothing.
+TEST_F(MercadoPagoTest, AnAttemptWithNoOrderIsReadAndCancelledByItsReference) {
+  using S = PaymentTransactionStatus;
+  const QByteArray nossa =
+      R"({"data":[{"id":"ORD01ACHADA","type":"point","external_reference":"VENDA_v-9","status":"processed",)"
+      R"("transactions":{"payments":[{"id":"PAY01ACHADA","amount":"12.50","status":"processed"}]}}]})";
+  const struct {
+    const char* nome;
+    int minutos;       // since the attempt was stored
+    int codigo;        // of the search's answer
+    QByteArray lista;  // its body
+    S lida;            // the status the read gives
+    bool cancelada;    // what "Cancelar cobrança" gives
+  } casos[] = {
+      {"nada listado, recente", 1, 200, R"({"data":[]})", S::SENDING, false},
+      {"nada listado, antiga", 10, 200, R"({"data":[]})", S::RECONCILIATION_REQUIRED, true},
+      {"busca sem resposta", 10, 503, R"({"message":"indisponível"})", S::SENDING, false},
+      {"a ordem dela listada", 10, 200, nossa, S::APPROVED, true},
+  };
+  int n = 0;
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nome);
+    PagamentoTransacaoModel t;
+    t.id = QStringLiteral("tx-sem-ordem-%1").arg(++n);
+    t.idempotencyKey = QStringLiteral("idem-sem-ordem-%1").arg(n);
+    t.empresaId = QStringLiteral("emp-1");
+    t.provider = PaymentProviderType::MERCADO_PAGO;
+    t.terminalId = maquina.id;
+    t.saleId = QStringLiteral("v-9");
+    t.externalReference = QStringLiteral("VENDA_v-9");
+    t.status = S::SENDING;
+    t.amountCents = 1250;
+    t.criadoEm = ctx.agora().addSecs(-60 * c.minutos);
+    t.atualizadoEm = t.criadoEm;
+    provedor.fixar("GET", QStringLiteral("/v1/orders?*"), json(c.codigo, c.lista));
+    provedor.fixar("POST", QStringLiteral("/v1/orders/ORD01ACHADA/cancel"), json(200, R"({"status":"canceled"})"));
+    MercadoPagoPaymentService mp(ctx);
+    const int antes = static_cast<int>(provedor.pedidos().size());
+    const PagamentoTransacaoModel lida = mp.consultarStatus(integracao, t);
+    EXPECT_EQ(lida.status, c.lida);
+    if (c.lida == S::APPROVED) EXPECT_EQ(lida.providerOrderId.value_or(""), "ORD01ACHADA");
+    if (c.lida == S::RECONCILIATION_REQUIRED)
+      EXPECT_TRUE(lida.errorMessage.value_or("").contains(QStringLiteral("Cancelar cobrança")));
+    // asked by its reference over a window, never by creating anything
+    const auto feitos = provedor.pedidos().mid(antes);
+    ASSERT_EQ(feitos.size(), 1);
+    EXPECT_EQ(feitos.first().method, "GET");
+    EXPECT_TRUE(feitos.first().path.contains(QStringLiteral("external_reference=VENDA_v-9")));
+    EXPECT_TRUE(feitos.first().path.contains(QStringLiteral("begin_date=")));
+    EXPECT_TRUE(feitos.first().path.contains(QStringLiteral("end_date=")));
+    EXPECT_EQ(mp.cancelarCobranca(integracao, t), c.cancelada);
+    EXPECT_EQ(provedor.pedidos("POST", QStringLiteral("/v1/orders")).size(), 0);
+  }
+}
+
 TEST_F(MercadoPagoTest, StatusMappingOfOrdersAndIntents) {
   MercadoPagoPaymentService mp(ctx);
   using S = PaymentTransactionStatus;

@@ -19,13 +19,17 @@
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
+#include "doubles/gateway_cobranca_memoria.h"
 #include "doubles/gateway_cobranca_teste.h"
 #include "doubles/outbox_teste.h"
+#include "doubles/provedor_pagamento_stand_in.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/configuracao_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "scratch_databases.h"
 #include "services/cobranca/cobranca_hub_service.h"
+#include "services/payments/pagamento_provedor_contexto.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
@@ -528,6 +532,109 @@ TEST_P(CobrancaDoisTerminaisTest, ABoletoPaidWithFineAndInterestIsPaidAndTheTitl
                           .jurosMultaCentavos = 200,
                           .valorCentavos = 10200});
   EXPECT_EQ(titulo(cr.id).value("status").toString(), "RECEBIDO");
+}
+
+// Every gateway adapter the program registers, on this engine, through its stand-in: a charge whose
+// answer is lost (late or never sent) leaves the title in doubt with the reference its request
+// carried; the next attempt finds that charge by it, or keeps the title in doubt, and never takes the
+// other customer's charge the answer lists nor makes a second one.
+TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysLostAnswerIsFoundByItsReferenceOrKeptInDoubt) {
+  ProvedorPagamentoStandIn provedor;
+  provedor.start();
+  ASSERT_GT(provedor.porta(), 0);
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db_;
+  ctx.outbox = &fila;
+  ctx.esperar = [](qint64) {};
+  ctx.limiteRequisicaoMs = 400;
+  const QString cliente = pre_ + QStringLiteral("cli");
+  const auto registro = CobrancaHubService::adaptadoresDestaVersao(ctx);
+  ASSERT_FALSE(registro.isEmpty());
+  guarda_.semVigiar([&] {
+    db_->insert("clientes", {{"id", cliente},
+                             {"nome", "Padaria Central"},
+                             {"cpf_cnpj", "12.ABC.345/01DE-35"},
+                             {"email", "financeiro@padaria.com.br"},
+                             {"celular", "(91) 98888-7777"},
+                             {"cep", "66000000"},
+                             {"logradouro", "Travessa Mauriti"},
+                             {"numero", "100"},
+                             {"bairro", "Marco"},
+                             {"cidade_nome", "Belém"},
+                             {"estado_sigla", "PA"},
+                             {"criado_em", "2026-12-01T08:00:00.000Z"},
+                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+    for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
+      ASSERT_TRUE(GatewayCobrancaMemoria::conhece(it.key()))
+          << "no stand-in speaks " << CobrancaNomes::nome(it.key()).toStdString();
+      for (const auto& [chave, url] : GatewayCobrancaMemoria::enderecos(it.key(), provedor.baseUrl()))
+        ConfiguracaoRepository(db_).set(chave, url);
+      CobrancaIntegracaoRepository(db_).save(
+          CobrancaIntegracaoModel::criar({.empresaId = emp_,
+                                          .provedor = it.key(),
+                                          .ativo = true,
+                                          .apiKey = QStringLiteral("chave"),
+                                          .walletId = QStringLiteral("chave-pix@padaria.com.br")}));
+    }
+  });
+  int registradas = 0;
+  int casos = 0;
+  for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
+    hubs_[0]->registrarAdaptador(it.key(), it.value());
+    for (const CobrancaMetodo m : {CobrancaMetodo::BOLETO, CobrancaMetodo::PIX, CobrancaMetodo::LINK_PAGAMENTO}) {
+      for (const auto perda : {GatewayCobrancaMemoria::Criacao::tardia, GatewayCobrancaMemoria::Criacao::muda}) {
+        SCOPED_TRACE((CobrancaNomes::nome(it.key()) + ' ' + CobrancaNomes::nome(m)).toStdString() +
+                     (perda == GatewayCobrancaMemoria::Criacao::tardia ? " tardia" : " muda"));
+        GatewayCobrancaMemoria gateway(provedor, it.key());
+        ContaReceberModel cr = conta();
+        cr.clienteId = cliente;
+        guarda_.semVigiar([&] {
+          db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cliente_id = ?, empresa_id = ? WHERE id = ?"),
+                         {cliente, emp_, cr.id});
+        });
+        const auto emitir = [&] {
+          switch (m) {
+            case CobrancaMetodo::PIX:
+              return hubs_[0]->gerarPix(cr, it.key());
+            case CobrancaMetodo::LINK_PAGAMENTO:
+              return hubs_[0]->gerarLinkPagamento(cr, it.key());
+            default:
+              return hubs_[0]->gerarBoleto(cr, it.key());
+          }
+        };
+        ++casos;
+        gateway.definirCriacao(perda, 1200);
+        EXPECT_THROW(emitir(), AppException);
+        ASSERT_EQ(gateway.feitas().size(), 1);
+        const QString referencia = titulo(cr.id).value("cobranca_referencia").toString();
+        ASSERT_FALSE(referencia.isEmpty());
+        EXPECT_EQ(gateway.feitas().first().referencia, referencia);
+        EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "EM_DUVIDA");
+        EXPECT_TRUE(cobrancas(cr.id).isEmpty());
+
+        gateway.definirCriacao(GatewayCobrancaMemoria::Criacao::respondida);
+        gateway.listarAlheia(true);
+        try {
+          const CobrancaTransacaoModel achada = emitir();
+          ++registradas;
+          EXPECT_EQ(achada.gatewayPaymentId.value_or(QString()), gateway.feitas().first().id);
+          const DbRows linhas = cobrancas(cr.id);
+          ASSERT_EQ(linhas.size(), 1);
+          EXPECT_EQ(linhas.first().value("gateway_payment_id").toString(), gateway.feitas().first().id);
+          EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "PENDENTE");
+        } catch (const AppException& e) {
+          EXPECT_EQ(e.codigo(), "COBRANCA_EM_DUVIDA") << e.mensagem().toStdString();
+          EXPECT_TRUE(cobrancas(cr.id).isEmpty());
+          EXPECT_EQ(titulo(cr.id).value("cobranca_status").toString(), "EM_DUVIDA");
+        }
+        EXPECT_EQ(gateway.feitas().size(), 1);
+      }
+    }
+  }
+  // the look-ups are there to find: most of what was made is found
+  EXPECT_GT(registradas, casos / 2);
+  provedor.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, CobrancaDoisTerminaisTest,

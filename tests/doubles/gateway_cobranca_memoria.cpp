@@ -304,7 +304,7 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
     QJsonArray achadas;
     if (alheia_) achadas.append(alheia(tipo));
     for (int i = 0; i < feitas_.size(); ++i)
-      if (tipos_.at(i) == tipo && feitas_.at(i).corpo.value(QLatin1String(campo)).toString() == referencia)
+      if (tipos_.at(i) == tipo && (!campo || feitas_.at(i).corpo.value(QLatin1String(campo)).toString() == referencia))
         achadas.append(feitas_.at(i).corpo);
     return std::optional<Resposta>(gcJson(200, {{QLatin1String(lista), achadas}}));
   };
@@ -356,8 +356,14 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
         return gcJson(200, {{"code", 200}, {"data", QJsonObject{{"plan_id", 1}}}});
       if (post && caminho == QLatin1String("/efi/v1/plan/1/subscription/one-step"))
         return criar(p, QStringLiteral("assinatura"), {});
-      if (get && caminho == QLatin1String("/efi/v1/charges"))
-        return listar(QStringLiteral("boleto"), "custom_id", gcParametro(p.path, "custom_id"), "data");
+      if (get && caminho == QLatin1String("/efi/v1/charges")) {
+        // the listing asks its type and its window, and answers every charge of them: telling one
+        // charge by its custom id is the caller's
+        if (gcParametro(p.path, "charge_type").isEmpty() || gcParametro(p.path, "begin_date").isEmpty() ||
+            gcParametro(p.path, "end_date").isEmpty())
+          return gcJson(400, {{"code", 3500034}, {"error", "validation_error"}});
+        return listar(QStringLiteral("boleto"), nullptr, {}, "data");
+      }
       if (p.method == "PUT" && caminho.startsWith(cob)) return criar(p, QStringLiteral("cob"), caminho.mid(cob.size()));
       if (get && caminho.startsWith(cob)) {
         const QString txid = caminho.mid(cob.size());

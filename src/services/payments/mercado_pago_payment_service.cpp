@@ -1,10 +1,12 @@
 #include "services/payments/mercado_pago_payment_service.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 #include <cmath>
 
 #include "core/app_exception.h"
+#include "core/database/interfaces/database_executor.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/pagamento_terminal_repository.h"
@@ -235,9 +237,12 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
   PagamentoTransacaoModel t = PagamentoCobranca::novaTentativa(
       c, integracao, terminal, PaymentProviderType::MERCADO_PAGO, kCnpjCredenciadora, ctx_.agora());
 
+  // the row names what the order carries: a lost answer is found again by it
+  t.externalReference = referenciaExterna(c.saleId, c.idempotencyKey);
+
   PJson corpo;
   corpo["type"] = "point";
-  corpo["external_reference"] = s(referenciaExterna(c.saleId, c.idempotencyKey));
+  corpo["external_reference"] = s(*t.externalReference);
   corpo["description"] = s((QStringLiteral("Venda #") + c.saleId.value_or(QString())).trimmed());
   corpo["config"] = PJson::object();
   corpo["config"]["point"] = {{"terminal_id", s(terminal.terminalIdExterno)}, {"print_on_terminal", "seller_ticket"}};
@@ -246,8 +251,17 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
   corpo["transactions"] = {{"payments", PJson::array({{{"amount", s(valorTexto(c.amountCents))}}})}};
   const QByteArray corpoTexto = PagamentoJson::codificar(corpo);
 
+  // the hub's attempt, when the hub stored it, is written through the hub: its own last write then
+  // lands on what was written here
+  const auto gravar = [&repo, &c](const PagamentoTransacaoModel& x,
+                                  const std::optional<PaymentTransactionStatus>& lido) {
+    if (c.aoEnviar)
+      c.aoEnviar(x);
+    else
+      repo.save(x, lido);
+  };
   // stored before the request: an answer that never comes leaves an attempt to reconcile
-  repo.save(t);
+  gravar(t, std::nullopt);
   repo.registrarEvento(t.id, QStringLiteral("TENTATIVA_INICIADA"),
                        QStringLiteral("Tentativa de cobrança persistida antes da chamada à Orders API. Idempotência: "
                                       "%1 | Venda: %2")
@@ -274,6 +288,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
       if (auto reenvio = limparFilaEReenviar(integracao, terminal, t, corpoTexto)) {
         r = reenvio->first;
         t.idempotencyKey = reenvio->second;
+        t.externalReference = referenciaExterna(t.saleId, reenvio->second);
       }
     }
     if (r.timeout) {
@@ -288,7 +303,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
           t.copyWith({.status = PaymentTransactionStatus::UNKNOWN,
                       .errorMessage = QStringLiteral("Tempo limite esgotado no Mercado Pago. Reconciliação requerida."),
                       .atualizadoEm = ctx_.agora()});
-      repo.save(out, t.status);
+      gravar(out, t.status);
       repo.registrarEvento(
           out.id, QStringLiteral("TIMEOUT_RESPOSTA_PRESERVADA"),
           QStringLiteral("Timeout pré-resposta. Transação preservada no banco para não gerar cobrança duplicada."));
@@ -298,7 +313,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
     if (r.status == 200 || r.status == 201) {
       const auto resposta = PagamentoJson::decodificar(r.corpo);
       const auto out = converterResposta(r.texto(), t.copyWith({.status = PaymentTransactionStatus::WAITING_TERMINAL}));
-      repo.save(out, t.status);
+      gravar(out, t.status);
       repo.registrarEvento(
           out.id, QStringLiteral("ORDER_CRIADA_SUCESSO"),
           QStringLiteral("Ordem criada no Mercado Pago: %1. Status inicial: %2")
@@ -311,7 +326,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
       return out;
     }
     const auto out = PagamentoCobranca::recusada(logger, inicio.id, r.status, r.texto(), t, ctx_.agora());
-    repo.save(out, t.status);
+    gravar(out, t.status);
     return out;
   } catch (const std::exception& e) {
     const QString erro = dynamic_cast<const AppException*>(&e) ? static_cast<const AppException&>(e).mensagem()
@@ -319,7 +334,7 @@ PagamentoTransacaoModel MercadoPagoPaymentService::enviarCobranca(const Cobranca
     Log::warn(QStringLiteral("[MercadoPagoService] Falha de comunicação: ") + erro);
     const auto out =
         PagamentoCobranca::semResposta(logger, inicio.id, erro, QStringLiteral("o Mercado Pago"), t, ctx_.agora());
-    repo.save(out, t.status);
+    gravar(out, t.status);
     return out;
   }
 }
@@ -371,6 +386,7 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     const QString chave = UuidUtil::v7();
     PagamentoTransacaoModel comChave = atual;
     comChave.idempotencyKey = chave;
+    comChave.externalReference = referenciaExterna(atual.saleId, chave);
     comChave.atualizadoEm = ctx_.agora();
     repo.save(comChave, atual.status);
     repo.registrarEvento(
@@ -379,7 +395,7 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
     // the new key everywhere the order names one
     QByteArray corpoNovo = corpo;
     if (auto json = PagamentoJson::decodificar(corpo)) {
-      (*json)["external_reference"] = s(referenciaExterna(atual.saleId, chave));
+      (*json)["external_reference"] = s(*comChave.externalReference);
       corpoNovo = PagamentoJson::codificar(*json);
     }
     const auto r = PagamentoHttp::enviar(ctx_, "POST", url(QStringLiteral("/v1/orders")), cabecalhos(integracao, chave),
@@ -396,11 +412,100 @@ std::optional<std::pair<PagamentoHttp::Resposta, QString>> MercadoPagoPaymentSer
   }
 }
 
+std::optional<QList<QString>> MercadoPagoPaymentService::ordensDaReferencia(const PagamentoIntegracaoModel& integracao,
+                                                                            const PagamentoTransacaoModel& t) const {
+  const QString referencia = t.externalReference && !t.externalReference->trimmed().isEmpty()
+                                 ? t.externalReference->trimmed()
+                                 : referenciaExterna(t.saleId, t.idempotencyKey);
+  // the search asks a creation window of at most 30 days: from shortly before the attempt
+  const QDateTime agora = ctx_.agora().toUTC();
+  QDateTime desde = (t.criadoEm.isValid() ? t.criadoEm.toUTC() : agora).addSecs(-10 * 60);
+  if (desde > agora) desde = agora.addSecs(-10 * 60);
+  const QDateTime ate = std::min(agora, desde.addDays(30));
+  QUrlQuery q;
+  q.addQueryItem(QStringLiteral("begin_date"), desde.toString(Qt::ISODate));
+  q.addQueryItem(QStringLiteral("end_date"), ate.toString(Qt::ISODate));
+  q.addQueryItem(QStringLiteral("external_reference"), referencia);
+  const auto r = PagamentoHttp::enviar(ctx_, "GET", url(QStringLiteral("/v1/orders?")) + q.toString(QUrl::FullyEncoded),
+                                       cabecalhos(integracao), std::nullopt, 15);
+  if (!r.respondeu() || r.status != 200) {
+    Log::warn(QStringLiteral("[MercadoPagoService] Busca da ordem pela referência %1 sem resposta: %2")
+                  .arg(referencia, r.respondeu() ? QStringLiteral("HTTP %1").arg(r.status) : r.erro));
+    return std::nullopt;
+  }
+  const auto resposta = PagamentoJson::decodificar(r.corpo);
+  if (!resposta || !resposta->is_object()) return std::nullopt;
+  const auto dados = resposta->find("data");
+  if (dados == resposta->end() || !dados->is_array()) return std::nullopt;
+  // only an order naming this attempt's reference and amount, made since the attempt began and held by
+  // no other attempt (the sale's earlier ones carry the same reference), is its order
+  const QDateTime inicio = t.criadoEm.isValid() ? t.criadoEm.toUTC().addSecs(-60) : QDateTime();
+  QList<QString> out;
+  for (const PJson& o : *dados) {
+    if (!o.is_object() || PagamentoJson::campo(o, "external_reference").value_or(QString()).trimmed() != referencia)
+      continue;
+    const QString id = PagamentoJson::campo(o, "id").value_or(QString()).trimmed();
+    if (id.isEmpty()) continue;
+    std::optional<qint64> valor;
+    if (const PJson* tr = PagamentoJson::objeto(o, "transactions")) {
+      const auto it = tr->find("payments");
+      if (it != tr->end() && it->is_array() && !it->empty() && it->front().is_object())
+        if (const auto v = PagamentoJson::campo(it->front(), "amount")) {
+          bool ok = false;
+          const double reais = v->toDouble(&ok);
+          if (ok) valor = static_cast<qint64>(std::llround(reais * 100.0));
+        }
+    }
+    if (!valor || *valor != t.amountCents) continue;
+    if (const auto criada = PagamentoJson::campo(o, "created_date")) {
+      const QDateTime quando = QDateTime::fromString(*criada, Qt::ISODateWithMs);
+      if (quando.isValid() && inicio.isValid() && quando.toUTC() < inicio) continue;
+    }
+    if (!ctx_.banco()
+             ->rawQuery(QStringLiteral("SELECT 1 FROM payment_transactions WHERE provider = 'MERCADO_PAGO' AND "
+                                       "provider_order_id = ? AND id <> ? LIMIT 1"),
+                        {id, t.id})
+             .isEmpty())
+      continue;
+    out << PagamentoJson::codificarTexto(o);
+  }
+  return out;
+}
+
+PagamentoTransacaoModel MercadoPagoPaymentService::lerPelaReferencia(const PagamentoIntegracaoModel& integracao,
+                                                                     const PagamentoTransacaoModel& t) const {
+  const auto ordens = ordensDaReferencia(integracao, t);
+  if (!ordens) return t;
+  if (ordens->size() == 1) {
+    try {
+      return converterResposta(ordens->first(), t);
+    } catch (const AppException& e) {
+      Log::warn(QStringLiteral("[MercadoPagoService] Ordem achada pela referência ilegível: ") + e.mensagem());
+      return t;
+    }
+  }
+  if (ordens->size() > 1)
+    return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+                       .errorMessage = QStringLiteral("O Mercado Pago lista mais de uma ordem com a referência desta "
+                                                      "cobrança. Confira a maquininha antes de seguir."),
+                       .atualizadoEm = ctx_.agora()});
+  // none carries it: the request never reached the provider, unless it is still on its way
+  const QDateTime ultima = t.atualizadoEm && t.atualizadoEm->isValid() ? *t.atualizadoEm : t.criadoEm;
+  const bool recente = ultima.isValid() && ultima.toUTC() > ctx_.agora().addSecs(-kMpIdadeMinimaLimpezaSegundos);
+  if (recente || t.status == PaymentTransactionStatus::RECONCILIATION_REQUIRED) return t;
+  return t.copyWith({.status = PaymentTransactionStatus::RECONCILIATION_REQUIRED,
+                     .errorMessage = QStringLiteral("Nenhuma ordem desta cobrança consta no Mercado Pago: ela não "
+                                                    "chegou à maquininha. Confira a maquininha e use \"Cancelar "
+                                                    "cobrança\" para liberar a venda."),
+                     .atualizadoEm = ctx_.agora()});
+}
+
 PagamentoTransacaoModel MercadoPagoPaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                                    const PagamentoTransacaoModel& t) {
   if (mpEhPix(t)) return consultarPixStatus(integracao, t);
   const std::optional<QString> id = t.providerOrderId ? t.providerOrderId : t.providerPaymentId;
-  if (!id || id->isEmpty()) return t;
+  // no order id: the till died, or the answer was lost, after the order may have gone out
+  if (!id || id->isEmpty()) return t.terminalId && !t.terminalId->isEmpty() ? lerPelaReferencia(integracao, t) : t;
   const bool legado = mpLegado(*id);
   const auto r = PagamentoHttp::enviar(
       ctx_, "GET",
@@ -428,8 +533,21 @@ PagamentoTransacaoModel MercadoPagoPaymentService::consultarStatus(const Pagamen
 bool MercadoPagoPaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,
                                                  const PagamentoTransacaoModel& t) {
   if (mpEhPix(t)) return cancelarPixCobranca(integracao, t);
-  if (!t.providerOrderId || t.providerOrderId->isEmpty()) return false;
-  const QString id = *t.providerOrderId;
+  QString id = t.providerOrderId.value_or(QString());
+  if (id.isEmpty()) {
+    if (!t.terminalId || t.terminalId->isEmpty()) return false;
+    // a machine's attempt whose answer never came: its order is the one naming its reference
+    const auto ordens = ordensDaReferencia(integracao, t);
+    if (!ordens || ordens->size() > 1) return false;
+    if (ordens->isEmpty()) {
+      // nothing at the provider carries it, and it is no longer on its way: nothing to cancel
+      const QDateTime ultima = t.atualizadoEm && t.atualizadoEm->isValid() ? *t.atualizadoEm : t.criadoEm;
+      return ultima.isValid() && ultima.toUTC() <= ctx_.agora().addSecs(-kMpIdadeMinimaLimpezaSegundos);
+    }
+    const auto ordem = PagamentoJson::decodificar(ordens->first().toUtf8());
+    id = ordem ? PagamentoJson::campo(*ordem, "id").value_or(QString()) : QString();
+    if (id.isEmpty()) return false;
+  }
   try {
     if (mpLegado(id)) {
       QString device;

@@ -109,6 +109,13 @@ class MercadoPagoPaymentService : public PagamentoProvedorInterface {
   PagamentoHttp::Cabecalhos cabecalhos(const PagamentoIntegracaoModel& integracao,
                                        const std::optional<QString>& idempotencia = std::nullopt) const;
   PagamentoTransacaoModel converterResposta(const QString& corpoJson, const PagamentoTransacaoModel& t) const;
+  // The provider's orders naming the attempt's reference, created since shortly before the
+  // attempt; none when the provider did not answer the search.
+  std::optional<QList<QString>> ordensDaReferencia(const PagamentoIntegracaoModel& integracao,
+                                                   const PagamentoTransacaoModel& t) const;
+  // An attempt with no order id (its answer lost, its till killed) read by its reference.
+  PagamentoTransacaoModel lerPelaReferencia(const PagamentoIntegracaoModel& integracao,
+                                            const PagamentoTransacaoModel& t) const;
   // The machine's own open orders cancelled, then the order sent again under a new key.
   std::optional<std::pair<PagamentoHttp::Resposta, QString>> limparFilaEReenviar(
       const PagamentoIntegracaoModel& integracao, const PagamentoTerminalModel& terminal,

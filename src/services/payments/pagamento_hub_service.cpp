@@ -295,6 +295,9 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação da cobrança na adquirente"));
   PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
   if (r.tefStatusConfirmacao != t.tefStatusConfirmacao) dados.tefStatusConfirmacao = r.tefStatusConfirmacao;
+  // an attempt read by what it carried learns its order: later reads, cancels and refunds name it
+  if ((!t.providerOrderId || t.providerOrderId->isEmpty()) && r.providerOrderId && !r.providerOrderId->isEmpty())
+    dados.providerOrderId = r.providerOrderId;
   return gravarLeitura(t, r, dados, QStringLiteral("STATUS_ATUALIZADO"), QStringLiteral("Status alterado de "));
 }
 
