@@ -116,16 +116,16 @@ TEST(TeclasDaAbertura, KeysPostedWithTheOpeningKeyLandInTheDialogInOrder) {
   }
 }
 
-// A question (a dialog with no field, its "yes" holding the focus, as the counter's "Limpar
-// Carrinho?") opened by ESC with a code and its Enter typed at once: those keys answer nothing and
-// the question stays; an Enter pressed once it shows answers it.
-TEST(TeclasDaAbertura, AQuestionTakesOnlyTheKeysPressedOnceItShows) {
+namespace {
+
+// The counter in small for a question: a code field whose ESC opens "Limpar Carrinho?", its "yes"
+// holding the focus and counting each answer.
+struct PerguntaDoBalcao {
   QWidget janela;
-  janela.resize(800, 600);
-  auto* codigo = new QLineEdit(&janela);
-  (new QVBoxLayout(&janela))->addWidget(codigo);
+  QLineEdit* codigo = new QLineEdit(&janela);
   QPointer<AppOverlayDialog> pergunta;
   int sim = 0;
+
   struct AoEsc : QObject {
     std::function<void()> abrir;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -134,24 +134,46 @@ TEST(TeclasDaAbertura, AQuestionTakesOnlyTheKeysPressedOnceItShows) {
       return true;
     }
   } aoEsc;
-  aoEsc.abrir = [&] {
-    pergunta = new AppOverlayDialog(&janela, 0.4, false);
-    auto* v = new QVBoxLayout(pergunta->card());
-    v->addWidget(new QLabel(QStringLiteral("Limpar Carrinho?")));
-    v->addWidget(AppButton::secondary(QStringLiteral("CANCELAR (ESC)"), [d = pergunta.data()] { d->reject(); }));
-    auto* limpar = AppButton::danger(QStringLiteral("SIM, LIMPAR"), [&sim, d = pergunta.data()] {
-      ++sim;
-      d->accept();
-    });
-    v->addWidget(limpar);
-    limpar->setFocus(Qt::OtherFocusReason);
-    pergunta->openOver();
-  };
-  codigo->installEventFilter(&aoEsc);
-  janela.show();
-  janela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
-  codigo->setFocus();
+
+  PerguntaDoBalcao() {
+    janela.resize(800, 600);
+    (new QVBoxLayout(&janela))->addWidget(codigo);
+    aoEsc.abrir = [this] {
+      pergunta = new AppOverlayDialog(&janela, 0.4, false);
+      auto* v = new QVBoxLayout(pergunta->card());
+      v->addWidget(new QLabel(QStringLiteral("Limpar Carrinho?")));
+      v->addWidget(AppButton::secondary(QStringLiteral("CANCELAR (ESC)"), [d = pergunta.data()] { d->reject(); }));
+      auto* limpar = AppButton::danger(QStringLiteral("SIM, LIMPAR"), [this, d = pergunta.data()] {
+        ++sim;
+        d->accept();
+      });
+      v->addWidget(limpar);
+      limpar->setFocus(Qt::OtherFocusReason);
+      pergunta->openOver();
+    };
+    codigo->installEventFilter(&aoEsc);
+  }
+
+  bool mostrar() {
+    janela.show();
+    janela.activateWindow();
+    if (!QTest::qWaitForWindowActive(&janela)) return false;
+    codigo->setFocus();
+    return true;
+  }
+};
+
+}  // namespace
+
+// A question (a dialog with no field, its "yes" holding the focus, as the counter's "Limpar
+// Carrinho?") opened by ESC with a code and its Enter typed at once: those keys answer nothing and
+// the question stays; an Enter pressed once it shows answers it.
+TEST(TeclasDaAbertura, AQuestionTakesOnlyTheKeysPressedOnceItShows) {
+  PerguntaDoBalcao b;
+  ASSERT_TRUE(b.mostrar());
+  auto& pergunta = b.pergunta;
+  auto& sim = b.sim;
+  auto& janela = b.janela;
   QWindow* w = janela.windowHandle();
   const auto postar = [&](Qt::Key k, const QString& t) {
     QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier, t));
@@ -178,38 +200,11 @@ TEST(TeclasDaAbertura, AQuestionTakesNoKeyStampedBeforeItShowedThoughDeliveredAf
   struct Desliga {
     ~Desliga() { TeclasDaAbertura::julgarPelaHoraDaJanela(false); }
   } desliga;
-  QWidget janela;
-  janela.resize(800, 600);
-  auto* codigo = new QLineEdit(&janela);
-  (new QVBoxLayout(&janela))->addWidget(codigo);
-  QPointer<AppOverlayDialog> pergunta;
-  int sim = 0;
-  struct AoEsc : QObject {
-    std::function<void()> abrir;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
-      abrir();
-      return true;
-    }
-  } aoEsc;
-  aoEsc.abrir = [&] {
-    pergunta = new AppOverlayDialog(&janela, 0.4, false);
-    auto* v = new QVBoxLayout(pergunta->card());
-    v->addWidget(new QLabel(QStringLiteral("Limpar Carrinho?")));
-    v->addWidget(AppButton::secondary(QStringLiteral("CANCELAR (ESC)"), [d = pergunta.data()] { d->reject(); }));
-    auto* limpar = AppButton::danger(QStringLiteral("SIM, LIMPAR"), [&sim, d = pergunta.data()] {
-      ++sim;
-      d->accept();
-    });
-    v->addWidget(limpar);
-    limpar->setFocus(Qt::OtherFocusReason);
-    pergunta->openOver();
-  };
-  codigo->installEventFilter(&aoEsc);
-  janela.show();
-  janela.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
-  codigo->setFocus();
+  PerguntaDoBalcao b;
+  ASSERT_TRUE(b.mostrar());
+  auto& pergunta = b.pergunta;
+  auto& sim = b.sim;
+  QLineEdit* codigo = b.codigo;
   const ulong esc = 5'000'000;
   const auto enviar = [](QObject* para, Qt::Key k, const QString& t, ulong hora) {
     for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
