@@ -129,6 +129,29 @@ class PreEntradaEngineTest : public ::testing::TestWithParam<MotorEntrada> {
     return r.isEmpty() ? 0.0 : r.first().first().toDouble();
   }
   qint64 contar(const QString& sql, const QVariantList& args) { return db_->firstIntValue(sql, args).value_or(-1); }
+  // what the receipt screen saves on `d`: the order's line received under the note typed there
+  bool receberPelaTela(const std::shared_ptr<Database>& d, OutboxDeTeste& o, const PedidoCompraModel& pedido,
+                       const QString& linha, const std::optional<QString>& numero, const std::optional<QString>& chave,
+                       double quantidade) const {
+    PedidoCompraRecebimentoModel r;
+    r.pedidoId = pedido.id;
+    r.numeroNotaFiscal = numero;
+    if (chave && !chave->isEmpty()) r.chaveAcessoNfe = chave;
+    PedidoCompraRecebimentoItemModel i;
+    i.recebimentoId = r.id;
+    i.pedidoItemId = linha;
+    i.produtoId = produto_;
+    i.quantidadeRecebida = quantidade;
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
+    return PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
+  }
+  // the note's final entry on `d` into the test's warehouse, a file without signature confirmed by the user
+  bool entrarPelaNota(const std::shared_ptr<Database>& d, OutboxDeTeste& o, const QString& preEntrada) const {
+    OpcoesEntradaDefinitiva op;
+    op.armazemId = armazem_;
+    op.confirmadaSemSefaz = true;
+    return PreEntradaService(d, o).finalizarEntradaDireta(preEntrada, op);
+  }
 
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
@@ -555,23 +578,8 @@ TEST_P(PreEntradaEngineTest, ADeliveryReceivedByNumberAndEnteredFromItsFileAtOnc
       OutboxDeTeste o;
       try {
         bool ok = false;
-        if (terminal == 0) {
-          PedidoCompraRecebimentoModel r;
-          r.pedidoId = pedido.id;
-          r.numeroNotaFiscal = nf.numero;
-          PedidoCompraRecebimentoItemModel i;
-          i.recebimentoId = r.id;
-          i.pedidoItemId = linha.id;
-          i.produtoId = produto_;
-          i.quantidadeRecebida = 24;
-          const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
-          ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
-        } else {
-          OpcoesEntradaDefinitiva op;
-          op.armazemId = armazem_;
-          op.confirmadaSemSefaz = true;
-          ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
-        }
+        ok = terminal == 0 ? receberPelaTela(d, o, pedido, linha.id, nf.numero, std::nullopt, 24)
+                           : entrarPelaNota(d, o, pe.id);
         std::lock_guard lock(m);
         if (ok) aceitas << QString::number(terminal);
       } catch (const AppException& e) {
@@ -1347,23 +1355,8 @@ TEST_P(PreEntradaEngineTest, TheScreenAndAnUnnamedNoteOfOneDeliveryAtOnceEnterIt
       OutboxDeTeste o;
       try {
         bool ok = false;
-        if (terminal == 0) {
-          PedidoCompraRecebimentoModel r;
-          r.pedidoId = pedido.id;
-          r.numeroNotaFiscal = nf.numero;
-          PedidoCompraRecebimentoItemModel i;
-          i.recebimentoId = r.id;
-          i.pedidoItemId = linha.id;
-          i.produtoId = produto_;
-          i.quantidadeRecebida = 24;
-          const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
-          ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
-        } else {
-          OpcoesEntradaDefinitiva op;
-          op.armazemId = armazem_;
-          op.confirmadaSemSefaz = true;
-          ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
-        }
+        ok = terminal == 0 ? receberPelaTela(d, o, pedido, linha.id, nf.numero, std::nullopt, 24)
+                           : entrarPelaNota(d, o, pe.id);
         std::lock_guard lock(m);
         if (ok) aceitas << QString::number(terminal);
       } catch (const AppException& e) {
@@ -1475,24 +1468,8 @@ TEST_P(PreEntradaEngineTest, TheScreenTypingTheDanfeAndTheNotesEntryReleasedToge
         OutboxDeTeste o;
         try {
           bool ok = false;
-          if (terminal == 0) {
-            PedidoCompraRecebimentoModel r;
-            r.pedidoId = pedido.id;
-            r.numeroNotaFiscal = preenchido(c.numero);
-            if (!c.chave.isEmpty()) r.chaveAcessoNfe = preenchido(c.chave);
-            PedidoCompraRecebimentoItemModel i;
-            i.recebimentoId = r.id;
-            i.pedidoItemId = linha.id;
-            i.produtoId = produto_;
-            i.quantidadeRecebida = 10;
-            const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_RECEIVE")});
-            ok = PedidoCompraRecebimentoRepository(d, o).registrarRecebimento({i}, pedido, r);
-          } else {
-            OpcoesEntradaDefinitiva op;
-            op.armazemId = armazem_;
-            op.confirmadaSemSefaz = true;
-            ok = PreEntradaService(d, o).finalizarEntradaDireta(pe.id, op);
-          }
+          ok = terminal == 0 ? receberPelaTela(d, o, pedido, linha.id, preenchido(c.numero), preenchido(c.chave), 10)
+                             : entrarPelaNota(d, o, pe.id);
           std::lock_guard lock(m);
           if (ok) aceitas << QString::number(terminal);
         } catch (const AppException& e) {
