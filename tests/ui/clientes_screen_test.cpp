@@ -1054,6 +1054,9 @@ TEST_F(ClientesScreenTest, TheCustomerFormShowsWhatItStores) {
   f = s.formulario();
   f->setTipoPessoa(QStringLiteral("PJ"));
   QTest::qWait(30);
+  // the company's document shows one look-up, the button that runs it
+  EXPECT_EQ(f->campo(QStringLiteral("doc"))->findChildren<QWidget*>(QStringLiteral("fieldAffixIcon")).size(), 0);
+  EXPECT_EQ(f->campo(QStringLiteral("doc"))->findChildren<QWidget*>(QStringLiteral("botaoConsultarCnpj")).size(), 1);
   digitar(f->campo(QStringLiteral("doc")), QStringLiteral("12ABC34501DE35"));
   QTest::qWait(30);
   fecharPopupsClientes();  // the look-up's refusal

@@ -149,10 +149,6 @@ void ClienteFormPage::construir() {
   doc.autofocus = true;
   // a person's CPF takes digits (a whole numeric CNPJ still turns the form to a company); letters once a CNPJ is asked
   doc.formatters = AppDocumentField::formatters(pj ? AppDocumentType::cnpj : AppDocumentType::cpf);
-  if (pj) {
-    doc.suffixIcon = buscandoCnpj_ ? QStringLiteral("hourglass_empty") : QStringLiteral("search");
-    doc.tooltip = QStringLiteral("Consultar CNPJ na Receita Federal");
-  }
   doc.onChanged = [self](const QString& t) {
     if (!self) return;
     // a whole CNPJ is stored as a company: the form turns to one as it is typed
@@ -181,11 +177,14 @@ void ClienteFormPage::construir() {
   // a person's document is digits: the numeric keyboard, as the kit's document fields
   if (!pj) campoDoc->input()->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoAutoUppercase);
   if (pj)
-    comLupa(campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
-            QStringLiteral("botaoConsultarCnpj"), [self] {
-              if (self && self->campo("doc"))
-                self->buscarCnpj(DocumentNormalizer::documentCharacters(self->campo("doc")->text()));
-            });
+    comLupa(
+        campoDoc, buscandoCnpj_, QStringLiteral("Consultar CNPJ na Receita Federal"),
+        QStringLiteral("botaoConsultarCnpj"),
+        [self] {
+          if (self && self->campo("doc"))
+            self->buscarCnpj(DocumentNormalizer::documentCharacters(self->campo("doc")->text()));
+        },
+        QStringLiteral("Consultando CNPJ..."));
 
   AppTextField::Options rg;
   rg.initialValue = e_.rgIe;
