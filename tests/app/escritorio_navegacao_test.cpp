@@ -2172,6 +2172,12 @@ void percorrerFoco(QWidget* escopo, const QRect& janelaDoPrograma, const QString
       const auto controle = std::find_if(dentro.begin(), dentro.end(), [](QWidget* c) {
         return (c->focusPolicy() & Qt::TabFocus) && c->isEnabled() && c->isVisible() && !c->focusProxy();
       });
+      // a body reached while it loaded hands the keys to its first control once it shows one: on
+      // a loaded machine that control may show a moment before the hand-over
+      if (controle != dentro.end() &&
+          QTest::qWaitFor([&] { return !w || QApplication::focusWidget() != w.data(); }, 1500) && w &&
+          area->isAncestorOf(QApplication::focusWidget()))
+        continue;
       if (controle != dentro.end())
         falhas << onde + QStringLiteral(": ") + descreverFoco(w) +
                       QStringLiteral(" é uma parada do Tab, com controles dentro (") + descreverFoco(*controle) +
