@@ -1496,8 +1496,13 @@ TEST_P(PreEntradaEngineTest, TheScreenTypingTheDanfeAndTheNotesEntryReleasedToge
             << recusas.first().toStdString();
       }
       EXPECT_DOUBLE_EQ(real(QStringLiteral("SELECT estoque FROM produtos WHERE id = ?"), {produto_}), antes + 10);
-      EXPECT_DOUBLE_EQ(
-          real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id}), 10);
+      // the order counts the delivery its screen took; when the note's entry went first and the
+      // screen was refused, only a note naming the order credits it (the order then still awaits)
+      const double recebido =
+          real(QStringLiteral("SELECT quantidade_recebida FROM pedido_compra_itens WHERE id = ?"), {linha.id});
+      const bool telaRecusada = recusas.first().startsWith(QStringLiteral("0 "));
+      EXPECT_TRUE(recebido == 10 || (telaRecusada && recebido == 0))
+          << recebido << " / " << recusas.first().toStdString();
       const qint64 contas =
           contar(QStringLiteral("SELECT COUNT(*) FROM contas_pagar WHERE observacao = ? AND deletado_em IS NULL"),
                  {QStringLiteral("Gerado via Entrada de NF-e (") + chave + QLatin1Char(')')});
