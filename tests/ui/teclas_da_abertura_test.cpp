@@ -230,6 +230,27 @@ TEST(TeclasDaAbertura, AQuestionTakesNoKeyStampedBeforeItShowedThoughDeliveredAf
   EXPECT_TRUE(QTest::qWaitFor([&] { return sim == 1; }, 1000));
 }
 
+// The same stamps in a dialog with a field: what was typed with its opening key is the field's.
+TEST(TeclasDaAbertura, ADialogWithAFieldTakesTheKeysStampedWithItsOpeningKey) {
+  TeclasDaAbertura::julgarPelaHoraDaJanela(true);
+  struct Desliga {
+    ~Desliga() { TeclasDaAbertura::julgarPelaHoraDaJanela(false); }
+  } desliga;
+  const auto enviar = [](QObject* para, Qt::Key k, const QString& t, ulong hora) {
+    for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent ev(tipo, k, Qt::NoModifier, t);
+      ev.setTimestamp(hora);
+      QCoreApplication::sendEvent(para, &ev);
+    }
+  };
+  Balcao balcao;
+  ulong hora = 7'000'000;
+  enviar(balcao.codigo, Qt::Key_F10, QString(), hora);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return balcao.campo && balcao.campo->hasFocus(); }, 3000));
+  for (const QChar ch : QStringLiteral("150")) enviar(QApplication::focusWidget(), teclaDe(ch), QString(ch), hora += 5);
+  EXPECT_EQ(balcao.campo->text(), QStringLiteral("150"));
+}
+
 // A line edit leaves its Enter unused (for a dialog's default button), so the same key goes on up
 // its parents after the field's own action opened a dialog: that is not a key typed for the dialog.
 // Held as one, it came back later as a second Enter: a second action behind the user's back, or

@@ -91,6 +91,8 @@ class PerguntaPelaHora : public QObject {
     auto* tecla = static_cast<QKeyEvent*>(e);
     const ulong hora = tecla->timestamp();
     if (!nela || tecla->key() == Qt::Key_Escape || hora == 0 || hora >= limite_) return false;
+    // judged as the key comes: a dialog whose field is built after it opened is no question
+    if (AppKeyboardNavigation::openingField(pergunta_)) return false;
     e->accept();
     return true;
   }
@@ -103,7 +105,7 @@ class PerguntaPelaHora : public QObject {
 
 void guardarPergunta(QWidget* alvo) {
   HoraDaJanela* hora = HoraDaJanela::instancia();
-  if (!pelaHoraDaJanela() || !hora || !alvo || AppKeyboardNavigation::openingField(alvo)) return;
+  if (!pelaHoraDaJanela() || !hora || !alvo) return;
   if (const std::optional<ulong> agora = hora->agora()) new PerguntaPelaHora(alvo, *agora + kLeituraMs);
 }
 
