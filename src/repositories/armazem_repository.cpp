@@ -296,21 +296,25 @@ PodeInativarArmazem ArmazemRepository::podeInativar(const QString& id) const {
   return p;
 }
 
+void ArmazemRepository::marcarExcluido(DatabaseExecutor& tx, const QString& id, const QString& agora) {
+  // its balances held first, in the products' order as the stock writers take them (a sale holds
+  // its rows and then a new one holds the warehouse's row: the mark first would meet it half-way),
+  // then the mark: goods a writer put in at this same moment are counted after this, and one
+  // after it finds the mark
+  {
+    const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava dos saldos do armazém"));
+    MovimentacaoEstoqueRepository::travarSaldosDoArmazem(tx, id);
+  }
+  tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
+               {agora, agora, id});
+}
+
 void ArmazemRepository::inativar(const QString& id) const {
   const PodeInativarArmazem p = podeInativar(id);
   if (!p.pode) throw AppException(p.motivo.value_or(QStringLiteral("Não é possível inativar este armazém.")));
   const std::optional<ArmazemModel> antes = getById(id);
   db()->transaction([&](DatabaseTransaction& tx) {
-    const QString agora = armAgoraLocal();
-    tx.rawUpdate(QStringLiteral("UPDATE armazens SET ativo = 0, deletado_em = ?, atualizado_em = ? WHERE id = ?"),
-                 {agora, agora, id});
-    // judged again with the mark held and its balances held: goods a writer put in at this same
-    // moment are counted here, and one after it finds the mark
-    {
-      const EscopoDeOperacao trava = EscopoDeOperacao::sistema(QStringLiteral("trava dos saldos do armazém"));
-      tx.rawUpdate(
-          QStringLiteral("UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE armazem_id = ?"), {id});
-    }
+    marcarExcluido(tx, id, armAgoraLocal());
     const int comSaldo = armInteiroDe(tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos "
                                                                  "WHERE armazem_id = ? AND quantidade > 0.0001"),
                                                   {id}));

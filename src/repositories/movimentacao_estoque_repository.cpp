@@ -1,5 +1,6 @@
 #include "repositories/movimentacao_estoque_repository.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/app_exception.h"
@@ -81,6 +82,17 @@ bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& 
              {QStringLiteral("atualizado_em"), DateFormatter::toIsoString(QDateTime::currentDateTimeUtc())}},
             ConflictAlgorithm::Ignore);
   return tx.rawUpdate(sql, {armazemId, produtoId}) > 0;
+}
+
+void travarSaldosDoArmazem(DatabaseExecutor& tx, const QString& armazemId) {
+  QStringList produtos;
+  for (const DbRow& r :
+       tx.rawQuery(QStringLiteral("SELECT produto_id FROM armazem_estoque_saldos WHERE armazem_id = ?"), {armazemId}))
+    produtos << r.value(QStringLiteral("produto_id")).toString();
+  // sorted here, not by the engine: a server's collation orders ids unlike the writers do
+  std::sort(produtos.begin(), produtos.end());
+  produtos.removeDuplicates();
+  for (const QString& p : produtos) travarSaldo(tx, armazemId, p, false);
 }
 
 namespace {

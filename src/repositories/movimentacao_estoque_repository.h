@@ -54,6 +54,12 @@ void lancar(DatabaseExecutor& tx, OutboxPort& outbox, const MovimentacaoEstoqueM
 bool travarSaldo(DatabaseExecutor& tx, const QString& armazemId, const QString& produtoId, bool criar,
                  const std::optional<QString>& filialDoMovimento = std::nullopt);
 
+// Holds every balance row of a warehouse, one by one in the products' order (the order each
+// stock writer takes its rows in): a writer holding some of them is waited for, never met
+// half-way in a deadlock. A statement holding them all at once takes them in whatever order the
+// engine scans them.
+void travarSaldosDoArmazem(DatabaseExecutor& tx, const QString& armazemId);
+
 // The warehouse that a movement of the store goes to when it names none: the store's
 // active default, else another active warehouse of the store.
 std::optional<QString> armazemDaFilial(DatabaseExecutor& tx, const QString& filialId);

@@ -26,6 +26,7 @@
 #include "repositories/lista_servico_repository.h"
 #include "repositories/livro_caixa_repository.h"
 #include "repositories/motorista_repository.h"
+#include "repositories/movimentacao_estoque_repository.h"
 #include "repositories/natureza_operacao_repository.h"
 #include "repositories/nbs_repository.h"
 #include "repositories/nfse_repository.h"
@@ -795,12 +796,17 @@ class ConexaoContada : public Motor {
 
 // Ten products on sale beside the three of the fixture, each with stock, their deletion marks
 // kept as the program's layout keeps them.
+// The balance rows are laid out (their ids, their place in the table) unlike their products'
+// order: p1's row last, the others from p10 down, so a writer that holds them in the order the
+// engine finds them would meet a sale half-way.
 void dezProdutosVendaveis(Database& db) {
   db.execute(QStringLiteral("ALTER TABLE produtos ADD COLUMN deletado_em TEXT"));
-  for (int i = 4; i <= 10; ++i) {
+  const DbRow p1 = db.rawQuery("SELECT * FROM armazem_estoque_saldos WHERE produto_id = 'p1'").value(0);
+  db.rawDelete("DELETE FROM armazem_estoque_saldos WHERE produto_id = 'p1'");
+  for (int i = 10; i >= 4; --i) {
     const QString p = QStringLiteral("p%1").arg(i);
     db.insert("produtos", {{"id", p}, {"descricao", QStringLiteral("Produto ") + p}, {"estoque", 50}});
-    db.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-") + p},
+    db.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-q%1").arg(QChar(u'a' + 10 - i))},
                                          {"empresa_id", "e1"},
                                          {"filial_id", "f1"},
                                          {"armazem_id", "arm-1"},
@@ -808,6 +814,9 @@ void dezProdutosVendaveis(Database& db) {
                                          {"quantidade", 50},
                                          {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
   }
+  DbRow ultimo = p1;
+  ultimo.insert(QStringLiteral("id"), QStringLiteral("s-z"));
+  db.insert("armazem_estoque_saldos", ultimo);
   db.rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 50");
 }
 
@@ -909,6 +918,7 @@ TEST_P(EngineSuite, UmaVendaEAExclusaoDoSeuProdutoOuArmazemAoMesmoTempo) {
       std::atomic<bool> excluido{false};
       std::atomic<qint64> movimentosVistos{-1};
       QString recusa;
+      std::string erroDaExclusao;
       emDoisTerminais(db, outra, [&](const std::shared_ptr<Database>& d, int terminal) {
         const auto preparo = preparoDoTeste();
         if (terminal == 0) {
@@ -923,25 +933,30 @@ TEST_P(EngineSuite, UmaVendaEAExclusaoDoSeuProdutoOuArmazemAoMesmoTempo) {
           }
           return;
         }
-        // the deletion as its writer makes it: the mark, then (a warehouse) its balances held,
+        // the deletion as its writer makes it (a warehouse: its balances held, then the mark),
         // then what it finds moved
-        d->transaction([&](DatabaseTransaction& tx) {
-          if (doArmazem) {
-            tx.rawUpdate("UPDATE armazens SET deletado_em = '2026-12-10T10:00:00.000Z', ativo = 0 WHERE id = 'arm-1'");
-            tx.rawUpdate("UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE armazem_id = 'arm-1'");
-          } else {
-            tx.rawUpdate("UPDATE produtos SET deletado_em = '2026-12-10T10:00:00.000Z' WHERE id = 'p7'");
-          }
-          // what it finds moved, read as its writes read (the newest values, whatever the isolation)
-          movimentosVistos =
-              doArmazem ? tx.rawUpdate(
-                              "UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE "
-                              "armazem_id = 'arm-1' AND quantidade < 50")
-                        : tx.rawUpdate("UPDATE produtos SET estoque = estoque WHERE id = 'p7' AND estoque < 50");
-        });
-        excluido = true;
+        try {
+          d->transaction([&](DatabaseTransaction& tx) {
+            if (doArmazem) {
+              MovimentacaoEstoqueRepository::travarSaldosDoArmazem(tx, QStringLiteral("arm-1"));
+              tx.rawUpdate(
+                  "UPDATE armazens SET deletado_em = '2026-12-10T10:00:00.000Z', ativo = 0 WHERE id = 'arm-1'");
+            } else {
+              tx.rawUpdate("UPDATE produtos SET deletado_em = '2026-12-10T10:00:00.000Z' WHERE id = 'p7'");
+            }
+            // what it finds moved, read as its writes read (the newest values, whatever the isolation)
+            movimentosVistos =
+                doArmazem ? tx.rawUpdate(
+                                "UPDATE armazem_estoque_saldos SET atualizado_em = atualizado_em WHERE "
+                                "armazem_id = 'arm-1' AND quantidade < 50")
+                          : tx.rawUpdate("UPDATE produtos SET estoque = estoque WHERE id = 'p7' AND estoque < 50");
+          });
+          excluido = true;
+        } catch (const std::exception& e) {
+          erroDaExclusao = e.what();  // a deadlock with the sale
+        }
       });
-      ASSERT_TRUE(excluido.load());
+      ASSERT_TRUE(excluido.load()) << erroDaExclusao;
       if (vendida.load()) {
         // a sale that found its store's warehouse deleted sells from none; one that moved goods of
         // it did so before the deletion, which then saw them
