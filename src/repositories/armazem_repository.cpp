@@ -296,7 +296,9 @@ PodeInativarArmazem ArmazemRepository::podeInativar(const QString& id) const {
   return p;
 }
 
-void ArmazemRepository::marcarExcluido(DatabaseExecutor& tx, const QString& id, const QString& agora) {
+namespace {
+
+void armMarcarExcluido(DatabaseExecutor& tx, const QString& id, const QString& agora) {
   // its balances held first, in the products' order as the stock writers take them (a sale holds
   // its rows and then a new one holds the warehouse's row: the mark first would meet it half-way),
   // then the mark: goods a writer put in at this same moment are counted after this, and one
@@ -309,12 +311,14 @@ void ArmazemRepository::marcarExcluido(DatabaseExecutor& tx, const QString& id, 
                {agora, agora, id});
 }
 
+}  // namespace
+
 void ArmazemRepository::inativar(const QString& id) const {
   const PodeInativarArmazem p = podeInativar(id);
   if (!p.pode) throw AppException(p.motivo.value_or(QStringLiteral("Não é possível inativar este armazém.")));
   const std::optional<ArmazemModel> antes = getById(id);
   db()->transaction([&](DatabaseTransaction& tx) {
-    marcarExcluido(tx, id, armAgoraLocal());
+    armMarcarExcluido(tx, id, armAgoraLocal());
     const int comSaldo = armInteiroDe(tx.rawQuery(QStringLiteral("SELECT COUNT(*) AS total FROM armazem_estoque_saldos "
                                                                  "WHERE armazem_id = ? AND quantidade > 0.0001"),
                                                   {id}));

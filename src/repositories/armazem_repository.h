@@ -44,8 +44,6 @@ class ArmazemRepository {
   PodeInativarArmazem podeInativar(const QString& id) const;
   // Throws AppException with the refusal of podeInativar.
   void inativar(const QString& id) const;
-  // The deletion's own writes in an open transaction: its balances held, then the mark.
-  static void marcarExcluido(DatabaseExecutor& tx, const QString& id, const QString& agora);
   void reativar(const QString& id) const;
   void definirPadrao(const QString& id, const QString& filialId) const;
 
