@@ -903,3 +903,31 @@ TEST_F(TitulosFinanceiroTest, ANameTypedOnTheCustomersStopOpensThePickerWithIt) 
 }
 
 }  // namespace
+
+// The chosen customer's document shows with its mask, a CPF as a CPF and an alphanumeric CNPJ
+// as a CNPJ, in its details and on its chip.
+TEST_F(TitulosFinanceiroTest, TheChosenCustomersDocumentShowsWithItsMask) {
+  ContasReceberScreen tela(deps(), &host_);
+  tela.resize(1280, 860);
+  tela.show();
+  tela.abrirFormulario();
+  ContaReceberFormPage* form = tela.formulario();
+  ASSERT_NE(form, nullptr);
+  const struct {
+    const char* guardado;
+    const char* mostrado;
+  } casos[] = {{"52998224725", "529.982.247-25"}, {"12ABC34501DE35", "12.ABC.345/01DE-35"}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.guardado);
+    ClienteModel c(QStringLiteral("Maria Souza"));
+    c.id = QStringLiteral("cli-maria");
+    c.cpfCnpj = QString::fromLatin1(caso.guardado);
+    EXPECT_TRUE(ContaReceberFormPage::detalhesCliente(c).contains(QLatin1String(caso.mostrado)))
+        << ContaReceberFormPage::detalhesCliente(c).toStdString();
+    form->escolherCliente(c);
+    QStringList textos;
+    for (const QLabel* l : form->findChildren<QLabel*>()) textos << l->text();
+    EXPECT_TRUE(textos.contains(QLatin1String(caso.mostrado))) << textos.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(textos.contains(QLatin1String(caso.guardado)));
+  }
+}

@@ -11,6 +11,7 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_screen_shortcuts.h"
+#include "core/utils/document_formatter.h"
 #include "core/utils/log.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
@@ -75,7 +76,8 @@ QString ContaReceberFormPage::iniciais(const QString& nome) {
 QString ContaReceberFormPage::detalhesCliente(const std::optional<ClienteModel>& c) {
   if (!c) return QStringLiteral("Cliente selecionado do cadastro");
   QStringList partes;
-  if (c->cpfCnpj && !c->cpfCnpj->isEmpty()) partes << QStringLiteral("CPF/CNPJ: ") + *c->cpfCnpj;
+  if (c->cpfCnpj && !c->cpfCnpj->isEmpty())
+    partes << QStringLiteral("CPF/CNPJ: ") + DocumentFormatter::formatCpfCnpj(*c->cpfCnpj);
   if (c->telefone && !c->telefone->isEmpty())
     partes << QStringLiteral("Tel: ") + *c->telefone;
   else if (c->celular && !c->celular->isEmpty())
@@ -236,7 +238,7 @@ void ContaReceberFormPage::construirCliente() {
     n->setStyleSheet(QStringLiteral("font-weight:700;color:#0F172A;border:none;"));
     linhaNome->addWidget(n);
     if (cliente_ && cliente_->cpfCnpj && !cliente_->cpfCnpj->isEmpty()) {
-      auto* chip = new QLabel(*cliente_->cpfCnpj);
+      auto* chip = new QLabel(DocumentFormatter::formatCpfCnpj(*cliente_->cpfCnpj));
       chip->setStyleSheet(
           QStringLiteral("background:#E2E8F0;border-radius:6px;padding:1px 6px;font-size:11px;border:none;"));
       linhaNome->addWidget(chip);
