@@ -658,6 +658,14 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
   EXPECT_TRUE(d.erro()->startsWith(QStringLiteral("Erro ao gerar boleto: ")));
   saveScreenshot(d.card(), QStringLiteral("cobranca_online_indisponivel"));
   d.reject();
+  // a title with a document is named by it, as its list names it
+  c.documentoNumero = QStringLiteral("REC-0001");
+  QPointer<ModalCobrancaOnlineDialog> comDocumento =
+      ModalCobrancaOnlineDialog::show(&host_, c, {}, &CobrancaHubService::instance());
+  QStringList titulos;
+  for (const QLabel* l : comDocumento->findChildren<QLabel*>()) titulos << l->text();
+  EXPECT_TRUE(titulos.contains(QStringLiteral("Cobrança Online — REC-0001"))) << titulos.join('|').toStdString();
+  comDocumento->reject();
 
   // the contracts: an empty list, and a creation refused with the hub's text
   TitulosTelaDeps semHub = deps();

@@ -86,7 +86,10 @@ ModalCobrancaOnlineDialog::ModalCobrancaOnlineDialog(QWidget* contexto, ContaRec
   v->setSpacing(12);
   auto* topo = new QHBoxLayout;
   auto* textos = new QVBoxLayout;
-  textos->addWidget(codRotulo(QStringLiteral("Cobrança Online — Título #") + conta_.id.left(8),
+  // the title named by its document as the lists show it; its id only when it has none
+  const QString documento = conta_.documentoNumero.value_or(QString()).trimmed();
+  textos->addWidget(codRotulo(QStringLiteral("Cobrança Online — ") +
+                                  (documento.isEmpty() ? QStringLiteral("Título #") + conta_.id.left(8) : documento),
                               QStringLiteral("font-size:18px;font-weight:700;color:#0F172A;")));
   textos->addWidget(codRotulo(
       conta_.descricao + QStringLiteral(" • Saldo: ") + CurrencyFormatter::formatCentavos(conta_.saldoCentavos()),
