@@ -126,7 +126,8 @@ PagamentoProvedorInterface::PelaChave TefPagamentoService::buscarPelaChave(const
   if (dynamic_cast<TefArquivoAdapter*>(&obterAdaptador(integracao)) &&
       (!transacao.providerTransactionId || transacao.providerTransactionId->trimmed().isEmpty()))
     return {PelaChave::Achado::nenhuma, transacao};
-  return {};
+  // the client library holds its own attempt: read, and undone, as the client answers for it
+  return {PelaChave::Achado::uma, obterAdaptador(integracao).consultarStatus(integracao, transacao)};
 }
 
 bool TefPagamentoService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,

@@ -38,7 +38,7 @@ class TefPagamentoService : public PagamentoProvedorInterface {
   PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTransacaoModel& transacao) override;
   // A file-exchange attempt with no request id never had its request written; the client library's
-  // cannot be told.
+  // is read as the client answers for it.
   PelaChave buscarPelaChave(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& t) override;
   // Undoes the attempt at the TEF client (logged as an undo).
   bool cancelarCobranca(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
