@@ -57,6 +57,10 @@ class MaquinaQueAprova : public PagamentoProvedorInterface {
     r.status = PaymentTransactionStatus::APPROVED;
     return r;
   }
+  // its charges carry no id of their own: found by the key
+  PelaChave buscarPelaChave(const PagamentoIntegracaoModel& i, const PagamentoTransacaoModel& t) override {
+    return {PelaChave::Achado::uma, consultarStatus(i, t)};
+  }
   bool cancelarCobranca(const PagamentoIntegracaoModel&, const PagamentoTransacaoModel&) override { return true; }
   PagamentoTransacaoModel estornarTransacao(std::optional<qint64>, const PagamentoIntegracaoModel&,
                                             const std::optional<QString>&, const PagamentoTransacaoModel& t) override {

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -277,6 +279,29 @@ class PagamentoQuedaTest : public ::testing::Test {
     QFile f(caminho);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(conteudo);
+  }
+  // Every machine provider's integration and machine, besides the Stone and TEF ones of `preparar`.
+  void prepararMaquinas() {
+    PagamentoIntegracaoModel inf(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY);
+    inf.ativo = true;
+    inf.infinitePayApiKey = QStringLiteral("ip_teste");
+    PagamentoIntegracaoModel mp(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO);
+    mp.ativo = true;
+    mp.mpPointAtivo = true;
+    mp.mpAccessToken = QStringLiteral("APP_USR-teste");
+    const auto preparo = preparoDoTeste();
+    PagamentoIntegracaoRepository(db(), &fila).save(inf);
+    PagamentoIntegracaoRepository(db(), &fila).save(mp);
+    ConfiguracaoRepository(db()).set(InfinitePayPaymentService::kChaveUrlProducao, provedor.baseUrl());
+    ConfiguracaoRepository(db()).set(MercadoPagoPaymentService::kChaveUrl, provedor.baseUrl());
+    PagamentoTerminalModel mi(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY, QStringLiteral("I-1"),
+                              QStringLiteral("Smart POS"));
+    mi.id = QStringLiteral("m-inf");
+    PagamentoTerminalRepository(db(), &fila).save(mi);
+    PagamentoTerminalModel mm(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO,
+                              QStringLiteral("PAX_A910__SMARTPOS1"), QStringLiteral("Point Smart"));
+    mm.id = QStringLiteral("m-mp");
+    PagamentoTerminalRepository(db(), &fila).save(mm);
   }
   // The program as it starts again on the same file, with the clock it is given.
   void reiniciar() {
@@ -612,6 +637,10 @@ struct NuvemDaMaquina {
   std::function<void(ProvedorPagamentoStandIn&, const ProvedorPagamentoStandIn::Pedido& pedido, const bool& paga,
                      int& cancelamentos)>
       manter;
+  // Answers, from now on, as the provider that never received the charge of `chave`: its look-up finds
+  // none of it (another till's orders listed where the look-up lists a window); a new charge is made and paid.
+  std::function<void(ProvedorPagamentoStandIn&, const QString& chave)> semElaNuvem;
+  QString sufixoUrl;  // what the provider's base URL setting carries after the host
 };
 
 ProvedorPagamentoStandIn::Resposta nuvemJson(int status, const QByteArray& corpo) {
@@ -658,7 +687,22 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
               }
               return std::nullopt;
             });
-          }};
+          },
+          [base](ProvedorPagamentoStandIn& s, const QString& chave) {
+            s.responderCom([base, chave](const Pedido& q) -> std::optional<Resposta> {
+              // the look-up by the key: no order carries it
+              if (q.path.startsWith(base + QLatin1Char('/') + chave))
+                return nuvemJson(404, R"({"message":"order not found"})");
+              if (q.method == "POST" && q.path == base) return nuvemJson(201, R"({"status":"PROCESSING"})");
+              if (q.method == "GET" && q.path.startsWith(base + QLatin1Char('/')))
+                return nuvemJson(200, QStringLiteral(R"({"status":"APPROVED","order_id":"%1","id":"%1",)"
+                                                     R"("amount":8000,"nsu":"777"})")
+                                          .arg(q.path.mid(base.size() + 1))
+                                          .toUtf8());
+              return std::nullopt;
+            });
+          },
+          stone ? QStringLiteral("/v1/") : QString()};
     }
     case PaymentProviderType::MERCADO_PAGO:
       // an order with the provider's own id, found by the reference the request carried; the search
@@ -717,7 +761,24 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
                                           .toUtf8());
               return std::nullopt;
             });
-          }};
+          },
+          [](ProvedorPagamentoStandIn& s, const QString&) {
+            s.responderCom([](const Pedido& q) -> std::optional<Resposta> {
+              // the window's orders: another till's, and one naming no reference; none of this attempt
+              if (q.method == "GET" && q.path.startsWith(QStringLiteral("/v1/orders?")))
+                return nuvemJson(200, R"({"data":[{"id":"ORD01ALHEIA","type":"point","external_reference":)"
+                                      R"("VENDA_outra","status":"processed","transactions":{"payments":[{"id":)"
+                                      R"("PAY01ALHEIA","amount":"80.00","status":"processed"}]}},{"id":)"
+                                      R"("ORD01SEMREF","type":"point","status":"processed","transactions":{)"
+                                      R"("payments":[{"id":"PAY01SEMREF","amount":"80.00"}]}}],)"
+                                      R"("paging":{"total":2,"offset":0,"limit":50}})");
+              if (q.method == "POST" && q.path == QStringLiteral("/v1/orders"))
+                return nuvemJson(201, R"({"id":"ORD03NOVA","status":"at_terminal","transactions":{)"
+                                      R"("payments":[{"id":"PAY03NOVA","amount":"80.00","status":"created"}]}})");
+              return std::nullopt;
+            });
+          },
+          QString()};
     case PaymentProviderType::TEF:
     case PaymentProviderType::MANUAL:
       break;
@@ -732,28 +793,7 @@ std::optional<NuvemDaMaquina> nuvemDe(PaymentProviderType p) {
 // charged anew.
 TEST_F(PagamentoQuedaTest, AMachineChargeKilledWhileItsRequestIsOutIsStoredAndReadByItsKey) {
   preparar();
-  {
-    PagamentoIntegracaoModel inf(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY);
-    inf.ativo = true;
-    inf.infinitePayApiKey = QStringLiteral("ip_teste");
-    PagamentoIntegracaoModel mp(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO);
-    mp.ativo = true;
-    mp.mpPointAtivo = true;
-    mp.mpAccessToken = QStringLiteral("APP_USR-teste");
-    const auto preparo = preparoDoTeste();
-    PagamentoIntegracaoRepository(db(), &fila).save(inf);
-    PagamentoIntegracaoRepository(db(), &fila).save(mp);
-    ConfiguracaoRepository(db()).set(InfinitePayPaymentService::kChaveUrlProducao, provedor.baseUrl());
-    ConfiguracaoRepository(db()).set(MercadoPagoPaymentService::kChaveUrl, provedor.baseUrl());
-    PagamentoTerminalModel mi(QStringLiteral("emp-1"), PaymentProviderType::INFINITE_PAY, QStringLiteral("I-1"),
-                              QStringLiteral("Smart POS"));
-    mi.id = QStringLiteral("m-inf");
-    PagamentoTerminalRepository(db(), &fila).save(mi);
-    PagamentoTerminalModel mm(QStringLiteral("emp-1"), PaymentProviderType::MERCADO_PAGO,
-                              QStringLiteral("PAX_A910__SMARTPOS1"), QStringLiteral("Point Smart"));
-    mm.id = QStringLiteral("m-mp");
-    PagamentoTerminalRepository(db(), &fila).save(mm);
-  }
+  prepararMaquinas();
   int vendas = 0;
   int provedores = 0;
   for (const PaymentProviderType p : PaymentProviderTypeTexto::todos()) {
@@ -846,6 +886,116 @@ TEST_F(PagamentoQuedaTest, AMachineChargeKilledWhileItsRequestIsOutIsStoredAndRe
       }
       if (pagou) EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsDepois);
       EXPECT_EQ(postsDepois, postsAntes + 1);
+      acomp->dispose();
+      QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
+      provedor.responderCom({});
+    }
+  }
+  EXPECT_GT(provedores, 0);
+}
+
+// A machine's charge its provider never received, for every provider the program knows: refused at the
+// connection (the provider unreachable), or the till killed with the attempt stored and its request never
+// taken by the provider. The attempt is read by its key once the provider answers: young, nothing is proved
+// and nothing moves; past the time a request may take, it goes to a person, whose "Cancelar cobrança" ends
+// it with nothing sent; only then the sale is charged anew, once.
+TEST_F(PagamentoQuedaTest, AMachineChargeItsProviderNeverReceivedIsEndedByItsDoorAndChargedOnce) {
+  preparar();
+  prepararMaquinas();
+  const auto apontar = [this](const NuvemDaMaquina& nuvem, const QString& base) {
+    const auto preparo = preparoDoTeste();
+    for (const QString& chave : {StonePaymentService::kChaveUrlProducao, InfinitePayPaymentService::kChaveUrlProducao,
+                                 MercadoPagoPaymentService::kChaveUrl})
+      ConfiguracaoRepository(db()).set(chave, base + nuvem.sufixoUrl);
+  };
+  // a port nobody listens on, and one whose listener never takes what it is sent
+  QString fechado;
+  {
+    QTcpServer s;
+    ASSERT_TRUE(s.listen(QHostAddress::LocalHost));
+    fechado = QStringLiteral("http://127.0.0.1:%1").arg(s.serverPort());
+  }
+  QTcpServer surdo;
+  ASSERT_TRUE(surdo.listen(QHostAddress::LocalHost));
+  const QString semLeitura = QStringLiteral("http://127.0.0.1:%1").arg(surdo.serverPort());
+
+  int vendas = 0;
+  int provedores = 0;
+  for (const PaymentProviderType p : PaymentProviderTypeTexto::todos()) {
+    const auto nuvem = nuvemDe(p);
+    if (!nuvem) continue;  // which providers have none is held by the test above
+    ++provedores;
+    for (const bool morta : {false, true}) {
+      SCOPED_TRACE(PaymentProviderTypeTexto::nome(p).toStdString() +
+                   (morta ? ", caixa morto antes do pedido chegar" : ", conexão recusada"));
+      relogio.set(QDateTime::currentDateTimeUtc());  // the child's clock is the machine's
+      const QString vendaId = QStringLiteral("venda-nunca-%1").arg(++vendas);
+      venda(vendaId, QStringLiteral("EM_ABERTO"));
+      provedor.responderCom({});
+      const int postsAntes = static_cast<int>(provedor.pedidos("POST", nuvem->criacao).size());
+      const auto m = PagamentoTerminalRepository(db(), &fila).getById(nuvem->maquina);
+      ASSERT_TRUE(m);
+      if (morta) {
+        apontar(*nuvem, semLeitura);
+        venda_ = vendaId;
+        maquina_ = nuvem->maquina;
+        QProcess filho;
+        iniciarFilho(filho, QStringLiteral("PagamentoQuedaChild.ChargesAtAMachineAndIsKilledWhileTheRequestIsOut"),
+                     false);
+        bool guardada = false;
+        for (int i = 0; i < 600 && !guardada && filho.state() == QProcess::Running; ++i) {
+          QThread::msleep(100);
+          guardada = !db()->rawQuery(QStringLiteral("SELECT 1 FROM payment_transactions WHERE sale_id = ?"), {vendaId})
+                          .isEmpty();
+        }
+        ASSERT_TRUE(guardada) << filho.readAllStandardOutput().constData() << filho.readAllStandardError().constData();
+        QThread::msleep(300);  // its request on the wire to a listener that never reads it
+        ASSERT_TRUE(matarEEsperar(filho));
+        reiniciar();
+      } else {
+        apontar(*nuvem, fechado);
+        reiniciar();
+        const auto t = hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1"));
+        EXPECT_TRUE(t.status == PaymentTransactionStatus::UNKNOWN)
+            << PaymentTransactionStatusTexto::nome(t.status).toStdString();
+      }
+      // the provider answers again; it holds nothing of this attempt
+      apontar(*nuvem, provedor.baseUrl());
+      const auto linhas = hub->transacoes().getBySaleId(vendaId);
+      ASSERT_EQ(linhas.size(), 1);
+      const PagamentoTransacaoModel guardada = linhas.first();
+      nuvem->semElaNuvem(provedor, guardada.idempotencyKey);
+      const auto cobrar = [&] {
+        return hub->iniciarCobranca(8000, {}, QStringLiteral("CREDITO"), vendaId, *m, QStringLiteral("emp-1"));
+      };
+      const auto situacao = [&] { return hub->transacoes().getById(guardada.id)->status; };
+
+      // at once: it may still be on its way; nothing moves, no door ends it, no second charge
+      EXPECT_EQ(hub->atualizarStatusTransacao(guardada).status, guardada.status);
+      EXPECT_EQ(situacao(), guardada.status);
+      EXPECT_FALSE(hub->cancelarTransacao(guardada, OrigemReversao::vendaEmCurso));
+      EXPECT_THROW(cobrar(), AppException);
+
+      // past the time a request takes: a person's, with the door named
+      relogio.advanceMs(5 * 60 * 1000);
+      const auto lida = hub->atualizarStatusTransacao(guardada);
+      EXPECT_EQ(lida.status, PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+      EXPECT_TRUE(lida.errorMessage.value_or("").contains(QStringLiteral("Cancelar cobrança")))
+          << lida.errorMessage.value_or("").toStdString();
+      EXPECT_EQ(situacao(), PaymentTransactionStatus::RECONCILIATION_REQUIRED);
+      EXPECT_THROW(cobrar(), AppException);
+
+      // the door ends it with nothing sent to cancel
+      const int pedidosAntesDaPorta = static_cast<int>(provedor.pedidos().size());
+      EXPECT_TRUE(hub->cancelarTransacao(*hub->transacoes().getById(guardada.id), OrigemReversao::vendaEmCurso));
+      EXPECT_EQ(situacao(), PaymentTransactionStatus::CANCELED);
+      for (const auto& q : provedor.pedidos().mid(pedidosAntesDaPorta))
+        EXPECT_EQ(q.method, "GET") << q.path.toStdString();
+
+      // and the sale is charged anew, once: the only charge the provider ever received for it
+      const auto nova = cobrar();
+      EXPECT_NE(nova.id, guardada.id);
+      EXPECT_EQ(provedor.pedidos("POST", nuvem->criacao).size(), postsAntes + 1);
       acomp->dispose();
       QTRY_VERIFY_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount() == 0, 5000);
       provedor.responderCom({});

@@ -1,7 +1,7 @@
 // The payment provider's stand-in as a program of its own, playing Stone's cloud interface on
-// 127.0.0.1 for a program run by hand: one card machine, orders paid at their first status
-// read, refunds that can be made to answer late (after the client's limit) and then normally.
-// Prints "PORTA <n>" once it listens; point the program at http://127.0.0.1:<n>/v1.
+// 127.0.0.1 for a program run by hand: one card machine, orders (read by their id or by the key their
+// creation carried) paid at their first status read, refunds that can be made to answer late (after the client's limit)
+// and then normally. Prints "PORTA <n>" once it listens; point the program at http://127.0.0.1:<n>/v1.
 //   provedor_pagamento_local [--porta <n>] [--estornos-lentos <n>] [--atraso-ms <ms>] [--lento-efetiva]
 // --estornos-lentos: how many refunds answer late (0 by default); --atraso-ms: how late
 // (30000 by default); --lento-efetiva: a late refund still goes through at the provider.
@@ -38,7 +38,8 @@ struct Ordem {
 
 struct Estado {
   std::mutex mutex;
-  QMap<QString, Ordem> ordens;  // by order id
+  QMap<QString, Ordem> ordens;      // by order id
+  QMap<QString, QString> porChave;  // the idempotency key a creation carried -> its order id
   int proxima = 1;
   int estornosLentos = 0;
   int atrasoMs = 30000;
@@ -90,12 +91,20 @@ void responder(ProvedorPagamentoStandIn& s, Estado& e, const ProvedorPagamentoSt
     o.transacao = QStringLiteral("stx-%1").arg(e.proxima);
     ++e.proxima;
     o.valor = corpo.value("amount").toInteger();
+    const QString chave = QString::fromUtf8(p.header("X-Idempotency-Key"));
+    // a creation repeated under its key answers the order it made
+    if (!chave.isEmpty() && e.porChave.contains(chave)) {
+      s.enfileirar(p.method, p.path, json(201, ordemJson(e.ordens.value(e.porChave.value(chave)))));
+      return;
+    }
+    if (!chave.isEmpty()) e.porChave.insert(chave, o.id);
     e.ordens.insert(o.id, o);
     s.enfileirar(p.method, p.path, json(201, ordemJson(o)));
     return;
   }
   if (const auto m = reOrdem.match(caminho); p.method == "GET" && m.hasMatch()) {
-    auto it = e.ordens.find(m.captured(1));
+    // an order is read by its own id or by the key its creation carried
+    auto it = e.ordens.find(e.porChave.value(m.captured(1), m.captured(1)));
     if (it == e.ordens.end()) return;  // 404
     // the customer pays on the machine as soon as the counter asks
     if (it->status == QLatin1String("WAITING_PAYMENT")) it->status = QStringLiteral("PAID");
@@ -103,7 +112,7 @@ void responder(ProvedorPagamentoStandIn& s, Estado& e, const ProvedorPagamentoSt
     return;
   }
   if (const auto m = reCancelar.match(caminho); p.method == "POST" && m.hasMatch()) {
-    auto it = e.ordens.find(m.captured(1));
+    auto it = e.ordens.find(e.porChave.value(m.captured(1), m.captured(1)));
     if (it == e.ordens.end()) return;
     if (it->status != QLatin1String("WAITING_PAYMENT")) {
       s.enfileirar(p.method, p.path, json(409, {{"message", "order already paid"}}));

@@ -40,6 +40,43 @@ PagamentoTransacaoModel infConferida(const PagamentoTransacaoModel& aprovada, co
   return out;
 }
 
+// The order's read over the attempt: a status that says nothing of it keeps the attempt as it is.
+PagamentoTransacaoModel infLida(const PagamentoTransacaoModel& t, const PJson& resposta, const QDateTime& agora) {
+  using PagamentoJson::primeiro;
+  const QString st = PagamentoJson::campo(resposta, "status").value_or(QString()).toUpper();
+  if (st == QLatin1String("APPROVED") || st == QLatin1String("PAID") || st == QLatin1String("COMPLETED"))
+    return infConferida(t.copyWith({.status = PaymentTransactionStatus::APPROVED,
+                                    .authorizationCode = primeiro(resposta, {"authorization_code", "auth_code"}),
+                                    .nsu = primeiro(resposta, {"nsu", "acquirer_nsu"}),
+                                    .cardBrand = primeiro(resposta, {"card_brand", "brand"}),
+                                    .atualizadoEm = agora}),
+                        resposta, infOrdem(t), agora);
+  if (st == QLatin1String("DECLINED") || st == QLatin1String("FAILED"))
+    return t.copyWith(
+        {.status = PaymentTransactionStatus::DECLINED,
+         .errorMessage =
+             PagamentoJson::campo(resposta, "decline_reason").value_or(QStringLiteral("Transação Recusada")),
+         .atualizadoEm = agora});
+  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED")) {
+    // given back only for this order and the amount charged, both named by the read
+    auto diverge = PagamentoJson::divergencia(resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount",
+                                              false, t.amountCents);
+    if (!diverge)
+      diverge = PagamentoJson::semNome(resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount");
+    if (diverge) {
+      Log::warn(QStringLiteral("[InfinitePayService] Estorno lido não confere com a ordem ") + infOrdem(t) +
+                QStringLiteral(": ") + *diverge);
+      return t;
+    }
+    return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .atualizadoEm = agora});
+  }
+  if (st == QLatin1String("CANCELED") || st == QLatin1String("EXPIRED"))
+    return t.copyWith({.status = PaymentTransactionStatus::CANCELED,
+                       .errorMessage = QStringLiteral("Transação cancelada."),
+                       .atualizadoEm = agora});
+  return t;
+}
+
 }  // namespace
 
 InfinitePayPaymentService& InfinitePayPaymentService::instance() {
@@ -196,7 +233,6 @@ PagamentoTransacaoModel InfinitePayPaymentService::aguardarConclusao(const Pagam
 
 PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                                    const PagamentoTransacaoModel& t) {
-  using PagamentoJson::primeiro;
   const auto r = PagamentoHttp::enviar(
       ctx_, "GET", baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + PagamentoHttp::segmento(infOrdem(t)),
       cabecalhos(integracao), std::nullopt, 10);
@@ -210,38 +246,23 @@ PagamentoTransacaoModel InfinitePayPaymentService::consultarStatus(const Pagamen
     Log::warn(QStringLiteral("[InfinitePayService] Erro ao consultar status: resposta não é um objeto JSON"));
     return t;
   }
-  const QString st = PagamentoJson::campo(*resposta, "status").value_or(QString()).toUpper();
-  if (st == QLatin1String("APPROVED") || st == QLatin1String("PAID") || st == QLatin1String("COMPLETED"))
-    return infConferida(t.copyWith({.status = PaymentTransactionStatus::APPROVED,
-                                    .authorizationCode = primeiro(*resposta, {"authorization_code", "auth_code"}),
-                                    .nsu = primeiro(*resposta, {"nsu", "acquirer_nsu"}),
-                                    .cardBrand = primeiro(*resposta, {"card_brand", "brand"}),
-                                    .atualizadoEm = ctx_.agora()}),
-                        *resposta, infOrdem(t), ctx_.agora());
-  if (st == QLatin1String("DECLINED") || st == QLatin1String("FAILED"))
-    return t.copyWith(
-        {.status = PaymentTransactionStatus::DECLINED,
-         .errorMessage =
-             PagamentoJson::campo(*resposta, "decline_reason").value_or(QStringLiteral("Transação Recusada")),
-         .atualizadoEm = ctx_.agora()});
-  if (st == QLatin1String("REFUNDED") || st == QLatin1String("REVERSED")) {
-    // given back only for this order and the amount charged, both named by the read
-    auto diverge = PagamentoJson::divergencia(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount",
-                                              false, t.amountCents);
-    if (!diverge)
-      diverge = PagamentoJson::semNome(*resposta, {"id", "order_id"}, {infOrdem(t), t.idempotencyKey}, "amount");
-    if (diverge) {
-      Log::warn(QStringLiteral("[InfinitePayService] Estorno lido não confere com a ordem ") + infOrdem(t) +
-                QStringLiteral(": ") + *diverge);
-      return t;
-    }
-    return t.copyWith({.status = PaymentTransactionStatus::REFUNDED, .atualizadoEm = ctx_.agora()});
-  }
-  if (st == QLatin1String("CANCELED") || st == QLatin1String("EXPIRED"))
-    return t.copyWith({.status = PaymentTransactionStatus::CANCELED,
-                       .errorMessage = QStringLiteral("Transação cancelada."),
-                       .atualizadoEm = ctx_.agora()});
-  return t;
+  return infLida(t, *resposta, ctx_.agora());
+}
+
+PagamentoProvedorInterface::PelaChave InfinitePayPaymentService::buscarPelaChave(
+    const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& t) {
+  using A = PelaChave::Achado;
+  // the order is known by the key its request carried until a read names the order's own id
+  const auto r = PagamentoHttp::enviar(
+      ctx_, "GET",
+      baseUrl(integracao) + QStringLiteral("/cloud-pos/orders/") + PagamentoHttp::segmento(t.idempotencyKey),
+      cabecalhos(integracao), std::nullopt, 10);
+  if (!r.respondeu()) return {};
+  if (r.status == 404) return {A::nenhuma, t};
+  if (r.status != 200) return {};
+  const auto resposta = PagamentoJson::decodificar(r.corpo);
+  if (!resposta || !resposta->is_object()) return {};
+  return {A::uma, infLida(t, *resposta, ctx_.agora())};
 }
 
 bool InfinitePayPaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,

@@ -28,6 +28,8 @@ class InfinitePayPaymentService : public PagamentoProvedorInterface {
                                          const PagamentoTerminalModel& terminal) override;
   PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTransacaoModel& transacao) override;
+  // By the attempt's key, for one that never learnt the provider's id.
+  PelaChave buscarPelaChave(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& t) override;
   bool cancelarCobranca(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
   // The amount is not honoured: the whole order is refunded.
   PagamentoTransacaoModel estornarTransacao(std::optional<qint64> valorParcialCentavos,

@@ -500,6 +500,23 @@ PagamentoTransacaoModel MercadoPagoPaymentService::lerPelaReferencia(const Pagam
                      .atualizadoEm = ctx_.agora()});
 }
 
+PagamentoProvedorInterface::PelaChave MercadoPagoPaymentService::buscarPelaChave(
+    const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& t) {
+  using A = PelaChave::Achado;
+  // a PIX charge is made with its id in the answer: no search names it
+  if (mpEhPix(t)) return {};
+  const auto ordens = ordensDaReferencia(integracao, t);
+  if (!ordens) return {};
+  if (ordens->isEmpty()) return {A::nenhuma, t};
+  if (ordens->size() > 1) return {A::varias, t};
+  try {
+    return {A::uma, converterResposta(ordens->first(), t)};
+  } catch (const AppException& e) {
+    Log::warn(QStringLiteral("[MercadoPagoService] Ordem achada pela referência ilegível: ") + e.mensagem());
+    return {};
+  }
+}
+
 PagamentoTransacaoModel MercadoPagoPaymentService::consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                                    const PagamentoTransacaoModel& t) {
   if (mpEhPix(t)) return consultarPixStatus(integracao, t);

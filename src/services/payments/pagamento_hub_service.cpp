@@ -43,6 +43,15 @@ bool hubEmAndamento(EstadoHub s) {
 }
 bool hubIncerto(EstadoHub s) { return s == EstadoHub::UNKNOWN || s == EstadoHub::RECONCILIATION_REQUIRED; }
 
+// A machine's attempt that never learnt the provider's id for its charge (its till died with the request
+// out or before it, the answer was lost, the provider was unreachable): only its key tells what the
+// provider holds of it.
+bool hubSemIdDoProvedor(const PagamentoTransacaoModel& t) {
+  const auto vazio = [](const std::optional<QString>& v) { return !v || v->trimmed().isEmpty(); };
+  return !vazio(t.terminalId) && vazio(t.providerOrderId) && vazio(t.providerTransactionId) &&
+         vazio(t.providerPaymentId) && (hubEmAndamento(t.status) || hubIncerto(t.status));
+}
+
 PagamentoTransacaoRepository::DadosStatus hubDadosDe(const PagamentoTransacaoModel& r) {
   return {.authorizationCode = r.authorizationCode,
           .nsu = r.nsu,
@@ -290,7 +299,8 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   if (t.status == EstadoHub::REFUNDING) return t;
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return t;
-  const PagamentoTransacaoModel r = provedor(t.provider).consultarStatus(*cfg, t);
+  const PagamentoTransacaoModel r =
+      hubSemIdDoProvedor(t) ? lerPelaChave(*cfg, t) : provedor(t.provider).consultarStatus(*cfg, t);
   // the stored charge follows what the acquirer answered: the program's record, whoever asked
   const EscopoDeOperacao registro = EscopoDeOperacao::sistema(QStringLiteral("situação da cobrança na adquirente"));
   PagamentoTransacaoRepository::DadosStatus dados = hubDadosDe(r);
@@ -299,6 +309,41 @@ PagamentoTransacaoModel PagamentoHubService::atualizarStatusTransacao(const Paga
   if ((!t.providerOrderId || t.providerOrderId->isEmpty()) && r.providerOrderId && !r.providerOrderId->isEmpty())
     dados.providerOrderId = r.providerOrderId;
   return gravarLeitura(t, r, dados, QStringLiteral("STATUS_ATUALIZADO"), QStringLiteral("Status alterado de "));
+}
+
+bool PagamentoHubService::aCaminho(const PagamentoTransacaoModel& t) const {
+  const QDateTime ultima = t.atualizadoEm && t.atualizadoEm->isValid() ? *t.atualizadoEm : t.criadoEm;
+  return !ultima.isValid() || ultima.toUTC().secsTo(deps_.contexto.agora().toUTC()) < kPrazoChegadaSegundos;
+}
+
+PagamentoTransacaoModel PagamentoHubService::lerPelaChave(const PagamentoIntegracaoModel& cfg,
+                                                          const PagamentoTransacaoModel& t) {
+  using A = PagamentoProvedorInterface::PelaChave::Achado;
+  const auto achado = provedor(t.provider).buscarPelaChave(cfg, t);
+  const QString nome = hubExibicao(t.provider);
+  switch (achado.achado) {
+    case A::uma:
+      return achado.lida;
+    case A::semResposta:
+      return t;
+    case A::varias:
+      return t.copyWith({.status = EstadoHub::RECONCILIATION_REQUIRED,
+                         .errorMessage = QStringLiteral("A ") + nome +
+                                         QStringLiteral(" lista mais de uma cobrança desta tentativa. Confira a "
+                                                        "maquininha antes de seguir."),
+                         .atualizadoEm = deps_.contexto.agora()});
+    case A::nenhuma:
+      break;
+  }
+  // none carries it: the request never reached the provider, unless it is still on its way; a person
+  // ends it, never the program on its own
+  if (aCaminho(t)) return t;
+  return t.copyWith(
+      {.status = EstadoHub::RECONCILIATION_REQUIRED,
+       .errorMessage = QStringLiteral("Nenhuma cobrança desta tentativa consta na ") + nome +
+                       QStringLiteral(": ela não chegou à maquininha. Confira a maquininha e use \"Cancelar "
+                                      "cobrança\" para liberar a venda."),
+       .atualizadoEm = deps_.contexto.agora()});
 }
 
 bool PagamentoHubService::aprovadaSemVenda(const PagamentoTransacaoModel& t) const {
@@ -466,13 +511,31 @@ bool PagamentoHubService::cancelarTransacao(const PagamentoTransacaoModel& t, Or
                                       QStringLiteral("cancelar cobranças pendentes"));
   const auto cfg = integracao(t.empresaId, t.provider);
   if (!cfg) return false;
-  const bool ok = provedor(t.provider).cancelarCobranca(*cfg, t);
+  bool ok = false;
+  bool semCobranca = false;
+  if (hubSemIdDoProvedor(t)) {
+    // cancelled by what its key finds; none found and no longer on its way, there is nothing to cancel
+    using A = PagamentoProvedorInterface::PelaChave::Achado;
+    const auto achado = provedor(t.provider).buscarPelaChave(*cfg, t);
+    if (achado.achado == A::uma)
+      ok = provedor(t.provider).cancelarCobranca(*cfg, achado.lida);
+    else if (achado.achado == A::nenhuma)
+      ok = semCobranca = !aCaminho(t);
+  } else {
+    ok = provedor(t.provider).cancelarCobranca(*cfg, t);
+  }
   if (ok) {
     PagamentoTransacaoRepository repo = transacoes();
     repo.updateStatus(t.id, t.status, EstadoHub::CANCELED,
-                      {.errorMessage = QStringLiteral("Cancelado pelo operador no PDV.")});
+                      {.errorMessage = semCobranca ? QStringLiteral("Encerrada pelo operador: nenhuma cobrança dela "
+                                                                    "consta na ") +
+                                                         hubExibicao(t.provider) + QLatin1Char('.')
+                                                   : QStringLiteral("Cancelado pelo operador no PDV.")});
     repo.registrarEvento(t.id, QStringLiteral("COBRANCA_CANCELADA"),
-                         QStringLiteral("Tentativa cancelada pelo operador."));
+                         semCobranca
+                             ? QStringLiteral("Tentativa encerrada pelo operador: a ") + hubExibicao(t.provider) +
+                                   QStringLiteral(" não tem cobrança com a chave dela, nada foi cobrado.")
+                             : QStringLiteral("Tentativa cancelada pelo operador."));
   }
   return ok;
 }

@@ -215,6 +215,14 @@ class PagamentoHubService {
                                         const QString& tipoForma,
                                         const std::optional<ComputadorModel>& computador) const;
   PagamentoProvedorInterface& provedor(PaymentProviderType p);
+  // How long a machine's request may still be on its way to its provider after its attempt last moved:
+  // a look-up by its key that finds nothing before then proves nothing.
+  static constexpr qint64 kPrazoChegadaSegundos = 3 * 60;
+  bool aCaminho(const PagamentoTransacaoModel& t) const;
+  // An attempt that never learnt the provider's id, read by its key: what the provider made of it; none,
+  // once it can no longer be on its way, left to a person (RECONCILIATION_REQUIRED) with the door that ends
+  // it; no answer changes nothing.
+  PagamentoTransacaoModel lerPelaChave(const PagamentoIntegracaoModel& cfg, const PagamentoTransacaoModel& t);
   PagamentoAcompanhamentoService& acompanhamento();
   // The provider's read `r` of `t` written over the stored row, with its event and its notice.
   PagamentoTransacaoModel gravarLeitura(PagamentoTransacaoModel t, const PagamentoTransacaoModel& r,

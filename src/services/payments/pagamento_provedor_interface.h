@@ -47,6 +47,19 @@ class PagamentoProvedorInterface {
   // The attempt as the provider now sees it (same id).
   virtual PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
                                                   const PagamentoTransacaoModel& transacao) = 0;
+  // What the provider holds under the attempt's own key (or the reference its request carried),
+  // asked of an attempt that never learnt the provider's id for it: its request may have reached the
+  // provider or not. `uma`: the charge made of it, read as `consultarStatus` reads one; `nenhuma`: the
+  // provider says no charge carries it; `varias`: more than one does; `semResposta`: it could not tell
+  // (no answer, an answer it could not read). The hub decides from this what the attempt becomes;
+  // nothing is created or cancelled here.
+  struct PelaChave {
+    enum class Achado { semResposta, nenhuma, uma, varias };
+    Achado achado = Achado::semResposta;
+    PagamentoTransacaoModel lida;  // `uma`: the attempt with the provider's read applied
+  };
+  virtual PelaChave buscarPelaChave(const PagamentoIntegracaoModel& integracao,
+                                    const PagamentoTransacaoModel& transacao) = 0;
   // True when the provider cancelled the charge.
   virtual bool cancelarCobranca(const PagamentoIntegracaoModel& integracao,
                                 const PagamentoTransacaoModel& transacao) = 0;

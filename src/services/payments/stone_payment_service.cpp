@@ -216,6 +216,22 @@ PagamentoTransacaoModel StonePaymentService::consultarStatus(const PagamentoInte
   return stoneConferida(t, stoneAplicarResposta(t, *resposta, ctx_.agora()), *resposta, t.amountCents, ctx_.agora());
 }
 
+PagamentoProvedorInterface::PelaChave StonePaymentService::buscarPelaChave(const PagamentoIntegracaoModel& integracao,
+                                                                           const PagamentoTransacaoModel& t) {
+  using A = PelaChave::Achado;
+  // the order is known by the key its request carried until its answer names the order's own id
+  const auto r = PagamentoHttp::enviar(
+      ctx_, "GET", baseUrl(integracao) + QStringLiteral("/pos/orders/") + PagamentoHttp::segmento(t.idempotencyKey),
+      cabecalhos(integracao), std::nullopt, 15);
+  if (!r.respondeu()) return {};
+  if (r.status == 404) return {A::nenhuma, t};
+  if (r.status != 200) return {};
+  const auto resposta = PagamentoJson::decodificar(r.corpo);
+  if (!resposta || !resposta->is_object()) return {};
+  return {A::uma,
+          stoneConferida(t, stoneAplicarResposta(t, *resposta, ctx_.agora()), *resposta, t.amountCents, ctx_.agora())};
+}
+
 bool StonePaymentService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,
                                            const PagamentoTransacaoModel& t) {
   const QString ordem = t.providerOrderId.value_or(t.idempotencyKey);

@@ -120,6 +120,16 @@ PagamentoTransacaoModel TefPagamentoService::consultarStatus(const PagamentoInte
   return obterAdaptador(integracao).consultarStatus(integracao, transacao);
 }
 
+PagamentoProvedorInterface::PelaChave TefPagamentoService::buscarPelaChave(const PagamentoIntegracaoModel& integracao,
+                                                                           const PagamentoTransacaoModel& transacao) {
+  // the file exchange stores its request's id before the request file is written: none, no request
+  if (dynamic_cast<TefArquivoAdapter*>(&obterAdaptador(integracao)) &&
+      (!transacao.providerTransactionId || transacao.providerTransactionId->trimmed().isEmpty()))
+    return {PelaChave::Achado::nenhuma, transacao};
+  // the client library holds its own attempt: read, and undone, as the client answers for it
+  return {PelaChave::Achado::uma, obterAdaptador(integracao).consultarStatus(integracao, transacao)};
+}
+
 bool TefPagamentoService::cancelarCobranca(const PagamentoIntegracaoModel& integracao,
                                            const PagamentoTransacaoModel& transacao) {
   // cancelling a TEF attempt undoes it at the client

@@ -37,6 +37,9 @@ class TefPagamentoService : public PagamentoProvedorInterface {
   // TEF results are final: the attempt unchanged.
   PagamentoTransacaoModel consultarStatus(const PagamentoIntegracaoModel& integracao,
                                           const PagamentoTransacaoModel& transacao) override;
+  // A file-exchange attempt with no request id never had its request written; the client library's
+  // is read as the client answers for it.
+  PelaChave buscarPelaChave(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& t) override;
   // Undoes the attempt at the TEF client (logged as an undo).
   bool cancelarCobranca(const PagamentoIntegracaoModel& integracao, const PagamentoTransacaoModel& transacao) override;
   // The client's cancellation of the whole transaction: on success a copy REFUNDED and
