@@ -9,6 +9,7 @@
 #include "doubles/outbox_teste.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/empresa_repository.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/empresa/frase_protecao_service.h"
 #include "support/preparo_do_teste.h"
@@ -562,4 +563,40 @@ TEST_F(CobrancaOnlineTest, ACustomerIsLinkedOncePerCompanyGatewayAndEnvironment)
   EXPECT_EQ(r.value("provedor").toString(), "ASAAS");
   EXPECT_TRUE(r.value("criado_em").toString().endsWith('Z'));
   EXPECT_TRUE(r.value("atualizado_em").toString().endsWith('Z'));
+}
+
+// A shop signed up under the central's code: a title or contract saved without a company (the
+// forms write none) is charged under the shop's own, where its payment settings keep the gateways.
+TEST_F(CobrancaOnlineTest, ATitleOrContractWithoutACompanyIsChargedUnderTheShopsOwn) {
+  const QString loja = QStringLiteral("COD-11222333000181");
+  {
+    const auto preparo = preparoDoTeste();
+    EmpresaModel e;
+    e.id = loja;
+    e.cnpj = QStringLiteral("11222333000181");
+    e.razaoSocial = QStringLiteral("Mercado Teste");
+    EmpresaRepository::salvar(*db(), e);
+  }
+  ASSERT_EQ(EmpresaRepository::getEmpresaPrincipal(*db()).value_or(EmpresaModel{}).id, loja);
+  gateway(CobrancaProvedor::ASAAS, true, loja);
+  int n = 0;
+  for (const std::optional<QString>& semEmpresa :
+       {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("  ")}) {
+    SCOPED_TRACE(semEmpresa ? ("'" + semEmpresa->toStdString() + "'") : std::string("nula"));
+    ContaReceberModel cr = conta(QStringLiteral("cr-sem-empresa-%1").arg(++n));
+    cr.empresaId = semEmpresa;
+    asaas_->chamadas.clear();
+    const auto t = hub_->emitirCobrancaAutomatica(cr, QStringLiteral("BOLETO"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(asaas_->chamadas, QStringList{"boleto"});
+    EXPECT_EQ(t->provedor, CobrancaProvedor::ASAAS);
+  }
+  CobrancaContratoRecorrenteModel c;
+  c.clienteId = QStringLiteral("cli-1");
+  c.titulo = QStringLiteral("Plano Café");
+  c.valorCentavos = 9900;
+  const auto criado = hub_->criarAssinatura(c, std::nullopt);
+  EXPECT_EQ(criado.empresaId, loja);
+  EXPECT_EQ(criado.provedor, CobrancaProvedor::ASAAS);
+  ASSERT_EQ(hub_->listarContratos(QString(), QString(), QStringLiteral("TODOS")).size(), 1);
 }

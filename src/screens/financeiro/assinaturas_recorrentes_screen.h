@@ -26,9 +26,9 @@ class AssinaturasRecorrentesScreen : public QWidget {
   // The customers offered in the new-contract modal; absent: the customers repository.
   using CarregarClientes = std::function<QList<ClienteModel>()>;
 
-  explicit AssinaturasRecorrentesScreen(const QString& empresaId = QStringLiteral("empresa-principal"),
-                                        TitulosTelaDeps deps = {}, CarregarClientes clientes = {},
-                                        QWidget* parent = nullptr);
+  // `empresaId` empty: the shop's own company, the one its gateways are stored under.
+  explicit AssinaturasRecorrentesScreen(const QString& empresaId = {}, TitulosTelaDeps deps = {},
+                                        CarregarClientes clientes = {}, QWidget* parent = nullptr);
 
   void recarregar();
   void setBusca(const QString& texto);

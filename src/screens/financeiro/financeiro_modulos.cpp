@@ -21,7 +21,7 @@ QList<LinhaDeModulo> modulosFinanceiro() {
           {"fin_receber", fabricaPadrao<ContasReceberScreen>()},
           {"fin_assinaturas",
            [](QWidget* context, const std::function<void()>&) -> QWidget* {
-             return new AssinaturasRecorrentesScreen(QStringLiteral("empresa-principal"), {}, {}, context);
+             return new AssinaturasRecorrentesScreen({}, {}, {}, context);
            }},
           {"fin_livro", fabricaPadrao<LivroCaixaScreen>()},
           {"fin_locais", fabricaPadrao<LocaisContaScreen>()},

@@ -11,6 +11,7 @@
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_receber_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/titulo_comum.h"
 #include "services/auth/guarda_de_acesso.h"
 #include "services/clientes/clientes_repositorio.h"
@@ -22,8 +23,6 @@
 #include "services/sync_service/sync_outbox_port.h"
 
 namespace {
-
-const QString kEmpresaSemId = QStringLiteral("empresa-principal");
 
 QString hubModalidadeDoMetodo(CobrancaMetodo m) {
   switch (m) {
@@ -125,6 +124,16 @@ CobrancaProvedorInterface& CobrancaHubService::adaptador(CobrancaProvedor proved
   return **it;
 }
 
+QString CobrancaHubService::empresaDa(const QString& dada) const {
+  if (!dada.trimmed().isEmpty()) return dada.trimmed();
+  try {
+    if (const auto e = EmpresaRepository::getEmpresaPrincipal(*db()); e && !e->id.isEmpty()) return e->id;
+  } catch (const std::exception& e) {
+    AppLogger::warn(QStringLiteral("Empresa da loja não lida para a cobrança: ") + QString::fromUtf8(e.what()));
+  }
+  return EmpresaRepository::kIdPadrao;
+}
+
 CobrancaIntegracaoModel CobrancaHubService::resolverConfig(const QString& empresaId, CobrancaMetodo metodo,
                                                            std::optional<CobrancaProvedor> preferido) const {
   const CobrancaIntegracaoRepository repo(db());
@@ -181,7 +190,7 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
   // a charge is how the title is received: whoever settles titles emits it, held over its writes
   const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("FINANCIAL_SETTLEMENT"), .descricao = QStringLiteral("emitir cobranças online")}, db());
-  const QString empresa = conta.empresaId && !conta.empresaId->isEmpty() ? *conta.empresaId : kEmpresaSemId;
+  const QString empresa = empresaDa(conta.empresaId.value_or(QString()));
   OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
   const ContaReceberRepository contas(db(), fila);
   const CobrancaTransacaoRepository cobrancas(db());
@@ -483,10 +492,12 @@ std::optional<CobrancaContratoRecorrenteModel> CobrancaHubService::resolverAssin
   return ativa;
 }
 
-CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
+CobrancaContratoRecorrenteModel CobrancaHubService::criarAssinatura(const CobrancaContratoRecorrenteModel& pedido,
                                                                     std::optional<CobrancaProvedor> gateway) {
   const GuardaDeAcesso::Resultado ato = GuardaDeAcesso::exigir(
       {.codigo = QStringLiteral("FINANCIAL_CREATE"), .descricao = QStringLiteral("criar cobranças recorrentes")}, db());
+  CobrancaContratoRecorrenteModel contrato = pedido;
+  contrato.empresaId = empresaDa(pedido.empresaId);
   const CobrancaIntegracaoModel config = resolverConfig(contrato.empresaId, CobrancaMetodo::CARTAO_CREDITO, gateway);
   CobrancaProvedorInterface& gw = adaptador(config.provedor);
   const ClienteModel cliente = obterCliente(contrato.clienteId);
@@ -561,7 +572,7 @@ bool CobrancaHubService::cancelarAssinatura(const CobrancaContratoRecorrenteMode
 QList<CobrancaContratoRecorrenteModel> CobrancaHubService::listarContratos(const QString& empresaId,
                                                                            const QString& busca,
                                                                            const QString& status) {
-  return CobrancaContratoRecorrenteRepository(db()).listarPorEmpresa(empresaId, busca, status);
+  return CobrancaContratoRecorrenteRepository(db()).listarPorEmpresa(empresaDa(empresaId), busca, status);
 }
 
 bool CobrancaHubService::testarConexaoProvedor(const CobrancaIntegracaoModel& config) {

@@ -99,6 +99,9 @@ class CobrancaHubService : public CobrancaOnline {
   static std::optional<CobrancaMetodo> metodoDaModalidade(const QString& modalidade);
 
  private:
+  // The company a title or contract without one is charged under: the shop's own, the one the
+  // payment settings store its gateways under.
+  QString empresaDa(const QString& dada) const;
   CobrancaProvedorInterface& adaptador(CobrancaProvedor provedor) const;
   CobrancaIntegracaoModel resolverConfig(const QString& empresaId, CobrancaMetodo metodo,
                                          std::optional<CobrancaProvedor> preferido) const;
