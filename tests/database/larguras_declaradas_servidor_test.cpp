@@ -6,6 +6,7 @@
 #include "core/database/database_seeder.h"
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/larguras_texto_servidor.h"
+#include "core/database/migrations/database_migrations.h"
 #include "core/database/services/database_migration_manager.h"
 #include "core/database/services/schema_parity_sync.h"
 #include "core/database/sync_entity_registry.h"
@@ -184,8 +185,12 @@ TEST_P(LarguraServidorAntigoTest, AnOlderServerIsBroughtToTheDeclaredWidthsWitho
     conn->execute(
         "INSERT INTO clientes (id, sync_id, nome, endereco, criado_em, atualizado_em) VALUES (?, ?, ?, ?, ?, ?)",
         {"cli-longo", "cli-longo", "Cliente antigo", longo, "2026-12-01T08:00:00.000Z", "2026-12-01T08:00:00.000Z"});
-    // as a release before this one left it: its structure aligned by another program version
-    conn->execute(QStringLiteral("UPDATE _schema_paridade SET versao_app = 'anterior'"));
+    // as the release before this structure revision left it: its structure aligned at the one before
+    const QString estaRevisao = QStringLiteral(" e%1").arg(DatabaseMigrations::kStructureRevision);
+    ASSERT_TRUE(SchemaParitySync::versaoPrograma().endsWith(estaRevisao));
+    conn->execute(QStringLiteral("UPDATE _schema_paridade SET versao_app = ?"),
+                  {SchemaParitySync::versaoPrograma().chopped(estaRevisao.size()) +
+                   QStringLiteral(" e%1").arg(DatabaseMigrations::kStructureRevision - 1)});
   }
   const QStringList antes = foraDaDeclaracao(larguras(*conn));
   EXPECT_EQ(antes.size(), 4) << antes.join(u' ').toStdString();
