@@ -547,7 +547,8 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
     }
     EXPECT_EQ(failures, 0) << "pass " << pass;
   }
-  // each table of the list that the local schema holds: its create, then one addition per column
+  // each table of the list that the local schema holds: its create, then one addition per column,
+  // a text at the width the program declares for it
   int expected = 0;
   for (const auto& [tabela, colunas] : SchemaParitySync::esquemaReferencia()) {
     for (const PostgresFullSchemaSync::Tabela& t : PostgresFullSchemaSync::tabelas()) {
@@ -559,11 +560,13 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
   EXPECT_EQ(list.size(), expected);
   RecordProperty("statements", static_cast<int>(list.size()));
   EXPECT_TRUE(list[0].startsWith(
-      "CREATE TABLE IF NOT EXISTS categorias (id TEXT PRIMARY KEY, sync_id TEXT, nome TEXT NOT NULL,"))
+      "CREATE TABLE IF NOT EXISTS categorias (id VARCHAR(64) PRIMARY KEY, sync_id VARCHAR(64), nome VARCHAR(255) "
+      "NOT NULL,"))
       << list[0].toStdString();
-  EXPECT_EQ(list[1], "ALTER TABLE categorias ADD COLUMN IF NOT EXISTS id TEXT;");
-  EXPECT_TRUE(list.contains("ALTER TABLE categorias ADD COLUMN IF NOT EXISTS nome TEXT;"));
-  EXPECT_TRUE(list.contains("ALTER TABLE categorias ADD COLUMN IF NOT EXISTS icone TEXT NOT NULL DEFAULT 'category';"));
+  EXPECT_EQ(list[1], "ALTER TABLE categorias ADD COLUMN IF NOT EXISTS id VARCHAR(64);");
+  EXPECT_TRUE(list.contains("ALTER TABLE categorias ADD COLUMN IF NOT EXISTS nome VARCHAR(255);"));
+  EXPECT_TRUE(
+      list.contains("ALTER TABLE categorias ADD COLUMN IF NOT EXISTS icone VARCHAR(64) NOT NULL DEFAULT 'category';"));
   EXPECT_TRUE(list.contains("ALTER TABLE estados ADD COLUMN IF NOT EXISTS id BIGINT;"));
   const auto create = [&](const char* table) {
     const QString head = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(QString::fromLatin1(table));
@@ -572,9 +575,9 @@ TEST(PostgresFullSchema, RunsTwiceOnAnEmptyDatabaseWithoutAFailureAndFollowsTheL
     return QString();
   };
   EXPECT_EQ(create("user_roles").toStdString(),
-            "CREATE TABLE IF NOT EXISTS user_roles (user_id TEXT NOT NULL, role_id TEXT NOT NULL);");
+            "CREATE TABLE IF NOT EXISTS user_roles (user_id VARCHAR(64) NOT NULL, role_id VARCHAR(64) NOT NULL);");
   EXPECT_EQ(create("configuracoes").toStdString(),
-            "CREATE TABLE IF NOT EXISTS configuracoes (chave TEXT PRIMARY KEY, valor TEXT NOT NULL);");
+            "CREATE TABLE IF NOT EXISTS configuracoes (chave VARCHAR(64) PRIMARY KEY, valor TEXT NOT NULL);");
   EXPECT_TRUE(
       list.contains("ALTER TABLE label_templates ADD COLUMN IF NOT EXISTS cut_mode TEXT NOT NULL DEFAULT 'NONE';"));
   // the table list and what follows each local definition, as data

@@ -5,10 +5,11 @@
 
 namespace {
 
-// What a server database the program builds declares for its bounded text columns, the shorter
-// of PostgreSQL's and MariaDB's where the two differ: one table a line, "column=length" after it.
-// Identifier columns are left out: a reference cut short would point at another row.
-// tests/database/larguras_texto_servidor_engine_test.cpp compares it with both servers.
+// What both server databases the program builds declare for their bounded text columns: their
+// creation takes it and the column pass brings older ones to it. One table a line,
+// "column=length" after it. Identifier columns are below, apart: a push cuts a text to these
+// lengths, and a reference cut short would point at another row.
+// tests/database/larguras_declaradas_servidor_test.cpp compares both servers with it.
 const char* const kLarguras = R"(
 access_blocks created_at=64 created_by=64 ends_at=64 reason=255 scope=64 starts_at=64 updated_at=64
 audit_logs acao=64 autorizador_nome=255 autorizador_perfil=64 criado_em=64 entidade_tipo=64 evento=255 ip_origem=64 modulo=64 origem=64 situacao=64 source=64 sync_status=64 usuario_nome=255 usuario_perfil=64
@@ -128,9 +129,27 @@ venda_pagamentos atualizado_em=64 authorization_code=64 card_brand=64 cnpj_crede
 vendas atualizado_em=64 cliente_cpf_cnpj=32 cliente_nome=255 criado_em=64 data_hora=64 deletado_em=64 deletado_por=64 forma_pagamento=64 numero_venda=64 status=64 terminal_nome=64 usuario_nome=255
 )";
 
-QHash<QString, QHash<QString, int>> lerLarguras() {
+// The identifier columns that are not kLarguraIdentificador on the servers, in the same form; 0
+// keeps one unbounded: the ids a payment provider or another outside system gives us are as long
+// as it makes them.
+const char* const kLargurasIdentificadores = R"(
+cobranca_contratos_recorrentes autorizacao_pix_id=255
+cobranca_integracoes client_id=255
+integration_logs request_id=0
+livro_caixa local_conta_destino_id=128 local_conta_id=128 origem_id=128 plano_conta_id=128 sync_id=128
+notificacao_destinatarios empresa_id=128 notificacao_id=128 usuario_id=128
+notificacoes empresa_id=128 filial_id=128 registro_referencia_id=128 terminal_id=128
+payment_integrations infinite_pay_wallet_id=0 mp_store_id=0 stone_account_id=0
+payment_terminals pos_id=0 store_id=0
+payment_transactions provider_order_id=0 provider_payment_id=0 provider_transaction_id=191
+product_images product_id=128
+sale_cancellation_steps reference_id=0
+venda_pagamentos payment_transaction_id=128
+)";
+
+QHash<QString, QHash<QString, int>> lerLarguras(const char* texto) {
   QHash<QString, QHash<QString, int>> out;
-  for (const QString& linha : QString::fromLatin1(kLarguras).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+  for (const QString& linha : QString::fromLatin1(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
     const QStringList partes = linha.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QHash<QString, int>& colunas = out[partes.value(0)];
     for (qsizetype i = 1; i < partes.size(); ++i)
@@ -144,13 +163,26 @@ QHash<QString, QHash<QString, int>> lerLarguras() {
 namespace LargurasTextoServidor {
 
 const QHash<QString, QHash<QString, int>>& todas() {
-  static const QHash<QString, QHash<QString, int>> larguras = lerLarguras();
+  static const QHash<QString, QHash<QString, int>> larguras = lerLarguras(kLarguras);
   return larguras;
 }
 
 int largura(const QString& tabela, const QString& coluna) {
   const auto it = todas().constFind(tabela.toLower());
   return it == todas().constEnd() ? 0 : it->value(coluna.toLower(), 0);
+}
+
+bool identificadora(const QString& coluna) {
+  const QString c = coluna.toLower();
+  return c == QLatin1String("id") || c == QLatin1String("sync_id") || c.endsWith(QLatin1String("_id"));
+}
+
+int declarada(const QString& tabela, const QString& coluna) {
+  if (const int n = largura(tabela, coluna); n > 0) return n;
+  static const QHash<QString, QHash<QString, int>> ids = lerLarguras(kLargurasIdentificadores);
+  const auto t = ids.constFind(tabela.toLower());
+  if (t != ids.constEnd() && t->contains(coluna.toLower())) return t->value(coluna.toLower());
+  return identificadora(coluna) ? kLarguraIdentificador : 0;
 }
 
 qsizetype caracteres(const QString& texto) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "core/app_exception.h"
+#include "core/database/larguras_texto_servidor.h"
 
 class DatabaseExecutor;
 class DatabaseTransaction;
@@ -71,8 +72,8 @@ QString id(const QVariant& v);
 // True for true or the integer 1.
 bool verdadeiro(const QVariant& v);
 
-// The narrowest an event id column is declared on any engine the program builds (a MariaDB key).
-inline constexpr int kLarguraIdEvento = 64;
+// What an event id column is declared on the servers the program builds (an identifier's width).
+inline constexpr int kLarguraIdEvento = LargurasTextoServidor::kLarguraIdentificador;
 // The event id that records a loaded row as received: "bootstrap:<table>:<id>" where it fits
 // kLarguraIdEvento, else "bootstrap:" and a digest of both (a long table name with a UUID does not).
 QString eventoDaCarga(const QString& tabela, const QString& id);

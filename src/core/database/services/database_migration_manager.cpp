@@ -285,6 +285,15 @@ DatabaseMigrationManager::RunSummary DatabaseMigrationManager::migrateAll(Databa
       databaseLog(tag + QStringLiteral("Aviso na estrutura fiscal: ") + QString::fromUtf8(e.what()));
     }
   }
+  // every text column at the one width the program declares for it, after the columns and keys
+  // the passes and the fiscal guard above made
+  if (type != DatabaseType::sqlite && summary.parityRan) {
+    try {
+      SchemaParitySync::alinharLarguras(connection);
+    } catch (const std::exception& e) {
+      databaseLog(tag + QStringLiteral("Aviso nas larguras das colunas: ") + QString::fromUtf8(e.what()));
+    }
+  }
   // the data the file's column pass brings to a new structure, once per structure a server is
   // aligned to: the merge pointers older releases and other tills stored in other forms
   if (type != DatabaseType::sqlite && summary.parityRan) {

@@ -1,14 +1,21 @@
 #include "core/database/services/postgres_full_schema_sync.h"
 
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/services/schema_parity_sync.h"
 
 #include <QRegularExpression>
 
 namespace {
 
+// A text column's type: the width the program declares for it, the same on MariaDB.
+QString textoDeclarado(const QString& tabela, const QString& coluna) {
+  const int largura = LargurasTextoServidor::declarada(tabela, coluna);
+  return largura > 0 ? QStringLiteral("VARCHAR(%1)").arg(largura) : QStringLiteral("TEXT");
+}
+
 // A local column under the PostgreSQL type rule: keys, NOT NULL and defaults as written,
 // UNIQUE, references and table-level keys dropped.
-QString definicaoLocal(const ColunaEsquema& c, bool chaveSimples) {
+QString definicaoLocal(const QString& tabela, const ColunaEsquema& c, bool chaveSimples) {
   const QString t = c.tipo.trimmed().toUpper();
   const bool chave = c.pk && chaveSimples;
   QString tipo;
@@ -21,7 +28,7 @@ QString definicaoLocal(const ColunaEsquema& c, bool chaveSimples) {
   } else if (t.contains(QLatin1String("BLOB"))) {
     tipo = QStringLiteral("BYTEA");
   } else {
-    tipo = QStringLiteral("TEXT");
+    tipo = textoDeclarado(tabela, c.nome);
   }
   QString out = tipo;
   if (chave) out += QStringLiteral(" PRIMARY KEY");
@@ -80,9 +87,13 @@ QStringList PostgresFullSchemaSync::buildStatements() {
     QList<QPair<QString, QString>> colunas;
     for (const ColunaEsquema& c : locaisDaTabela) {
       if (colunas.size() == daDefinicao) break;
-      if (!adicionadas.contains(c.nome.toLower())) colunas.append({c.nome, definicaoLocal(c, chaves == 1)});
+      if (!adicionadas.contains(c.nome.toLower())) colunas.append({c.nome, definicaoLocal(t.nome, c, chaves == 1)});
     }
-    colunas += t.adicionadas;
+    for (auto [nome, def] : t.adicionadas) {
+      if (def == QLatin1String("TEXT") || def.startsWith(QLatin1String("TEXT ")))
+        def = textoDeclarado(t.nome, nome) + def.mid(4);
+      colunas.append({nome, def});
+    }
     QStringList definicoes;
     for (const auto& [nome, def] : colunas) definicoes << nome + QLatin1Char(' ') + def;
     out << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2);").arg(t.nome, definicoes.join(QStringLiteral(", ")));

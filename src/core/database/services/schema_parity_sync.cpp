@@ -1,7 +1,10 @@
 #include "core/database/services/schema_parity_sync.h"
 
 #include "core/database/company_tables.h"
+#include "core/database/gatilhos_movimentos.h"
+#include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/movimentos_status.h"
 #include "core/database/services/database_log.h"
 #include "core/database/sqlite/sqlite_database.h"
 
@@ -9,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <functional>
@@ -80,9 +84,14 @@ ColunasServidor colunasExternas(DatabaseConnection& conn, const DatabaseDialect&
   return out;
 }
 
-QString tipoColuna(const DatabaseDialect& d, const ColunaEsquema& c, bool chave = false) {
+QString tipoColuna(const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& c, bool chave = false) {
   const QString tipo = c.tipo.trimmed().isEmpty() ? QStringLiteral("TEXT") : c.tipo;
-  if (chave && SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto")) {
+  const bool texto = SchemaParitySync::familiaReferencia(c.tipo) == QLatin1String("texto");
+  // both servers take a text's width from the one declaration
+  if (texto && (ehMysql(d) || d.type() == DatabaseType::postgresql))
+    if (const int largura = LargurasTextoServidor::declarada(tabela, c.nome); largura > 0)
+      return QStringLiteral("VARCHAR(%1)").arg(largura);
+  if (chave && texto) {
     if (ehMysql(d)) return QStringLiteral("VARCHAR(191)");
     if (ehSqlServer(d)) return QStringLiteral("NVARCHAR(191)");
   }
@@ -106,7 +115,7 @@ QString tipoExternoOuMapeado(const DatabaseDialect& d, const QString& tipo) {
 QString sqlAdicionarColuna(const DatabaseDialect& d, const QString& tabela, const ColunaEsquema& c) {
   const QString t = d.quoteIdentifier(tabela);
   const QString col = d.quoteIdentifier(c.nome);
-  const QString tipo = tipoColuna(d, c, c.chave);
+  const QString tipo = tipoColuna(d, tabela, c, c.chave);
   QString sql = ehSqlServer(d) ? QStringLiteral("ALTER TABLE %1 ADD %2 %3 NULL").arg(t, col, tipo)
                                : QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(t, col, tipo);
   // MariaDB takes a literal default on a text column as well (LONGTEXT included)
@@ -621,7 +630,7 @@ QString SchemaParitySync::sqlCriarTabela(const DatabaseDialect& d, const QString
                                             : QStringLiteral(" BIGSERIAL PRIMARY KEY"));
       continue;
     }
-    QString e = nome + QLatin1Char(' ') + tipoColuna(d, c, c.pk || c.chave);
+    QString e = nome + QLatin1Char(' ') + tipoColuna(d, tabela, c, c.pk || c.chave);
     if (const auto padrao = padraoPortavel(c.padrao)) e += QStringLiteral(" DEFAULT ") + *padrao;
     if (c.pk || (c.notNull && padraoPortavel(c.padrao))) e += QStringLiteral(" NOT NULL");
     elementos << e;
@@ -963,5 +972,192 @@ std::optional<RelatorioParidade> SchemaParitySync::sincronizar(DatabaseConnectio
                 QString::fromUtf8(QJsonDocument(rel.toJson()).toJson(QJsonDocument::Compact))});
   databaseLog(QStringLiteral("[SchemaParity] ") + DatabaseTypes::code(d.type()) + QStringLiteral(": ") +
               rel.toString());
+  return rel;
+}
+
+namespace {
+
+struct ColunaTexto {
+  QString nome;
+  int atual = 0;  // 0: unbounded
+  int alvo = 0;
+  bool notNull = false;
+  QString padrao;  // as the catalogue shows it; empty: none
+  QString tipo;    // as the catalogue shows it
+};
+
+// Every text column of the server's own tables (views and generated columns aside), by table.
+QMap<QString, QList<ColunaTexto>> colunasDeTexto(DatabaseConnection& conn) {
+  const bool mysql = conn.type() == DatabaseType::mysql;
+  const QString sql =
+      QStringLiteral(
+          "SELECT c.table_name AS tabela, c.column_name AS coluna, c.data_type AS tipo, c.character_maximum_length "
+          "AS largura, c.is_nullable AS nulo, c.column_default AS padrao FROM information_schema.columns c JOIN "
+          "information_schema.tables t ON t.table_schema = c.table_schema AND t.table_name = c.table_name WHERE "
+          "c.table_schema = %1 AND t.table_type = 'BASE TABLE' AND c.is_generated = 'NEVER' AND LOWER(c.data_type) "
+          "IN (%2) ORDER BY c.table_name, c.ordinal_position")
+          .arg(mysql ? QStringLiteral("DATABASE()") : QStringLiteral("current_schema()"),
+               mysql ? QStringLiteral("'varchar', 'tinytext', 'text', 'mediumtext', 'longtext'")
+                     : QStringLiteral("'text', 'character varying'"));
+  QMap<QString, QList<ColunaTexto>> out;
+  for (const DbRow& r : conn.rawQuery(sql)) {
+    const QString tabela = textoDe(campoCatalogo(r, QStringLiteral("tabela")));
+    // the migrations' own bookkeeping holds no row of the shop
+    if (tabela.isEmpty() || tabela.startsWith(QLatin1Char('_'))) continue;
+    ColunaTexto c;
+    c.nome = textoDe(campoCatalogo(r, QStringLiteral("coluna")));
+    c.tipo = textoDe(campoCatalogo(r, QStringLiteral("tipo"))).toLower();
+    // MariaDB's text kinds take more than any width the program declares
+    c.atual = c.tipo == QLatin1String("varchar") || c.tipo == QLatin1String("character varying")
+                  ? static_cast<int>(textoDe(campoCatalogo(r, QStringLiteral("largura"))).toLongLong())
+                  : 0;
+    c.alvo = LargurasTextoServidor::declarada(tabela, c.nome);
+    c.notNull = textoDe(campoCatalogo(r, QStringLiteral("nulo"))).toUpper() == QLatin1String("NO");
+    c.padrao = textoDe(campoCatalogo(r, QStringLiteral("padrao")));
+    if (c.atual != c.alvo) out[tabela].append(c);
+  }
+  return out;
+}
+
+// A default as MariaDB's catalogue shows it, written back into a column definition.
+QString padraoMysql(const QString& padrao) {
+  const QString p = padrao.trimmed();
+  if (p.isEmpty() || p.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return {};
+  static const QRegularExpression numero(QStringLiteral(R"(^-?\d+(\.\d+)?$)"));
+  static const QRegularExpression funcao(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*\(.*\)$)"));
+  if (p.startsWith(u'\'') || numero.match(p).hasMatch() || funcao.match(p).hasMatch())
+    return QStringLiteral(" DEFAULT ") + p;
+  return QStringLiteral(" DEFAULT '") + QString(p).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString clausula(DatabaseConnection& conn, const ColunaTexto& c) {
+  const DatabaseDialect& d = conn.dialect();
+  if (conn.type() == DatabaseType::mysql) {
+    return QStringLiteral("MODIFY COLUMN %1 %2 %3%4")
+        .arg(d.quoteIdentifier(c.nome),
+             c.alvo > 0 ? QStringLiteral("VARCHAR(%1)").arg(c.alvo) : QStringLiteral("LONGTEXT"),
+             c.notNull ? QStringLiteral("NOT NULL") : QStringLiteral("NULL"), padraoMysql(c.padrao));
+  }
+  return QStringLiteral("ALTER COLUMN %1 TYPE %2")
+      .arg(d.quoteIdentifier(c.nome), c.alvo > 0 ? QStringLiteral("VARCHAR(%1)").arg(c.alvo) : QStringLiteral("TEXT"));
+}
+
+QString nomeTipo(int largura) {
+  return largura > 0 ? QStringLiteral("VARCHAR(%1)").arg(largura) : QStringLiteral("TEXT");
+}
+
+}  // namespace
+
+RelatorioLarguras SchemaParitySync::alinharLarguras(DatabaseConnection& conn) {
+  RelatorioLarguras rel;
+  if (conn.type() != DatabaseType::postgresql && conn.type() != DatabaseType::mysql) return rel;
+  const DatabaseDialect& d = conn.dialect();
+  const QMap<QString, QList<ColunaTexto>> diferentes = colunasDeTexto(conn);
+  if (diferentes.isEmpty()) return rel;
+  // a MariaDB session that is not strict would cut a text a narrower column cannot hold (one
+  // written after the check below) instead of refusing the change
+  struct ModoEstrito {
+    DatabaseConnection& conn;
+    QString anterior;
+    explicit ModoEstrito(DatabaseConnection& c) : conn(c) {
+      if (conn.type() != DatabaseType::mysql) return;
+      anterior = textoDe(
+          campoCatalogo(conn.rawQuery(QStringLiteral("SELECT @@SESSION.sql_mode AS m")).value(0), QStringLiteral("m")));
+      conn.execute(QStringLiteral("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES')"));
+    }
+    ~ModoEstrito() {
+      static const QRegularExpression nomes(QStringLiteral("^[A-Z_,]*$"));
+      if (conn.type() != DatabaseType::mysql || !nomes.match(anterior).hasMatch()) return;
+      try {
+        conn.execute(QStringLiteral("SET SESSION sql_mode = '%1'").arg(anterior));
+      } catch (const std::exception&) {
+        // the session is made again on its next reconnect
+      }
+    }
+  } estrito(conn);
+  QSet<QString> comGatilho;
+  for (const MovimentosStatus::Coluna& m : MovimentosStatus::colunas()) comGatilho.insert(m.tabela + u'.' + m.coluna);
+  for (auto t = diferentes.cbegin(); t != diferentes.cend(); ++t) {
+    const QString& tabela = t.key();
+    // a narrower width only where every stored value fits it: a longer one stays whole
+    QStringList maximos;
+    for (const ColunaTexto& c : *t)
+      if (c.alvo > 0 && (c.atual == 0 || c.atual > c.alvo))
+        maximos << QStringLiteral("MAX(CHAR_LENGTH(%1)) AS %2")
+                       .arg(d.quoteIdentifier(c.nome), d.quoteIdentifier(c.nome.toLower()));
+    DbRow maiores;
+    if (!maximos.isEmpty()) {
+      try {
+        const DbRows r = conn.rawQuery(
+            QStringLiteral("SELECT %1 FROM %2").arg(maximos.join(QStringLiteral(", ")), d.quoteIdentifier(tabela)));
+        if (!r.isEmpty()) maiores = r.first();
+      } catch (const std::exception& e) {
+        rel.deixadas << tabela + QStringLiteral(": ") + QString::fromUtf8(e.what());
+        continue;
+      }
+    }
+    QList<ColunaTexto> mudar;
+    for (const ColunaTexto& c : *t) {
+      const QString nome = tabela + u'.' + c.nome;
+      const qint64 maior = textoDe(campoCatalogo(maiores, c.nome.toLower())).toLongLong();
+      if (c.alvo > 0 && maior > c.alvo) {
+        rel.deixadas
+            << QStringLiteral("%1: guarda um texto de %2 caracteres, mais que %3").arg(nome).arg(maior).arg(c.alvo);
+        continue;
+      }
+      mudar << c;
+    }
+    if (mudar.isEmpty()) continue;
+    // PostgreSQL refuses a new type for a column a trigger's condition reads: the status move's
+    // trigger is made again over it in the same transaction
+    const auto alterar = [&](const QList<ColunaTexto>& colunas) {
+      QStringList clausulas;
+      QStringList gatilhos;
+      for (const ColunaTexto& c : colunas) {
+        clausulas << clausula(conn, c);
+        if (conn.type() == DatabaseType::postgresql && comGatilho.contains(tabela + u'.' + c.nome.toLower()))
+          gatilhos << c.nome.toLower();
+      }
+      const QString alter =
+          QStringLiteral("ALTER TABLE %1 %2").arg(d.quoteIdentifier(tabela), clausulas.join(QStringLiteral(", ")));
+      if (gatilhos.isEmpty()) {
+        conn.execute(alter);
+        return;
+      }
+      conn.transaction([&](DatabaseTransaction& tx) {
+        for (const QString& coluna : gatilhos)
+          tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                         .arg(GatilhosMovimentos::nomeGatilho(tabela, coluna), d.quoteIdentifier(tabela)));
+        tx.execute(alter);
+        for (const QString& coluna : gatilhos)
+          for (const QString& sql : GatilhosMovimentos::gatilho(DatabaseType::postgresql, tabela, coluna))
+            tx.execute(sql);
+      });
+    };
+    const auto anotar = [&](const ColunaTexto& c) {
+      rel.ajustadas << QStringLiteral("%1.%2: %3 -> %4")
+                           .arg(tabela, c.nome, c.atual > 0 ? nomeTipo(c.atual) : c.tipo.toUpper(), nomeTipo(c.alvo));
+    };
+    try {
+      // one statement a table: MariaDB copies the table once
+      alterar(mudar);
+      for (const ColunaTexto& c : mudar) anotar(c);
+      continue;
+    } catch (const std::exception&) {
+      // a column the server refuses leaves the others to be tried alone
+    }
+    for (const ColunaTexto& c : mudar) {
+      try {
+        alterar({c});
+        anotar(c);
+      } catch (const std::exception& e) {
+        rel.deixadas << tabela + u'.' + c.nome + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      }
+    }
+  }
+  if (!rel.ajustadas.isEmpty())
+    databaseLog(
+        QStringLiteral("[LargurasServidor] %1 colunas de texto na largura declarada").arg(rel.ajustadas.size()));
+  for (const QString& l : rel.deixadas) databaseLog(QStringLiteral("[LargurasServidor] Coluna mantida: ") + l);
   return rel;
 }

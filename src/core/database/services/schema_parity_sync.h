@@ -40,6 +40,12 @@ struct RelatorioParidade {
   QString toString() const;
 };
 
+// What the width pass changed and what it left.
+struct RelatorioLarguras {
+  QStringList ajustadas;  // "tabela.coluna: antes -> depois"
+  QStringList deixadas;   // "tabela.coluna: motivo"
+};
+
 // Tables in SQLite's name order, each with its columns in their order.
 using EsquemaReferencia = QList<QPair<QString, QList<ColunaEsquema>>>;
 
@@ -104,6 +110,13 @@ class SchemaParitySync {
   // the key's last column. What the server refuses is reported, never forced.
   static void alinharIndices(DatabaseConnection& connection, const DatabaseDialect& dialect,
                              const IndicesReferencia& indices, RelatorioParidade& relatorio);
+  // Brings every text column of the server's tables to the width the program declares for it
+  // (LargurasTextoServidor::declarada), alike on PostgreSQL and MariaDB: a value one server takes
+  // and the other refuses keeps a terminal out of its shop. A column is narrowed only where every
+  // stored value fits; one holding a longer value is left as it is and reported, never cut.
+  // Nothing on SQLite or SQL Server.
+  static RelatorioLarguras alinharLarguras(DatabaseConnection& connection);
+
   // The hidden column MariaDB gives a partial unique key.
   static QString colunaDaCondicao(const QString& indice);
 

@@ -1,6 +1,7 @@
 #include "core/database/services/server_migration_script.h"
 
 #include "core/app_exception.h"
+#include "core/database/larguras_texto_servidor.h"
 
 #include <QRegularExpression>
 
@@ -95,8 +96,8 @@ ScriptColumn parseColumn(const QString& text, int version, const QString& line) 
   return c;
 }
 
-QString columnDefinition(const ScriptColumn& c, DatabaseType type) {
-  QString s = c.name + QLatin1Char(' ') + typeOf(c.label, type);
+QString columnDefinition(const QString& table, const ScriptColumn& c, DatabaseType type) {
+  QString s = c.name + QLatin1Char(' ') + typeOf(c.label, type, table, c.name);
   if (c.pk) s += QStringLiteral(" PRIMARY KEY");
   if (c.notNull) s += QStringLiteral(" NOT NULL");
   if (c.unique) s += QStringLiteral(" UNIQUE");
@@ -108,7 +109,8 @@ QString createTableStatement(const QString& table, const QStringList& definition
   const QString columns = definitions.join(QStringLiteral(", "));
   switch (type) {
     case DatabaseType::mysql:
-      return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;")
+      return QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS %1 (%2) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;")
           .arg(table, columns);
     case DatabaseType::sqlServer:
       return QStringLiteral("IF NOT EXISTS (SELECT * FROM sys.tables WHERE name = '%1') CREATE TABLE [%1] (%2);")
@@ -136,7 +138,7 @@ QString createIndex(const QString& name, const QString& table, const QString& co
 }
 
 QString addColumn(const QString& table, const ScriptColumn& c, DatabaseType type, bool sqliteKeepsNotNull) {
-  const QString columnType = typeOf(c.label, type);
+  const QString columnType = typeOf(c.label, type, table, c.name);
   const QString dflt = c.defaultValue.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + c.defaultValue;
   switch (type) {
     case DatabaseType::sqlite:
@@ -161,9 +163,10 @@ QString makeNullable(const QString& table, const QString& column, const QString&
     case DatabaseType::postgresql:
       return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 DROP NOT NULL;").arg(table, column);
     case DatabaseType::mysql:
-      return QStringLiteral("ALTER TABLE %1 MODIFY %2 %3 NULL;").arg(table, column, typeOf(label, type));
+      return QStringLiteral("ALTER TABLE %1 MODIFY %2 %3 NULL;").arg(table, column, typeOf(label, type, table, column));
     case DatabaseType::sqlServer:
-      return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 NULL;").arg(table, column, typeOf(label, type));
+      return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3 NULL;")
+          .arg(table, column, typeOf(label, type, table, column));
     case DatabaseType::sqlite:
       break;
   }
@@ -217,7 +220,7 @@ QStringList buildVersion(int version, DatabaseType type) {
         if (col.startsWith(QLatin1String("key "))) {
           key = col.mid(4).trimmed();
         } else {
-          definitions << columnDefinition(parseColumn(col, version, col), type);
+          definitions << columnDefinition(args.value(0), parseColumn(col, version, col), type);
         }
       }
       if (i >= lines.size()) badLine(version, line);
@@ -279,6 +282,17 @@ QString typeOf(const QString& label, DatabaseType type) {
                                               : QStringLiteral("DECIMAL(%1)").arg(ps);
   }
   throw AppException(QStringLiteral("Tipo desconhecido no roteiro de migração: %1").arg(label));
+}
+
+QString typeOf(const QString& label, DatabaseType type, const QString& table, const QString& column) {
+  const QString base = typeOf(label, type);
+  if (type != DatabaseType::postgresql && type != DatabaseType::mysql) return base;
+  static const QRegularExpression text(QStringLiteral(R"(^(TEXT|LONGTEXT|VARCHAR\(\d+\))( PRIMARY KEY)?$)"));
+  const auto m = text.match(base);
+  if (!m.hasMatch()) return base;
+  // both servers take a text's width from the one declaration; an unbounded one keeps the label's
+  const int width = LargurasTextoServidor::declarada(table, column);
+  return width > 0 ? QStringLiteral("VARCHAR(%1)").arg(width) + m.captured(2) : base;
 }
 
 const QList<Migration>& migrations() {

@@ -41,5 +41,8 @@ QStringList statementsFor(int version, DatabaseType type);
 
 // The type text of a label on an engine ("short" -> "VARCHAR(64)" on PostgreSQL).
 QString typeOf(const QString& label, DatabaseType type);
+// The same for a column of a table: on PostgreSQL and MariaDB a text takes the width the program
+// declares for it (LargurasTextoServidor::declarada), where it declares one.
+QString typeOf(const QString& label, DatabaseType type, const QString& table, const QString& column);
 
 }  // namespace ServerMigrationScript
