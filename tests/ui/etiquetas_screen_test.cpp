@@ -2,6 +2,7 @@
 // totals and jobs, failed dispatches, the large-volume question, reopening a batch whose
 // price changed, the changed-prices dialog, the barcode assistant and its template builder.
 #include "screens/etiquetas/etiquetas_screen.h"
+#include "core/navigation/app_leave_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -626,6 +627,15 @@ TEST_F(EtiquetasScreenTest, TheEditorAsksBeforeLeavingWithUnsavedChanges) {
   ed->pedirFechar();
   EXPECT_EQ(perguntas.size(), 1);
   EXPECT_EQ(s->editorAberto(), ed) << "Continuar Editando keeps the page";
+  // leaving by the menu or the quick search asks the same question (the layout's guard)
+  EXPECT_TRUE(AppLeaveGuard::anyLosesWork(s.get()));
+  bool saiu = false, ficou = false;
+  AppLeaveGuard::confirmAll(
+      s.get(), [&] { saiu = true; }, [&] { ficou = true; });
+  EXPECT_EQ(perguntas.size(), 2);
+  EXPECT_TRUE(ficou);
+  EXPECT_FALSE(saiu);
+  perguntas.removeLast();
   // a save the print-area check sends back keeps the page and its changes
   resposta = QStringLiteral("SALVAR");
   ed->definirPerguntaAvisos([](const QStringList&) { return QStringLiteral("voltar"); });
@@ -655,6 +665,31 @@ TEST_F(EtiquetasScreenTest, ANewTemplateFromTheWizardOpensInTheEditorUnsaved) {
   ASSERT_NE(s->editorAberto(), nullptr);
   EXPECT_EQ(s->editorAberto()->estado().modelo().name, QStringLiteral("Etiqueta Produto 40"));
   EXPECT_EQ(contar("SELECT COUNT(*) FROM label_templates"), antes) << "nothing is stored before the editor saves";
+  // so leaving it, by "Voltar" or any other way, asks before the new template is lost
+  EXPECT_TRUE(AppLeaveGuard::anyLosesWork(s.get()));
+  int perguntas = 0;
+  s->editorAberto()->definirPerguntaSaida([&](std::function<void(std::optional<QString>)> r) {
+    ++perguntas;
+    r(QStringLiteral("CONTINUAR"));
+  });
+  s->editorAberto()->pedirFechar();
+  EXPECT_EQ(perguntas, 1);
+  EXPECT_NE(s->editorAberto(), nullptr);
+}
+
+// The name typed on the wizard's second step is the template's, whatever size is chosen after it.
+TEST_F(EtiquetasScreenTest, TheNameTypedInTheWizardIsKeptWhenASizeIsChosen) {
+  auto s = abrir();
+  s->abrirNovoModelo();
+  auto* wizard = s->findChild<ModalNovoModeloDialog*>();
+  ASSERT_NE(wizard, nullptr);
+  wizard->avancar();
+  wizard->campoNome()->selectAll();
+  QTest::keyClicks(wizard->campoNome(), QStringLiteral("Gondola Frios"));
+  wizard->escolherTamanho(1);
+  wizard->avancar();
+  ASSERT_NE(s->editorAberto(), nullptr);
+  EXPECT_EQ(s->editorAberto()->estado().modelo().name, QStringLiteral("Gondola Frios"));
 }
 
 TEST_F(EtiquetasScreenTest, CalibrationReadsADecimalCommaAndReportsAStoreThatDidNotKeepIt) {

@@ -1265,9 +1265,10 @@ QList<EtiquetaModeloModel> EtiquetasScreen::modelosFiltrados() const {
   return out;
 }
 
-void EtiquetasScreen::abrirEditor(const EtiquetaModeloModel& modelo) {
+void EtiquetasScreen::abrirEditor(const EtiquetaModeloModel& modelo, bool novo) {
   if (editor_) return;
   editor_ = new EtiquetaEditorScreen(modelo, *deps_.outbox, deps_.database);
+  if (novo) editor_->estado().marcarNaoGravado();
   AppListFormStack::open(pilha_, editor_);
   connect(editor_, &EtiquetaEditorScreen::fechar, this, &EtiquetasScreen::fecharEditor);
 }
@@ -1283,7 +1284,7 @@ void EtiquetasScreen::abrirNovoModelo() {
   QPointer<EtiquetasScreen> self(this);
   connect(dlg, &QDialog::accepted, this, [self, dlg] {
     // the new template reaches the database only when the editor saves it
-    if (self && dlg->resultado()) self->abrirEditor(*dlg->resultado());
+    if (self && dlg->resultado()) self->abrirEditor(*dlg->resultado(), true);
   });
   dlg->open();
 }

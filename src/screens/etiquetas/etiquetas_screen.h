@@ -142,7 +142,8 @@ class EtiquetasScreen : public QWidget {
   void setBuscaModelo(const QString& t);
   void setFiltroTipoPapel(std::optional<LabelPaperType> p);
   QList<EtiquetaModeloModel> modelosFiltrados() const;
-  void abrirEditor(const EtiquetaModeloModel& modelo);
+  // `novo`: the wizard's template, not stored until the editor saves it.
+  void abrirEditor(const EtiquetaModeloModel& modelo, bool novo = false);
   void abrirNovoModelo();
   void duplicarModeloNaLista(const EtiquetaModeloModel& modelo);
   void inativarModelo(const EtiquetaModeloModel& modelo);

@@ -343,6 +343,8 @@ void ModalNovoModeloDialog::escolherPersonalizado() {
 }
 
 void ModalNovoModeloDialog::atualizarNomeSugerido() {
+  // a name the user typed is theirs: the size chosen after it does not replace it
+  if (nome_->isModified()) return;
   nome_->setText(tipoNm(tipo_).prefixo + tamanho_.titulo.section(QLatin1Char(' '), 0, 0));
 }
 

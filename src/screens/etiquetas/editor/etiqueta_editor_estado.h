@@ -24,6 +24,8 @@ class EtiquetaEditorEstado {
   const EtiquetaModeloModel& modelo() const { return template_; }
   const std::optional<EtiquetaElementoModel>& selecionado() const { return selecionado_; }
   bool temAlteracoes() const { return temAlteracoes_; }
+  // A template not stored yet (the new-template wizard's): all of it is unsaved until its save.
+  void marcarNaoGravado() { temAlteracoes_ = true; }
   // After a save: the stored identity reaches every recorded state, so a later save of an
   // undone state updates the same template instead of adding one.
   void aplicarSalvo(const EtiquetaModeloModel& salvo);

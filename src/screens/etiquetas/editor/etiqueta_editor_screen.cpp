@@ -715,6 +715,16 @@ void EtiquetaEditorScreen::confirmarSaidaSegura(std::function<void(bool)> respos
     responder(std::nullopt);
 }
 
+void EtiquetaEditorScreen::askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) {
+  confirmarSaidaSegura([leave = std::move(leave), stay = std::move(stay)](bool pode) {
+    if (pode) {
+      if (leave) leave();
+    } else if (stay) {
+      stay();
+    }
+  });
+}
+
 void EtiquetaEditorScreen::pedirFechar() {
   QPointer<EtiquetaEditorScreen> self(this);
   confirmarSaidaSegura([self](bool pode) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/navigation/app_leave_guard.h"
 #include "models/produto_model.h"
 #include "screens/etiquetas/editor/etiqueta_editor_estado.h"
 #include "services/labels/printer_service.h"
@@ -32,7 +33,7 @@ class QScrollArea;
 
 // The full-window page where one label template is designed. Edits stay in memory until
 // "Salvar", which checks the print area first and writes through the template repository.
-class EtiquetaEditorScreen : public QWidget {
+class EtiquetaEditorScreen : public QWidget, public AppLeaveGuard {
   Q_OBJECT
 
  public:
@@ -62,6 +63,9 @@ class EtiquetaEditorScreen : public QWidget {
   void confirmarSaidaSegura(std::function<void(bool)> resposta);
   // "Voltar" and every other way out: closes (signal fechar) once the answer allows it.
   void pedirFechar();
+  // Leaving by the menu, the quick search or a logout asks as "Voltar" does.
+  bool wouldLoseWork() const override { return estado_.temAlteracoes(); }
+  void askBeforeLeaving(std::function<void()> leave, std::function<void()> stay) override;
 
   // This computer's print offsets (not part of the template). The store answers whether it
   // kept both values; tests replace it.
