@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -652,6 +653,41 @@ TEST_F(EtiquetasScreenTest, TheEditorAsksBeforeLeavingWithUnsavedChanges) {
   EXPECT_EQ(perguntas.size(), 3);
   EXPECT_EQ(s->editorAberto(), nullptr);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !s->carregando(); }, 5000)) << "closing reloads the templates";
+}
+
+// Ctrl+S saves wherever the focus is in the editor: a drop-down that keeps letters for its own
+// search does not keep the save.
+TEST_F(EtiquetasScreenTest, CtrlSSavesTheTemplateWhereverTheFocusIsInTheEditor) {
+  auto s = abrir();
+  escolherModeloTermico(*s);
+  s->show();
+  s->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+  s->abrirEditor(*s->modeloSelecionado());
+  EtiquetaEditorScreen* ed = s->editorAberto();
+  ASSERT_NE(ed, nullptr);
+  const double largura = ed->estado().modelo().widthMm + 5;
+  ed->estado().atualizarTemplate([&] {
+    EtiquetaModeloModel m = ed->estado().modelo();
+    m.widthMm = largura;
+    return m;
+  }());
+  ASSERT_TRUE(ed->estado().temAlteracoes());
+  QComboBox* lista = nullptr;
+  for (QComboBox* c : ed->findChildren<QComboBox*>())
+    if (c->isVisible() && c->isEnabled()) {
+      lista = c;
+      break;
+    }
+  ASSERT_NE(lista, nullptr);
+  lista->setFocus(Qt::TabFocusReason);
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(lista));
+  QTest::keyClick(lista, Qt::Key_S, Qt::ControlModifier);
+  QTRY_VERIFY_WITH_TIMEOUT(!ed->estado().temAlteracoes(), 5000);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM label_templates WHERE id = '%1' AND width_mm = %2")
+                       .arg(ed->estado().modelo().id)
+                       .arg(largura)),
+            1);
 }
 
 TEST_F(EtiquetasScreenTest, ANewTemplateFromTheWizardOpensInTheEditorUnsaved) {

@@ -38,6 +38,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -353,6 +354,12 @@ EtiquetaEditorScreen::EtiquetaEditorScreen(const EtiquetaModeloModel& modelo, Ou
   corpo->addWidget(criarPainelElemento());
   raiz->addLayout(corpo, 1);
   carregarDadosIniciais();
+  // Ctrl+S wherever the focus is in the page: a drop-down keeps the keys it is given for itself
+  AppScreenShortcutActions teclas;
+  teclas.onSave = AppAction([self = QPointer<EtiquetaEditorScreen>(this)] {
+    if (self && !self->salvando_) self->salvarModelo();
+  });
+  new AppScreenShortcuts(this, std::move(teclas));
   canvas_->setFocus();
 }
 
