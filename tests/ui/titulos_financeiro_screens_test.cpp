@@ -688,14 +688,19 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
     if (w->isVisible() && w != m->dialogo() && qobject_cast<QDialog*>(w)) static_cast<QDialog*>(w)->reject();
   QCoreApplication::processEvents();
   digitar(m->campoTitulo(), QStringLiteral("Plano mensal"));
-  for (const char* v : {"0", "dez", "1.500,00"}) {
+  for (const char* v : {"0", "dez"}) {
     digitar(m->campoValor(), QLatin1String(v));
     EXPECT_EQ(m->confirmar(), QStringLiteral("Informe um valor válido.")) << v;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && w != m->dialogo() && qobject_cast<QDialog*>(w)) static_cast<QDialog*>(w)->reject();
     QCoreApplication::processEvents();
   }
-  digitar(m->campoValor(), QStringLiteral("150,29"));
+  // the value reads as money is typed in a shop: a thousands point is no decimal one
+  const std::pair<const char*, qint64> valores[] = {{"1.500,00", 150000}, {"9990", 9990}, {"150,29", 15029}};
+  for (const auto& [digitado, centavos] : valores) {
+    digitar(m->campoValor(), QLatin1String(digitado));
+    EXPECT_EQ(m->campoValor()->centavos(), centavos) << digitado;
+  }
   EXPECT_EQ(m->confirmar(), QString());
   QCoreApplication::processEvents();
   EXPECT_TRUE(
@@ -766,12 +771,6 @@ TEST_F(TitulosFinanceiroTest, AReceivableWhoseChargeWasReadPaidSaysSoAndTakesNoO
   EXPECT_EQ(hub_.geradas, 1);
   EXPECT_FALSE(livre->erro());
   livre->reject();
-}
-
-TEST(ValorDaAssinatura, TypedValuesAsTheModalReadsThem) {
-  const std::pair<const char*, qint64> casos[] = {{"150,29", 15029}, {"150", 15000}, {"1.500", 150}, {"1.500,00", 0},
-                                                  {"dez", 0},        {"", 0},        {" 0,01 ", 1}};
-  for (const auto& [t, c] : casos) EXPECT_EQ(AssinaturasRecorrentesScreen::valorDigitado(QLatin1String(t)), c) << t;
 }
 
 TEST_F(TitulosFinanceiroTest, RecurringExpensesAreRegisteredAndProcessedFromTheModal) {

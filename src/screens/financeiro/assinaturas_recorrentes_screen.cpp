@@ -62,15 +62,6 @@ QColor arsCor(ContratoRecorrenteStatus s) {
 
 }  // namespace
 
-qint64 AssinaturasRecorrentesScreen::valorDigitado(const QString& texto) {
-  QString t = texto.trimmed();
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return 0;
-  return static_cast<qint64>(std::llround(v * 100.0));
-}
-
 AssinaturasRecorrentesScreen::AssinaturasRecorrentesScreen(const QString& empresaId, TitulosTelaDeps deps,
                                                            CarregarClientes clientes, QWidget* parent)
     : QWidget(parent), empresaId_(empresaId), deps_(std::move(deps)), carregarClientes_(std::move(clientes)) {
@@ -359,7 +350,7 @@ NovaAssinaturaModal::NovaAssinaturaModal(
   AppTextField::Options vo;
   vo.label = QStringLiteral("Valor (R$)");
   vo.hint = QStringLiteral("150,00");
-  valor_ = new AppTextField(vo);
+  valor_ = new AppCurrencyField(vo);
   AppTextField::Options dio;
   dio.label = QStringLiteral("Dia Vencimento");
   dio.hint = QStringLiteral("1 a 28");
@@ -423,7 +414,7 @@ QString NovaAssinaturaModal::confirmar() {
     AppToast::warning(ctx, m);
     return m;
   }
-  const qint64 centavos = AssinaturasRecorrentesScreen::valorDigitado(valor_->text());
+  const qint64 centavos = valor_->centavos();
   if (centavos <= 0) {
     const QString m = QStringLiteral("Informe um valor válido.");
     AppToast::warning(ctx, m);

@@ -14,6 +14,7 @@ class AppDataTable;
 class AppFilterDropdown;
 class AppOverlayDialog;
 class AppTextField;
+class AppCurrencyField;
 class ListActionBar;
 
 // The store's recurring billing contracts with its customers: listed with filters, created
@@ -43,9 +44,6 @@ class AssinaturasRecorrentesScreen : public QWidget {
   void resolverEmDuvida(const CobrancaContratoRecorrenteModel& c, bool conferidaNoPainel);
   void criar(const CobrancaContratoRecorrenteModel& contrato, CobrancaProvedor gateway);
 
-  // The typed value in centavos, 0 when it is not a number ("150,29" -> 15029; "1.500" -> 150).
-  static qint64 valorDigitado(const QString& texto);
-
  private:
   void redesenhar();
 
@@ -74,7 +72,7 @@ class NovaAssinaturaModal : public QObject {
 
   AppOverlayDialog* dialogo() const;
   AppTextField* campoTitulo() const { return titulo_; }
-  AppTextField* campoValor() const { return valor_; }
+  AppCurrencyField* campoValor() const { return valor_; }
   AppTextField* campoDia() const { return dia_; }
   void escolherCliente(int indice);
   // The checks, then the contract handed over and the modal closed; the warning otherwise.
@@ -89,6 +87,6 @@ class NovaAssinaturaModal : public QObject {
   CobrancaProvedor gateway_ = CobrancaProvedor::ASAAS;
   QString metodo_ = QStringLiteral("BOLETO");
   AppTextField* titulo_ = nullptr;
-  AppTextField* valor_ = nullptr;
+  AppCurrencyField* valor_ = nullptr;  // money as the kit reads it: digits are centavos
   AppTextField* dia_ = nullptr;
 };
