@@ -620,10 +620,12 @@ QWidget* focusOnOpening(QWidget* scope) {
   if (!scope || !scope->isVisible()) return nullptr;
   QWidget* janela = scope->window();
   QWidget* foco = janela->focusWidget();
-  // a control the dialog or page chose keeps the keys; a body to read, the card or the window
-  // itself hands them on
+  // a control the dialog or page chose keeps the keys, and so does a dialog that takes them on
+  // purpose (its own keys: Enter confirms, Escape goes back); a body to read, the card or a
+  // window holding them by default hands them on
+  if (foco && foco == scope && (scope->focusPolicy() & Qt::TabFocus)) return foco;
   if (foco && foco != scope && scope->isAncestorOf(foco) && podeTerFoco(foco, janela) &&
-      tipoDoControle(foco) != TipoDeControle::leitura && !foco->inherits("QDialog"))
+      tipoDoControle(foco) != TipoDeControle::leitura)
     return foco;
   if (QWidget* campo = focusOpeningField(scope)) return campo;
   QWidget* principal = nullptr;
@@ -636,6 +638,14 @@ QWidget* focusOnOpening(QWidget* scope) {
   QWidget* alvo = principal ? principal : primeiro;
   if (alvo) alvo->setFocus(Qt::TabFocusReason);
   return alvo;
+}
+
+QWidget* controleNoLugar(const LugarDoFoco& l) {
+  QWidget* tela = l.tela;
+  if (!tela || !tela->isVisible() || l.lugar < 0) return nullptr;
+  const QList<QWidget*> shown = shownControls(tela);
+  if (l.lugar >= shown.size() || !podeTerFoco(shown[l.lugar], tela->window())) return nullptr;
+  return shown[l.lugar];
 }
 
 LugarDoFoco lugarDoFoco(QWidget* janela) {
@@ -682,10 +692,7 @@ void devolverFocoNaJanela(const LugarDoFoco& l) {
   if (atual && atual->isVisible() && atual->isEnabled() && naTela) return;
   QWidget* alvo = nullptr;
   if (QWidget* antes = l.cadeia.value(0); podeTerFoco(antes, janela)) alvo = antes;
-  if (!alvo && tela && tela->isVisible() && l.lugar >= 0) {
-    const QList<QWidget*> shown = shownControls(tela);
-    if (l.lugar < shown.size() && podeTerFoco(shown[l.lugar], janela)) alvo = shown[l.lugar];
-  }
+  if (!alvo) alvo = controleNoLugar(l);
   if (alvo) {
     alvo->setFocus(Qt::OtherFocusReason);
     return;

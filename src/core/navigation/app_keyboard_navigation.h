@@ -144,5 +144,7 @@ LugarDoFoco lugarDoFoco(QWidget* janela);
 // place in its screen, else the nearest parent still shown that takes them or holds a field.
 // Nothing when a window opened over it meanwhile holds them.
 void devolverFoco(const LugarDoFoco& lugar);
+// The control now at `lugar`'s place in its screen (still shown, able to take the keys), or nullptr.
+QWidget* controleNoLugar(const LugarDoFoco& lugar);
 
 }  // namespace AppKeyboardNavigation

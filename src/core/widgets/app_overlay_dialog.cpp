@@ -261,8 +261,23 @@ void devolverFocoAoHost(QWidget* host, const AppKeyboardNavigation::LugarDoFoco&
   if (!host || !host->isVisible()) return;
   // a window opened over the host meanwhile (the next dialog of a chain) keeps the keys
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != host->window()) return;
-  // the opener, or the control at its place of the screen built again meanwhile
-  AppKeyboardNavigation::devolverFoco(lugar);
+  QWidget* atual = host->focusWidget();
+  if (!atual || !atual->isVisible() || !atual->isEnabled()) {
+    // the control at the opener's place when its screen was built again meanwhile, else the
+    // nearest of its parents still shown
+    if (QWidget* noLugar = AppKeyboardNavigation::controleNoLugar(lugar)) {
+      noLugar->setFocus(Qt::OtherFocusReason);
+    } else {
+      for (const QPointer<QWidget>& w : lugar.cadeia) {
+        if (!w || !w->isVisible() || !w->isEnabled() || w->window() != host->window()) continue;
+        if (w->focusPolicy() != Qt::NoFocus) {
+          w->setFocus(Qt::OtherFocusReason);
+          break;
+        }
+        if (AppKeyboardNavigation::focusOpeningField(w)) break;
+      }
+    }
+  }
   // the window just hidden may still be the active one until the system says otherwise, or the
   // system may hand activation to a window the host (a dialog) blocks, and then none would have
   // the keys: the host takes them back either way
