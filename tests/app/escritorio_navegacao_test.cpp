@@ -2398,3 +2398,39 @@ TEST_F(EscritorioNavegacao, TheEntryPanelGivesTheKeysBackToItsHistoryButtonOnceT
       << descreverFoco(QApplication::focusWidget()).toStdString();
   fecharJanelasAbertas();
 }
+
+// A screen chosen in Ctrl+K's search has the keys once it shows, from a screen that held them and
+// from one that had left them nowhere: never the side menu, where the next key would act.
+TEST_F(EscritorioNavegacao, AScreenChosenInTheSearchHasTheKeysOnceItShows) {
+  Shell2Fixture f(1366);
+  f.liberarTudo();
+  f.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
+  for (const QString& de : {QStringLiteral("dashboard"), QStringLiteral("fin_formas")}) {
+    SCOPED_TRACE(de.toStdString());
+    f.layout->navegarPara(de);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.layout->telaAtual() && f.layout->telaAtual()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    fecharJanelasAbertas();
+    QWidget* alvo = QApplication::focusWidget() ? QApplication::focusWidget() : &f.window;
+    QTest::keyClick(alvo, Qt::Key_K, Qt::ControlModifier);
+    QPointer<QWidget> busca;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (busca = f.dialogo(QStringLiteral("ModuleSearchModal"))) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && busca->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Integra"));
+    QTest::qWait(50);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QWidget* t = f.layout->telaAtual();
+          return t && t->isVisible() && t == f.layout->telaDe(QStringLiteral("conf_integracoes"));
+        },
+        5000));
+    QWidget* tela = f.layout->telaAtual();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && tela->isAncestorOf(QApplication::focusWidget()); }, 2000))
+        << descreverFoco(QApplication::focusWidget()).toStdString();
+    fecharJanelasAbertas();
+  }
+}

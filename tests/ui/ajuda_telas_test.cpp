@@ -9,6 +9,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/widgets/app_dialog.h"
 #include "providers/ajuda_provider.h"
 #include "repositories/ajuda_repository.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +191,35 @@ TEST_F(AjudaTelasTest, AModulesFilterIsLocalAndEscClearsItBeforeLeaving) {
   auto* vazia = new AjudaCategoriaScreen(deps(), *primeiros, {}, janela_.get());
   vazia->show();
   QTRY_VERIFY(!vazia->findChildren<QWidget*>("ajudaCategoriaVazia").isEmpty());
+}
+
+// An article opened from the centre is a page to read: the keys are on one of its controls once
+// it shows (Tab starts there), not on the page's cover; Escape gives them back to the result the
+// article was opened from.
+TEST_F(AjudaTelasTest, AnArticleOpensWithTheKeysOnAControlAndGivesThemBack) {
+  auto* centro = new CentralAjudaScreen(deps(), {}, janela_.get());
+  centro->resize(1280, 800);
+  centro->show();
+  janela_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(janela_.get()));
+  centro->busca()->setFocus();
+  QTest::keyClicks(centro->busca(), QStringLiteral("fiado"));
+  QTRY_VERIFY(!visiveis<QWidget>("ajudaResultado").isEmpty());
+  QTest::mouseClick(visiveis<QWidget>("ajudaResultado").first(), Qt::LeftButton);
+  AjudaArtigoScreen* artigo = nullptr;
+  QTRY_VERIFY((artigo = janela_->findChild<AjudaArtigoScreen*>()) && artigo->artigo().has_value());
+  QTest::qWait(50);
+  QWidget* foco = QApplication::focusWidget();
+  ASSERT_TRUE(foco);
+  EXPECT_TRUE(artigo->isAncestorOf(foco) && (foco->focusPolicy() & Qt::TabFocus) &&
+              AppKeyboardNavigation::tipoDoControle(foco) == AppKeyboardNavigation::TipoDeControle::acao)
+      << foco->metaObject()->className() << "#" << foco->objectName().toStdString();
+  QTest::keyClick(foco, Qt::Key_Escape);
+  QTRY_VERIFY(!janela_->findChild<AjudaArtigoScreen*>() || !janela_->findChild<AjudaArtigoScreen*>()->isVisible());
+  // back on the result it was opened from, or the one in its place when the list was built again
+  QTRY_VERIFY(QApplication::focusWidget() && centro->isAncestorOf(QApplication::focusWidget()) &&
+              QApplication::focusWidget()->objectName() == QStringLiteral("ajudaResultado"));
+  EXPECT_EQ(QApplication::focusWidget()->property("artigoId").toString(), QStringLiteral("como-vender-fiado-clientes"));
 }
 
 TEST_F(AjudaTelasTest, AnArticleCountsItsViewTakesFeedbackAndOpensItsScreen) {

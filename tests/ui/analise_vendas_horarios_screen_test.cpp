@@ -21,6 +21,7 @@
 #include "support/preparo_do_teste.h"
 #include "support/qtry_gtest.h"
 #include "support/vendas_analise_fixture.h"
+#include "widgets/button/app_button.h"
 #include "widgets/charts/barras_chart.h"
 #include "widgets/charts/mapa_calor_chart.h"
 
@@ -283,6 +284,14 @@ TEST_F(AnaliseVendasHorariosScreenTest, CelulaDoMapaEPicosAbremSeusDialogos) {
   vazia->reject();
   QPointer<TodosPicosDialog> picos = tela_->abrirTodosPicos();
   EXPECT_EQ(picos->linhas(), 5);
+  // a list to read: the keys open on its way out, where Enter and Tab act, not on the list's body
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        auto* b = qobject_cast<AppButton*>(QApplication::focusWidget());
+        return picos && b && picos->isAncestorOf(b) && b->label() == QStringLiteral("Fechar");
+      },
+      2000))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
   picos->reject();
 }
 

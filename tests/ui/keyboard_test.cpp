@@ -291,7 +291,8 @@ TEST(ShortcutsHelp, SectionsHoldTheStandardItems) {
 
 // A form that is no dialog, opened on its first field: an Enter that the field leaves unused (a
 // drop-down, a plain line edit, a spin box) moves on to the next control, once; a field whose own
-// Enter moved the focus is not moved again; in a dialog, Enter stays the dialog's.
+// Enter moved the focus is not moved again; in a dialog, Enter stays the dialog's but on a
+// drop-down, which moves on there as well.
 TEST(EnterOnAFormsField, MovesOnOnceFromWhatTheFieldLeftUnused) {
   for (const bool dialogo : {false, true}) {
     SCOPED_TRACE(dialogo ? "diálogo" : "formulário");
@@ -325,8 +326,9 @@ TEST(EnterOnAFormsField, MovesOnOnceFromWhatTheFieldLeftUnused) {
       p.em->setFocus();
       ASSERT_EQ(QApplication::focusWidget(), p.em);
       QTest::keyClick(p.em, Qt::Key_Return);
-      // in a dialog only the field's own handler moves the focus
-      QWidget* esperado = dialogo && p.em != quantidade ? p.em : p.vai;
+      // in a dialog a line's Enter is the dialog's; a drop-down, which has no use for it, moves on
+      // there too, and the quantity's own handler moves the focus
+      QWidget* esperado = dialogo && p.em != quantidade && p.em != tipo ? p.em : p.vai;
       EXPECT_EQ(QApplication::focusWidget(), esperado) << p.em->metaObject()->className();
     }
   }

@@ -5,8 +5,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,6 +187,41 @@ TEST_F(TransporteScreensTest, FormularioDaTransportadoraConsultaOsServicosEGuard
   s.formulario()->consultarCnpj();
   QTest::qWait(30);
   EXPECT_EQ(cnpj_.pedidos().size(), pedidos);
+}
+
+// A carrier saved goes back to the list with the keys inside the screen, never on the menu
+// before it, though the list is built again by the save.
+TEST_F(TransporteScreensTest, OSalvarVoltaAListaComAsTeclasNaTela) {
+  TransportadorasDependencias d;
+  d.cepBaseUrl = cep_.baseUrl();
+  d.empresaId = QStringLiteral("emp-transp");
+  QWidget janela;
+  auto* linha = new QHBoxLayout(&janela);
+  auto* menu = new QPushButton(QStringLiteral("Menu"), &janela);
+  linha->addWidget(menu);
+  auto* pilha = new QStackedWidget(&janela);
+  linha->addWidget(pilha, 1);
+  auto* s = new TransportadorasScreen(d);
+  pilha->addWidget(s);
+  janela.resize(1366, 900);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  s->abrirFormulario(std::nullopt);
+  TransportadoraFormPage* f = s->formulario();
+  ASSERT_NE(f, nullptr);
+  QTest::qWait(20);
+  ASSERT_TRUE(QApplication::focusWidget() && f->isAncestorOf(QApplication::focusWidget()));
+  f->campo(QStringLiteral("documento"))->setText(QStringLiteral("529.982.247-25"));
+  f->campo(QStringLiteral("razao"))->setText(QStringLiteral("Frete Do Norte"));
+  f->salvar();
+  fecharPopups();
+  ASSERT_FALSE(s->formulario());
+  QTest::qWait(50);
+  EXPECT_EQ(numero(QStringLiteral("SELECT COUNT(*) FROM transportadoras WHERE razao_social = 'FRETE DO NORTE'")), 1);
+  QWidget* foco = QApplication::focusWidget();
+  EXPECT_TRUE(foco && s->isAncestorOf(foco) && foco->isVisible())
+      << (foco ? foco->metaObject()->className() : "nada") << "#" << (foco ? foco->objectName().toStdString() : "");
 }
 
 CidadeModel cidade(const char* nome, const char* uf, qint64 ibge) {

@@ -10,14 +10,18 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -638,6 +642,75 @@ TEST_F(UsuariosTelasTest, MonitorShowsSessionsSelectionAndEmptyState) {
   auto* todos = tela.findChild<QCheckBox*>("selecionarTodos");
   ASSERT_TRUE(todos);
   EXPECT_FALSE(todos->isEnabled());
+}
+
+// The block dialog's drop-downs are passed by Enter with their choice kept, the dialog left open;
+// the full history closed by Escape gives the keys back to its link, though the screen was built
+// again while it was open, never to the side menu before the screen.
+TEST_F(UsuariosTelasTest, MonitorDialogsPassTheirDropDownsAndGiveTheKeysBack) {
+  const AppliedTheme theme;
+  entrarComoAdmin();
+  MonitorUsuariosProvider monitor;
+  QWidget janela;
+  auto* linha = new QHBoxLayout(&janela);
+  auto* menu = new QPushButton(QStringLiteral("Menu"), &janela);
+  linha->addWidget(menu);
+  auto* pilha = new QStackedWidget(&janela);
+  linha->addWidget(pilha, 1);
+  auto* tela = new MonitorUsuariosScreen({&monitor, usuarios_.get(), config_.get()});
+  pilha->addWidget(tela);
+  janela.resize(1280, 900);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+
+  QTest::qWait(200);  // the monitor's first load, which builds the screen again
+  QPointer<QDialog> bloqueio = tela->mostrarBloquear();
+  ASSERT_TRUE(bloqueio);
+  bloqueio->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == bloqueio; }));
+  const QList<QComboBox*> listas = bloqueio->findChildren<QComboBox*>();
+  ASSERT_EQ(listas.size(), 2);
+  QList<int> escolhas;
+  for (QComboBox* c : listas) escolhas << c->currentIndex();
+  listas.first()->setFocus();
+  for (QComboBox* c : listas) {
+    ASSERT_EQ(QApplication::focusWidget(), c)
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
+    QTest::keyClick(c, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), c) << "Enter left the keys on the drop-down";
+  }
+  EXPECT_TRUE(qobject_cast<AppButton*>(QApplication::focusWidget())) << "the walk ends on the dialog's buttons";
+  for (int i = 0; i < listas.size(); ++i) EXPECT_EQ(listas[i]->currentIndex(), escolhas[i]);
+  ASSERT_TRUE(bloqueio);
+  EXPECT_TRUE(bloqueio->isVisible()) << "no button was pressed by the walk";
+  bloqueio->reject();
+  QCoreApplication::processEvents();
+
+  const auto link = [&]() -> AppButton* {
+    for (AppButton* b : tela->findChildren<AppButton*>())
+      if (b->label().startsWith(QStringLiteral("Ver histórico completo")) && b->isVisible()) return b;
+    return nullptr;
+  };
+  ASSERT_TRUE(link());
+  link()->setFocus();
+  QTest::keyClick(link(), Qt::Key_Return);
+  QPointer<QWidget> historico;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    historico = QApplication::activeModalWidget();
+    return historico && historico != &janela;
+  }));
+  // the monitor's data changed meanwhile: the screen is built again under the dialog
+  emit monitor.changed();
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+  QTest::keyClick(historico->focusWidget() ? historico->focusWidget() : historico.data(), Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !historico || !historico->isVisible(); }));
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::focusWidget(), link())
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nada");
 }
 
 TEST_F(UsuariosTelasTest, OwnProfilePhotoIsFramedSavedAndRemoved) {

@@ -595,6 +595,120 @@ QWidget* focusOpeningField(QWidget* scope) {
   return field;
 }
 
+namespace {
+
+// a control the keys can act on: not a body to read, a screen holding its shortcuts or a plain box
+bool ehControle(const QWidget* w) {
+  const TipoDeControle t = tipoDoControle(w);
+  return t != TipoDeControle::leitura && t != TipoDeControle::tela && t != TipoDeControle::nenhum;
+}
+
+bool podeTerFoco(const QWidget* w, const QWidget* janela) {
+  return w && w->window() == janela && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+// The innermost page of a stack holding `w` (a screen, a step), else its window.
+QWidget* paginaDe(QWidget* w) {
+  for (QWidget* p = w; p && !p->isWindow(); p = p->parentWidget())
+    if (qobject_cast<QStackedWidget*>(p->parentWidget())) return p;
+  return w ? w->window() : nullptr;
+}
+
+}  // namespace
+
+QWidget* focusOnOpening(QWidget* scope) {
+  if (!scope || !scope->isVisible()) return nullptr;
+  QWidget* janela = scope->window();
+  QWidget* foco = janela->focusWidget();
+  // a control the dialog or page chose keeps the keys, and so does a dialog that takes them on
+  // purpose (its own keys: Enter confirms, Escape goes back); a body to read, the card or a
+  // window holding them by default hands them on
+  if (foco && foco == scope && (scope->focusPolicy() & Qt::TabFocus)) return foco;
+  if (foco && foco != scope && scope->isAncestorOf(foco) && podeTerFoco(foco, janela) &&
+      tipoDoControle(foco) != TipoDeControle::leitura)
+    return foco;
+  if (QWidget* campo = focusOpeningField(scope)) return campo;
+  QWidget* principal = nullptr;
+  QWidget* primeiro = nullptr;
+  for (QWidget* w : shownControls(scope)) {
+    if (!podeTerFoco(w, janela) || !ehControle(w)) continue;
+    if (!primeiro) primeiro = w;
+    if (!principal && atoPrincipal(w)) principal = w;
+  }
+  QWidget* alvo = principal ? principal : primeiro;
+  if (alvo) alvo->setFocus(Qt::TabFocusReason);
+  return alvo;
+}
+
+QWidget* controleNoLugar(const LugarDoFoco& l) {
+  QWidget* tela = l.tela;
+  if (!tela || !tela->isVisible() || l.lugar < 0) return nullptr;
+  const QList<QWidget*> shown = shownControls(tela);
+  if (l.lugar >= shown.size() || !podeTerFoco(shown[l.lugar], tela->window())) return nullptr;
+  return shown[l.lugar];
+}
+
+LugarDoFoco lugarDoFoco(QWidget* janela) {
+  LugarDoFoco l;
+  l.janela = janela;
+  if (!janela) return l;
+  QWidget* foco = janela->focusWidget();
+  for (QWidget* w = foco; w && w != janela; w = w->parentWidget()) l.cadeia << w;
+  if (foco) {
+    l.tela = paginaDe(foco);
+    l.lugar = focusRank(l.tela, foco);
+  }
+  return l;
+}
+
+namespace {
+
+void devolverFocoNaJanela(const LugarDoFoco& l);
+
+}  // namespace
+
+void devolverFoco(const LugarDoFoco& l) {
+  QWidget* janela = l.janela;
+  if (!janela || !janela->isVisible()) return;
+  // a window opened over it meanwhile (the next dialog of a chain) keeps the keys
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != janela) return;
+  devolverFocoNaJanela(l);
+  // the window just hidden may still be the active one until the system says otherwise, or the
+  // system may hand activation to a window this one blocks, and then none would have the keys
+  QWidget* ativa = QApplication::activeWindow();
+  const bool bloqueada = ativa && ativa != janela && QApplication::activeModalWidget() == janela;
+  if (!ativa || !ativa->isVisible() || bloqueada) janela->activateWindow();
+}
+
+namespace {
+
+void devolverFocoNaJanela(const LugarDoFoco& l) {
+  QWidget* janela = l.janela;
+  QWidget* tela = l.tela;
+  QWidget* atual = janela->focusWidget();
+  const bool naTela = !tela || tela == janela || !tela->isVisible() || tela->isAncestorOf(atual);
+  // what the dialog's answer chose in the screen (or Qt kept) stays; what Qt fell back to when the
+  // control had gone (the side menu) does not
+  if (atual && atual->isVisible() && atual->isEnabled() && naTela) return;
+  QWidget* alvo = nullptr;
+  if (QWidget* antes = l.cadeia.value(0); podeTerFoco(antes, janela)) alvo = antes;
+  if (!alvo) alvo = controleNoLugar(l);
+  if (alvo) {
+    alvo->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  for (const QPointer<QWidget>& w : l.cadeia) {
+    if (!w || !w->isVisible() || !w->isEnabled() || w->window() != janela) continue;
+    if (w->focusPolicy() & Qt::TabFocus) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    if (focusOnOpening(w)) return;
+  }
+}
+
+}  // namespace
+
 }  // namespace AppKeyboardNavigation
 
 namespace {
@@ -682,7 +796,8 @@ class SeguidorDoFoco final : public QObject {
         break;
       case QEvent::KeyPress:
         return seletorComValor(static_cast<QKeyEvent*>(e)) || seletorDigitado(static_cast<QKeyEvent*>(e)) ||
-               enterNoControleDeValor(static_cast<QKeyEvent*>(e)) || enterNoBotao(static_cast<QKeyEvent*>(e));
+               enterNoControleDeValor(static_cast<QKeyEvent*>(e)) ||
+               enterNaListaDoDialogo(static_cast<QKeyEvent*>(e)) || enterNoBotao(static_cast<QKeyEvent*>(e));
       default:
         break;
     }
@@ -768,6 +883,30 @@ class SeguidorDoFoco final : public QObject {
         (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
     if (!k->isAutoRepeat()) AppKeyboardNavigation::nextFocus(w);
+    return true;
+  }
+
+  // A drop-down leaves Enter unused (Space, Down or F4 open it): in a form it moves on, in the
+  // kit's dialogs too; in a dialog of the toolkit's own it would reach the dialog, which has no
+  // default button to press, and the keys would stay. It moves on there as well while a control
+  // to fill follows; from the last one the dialog's default button answers, or the keys go on to
+  // the dialog's buttons.
+  bool enterNaListaDoDialogo(QKeyEvent* k) {
+    auto* lista = qobject_cast<QComboBox*>(alvo_.data());
+    if (!lista || lista->isEditable() || !lista->isEnabled() ||
+        (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+        (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    QWidget* janela = lista->window();
+    // the kit's dialogs and a dialog confirming on Enter decide it themselves
+    if (!qobject_cast<QDialog*>(janela) || janela->inherits("AppOverlayDialog") ||
+        janela->property(AppKeyboardNavigation::kEnterConfirmaProperty).toBool())
+      return false;
+    if (AppKeyboardNavigation::isLastField(lista)) {
+      for (QPushButton* b : janela->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisible() && b->isEnabled()) return false;
+    }
+    if (!k->isAutoRepeat()) AppKeyboardNavigation::nextFocus(lista);
     return true;
   }
 
@@ -901,11 +1040,191 @@ class TabPassaATabela final : public QObject {
   }
 };
 
+// The keys' place kept through what opens, closes and is built again:
+// - a dialog opening on no control (its body to read, nothing) hands them to its first control
+//   or its main act;
+// - a dialog of the toolkit's own (not the kit's, which does so itself) closing gives them back
+//   to the control that opened it, or to the one at its place when the screen was rebuilt;
+// - a part of a screen hidden or deleted while it held them (a content built again, a form's
+//   save back to its list, a screen opened from the search) leaves them inside the screen: at the
+//   same place when it was rebuilt, else on the first control of the page now shown, never on
+//   the side menu where Qt lets them fall.
+class LugarDasTeclas final : public QObject {
+ public:
+  LugarDasTeclas() : QObject(qApp) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* antes, QWidget* agora) {
+      if (perdido_ && antes && antes == perdido_->foco) {
+        perdido_->qtEscolheu = agora;
+        perdido_->foco = nullptr;
+      }
+      // the place is read once the focus settled, while what holds it is whole and laid out (a
+      // part taken out of its layout to be replaced has no place left to read)
+      if (agora && !agendado_) {
+        agendado_ = true;
+        QTimer::singleShot(0, this, [this] {
+          agendado_ = false;
+          fotografar();
+        });
+      }
+    });
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::Show && t != QEvent::Hide && t != QEvent::DeferredDelete) return false;
+    if (!o->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(o);
+    if (w->isWindow()) {
+      if (t == QEvent::Show && !e->spontaneous()) abriu(w);
+      if (t == QEvent::Hide && !e->spontaneous()) fechou(w);
+      return false;
+    }
+    if ((t == QEvent::Hide && !e->spontaneous()) || t == QEvent::DeferredDelete) saindo(w);
+    return false;
+  }
+
+ private:
+  struct Perdido {
+    AppKeyboardNavigation::LugarDoFoco lugar;
+    QPointer<QStackedWidget> pilha;  // the stack whose page held the keys
+    QPointer<QWidget> foco;          // until Qt moves the keys elsewhere
+    QPointer<QWidget> qtEscolheu;    // where Qt let them fall
+  };
+
+  void fotografar() {
+    QWidget* foco = QApplication::focusWidget();
+    if (!foco || foco->isWindow() || !foco->isVisible()) return;
+    QWidget* tela = AppKeyboardNavigation::paginaDe(foco);
+    foto_ = {foco, tela, AppKeyboardNavigation::focusRank(tela, foco)};
+  }
+
+  void abriu(QWidget* janela) {
+    auto* dialogo = qobject_cast<QDialog*>(janela);
+    if (!dialogo) return;
+    if (!janela->inherits("AppOverlayDialog") && janela->parentWidget())
+      voltas_.insert(janela, AppKeyboardNavigation::lugarDoFoco(janela->parentWidget()->window()));
+    QPointer<QWidget> d(janela);
+    // after the dialog's own placing of the focus (its opening field, a button it chose)
+    QTimer::singleShot(0, janela, [d] {
+      if (d && d->isVisible()) AppKeyboardNavigation::focusOnOpening(d);
+    });
+  }
+
+  void fechou(QWidget* janela) {
+    const auto it = voltas_.find(janela);
+    if (it == voltas_.end()) return;
+    const AppKeyboardNavigation::LugarDoFoco lugar = it.value();
+    voltas_.erase(it);
+    if (!lugar.janela) return;
+    // after the answer's own work, which may rebuild the screen or open the next window
+    QTimer::singleShot(0, lugar.janela, [lugar] { AppKeyboardNavigation::devolverFoco(lugar); });
+  }
+
+  void saindo(QWidget* w) {
+    QWidget* foco = QApplication::focusWidget();
+    if (!foco || (foco != w && !w->isAncestorOf(foco)) || foco->window() != w->window()) return;
+    // one loss at a time: the parts hidden after the first (its children) are the same loss
+    if (perdido_ && perdido_->foco == foco) return;
+    QWidget* janela = w->window();
+    // the page of a stack holding the keys that stays (the part leaving is inside it), else the
+    // page leaving itself, whose stack shows another now
+    QWidget* pagina = nullptr;
+    for (QWidget* p = foco; p && p != janela; p = p->parentWidget()) {
+      if (!qobject_cast<QStackedWidget*>(p->parentWidget())) continue;
+      pagina = p;
+      if (p == w || p->isAncestorOf(w)) break;
+    }
+    Perdido perdido;
+    perdido.lugar.janela = janela;
+    for (QWidget* p = foco; p && p != janela; p = p->parentWidget()) perdido.lugar.cadeia << p;
+    perdido.lugar.tela = pagina ? pagina : janela;
+    if (pagina) perdido.pilha = qobject_cast<QStackedWidget*>(pagina->parentWidget());
+    if (perdido.lugar.tela != w)
+      perdido.lugar.lugar = foto_.foco == foco && foto_.tela == perdido.lugar.tela
+                                ? foto_.lugar
+                                : lugarComOQueSai(perdido.lugar.tela, foco, w);
+    perdido.foco = foco;
+    perdido_ = perdido;
+    // after the rebuild has shown what replaces it
+    QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(0, this, [this] {
+        if (!perdido_) return;
+        const Perdido p = *perdido_;
+        perdido_.reset();
+        recuperar(p);
+      });
+    });
+  }
+
+  // `foco`'s place among the controls of `tela`, the part hidden a moment ago counted as shown
+  static int lugarComOQueSai(QWidget* tela, QWidget* foco, QWidget* sai) {
+    int lugar = -1;
+    int i = 0;
+    for (QWidget* c : AppKeyboardNavigation::controlsByLayout(tela)) {
+      const bool dentro = c == sai || sai->isAncestorOf(c);
+      if (!(dentro ? (c == sai || c->isVisibleTo(sai)) : c->isVisibleTo(tela))) continue;
+      if (c == foco) return i;
+      if (c->isAncestorOf(foco)) lugar = i;
+      ++i;
+    }
+    return lugar;
+  }
+
+  static void recuperar(const Perdido& p) {
+    QWidget* janela = p.lugar.janela;
+    if (!janela || !janela->isVisible() || QApplication::activeWindow() != janela) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != janela) return;
+    QWidget* atual = QApplication::focusWidget();
+    // the screen placed the keys itself after the rebuild
+    if (atual && atual != p.qtEscolheu && atual->isVisible()) return;
+    QWidget* tela = p.lugar.tela;
+    if (tela && tela->isVisible()) {
+      const QList<QWidget*> shown = AppKeyboardNavigation::shownControls(tela);
+      if (p.lugar.lugar >= 0 && p.lugar.lugar < shown.size() && shown[p.lugar.lugar]->isEnabled() &&
+          (shown[p.lugar.lugar]->focusPolicy() & Qt::TabFocus)) {
+        shown[p.lugar.lugar]->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+      if (atual && tela->isAncestorOf(atual)) return;
+      focarDeDentroParaFora(tela);
+      return;
+    }
+    // the page left for another of its stack: that one's opening
+    if (!p.pilha || !p.pilha->isVisible()) return;
+    QWidget* nova = p.pilha->currentWidget();
+    if (atual && nova && nova->isAncestorOf(atual)) return;
+    focarDeDentroParaFora(nova && nova->isVisible() ? nova : p.pilha.data());
+  }
+
+  // The opening of `pagina`, else of the pages holding it (an empty list's state inside its
+  // screen), up to the screen: never past it onto the window's menus.
+  static void focarDeDentroParaFora(QWidget* pagina) {
+    for (QWidget* p = pagina; p && !p->isWindow(); p = p->parentWidget()) {
+      const bool ehPagina = p == pagina || qobject_cast<QStackedWidget*>(p->parentWidget());
+      if (ehPagina && p->isVisible() && AppKeyboardNavigation::focusOnOpening(p)) return;
+    }
+  }
+
+  struct Foto {
+    QPointer<QWidget> foco;
+    QPointer<QWidget> tela;
+    int lugar = -1;
+  };
+
+  QHash<QObject*, AppKeyboardNavigation::LugarDoFoco> voltas_;
+  std::optional<Perdido> perdido_;
+  Foto foto_;  // the focused control's place, read once it settled
+  bool agendado_ = false;
+};
+
 void seguirOFoco() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
     new SeguidorDoFoco;
     new PassaAreaDeRolagem;
     new TabPassaATabela;
+    new LugarDasTeclas;
   }
 }
 

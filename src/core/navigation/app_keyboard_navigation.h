@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 
 class QLineEdit;
@@ -119,5 +123,28 @@ QWidget* openingField(QWidget* scope);
 // Answers the focused field, or nullptr when the scope has no field. From then on, in a form
 // that is no dialog, an Enter on a field that the field itself left unused moves on.
 QWidget* focusOpeningField(QWidget* scope);
+
+// Where a dialog or page opens when nothing better holds the keys: its opening field, else the
+// control inside that already has them, else its main act (a primary kit button), else its first
+// control (its close button); never a body to read or the card itself, where Tab starts nowhere.
+// Answers the control given the keys, or nullptr when `scope` has none.
+QWidget* focusOnOpening(QWidget* scope);
+
+// Where the keys were in `janela`: the focused control, its parents, and its place among the
+// controls of the screen (the page of a stack) holding it, to give them back after a window or
+// a page laid over it closes, even when what held them was built again meanwhile.
+struct LugarDoFoco {
+  QPointer<QWidget> janela;
+  QList<QPointer<QWidget>> cadeia;  // the control, then its parents up to the window
+  QPointer<QWidget> tela;
+  int lugar = -1;
+};
+LugarDoFoco lugarDoFoco(QWidget* janela);
+// The keys back at `lugar`: the control itself when it is still shown, else the control at its
+// place in its screen, else the nearest parent still shown that takes them or holds a field.
+// Nothing when a window opened over it meanwhile holds them.
+void devolverFoco(const LugarDoFoco& lugar);
+// The control now at `lugar`'s place in its screen (still shown, able to take the keys), or nullptr.
+QWidget* controleNoLugar(const LugarDoFoco& lugar);
 
 }  // namespace AppKeyboardNavigation

@@ -92,9 +92,7 @@ void AppOverlayDialog::openOver() {
   } else {
     resize(800, 600);
   }
-  focoDoHost_.clear();
-  if (host_)
-    for (QWidget* w = host_->focusWidget(); w && w != host_; w = w->parentWidget()) focoDoHost_ << w;
+  focoDoHost_ = AppKeyboardNavigation::lugarDoFoco(host_);
   rankDoSeletor_ = -1;
   escopoDoSeletor_.clear();
   if (QWidget* abridor = host_ ? host_->focusWidget() : nullptr; abridor && abreSeletorDeFormulario(abridor)) {
@@ -259,19 +257,25 @@ namespace {
 // The host's keys back where they were: its focused control when it is still shown (or one the
 // dialog's answer chose), else the nearest of its parents still shown that takes the focus or
 // holds a field; and the host's window active again when the closing left none active.
-void devolverFocoAoHost(QWidget* host, const QList<QPointer<QWidget>>& cadeia) {
+void devolverFocoAoHost(QWidget* host, const AppKeyboardNavigation::LugarDoFoco& lugar) {
   if (!host || !host->isVisible()) return;
   // a window opened over the host meanwhile (the next dialog of a chain) keeps the keys
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != host->window()) return;
   QWidget* atual = host->focusWidget();
   if (!atual || !atual->isVisible() || !atual->isEnabled()) {
-    for (const QPointer<QWidget>& w : cadeia) {
-      if (!w || !w->isVisible() || !w->isEnabled() || w->window() != host->window()) continue;
-      if (w->focusPolicy() != Qt::NoFocus) {
-        w->setFocus(Qt::OtherFocusReason);
-        break;
+    // the control at the opener's place when its screen was built again meanwhile, else the
+    // nearest of its parents still shown
+    if (QWidget* noLugar = AppKeyboardNavigation::controleNoLugar(lugar)) {
+      noLugar->setFocus(Qt::OtherFocusReason);
+    } else {
+      for (const QPointer<QWidget>& w : lugar.cadeia) {
+        if (!w || !w->isVisible() || !w->isEnabled() || w->window() != host->window()) continue;
+        if (w->focusPolicy() != Qt::NoFocus) {
+          w->setFocus(Qt::OtherFocusReason);
+          break;
+        }
+        if (AppKeyboardNavigation::focusOpeningField(w)) break;
       }
-      if (AppKeyboardNavigation::focusOpeningField(w)) break;
     }
   }
   // the window just hidden may still be the active one until the system says otherwise, or the
@@ -288,7 +292,7 @@ void AppOverlayDialog::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   if (event->spontaneous() || !host_) return;
   QPointer<QWidget> host = host_;
-  const QList<QPointer<QWidget>> cadeia = focoDoHost_;
+  const AppKeyboardNavigation::LugarDoFoco cadeia = focoDoHost_;
   // after the answer's own work (which may rebuild the page or open the next window)
   // the answer is known once the window has hidden: an accepted picker's choice goes on past it
   const int rank = rankDoSeletor_;

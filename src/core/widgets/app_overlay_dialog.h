@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "core/navigation/app_keyboard_navigation.h"
+
 class QTimer;
 class QVBoxLayout;
 
@@ -59,8 +61,8 @@ class AppOverlayDialog : public QDialog {
 
   QPointer<QWidget> host_;
   QPointer<QWidget> area_;
-  // the focused control of the host when this opened, and its parents up to the host
-  QList<QPointer<QWidget>> focoDoHost_;
+  // the focused control of the host when this opened, its parents and its place in its screen
+  AppKeyboardNavigation::LugarDoFoco focoDoHost_;
   // the place of the form's picker control that opened this (-1: none): a choice goes past it;
   // counted among the controls of the part of the host that holds it (escopoDoSeletor_)
   int rankDoSeletor_ = -1;

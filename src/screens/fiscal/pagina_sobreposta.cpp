@@ -39,9 +39,16 @@ class CapaPagina : public QWidget {
     QWidget* foco = window()->focusWidget();
     // once the keys are on the page, its opening is over: later rebuilds (a busy button that
     // lends the focus away) leave them where the page puts them
-    if ((foco && foco != this && isAncestorOf(foco)) || AppKeyboardNavigation::focusOpeningField(pagina_)) {
+    if ((foco && foco != this && foco != reserva_ && isAncestorOf(foco)) ||
+        AppKeyboardNavigation::focusOpeningField(pagina_)) {
       abrindo_ = false;
       pagina_->removeEventFilter(this);
+      return;
+    }
+    // no field (an article to read, or not loaded yet): its main act or first control holds the
+    // keys, so Tab starts there and Escape still goes back; a field shown later takes them over
+    if (QWidget* controle = AppKeyboardNavigation::focusOnOpening(pagina_)) {
+      reserva_ = controle;
       return;
     }
     setFocus(Qt::OtherFocusReason);
@@ -88,6 +95,7 @@ class CapaPagina : public QWidget {
 
  private:
   QPointer<QWidget> pagina_;
+  QPointer<QWidget> reserva_;  // the control holding the keys while the page has no field
   bool focoPendente_ = false;
   bool abrindo_ = true;
 };
@@ -101,18 +109,32 @@ void abrirPaginaSobreposta(QWidget* contexto, const std::function<QWidget*(std::
   auto* capa = new CapaPagina(janela);
   capa->setObjectName(QStringLiteral("paginaSobreposta"));
   QPointer<QWidget> c(capa);
-  // the focus the page found: it returns there once the page is gone
-  QPointer<QWidget> focoAntes = janela->focusWidget();
+  // the focus the page found: it returns there once the page is gone, or to what holds its place
+  // when the screen was built again meanwhile (a list after a save)
+  const AppKeyboardNavigation::LugarDoFoco lugar = AppKeyboardNavigation::lugarDoFoco(janela);
   auto fechado = std::make_shared<bool>(false);
-  auto fechar = [c, fechado, aoFechar, focoAntes] {
+  auto fechar = [c, fechado, aoFechar, lugar] {
     if (*fechado) return;
     *fechado = true;
     if (c) {
+      // the page's keys are not handed along the window's order on the way out (to the side
+      // menu, or a control the screen merely has first): they go back where they were
+      if (QWidget* foco = c->window()->focusWidget(); foco && c->isAncestorOf(foco)) foco->clearFocus();
       c->hide();
       c->deleteLater();
     }
-    if (focoAntes && focoAntes->isVisible()) focoAntes->setFocus(Qt::OtherFocusReason);
+    AppKeyboardNavigation::devolverFoco(lugar);
     if (aoFechar) aoFechar();
+    // what the closing built again shows on the next turn; a page laid over meanwhile keeps the keys
+    if (QWidget* j = lugar.janela)
+      QTimer::singleShot(0, j, [lugar] {
+        if (!lugar.janela) return;
+        for (QObject* o : lugar.janela->children())
+          if (auto* w = qobject_cast<QWidget*>(o);
+              w && w->isVisible() && w->property(AppScreenShortcuts::kCoversWindowProperty).toBool())
+            return;
+        AppKeyboardNavigation::devolverFoco(lugar);
+      });
   };
   auto* v = new QVBoxLayout(capa);
   v->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "core/constants/app_colors.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_focus_trap.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_leave_guard.h"
 #include "core/navigation/app_navigator.h"
 #include "core/utils/log.h"
@@ -619,7 +620,17 @@ void MainLayout::abrirModalBuscaRapida() {
     // the screen chosen is shown, never changed beneath a page laid over the window
     if (!self) return;
     fecharPaginasSobrepostas(self, [self, id] {
-      if (self) self->navegarPara(id);
+      if (!self) return;
+      self->navegarPara(id);
+      // the screen asked for by name has the keys, not the menu or the screen the search was
+      // opened over: after the search's own hand-back of the keys, queued as it closed
+      QTimer::singleShot(0, self, [self] {
+        if (!self) return;
+        QWidget* tela = self->telaAtual();
+        QWidget* foco = QApplication::focusWidget();
+        if (tela && tela->isVisible() && !(foco && tela->isAncestorOf(foco)))
+          AppKeyboardNavigation::focusOnOpening(tela);
+      });
     });
   });
 }
