@@ -296,8 +296,7 @@ TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverything
   ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
       << sync_->logs().join('\n').toStdString();
 
-  const QStringList naoTrazidas =
-      sync_->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::completa);
+  const QStringList naoTrazidas = sync_->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar);
 
   // every table the central's log holds, row by row: its live ids here, and no other
   QSet<QString> entidades;
