@@ -311,7 +311,8 @@ void SyncRessincronizacaoEngineTest::conferirIgualACentral() {
   EXPECT_EQ(valor("SELECT fornecedor_id FROM contas_pagar WHERE id = 'cp-1'"), "forn-1");
   EXPECT_EQ(valor("SELECT nome FROM plano_contas WHERE id = 'pc-2'"), "Aluguel");
   sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED' AND entity_id IN ('forn-1', 'pc-1', 'pc-2', 'lc-1', 'cp-1', "
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED' AND entity_id IN ('forn-1', 'pc-1', "
+                   "'pc-2', 'lc-1', 'cp-1', "
                    "'cat-1')"),
             0);
 }
@@ -375,8 +376,9 @@ TEST_P(SyncRessincronizacaoEngineTest, TheFullDownloadBringsBackEverythingThisTe
     sync_->sincronizacaoCompletaDesdeZero(std::nullopt);
     ADD_FAILURE() << "baixou por cima de uma alteração não enviada";
   } catch (const AppException& e) {
-    EXPECT_TRUE(e.mensagem().startsWith("Não foi possível baixar todos os dados: 1 alteração deste terminal ainda "
-                                        "não foi enviada"))
+    EXPECT_TRUE(
+        e.mensagem().startsWith("Não foi possível baixar todos os dados: 1 alteração deste terminal ainda "
+                                "não foi enviada"))
         << e.mensagem().toStdString();
   }
   sync_->aguardarCiclo();
