@@ -624,8 +624,9 @@ TEST_F(LoginScreenTest, AFreshTillBroughtToItsShopByCnpjKeepsNoFirstStartAdminis
   QTest::keyClick(w<QLineEdit>(s, "loginUsuario"), Qt::Key_Return);
   QTest::keyClicks(w<QLineEdit>(s, "loginSenha"), "inicial-123");
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([&] { return !s->isLoading() && !s->errorMessage().isEmpty(); }));
-  EXPECT_FALSE(telaPdv_.has_value());
+  // an entry takes the login screen away: it is asked first
+  ASSERT_TRUE(waitUntil([&] { return telaPdv_.has_value() || (!s->isLoading() && !s->errorMessage().isEmpty()); }));
+  ASSERT_FALSE(telaPdv_.has_value()) << "o administrador do primeiro início entrou";
   // the shop's administrator enters
   digitar(w<QLineEdit>(s, "loginUsuario"), "chefe");
   QTest::keyClick(w<QLineEdit>(s, "loginUsuario"), Qt::Key_Return);

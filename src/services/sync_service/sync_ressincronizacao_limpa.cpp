@@ -192,13 +192,14 @@ const QStringList& SyncService::tabelasRessincronizacao() {
   return t;
 }
 
-QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte) {
+QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descarte, RecargaDaEmpresa recarga) {
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
   cancelarTimers();
   // a cycle already running ends first: it would write into the tables being emptied
   tomarVezExclusiva(QStringLiteral("a ressincronização"));
-  auto liberar = [this] {
-    {
+  bool comFlag = true;  // the older load's fallback cycle takes the flag itself
+  auto liberar = [this, &comFlag] {
+    if (comFlag) {
       std::lock_guard lock(mutex_);
       sincronizando_ = false;
     }
@@ -356,9 +357,23 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
     } catch (const std::exception& e) {
       log(QStringLiteral("[CLEAN-SYNC] Aviso ao garantir o cliente padrão: ") + erroLimpeza(e));
     }
-    log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando a carga completa do servidor para ") + tenant +
-        QStringLiteral("..."));
-    recarregarCompleta(db, naoTrazidas);
+    if (recarga == RecargaDaEmpresa::completa) {
+      log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando a carga completa do servidor para ") + tenant +
+          QStringLiteral("..."));
+      recarregarCompleta(db, naoTrazidas);
+    } else {
+      log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando BOOTSTRAP do servidor para ") + tenant +
+          QStringLiteral("..."));
+      if (!executarBootstrap()) {
+        log(QStringLiteral("[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));
+        {
+          std::lock_guard lock(mutex_);
+          sincronizando_ = false;
+          comFlag = false;
+        }
+        executarCiclo();
+      }
+    }
   } catch (...) {
     // a clear that did not happen leaves the state as it was
     if (!limpo) setStatus(statusAnterior);

@@ -59,6 +59,12 @@ enum class DescarteNaoEnviados {
   permitir,  // the user confirmed that they are lost
 };
 
+// What the clean resynchronisation loads after its clear.
+enum class RecargaDaEmpresa {
+  completa,  // every table the central holds for the company, this terminal's own rows included
+  legada,    // the older one-request load of its seven kinds, then the pull from the cursor it names
+};
+
 // The synchronisation engine's state: status, counters, the tenant context read from the
 // settings, the log, the request headers, and the outbox entry point every repository
 // uses. One process-wide instance; its own thread is the UI thread, but the outbox and the
@@ -380,8 +386,10 @@ class SyncService : public QObject {
   // administrator). Unsent local changes (as definirContextoEmpresa counts them) refuse it with
   // an AppException naming their count, unless `descarte` permits dropping them or the tenant is
   // provisional. A failed clear or a load that does not finish throws; the labels of the tables
-  // the central did not bring are returned.
-  QStringList limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar);
+  // the central did not bring are returned. `legada`, asked by name only, reloads through
+  // executarBootstrap instead, falling back to one cycle when it fails.
+  QStringList limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar,
+                                           RecargaDaEmpresa recarga = RecargaDaEmpresa::completa);
   // The tables the clean resynchronisation empties, children before their parents.
   static const QStringList& tabelasRessincronizacao();
 
