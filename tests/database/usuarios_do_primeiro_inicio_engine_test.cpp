@@ -126,6 +126,7 @@ TEST_P(UsuariosDoPrimeiroInicioEngineTest, EveryUserOfANewDatabaseIsOneOfTheFirs
 }
 
 TEST_P(UsuariosDoPrimeiroInicioEngineTest, AShopAdministratorRetiresThisTillsFirstStartUsersAndNoOneElses) {
+  const QString loginDono = "dono-" + UuidUtil::v4().left(8);
   ASSERT_NO_FATAL_FAILURE(semearPrimeiroInicio(a_, "primeira-de-a"));
   ASSERT_NO_FATAL_FAILURE(semearPrimeiroInicio(b_, "primeira-de-b"));
   const QString hashB = b_.db->rawQuery("SELECT password_hash FROM usuarios WHERE id = ?", {idDe("admin")})
@@ -148,7 +149,7 @@ TEST_P(UsuariosDoPrimeiroInicioEngineTest, AShopAdministratorRetiresThisTillsFir
     // the shop's administrator, as the first access writes it here: not sent, the central made it
     a_.db->insert("usuarios", {{"id", UuidUtil::v7()},
                                {"nome", "Dono da Loja"},
-                               {"login", "dono-" + UuidUtil::v4().left(8)},
+                               {"login", loginDono},
                                {"senha", QString()},
                                {"password_hash", PasswordSecurityService::instance().hashPassword("dono-1234")},
                                {"cargo", "Administrador"},
@@ -214,6 +215,13 @@ TEST_P(UsuariosDoPrimeiroInicioEngineTest, AShopAdministratorRetiresThisTillsFir
                 .value("password_hash")
                 .toString(),
             hashA);
+  // a server's database is the run's: the next test finds its first start as it was
+  {
+    const auto preparo = preparoDoTeste();
+    a_.db->rawUpdate("UPDATE usuarios SET ativo = 0, deletado_em = '2026-01-03' WHERE login = ?", {loginDono});
+    a_.db->rawUpdate("UPDATE usuarios SET ativo = 1, deletado_em = NULL WHERE id IN (?, ?)",
+                     {idDe("admin"), idDe("operador")});
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, UsuariosDoPrimeiroInicioEngineTest,
