@@ -315,7 +315,8 @@ TEST_F(SyncBootstrapEscritaTest, UsersGetAnArgon2idHashAndTakeOverTheLocalUserOf
 }
 
 // The initial-password file names what the installation's seeded users open with: a first load
-// that gives one of them the company's hash takes it away, one that leaves the hash keeps it.
+// whose user of that login takes one's place takes it away; another till's first-start user, under
+// the same fixed id, is no user of the company and changes nothing here.
 TEST_F(SyncBootstrapEscritaTest, TheInitialPasswordFileGoesOnlyWhenALoadReplacesASeededUsersHash) {
   const QString arquivo = InitialPassword::arquivoPara(dir_.filePath("pdv.db"));
   const QString adminId = DatabaseSeeder::idSemeado("usuarios", "admin");
@@ -338,7 +339,7 @@ TEST_F(SyncBootstrapEscritaTest, TheInitialPasswordFileGoesOnlyWhenALoadReplaces
        true},
       {"the seeded operator given a password",
        {{"id", operadorId}, {"login", "operador"}, {"password", "da-loja-7"}},
-       true},
+       false},
   };
   for (const Caso& c : casos) {
     QDir().mkpath(QFileInfo(arquivo).absolutePath());

@@ -41,6 +41,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -1403,6 +1404,8 @@ TEST_F(SyncConvergenciaTest, ThreeSellingTerminalsOneJoiningLateEndUnderFaultsWi
           for (auto it = referencia.keyBegin(); it != referencia.keyEnd(); ++it) chaves.insert(*it);
         for (const QString& k : chaves) {
           if (soDoEscritor && !escritas[i].contains(k)) continue;
+          // each till's first-start users share their ids with every other till's: never sent
+          if (tabela == "usuarios" && UsuariosDoPrimeiroInicio::eh(k)) continue;
           // the products only the server and its loads had were never on a
           if (i == 0 && tabela == "produtos" && referencia.value(k).value("codigo_interno").startsWith("CARGA-"))
             continue;

@@ -1032,9 +1032,10 @@ TEST_F(SyncPullTest, ARowOfEverySynchronisedTableArrivesWithEveryColumn) {
   EXPECT_TRUE(faltas.isEmpty()) << faltas.join('\n').toStdString();
 }
 
-// Two installations of one company, each made on its own computer: the seeded categories and
-// users are the same rows on both, so the server holds one set of them, the pull leaves each
-// terminal one set, and every user pulled belongs to the company.
+// Two installations of one company, each made on its own computer: the seeded categories are the
+// same rows on both, so the server holds one set of them and the pull leaves each terminal one set.
+// The first start's users share their ids too, and so name no one where tills meet: neither sends
+// them, and each keeps its own, with its own passwords file.
 TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
   // a's file is a copy of the one this build's tests made once (an installation of its own
   // already); b's is made here
@@ -1047,7 +1048,8 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
   ASSERT_EQ(contar(a, "SELECT COUNT(*) FROM usuarios"), 2);
   for (Terminal* t : {&a, &b}) {
     t->sync->assegurarTodasTabelasLocaisEnfileiradas(*t->db);
-    ASSERT_GT(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE entity IN ('categorias', 'usuarios')"), 0);
+    ASSERT_GT(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'categorias'"), 0);
+    EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE entity = 'usuarios'"), 0);
     for (int i = 0; i < 10 && contar(*t, "SELECT COUNT(*) FROM sync_outbox WHERE status IN ('PENDING', 'ERROR')") > 0;
          ++i) {
       relogio_.advanceSecs(600);
@@ -1062,43 +1064,22 @@ TEST_F(SyncPullTest, SeededRowsOfTwoInstallationsOfOneCompanyAreOneSet) {
     noServidor[mudanca.value("entity").toString()].insert(mudanca.value("entity_id").toString());
   }
   EXPECT_EQ(noServidor.value("categorias").size() + noServidor.value("category").size(), categorias);
-  EXPECT_EQ(noServidor.value("usuarios").size() + noServidor.value("user").size(), 2);
+  EXPECT_EQ(noServidor.value("usuarios").size() + noServidor.value("user").size(), 0);
 
-  // a file of initial passwords names what the installation's seeded users open with: once a
-  // pull gives one of them the company's hash, the file would name a password that no longer
-  // opens it, and it is gone
-  const QString hashes = "SELECT login, password_hash FROM usuarios ORDER BY login";
+  const QString hashes = "SELECT id, login, password_hash, ativo FROM usuarios ORDER BY login";
   const QStringList hashesDeA = linhas(a, hashes), hashesDeB = linhas(b, hashes);
   ASSERT_TRUE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
   ASSERT_TRUE(puxarAteOFim(a)) << a.sync->logs().join('\n').toStdString();
   ASSERT_TRUE(puxarAteOFim(b)) << b.sync->logs().join('\n').toStdString();
-  ASSERT_NE(linhas(b, hashes), hashesDeB);
-  EXPECT_FALSE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
-  // (both files of this test share one folder: a's own decision shows in its log)
-  const auto removeu = [](Terminal& t) {
-    return t.sync->logs().join('\n').contains("arquivo de senhas iniciais removido");
-  };
-  EXPECT_TRUE(removeu(b));
-  EXPECT_EQ(removeu(a), linhas(a, hashes) != hashesDeA);
+  EXPECT_EQ(linhas(a, hashes), hashesDeA);
+  EXPECT_EQ(linhas(b, hashes), hashesDeB);
+  EXPECT_TRUE(QFile::exists(InitialPassword::arquivoPara(b.arquivo)));
   for (Terminal* t : {&a, &b}) {
     EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM categorias"), categorias);
     EXPECT_EQ(contar(*t, "SELECT COUNT(*) FROM usuarios"), 2);
     EXPECT_EQ(linhas(*t, "SELECT id, nome FROM categorias ORDER BY id"),
               linhas(a, "SELECT id, nome FROM categorias ORDER BY id"));
   }
-  // b's own admin was pushed after a's: it holds a's row now, tied to the company record its
-  // store belongs to, the one a's users name too
-  for (Terminal* t : {&a, &b})
-    EXPECT_EQ(contar(*t,
-                     "SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND empresa_id = (SELECT empresa_id FROM "
-                     "filiais WHERE is_matriz = 1)"),
-              1);
-  EXPECT_EQ(linhas(b, "SELECT id, empresa_id FROM usuarios ORDER BY id"),
-            linhas(a, "SELECT id, empresa_id FROM usuarios ORDER BY id"));
-  // one password per user on both: b's seeded admin, based on a state it never received, is
-  // refused and takes a's, rather than each terminal ending with the other's
-  const QString senhas = "SELECT login, password_hash FROM usuarios ORDER BY login";
-  EXPECT_EQ(linhas(b, senhas), linhas(a, senhas));
 }
 
 // Sale numbers leased by the server: two terminals that sell between two synchronisations

@@ -1,4 +1,4 @@
-// The clean resynchronisation and the legacy full load against the central server's stand-in
+// The clean resynchronisation over the older one-request load (asked by name) against the central server's stand-in
 // running as its own process: one terminal writes through the program's repositories and
 // pushes, another empties its business tables and reloads them from the server; unsent changes
 // refuse it and a failing table takes the whole clear back; the load's field maps and envelope
@@ -250,7 +250,7 @@ TEST_F(SyncRessincronizacaoTest, EmptiesTheBusinessTablesAndReloadsTheCompanyWit
   }
   const int recebidos = b.sync->totalRecebidos();
 
-  b.sync->limparERessincronizarPorCnpj();
+  b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada);
 
   EXPECT_EQ(linhas(b, "SELECT tabela FROM sync_fusoes_referencias"), QStringList{"tabela=movimentacoes_estoque"});
 
@@ -352,7 +352,7 @@ TEST_F(SyncRessincronizacaoTest, KeptRowsAreNotSentAgainAfterTheClear) {
   const QStringList historicoEstoque = linhas(b, historicoSql);
   ASSERT_FALSE(historicoEstoque.isEmpty());
 
-  b.sync->limparERessincronizarPorCnpj();
+  b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada);
   // the stock history stays
   EXPECT_EQ(linhas(b, historicoSql), historicoEstoque);
   b.sync->assegurarTodasTabelasLocaisEnfileiradas(*b.db);
@@ -385,7 +385,7 @@ TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilThei
   const QStringList vendasAntes = linhas(b, "SELECT id, total_centavos FROM vendas ORDER BY id");
 
   try {
-    b.sync->limparERessincronizarPorCnpj();
+    b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada);
     ADD_FAILURE() << "a ressincronização apagou alterações não enviadas";
   } catch (const AppException& e) {
     EXPECT_TRUE(e.mensagem().startsWith("Ressincronização bloqueada: " + QString::number(pendentes) + " alterações"))
@@ -405,11 +405,12 @@ TEST_F(SyncRessincronizacaoTest, UnsentChangesRefuseItAndKeepEverythingUntilThei
         "INSERT INTO sync_dead_letter (id, event_id, entity, entity_id, operation, payload, attempts, failed_at, "
         "error_reason) VALUES ('dl-1', 'ev-1', 'clientes', 'c-x', 'UPDATE', '{}', 10, '2026-01-01', 'recusada')");
   }
-  EXPECT_THROW(b.sync->limparERessincronizarPorCnpj(), AppException);
+  EXPECT_THROW(b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada),
+               AppException);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_dead_letter"), 1);
 
   // confirmed: they go, and the company comes back from the server
-  b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::permitir);
+  b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::permitir, RecargaDaEmpresa::legada);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_outbox"), 0);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM sync_dead_letter"), 0);
   EXPECT_EQ(contar(b, "SELECT COUNT(*) FROM vendas"), 2);  // A's, and B's own pushed before
@@ -437,7 +438,7 @@ TEST_F(SyncRessincronizacaoTest, ATableThatCannotBeEmptiedTakesTheWholeClearBack
   const SyncStatusState statusAntes = b.sync->status();
 
   try {
-    b.sync->limparERessincronizarPorCnpj();
+    b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada);
     ADD_FAILURE() << "a limpeza terminou apesar da falha";
   } catch (const AppException& e) {
     EXPECT_EQ(e.mensagem(),
@@ -464,7 +465,7 @@ TEST_F(SyncRessincronizacaoTest, ARefusedLoadFallsBackToOneCycleThatPullsFromThe
   ASSERT_EQ(contar(b, "SELECT COUNT(*) FROM vendas WHERE id = ?", {vendaId}), 1);
   proximaCarga("{\"sucesso\":false}", 503);
 
-  b.sync->limparERessincronizarPorCnpj();
+  b.sync->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::legada);
 
   EXPECT_TRUE(logTem(b, "[BOOTSTRAP][ERRO] Status inesperado: 503"));
   EXPECT_TRUE(logTem(b, "[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));

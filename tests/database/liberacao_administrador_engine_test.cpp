@@ -20,6 +20,7 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/initial_password.h"
@@ -543,6 +544,129 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadOfTheListRefusesAllButTheAdmin
   DatabaseMigrationService::setLogsDirectory({});
 }
 
+// Every road that gives this till its shop (each door of the list onto a company or from the
+// central, walked from the list), released by the administrator, on a till holding its first
+// start's users and their passwords file, the shop registered or none yet: each ends with none of
+// those users open and no such file. The shop's own company arrives throughout.
+TEST_P(LiberacaoAdministradorEngineTest, EveryRoadThatGivesTheTillItsShopLeavesNoFirstStartUserOpen) {
+  using PortasDosDados::Porta;
+  PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  SyncService sync(db_);
+  const QString doc = QStringLiteral("99.888.777/0001-66");
+  QString codigoDaLoja;  // the company's code the central gave at the registration
+  const auto admin = [&]() -> std::optional<Credenciais> { return Credenciais{pre_ + "adm", "adm-senha1"}; };
+  const std::map<Porta, std::function<void()>> caminhos{
+      {Porta::cadastroEmpresa,
+       [&] {
+         CadastroEmpresa::Formulario f;
+         f.cnpj = doc;
+         f.razaoSocial = "Loja Real Ltda";
+         f.adminNome = "Dono Real";
+         f.adminEmail = "dono@lojareal.com.br";
+         f.login = pre_ + "dono";
+         f.senha = f.confirmacao = "dono-1234";
+         f.uf = "SP";
+         CompanyRegistrationResult r;
+         r.sucesso = true;
+         r.empresa = QVariantMap{{"codigo", kTenantDaLoja}, {"empresa_token", "tok"}};
+         r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
+         SyncDoCadastroLiberado s;
+         CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, admin());
+       }},
+      // "Sincronizar Empresa Existente (CNPJ)": the wipe, then the administrator the central confirmed
+      {Porta::trocaDeEmpresa,
+       [&] {
+         ConfiguracaoProvider cfg;
+         cfg.limparERedefinirParaNovaEmpresa(
+             PrimeiroAcessoService::configuracoesNovaEmpresa({"99888777000166", "Loja Real Ltda", "Loja Real", ""}),
+             admin());
+         PrimeiroAcessoService::gravarAdministradorLocal(pre_ + "dono", "dono-1234", "Dono Real");
+       }},
+      {Porta::vinculoPorCodigo,
+       [&] { ASSERT_TRUE(sync.vincularTerminal(codigoDaLoja, "", admin())) << sync.logs().join('\n').toStdString(); }},
+      {Porta::primeiraCarga,
+       [&] {
+         ASSERT_TRUE(
+             SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, admin()));
+       }},
+      {Porta::baixarTudo,
+       [&] {
+         sync.sincronizacaoCompletaDesdeZero(admin());
+         sync.aguardarCiclo();
+       }},
+  };
+  const QString senhas = InitialPassword::arquivoPara(db_->path());
+  const auto idDe = [](const char* login) {
+    return DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QString::fromLatin1(login));
+  };
+  const auto prepararTill = [&](bool registrada) {
+    db_ = DatabaseHelper::instance().database();
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+    db_->execute("DELETE FROM sync_state");
+    for (const char* login : {"admin", "operador"}) {
+      const QString hash = PasswordSecurityService::instance().hashPassword("primeira-vez");
+      // as created: the row may be there already, held by its profile
+      if (db_->rawUpdate("UPDATE usuarios SET login = ?, password_hash = ?, ativo = 1, deletado_em = NULL WHERE id = ?",
+                         {QString::fromLatin1(login), hash, idDe(login)}) > 0)
+        continue;
+      db_->insert("usuarios", {{"id", idDe(login)},
+                               {"nome", login},
+                               {"login", login},
+                               {"senha", QString()},
+                               {"password_hash", hash},
+                               {"cargo", login},
+                               {"ativo", 1},
+                               {"is_admin", QLatin1String(login) == QLatin1String("admin") ? 1 : 0},
+                               {"version", 1},
+                               {"permissoes_json", "{}"},
+                               {"criado_em", "2026-01-01T00:00:00.000Z"}});
+    }
+    db_->rawUpdate("UPDATE usuarios SET login = ?, ativo = 0, deletado_em = '2026-01-01' WHERE login = ?",
+                   {UuidUtil::v4(), pre_ + "adm"});
+    const QString tenant = registrada ? kTenantDaLoja : QStringLiteral("tenant-sem-empresa");
+    for (const auto& [chave, valor] : {std::pair{QStringLiteral("cnpj_cpf"), registrada ? doc : QString()},
+                                       std::pair{QStringLiteral("saas_tenant_id"), tenant}})
+      db_->insert("configuracoes", {{"chave", chave}, {"valor", valor}}, ConflictAlgorithm::Replace);
+    QDir().mkpath(QFileInfo(senhas).absolutePath());
+    QFile f(senhas);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("admin: primeira-vez\noperador: primeira-vez\n");
+  };
+  int caminhados = 0;
+  for (const PortasDosDados::Descricao& porta : PortasDosDados::todas()) {
+    if (porta.alvo == PortasDosDados::Alvo::banco) continue;
+    ASSERT_TRUE(caminhos.count(porta.porta)) << "caminho sem teste: " << porta.nome.toStdString();
+    // the central's loads need the shop registered
+    for (const bool registrada : {true, false}) {
+      if (!registrada && porta.alvo == PortasDosDados::Alvo::central) continue;
+      SCOPED_TRACE(porta.nome.toStdString() + (registrada ? " / empresa registrada" : " / nenhuma empresa"));
+      db_ = DatabaseHelper::instance().database();
+      ASSERT_NO_FATAL_FAILURE(naCentral(sync, doc));
+      codigoDaLoja = QStringLiteral("c0d1g0-da-loja-real");
+      central_->cadastrarEmpresa({{"id", kTenantDaLoja},
+                                  {"nome", "Empresa da central"},
+                                  {"empresa_token", codigoDaLoja},
+                                  {"dados", QVariantMap{{"cnpj", doc}}}});
+      ASSERT_NO_FATAL_FAILURE(prepararTill(registrada));
+      admId_ = novo("adm", true, {});
+      AuditContext::clear();
+      ASSERT_NO_FATAL_FAILURE(caminhos.at(porta.porta)());
+      db_ = DatabaseHelper::instance().database();
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE id IN (?, ?) AND ativo = 1 AND deletado_em IS NULL",
+                       {idDe("admin"), idDe("operador")}),
+                0);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE login IN ('admin', 'operador') AND ativo = 1 AND "
+                       "deletado_em IS NULL"),
+                0);
+      EXPECT_FALSE(QFile::exists(senhas));
+      ++caminhados;
+    }
+  }
+  EXPECT_EQ(caminhados, 8);
+  AuditContext::clear();
+}
+
 // The first load and "Baixar todos os dados" write what the central answers over the shop: the
 // shop's own company loads unasked; another company's only under the registered company's
 // administrator (a wrong password or none writes nothing: cursor, settings, load state), whose
@@ -571,6 +695,8 @@ TEST_P(LiberacaoAdministradorEngineTest, TheCentralsLoadsAskTheAdministratorOnly
     ConfiguracaoRepository(db_).set("last_server_cursor", "77");
     ConfiguracaoRepository(db_).set("cnpj_cpf", "99.888.777/0001-66");
     db_->execute("DELETE FROM sync_state");
+    // the fixture's unsent changes would refuse the download on their own (the reload's own test)
+    db_->execute("DELETE FROM sync_outbox");
   };
   entrar("rh");
   qint64 concedidas = 0;

@@ -129,6 +129,9 @@ class SyncRessincronizacaoEngineTest : public ::testing::TestWithParam<MotorResy
     }
   }
 
+  void enviarLinhasDaLoja();
+  void conferirIgualACentral();
+
   QTemporaryDir dir_;
   std::shared_ptr<Database> db_;
   std::unique_ptr<CentralServerProcesso> servidor_;
@@ -247,10 +250,9 @@ TEST_P(SyncRessincronizacaoEngineTest, ReloadsFromTheServerRefusesWithUnsentChan
   EXPECT_EQ(contar("SELECT COUNT(*) FROM vendas WHERE id = 'v-1'"), 1);
 }
 
-// The shop brought back by its own company after the wipe: what this terminal itself sent before
-// (the pull leaves its own changes out) comes back with the rest, table by table as the central
-// holds it, with no user nobody made and no first-start passwords file.
-TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverythingThisTerminalSent) {
+// What this terminal itself sent of the shop: a supplier, a chart, an account location and a
+// payable naming them, a category. The pull leaves a terminal's own changes out.
+void SyncRessincronizacaoEngineTest::enviarLinhasDaLoja() {
   const struct {
     const char* entidade;
     const char* id;
@@ -277,32 +279,19 @@ TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverything
     p.insert("id", e.id);
     sync_->adicionarOutbox(*db_, e.entidade, e.id, "INSERT", p);
   }
-  empurrar();
+  ASSERT_NO_FATAL_FAILURE(empurrar());
+  for (const QVariant& m : servidor_->mudancas(sync_->tenantId()))
+    ASSERT_EQ(m.toMap().value("origin_device_id").toString(), sync_->deviceId());
+}
+
+// Every table the central's log holds, row by row: its live ids here, the payable with its
+// figures and references, and nothing loaded goes back out as this terminal's new rows.
+void SyncRessincronizacaoEngineTest::conferirIgualACentral() {
   const QString tenant = sync_->tenantId();
-  const QString dispositivo = sync_->deviceId();
-  for (const QVariant& m : servidor_->mudancas(tenant))
-    ASSERT_EQ(m.toMap().value("origin_device_id").toString(), dispositivo);
-
-  // the same company's wipe, as its road runs it: emptied, then pointed at it and registered again
-  guarda_.semVigiar([&] {
-    NovaEmpresaLimpeza::limpar(
-        PasseDosDadosDeTeste::sobreEmpresaRegistrada(), *db_,
-        {{"razao_social", "Loja Real Ltda"}, {"nome_fantasia", "Loja Real"}, {"cnpj_cpf", "12.ABC.345/0001-01"}},
-        QString(), true);
-    // the switch seeds the emptied base's default rows again; the load decides which stay
-    sync_->definirContextoEmpresa("12.ABC.345/0001-01", DescarteNaoEnviados::permitir);
-  });
-  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
-  ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
-      << sync_->logs().join('\n').toStdString();
-
-  const QStringList naoTrazidas =
-      sync_->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::completa);
-
-  // every table the central's log holds, row by row: its live ids here, and no other
   QSet<QString> entidades;
   for (const QVariant& m : servidor_->mudancas(tenant)) entidades.insert(m.toMap().value("entity").toString());
-  ASSERT_EQ(entidades.size(), 5);
+  for (const char* enviada : {"fornecedores", "plano_contas", "locais_conta", "contas_pagar", "categorias"})
+    ASSERT_TRUE(entidades.contains(QString::fromLatin1(enviada))) << enviada;
   for (const QString& entidade : entidades) {
     const auto def = SyncRegistry::instance().obter(entidade);
     ASSERT_TRUE(def.has_value()) << entidade.toStdString();
@@ -321,16 +310,87 @@ TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverything
   EXPECT_EQ(contar("SELECT valor_centavos FROM contas_pagar WHERE id = 'cp-1'"), 15000);
   EXPECT_EQ(valor("SELECT fornecedor_id FROM contas_pagar WHERE id = 'cp-1'"), "forn-1");
   EXPECT_EQ(valor("SELECT nome FROM plano_contas WHERE id = 'pc-2'"), "Aluguel");
-  // nothing loaded goes back out as this terminal's new rows
   sync_->assegurarTodasTabelasLocaisEnfileiradas(*db_);
-  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE entity_id IN ('forn-1', 'pc-1', 'pc-2', 'lc-1', 'cp-1', "
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED' AND entity_id IN ('forn-1', 'pc-1', "
+                   "'pc-2', 'lc-1', 'cp-1', "
                    "'cat-1')"),
             0);
+}
+
+// The shop brought back by its own company after the wipe: what this terminal itself sent before
+// comes back with the rest, table by table as the central holds it, with no user nobody made and
+// no first-start passwords file.
+TEST_P(SyncRessincronizacaoEngineTest, AfterTheWipeTheReloadBringsBackEverythingThisTerminalSent) {
+  ASSERT_NO_FATAL_FAILURE(enviarLinhasDaLoja());
+
+  // the same company's wipe, as its road runs it: emptied, then pointed at it and registered again
+  guarda_.semVigiar([&] {
+    NovaEmpresaLimpeza::limpar(
+        PasseDosDadosDeTeste::sobreEmpresaRegistrada(), *db_,
+        {{"razao_social", "Loja Real Ltda"}, {"nome_fantasia", "Loja Real"}, {"cnpj_cpf", "12.ABC.345/0001-01"}},
+        QString(), true);
+    // the switch seeds the emptied base's default rows again; the load decides which stay
+    sync_->definirContextoEmpresa("12.ABC.345/0001-01", DescarteNaoEnviados::permitir);
+  });
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
+  ASSERT_TRUE(sync_->registrarTerminal(sync_->deviceId(), "Caixa 1", "STORE-001", sync_->tenantId(), "Loja"))
+      << sync_->logs().join('\n').toStdString();
+
+  const QStringList naoTrazidas = sync_->limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar);
+
+  ASSERT_NO_FATAL_FAILURE(conferirIgualACentral());
   EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE login = 'admin'"), 0);
   if (GetParam().tipo == DatabaseType::sqlite) EXPECT_FALSE(QFile::exists(InitialPassword::arquivoPara(db_->path())));
   // what the central could not bring is named: this one does not know every table of this terminal
   EXPECT_FALSE(naoTrazidas.isEmpty());
   EXPECT_EQ(sync_->status(), SyncStatusState::upToDate);
+  db_->execute("DELETE FROM sync_outbox");
+}
+
+// "Baixar todos os dados" over the shop's own data, some of what this terminal sent lost here
+// since: every row the central holds is back, this terminal's own included. A change the central
+// has not taken refuses it first, with nothing changed here.
+TEST_P(SyncRessincronizacaoEngineTest, TheFullDownloadBringsBackEverythingThisTerminalSent) {
+  // a server's database is the run's: the rows another test of this suite loaded under these ids go
+  guarda_.semVigiar([&] {
+    const auto preparo = preparoDoTeste();
+    for (const char* t : {"contas_pagar", "fornecedores", "plano_contas", "locais_conta", "categorias"})
+      db_->execute(QStringLiteral("DELETE FROM %1 WHERE id IN ('forn-1', 'pc-1', 'pc-2', 'lc-1', 'cp-1', 'cat-1')")
+                       .arg(QLatin1String(t)));
+    for (const char* t : {"sync_processed_events", "sync_versoes_base"})
+      if (db_->hasTable(QLatin1String(t))) db_->execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+  });
+  ASSERT_NO_FATAL_FAILURE(enviarLinhasDaLoja());
+  guarda_.semVigiar([&] {
+    const auto preparo = preparoDoTeste();
+    for (const char* t : {"contas_pagar", "fornecedores"}) db_->execute(QStringLiteral("DELETE FROM %1").arg(t));
+  });
+  ASSERT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
+
+  // a customer the central refuses stays unsent: the download would write over it
+  servidor_->definirResultado("c-recusado", "ERROR", "recusado pelo teste");
+  sync_->adicionarOutbox(*db_, "clientes", "c-recusado", "INSERT", {{"id", "c-recusado"}, {"nome", "Bruno"}});
+  const QString cursorAntes = valor("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'");
+  const auto antes = contagens();
+  try {
+    sync_->sincronizacaoCompletaDesdeZero(std::nullopt);
+    ADD_FAILURE() << "baixou por cima de uma alteração não enviada";
+  } catch (const AppException& e) {
+    EXPECT_TRUE(
+        e.mensagem().startsWith("Não foi possível baixar todos os dados: 1 alteração deste terminal ainda "
+                                "não foi enviada"))
+        << e.mensagem().toStdString();
+  }
+  sync_->aguardarCiclo();
+  EXPECT_EQ(contagens(), antes);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM contas_pagar"), 0);
+  EXPECT_EQ(valor("SELECT valor FROM configuracoes WHERE chave = 'last_server_cursor'"), cursorAntes);
+  EXPECT_FALSE(sync_->sincronizando());
+
+  db_->execute("DELETE FROM sync_outbox WHERE entity_id = 'c-recusado'");
+  sync_->sincronizacaoCompletaDesdeZero(std::nullopt);
+  sync_->aguardarCiclo();
+  ASSERT_NO_FATAL_FAILURE(conferirIgualACentral());
   db_->execute("DELETE FROM sync_outbox");
 }
 

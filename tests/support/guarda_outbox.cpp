@@ -1,6 +1,7 @@
 #include "support/guarda_outbox.h"
 
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 
 #include <sqlite3.h>
 
@@ -421,6 +422,10 @@ QStringList GuardaOutbox::semEntrada() const {
                        {tx, r.value(QStringLiteral("tabela")), r.value(QStringLiteral("registro_id"))}))
       ids << i.value(QStringLiteral("sync_id")).toString();
     if (std::any_of(ids.cbegin(), ids.cend(), [&](const QString& id) { return emMemoria.contains(qMakePair(tx, id)); }))
+      continue;
+    // the first start's users carry every till's ids: their writes are never sent
+    if (r.value(QStringLiteral("tabela")).toString() == QLatin1String("usuarios") &&
+        UsuariosDoPrimeiroInicio::eh(r.value(QStringLiteral("registro_id")).toString()))
       continue;
     out << QStringLiteral("%1 %2 (%3)")
                .arg(r.value(QStringLiteral("tabela")).toString(), r.value(QStringLiteral("registro_id")).toString(),

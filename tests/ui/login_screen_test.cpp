@@ -8,7 +8,9 @@
 #include "ui/applied_theme.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/database_seeder.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/migrations/initial_password.h"
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_navigator.h"
 #include "core/security/password_security_service.h"
@@ -33,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "test_paths.h"
 
@@ -561,6 +565,74 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
   digitar(w<QLineEdit>(s, "loginSenha"), "s3nha!");
   QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
   EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); }));
+}
+
+// A till with no company yet brought to its shop by "Sincronizar Empresa Existente (CNPJ)", by keys:
+// the first start's administrator, whose password the installation's file names, no longer opens
+// anything afterwards and the file is gone; the shop's administrator the central confirmed enters.
+TEST_F(LoginScreenTest, AFreshTillBroughtToItsShopByCnpjKeepsNoFirstStartAdministrator) {
+  servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
+  servidor_.addUsuario({"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
+  const QString idAdmin = DatabaseSeeder::idSemeado("usuarios", "admin");
+  const QString senhas = InitialPassword::arquivoPara(db_->path());
+  {
+    // the first start as it leaves a till: its administrator and the file with its password
+    const auto preparo = preparoDoTeste();
+    const QString hash = PasswordSecurityService::instance().hashPassword("inicial-123");
+    ASSERT_EQ(db_->rawUpdate("UPDATE usuarios SET password_hash = ?, ativo = 1, deletado_em = NULL WHERE id = ?",
+                             {hash, idAdmin}),
+              1);
+    QDir().mkpath(QFileInfo(senhas).absolutePath());
+    QFile f(senhas);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("admin: inicial-123\n");
+  }
+  auto* s = abrir();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::semEmpresa);
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  ASSERT_TRUE(w<QPushButton>(s, "semEmpresaDemo")->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(w<QPushButton>(s, "semEmpresaSincronizar")->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(s->viewMode(), LoginViewMode::sincronizarWizard);
+  QTest::keyClicks(QApplication::focusWidget(), "12345678000195");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 2; }));
+  QTest::keyClicks(w<QLineEdit>(s, "wizardAdminLogin"), "chefe");
+  QTest::keyClick(w<QLineEdit>(s, "wizardAdminLogin"), Qt::Key_Return);
+  QTest::keyClicks(w<QLineEdit>(s, "wizardAdminSenha"), "s3nha!");
+  QTest::keyClick(w<QLineEdit>(s, "wizardAdminSenha"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return s->wizardStep() == 3; }, 60000)) << popup().toStdString();
+  QSignalSpy concluida(s, &LoginScreen::sincronizacaoConcluida);
+  auto* confirmar = w<AppButton>(s, "wizardConfirmarSincronizar");
+  QTest::qWait(AppButton::kGuardMs + 30);
+  confirmar->setFocus();
+  QTest::keyClick(confirmar, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return concluida.size() == 1; }, 60000)) << popup().toStdString();
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->objectName() == "loginPopup") t->close();
+
+  EXPECT_FALSE(QFile::exists(senhas));
+  EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND ativo = 1 AND deletado_em IS "
+                               "NULL")
+                .value_or(-1),
+            0);
+  // the file's password at the login: refused
+  digitar(w<QLineEdit>(s, "loginUsuario"), "admin");
+  QTest::keyClick(w<QLineEdit>(s, "loginUsuario"), Qt::Key_Return);
+  QTest::keyClicks(w<QLineEdit>(s, "loginSenha"), "inicial-123");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  // an entry takes the login screen away: it is asked first
+  ASSERT_TRUE(waitUntil([&] { return telaPdv_.has_value() || (!s->isLoading() && !s->errorMessage().isEmpty()); }));
+  ASSERT_FALSE(telaPdv_.has_value()) << "o administrador do primeiro início entrou";
+  // the shop's administrator enters
+  digitar(w<QLineEdit>(s, "loginUsuario"), "chefe");
+  QTest::keyClick(w<QLineEdit>(s, "loginUsuario"), Qt::Key_Return);
+  digitar(w<QLineEdit>(s, "loginSenha"), "s3nha!");
+  QTest::keyClick(w<QLineEdit>(s, "loginSenha"), Qt::Key_Return);
+  EXPECT_TRUE(waitUntil([&] { return telaPdv_.has_value(); })) << s->errorMessage().toStdString();
 }
 
 // A check's warning closed and the server's refusal a moment later are two answers: the guard

@@ -607,7 +607,8 @@ class SincronizacaoScreenTest : public ::testing::Test {
     return out;
   }
   // Waits for the action started by a click to end, then for the redraw.
-  void esperarAcao(const std::function<void()>& disparo) {
+  // `recebido`, when given, takes the action's error instead of requiring none.
+  void esperarAcao(const std::function<void()>& disparo, QString* recebido = nullptr) {
     bool fim = false;
     QString erro;
     auto c = QObject::connect(tela_.get(), &SincronizacaoScreen::acaoConcluida, [&](const QString& e) {
@@ -617,7 +618,10 @@ class SincronizacaoScreenTest : public ::testing::Test {
     disparo();
     QTRY_VERIFY_WITH_TIMEOUT(fim, 60000);
     QObject::disconnect(c);
-    EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+    if (recebido)
+      *recebido = erro;
+    else
+      EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
     // the tabs reload on the worker pool, which the action's own jobs may still hold on a busy machine
     QTRY_VERIFY_WITH_TIMEOUT(!tela_->carregandoAbas(), 30000);
     QTest::qWait(20);
@@ -1248,7 +1252,7 @@ TEST_F(SincronizacaoScreenTest, ReprocessAllSendsTheQueueThroughAStandInAndTheLi
   saveScreenshot(tela_.get(), "sincronizacao_depois_do_ciclo");
 }
 
-TEST_F(SincronizacaoScreenTest, DownloadEverythingAsksFirstAndOnlyThenResetsTheCursor) {
+TEST_F(SincronizacaoScreenTest, DownloadEverythingAsksFirstAndAFailedLoadKeepsTheCursor) {
   {
     const auto preparo = preparoDoTeste();
     ConfiguracaoRepository(db_).set("last_server_cursor", "42");
@@ -1275,8 +1279,11 @@ TEST_F(SincronizacaoScreenTest, DownloadEverythingAsksFirstAndOnlyThenResetsTheC
   QTRY_VERIFY(dialogo());
   QPushButton* baixar = botaoDo(dialogo(), "Baixar tudo");
   ASSERT_NE(baixar, nullptr);
-  esperarAcao([&] { baixar->click(); });
-  EXPECT_EQ(ConfiguracaoRepository(db_).get("last_server_cursor"), "0");
+  // no central answers here: the load cannot come, which is said, and nothing changes
+  QString erro;
+  esperarAcao([&] { baixar->click(); }, &erro);
+  EXPECT_TRUE(erro.startsWith("Os dados da empresa não vieram completos do servidor central")) << erro.toStdString();
+  EXPECT_EQ(ConfiguracaoRepository(db_).get("last_server_cursor"), "42");
 }
 
 TEST_F(SincronizacaoScreenTest, FirstLoadDiagnosticWaitsForItsLoadAndIntegrityButtonShowsItsRun) {

@@ -16,6 +16,7 @@
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/security/password_security_service.h"
 #include "core/storage/app_storage_service.h"
 #include "core/utils/date_formatter.h"
@@ -251,4 +252,6 @@ void DatabaseHelper::limparDadosParaNovaEmpresa(const PasseDosDados& passe, cons
   } catch (const std::exception& e) {
     Log::warn(QStringLiteral("[DatabaseHelper] Erro ao garantir dados padrões pós-limpeza: ") + textoDoErro(e));
   }
+  // a company whose administrator the road wrote keeps no first-start user beside it
+  UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
 }

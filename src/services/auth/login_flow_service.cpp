@@ -3,12 +3,12 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_log_repository.h"
 #include "core/database/database_helper.h"
-#include "core/database/database_seeder.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_pendencias.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
@@ -65,9 +65,7 @@ std::shared_ptr<Database> banco() { return DatabaseHelper::instance().database()
 // Whether the installation's initial-password file still names this user's password: a seeded
 // user whose hash no pull or first load replaced.
 bool senhaInicialVale(const std::optional<UsuarioModel>& u) {
-  if (!u || (u->id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")) &&
-             u->id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("operador"))))
-    return false;
+  if (!u || !UsuariosDoPrimeiroInicio::eh(u->id)) return false;
   auto* local = dynamic_cast<SqliteDatabase*>(banco().get());
   return QFile::exists(InitialPassword::arquivoPara(local ? local->path() : QString()));
 }
@@ -190,6 +188,9 @@ LoginFlowService::Resultado LoginFlowService::executar(const QString& loginDigit
 
   try {
     const QString empresaId = empresaIdDoContexto(ctx);
+    // a shop with an administrator of its own keeps no first-start user open, whichever road
+    // brought it here
+    if (!ctx.empresaTeste) UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*banco());
     UsuarioRepository repo(banco());
     // the look-up only reads: nothing of a user changes before its password is accepted
     bool deOutraEmpresa = false;

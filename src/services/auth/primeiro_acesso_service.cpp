@@ -7,6 +7,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
@@ -144,6 +145,7 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
   const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("administrador do primeiro acesso"));
   auto db = DatabaseHelper::instance().database();
   gravarAdministradorLocal(*db, a);
+  UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
 }
 
 QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, const AdministradorLocal& a) {

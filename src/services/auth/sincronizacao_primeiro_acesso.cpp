@@ -40,7 +40,7 @@ bool SincronizacaoPeloSyncService::registrarTerminal(const QString& deviceId, co
 }
 
 QStringList SincronizacaoPeloSyncService::limparERessincronizarPorCnpj() {
-  return SyncService::instance().limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar, RecargaDaEmpresa::completa);
+  return SyncService::instance().limparERessincronizarPorCnpj(DescarteNaoEnviados::recusar);
 }
 
 bool SincronizacaoPeloSyncService::vincularTerminal(

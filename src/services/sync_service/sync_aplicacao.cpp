@@ -10,11 +10,11 @@
 #include <QJsonObject>
 
 #include "core/app_exception.h"
-#include "core/database/database_seeder.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/empresa_repository.h"
 #include "repositories/livro_caixa_repository.h"
@@ -51,9 +51,7 @@ bool marcaExclusao(const QVariant& v) {
 // that no longer opens it, is removed.
 bool SyncCampos::esquecerSenhaInicialSubstituida(Database* db, const QVariantMap& antes, const QVariantMap& gravados) {
   const QString id = antes.value(QStringLiteral("id")).toString();
-  if (id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("admin")) &&
-      id != DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QStringLiteral("operador")))
-    return false;
+  if (!UsuariosDoPrimeiroInicio::eh(id)) return false;
   const QString novo = SyncCampos::texto(gravados.value(QStringLiteral("password_hash"))).trimmed();
   if (novo.isEmpty()) return false;
   // the seeded row may hold its hash in the older column
@@ -193,6 +191,14 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
         throw AppException(QStringLiteral("Alteração de \"%1\" %2 pertence a outra empresa (%3): recusada.")
                                .arg(a.entidade, a.entityId, outra));
     }
+  }
+
+  // another till's first-start user names nobody here, and this till's own never changes by a pull:
+  // the same id is every till's
+  if (SyncService::linhaDoPrimeiroInicio(a.entidade, a.entityId)) {
+    log(QStringLiteral("[PULL][USUARIOS] Usuário do primeiro início ") + a.entityId +
+        QStringLiteral(" recebido: não aplicado."));
+    return;
   }
 
   if (!a.eventId.isEmpty()) {

@@ -20,6 +20,7 @@
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
@@ -435,7 +436,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
   std::optional<PortasDosDados::Passagem> liberacao;
   if (resumo) {
     PortasDosDados::Pedido pedido;
-    pedido.porta = PortasDosDados::Porta::primeiraCarga;
+    pedido.porta = opcoes.baixarTudo ? PortasDosDados::Porta::baixarTudo : PortasDosDados::Porta::primeiraCarga;
     pedido.administrador = administrador;
     pedido.local = db;
     PortasDosDados::empresaDoServidor(pedido, resumo->value(QStringLiteral("empresa")).toMap());
@@ -670,6 +671,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
     SyncService::seguirFusoesDaCarga(tx, [&](const QString& t) { return colunasDasReferencias.value(t); });
     derivarEstoqueDaCarga(tx, agora);
   });
+  // the shop's administrator loaded here retires the first start's users
+  UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),
                       QStringLiteral("concluido"), aoProgredir, 1.0);
   Log::info(QStringLiteral("[BOOTSTRAP] Concluído com sucesso! %1 itens baixados. Cursor inicial: %2")

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
 #include "repositories/movimentacao_estoque_repository.h"
@@ -162,6 +163,8 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     // named, not bound: lambdas below refer to them
     const auto& id = par.first;
     const auto& item = par.second;
+    // another till's first-start user names nobody here
+    if (UsuariosDoPrimeiroInicio::eh(id)) continue;
     const QString login = SyncCampos::texto(SyncCampos::primeiro(item, {"login", "operador"}));
     const DbRows locais =
         l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"),

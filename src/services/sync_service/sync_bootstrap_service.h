@@ -29,6 +29,8 @@ struct OpcoesCargaInicial {
   // own, never a first-start administrator
   bool semearAdministrador = true;
   QStringList* naoTrazidas = nullptr;  // receives the labels of the tables the central did not bring
+  // the load runs for "Baixar todos os dados": its door (and the grant's row) is that one's
+  bool baixarTudo = false;
 };
 
 // This terminal's first-load state, as the synchronisation screens show it.

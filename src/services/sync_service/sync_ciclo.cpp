@@ -467,10 +467,10 @@ void SyncService::reprocessarTodasPendencias() {
 
 void SyncService::sincronizacaoCompletaDesdeZero(
     const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
-  // the whole log pulled again over the local data: first the company the server answers for;
-  // another one's data only under the registered company's administrator, refused with the
-  // cursor as it was
-  // (a summary not read names none: the cycle then reaches no server either, as before)
+  // the whole company loaded again over the local data: first the company the server answers
+  // for; another one's data only under the registered company's administrator, refused with the
+  // cursor as it was, before anything is sent or written (the load asks the same door again with
+  // the same release, and its grant leaves the row)
   const std::optional<QVariantMap> empresa = SyncBootstrapService::instance().empresaDoServidor(database());
   if (!empresa)
     log(QStringLiteral("[RESYNC][AVISO] Resumo do servidor indisponível: empresa dos dados não conferida."));
@@ -479,22 +479,11 @@ void SyncService::sincronizacaoCompletaDesdeZero(
   pedido.administrador = administrador;
   pedido.local = database();
   PortasDosDados::empresaDoServidor(pedido, empresa.value_or(QVariantMap{}));
-  const PortasDosDados::Passagem liberacao = PortasDosDados::passar(pedido);
-  if (liberacao.concedida) {
-    const EscopoDeOperacao trilha = EscopoDeOperacao::sistema(QStringLiteral("liberação do administrador"));
-    database()->transaction([&](DatabaseTransaction& tx) { PortasDosDados::registrar(tx, liberacao); });
-  }
-  try {
-    // the cursor is the synchronisation's own bookkeeping, as the pull that moves it
-    const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização desde o início"));
-    ConfiguracaoRepository(database()).set(QStringLiteral("last_server_cursor"), QStringLiteral("0"));
-    {
-      std::lock_guard lock(mutex_);
-      ultimoCursor_ = 0;
-    }
-    log(QStringLiteral("[RESYNC] Cursor resetado para 0. Iniciando sincronização completa desde o início..."));
-  } catch (const std::exception& e) {
-    log(QStringLiteral("[RESYNC][AVISO] Erro ao resetar cursor: ") + erroCiclo(e));
-  }
+  PortasDosDados::passar(pedido);
+  // every table the central holds, this terminal's own rows included (the pull leaves them out),
+  // by the road the reload after the wipe takes; then a cycle from the cursor the load names
+  const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização desde o início"));
+  log(QStringLiteral("[RESYNC] Baixando todos os dados da empresa do servidor central..."));
+  recarregarSobreOsDadosLocais(administrador);
   sincronizarCompleto();
 }

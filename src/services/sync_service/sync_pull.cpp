@@ -15,6 +15,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/utils/date_formatter.h"
 #include "repositories/configuracao_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -482,6 +483,12 @@ bool SyncService::executarPull() {
       const qint64 c = obterUltimoCursor();
       std::lock_guard lock(mutex_);
       ultimoCursor_ = c;
+    }
+    // an administrator of the shop pulled here retires the first start's users
+    try {
+      UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
+    } catch (const std::exception& e) {
+      log(QStringLiteral("[PULL][AVISO] Usuários do primeiro início não retirados: ") + erroPull(e));
     }
     notificar();
     return !falhou;

@@ -19,7 +19,9 @@
 #include "core/database/larguras_texto_servidor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_executor.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/database/sync_payload_codec.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/trava.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -328,6 +330,14 @@ bool SyncService::entidadeSomenteLocal(const QString& entity) {
   return kLocais.contains(e) || e.startsWith(QLatin1String("label_"));
 }
 
+bool SyncService::linhaDoPrimeiroInicio(const QString& entity, const QString& entityId) {
+  if (!UsuariosDoPrimeiroInicio::eh(entityId)) return false;
+  const QString e = entity.trimmed().toLower();
+  if (e == QLatin1String("usuarios")) return true;
+  const std::optional<SyncEntityDefinition> def = SyncRegistry::instance().obter(e);
+  return def && def->localTable.trimmed().toLower() == QLatin1String("usuarios");
+}
+
 void SyncService::definirTemposLimite(const TemposLimite& tempos) {
   std::lock_guard lock(mutex_);
   tempos_ = tempos;
@@ -438,7 +448,9 @@ bool SyncService::executarPush() {
     }
     DbRows enviar;
     for (const DbRow& r : lote) {
-      if (entidadeSomenteLocal(r.value(QStringLiteral("entity")).toString())) {
+      if (entidadeSomenteLocal(r.value(QStringLiteral("entity")).toString()) ||
+          linhaDoPrimeiroInicio(r.value(QStringLiteral("entity")).toString(),
+                                r.value(QStringLiteral("entity_id")).toString())) {
         db->remove(QStringLiteral("sync_outbox"), QStringLiteral("id = ?"), {r.value(QStringLiteral("id"))});
       } else {
         enviar.append(r);
@@ -818,7 +830,7 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
         db.transaction([&](DatabaseTransaction& tx) {
           for (const DbRow& linha : linhas) {
             const QString identidade = identidadeDaLinha(linha, chave);
-            if (identidade.isEmpty()) continue;
+            if (identidade.isEmpty() || linhaDoPrimeiroInicio(t, identidade)) continue;
             QVariantMap payload = normalizarPayloadParaEnvio(t, linha);
             if (operacao == QLatin1String("INSERT") && t == QLatin1String("vendas")) {
               const QVariant vid = linha.value(QStringLiteral("id"));

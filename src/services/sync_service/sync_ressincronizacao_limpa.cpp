@@ -1,7 +1,8 @@
 // The clean resynchronisation of SyncService: the outbox and the local business tables emptied
-// in one transaction, the pull cursor back at 0, the default customer ensured, then the legacy
-// full load (one cycle when it fails). Unsent local changes refuse it, as they refuse a company
-// switch: a sale not yet on the server would otherwise be lost.
+// in one transaction, the pull cursor back at 0, the default customer ensured, then the complete
+// load of every table the central holds. Unsent local changes refuse it, as they refuse a company
+// switch: a sale not yet on the server would otherwise be lost. "Baixar todos os dados" reloads
+// through the same complete load, over the local data, once everything unsent went out.
 #include <QCryptographicHash>
 
 #include <QDateTime>
@@ -55,7 +56,8 @@ constexpr auto kEsperaCiclo = std::chrono::seconds(120);
 // The batched first load over the cleared base: every table the central's summary names, at
 // its cursor, whichever terminal sent the rows (the pull leaves this terminal's own out, and
 // before the wipe they were here). Nothing is kept as done unless it finished.
-void SyncService::recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas) {
+void SyncService::recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas, bool baixarTudo,
+                                     const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
   {
     // a finished or stopped load of before the clear would be resumed, not done again
     const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
@@ -64,7 +66,8 @@ void SyncService::recarregarCompleta(const std::shared_ptr<Database>& db, QStrin
   SyncBootstrapService::OpcoesCarga opcoes;
   opcoes.semearAdministrador = false;
   opcoes.naoTrazidas = &naoTrazidas;
-  if (!SyncBootstrapService::instance().executarBootstrapEmLotes({}, db, {}, opcoes)) {
+  opcoes.baixarTudo = baixarTudo;
+  if (!SyncBootstrapService::instance().executarBootstrapEmLotes({}, db, administrador, opcoes)) {
     QString motivo;
     try {
       const DbRows r = db->rawQuery(QStringLiteral("SELECT last_error FROM sync_state LIMIT 1"));
@@ -86,6 +89,88 @@ void SyncService::recarregarCompleta(const std::shared_ptr<Database>& db, QStrin
   }
   setStatus(SyncStatusState::upToDate);
   notificar();
+}
+
+void SyncService::tomarVezExclusiva(const QString& oQue) {
+  const auto limite = std::chrono::steady_clock::now() + kEsperaCiclo;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!sincronizando_) {
+        sincronizando_ = true;
+        return;
+      }
+    }
+    if (std::chrono::steady_clock::now() > limite)
+      throw AppException(QStringLiteral("Uma sincronização em andamento não terminou. Tente %1 novamente.").arg(oQue));
+    QThread::msleep(50);
+  }
+}
+
+void SyncService::recarregarSobreOsDadosLocais(
+    const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador) {
+  cancelarTimers();
+  tomarVezExclusiva(QStringLiteral("baixar todos os dados"));
+  auto liberar = [this] {
+    {
+      std::lock_guard lock(mutex_);
+      sincronizando_ = false;
+    }
+    ajustarTimerAdaptativo();
+  };
+  try {
+    auto db = database();
+    // the load writes the central's rows over the local ones: what this terminal has not sent
+    // goes out first, or the reload waits for it
+    const auto naoEnviadas = [&] {
+      return db
+          ->firstIntValue(QStringLiteral(
+              "SELECT COUNT(*) FROM sync_outbox WHERE status IS NULL OR status IN ('PENDING', 'ERROR', 'SENDING')"))
+          .value_or(0);
+    };
+    // each round sends a batch; one that sends nothing ends the tries
+    for (qint64 antes = naoEnviadas(), i = 0; antes > 0 && i < 50; ++i) {
+      if (!executarPush()) break;
+      const qint64 agora = naoEnviadas();
+      if (agora >= antes) break;
+      antes = agora;
+    }
+    if (const qint64 restam = naoEnviadas(); restam > 0) {
+      log(QStringLiteral("[RESYNC] Baixar todos os dados recusado: %1 alteração(ões) não enviada(s).").arg(restam));
+      throw AppException(
+          QStringLiteral("Não foi possível baixar todos os dados: %1 e %2 pelos dados do servidor. "
+                         "Sincronize até que tudo seja enviado e tente de novo. Nenhum dado foi alterado.")
+              .arg(restam == 1 ? QStringLiteral("1 alteração deste terminal ainda não foi enviada ao servidor central")
+                               : QStringLiteral("%1 alterações deste terminal ainda não foram enviadas ao servidor "
+                                                "central")
+                                     .arg(restam),
+                   restam == 1 ? QStringLiteral("seria substituída") : QStringLiteral("seriam substituídas")));
+    }
+    setStatus(SyncStatusState::syncing);
+    // the load starts by forgetting the first load's state; a load that does not finish gives it back
+    const DbRows estado = db->hasTable(QStringLiteral("sync_state"))
+                              ? db->rawQuery(QStringLiteral("SELECT * FROM sync_state"))
+                              : DbRows{};
+    try {
+      QStringList naoTrazidas;
+      recarregarCompleta(db, naoTrazidas, true, administrador);
+    } catch (...) {
+      try {
+        const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
+        db->transaction([&](DatabaseTransaction& tx) {
+          tx.remove(QStringLiteral("sync_state"));
+          for (const DbRow& r : estado) tx.insert(QStringLiteral("sync_state"), r);
+        });
+      } catch (const std::exception& e) {
+        log(QStringLiteral("[RESYNC] Estado da carga inicial não restaurado: ") + erroLimpeza(e));
+      }
+      throw;
+    }
+  } catch (...) {
+    liberar();
+    throw;
+  }
+  liberar();
 }
 
 // The stock movements stay: they are the history the server already holds, and the load that
@@ -111,21 +196,8 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
   const EscopoDeOperacao sistema = EscopoDeOperacao::sistema(QStringLiteral("ressincronização"));
   cancelarTimers();
   // a cycle already running ends first: it would write into the tables being emptied
-  const auto limite = std::chrono::steady_clock::now() + kEsperaCiclo;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex_);
-      if (!sincronizando_) {
-        sincronizando_ = true;
-        break;
-      }
-    }
-    if (std::chrono::steady_clock::now() > limite)
-      throw AppException(
-          QStringLiteral("Uma sincronização em andamento não terminou. Tente a ressincronização novamente."));
-    QThread::msleep(50);
-  }
-  bool comFlag = true;  // the fallback cycle takes the flag itself
+  tomarVezExclusiva(QStringLiteral("a ressincronização"));
+  bool comFlag = true;  // the older load's fallback cycle takes the flag itself
   auto liberar = [this, &comFlag] {
     if (comFlag) {
       std::lock_guard lock(mutex_);
@@ -292,15 +364,15 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
     } else {
       log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando BOOTSTRAP do servidor para ") + tenant +
           QStringLiteral("..."));
-    }
-    if (recarga == RecargaDaEmpresa::legada && !executarBootstrap()) {
-      log(QStringLiteral("[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));
-      {
-        std::lock_guard lock(mutex_);
-        sincronizando_ = false;
-        comFlag = false;
+      if (!executarBootstrap()) {
+        log(QStringLiteral("[CLEAN-SYNC] Bootstrap falhou, tentando pull incremental..."));
+        {
+          std::lock_guard lock(mutex_);
+          sincronizando_ = false;
+          comFlag = false;
+        }
+        executarCiclo();
       }
-      executarCiclo();
     }
   } catch (...) {
     // a clear that did not happen leaves the state as it was

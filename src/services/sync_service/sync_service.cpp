@@ -775,6 +775,8 @@ void SyncService::somarEntradasNovas() {
 
 void SyncService::adicionarOutbox(DatabaseExecutor& tx, const QString& entity, const QString& entityId,
                                   const QString& operation, const QVariantMap& row, int baseVersion) {
+  // every till's first-start users share their ids: one of them sent would be every till's
+  if (linhaDoPrimeiroInicio(entity, entityId)) return;
   SyncOutboxEvento e;
   {
     std::lock_guard lock(mutex_);

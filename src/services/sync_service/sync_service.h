@@ -61,8 +61,8 @@ enum class DescarteNaoEnviados {
 
 // What the clean resynchronisation loads after its clear.
 enum class RecargaDaEmpresa {
-  legada,    // the one-request load of its seven kinds, then the pull from the cursor it names
   completa,  // every table the central holds for the company, this terminal's own rows included
+  legada,    // the older one-request load of its seven kinds, then the pull from the cursor it names
 };
 
 // The synchronisation engine's state: status, counters, the tenant context read from the
@@ -238,9 +238,11 @@ class SyncService : public QObject {
   void excluirPendencia(const QString& id);
   void reprocessarPendencia(const QString& id);
   void reprocessarTodasPendencias();
-  // The pull cursor back to 0, then a full cycle. The server's summary names the company it
-  // answers for first: another company's data only under the registered one's administrator
-  // (PortasDosDados::baixarTudo); a refusal throws with nothing changed. Blocking (the summary).
+  // Every table the central holds for the company loaded over the local data, this terminal's own
+  // rows included (the complete reload), after the unsent changes went out (any left refuse it),
+  // then a full cycle. The server's summary names the company it answers for first: another
+  // company's data only under the registered one's administrator (PortasDosDados::baixarTudo); a
+  // refusal throws with nothing changed. Blocking (the summary, the load).
   void sincronizacaoCompletaDesdeZero(
       const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
 
@@ -263,6 +265,8 @@ class SyncService : public QObject {
   int reabrirDeadLetters();
   // Entities never sent to the central server (compared lower-cased and trimmed).
   static bool entidadeSomenteLocal(const QString& entity);
+  // A row of a first-start user (UsuariosDoPrimeiroInicio): never sent, never applied from a pull.
+  static bool linhaDoPrimeiroInicio(const QString& entity, const QString& entityId);
 
   // Time limits of the requests to the central server, in milliseconds.
   struct TemposLimite {
@@ -377,15 +381,15 @@ class SyncService : public QObject {
   // True when every section and the cursor were written. Never throws.
   bool executarBootstrap();
   // Empties the outbox and the local business tables in one transaction (any failure rolls all
-  // of it back), puts the pull cursor at 0, then reloads through executarBootstrap, falling
-  // back to one cycle when it fails. Unsent local changes (as definirContextoEmpresa counts
-  // them) refuse it with an AppException naming their count, unless `descarte` permits
-  // dropping them or the tenant is provisional. A failed clear or a failed fallback throws.
-  // With `completa` (the company's data here wiped before) the reload is the batched first load,
-  // with no first-start administrator and no fallback: a load that does not finish throws, and
-  // the labels of the tables the central did not bring are returned.
+  // of it back), puts the pull cursor at 0, then reloads every table the central holds for the
+  // company, this terminal's own rows included (the batched first load, with no first-start
+  // administrator). Unsent local changes (as definirContextoEmpresa counts them) refuse it with
+  // an AppException naming their count, unless `descarte` permits dropping them or the tenant is
+  // provisional. A failed clear or a load that does not finish throws; the labels of the tables
+  // the central did not bring are returned. `legada`, asked by name only, reloads through
+  // executarBootstrap instead, falling back to one cycle when it fails.
   QStringList limparERessincronizarPorCnpj(DescarteNaoEnviados descarte = DescarteNaoEnviados::recusar,
-                                           RecargaDaEmpresa recarga = RecargaDaEmpresa::legada);
+                                           RecargaDaEmpresa recarga = RecargaDaEmpresa::completa);
   // The tables the clean resynchronisation empties, children before their parents.
   static const QStringList& tabelasRessincronizacao();
 
@@ -431,8 +435,16 @@ class SyncService : public QObject {
   // row as it stood) in the same transaction; false when the row was gone already.
   bool removerComTrilha(const QString& tabela, const QString& id, const QString& evento, const QString& descricao);
   std::shared_ptr<Database> database() const;
-  // The clean resynchronisation's complete reload (RecargaDaEmpresa::completa); throws when it did not finish.
-  void recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas);
+  // The complete reload of the clean resynchronisation and of "Baixar todos os dados"; throws when
+  // it did not finish.
+  // `baixarTudo`: for "Baixar todos os dados", whose door the load passes with `administrador`.
+  void recarregarCompleta(const std::shared_ptr<Database>& db, QStringList& naoTrazidas, bool baixarTudo = false,
+                          const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador = std::nullopt);
+  // Waits for a running cycle (up to two minutes, then refuses `oQue` in Portuguese) and takes its flag.
+  void tomarVezExclusiva(const QString& oQue);
+  // "Baixar todos os dados" past its door: the unsent changes pushed (any left refuse it, nothing
+  // changed), then the complete reload over the local data.
+  void recarregarSobreOsDadosLocais(const std::optional<LiberacaoDoAdministrador::Credenciais>& administrador);
   void notificar();
   void setStatus(SyncStatusState s);
   void appendLinha(const QString& linha);

@@ -11,6 +11,7 @@
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_pendencias.h"
+#include "core/database/usuarios_do_primeiro_inicio.h"
 #include "core/storage/produto_midia_downloader.h"
 #include "core/utils/log.h"
 #include "core/utils/sanitizador_log.h"
@@ -347,6 +348,8 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
     }
     // the company's sale numbers for this terminal; without them its sales number locally
     garantirNumeracaoVendas();
+    // paired with a shop whose administrator is here, the first start's users go
+    UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*database());
     log(QStringLiteral("[PAIR][OK] Terminal vinculado! Empresa: ") + nomeEmpresa + QStringLiteral(" | Filial: ") +
         nomeFilial);
     setStatus(SyncStatusState::upToDate);
