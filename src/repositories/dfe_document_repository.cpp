@@ -1,6 +1,5 @@
 #include "repositories/dfe_document_repository.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "core/utils/date_formatter.h"
@@ -9,8 +8,8 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/identidade/chave_acesso.h"
-#include "core/identidade/numero_nota.h"
 #include "core/utils/document_normalizer.h"
+#include "repositories/busca_de_nota.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/outbox_port.h"
 
@@ -69,37 +68,12 @@ QList<DfeDocumentoModel> DfeDocumentRepository::listarDocumentos(const Filtro& f
   }
   const Database& d = *db();
   const QString esc = QLatin1String(TextoDobradoSql::kEscape);
-  if (const QString b = f.buscaChaveOuNumero.trimmed(); !b.isEmpty()) {
-    // read as the DANFE prints it: a key in any grouping is that note; a number by its labels
-    // ("Série 1 Nº 000.009.001") is that number of that series; a piece of either is found where
-    // it stands, the key's blanks and dots set aside
-    if (const std::optional<ChaveAcesso> k = ChaveAcesso::ler(b)) {
-      condicoes << QStringLiteral("chave_acesso = ?");
-      args << k->texto();
-    } else {
-      const QString chave = TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(chave_acesso, '')"));
-      QStringList ou{QStringLiteral("%1 LIKE ?%2").arg(chave, esc), QStringLiteral("numero_nfe LIKE ?%1").arg(esc)};
-      args << TextoDobradoSql::contendo(b) << TextoDobradoSql::contendo(b);
-      QString semGrupos = b;
-      semGrupos.remove(QRegularExpression(QStringLiteral("[\\s.\\-/]")));
-      if (semGrupos != b && !semGrupos.isEmpty() &&
-          DocumentNormalizer::documentCharacters(semGrupos) == semGrupos.toUpper()) {
-        ou << QStringLiteral("%1 LIKE ?%2").arg(chave, esc);
-        args << TextoDobradoSql::contendo(semGrupos);
-      }
-      if (const NumeroNota n = NumeroNota::ler(b); !n.numero.isEmpty()) {
-        // stored as the layout writes them, or zero-filled as the key holds them
-        const QString numero = QStringLiteral("numero_nfe IN (?, ?)");
-        args << n.numero << n.numero.rightJustified(9, QLatin1Char('0'));
-        if (n.serie.isEmpty()) {
-          ou << numero;
-        } else {
-          ou << QLatin1Char('(') + numero + QStringLiteral(" AND serie IN (?, ?))");
-          args << n.serie << n.serie.rightJustified(3, QLatin1Char('0'));
-        }
-      }
-      condicoes << QLatin1Char('(') + ou.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    }
+  if (const BuscaDeNota::Condicao busca = BuscaDeNota::condicao(
+          d, f.buscaChaveOuNumero,
+          {QStringLiteral("chave_acesso"), QStringLiteral("numero_nfe"), QStringLiteral("serie")});
+      !busca.sql.isEmpty()) {
+    condicoes << busca.sql;
+    args << busca.args;
   }
   if (const QString b = f.buscaEmitente.trimmed(); !b.isEmpty()) {
     const QString emitente = TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(nome_emitente, '')"));
