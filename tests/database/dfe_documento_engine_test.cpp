@@ -219,6 +219,19 @@ TEST_P(DfeDocumentoEngineTest, AnIssuersEventsAreTheirNotesWhateverOrderTheyCome
   for (qsizetype i = 0; i < denegada.size(); i += 4) grupos << denegada.mid(i, 4);
   EXPECT_EQ(repo.situacaoNaSefaz(empresa_, grupos.join(QLatin1Char(' '))), SituacaoFiscalNfe::denegada);
   EXPECT_EQ(repo.situacaoNaSefaz(QStringLiteral("outra-empresa"), cancelada), SituacaoFiscalNfe::naoIdentificada);
+  // a note known only by its import, which a consultation found denied: the import's word counts
+  const QString soImportada = QStringLiteral("35261212345678000195550010000000151123456780");
+  guarda_.semVigiar([&] {
+    db_->insert(QStringLiteral("pre_entradas"), {{"id", UuidUtil::v7()},
+                                                 {"empresa_id", empresa_},
+                                                 {"chave_nfe", soImportada},
+                                                 {"numero_nfe", "15"},
+                                                 {"data_emissao", "2026-12-10T10:00:00.000Z"},
+                                                 {"status_fiscal_nfe", "DENEGADA"},
+                                                 {"criado_em", "2026-12-10T10:00:00.000Z"},
+                                                 {"atualizado_em", "2026-12-10T10:00:00.000Z"}});
+  });
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, soImportada), SituacaoFiscalNfe::denegada);
   const QHash<QString, QString> correcoes =
       repo.correcoesDasNotas(empresa_, {corrigida, cancelada, antesDoCancelamento});
   EXPECT_EQ(correcoes.size(), 1);
