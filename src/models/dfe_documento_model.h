@@ -8,6 +8,10 @@
 #include <optional>
 
 enum class SituacaoFiscalNfe { autorizada, cancelada, denegada, naoIdentificada };
+// Every situation, for the rules that must decide each one.
+inline constexpr SituacaoFiscalNfe kSituacoesFiscaisNfe[] = {SituacaoFiscalNfe::autorizada,
+                                                             SituacaoFiscalNfe::cancelada, SituacaoFiscalNfe::denegada,
+                                                             SituacaoFiscalNfe::naoIdentificada};
 // `indisponivel`: a document the program could not read: nothing of it is available yet.
 enum class DisponibilidadeDocumento { resumoDisponivel, xmlCompletoDisponivel, eventoDisponivel, indisponivel };
 enum class StatusProcessamentoDoc { recebido, processando, processado, erroProcessamento };

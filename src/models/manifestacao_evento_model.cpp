@@ -36,37 +36,69 @@ int inteiro(const QVariant& v) { return v.isValid() && !v.isNull() ? static_cast
 namespace ManifestacaoTextos {
 QString codigo(TipoEventoManifestacao t) {
   switch (t) {
-    case TipoEventoManifestacao::confirmacao: return QStringLiteral("210200");
-    case TipoEventoManifestacao::ciencia: return QStringLiteral("210210");
-    case TipoEventoManifestacao::desconhecimento: return QStringLiteral("210220");
-    case TipoEventoManifestacao::naoRealizada: return QStringLiteral("210240");
+    case TipoEventoManifestacao::confirmacao:
+      return QStringLiteral("210200");
+    case TipoEventoManifestacao::ciencia:
+      return QStringLiteral("210210");
+    case TipoEventoManifestacao::desconhecimento:
+      return QStringLiteral("210220");
+    case TipoEventoManifestacao::naoRealizada:
+      return QStringLiteral("210240");
   }
   return QStringLiteral("210210");
 }
 QString descricao(TipoEventoManifestacao t) {
   switch (t) {
-    case TipoEventoManifestacao::confirmacao: return QStringLiteral("Confirmação da Operação");
-    case TipoEventoManifestacao::ciencia: return QStringLiteral("Ciência da Emissão");
-    case TipoEventoManifestacao::desconhecimento: return QStringLiteral("Desconhecimento da Operação");
-    case TipoEventoManifestacao::naoRealizada: return QStringLiteral("Operação Não Realizada");
+    case TipoEventoManifestacao::confirmacao:
+      return QStringLiteral("Confirmação da Operação");
+    case TipoEventoManifestacao::ciencia:
+      return QStringLiteral("Ciência da Emissão");
+    case TipoEventoManifestacao::desconhecimento:
+      return QStringLiteral("Desconhecimento da Operação");
+    case TipoEventoManifestacao::naoRealizada:
+      return QStringLiteral("Operação Não Realizada");
   }
   return {};
 }
 std::optional<TipoEventoManifestacao> tipoDoCodigo(const QString& c) {
-  for (auto t : {TipoEventoManifestacao::confirmacao, TipoEventoManifestacao::ciencia,
-                 TipoEventoManifestacao::desconhecimento, TipoEventoManifestacao::naoRealizada})
+  for (TipoEventoManifestacao t : kTiposManifestacao)
     if (codigo(t) == c) return t;
   return std::nullopt;
 }
+bool aceitaNaSituacao(TipoEventoManifestacao t, SituacaoFiscalNfe situacao) {
+  switch (situacao) {
+    case SituacaoFiscalNfe::autorizada:
+    case SituacaoFiscalNfe::naoIdentificada:
+      return true;
+    case SituacaoFiscalNfe::cancelada:
+    case SituacaoFiscalNfe::denegada:
+      switch (t) {
+        case TipoEventoManifestacao::ciencia:
+        case TipoEventoManifestacao::confirmacao:
+        case TipoEventoManifestacao::desconhecimento:
+          return false;
+        case TipoEventoManifestacao::naoRealizada:
+          return true;
+      }
+  }
+  return false;
+}
 QString status(StatusEventoManifestacao s) {
   switch (s) {
-    case StatusEventoManifestacao::pendente: return QStringLiteral("PENDENTE");
-    case StatusEventoManifestacao::preparando: return QStringLiteral("PREPARANDO");
-    case StatusEventoManifestacao::enviando: return QStringLiteral("ENVIANDO");
-    case StatusEventoManifestacao::registrado: return QStringLiteral("REGISTRADO");
-    case StatusEventoManifestacao::rejeitado: return QStringLiteral("REJEITADO");
-    case StatusEventoManifestacao::erroComunicacao: return QStringLiteral("ERRO_COMUNICACAO");
-    case StatusEventoManifestacao::erroProcessamento: return QStringLiteral("ERRO_PROCESSAMENTO");
+    case StatusEventoManifestacao::pendente:
+      return QStringLiteral("PENDENTE");
+    case StatusEventoManifestacao::preparando:
+      return QStringLiteral("PREPARANDO");
+    case StatusEventoManifestacao::enviando:
+      return QStringLiteral("ENVIANDO");
+    case StatusEventoManifestacao::registrado:
+      return QStringLiteral("REGISTRADO");
+    case StatusEventoManifestacao::rejeitado:
+      return QStringLiteral("REJEITADO");
+    case StatusEventoManifestacao::erroComunicacao:
+      return QStringLiteral("ERRO_COMUNICACAO");
+    case StatusEventoManifestacao::erroProcessamento:
+      return QStringLiteral("ERRO_PROCESSAMENTO");
   }
   return QStringLiteral("PENDENTE");
 }

@@ -7,8 +7,14 @@
 
 #include <optional>
 
+#include "models/dfe_documento_model.h"
+
 // The four recipient's manifestation events of the NF-e.
 enum class TipoEventoManifestacao { confirmacao, ciencia, desconhecimento, naoRealizada };
+// Every event the program sends, in the order the screens offer them.
+inline constexpr TipoEventoManifestacao kTiposManifestacao[] = {
+    TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao, TipoEventoManifestacao::desconhecimento,
+    TipoEventoManifestacao::naoRealizada};
 
 enum class StatusEventoManifestacao {
   pendente,
@@ -26,6 +32,10 @@ QString descricao(TipoEventoManifestacao t);  // "Confirmação da Operação"..
 std::optional<TipoEventoManifestacao> tipoDoCodigo(const QString& codigo);
 QString status(StatusEventoManifestacao s);
 StatusEventoManifestacao statusDe(const QVariant& texto);  // missing or unknown: pendente
+// Whether the event may be sent for a note the authority holds in this situation. A note
+// cancelled or denied takes no ciência nor denial (the authority refuses them, 650 and 651) and no
+// confirmation (there is no operation under it to confirm); "operação não realizada" stands.
+bool aceitaNaSituacao(TipoEventoManifestacao t, SituacaoFiscalNfe situacao);
 }  // namespace ManifestacaoTextos
 
 // One manifestation attempt (`manifestacao_destinatario_evento`), whatever its outcome.

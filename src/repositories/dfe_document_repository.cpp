@@ -9,6 +9,7 @@
 #include "core/database/texto_dobrado_sql.h"
 #include "core/identidade/chave_acesso.h"
 #include "core/utils/document_normalizer.h"
+#include "repositories/busca_de_nota.h"
 #include "repositories/compras_outbox.h"
 #include "repositories/outbox_port.h"
 
@@ -67,11 +68,12 @@ QList<DfeDocumentoModel> DfeDocumentRepository::listarDocumentos(const Filtro& f
   }
   const Database& d = *db();
   const QString esc = QLatin1String(TextoDobradoSql::kEscape);
-  if (const QString b = f.buscaChaveOuNumero.trimmed(); !b.isEmpty()) {
-    condicoes << QStringLiteral("(%1 LIKE ?%2 OR numero_nfe LIKE ?%2)")
-                     .arg(TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(chave_acesso, '')")), esc);
-    const QString p = TextoDobradoSql::contendo(b);
-    args << p << p;
+  if (const BuscaDeNota::Condicao busca = BuscaDeNota::condicao(
+          d, f.buscaChaveOuNumero,
+          {QStringLiteral("chave_acesso"), QStringLiteral("numero_nfe"), QStringLiteral("serie")});
+      !busca.sql.isEmpty()) {
+    condicoes << busca.sql;
+    args << busca.args;
   }
   if (const QString b = f.buscaEmitente.trimmed(); !b.isEmpty()) {
     const QString emitente = TextoDobradoSql::coluna(d, QStringLiteral("COALESCE(nome_emitente, '')"));
@@ -238,19 +240,22 @@ void DfeDocumentRepository::reaplicarEventos(DatabaseExecutor& tx, const QString
   }
 }
 
-bool DfeDocumentRepository::canceladaPeloEmitente(const QString& empresaId, const QString& chave) const {
+SituacaoFiscalNfe DfeDocumentRepository::situacaoNaSefaz(const QString& empresaId, const QString& chave) const {
   const QString k = ddChave(chave);
-  if (k.isEmpty()) return false;
+  if (k.isEmpty()) return SituacaoFiscalNfe::naoIdentificada;
   Database& d = *db();
-  if (!d.rawQuery(QStringLiteral("SELECT id FROM dfe_documento WHERE chave_acesso = ? AND empresa_id = ? AND "
-                                 "situacao_fiscal = ? LIMIT 1"),
-                  {k, empresaId, kDdCancelada})
-           .isEmpty())
-    return true;
-  return !d.rawQuery(QStringLiteral("SELECT id FROM pre_entradas WHERE chave_nfe = ? AND empresa_id = ? AND "
-                                    "status_fiscal_nfe = ? LIMIT 1"),
-                     {k, empresaId, kDdCancelada})
-              .isEmpty();
+  QList<SituacaoFiscalNfe> ditas;
+  for (const DbRow& r :
+       d.rawQuery(QStringLiteral("SELECT situacao_fiscal FROM dfe_documento WHERE chave_acesso = ? AND empresa_id = ?"),
+                  {k, empresaId}))
+    ditas << DfeTextos::situacaoDe(r.value(QStringLiteral("situacao_fiscal")).toString());
+  for (const DbRow& r :
+       d.rawQuery(QStringLiteral("SELECT status_fiscal_nfe FROM pre_entradas WHERE chave_nfe = ? AND empresa_id = ?"),
+                  {k, empresaId}))
+    ditas << DfeTextos::situacaoDe(r.value(QStringLiteral("status_fiscal_nfe")).toString());
+  for (SituacaoFiscalNfe s : {SituacaoFiscalNfe::cancelada, SituacaoFiscalNfe::denegada, SituacaoFiscalNfe::autorizada})
+    if (ditas.contains(s)) return s;
+  return SituacaoFiscalNfe::naoIdentificada;
 }
 
 QHash<QString, QString> DfeDocumentRepository::correcoesDasNotas(const QString& empresaId,

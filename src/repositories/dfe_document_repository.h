@@ -42,9 +42,10 @@ class DfeDocumentRepository {
   // (cancelled; the correction written on the import). `reaplicarEventos` does the same for an
   // import made after its note's events arrived.
   void reaplicarEventos(DatabaseExecutor& tx, const QString& chave) const;
-  // Whether the issuer cancelled the note of this key, as the company's stored rows say (the
-  // note's situation, its cancellation event, or an import of it the authority called cancelled).
-  bool canceladaPeloEmitente(const QString& empresaId, const QString& chave) const;
+  // What the authority last said of the note of this key, as the company's stored rows say (the
+  // note's situation, its cancellation event, an import of it): cancelled or denied over any
+  // other word, since neither is ever undone; no row naoIdentificada.
+  SituacaoFiscalNfe situacaoNaSefaz(const QString& empresaId, const QString& chave) const;
   // The issuer's latest correction letter of each of these notes, as written on their imports
   // ("Carta de correção do emitente (dd/MM/yyyy): texto"); keys without one are absent.
   QHash<QString, QString> correcoesDasNotas(const QString& empresaId, const QStringList& chaves) const;

@@ -7,6 +7,7 @@
 #include "core/database/movimentos_status.h"
 #include "core/database/texto_dobrado_sql.h"
 #include "core/utils/date_formatter.h"
+#include "repositories/busca_de_nota.h"
 #include "repositories/compras_outbox.h"
 
 namespace {
@@ -108,11 +109,12 @@ QList<PreEntradaModel> PreEntradaRepository::listarPorEmpresa(const QString& emp
   const QString b = busca.trimmed();
   if (!b.isEmpty()) {
     const auto d = db();
-    sql += QStringLiteral(" AND (numero_nfe LIKE ? OR chave_nfe LIKE ? OR %1 OR %2)")
-               .arg(TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_razao_social")),
+    const BuscaDeNota::Condicao nota = BuscaDeNota::condicao(
+        *d, b, {QStringLiteral("chave_nfe"), QStringLiteral("numero_nfe"), QStringLiteral("serie")});
+    sql += QStringLiteral(" AND (%1 OR %2 OR %3)")
+               .arg(nota.sql, TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_razao_social")),
                     TextoDobradoSql::contem(*d, QStringLiteral("fornecedor_nome_fantasia")));
-    const QString padrao = QLatin1Char('%') + b + QLatin1Char('%');
-    args << padrao << padrao << TextoDobradoSql::contendo(b) << TextoDobradoSql::contendo(b);
+    args << nota.args << TextoDobradoSql::contendo(b) << TextoDobradoSql::contendo(b);
   }
   sql += QStringLiteral(" ORDER BY criado_em DESC, id DESC LIMIT ?");
   args << (limit > 0 ? limit : 50);

@@ -65,6 +65,7 @@ class DfeDocumentoEngineTest : public ::testing::TestWithParam<MotorDfe> {
     d.cnpjEmitente = QStringLiteral("12.345.678/0001-95");
     d.nomeEmitente = emitente;
     d.numeroNfe = chave.mid(25, 9);
+    d.serie = QString::number(chave.mid(22, 3).toInt());
     d.dataEmissao = QDateTime(QDate(2026, 12, dia), QTime(10, 0), Qt::UTC);
     d.valorTotalCentavos = 25000;
     d.situacaoFiscal = situacao;
@@ -127,6 +128,26 @@ TEST_P(DfeDocumentoEngineTest, BatchUpdatesTheStoredNsuInPlaceAndTheListingFilte
   const QList<Caso> casos{
       {"situacao", filtro([](auto& f) { f.situacaoFiscal = SituacaoFiscalNfe::denegada; }), {"000000000000003"}},
       {"numero", filtro([](auto& f) { f.buscaChaveOuNumero = QStringLiteral(" 000000001 "); }), {"000000000000001"}},
+      {"série e número pelos rótulos",
+       filtro([](auto& f) { f.buscaChaveOuNumero = QStringLiteral("Série 1 Nº 000.000.002"); }),
+       {"000000000000002"}},
+      {"número antes da série",
+       filtro([](auto& f) { f.buscaChaveOuNumero = QStringLiteral("Nº 3 Série 001"); }),
+       {"000000000000003"}},
+      {"outra série", filtro([](auto& f) { f.buscaChaveOuNumero = QStringLiteral("Série 2 Nº 000.000.002"); }), {}},
+      {"chave em quatros",
+       filtro([&](auto& f) {
+         QStringList g;
+         for (qsizetype i = 0; i < k3.size(); i += 4) g << k3.mid(i, 4);
+         f.buscaChaveOuNumero = g.join(QLatin1Char(' '));
+       }),
+       {"000000000000003"}},
+      {"parte da chave com pontos",
+       filtro([&](auto& f) {
+         const QString parte = k2.mid(20, 14);  // model, series and number
+         f.buscaChaveOuNumero = parte.left(4) + '.' + parte.mid(4, 4) + '.' + parte.mid(8, 4) + '.' + parte.mid(12);
+       }),
+       {"000000000000002"}},
       {"emitente",
        filtro([](auto& f) { f.buscaEmitente = QStringLiteral("BOA safra"); }),
        {"000000000000003", "000000000000001"}},
@@ -187,10 +208,30 @@ TEST_P(DfeDocumentoEngineTest, AnIssuersEventsAreTheirNotesWhateverOrderTheyCome
   EXPECT_EQ(notas.size(), 3);
   EXPECT_EQ(situacoes, (QMap<QString, QString>{
                            {corrigida, "AUTORIZADA"}, {cancelada, "CANCELADA"}, {antesDoCancelamento, "CANCELADA"}}));
-  EXPECT_TRUE(repo.canceladaPeloEmitente(empresa_, cancelada));
-  EXPECT_TRUE(repo.canceladaPeloEmitente(empresa_, antesDoCancelamento));
-  EXPECT_FALSE(repo.canceladaPeloEmitente(empresa_, corrigida));
-  EXPECT_FALSE(repo.canceladaPeloEmitente(QStringLiteral("outra-empresa"), cancelada));
+  // what the authority said of each note, as every road that asks reads it
+  const QString denegada = QStringLiteral("35261212345678000195550010000000141123456780");
+  repo.salvarLoteIdempotente({documento("28", denegada, "Boa Safra", SituacaoFiscalNfe::denegada, 10)});
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, cancelada), SituacaoFiscalNfe::cancelada);
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, antesDoCancelamento), SituacaoFiscalNfe::cancelada);
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, corrigida), SituacaoFiscalNfe::autorizada);
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, denegada), SituacaoFiscalNfe::denegada);
+  QStringList grupos;
+  for (qsizetype i = 0; i < denegada.size(); i += 4) grupos << denegada.mid(i, 4);
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, grupos.join(QLatin1Char(' '))), SituacaoFiscalNfe::denegada);
+  EXPECT_EQ(repo.situacaoNaSefaz(QStringLiteral("outra-empresa"), cancelada), SituacaoFiscalNfe::naoIdentificada);
+  // a note known only by its import, which a consultation found denied: the import's word counts
+  const QString soImportada = QStringLiteral("35261212345678000195550010000000151123456780");
+  guarda_.semVigiar([&] {
+    db_->insert(QStringLiteral("pre_entradas"), {{"id", UuidUtil::v7()},
+                                                 {"empresa_id", empresa_},
+                                                 {"chave_nfe", soImportada},
+                                                 {"numero_nfe", "15"},
+                                                 {"data_emissao", "2026-12-10T10:00:00.000Z"},
+                                                 {"status_fiscal_nfe", "DENEGADA"},
+                                                 {"criado_em", "2026-12-10T10:00:00.000Z"},
+                                                 {"atualizado_em", "2026-12-10T10:00:00.000Z"}});
+  });
+  EXPECT_EQ(repo.situacaoNaSefaz(empresa_, soImportada), SituacaoFiscalNfe::denegada);
   const QHash<QString, QString> correcoes =
       repo.correcoesDasNotas(empresa_, {corrigida, cancelada, antesDoCancelamento});
   EXPECT_EQ(correcoes.size(), 1);

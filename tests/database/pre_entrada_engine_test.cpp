@@ -1707,6 +1707,51 @@ TEST_P(PreEntradaEngineTest, ADiscardedImportFreesItsKeyAndOneInStockIsKept) {
   EXPECT_EQ(repo.obterPorChave(falsa.chaveNfe)->id, genuina.id);
 }
 
+// The entries' list finds a note as its DANFE prints it, on every engine: the number by its labels
+// (either order, dots and zeros) in its series only, the key in fours or dotted, a piece of the key
+// as grouped; a bare number still finds it in every series, a supplier's name as before.
+TEST_P(PreEntradaEngineTest, TheEntriesListFindsANoteAsItsDanfePrintsIt) {
+  PreEntradaService servico(db_, fila_);
+  QMap<QString, QString> chaves;  // "série/número" -> key
+  for (const auto& [serie, numero] : {std::pair{"1", "9001"}, std::pair{"2", "9001"}, std::pair{"1", "19001"}}) {
+    NfeEntradaXml::Nota nf = nota();
+    nf.serie = QString::fromLatin1(serie);
+    nf.numero = QString::fromLatin1(numero);
+    const PreEntradaModel pe =
+        servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
+                                  QStringLiteral("Comprador Caio"), NfeEntradaXml::xml(nf));
+    chaves.insert(nf.serie + QLatin1Char('/') + nf.numero, pe.chaveNfe);
+  }
+  const QString k = chaves.value(QStringLiteral("2/9001"));
+  const auto agrupada = [&](int tamanho, QChar sep) {
+    QStringList g;
+    for (qsizetype i = 0; i < k.size(); i += tamanho) g << k.mid(i, tamanho);
+    return g.join(sep);
+  };
+  const QString parte = k.mid(20, 14);  // model, series and number
+  const struct {
+    QString digitado;
+    QStringList achadas;
+  } casos[] = {
+      {QStringLiteral("Série 1 Nº 000.009.001"), {"1/9001"}},
+      {QStringLiteral("Nº 000.009.001 Série 2"), {"2/9001"}},
+      {QStringLiteral("SÉRIE: 002 - NF-e 9001"), {"2/9001"}},
+      {agrupada(4, QLatin1Char(' ')), {"2/9001"}},
+      {agrupada(11, QLatin1Char('.')), {"2/9001"}},
+      {parte.left(7) + QLatin1Char(' ') + parte.mid(7), {"2/9001"}},
+      {QStringLiteral("9001"), {"1/19001", "1/9001", "2/9001"}},
+      {QStringLiteral("Série 3 Nº 9001"), {}},
+  };
+  PreEntradaRepository repo(db_, fila_);
+  for (const auto& c : casos) {
+    QStringList achadas;
+    for (const PreEntradaModel& p : repo.listarPorEmpresa(QStringLiteral("empresa-principal"), {}, c.digitado))
+      if (const QString n = chaves.key(p.chaveNfe); !n.isEmpty()) achadas << n;
+    achadas.sort();
+    EXPECT_EQ(achadas, c.achadas) << c.digitado.toStdString();
+  }
+}
+
 // A screen's copy of a note that another terminal moved meanwhile writes nothing over it: the
 // count of a conference closed elsewhere, its arrival, an item linked or unlinked from the older
 // copy and a divergence approved twice are refused in Portuguese, and what they would write is not

@@ -3,6 +3,7 @@
 // divergences' approval, the panel's counters and the menu's entries.
 #include "support/banco_modelo.h"
 
+#include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/fiscal/emissao_cenario.h"
 #include "core/nfe_entrada_xml.h"
@@ -17,6 +18,9 @@
 #include "doubles/test_pfx.h"
 #include "models/empresa_certificado_digital_model.h"
 #include "providers/categoria_provider.h"
+#include "providers/compra_provider.h"
+#include "providers/fornecedor_provider.h"
+#include "providers/produto_provider.h"
 #include "repositories/categoria_repository.h"
 #include "repositories/compra_configuracao_repository.h"
 #include "repositories/configuracao_repository.h"
@@ -24,7 +28,10 @@
 #include "repositories/pedido_compra_recebimento_repository.h"
 #include "repositories/pedido_compra_repository.h"
 #include "repositories/pre_entrada_repository.h"
+#include "repositories/produto_fornecedor_repository.h"
 #include "repositories/produto_repository.h"
+#include "screens/compras/compras_dependencias.h"
+#include "screens/compras/recebimento_mercadoria_screen.h"
 #include "screens/entrada/aguardando_mercadoria_screen.h"
 #include "screens/entrada/classificacao_nfe_screen.h"
 #include "screens/entrada/conferencia_mercadoria_screen.h"
@@ -60,6 +67,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,6 +100,15 @@ QString emTituloPopup() {
   QWidget* p = emPopup();
   auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
   return l ? l->text() : QString();
+}
+
+// Key by key as a keyboard layout sends them: accented letters as a text with no key code.
+void emDigitar(QWidget* alvo, const QString& texto) {
+  for (const QChar ch : texto) {
+    QKeyEvent tecla(QEvent::KeyPress, ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown,
+                    Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(alvo, &tecla);
+  }
 }
 
 void emFecharDialogos() {
@@ -1141,6 +1158,163 @@ TEST_F(EntradaScreensTest, TheEntryOfANoteBeyondItsOrderAsksWhetherItIsTheSameDe
           .value(QStringLiteral("quantidade_recebida"))
           .toDouble(),
       2);
+}
+
+// The order's receipt typed at its screen by keys as the DANFE prints the note ("Série 1 Nº
+// 000.009.001"; on another order its key in fours), then the note's XML: the delivery is in stock
+// once, the key stored in its one form; the series' next note on another order is its own delivery.
+TEST_F(EntradaScreensTest, AReceiptTypedAsTheDanfePrintsItMeetsItsNoteOnce) {
+  empresaDasEntradas();
+  auto db = DatabaseHelper::instance().database();
+  FornecedorModel fornecedor(QStringLiteral("Boa Safra"));
+  fornecedor.cnpjCpf = QStringLiteral("12345678000195");
+  const auto pedido = [&](const QString& id, double quantidade) {
+    db->insert(QStringLiteral("pedidos_compra"), {{"id", id},
+                                                  {"numero_pedido", "PC-" + id},
+                                                  {"fornecedor_id", fornecedor.id},
+                                                  {"status", "ENVIADO"},
+                                                  {"data_emissao", "2026-12-01T00:00:00.000Z"},
+                                                  {"criado_em", "2026-12-01T00:00:00.000Z"},
+                                                  {"atualizado_em", "2026-12-01T00:00:00.000Z"}});
+    db->insert(QStringLiteral("pedido_compra_itens"), {{"id", id + "-a"},
+                                                       {"pedido_id", id},
+                                                       {"produto_id", "p-biscoito"},
+                                                       {"codigo_produto", "A-1"},
+                                                       {"descricao_produto", "Biscoito Maria 400g"},
+                                                       {"quantidade_pedida", quantidade},
+                                                       {"preco_custo_unitario_centavos", 250},
+                                                       {"quantidade_recebida", 0.0}});
+  };
+  guarda_.semVigiar([&] {
+    db->insert(QStringLiteral("produtos"), {{"id", "p-biscoito"},
+                                            {"codigo_interno", "A-1"},
+                                            {"descricao", "Biscoito Maria 400g"},
+                                            {"unidade", "UN"},
+                                            {"preco_venda_centavos", 500},
+                                            {"estoque", 40.0},
+                                            {"criado_em", "2026-01-01T00:00:00.000Z"},
+                                            {"atualizado_em", "2026-01-01T00:00:00.000Z"}});
+    FornecedorRepository(db, SyncOutboxPort::padrao()).insert(fornecedor);
+    pedido(QStringLiteral("91"), 6);
+    pedido(QStringLiteral("92"), 6);
+    pedido(QStringLiteral("93"), 6);
+  });
+  const auto estoque = [&] {
+    return db->rawQuery(QStringLiteral("SELECT estoque FROM produtos WHERE id = 'p-biscoito'"))
+        .value(0)
+        .value(QStringLiteral("estoque"))
+        .toDouble();
+  };
+  OutboxPort& fila = SyncOutboxPort::padrao();
+  FornecedorProvider fornecedores(std::make_shared<FornecedorRepository>(db, fila));
+  CompraProvider::Dependencias cd;
+  cd.pedidos = std::make_shared<PedidoCompraRepository>(db, fila);
+  cd.recebimentos = std::make_shared<PedidoCompraRecebimentoRepository>(db, fila);
+  cd.configuracao = std::make_shared<CompraConfiguracaoRepository>(db, fila);
+  cd.vinculos = std::make_shared<ProdutoFornecedorRepository>(db, fila);
+  CompraProvider compras(cd);
+  ProdutoProvider produtos(std::make_shared<ProdutoRepository>(fila));
+  int voltas = 0;
+  // the receipt as a person gives it: each field typed, the button pressed by Enter
+  const auto receber = [&](const QString& pedidoId, const QString& numero, const QString& chave) -> QString {
+    ComprasDependencias deps;
+    deps.fornecedores = &fornecedores;
+    deps.compras = &compras;
+    deps.produtos = &produtos;
+    deps.onVoltar = [&voltas] { ++voltas; };
+    const std::optional<PedidoCompraModel> detalhe = compras.getPedidoDetalhe(pedidoId);
+    if (!detalhe) return QStringLiteral("sem pedido");
+    RecebimentoMercadoriaScreen r(*detalhe, deps);
+    r.resize(1366, 768);
+    r.show();
+    if (!QTest::qWaitForWindowExposed(&r)) return QStringLiteral("sem janela");
+    for (const auto& [campo, texto] : {std::pair{r.numeroNota(), numero}, std::pair{r.chaveAcesso(), chave}}) {
+      campo->setFocus(Qt::TabFocusReason);
+      emDigitar(campo, texto);
+      if (campo->text() != texto) return QStringLiteral("digitado: ") + campo->text();
+    }
+    auto* confirmar = r.findChild<AppButton*>(QStringLiteral("botaoConfirmarEntrada"));
+    QTest::qWait(AppButton::kGuardMs + 30);
+    confirmar->setFocus(Qt::TabFocusReason);
+    const int antes = voltas;
+    QTest::keyClick(confirmar, Qt::Key_Return);
+    QString erro;
+    QTRY_VERIFY_WITH_TIMEOUT(voltas > antes || !(erro = emTituloPopup()).isEmpty(), 10000);
+    QTest::qWait(20);
+    if (voltas == antes) {
+      QWidget* p = emPopup();
+      for (QLabel* l : p ? p->findChildren<QLabel*>() : QList<QLabel*>())
+        if (l->objectName() != QLatin1String("popupTitulo") && !l->text().isEmpty()) erro += " | " + l->text();
+    } else {
+      erro.clear();
+    }
+    emFecharDialogos();
+    return erro;
+  };
+  const auto entrarNota = [&](const QString& numero, const QString& pedidoNumero) {
+    Nota n;
+    n.numero = numero;
+    n.total = QStringLiteral("15.00");
+    Item biscoito{QStringLiteral("A-1"),  QStringLiteral("SEM GTIN"), QStringLiteral("Biscoito Maria 400g"),
+                  QStringLiteral("UN"),   QStringLiteral("6.0000"),   QStringLiteral("2.50"),
+                  QStringLiteral("15.00")};
+    biscoito.xPed = pedidoNumero;
+    n.itens = {biscoito};
+    n.duplicatas.clear();
+    PreEntradaModel pre;
+    guarda_.semVigiar([&] {
+      pre = PreEntradaService::instance().importarXmlManual(kEntradaEmpresaPadrao, std::nullopt, std::nullopt,
+                                                            NfeEntradaXml::xml(n));
+    });
+    situacaoFiscal(pre.id, PreEntradaService::kFiscalAutorizada);
+    OpcoesEntradaDefinitiva op;
+    QString resposta;
+    guarda_.semVigiar([&] {
+      try {
+        PreEntradaService::instance().finalizarEntradaDireta(pre.id, op);
+        return;
+      } catch (const AppException& e) {
+        resposta = e.mensagem();
+        if (e.codigo() != PreEntradaService::kCodigoEntradaAlemDoPedido) return;
+      }
+      // asked, naming the order the screen received: the user says it is that delivery
+      EXPECT_TRUE(resposta.contains(QStringLiteral("PC-") + pedidoNumero.mid(3))) << resposta.toStdString();
+      op.alemDoPedido = OpcoesEntradaDefinitiva::AlemDoPedido::mesmaEntrega;
+      PreEntradaService::instance().finalizarEntradaDireta(pre.id, op);
+      resposta.clear();
+    });
+    // what the entry left: concluded, or the refusal
+    return resposta.isEmpty() ? db->rawQuery(QStringLiteral("SELECT status FROM pre_entradas WHERE id = ?"), {pre.id})
+                                    .value(0)
+                                    .value(QStringLiteral("status"))
+                                    .toString()
+                              : resposta;
+  };
+
+  ASSERT_DOUBLE_EQ(estoque(), 40);
+  ASSERT_EQ(receber(QStringLiteral("91"), QStringLiteral("Série 1 Nº 000.009.001"), {}), QString());
+  EXPECT_DOUBLE_EQ(estoque(), 46);
+  EXPECT_EQ(entrarNota(QStringLiteral("9001"), QStringLiteral("PC-91")), QStringLiteral("ENTRADA_CONCLUIDA"));
+  EXPECT_DOUBLE_EQ(estoque(), 46);
+  // the series' next note, on another order, is a delivery of its own
+  ASSERT_EQ(receber(QStringLiteral("92"), QStringLiteral("Série 1 Nº 000.009.002"), {}), QString());
+  EXPECT_DOUBLE_EQ(estoque(), 52);
+  // the key as the DANFE prints it, in groups of four
+  const QString chave = NfeEntradaXml::chavePara(fornecedor.cnpjCpf.value_or(QString()), QStringLiteral("9003"));
+  QStringList grupos;
+  for (qsizetype i = 0; i < chave.size(); i += 4) grupos << chave.mid(i, 4);
+  ASSERT_EQ(receber(QStringLiteral("93"), {}, grupos.join(QLatin1Char(' '))), QString());
+  EXPECT_DOUBLE_EQ(estoque(), 58);
+  EXPECT_EQ(
+      db->rawQuery(QStringLiteral("SELECT chave_acesso_nfe FROM pedido_compra_recebimentos WHERE pedido_id = '93'"))
+          .value(0)
+          .value(QStringLiteral("chave_acesso_nfe"))
+          .toString(),
+      chave);
+  const QString daChave = entrarNota(QStringLiteral("9003"), QStringLiteral("PC-93"));
+  EXPECT_TRUE(daChave == QLatin1String("ENTRADA_CONCLUIDA") || daChave.contains(QStringLiteral("já")))
+      << daChave.toStdString();
+  EXPECT_DOUBLE_EQ(estoque(), 58);
 }
 
 // A supplier's first note: its codes are unknown, so its items are linked to the products only at

@@ -27,7 +27,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -56,6 +58,15 @@ QString mdTituloPopup() {
   auto* l = p ? p->findChild<QLabel*>(QStringLiteral("popupTitulo")) : nullptr;
   return l ? l->text() : QString();
 }
+// Key by key as a keyboard layout sends them: accented letters as a text with no key code.
+void mdDigitar(QWidget* alvo, const QString& texto) {
+  for (const QChar ch : texto) {
+    QKeyEvent tecla(QEvent::KeyPress, ch.unicode() < 128 ? QTest::asciiToKey(char(ch.unicode())) : Qt::Key_unknown,
+                    Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(alvo, &tecla);
+  }
+}
+
 void mdFecharPopups() {
   for (int i = 0; i < 10 && mdPopup(); ++i) {
     if (auto* d = qobject_cast<QDialog*>(mdPopup())) d->reject();
@@ -356,19 +367,24 @@ TEST_F(ManifestoDestinatarioScreenTest, SefazQueryStoresNewDocumentsAndReloads) 
 }
 
 // What SEFAZ said of a note after its issue shows on its row and in its details, read back from
-// the rows the query stored: an issuer's correction letter, a cancellation. The events are no rows
-// of their own, and a ciência of the cancelled note is refused in Portuguese with nothing sent.
+// the rows "Sincronizar SEFAZ" (pressed by its keys) stored: an issuer's correction letter, a
+// cancellation, a denial. The events are no rows of their own; the notes are found as their DANFE
+// prints them, typed in the search; a ciência of the cancelled or the denied note is refused in
+// Portuguese with nothing sent.
 TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNoteAndTheCancelledTakesNoCiencia) {
   AppliedTheme tema;
   QWidget host;
   host.resize(1366, 860);
   const QString corrigida = QStringLiteral("35261233444555000199550010000077771000077770");
   const QString cancelada = QStringLiteral("35261233444555000199550010000077781000077781");
+  const QString denegada = QStringLiteral("35261233444555000199550010000077791000077792");
   const QString texto = QStringLiteral("Onde se lê <b>Rua A</b>, leia-se Rua B");
   servidor_.script(SefazRespostas::kCaminhoDistribuicao,
                    SefazRespostas::retDistDFeInt(
-                       "138", "Documento localizado", "000000000000006", "000000000000006",
-                       {{"000000000000003", "procNFe_v4.00.xsd",
+                       "138", "Documento localizado", "000000000000007", "000000000000007",
+                       {{"000000000000007", "resNFe_v1.01.xsd",
+                         SefazRespostas::resNFe(denegada, "33444555000199", "FRIGORIFICO LESTE", "70.00", "2")},
+                        {"000000000000003", "procNFe_v4.00.xsd",
                          SefazRespostas::procNFe(corrigida, "33444555000199", "FRIGORIFICO LESTE", "7777", "990.00")},
                         {"000000000000004", "procEventoNFe_v1.00.xsd",
                          SefazRespostas::procEventoCartaCorrecao(corrigida, "33444555000199", texto)},
@@ -378,11 +394,15 @@ TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNote
                          SefazRespostas::resEvento(cancelada, "33444555000199", "Cancelamento")}}));
   registrarEventos();
   ManifestoDestinatarioScreen* s = abrir(host);
-  bool fim = false;
-  s->executarBuscaSefaz(false, [&fim] { fim = true; });
-  QTRY_VERIFY_WITH_TIMEOUT(fim, 20000);
-  ASSERT_EQ(s->documentos().size(), 4);
-  EXPECT_EQ(s->contadores().total, 4);
+  host.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+  auto* sincronizar = s->findChild<AppButton*>(QStringLiteral("botaoSincronizar"));
+  ASSERT_NE(sincronizar, nullptr);
+  QTest::qWait(AppButton::kGuardMs + 50);
+  sincronizar->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(sincronizar, Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(!s->consultandoSefaz() && s->documentos().size() == 5, 20000);
+  EXPECT_EQ(s->contadores().total, 5);
   const auto celula = [&](const QString& chave) {
     return s->tabela()->items().value(linhaDe(s, chave)).value(QStringLiteral("chave")).toString();
   };
@@ -391,6 +411,7 @@ TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNote
             QStringLiteral("NF-e 7777 • Série %1 • Carta de correção do emitente (18/12/2026): ").arg(serie) + texto +
                 QStringLiteral("\n") + corrigida);
   EXPECT_EQ(celula(cancelada), QStringLiteral("NF-e 7778 • Série 1 • CANCELADA\n") + cancelada);
+  EXPECT_EQ(celula(denegada), QStringLiteral("NF-e 7779 • Série 1 • DENEGADA\n") + denegada);
   EXPECT_EQ(celula(kMdChaveCompleta), QStringLiteral("NF-e 45678 • Série 2\n") + kMdChaveCompleta);
   {
     // the details hold the letter whole, as plain text
@@ -403,18 +424,46 @@ TEST_F(ManifestoDestinatarioScreenTest, ACorrectionOrACancellationShowsOnItsNote
     EXPECT_FALSE(RotulosTextoSimples::mostraComoMarcacao(carta));
     qobject_cast<QDialog*>(detalhes.data())->reject();
   }
-  QPointer<QWidget> d = s->abrirDialogManifestacaoIndividual(linhaDe(s, cancelada), TipoEventoManifestacao::ciencia);
-  ASSERT_TRUE(d);
-  QTest::qWait(AppButton::kGuardMs + 50);
-  d->findChild<AppButton*>(QStringLiteral("confirmarManifestacao"))->click();
-  QTRY_COMPARE_WITH_TIMEOUT(mdTituloPopup(), QStringLiteral("Erro ao Manifestar"), 10000);
-  QThreadPool::globalInstance()->waitForDone();
-  EXPECT_TRUE(eventosEnviados().isEmpty());
-  EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE "
-                                              "chave_acesso = ?"),
-                               {cancelada})
-                .value_or(-1),
-            0);
+  // the search takes the number by the DANFE's labels and the key as it prints it, in fours
+  QLineEdit* campo = nullptr;
+  for (QLineEdit* e : s->findChildren<QLineEdit*>())
+    if (e->placeholderText().startsWith(QStringLiteral("Buscar por chave"))) campo = e;
+  ASSERT_NE(campo, nullptr);
+  QStringList grupos;
+  for (qsizetype i = 0; i < corrigida.size(); i += 4) grupos << corrigida.mid(i, 4);
+  const struct {
+    QString digitado, achada;
+  } buscas[] = {{QStringLiteral("Série 1 Nº 000.007.778"), cancelada},
+                {QStringLiteral("Nº 000.007.779 Série 1"), denegada},
+                {grupos.join(QLatin1Char(' ')), corrigida}};
+  for (const auto& b : buscas) {
+    SCOPED_TRACE(b.digitado.toStdString());
+    campo->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(campo, Qt::Key_Backspace);
+    mdDigitar(campo, b.digitado);
+    ASSERT_EQ(campo->text(), b.digitado);
+    QTRY_VERIFY_WITH_TIMEOUT(s->documentos().size() == 1 && s->documentos().first().chaveAcesso == b.achada, 10000);
+  }
+  QTest::keyClick(campo, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(campo, Qt::Key_Backspace);
+  QTRY_VERIFY_WITH_TIMEOUT(s->documentos().size() == 5, 10000);
+  for (const QString& chave : {cancelada, denegada}) {
+    SCOPED_TRACE(chave.toStdString());
+    QPointer<QWidget> d = s->abrirDialogManifestacaoIndividual(linhaDe(s, chave), TipoEventoManifestacao::ciencia);
+    ASSERT_TRUE(d);
+    QTest::qWait(AppButton::kGuardMs + 50);
+    d->findChild<AppButton*>(QStringLiteral("confirmarManifestacao"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(mdTituloPopup(), QStringLiteral("Erro ao Manifestar"), 10000);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(eventosEnviados().isEmpty());
+    EXPECT_EQ(db_->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE "
+                                                "chave_acesso = ?"),
+                                 {chave})
+                  .value_or(-1),
+              0);
+    mdFecharPopups();
+  }
 }
 
 // Whatever a click on the manifestation's button sends, Enter and Space send: one event per note.

@@ -415,6 +415,91 @@ TEST_F(OrdensServicoTelasTest, RecusasNaoEnviamNada) {
   EXPECT_EQ(envios(), 0);
 }
 
+// A customer deleted on another terminal while an order's form holds it: Ctrl+S on a new order,
+// with or without its NFS-e, is refused naming the customer, nothing written nor sent; a stored
+// order keeps its deleted customer through an edit, but is not invoiced, nothing sent.
+TEST_F(OrdensServicoTelasTest, UmClienteExcluidoEmOutroTerminalNaoRecebeOsNemFatura) {
+  OrdensServicoScreen tela(deps_);
+  tela.resize(1366, 900);
+  tela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tela));
+  tela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&tela));
+  const auto excluirEmOutroTerminal = [&](const ClienteModel& c) {
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE clientes SET deletado_em = ? WHERE id = ?"),
+                     {QStringLiteral("2026-12-19T10:00:00.000Z"), c.id});
+    });
+  };
+  // the form's save by its keys; the refusal's title and text, empty when it saved
+  const auto ctrlS = [&](OrdemServicoFormPage* f) {
+    // from within the form, as a person there types it
+    QTest::qWait(50);
+    auto* cliente = f->findChild<AppButton*>(QStringLiteral("botaoCliente"));
+    if (!cliente) return QStringLiteral("sem o botão do cliente");
+    cliente->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : cliente, Qt::Key_S,
+                    Qt::ControlModifier);
+    esperar([&] { return !tituloPopup().isEmpty() || tela.formulario() == nullptr; });
+    QString texto = tituloPopup();
+    if (QWidget* p = janela(QStringLiteral("BlurredPopup")))
+      for (QLabel* l : p->findChildren<QLabel*>())
+        if (l->objectName() != QLatin1String("popupTitulo")) texto += QStringLiteral(" | ") + l->text();
+    fecharDialogos();
+    return texto;
+  };
+  int n = 0;
+  for (const bool comNfse : {false, true}) {
+    SCOPED_TRACE(comNfse ? "com NFS-e" : "sem NFS-e");
+    const ClienteModel c = cliente(QStringLiteral("Oficina Gama %1").arg(++n), QStringLiteral("529.982.247-25"));
+    OrdemServicoFormPage* f = novaOs(tela, c);
+    ASSERT_NE(f, nullptr);
+    f->ligarNfse(comNfse);
+    excluirEmOutroTerminal(c);
+    const QString recusa = ctrlS(f);
+    EXPECT_TRUE(recusa.contains(c.nome) && recusa.contains(QStringLiteral("excluído"))) << s(recusa);
+    EXPECT_NE(tela.formulario(), nullptr);
+    EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico")), 0);
+  }
+  // a stored order, its customer deleted afterwards
+  const ClienteModel c = cliente(QStringLiteral("Oficina Delta"), QStringLiteral("529.982.247-25"));
+  OrdemServicoFormPage* f = novaOs(tela, c);
+  ASSERT_NE(f, nullptr);
+  f->ligarNfse(false);
+  ASSERT_EQ(ctrlS(f), QString());
+  ASSERT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE cliente_id = ?"), {c.id}), 1);
+  excluirEmOutroTerminal(c);
+  const std::optional<OrdemServicoModel> guardada =
+      OrdemServicoRepository({db_, &fila_})
+          .obterPorId(db_->rawQuery(QStringLiteral("SELECT id FROM ordens_servico WHERE cliente_id = ?"), {c.id})
+                          .value(0)
+                          .value(QStringLiteral("id"))
+                          .toString());
+  ASSERT_TRUE(guardada);
+  tela.abrirFormulario(guardada);
+  f = tela.formulario();
+  ASSERT_NE(f, nullptr);
+  f->ligarNfse(true);
+  QTest::qWait(50);
+  auto* botaoCliente = f->findChild<AppButton*>(QStringLiteral("botaoCliente"));
+  ASSERT_NE(botaoCliente, nullptr);
+  botaoCliente->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : botaoCliente, Qt::Key_S,
+                  Qt::ControlModifier);
+  // refused before anything goes to the SEFIN, in the emission's own notice
+  ASSERT_TRUE(esperar([] { return janela(QStringLiteral("dialogoRejeicaoNfse")) != nullptr; }));
+  auto* msg = janela(QStringLiteral("dialogoRejeicaoNfse"))->findChild<QLabel*>(QStringLiteral("mensagemRejeicao"));
+  ASSERT_NE(msg, nullptr);
+  EXPECT_TRUE(msg->text().contains(c.nome) && msg->text().contains(QStringLiteral("excluído"))) << s(msg->text());
+  fecharDialogos();
+  QTest::qWait(50);
+  EXPECT_EQ(envios(), 0);
+  EXPECT_EQ(contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE cliente_id = ?"), {c.id}), 1);
+  EXPECT_EQ(
+      contar(QStringLiteral("SELECT COUNT(*) FROM ordens_servico WHERE status = ?"), {OrdemServicoModel::kFaturada}),
+      0);
+}
+
 // Without the company's IBGE code the order is stored as concluded and no DPS is made or sent.
 TEST_F(OrdensServicoTelasTest, EmpresaSemCodigoIbgeDeixaAOsConcluidaSemEnviar) {
   empresa(std::nullopt);

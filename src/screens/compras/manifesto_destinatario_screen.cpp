@@ -157,10 +157,6 @@ QRadioButton* mdCartaoEvento(QButtonGroup* grupo, TipoEventoManifestacao tipo, c
   return r;
 }
 
-const QList<TipoEventoManifestacao> kMdEventos = {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao,
-                                                  TipoEventoManifestacao::desconhecimento,
-                                                  TipoEventoManifestacao::naoRealizada};
-
 // What SEFAZ said of the note after its issue, beside its number: a cancellation or denial,
 // the issuer's correction letter.
 QString mdAvisosDaNota(const DfeDocumentoModel& d, const QString& correcao) {
@@ -375,7 +371,7 @@ void ManifestoDestinatarioScreen::construir() {
             AppRowAction{QStringLiteral("more_vert"), QStringLiteral("Mais Ações"), [self](int r) {
                            if (!self || r < 0 || r >= self->documentos_.size()) return;
                            QMenu m(self);
-                           for (TipoEventoManifestacao tipo : kMdEventos)
+                           for (TipoEventoManifestacao tipo : kTiposManifestacao)
                              m.addAction(mdTituloEvento(tipo), self, [self, r, tipo] {
                                QTimer::singleShot(0, self, [self, r, tipo] {
                                  if (self) self->abrirDialogManifestacaoIndividual(r, tipo);
@@ -957,7 +953,8 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoIndividual(int linh
        QStringLiteral("Declara que a operação nunca foi solicitada ou contratada pela empresa.")},
       {TipoEventoManifestacao::naoRealizada,
        QStringLiteral("Operação legalmente solicitada mas que não se concretizou (avaria, devolução, extravio).")}};
-  for (TipoEventoManifestacao t : kMdEventos) col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == tipo));
+  for (TipoEventoManifestacao t : kTiposManifestacao)
+    col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == tipo));
   auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa da Operação Não Realizada * (mínimo 15 caracteres):"),
                               QStringLiteral("color:#DC2626;font-weight:bold;"));
   auto* just = new QPlainTextEdit;
@@ -1051,7 +1048,7 @@ QWidget* ManifestoDestinatarioScreen::abrirDialogManifestacaoEmLote() {
        QStringLiteral("Rejeita todas as notas selecionadas declarando não terem sido contratadas.")},
       {TipoEventoManifestacao::naoRealizada,
        QStringLiteral("Declara que as operações foram canceladas ou frustradas.")}};
-  for (TipoEventoManifestacao t : kMdEventos)
+  for (TipoEventoManifestacao t : kTiposManifestacao)
     col->addWidget(mdCartaoEvento(grupo, t, descricoes.value(t), t == TipoEventoManifestacao::ciencia));
   auto* rotuloJust = mdRotulo(QStringLiteral("Justificativa Obrigatória para o Lote (mínimo 15 caracteres):"),
                               QStringLiteral("color:#DC2626;font-weight:bold;"));

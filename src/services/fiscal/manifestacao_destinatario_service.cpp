@@ -199,15 +199,28 @@ ManifestacaoEnvioResultado ManifestacaoDestinatarioService::transmitirManifestac
                        "leiaute do evento na SEFAZ exige 44 dígitos."));
   if (chave.size() != 44)
     throw AppException(QStringLiteral("Chave de acesso inválida: a manifestação exige os 44 dígitos da NF-e."));
-  // a note its issuer cancelled was never received nor is it to be: no ciência nor confirmation
-  // of it is sent, whatever screen or batch asks
-  if ((tipoEvento == TipoEventoManifestacao::ciencia || tipoEvento == TipoEventoManifestacao::confirmacao) &&
-      DfeDocumentRepository(banco, *outbox_).canceladaPeloEmitente(empresaId, chave))
-    throw AppException(QStringLiteral("A NF-e nº %1, série %2, foi cancelada pelo emitente na SEFAZ: a \"%3\" não "
-                                      "se registra para uma nota cancelada. Nada foi enviado.")
-                           .arg(chave.mid(25, 9).toLongLong())
-                           .arg(chave.mid(22, 3).toInt())
-                           .arg(ManifestacaoTextos::descricao(tipoEvento)));
+  // what the authority said of the note decides which events it still takes, before anything is
+  // signed: a cancelled or denied note's ciência is refused by SEFAZ, and no operation stands
+  // under it to confirm, whatever screen or batch asks
+  if (const SituacaoFiscalNfe situacao = DfeDocumentRepository(banco, *outbox_).situacaoNaSefaz(empresaId, chave);
+      !ManifestacaoTextos::aceitaNaSituacao(tipoEvento, situacao)) {
+    const bool cancelada = situacao == SituacaoFiscalNfe::cancelada;
+    QStringList aindaCabem;
+    for (TipoEventoManifestacao t : kTiposManifestacao)
+      if (ManifestacaoTextos::aceitaNaSituacao(t, situacao))
+        aindaCabem << QStringLiteral("\"") + ManifestacaoTextos::descricao(t) + QStringLiteral("\"");
+    throw AppException(
+        QStringLiteral("A NF-e nº %1, série %2, %3: a \"%4\" não se registra para uma nota %5.%6 Nada foi enviado.")
+            .arg(chave.mid(25, 9).toLongLong())
+            .arg(chave.mid(22, 3).toInt())
+            .arg(cancelada ? QStringLiteral("foi cancelada pelo emitente na SEFAZ")
+                           : QStringLiteral("teve o uso denegado pela SEFAZ"),
+                 ManifestacaoTextos::descricao(tipoEvento),
+                 cancelada ? QStringLiteral("cancelada") : QStringLiteral("denegada"),
+                 aindaCabem.isEmpty() ? QString()
+                                      : QStringLiteral(" Para ela cabe só: ") + aindaCabem.join(QStringLiteral(", ")) +
+                                            QLatin1Char('.')));
+  }
   const QString cnpjCanonico = DocumentNormalizer::normalizeCnpj(empresa->cnpj);
   for (QChar c : cnpjCanonico) letras = letras || c.isLetter();
   const QString cnpj = DocumentNormalizer::normalizeDigits(empresa->cnpj);

@@ -29,6 +29,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <set>
 #include "support/preparo_do_teste.h"
 
 namespace {
@@ -405,11 +406,12 @@ TEST_F(DfeSincronizacaoTest, AnIssuersCancellationOrCorrectionReachesItsNoteAndI
   EXPECT_EQ(lista.size(), 3 + 6);
 }
 
-// A note its issuer cancelled, however SEFAZ said so (its cancellation after it, before it, in its
-// lot, a summary's cSitNFe 3, a file whose protocol is the cancellation's), takes no ciência nor
-// confirmation from any road: refused naming it, nothing sent nor written. The authorised and the
-// denied notes of the same runs still go.
-TEST_F(DfeSincronizacaoTest, ANoteItsIssuerCancelledTakesNoCienciaNorConfirmation) {
+// A note its issuer cancelled or SEFAZ denied, however SEFAZ said so (its cancellation after it,
+// before it, in its lot, a summary's cSitNFe, a file whose protocol says so), takes from any road
+// only the events the authority registers for it: every other one is refused naming the note and
+// what SEFAZ said, nothing sent nor written. Every situation the program knows is decided here,
+// for every event it sends; a note authorised or never seen still takes them all.
+TEST_F(DfeSincronizacaoTest, ANoteCancelledOrDeniedTakesOnlyTheEventsTheAuthorityRegisters) {
   const QString cnpj = QStringLiteral("99888777000166");
   int nsu = 0;
   const auto lote = [&](QList<std::pair<QString, QByteArray>> docs) {
@@ -436,7 +438,8 @@ TEST_F(DfeSincronizacaoTest, ANoteItsIssuerCancelledTakesNoCienciaNorConfirmatio
         {res, SefazRespostas::resNFe(chaveDe(4), cnpj, "NORTE", "10", "3")},
         {proc, SefazRespostas::procNFe(chaveDe(5), cnpj, "NORTE", "5", "10.00", "101")},
         {res, SefazRespostas::resNFe(chaveDe(6), cnpj, "NORTE", "10")},
-        {res, SefazRespostas::resNFe(chaveDe(7), cnpj, "NORTE", "10", "2")}});
+        {res, SefazRespostas::resNFe(chaveDe(7), cnpj, "NORTE", "10", "2")},
+        {proc, SefazRespostas::procNFe(chaveDe(8), cnpj, "NORTE", "8", "10.00", "302")}});
 
   {
     const auto preparo = preparoDoTeste();
@@ -460,52 +463,80 @@ TEST_F(DfeSincronizacaoTest, ANoteItsIssuerCancelledTakesNoCienciaNorConfirmatio
     return contar(QStringLiteral("SELECT COUNT(*) FROM manifestacao_destinatario_evento WHERE chave_acesso = ?"),
                   {chave});
   };
+  // what SEFAZ registers (MOC, recipient's manifestation: 650 a ciência, 651 a denial of a note
+  // cancelled or denied); a confirmation of it confirms nothing and is kept from the shop
+  using T = TipoEventoManifestacao;
+  const QMap<SituacaoFiscalNfe, QList<T>> aceitos = {
+      {SituacaoFiscalNfe::autorizada, {T::ciencia, T::confirmacao, T::desconhecimento, T::naoRealizada}},
+      {SituacaoFiscalNfe::naoIdentificada, {T::ciencia, T::confirmacao, T::desconhecimento, T::naoRealizada}},
+      {SituacaoFiscalNfe::cancelada, {T::naoRealizada}},
+      {SituacaoFiscalNfe::denegada, {T::naoRealizada}}};
+  for (SituacaoFiscalNfe s : kSituacoesFiscaisNfe)
+    EXPECT_TRUE(aceitos.contains(s)) << "situação sem decisão: " << DfeTextos::situacao(s).toStdString();
+  // the confirmation last: after it, SEFAZ takes no denial of the operation
+  QList<T> eventos(std::begin(kTiposManifestacao), std::end(kTiposManifestacao));
+  std::stable_partition(eventos.begin(), eventos.end(), [](T t) { return t != T::confirmacao; });
+  ASSERT_EQ(eventos.size(), 4);
+
   ManifestacaoDestinatarioService manifestacao(db_, outbox_, relogio_);
   struct Caso {
     const char* nome;
     int nota;
-    bool cancelada;
+    SituacaoFiscalNfe situacao;
   };
-  const Caso casos[] = {{"cancelamento depois da nota", 1, true},
-                        {"cancelamento antes da nota", 2, true},
-                        {"cancelamento no lote da nota", 3, true},
-                        {"resumo cSitNFe 3", 4, true},
-                        {"protocolo de cancelamento", 5, true},
-                        {"autorizada", 6, false},
-                        {"denegada", 7, false}};
-  for (const Caso& c : casos)
-    for (TipoEventoManifestacao tipo : {TipoEventoManifestacao::ciencia, TipoEventoManifestacao::confirmacao}) {
+  const Caso casos[] = {{"cancelamento depois da nota", 1, SituacaoFiscalNfe::cancelada},
+                        {"cancelamento antes da nota", 2, SituacaoFiscalNfe::cancelada},
+                        {"cancelamento no lote da nota", 3, SituacaoFiscalNfe::cancelada},
+                        {"resumo cSitNFe 3", 4, SituacaoFiscalNfe::cancelada},
+                        {"protocolo de cancelamento", 5, SituacaoFiscalNfe::cancelada},
+                        {"autorizada", 6, SituacaoFiscalNfe::autorizada},
+                        {"resumo cSitNFe 2", 7, SituacaoFiscalNfe::denegada},
+                        {"protocolo de denegação", 8, SituacaoFiscalNfe::denegada},
+                        {"chave nunca recebida", 9, SituacaoFiscalNfe::naoIdentificada}};
+  std::set<SituacaoFiscalNfe> vistas;
+  for (const Caso& c : casos) {
+    vistas.insert(c.situacao);
+    for (T tipo : eventos) {
       SCOPED_TRACE(std::string(c.nome) + " / " + ManifestacaoTextos::codigo(tipo).toStdString());
       const QString chave = chaveDe(c.nota);
       const qsizetype antes = enviadas().size();
       const int linhas = eventosDe(chave);
       relogio_.advanceSecs(60);
-      if (!c.cancelada) {
-        EXPECT_TRUE(manifestacao.transmitirManifestacao(chave, kEmpresaDfe, {}, tipo, "Operador").sucesso);
+      const QString justificativa = QStringLiteral("Mercadoria recusada na entrega");
+      if (aceitos.value(c.situacao).contains(tipo)) {
+        EXPECT_TRUE(manifestacao.transmitirManifestacao(chave, kEmpresaDfe, justificativa, tipo, "Operador").sucesso);
         EXPECT_EQ(enviadas().size(), antes + 1);
         continue;
       }
       try {
-        manifestacao.transmitirManifestacao(chave, kEmpresaDfe, {}, tipo, "Operador");
+        manifestacao.transmitirManifestacao(chave, kEmpresaDfe, justificativa, tipo, "Operador");
         ADD_FAILURE() << "enviada";
       } catch (const AppException& e) {
-        EXPECT_EQ(e.mensagem(), QStringLiteral("A NF-e nº %1, série 2, foi cancelada pelo emitente na SEFAZ: a "
-                                               "\"%2\" não se registra para uma nota cancelada. Nada foi enviado.")
-                                    .arg(c.nota)
-                                    .arg(ManifestacaoTextos::descricao(tipo)));
+        const bool cancelada = c.situacao == SituacaoFiscalNfe::cancelada;
+        EXPECT_EQ(e.mensagem(),
+                  QStringLiteral("A NF-e nº %1, série 2, %2: a \"%3\" não se registra para uma nota %4. Para ela cabe "
+                                 "só: \"Operação Não Realizada\". Nada foi enviado.")
+                      .arg(c.nota)
+                      .arg(cancelada ? QStringLiteral("foi cancelada pelo emitente na SEFAZ")
+                                     : QStringLiteral("teve o uso denegado pela SEFAZ"),
+                           ManifestacaoTextos::descricao(tipo),
+                           cancelada ? QStringLiteral("cancelada") : QStringLiteral("denegada")));
       }
       EXPECT_EQ(enviadas().size(), antes);
       EXPECT_EQ(eventosDe(chave), linhas);
     }
-  // the screen's batch: the cancelled keys are listed as refused, the others sent
+  }
+  EXPECT_EQ(static_cast<qsizetype>(vistas.size()), aceitos.size());
+  // the screen's batch: the cancelled and denied keys are listed as refused, the others sent
   const qsizetype antes = enviadas().size();
   const ManifestacaoLoteResultado l = manifestacao.transmitirLoteManifestacao(
-      {chaveDe(1), chaveDe(6), chaveDe(4)}, kEmpresaDfe, {}, {}, TipoEventoManifestacao::ciencia);
+      {chaveDe(1), chaveDe(10), chaveDe(4), chaveDe(7)}, kEmpresaDfe, {}, {}, TipoEventoManifestacao::ciencia);
   EXPECT_EQ(l.sucessos, 1);
-  EXPECT_EQ(l.falhas, 2);
-  EXPECT_EQ(enviadas().mid(antes), QStringList{chaveDe(6)});
-  ASSERT_EQ(l.erros.size(), 2);
+  EXPECT_EQ(l.falhas, 3);
+  EXPECT_EQ(enviadas().mid(antes), QStringList{chaveDe(10)});
+  ASSERT_EQ(l.erros.size(), 3);
   EXPECT_TRUE(l.erros[0].contains(QStringLiteral("foi cancelada pelo emitente"))) << l.erros[0].toStdString();
+  EXPECT_TRUE(l.erros[2].contains(QStringLiteral("teve o uso denegado"))) << l.erros[2].toStdString();
 }
 
 namespace {
