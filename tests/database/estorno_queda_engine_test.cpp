@@ -41,6 +41,7 @@
 #include "support/processo_filho.h"
 #include "support/qtry_gtest.h"
 #include "support/test_env.h"
+#include "terminal_de_pagamento.h"
 
 namespace {
 
@@ -56,40 +57,10 @@ const char* const kAdianteEnv = "BALCORA_ESTORNO_QUEDA_ADIANTE";  // seconds the
 const char* const kMesaEnv = "BALCORA_ESTORNO_QUEDA_MESA";        // the closing of a table refunds its kept approval
 const QString kFrase = QStringLiteral("frase-de-teste-estorno-queda");
 
-std::shared_ptr<Database> abrirBanco(const QString& arquivo, const QString& servidor) {
-  if (servidor.isEmpty()) return SqliteDatabase::open(arquivo);
-  DatabaseConfigurationStore::setSettingsPathForTests(servidor);
-  const std::optional<DatabaseConfiguration> c = DatabaseConfigurationStore::load();
-  if (!c) return {};
-  return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(*c), c->describe());
-}
-
-// One terminal's payment services over its own database object.
-struct Terminal {
-  OutboxDeTeste fila;
-  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
-  std::unique_ptr<PagamentoHubService> hub;
-
-  Terminal(const std::shared_ptr<Database>& db, Clock* relogio, const QString& dispositivo) {
-    PagamentoProvedorContexto ctx;
-    ctx.database = db;
-    ctx.outbox = &fila;
-    ctx.clock = relogio;
-    ctx.limiteRequisicaoMs = 30000;
-    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, relogio);
-    PagamentoHubService::Dependencias d;
-    d.contexto = ctx;
-    d.acompanhamento = acomp.get();
-    d.deviceId = [dispositivo] { return dispositivo; };
-    hub = std::make_unique<PagamentoHubService>(d);
-    acomp->usarHub(hub.get());
-  }
-  ~Terminal() {
-    acomp->dispose();
-    QThreadPool::globalInstance()->waitForDone();
-    hub.reset();
-    acomp.reset();
-  }
+// One terminal of this test: its requests wait as long as a shop's would.
+struct Terminal : TerminalDePagamento {
+  Terminal(const std::shared_ptr<Database>& db, Clock* relogio, const QString& dispositivo)
+      : TerminalDePagamento(db, relogio, dispositivo, 30000) {}
 };
 
 // Run by the parent as a child process of this same program: one terminal refunding an entry of
@@ -98,7 +69,7 @@ TEST(EstornoQuedaFilho, EstornaOPagamentoDaLista) {
   const QString arquivo = qEnvironmentVariable(kArquivoEnv), servidor = qEnvironmentVariable(kServidorEnv);
   if (arquivo.isEmpty() && servidor.isEmpty()) GTEST_SKIP() << "só roda como processo filho do teste de queda";
   ProtecaoSegredos::setPassphrase(kFrase);
-  const std::shared_ptr<Database> db = abrirBanco(arquivo, servidor);
+  const std::shared_ptr<Database> db = abrirBancoDoTerminal(arquivo, servidor);
   ASSERT_TRUE(db);
   ManualClock relogio(QDateTime::currentDateTimeUtc().addSecs(qEnvironmentVariableIntValue(kAdianteEnv)));
   PagamentoLoggerService::instance().configurar(db, &relogio, {});
@@ -149,7 +120,7 @@ class EstornoQuedaTest : public ::testing::TestWithParam<MotorQueda> {
       DatabaseConfigurationStore::save(
           ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("estorno_queda")));
     }
-    db_ = abrirBanco(arquivo_, servidor_);
+    db_ = abrirBancoDoTerminal(arquivo_, servidor_);
     ASSERT_TRUE(db_);
     provedor_.start();
     PagamentoLoggerService::instance().configurar(db_, &relogio_, dir_.filePath("logs"));

@@ -41,6 +41,7 @@
 #include "services/payments/stone_payment_service.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
+#include "terminal_de_pagamento.h"
 
 namespace {
 
@@ -147,41 +148,10 @@ std::optional<Nuvem> nuvemDe(PaymentProviderType p) {
   return std::nullopt;
 }
 
-std::shared_ptr<Database> abrir(const QString& arquivo, const QString& servidor) {
-  if (servidor.isEmpty()) return SqliteDatabase::open(arquivo);
-  DatabaseConfigurationStore::setSettingsPathForTests(servidor);
-  const std::optional<DatabaseConfiguration> c = DatabaseConfigurationStore::load();
-  if (!c) return {};
-  return std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(*c), c->describe());
-}
-
-// One terminal's payment services over its own connection.
-struct Terminal {
-  OutboxDeTeste fila;
-  std::unique_ptr<PagamentoAcompanhamentoService> acomp;
-  std::unique_ptr<PagamentoHubService> hub;
-
-  Terminal(const std::shared_ptr<Database>& db, Clock* relogio) {
-    PagamentoProvedorContexto ctx;
-    ctx.database = db;
-    ctx.outbox = &fila;
-    ctx.clock = relogio;
-    ctx.limiteRequisicaoMs = 1500;
-    acomp = std::make_unique<PagamentoAcompanhamentoService>(nullptr, relogio);
-    acomp->setIntervaloMs(60000);
-    PagamentoHubService::Dependencias d;
-    d.contexto = ctx;
-    d.acompanhamento = acomp.get();
-    d.deviceId = [] { return QStringLiteral("device-maq"); };
-    hub = std::make_unique<PagamentoHubService>(d);
-    acomp->usarHub(hub.get());
-  }
-  ~Terminal() {
-    acomp->dispose();
-    QThreadPool::globalInstance()->waitForDone();
-    hub.reset();
-    acomp.reset();
-  }
+// One terminal of this test: its machine charges answer within 1,5 s, its tracking left alone.
+struct Terminal : TerminalDePagamento {
+  Terminal(const std::shared_ptr<Database>& db, Clock* relogio)
+      : TerminalDePagamento(db, relogio, QStringLiteral("device-maq"), 1500, 60000) {}
 };
 
 struct Motor {
@@ -207,8 +177,8 @@ class MaquinaSemCobrancaTest : public ::testing::TestWithParam<Motor> {
       DatabaseConfigurationStore::setSettingsPathForTests(servidor_);
       DatabaseConfigurationStore::save(ScratchDatabases::migratedCopy(GetParam().tipo, QStringLiteral("maq_sem")));
     }
-    db_ = abrir(arquivo_, servidor_);
-    db2_ = abrir(arquivo_, servidor_);
+    db_ = abrirBancoDoTerminal(arquivo_, servidor_);
+    db2_ = abrirBancoDoTerminal(arquivo_, servidor_);
     ASSERT_TRUE(db_ && db2_);
     provedor_.start();
     PagamentoLoggerService::instance().configurar(db_, &relogio_, dir_.filePath("logs"));
