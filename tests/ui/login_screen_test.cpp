@@ -1092,6 +1092,45 @@ TEST_F(LoginScreenTest, SignUpKeepsTheLettersOfACnpj) {
   EXPECT_TRUE(sync_->chamadas.contains("contexto:12ABC34501DE35"));
 }
 
+// A refusal of the sign-up hands the keys to the field it names once its card is confirmed by
+// Enter, for every rule the form checks: the fix is typed there, not on the button.
+TEST_F(LoginScreenTest, ASignUpRefusalHandsTheKeysToTheFieldItNames) {
+  auto* s = abrir();
+  w<QPushButton>(s, "semEmpresaCadastrar")->click();
+  ASSERT_EQ(s->viewMode(), LoginViewMode::cadastrarEmpresa);
+  auto campo = [&](const char* nome) { return w<QLineEdit>(s, nome); };
+  const auto preencher = [&] {
+    campo("cadastroCnpj")->setText("11.222.333/0001-81");
+    campo("cadastroRazao")->setText("Mercado Teste Ltda");
+    campo("cadastroAdminNome")->setText("Joana Souza");
+    campo("cadastroAdminEmail")->setText("joana@teste.com.br");
+    campo("cadastroLogin")->setText("joana");
+    campo("cadastroSenha")->setText("caixa2026");
+    campo("cadastroConfirmacao")->setText("caixa2026");
+  };
+  const struct {
+    const char* campo;
+    const char* errado;
+  } casos[] = {{"cadastroCnpj", "11.222.333/0001-80"}, {"cadastroRazao", ""},   {"cadastroAdminNome", " "},
+               {"cadastroAdminEmail", "joana"},        {"cadastroLogin", "jo"}, {"cadastroSenha", "123456"},
+               {"cadastroConfirmacao", "caixa2027"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.campo);
+    preencher();
+    campo(c.campo)->setText(QString::fromUtf8(c.errado));
+    clicar(w<AppButton>(s, "cadastroCadastrar"));
+    ASSERT_TRUE(waitUntil([&] { return !popup().isEmpty(); }, 3000));
+    QWidget* ok = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "loginPopup" && t->isVisible()) ok = t->findChild<QWidget*>("loginPopupOk");
+    ASSERT_NE(ok, nullptr);
+    QTest::qWait(AppButton::kGuardMs + 30);
+    QTest::keyClick(ok, Qt::Key_Return);
+    QTRY_VERIFY(popup().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(campo(c.campo)));
+  }
+}
+
 // The sign-up's CNPJ look-up: offline it says so in Portuguese under the field, without a
 // window that would take what is typed next; answered, it fills only what the user has not
 // typed (before or while it ran). The one-line address is taken apart for the company, and the

@@ -648,6 +648,29 @@ void CadastrarEmpresaScreen::setSubmetendo(bool s) {
   cancelar_->setEnabled(!s);
 }
 
+QWidget* CadastrarEmpresaScreen::campoDe(CadastroEmpresa::CampoDoCadastro campo) const {
+  using C = CadastroEmpresa::CampoDoCadastro;
+  switch (campo) {
+    case C::cnpj:
+      return cnpj_;
+    case C::razaoSocial:
+      return razao_;
+    case C::adminNome:
+      return adminNome_;
+    case C::adminEmail:
+      return adminEmail_;
+    case C::login:
+      return login_;
+    case C::senha:
+      return senha_;
+    case C::confirmacao:
+      return confirmacao_;
+    case C::uf:
+      return uf_;
+  }
+  return nullptr;
+}
+
 void CadastrarEmpresaScreen::submeterCadastro() {
   if (submetendo_) return;
   CadastroEmpresa::Formulario f;
@@ -665,7 +688,7 @@ void CadastrarEmpresaScreen::submeterCadastro() {
   f.uf = uf_->siglaMostrada();
   if (const auto falha = CadastroEmpresa::validar(f)) {
     rolarPara(falha->secao);
-    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, falha->titulo, falha->texto);
+    LoginPopup::mostrar(this, LoginPopup::Tipo::aviso, falha->titulo, falha->texto, campoDe(falha->campo));
     return;
   }
   // over a registered company its administrator releases the wipe, and with it the unsent changes

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "services/empresa/cadastro_empresa_service.h"
 #include "services/empresa/receita_ws_service.h"
 
 class AppButton;
@@ -54,6 +55,8 @@ class CadastrarEmpresaScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The control of a field a refusal names.
+  QWidget* campoDe(CadastroEmpresa::CampoDoCadastro campo) const;
   void atualizarLimparCnpj();
   QWidget* secao(int numero, const QString& titulo, const QString& subtitulo, QWidget* conteudo);
   QWidget* construirSidebar();

@@ -6,11 +6,13 @@
 #include "widgets/button/app_button.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace LoginPopup {
 
-void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& mensagem) {
+void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& mensagem, QWidget* depois) {
   if (!context) return;
   if (tipo == Tipo::sucesso) {
     AppToast::success(context, mensagem, {}, titulo);
@@ -41,6 +43,14 @@ void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& 
   col->addWidget(m);
   col->addWidget(ok, 0, Qt::AlignRight);
   ok->setAutoDefault(false);
+  if (depois) {
+    // after the card gives the keys back to where they were: the field is where the fix goes
+    QObject::connect(dlg, &QDialog::finished, depois, [alvo = QPointer<QWidget>(depois)] {
+      QTimer::singleShot(0, alvo, [alvo] {
+        if (alvo && alvo->isVisible() && alvo->isEnabled()) alvo->setFocus(Qt::OtherFocusReason);
+      });
+    });
+  }
   dlg->openOver();
 }
 

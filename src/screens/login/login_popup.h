@@ -10,6 +10,7 @@ namespace LoginPopup {
 
 enum class Tipo { aviso, erro, sucesso };
 
-void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& mensagem);
+// `depois`: the control that takes the keys once the card is confirmed (the field a refusal names).
+void mostrar(QWidget* context, Tipo tipo, const QString& titulo, const QString& mensagem, QWidget* depois = nullptr);
 
 }  // namespace LoginPopup

@@ -66,39 +66,46 @@ std::optional<QString> idDaResposta(const std::optional<QVariantMap>& obj, const
 std::optional<FalhaValidacao> validar(const Formulario& f) {
   if (f.cnpj.trimmed().isEmpty())
     return FalhaValidacao{1, QStringLiteral("CNPJ Obrigatório"),
-                          QStringLiteral("Informe um CNPJ válido com 14 dígitos (ou CPF com 11).")};
+                          QStringLiteral("Informe um CNPJ válido com 14 dígitos (ou CPF com 11)."),
+                          CampoDoCadastro::cnpj};
   if (const QString erro = MaskUtils::erroCpfCnpj(f.cnpj, QStringLiteral("CNPJ/CPF da empresa")); !erro.isEmpty())
-    return FalhaValidacao{1, QStringLiteral("CNPJ Inválido"), erro};
+    return FalhaValidacao{1, QStringLiteral("CNPJ Inválido"), erro, CampoDoCadastro::cnpj};
   if (f.razaoSocial.trimmed().isEmpty())
     return FalhaValidacao{1, QStringLiteral("Razão Social Obrigatória"),
-                          QStringLiteral("Informe a Razão Social da empresa.")};
+                          QStringLiteral("Informe a Razão Social da empresa."), CampoDoCadastro::razaoSocial};
   if (f.adminNome.trimmed().isEmpty())
     return FalhaValidacao{3, QStringLiteral("Nome do Responsável"),
-                          QStringLiteral("Informe o nome do responsável pelo acesso administrador.")};
+                          QStringLiteral("Informe o nome do responsável pelo acesso administrador."),
+                          CampoDoCadastro::adminNome};
   static const QRegularExpression email(QStringLiteral("^[^\\s@]+@[^\\s@]+\\.[^\\s@]+$"));
   if (!email.match(f.adminEmail.trimmed().toLower()).hasMatch())
     return FalhaValidacao{3, QStringLiteral("E-mail Obrigatório"),
-                          QStringLiteral("Informe um e-mail válido para receber as informações de acesso.")};
+                          QStringLiteral("Informe um e-mail válido para receber as informações de acesso."),
+                          CampoDoCadastro::adminEmail};
   const QString login = f.login.trimmed().toLower();
   static const QRegularExpression espaco(QStringLiteral("\\s"));
   if (login.size() < 3 || login.contains(espaco))
     return FalhaValidacao{3, QStringLiteral("Nome de Login Inválido"),
-                          QStringLiteral("O nome de login deve ter pelo menos 3 caracteres e não conter espaços.")};
+                          QStringLiteral("O nome de login deve ter pelo menos 3 caracteres e não conter espaços."),
+                          CampoDoCadastro::login};
   // the login trims what is typed, so the rules hold for the password it will compare
   if (const QString motivo = PoliticaSenha::erro(f.senha.trimmed()); !motivo.isEmpty())
     // a common password meets the length and the mix the form checks as it is typed: its own reason
     return FalhaValidacao{3, QStringLiteral("Requisitos da Senha"),
                           PoliticaSenha::senhasComuns().contains(f.senha.trimmed().toLower())
                               ? motivo
-                              : QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números.")};
+                              : QStringLiteral("A senha deve conter no mínimo 6 caracteres, com letras e números."),
+                          CampoDoCadastro::senha};
   if (f.confirmacao != f.senha)
     return FalhaValidacao{3, QStringLiteral("Senhas Diferentes"),
-                          QStringLiteral("A confirmação de senha não confere com a senha digitada.")};
+                          QStringLiteral("A confirmação de senha não confere com a senha digitada."),
+                          CampoDoCadastro::confirmacao};
   // the state decides which authority receives the notes: never guessed
   if (EmpresaModel::codigoUfIbgeDe(f.uf).isEmpty())
     return FalhaValidacao{4, QStringLiteral("Estado (UF) Obrigatório"),
                           QStringLiteral("Informe o CEP da empresa ou escolha o estado (UF): ele define a SEFAZ que "
-                                         "autoriza as notas fiscais.")};
+                                         "autoriza as notas fiscais."),
+                          CampoDoCadastro::uf};
   return std::nullopt;
 }
 

@@ -42,10 +42,14 @@ struct EnderecoSeparado {
 };
 EnderecoSeparado separarEndereco(const QString& linha);
 
+// The form's fields a refusal can name: the one that takes the keys once it is read.
+enum class CampoDoCadastro { cnpj, razaoSocial, adminNome, adminEmail, login, senha, confirmacao, uf };
+
 struct FalhaValidacao {
   int secao = 1;
   QString titulo;
   QString texto;
+  CampoDoCadastro campo = CampoDoCadastro::cnpj;
 };
 
 // The first rule the form breaks, in the wizard's order.
