@@ -797,6 +797,13 @@ TEST(BalcaoTecladoAtendimento, TheTableMapsKeysOpenTheirDialogsOnAFieldAndEscape
     ASSERT_TRUE(waitUntil([&] { return busca->isAncestorOf(QApplication::focusWidget()); }))
         << dlOndeEstaOFoco().toStdString();
     static constexpr std::array kAdiante{"botaoVerCozinha", "mesasAnteriores", "tocarMesa"};
+    // the strip is drawn anew as the map reloads: the walk starts once it shows
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          auto* chevron = mapa->findChild<QWidget*>(QStringLiteral("mesasAnteriores"));
+          return chevron && chevron->isVisible();
+        },
+        10000));
     QStringList caminho;
     QToolButton* cartao = nullptr;
     for (int i = 0; i < 200 && !cartao; ++i) {
