@@ -11,11 +11,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 
 namespace {
+
+// what shows over the window, for a failure's message
+QString janelasVisiveis() {
+  QStringList nomes;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible())
+      nomes << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+  return QStringLiteral("janelas visíveis: ") + nomes.join(QStringLiteral(", "));
+}
 
 class EstoqueNavegacao : public ::testing::Test {
  protected:
@@ -75,16 +86,18 @@ TEST_F(EstoqueNavegacao, TheLossEntryOpensTheMovementsScreenWithTheLossDialogOnc
   for (const char* id : {"perdas", "estoque_ajustes_perdas"}) {
     SCOPED_TRACE(id);
     f.layout->navegarPara(QLatin1String(id));
-    QTest::qWait(30);
+    // the dialog opens once the screen shows, after its first frame
+    (void)QTest::qWaitFor([&] { return f.dialogo(QStringLiteral("RegistrarPerdaDialog")) != nullptr; }, 5000);
     EXPECT_EQ(f.layout->itemSelecionado(), QStringLiteral("estoque_movimentacoes"));
     auto* e = qobject_cast<EstoqueScreen*>(f.layout->telaAtual());
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->modoEfetivo(), EstoqueModo::movimentacoes);
     EXPECT_TRUE(e->dialogoInicialAberto());
     QWidget* d = f.dialogo(QStringLiteral("RegistrarPerdaDialog"));
-    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d, nullptr) << janelasVisiveis().toStdString();
+    QPointer<QWidget> aberto(d);
     qobject_cast<QDialog*>(d)->reject();
-    QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !aberto || !aberto->isVisible(); }, 5000));
   }
   // and back to the plain entry: no dialog
   f.layout->navegarPara(QStringLiteral("estoque_movimentacoes"));

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -28,7 +29,9 @@ void CentralServerProcesso::iniciar() {
   processo_->start(QStringLiteral(BALCORA_CENTRAL_SERVER_PROGRAMA), args);
   if (!processo_->waitForStarted(10000)) throw std::runtime_error("o servidor central local não iniciou");
   QByteArray saida;
-  for (int i = 0; i < 100 && !saida.contains('\n'); ++i) {
+  // a loaded machine starts a sanitized program slowly: the port comes when it comes
+  const QDeadlineTimer prazo(60000);
+  while (!saida.contains('\n') && !prazo.hasExpired()) {
     processo_->waitForReadyRead(100);
     saida += processo_->readAllStandardOutput();
     if (processo_->state() == QProcess::NotRunning) break;
