@@ -370,7 +370,9 @@ TEST_F(PrimeiroAcessoSyncScreenTest, ALoadOfAnotherCompanysDataAsksTheAdministra
   EXPECT_EQ(principaisCriadas_, 0);
 
   QTest::mouseClick(botao(tela, "tentarNovamente"), Qt::LeftButton);
-  ASSERT_TRUE(esperarNaTela([&] { return dialogo() != nullptr; }));
+  ASSERT_TRUE(esperarNaTela([&] { return dialogo() != nullptr; }))
+      << "estado " << int(tela->estadoUi()) << ": " << tela->erro().value_or(QString()).toStdString() << "; modal: "
+      << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->objectName().toStdString() : "");
   QWidget* d = dialogo();
   auto* login = d->findChild<AppTextField*>(QStringLiteral("administradorLogin"));
   auto* senha = d->findChild<AppTextField*>(QStringLiteral("administradorSenha"));
