@@ -19,6 +19,17 @@
 
 namespace {
 
+// the claim names no terminal: the request waited on may be this one's, a window reopened meanwhile
+QString cobrancaEmEmissao() {
+  return QStringLiteral(
+      "Esta conta já tem uma cobrança sendo emitida, neste ou em outro terminal. Aguarde a resposta do gateway e "
+      "consulte a cobrança da conta antes de emitir outra.");
+}
+
+}  // namespace
+
+namespace {
+
 const TituloComum::Tabela& crTabela() {
   static const TituloComum::Tabela t{
       QStringLiteral("contas_receber"),
@@ -469,9 +480,7 @@ ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca
   const QString guardada = r.value(QStringLiteral("cobranca_referencia")).toString();
   const QDateTime agora = QDateTime::currentDateTimeUtc();
   const QString agoraIso = DateFormatter::toIsoString(agora);
-  const QString outroTerminal = QStringLiteral(
-      "Esta conta já tem uma cobrança sendo emitida em outro terminal. Aguarde a conclusão e consulte a cobrança da "
-      "conta antes de emitir outra.");
+  const QString outroTerminal = cobrancaEmEmissao();
   if (de == emCurso || de == emDuvida) {
     // a claim whose terminal stopped mid-request lapses, one whose answer was lost is open at once:
     // either is taken over by one terminal, in doubt, and asked by its reference first
@@ -534,9 +543,7 @@ QString ContaReceberRepository::renovarReferencia(const QString& contaId, const 
                                     "AND cobranca_referencia = ?"),
                      {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()), contaId,
                       QString::fromLatin1(kEmissaoEmCurso), referencia}) != 1)
-      throw AppException(QStringLiteral(
-          "Esta conta já tem uma cobrança sendo emitida em outro terminal. Aguarde a conclusão e consulte a cobrança "
-          "da conta antes de emitir outra."));
+      throw AppException(cobrancaEmEmissao());
     return renovarReferencia(tx, contaId, provedor, metodo);
   });
 }

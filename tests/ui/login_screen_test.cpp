@@ -12,6 +12,7 @@
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/icons/material_icons.h"
+#include "core/navigation/app_keyboard_navigation.h"
 #include "core/navigation/app_navigator.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -1426,4 +1427,41 @@ TEST(AvisoInstalacaoAutomaticaTest, CountsDownToInstallAndEscPostpones) {
   QTest::keyClick(d, Qt::Key_Escape);
   QTRY_VERIFY(resposta.has_value());
   EXPECT_FALSE(*resposta);
+}
+
+// Every view of the first start with fields: Enter past its last field goes to the view's act
+// (a primary button), never to a "Cancelar" or "Voltar" laid before it, whose next Enter would
+// throw away what was typed.
+TEST_F(LoginScreenTest, EachFirstStartViewsLastFieldLeadsToItsAct) {
+  auto* s = abrir();
+  QStringList falhas;
+  int comCampos = 0;
+  for (const LoginViewMode modo : kLoginViews) {
+    s->setViewMode(modo);
+    QTest::qWait(30);
+    QList<QWidget*> campos;
+    // in the order the keys take: the view orders them by its layout as it shows
+    AppKeyboardNavigation::orderFocusByLayout(s);
+    QWidget* w = s;
+    for (int i = 0; i < 2000; ++i) {
+      w = w->nextInFocusChain();
+      if (!w || w == s) break;
+      if (s->isAncestorOf(w) && w->isVisible() && w->isEnabled() && AppKeyboardNavigation::isField(w) &&
+          !campos.contains(w))
+        campos << w;
+    }
+    if (campos.isEmpty()) continue;
+    ++comCampos;
+    QWidget* ultimo = campos.last();
+    QWidget* destino = AppKeyboardNavigation::findNextPastField(ultimo);
+    auto* botao = qobject_cast<AppButton*>(destino);
+    if (!botao || botao->buttonEmphasis() != AppButtonEmphasis::primary)
+      falhas << QStringLiteral("vista %1: depois de %2 o Enter vai a %3")
+                    .arg(static_cast<int>(modo))
+                    .arg(ultimo->objectName(), destino ? destino->objectName() + QLatin1Char(' ') +
+                                                             QString::fromLatin1(destino->metaObject()->className())
+                                                       : QStringLiteral("nada"));
+  }
+  EXPECT_GE(comCampos, 3);
+  EXPECT_TRUE(falhas.isEmpty()) << falhas.join(QLatin1Char('\n')).toStdString();
 }

@@ -355,6 +355,9 @@ LoginViewMode LoginScreen::modoInicial() const {
 }
 
 void LoginScreen::trocarVaga(int i, QWidget* view) {
+  // each view is one form: its last field's Enter goes to its act, past a "Cancelar" or "Voltar"
+  // laid before it
+  view->setProperty(AppKeyboardNavigation::kFormularioProperty, true);
   QWidget* vaga = views_->widget(i);
   const bool eraAtual = views_->currentIndex() == i;
   views_->insertWidget(i, view);

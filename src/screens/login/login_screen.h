@@ -32,6 +32,13 @@ class AppButton;
 class LoginSidePanel;
 
 enum class LoginViewMode { login, semEmpresa, sincronizarWizard, cadastrarEmpresa, trocarEmpresa, vincularTerminal };
+// every view, in the enum's order: the screen keeps one place for each
+inline constexpr std::array kLoginViews{LoginViewMode::login,
+                                        LoginViewMode::semEmpresa,
+                                        LoginViewMode::sincronizarWizard,
+                                        LoginViewMode::cadastrarEmpresa,
+                                        LoginViewMode::trocarEmpresa,
+                                        LoginViewMode::vincularTerminal};
 
 // The first screen: login panel beside the product's side panel, and the first-access
 // views of a computer without a company (company look-up, administrator confirmation,
@@ -202,7 +209,7 @@ class LoginScreen : public QWidget {
   QStackedWidget* views_ = nullptr;
   QWidget* painelLogin_ = nullptr;  // the login view until it goes into the stack
   bool polido_ = false;
-  std::array<bool, 6> viewsProntas_{};  // by LoginViewMode: built already
+  std::array<bool, kLoginViews.size()> viewsProntas_{};  // by LoginViewMode: built already
   QPushButton* voltarAoLogin_ = nullptr;
   QPushButton* semEmpresaVoltar_ = nullptr;
   QPushButton* badgeAtualizacao_ = nullptr;
