@@ -663,6 +663,33 @@ TEST_P(SyncPullEngineTest, TextForNoBarcodeFromAnOlderTillIsNoValueAndANullClear
   EXPECT_TRUE(linha("produtos", limpo).value("codigo_barras").isNull());
 }
 
+// A sale line naming a product this terminal has not received yet is never put on another by its
+// barcode when that is text standing for none (an older file's product stored so): it waits for
+// its own product and lands on it.
+TEST_P(SyncPullEngineTest, ASaleLineIsNeverPutOnAnotherProductByTextForNoBarcode) {
+  const QString antigo = id("antigo"), queijo = id("queijo"), venda = id("vq");
+  pagina({mudanca("produtos", antigo, "INSERT", produtoPayload(antigo, QString(), 700))}, 20);
+  guarda_.semVigiar([&] { db_->execute("UPDATE produtos SET codigo_barras = 'SEM GTIN' WHERE id = ?", {antigo}); });
+  const QVariantMap v{{"numero_venda", id("N-q")},
+                      {"status", "FINALIZADA"},
+                      {"total_centavos", 3500},
+                      {"subtotal_centavos", 3500},
+                      {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
+                                                         {"produto_id", queijo},
+                                                         {"codigo_barras", "SEM GTIN"},
+                                                         {"codigo_produto", "Q1"},
+                                                         {"descricao_produto", "Queijo minas kg"},
+                                                         {"quantidade", 1.0},
+                                                         {"preco_unitario_centavos", 3500},
+                                                         {"total_centavos", 3500}}}}};
+  pagina({mudanca("vendas", venda, "INSERT", v)}, 21);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE produto_id = ?", {antigo}), 0);
+  pagina({mudanca("produtos", queijo, "INSERT", produtoPayload(queijo, QStringLiteral("SEM GTIN"), 3500))}, 22);
+  pagina({mudanca("vendas", venda, "INSERT", v)}, 23);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE produto_id = ?", {antigo}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND produto_id = ?", {venda, queijo}), 1);
+}
+
 std::string nomeMotorPull(const ::testing::TestParamInfo<MotorPull>& info) { return info.param.nome; }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncPullEngineTest,
