@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <random>
+
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -13,6 +15,7 @@
 #include "scratch_databases.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "support/banco_modelo.h"
+#include "support/grafias_de_chaves.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -85,6 +88,29 @@ TEST_P(SyncBootstrapEngineTest, BatchesWriteWholeOrNothingAndASaleWrittenAgainKe
                                     {}),
                AppException);
   EXPECT_EQ(contar("SELECT COUNT(*) FROM locais_conta WHERE id IN (?, ?)", {id("l1"), id("l2")}), 0);
+}
+
+// The load writes the server's row over the product it finds here; text an older till's form left
+// for no barcode is no value there either: the GTIN held here stays.
+TEST_P(SyncBootstrapEngineTest, TextForNoBarcodeInALoadedRowNeverWipesTheGtinHeldHere) {
+  auto& b = SyncBootstrapService::instance();
+  std::mt19937 rng(23202);
+  int n = 0;
+  for (const QString& vazio : GrafiasDeChaves::semGtin())
+    for (const char* chave : {"barcode", "codigo_barras"}) {
+      SCOPED_TRACE(std::string("[") + vazio.toStdString() + "] " + chave);
+      const QString p = id("p") + QString::number(n++);
+      const QString gtin = GrafiasDeChaves::gtin(rng, 13);
+      b._gravarItensLocais(db_, "produtos",
+                           {QVariantMap{{"id", p}, {"sku", p}, {"barcode", gtin}, {"description", "Café"}}}, {});
+      b._gravarItensLocais(
+          db_, "produtos",
+          {QVariantMap{{"id", p}, {"sku", p}, {QString::fromLatin1(chave), vazio}, {"sale_price_cents", 990}}}, {});
+      const DbRows r = db_->rawQuery("SELECT codigo_barras, preco_venda_centavos FROM produtos WHERE id = ?", {p});
+      ASSERT_EQ(r.size(), 1);
+      EXPECT_EQ(r.first().value("codigo_barras").toString().toStdString(), gtin.toStdString());
+      EXPECT_EQ(r.first().value("preco_venda_centavos").toLongLong(), 990);
+    }
 }
 
 std::string nomeMotorBoot(const ::testing::TestParamInfo<MotorBoot>& info) { return info.param.nome; }

@@ -4,7 +4,7 @@
 // everywhere with the same values, the other's differing fields listed for a person, and the
 // stock entries made on each twin adding up on the one kept. A description identifies nothing:
 // a product that only shares it with another is a product of its own. The first terminal is on
-// the engine under test, the others local files.
+// the engine under test; on a server run the second is on the other server, the rest local files.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
 
@@ -20,6 +21,7 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/proxy/server_database_proxy.h"
 #include "core/identidade/gtin.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -63,9 +65,30 @@ namespace {
 
 struct MotorGemeos {
   std::string nome;
-  DatabaseType tipo;
+  DatabaseType tipo;   // a's
+  DatabaseType tipoB;  // b's: on the server runs the other server, so two tills meet on two engines
 };
 void PrintTo(const MotorGemeos& m, std::ostream* os) { *os << m.nome; }
+
+// b's database on a server engine: one of its own per engine and run, apart from the one a takes
+// there, so the two tills of a run on one server never share rows.
+std::shared_ptr<Database> abrirBNoServidor(DatabaseType tipo, const QTemporaryDir& dir, const QString& urlCentral) {
+  static std::mutex trava;
+  static QHash<int, DatabaseConfiguration> feitos;
+  DatabaseConfiguration c;
+  {
+    std::lock_guard g(trava);
+    const int k = static_cast<int>(tipo);
+    if (!feitos.contains(k)) feitos.insert(k, ScratchDatabases::migratedCopy(tipo, QStringLiteral("gemeos_b")));
+    c = feitos.value(k);
+  }
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-b")));
+  QSettings().remove(DispositivoLocal::kChavePreferencia);
+  auto db = std::make_shared<ServerDatabaseProxy>(ScratchDatabases::connect(c), c.describe());
+  const auto preparo = preparoDoTeste();
+  ConfiguracaoRepository(db).set(QStringLiteral("saas_api_url"), urlCentral);
+  return db;
+}
 
 EscopoDeOperacao atoDosGemeos(const char* codigo) { return EscopoDeOperacao::concedido({QString::fromLatin1(codigo)}); }
 
@@ -83,14 +106,17 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    if (GetParam().tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(GetParam().tipo));
+    for (const DatabaseType tipo : {GetParam().tipo, GetParam().tipoB})
+      if (tipo != DatabaseType::sqlite) BALCORA_REQUIRE_SERVER(ScratchDatabases::requiredEnv(tipo));
     qputenv("BALCORA_SENHA_INICIAL", "inicial-123");
     ProtecaoSegredos::setPassphrase("frase-de-teste-dos-gemeos");
     servidor_ = std::make_unique<CentralServerProcesso>(dir_.filePath("central.db"));
     servidor_->iniciar();
     a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
-    b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
+    b_.db = GetParam().tipoB == DatabaseType::sqlite
+                ? abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl())
+                : abrirBNoServidor(GetParam().tipoB, dir_, servidor_->baseUrl());
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
     pre_ = UuidUtil::v4().left(8);
     loja_ = pre_ + "-loja";
@@ -177,6 +203,44 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
     const auto ato = atoDosGemeos("STOCK_MANUAL_ADJUST");
     ASSERT_TRUE(EstoqueRepository(t.db, *t.fila)
                     .registrarMovimentacaoManual(produto, TipoMovimentacaoEstoque::ENTRADA, q, "Compra", loja_));
+  }
+  // one unit sold at `t`'s counter, in a session of its own opened on first use; the sale's id
+  QString vender(TerminalNaCentral& t, const QString& produto, qint64 preco) {
+    QString& caixa = caixas_[&t];
+    if (caixa.isEmpty()) {
+      const auto ato = atoDosGemeos("CASH_OPEN");
+      caixa = CaixaRepository(t.db, *t.fila)
+                  .abrirCaixa(0, std::nullopt, loja_, std::nullopt, QStringLiteral("u-gemeos"), t.sync->deviceId())
+                  .id;
+    }
+    VendaItemModel i;
+    i.produtoId = produto;
+    i.codigoProduto = produto.right(12);
+    i.descricaoProduto = QStringLiteral("Produto");
+    i.quantidade = 1;
+    i.precoUnitarioCentavos = i.totalCentavos = preco;
+    VendaModel v;
+    v.itens = {i};
+    v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = preco;
+    v.caixaId = caixa;
+    v.filialId = loja_;
+    v.armazemId = armazem_;
+    VendaPagamentoModel din;
+    din.formaPagamentoNome = QStringLiteral("Dinheiro");
+    din.valorCentavos = din.valorRecebidoCentavos = preco;
+    v.pagamentos = {din};
+    const auto ato = atoDosGemeos("PDV_FINALIZE_SALE");
+    VendaRepository::Dependencias dep;
+    dep.database = t.db;
+    dep.outbox = t.fila.get();
+    return VendaRepository(dep).finalizarVenda(v, true).id;
+  }
+  // the products the lines of the sale name, on `t`
+  static std::string produtosDaVenda(TerminalNaCentral& t, const QString& venda) {
+    QStringList r;
+    for (const DbRow& l : t.db->rawQuery("SELECT produto_id FROM venda_itens WHERE venda_id = ?", {venda}))
+      r << l.value("produto_id").toString();
+    return r.join(QLatin1Char(',')).toStdString();
   }
   void criarCliente(TerminalNaCentral& t, const QString& id, const QString& nome, const QString& documento,
                     const QString& telefone) {
@@ -284,6 +348,7 @@ class SyncGemeosEntreTerminaisEngineTest : public ::testing::TestWithParam<Motor
   TerminalNaCentral a_, b_, c_;
   GuardaDoTeste guardaA_, guardaB_, guardaC_;
   QString pre_, loja_, armazem_;
+  QHash<TerminalNaCentral*, QString> caixas_;
 };
 
 TEST_P(SyncGemeosEntreTerminaisEngineTest, AProductRegisteredOnTwoTerminalsEndsAsOneWithAllItsStock) {
@@ -1402,11 +1467,15 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
     for (const int n : Gtin::comprimentos()) {
       const QString g = G::gtin(rng, n);
       const QStringList grafias = G::grafiasDeGtin(g);
-      pares << ParDeChaves{"GTIN-" + std::to_string(n), g, grafias.at(1 + rng() % (grafias.size() - 1)), true};
+      // two different spellings of it, one at each till
+      const qsizetype k = static_cast<qsizetype>(rng() % grafias.size());
+      const qsizetype outra = (k + 1 + static_cast<qsizetype>(rng() % (grafias.size() - 1))) % grafias.size();
+      pares << ParDeChaves{"GTIN-" + std::to_string(n), grafias.at(k), grafias.at(outra), true};
     }
     const QStringList semGtin = G::semGtin();
     pares << ParDeChaves{"SEM GTIN", um(semGtin.mid(0, 6)), um(semGtin.mid(0, 6)), false};
     pares << ParDeChaves{"zeros", um(semGtin.mid(8)), um(semGtin.mid(8)), false};
+    pares << ParDeChaves{"em branco", um(semGtin.mid(6, 2)), um(semGtin.mid(6, 2)), false};
     const QString trocado = um(G::digitoTrocado(G::gtin(rng, 13)));
     pares << ParDeChaves{"dígito verificador trocado", trocado, trocado, false};
     pares << ParDeChaves{"código da loja no campo", pre_ + QStringLiteral("-LOJA%1").arg(vez),
@@ -1438,6 +1507,10 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
     }
     criarProduto(*y, idY, codigo + "y", par.y, "Produto do y", 1200);
     ASSERT_NO_FATAL_FAILURE(entrada(*y, idY, 7));
+    // keyed at creation, each sells one before they exchange
+    const QString vendaX = depois ? QString() : vender(*x, idX, 1000);
+    const QString vendaY = depois ? QString() : vender(*y, idY, 1200);
+    const double vendido = depois ? 0 : 1;
     for (int volta = 0; volta < 2; ++volta)
       for (TerminalNaCentral* t : todos) {
         if (t == fora) continue;
@@ -1452,12 +1525,15 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
     if (!par.um) {
       for (TerminalNaCentral* t : todos) {
         SCOPED_TRACE(nomeDe(t, &a_, &b_));
-        for (const auto& [id, estoque] : {std::pair{idX, 5.0}, std::pair{idY, 7.0}}) {
+        for (const auto& [id, estoque, venda] :
+             {std::tuple{idX, 5.0 - vendido, vendaX}, std::tuple{idY, 7.0 - vendido, vendaY}}) {
           const DbRows r = vivas(*t, "produtos", "id", id);
           ASSERT_EQ(r.size(), 1) << t->sync->logs().join('\n').toStdString();
           EXPECT_TRUE(r.first().value("fundido_em_id").toString().isEmpty());
           EXPECT_DOUBLE_EQ(r.first().value("estoque").toDouble(), estoque);
           EXPECT_DOUBLE_EQ(livro(*t, id), estoque);
+          // its sale line stays its own
+          if (!depois) EXPECT_EQ(produtosDaVenda(*t, venda), id.toStdString());
         }
       }
       // no barcode is no key at the duplicate check either
@@ -1465,11 +1541,14 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ABarcodeJoinsTwinsByItsGrammarMadeOrT
       continue;
     }
     const QString mantido = std::min(idX, idY);
-    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", mantido, mantido, 12));
+    ASSERT_NO_FATAL_FAILURE(confereProdutoUnico("id", mantido, mantido, 12 - 2 * vendido));
     const QString normal = Gtin::ler(par.x)->normal();
     for (TerminalNaCentral* t : todos) {
       SCOPED_TRACE(nomeDe(t, &a_, &b_));
       EXPECT_EQ(vivas(*t, "produtos", "id", std::max(idX, idY)).size(), 0);
+      // both sales' lines name the one kept
+      if (!depois)
+        for (const QString& venda : {vendaX, vendaY}) EXPECT_EQ(produtosDaVenda(*t, venda), mantido.toStdString());
       ProdutoRepository repo(t->db, *t->fila);
       // sold by every spelling of its GTIN
       for (const QString& grafia : QStringList{par.x, par.y} + Gtin::ler(par.x)->grafias()) {
@@ -1647,6 +1726,11 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ADocumentJoinsCustomersByItsGrammarMa
         const DbRows r = t->db->rawQuery("SELECT cliente_id FROM contas_receber WHERE id = ?", {titulos.at(k)});
         ASSERT_EQ(r.size(), 1);
         EXPECT_EQ(r.first().value("cliente_id").toString(), par.um ? mantido : (k == 0 ? idX : idY));
+      }
+      // the document spelt two ways is one value; the telephones differ and are listed
+      if (par.um) {
+        EXPECT_EQ(camposListados(*t, "clientes", mantido, "cpf_cnpj"), 0);
+        EXPECT_EQ(camposListados(*t, "clientes", mantido, "telefone"), 1);
       }
     }
     int noServidor = 0;
@@ -1867,9 +1951,9 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinType
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,
-                         ::testing::Values(MotorGemeos{"sqlite", DatabaseType::sqlite},
-                                           MotorGemeos{"postgresql", DatabaseType::postgresql},
-                                           MotorGemeos{"mariadb", DatabaseType::mysql}),
+                         ::testing::Values(MotorGemeos{"sqlite", DatabaseType::sqlite, DatabaseType::sqlite},
+                                           MotorGemeos{"postgresql", DatabaseType::postgresql, DatabaseType::mysql},
+                                           MotorGemeos{"mariadb", DatabaseType::mysql, DatabaseType::postgresql}),
                          [](const auto& info) { return info.param.nome; });
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <random>
 
 #include "core/database/database_helper.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sync_payload_codec.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/uuid_util.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
@@ -601,6 +603,91 @@ TEST_P(SyncPullEngineTest, APulledProductMergesWithAnUnsentEditAndNoUnchangedNum
                    {prod}),
             1);
   db_->execute("DELETE FROM sync_outbox WHERE entity_id = ?", {prod});
+}
+
+// An older till's form leaves text standing for no barcode ("", blanks, "SEM GTIN", zeros) in
+// the field, whatever its user did: pulled, that text is no value and never wipes the GTIN held
+// here, in an edit or in a creation reaching a terminal that has the product, and no product is
+// anyone's twin by it. A till of this release sends a barcode taken away as none (null): that clears.
+TEST_P(SyncPullEngineTest, TextForNoBarcodeFromAnOlderTillIsNoValueAndANullClears) {
+  std::mt19937 rng(23201);
+  struct Caso {
+    QString prod, gtin, vazio;
+    const char* chave;
+    const char* op;
+  };
+  QList<Caso> casos;
+  // each text under each key, in an edit and in a creation, in turn
+  for (const QString& vazio : GrafiasDeChaves::semGtin()) {
+    const qsizetype i = casos.size();
+    casos << Caso{id("sv") + QString::number(i), GrafiasDeChaves::gtin(rng, 13), vazio,
+                  i % 2 == 0 ? "codigo_barras" : "barcode", (i / 2) % 2 == 0 ? "UPDATE" : "INSERT"};
+  }
+  QVariantList criacoes, edicoes;
+  for (const Caso& c : casos) {
+    criacoes << mudanca("produtos", c.prod, "INSERT", produtoPayload(c.prod, c.gtin, 1500));
+    // as an older till sends it: no version, the field as its form left it
+    edicoes << mudanca("produtos", c.prod, c.op,
+                       {{"id", c.prod}, {QString::fromLatin1(c.chave), c.vazio}, {"preco_venda_centavos", 1700}});
+  }
+  pagina(criacoes);
+  pagina(edicoes, 2);
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string("[") + c.vazio.toStdString() + "] " + c.chave + " " + c.op);
+    const DbRow r = linha("produtos", c.prod);
+    EXPECT_EQ(r.value("codigo_barras").toString().toStdString(), c.gtin.toStdString());
+    EXPECT_EQ(r.value("preco_venda_centavos").toLongLong(), 1700);
+  }
+
+  // made elsewhere with the text for none: two such products stay two, neither holding a key
+  const QString um = id("sem1"), dois = id("sem2");
+  pagina({mudanca("produtos", um, "INSERT", produtoPayload(um, QStringLiteral("SEM GTIN"), 900)),
+          mudanca("produtos", dois, "INSERT", produtoPayload(dois, QStringLiteral("sem gtin"), 800))});
+  for (const QString& p : {um, dois}) {
+    const DbRow r = linha("produtos", p);
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_TRUE(r.value("deletado_em").isNull());
+    EXPECT_TRUE(r.value("fundido_em_id").toString().isEmpty());
+    EXPECT_TRUE(Gtin::semCodigo(r.value("codigo_barras").toString()))
+        << r.value("codigo_barras").toString().toStdString();
+  }
+
+  // a barcode taken away at a till of this release arrives as none, and clears it here
+  const QString limpo = id("limpo");
+  const QString gtin = GrafiasDeChaves::gtin(rng, 13);
+  pagina({mudanca("produtos", limpo, "INSERT", produtoPayload(limpo, gtin, 1500))});
+  QVariantMap sem = produtoPayload(limpo, QString(), 1500);
+  sem.insert("codigo_barras", QVariant::fromValue(nullptr));
+  sem.insert("version", 2);
+  pagina({mudanca("produtos", limpo, "UPDATE", sem)});
+  EXPECT_TRUE(linha("produtos", limpo).value("codigo_barras").isNull());
+}
+
+// A sale line naming a product this terminal has not received yet is never put on another by its
+// barcode when that is text standing for none (an older file's product stored so): it waits for
+// its own product and lands on it.
+TEST_P(SyncPullEngineTest, ASaleLineIsNeverPutOnAnotherProductByTextForNoBarcode) {
+  const QString antigo = id("antigo"), queijo = id("queijo"), venda = id("vq");
+  pagina({mudanca("produtos", antigo, "INSERT", produtoPayload(antigo, QString(), 700))}, 20);
+  guarda_.semVigiar([&] { db_->execute("UPDATE produtos SET codigo_barras = 'SEM GTIN' WHERE id = ?", {antigo}); });
+  const QVariantMap v{{"numero_venda", id("N-q")},
+                      {"status", "FINALIZADA"},
+                      {"total_centavos", 3500},
+                      {"subtotal_centavos", 3500},
+                      {"itens", QVariantList{QVariantMap{{"id", venda + "-i1"},
+                                                         {"produto_id", queijo},
+                                                         {"codigo_barras", "SEM GTIN"},
+                                                         {"codigo_produto", "Q1"},
+                                                         {"descricao_produto", "Queijo minas kg"},
+                                                         {"quantidade", 1.0},
+                                                         {"preco_unitario_centavos", 3500},
+                                                         {"total_centavos", 3500}}}}};
+  pagina({mudanca("vendas", venda, "INSERT", v)}, 21);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE produto_id = ?", {antigo}), 0);
+  pagina({mudanca("produtos", queijo, "INSERT", produtoPayload(queijo, QStringLiteral("SEM GTIN"), 3500))}, 22);
+  pagina({mudanca("vendas", venda, "INSERT", v)}, 23);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE produto_id = ?", {antigo}), 0);
+  EXPECT_EQ(contar("SELECT COUNT(*) FROM venda_itens WHERE venda_id = ? AND produto_id = ?", {venda, queijo}), 1);
 }
 
 std::string nomeMotorPull(const ::testing::TestParamInfo<MotorPull>& info) { return info.param.nome; }

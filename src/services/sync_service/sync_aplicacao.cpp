@@ -179,6 +179,8 @@ void SyncService::aplicarAlteracaoServidor(DatabaseTransaction& tx, const QVaria
   if (!temPayload)
     throw AppException(QStringLiteral("Alteração de \"%1\" %2 recebida sem o conteúdo da linha: recusada.")
                            .arg(a.entidade, a.entityId));
+  if (a.entidade == QLatin1String("product") || a.entidade == QLatin1String("produtos"))
+    a.payload = SyncCampos::semBarrasSemValor(std::move(a.payload));
   {
     // a row of another company never enters this company's file (a file whose company is not
     // known yet, its tenant provisional, has no company to compare with)

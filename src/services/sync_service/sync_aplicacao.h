@@ -72,6 +72,14 @@ QString id(const QVariant& v);
 // True for true or the integer 1.
 bool verdadeiro(const QVariant& v);
 
+// A product's payload without the barcode (keys barcode, codigo_barras) that stands for none: the
+// text an older till's form leaves in the field ("", blanks, "SEM GTIN", zeros) whatever its user
+// did. Read as absent, it never wipes the GTIN held here nor makes a key. A null stays: a till of
+// this release sends a barcode taken away as none.
+QVariantMap semBarrasSemValor(QVariantMap payload);
+// The payload names a barcode, and only text standing for none.
+bool barrasSemValor(const QVariantMap& payload);
+
 // What an event id column is declared on the servers the program builds (an identifier's width).
 inline constexpr int kLarguraIdEvento = LargurasTextoServidor::kLarguraIdentificador;
 // The event id that records a loaded row as received: "bootstrap:<table>:<id>" where it fits

@@ -12,6 +12,7 @@
 #include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
+#include "core/identidade/gtin.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/date_formatter.h"
@@ -175,7 +176,9 @@ struct CargaLegada {
     return id;
   }
 
-  QString produto(const QVariantMap& m, const QString& id) {
+  QString produto(const QVariantMap& recebido, const QString& id) {
+    // text an older till left for no barcode is no value: neither a key nor a wipe of the GTIN here
+    const QVariantMap m = SyncCampos::semBarrasSemValor(recebido);
     const QString nomeCategoria = SyncCampos::textoEstrito(SyncCampos::primeiro(m, {"category_name", "categoria_nome"}),
                                                            QStringLiteral("category_name"));
     const std::optional<QString> categoriaId =
@@ -183,11 +186,21 @@ struct CargaLegada {
     bool achou = false;
     QVariantMap local = linhaUnica(db, QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {id}, &achou);
     if (!achou) {
-      const QString barras = SyncCampos::texto(SyncCampos::primeiro(m, {"barcode", "codigo_barras"})).trimmed();
-      if (!barras.isEmpty()) {
-        local = linhaUnica(
-            db, QStringLiteral("SELECT * FROM produtos WHERE codigo_barras = ? AND deletado_em IS NULL LIMIT 1"),
-            {barras}, &achou);
+      // a GTIN by any spelling of it; another code as typed
+      const QStringList grafias =
+          Gtin::grafiasDaBusca(SyncCampos::texto(SyncCampos::primeiro(m, {"barcode", "codigo_barras"})));
+      if (!grafias.isEmpty()) {
+        QStringList marcas;
+        QVariantList args;
+        for (const QString& g : grafias) {
+          marcas << QStringLiteral("?");
+          args << g;
+        }
+        local = linhaUnica(db,
+                           QStringLiteral("SELECT * FROM produtos WHERE codigo_barras IN (%1) AND deletado_em IS NULL "
+                                          "ORDER BY id LIMIT 1")
+                               .arg(marcas.join(QStringLiteral(", "))),
+                           args, &achou);
       }
     }
     const QVariantMap* l = achou ? &local : nullptr;

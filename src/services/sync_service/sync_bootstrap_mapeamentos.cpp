@@ -383,7 +383,8 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
   for (const auto& [id, item] : itensComId(l.itens)) {
     const QVariant codigoV = SyncCampos::primeiro(item, {"sku", "internal_code", "codigo_interno"});
     const QString codigo = (SyncCampos::temValor(codigoV) ? SyncCampos::texto(codigoV) : id).trimmed();
-    const QString barras = SyncCampos::texto(SyncCampos::primeiro(item, {"barcode", "codigo_barras"})).trimmed();
+    const QVariant barrasV = SyncCampos::primeiro(SyncCampos::semBarrasSemValor(item), {"barcode", "codigo_barras"});
+    const QString barras = SyncCampos::texto(barrasV).trimmed();
 
     auto buscar = [&](const QString& where, const QVariantList& args) -> QString {
       const DbRows r =
@@ -415,9 +416,7 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     QVariantMap row = {
         {QStringLiteral("sync_id"), SyncCampos::temValor(syncDoServidor) ? SyncCampos::texto(syncDoServidor) : id},
         {QStringLiteral("codigo_interno"), codigo},
-        {QStringLiteral("codigo_barras"), SyncCampos::temValor(SyncCampos::primeiro(item, {"barcode", "codigo_barras"}))
-                                              ? QVariant(barras)
-                                              : QVariant()},
+        {QStringLiteral("codigo_barras"), SyncCampos::temValor(barrasV) ? QVariant(barras) : QVariant()},
         {QStringLiteral("descricao"), SyncCampos::ou(item, {"description", "descricao"}, QStringLiteral("Produto"))},
         {QStringLiteral("categoria_id"), SyncCampos::ou(item, {"category_id", "categoria_id"}, QVariant())},
         {QStringLiteral("preco_custo_centavos"), SyncCampos::ou(item, {"cost_price_cents", "preco_custo_centavos"}, 0)},
@@ -441,6 +440,8 @@ void SyncBootstrapService::mapearProdutos(Lote& l) {
     padroes(row, item, l.agora, true);
     if (!local.isEmpty()) {
       row.remove(QStringLiteral("criado_em"));
+      // text an older till left for no barcode is no value: the GTIN held here stays
+      if (SyncCampos::barrasSemValor(item)) row.remove(QStringLiteral("codigo_barras"));
       _safeUpdate(l.tx, row, {local});
     } else {
       row.insert(QStringLiteral("id"), id);

@@ -12,6 +12,7 @@
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/sqlite/sqlite_executor.h"
+#include "core/identidade/gtin.h"
 #include "core/utils/date_formatter.h"
 #include "models/leitura_linha.h"
 #include "repositories/fornecedor_repository.h"
@@ -80,6 +81,20 @@ QString texto(const QVariant& v) {
     return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
   return v.toString();
+}
+
+QVariantMap semBarrasSemValor(QVariantMap payload) {
+  for (const char* c : {"barcode", "codigo_barras"}) {
+    const QString chave = QString::fromLatin1(c);
+    const auto it = payload.constFind(chave);
+    if (it != payload.constEnd() && temValor(*it) && Gtin::semCodigo(texto(*it))) payload.remove(chave);
+  }
+  return payload;
+}
+
+bool barrasSemValor(const QVariantMap& payload) {
+  return temValor(primeiro(payload, {"barcode", "codigo_barras"})) &&
+         !temValor(primeiro(semBarrasSemValor(payload), {"barcode", "codigo_barras"}));
 }
 
 QString id(const QVariant& v) {
@@ -311,9 +326,9 @@ std::optional<QString> SyncService::sanitizarProdutoId(DatabaseExecutor& ex, con
     if (r.isEmpty()) return std::nullopt;
     return r.first().value(QStringLiteral("id")).toString();
   };
-  if (!fallbackBarcode.trimmed().isEmpty()) {
-    if (auto r = buscar("codigo_barras", fallbackBarcode.trimmed())) return r;
-  }
+  // a GTIN by any spelling of it, another code as typed; text standing for none names no product
+  for (const QString& g : Gtin::grafiasDaBusca(fallbackBarcode))
+    if (auto r = buscar("codigo_barras", g)) return r;
   if (!fallbackSku.trimmed().isEmpty()) {
     if (auto r = buscar("codigo_interno", fallbackSku.trimmed())) return r;
   }
