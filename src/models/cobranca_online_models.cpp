@@ -557,6 +557,22 @@ QString CobrancaTransacaoModel::mensagemPagaAlemDoDevido(bool tituloCancelado, q
                   CurrencyFormatter::formatCentavos(pago - std::max<qint64>(devidoCentavos, 0)));
 }
 
+bool CobrancaTransacaoModel::pagaAMenor() const {
+  return status == CobrancaStatus::PAGO && valorPagoCentavos && *valorPagoCentavos >= 0 &&
+         *valorPagoCentavos < valorCentavos;
+}
+
+qint64 CobrancaTransacaoModel::faltaCentavos() const { return pagaAMenor() ? valorCentavos - *valorPagoCentavos : 0; }
+
+QString CobrancaTransacaoModel::mensagemPagaAMenor(const QString& gateway) const {
+  return QStringLiteral(
+             "Paga a menor: o %1 recebeu %2 na cobrança %3 de %4, %5 a menos. Dê a baixa de %2 no título; os %5 "
+             "restantes continuam em aberto e podem ser cobrados de novo.")
+      .arg(gateway.isEmpty() ? CobrancaNomes::nome(provedor) : gateway,
+           CurrencyFormatter::formatCentavos(valorPagoCentavos.value_or(0)), gatewayPaymentId.value_or(id),
+           CurrencyFormatter::formatCentavos(valorCentavos), CurrencyFormatter::formatCentavos(faltaCentavos()));
+}
+
 bool CobrancaTransacaoModel::pagaAlemDoDevido() const {
   return pagaComTituloBaixado() ||
          (status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaAlemDoDevido));

@@ -166,6 +166,15 @@ struct CobrancaTransacaoModel {
   QString mensagemPagaAlemDoDevido(bool tituloCancelado, qint64 devidoCentavos) const;
   // Paid on a settled or cancelled title, or beyond its balance: the excess goes back, never settles.
   bool pagaAlemDoDevido() const;
+  // Paid for less than its amount (a payer who paid short, a discount the gateway gave): what it
+  // received is a part of the title, the rest stays owed. Read from the stored amounts alone.
+  bool pagaAMenor() const;
+  // What a charge paid short left owed (0 for any other).
+  qint64 faltaCentavos() const;
+  // What such a charge says: received, asked, the difference, and that only the part received is
+  // settled while the rest stays open for another charge.
+  // `gateway`: its name as the messages say it (the stored name when empty).
+  QString mensagemPagaAMenor(const QString& gateway = {}) const;
 };
 
 // One recurring subscription of a customer at a gateway (`cobranca_contratos_recorrentes`).

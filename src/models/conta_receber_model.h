@@ -38,6 +38,18 @@ struct ContaReceberModel : TituloFinanceiroModel {
     QString aviso;
   };
   std::optional<PagaEmDobro> cobrancaPagaEmDobro;
+  // The title's latest charge, paid for less than it asked: what it received, what it asked, and
+  // whether that part is settled already (the charge ended, the rest owed as any open balance).
+  // Read from the title's charges by the list, never written with the title.
+  struct PagaAMenor {
+    QString provedor;
+    QString cobrancaId;
+    qint64 recebidoCentavos = 0;
+    qint64 valorCentavos = 0;
+    bool baixada = false;
+    QString aviso;
+  };
+  std::optional<PagaAMenor> cobrancaPagaAMenor;
   // Why a title whose document was cancelled is still open: the charge of it that can still be
   // paid, as the refusal names it. Read by the list, never written with the title.
   std::optional<QString> cobrancaDeDocumentoCancelado;

@@ -191,8 +191,33 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
   return out;
 }
 
+bool ContaReceberRepository::pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId,
+                                               const CobrancaTransacaoModel& c) {
+  if (!c.pagaAMenor()) return false;
+  const DbRows t =
+      tx.rawQuery(QStringLiteral("SELECT status, valor_centavos, valor_recebido_centavos, "
+                                 "juros_multa_centavos, desconto_centavos FROM contas_receber WHERE id = ?"),
+                  {contaId});
+  if (t.isEmpty()) return false;
+  const DbRow& r = t.first();
+  if (r.value(QStringLiteral("status")).toString() == QLatin1String("RECEBIDO")) return true;
+  const auto n = [&](const char* coluna) {
+    const QVariant v = r.value(QLatin1String(coluna));
+    return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
+  };
+  const qint64 saldo =
+      n("valor_centavos") + n("juros_multa_centavos") - n("desconto_centavos") - n("valor_recebido_centavos");
+  if (saldo > c.faltaCentavos()) return false;
+  return tx.hasTable(QStringLiteral("titulo_baixas")) &&
+         !tx.rawQuery(QStringLiteral("SELECT 1 FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA' AND "
+                                     "valor_pago_centavos = ? LIMIT 1"),
+                      {contaId, *c.valorPagoCentavos})
+              .isEmpty();
+}
+
 std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId,
-                                                                     const QString& acao, bool aceitaPaga) {
+                                                                     const QString& acao, bool aceitaPaga,
+                                                                     bool aceitaPagaAMenor) {
   const DbRows lida = tx.rawQuery(QStringLiteral("SELECT * FROM contas_receber WHERE id = ?"), {contaId});
   if (lida.isEmpty()) return std::nullopt;
   const DbRow& titulo = lida.first();
@@ -239,6 +264,16 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
              .isEmpty())
       continue;
     if (c.status == CobrancaStatus::PAGO && aceitaPaga) continue;
+    // paid short: its part, once settled, ends it; a settlement is how that part is recorded
+    if (c.pagaAMenor()) {
+      if (aceitaPagaAMenor || pagaAMenorBaixada(tx, contaId, c)) continue;
+      return QStringLiteral(
+                 "O título \"%1\" foi pago a menor pela cobrança %2 via %3 (%4): %5 recebidos de %6. Dê a baixa "
+                 "de %5 no título antes de %7.")
+          .arg(descricao, CobrancaNomes::nome(c.metodo), CobrancaNomes::nome(c.provedor),
+               c.gatewayPaymentId.value_or(c.id), CurrencyFormatter::formatCentavos(*c.valorPagoCentavos),
+               CurrencyFormatter::formatCentavos(c.valorCentavos), acao);
+    }
     const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
                          QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
     if (c.status == CobrancaStatus::PAGO)
@@ -300,6 +335,7 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
     out << ContaReceberModel::fromMap(r, plano);
   }
   marcarPagasEmDobro(*db(), out);
+  marcarPagasAMenor(*db(), out);
   marcarDocumentoCanceladoComCobranca(*db(), out);
   return out;
 }
@@ -314,6 +350,31 @@ void ContaReceberRepository::marcarDocumentoCanceladoComCobranca(DatabaseExecuto
     if (!comCobranca || !TituloComum::deDocumentoCancelado(db, QStringLiteral("contas_receber"), c.id)) continue;
     c.cobrancaDeDocumentoCancelado =
         recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
+  }
+}
+
+void ContaReceberRepository::marcarPagasAMenor(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {
+  for (ContaReceberModel& c : titulos) {
+    if (c.isCancelado() || !c.cobrancaIdGateway || c.cobrancaIdGateway->isEmpty()) continue;
+    // the title names its latest charge: only that one speaks for it
+    const DbRows r = db.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND "
+                                                "gateway_payment_id = ? AND status = 'PAGO' ORDER BY criado_em DESC, "
+                                                "id DESC LIMIT 1"),
+                                 {c.id, *c.cobrancaIdGateway});
+    if (r.isEmpty()) continue;
+    CobrancaTransacaoModel t;
+    try {
+      t = CobrancaTransacaoModel::fromMap(r.first());
+    } catch (const std::exception&) {
+      continue;  // the charge's own dialog says why it cannot be read
+    }
+    if (!t.pagaAMenor() || t.pagaAlemDoDevido()) continue;
+    c.cobrancaPagaAMenor = ContaReceberModel::PagaAMenor{CobrancaNomes::nome(t.provedor),
+                                                         t.gatewayPaymentId.value_or(t.id),
+                                                         *t.valorPagoCentavos,
+                                                         t.valorCentavos,
+                                                         pagaAMenorBaixada(db, c.id, t),
+                                                         t.mensagemErro.value_or(t.mensagemPagaAMenor())};
   }
 }
 

@@ -16,6 +16,7 @@
 
 class Database;
 class DatabaseExecutor;
+struct CobrancaTransacaoModel;
 
 // Receivable titles. Sales, cancellations and returns write them inside their own
 // transaction through the two static functions; the finance screens through the rest.
@@ -112,8 +113,14 @@ class ContaReceberRepository {
   // (pending, overdue, paid and not yet settled, or being emitted): the charge named, with what the
   // road would do (`acao`, e.g. "cancelar a NFS-e"). None when no such charge stands.
   // `aceitaPaga`: a charge paid and not yet settled refuses nothing (the road settles what it paid).
+  // A charge paid short refuses until its part is settled, and then nothing; `aceitaPagaAMenor`: the
+  // road is a settlement, which is how that part is recorded.
   static std::optional<QString> recusaPorCobrancaViva(DatabaseExecutor& tx, const QString& contaId, const QString& acao,
-                                                      bool aceitaPaga = false);
+                                                      bool aceitaPaga = false, bool aceitaPagaAMenor = false);
+  // Whether what a charge paid short received is settled on its title: a settlement in force of that
+  // amount, and the title's balance no more than what the charge left owed (or the title settled).
+  // Such a charge has ended: the rest is owed as any open balance, and may be charged again.
+  static bool pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId, const CobrancaTransacaoModel& cobranca);
   // The same over every title of a sale, or of another document (origin type and id).
   static std::optional<QString> recusaPorCobrancaVivaDaVenda(DatabaseExecutor& tx, const QString& vendaId,
                                                              const QString& acao);
@@ -126,6 +133,8 @@ class ContaReceberRepository {
                                    const QString& metodo);
   // Marks the titles one of whose charges was paid at the gateway after the title was settled.
   static void marcarPagasEmDobro(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
+  // Marks the titles whose latest charge was paid short, and whether its part is settled.
+  static void marcarPagasAMenor(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
   // Marks the open titles of a cancelled document that a charge still keeps open.
   static void marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db, QList<ContaReceberModel>& titulos);
   std::shared_ptr<Database> db() const;

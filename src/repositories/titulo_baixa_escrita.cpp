@@ -251,7 +251,8 @@ void recusarParcialComCobrancaViva(DatabaseExecutor& tx, const QString& tituloId
   if (const auto recusa = ContaReceberRepository::recusaPorCobrancaViva(
           tx, tituloId,
           comDesconto ? QStringLiteral("receber o título com desconto por outro meio")
-                      : QStringLiteral("receber só parte do título por outro meio")))
+                      : QStringLiteral("receber só parte do título por outro meio"),
+          false, true))
     throw AppException(*recusa);
 }
 

@@ -240,8 +240,8 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
   provedor.enfileirar("GET", "/v3/payments/pay_1", json(404, R"({"errors":[]})"));
   EXPECT_EQ(a.consultarCobranca(config, t).atualizadoEm, t.atualizadoEm);
 
-  // paid counts only for this charge; another amount received is paid with the difference said, and
-  // a cancelled charge paid is flagged
+  // paid counts only for this charge; another amount received is paid with the difference said (less is
+  // paid short, never a discount), and a cancelled charge paid is flagged
   CobrancaTransacaoModel cancelada = t;
   cancelada.status = CobrancaStatus::CANCELADO;
   const struct {
@@ -254,7 +254,7 @@ TEST_F(CobrancaAsaasTest, AQueryMapsTheStatusAndOnlyAPaidChargeCarriesAPaidValue
       {R"({"id":"pay_1","status":"RECEIVED","value":153,"originalValue":150})", t, CobrancaStatus::PAGO, 15300,
        "R$ 3,00 de multa e juros"},
       {R"({"id":"pay_1","status":"RECEIVED","value":147,"originalValue":150})", t, CobrancaStatus::PAGO, 14700,
-       "R$ 3,00 de desconto"},
+       "Paga a menor: o Asaas recebeu R$ 147,00 na cobrança pay_1 de R$ 150,00, R$ 3,00 a menos"},
       {R"({"id":"pay_9","status":"RECEIVED","value":150})", t, CobrancaStatus::PENDENTE, std::nullopt, "pay_9"},
       {R"({"id":"pay_1","status":"RECEIVED","value":150})", cancelada, CobrancaStatus::PAGO, 15000, "devolva"},
   };

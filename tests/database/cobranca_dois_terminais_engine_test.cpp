@@ -3,6 +3,7 @@
 // a cancellation on one terminal stands over a status poll of the other that answers late.
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -16,6 +17,7 @@
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/uuid_util.h"
 #include "dois_terminais.h"
@@ -121,6 +123,71 @@ class CobrancaDoisTerminaisTest : public ::testing::TestWithParam<MotorCobrancaD
   }
   DbRows cobrancas(const QString& contaId) {
     return db_->rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ?"), {contaId});
+  }
+
+  // Every adapter the program registers, over `ctx`, pointed at the stand-in on `baseUrl` and set up
+  // for this company, with a customer every gateway can bill; returns the registry and the customer.
+  std::pair<QMap<CobrancaProvedor, std::shared_ptr<CobrancaProvedorInterface>>, QString> registroNoStandIn(
+      const PagamentoProvedorContexto& ctx, const QString& baseUrl) {
+    const QString cliente = pre_ + QStringLiteral("cli");
+    const auto registro = CobrancaHubService::adaptadoresDestaVersao(ctx);
+    guarda_.semVigiar([&] {
+      db_->insert("clientes", {{"id", cliente},
+                               {"nome", "Padaria Central"},
+                               {"cpf_cnpj", "12.ABC.345/01DE-35"},
+                               {"email", "financeiro@padaria.com.br"},
+                               {"celular", "(91) 98888-7777"},
+                               {"cep", "66000000"},
+                               {"logradouro", "Travessa Mauriti"},
+                               {"numero", "100"},
+                               {"bairro", "Marco"},
+                               {"cidade_nome", "Belém"},
+                               {"estado_sigla", "PA"},
+                               {"criado_em", "2026-12-01T08:00:00.000Z"},
+                               {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+      for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
+        EXPECT_TRUE(GatewayCobrancaMemoria::conhece(it.key()))
+            << "no stand-in speaks " << CobrancaNomes::nome(it.key()).toStdString();
+        for (const auto& [chave, url] : GatewayCobrancaMemoria::enderecos(it.key(), baseUrl))
+          ConfiguracaoRepository(db_).set(chave, url);
+        CobrancaIntegracaoRepository(db_).save(
+            CobrancaIntegracaoModel::criar({.empresaId = emp_,
+                                            .provedor = it.key(),
+                                            .ativo = true,
+                                            .apiKey = QStringLiteral("chave"),
+                                            .walletId = QStringLiteral("chave-pix@padaria.com.br")}));
+      }
+    });
+    return {registro, cliente};
+  }
+  // A title of this company billed to `cliente`, stored so.
+  ContaReceberModel contaDe(const QString& cliente) {
+    ContaReceberModel cr = conta();
+    cr.clienteId = cliente;
+    guarda_.semVigiar([&] {
+      db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cliente_id = ?, empresa_id = ? WHERE id = ?"),
+                     {cliente, emp_, cr.id});
+    });
+    return cr;
+  }
+  static CobrancaTransacaoModel emitirPor(CobrancaHubService& hub, CobrancaMetodo m, const ContaReceberModel& cr,
+                                          CobrancaProvedor p) {
+    switch (m) {
+      case CobrancaMetodo::PIX:
+        return hub.gerarPix(cr, p);
+      case CobrancaMetodo::LINK_PAGAMENTO:
+        return hub.gerarLinkPagamento(cr, p);
+      default:
+        return hub.gerarBoleto(cr, p);
+    }
+  }
+  void baixarParte(const std::shared_ptr<Database>& banco, OutboxDeTeste& fila, const QString& id, qint64 centavos) {
+    const auto ato = preparoDoTeste();
+    ContaReceberRepository(banco, fila)
+        .baixarRecebimento({.tituloId = id,
+                            .dataBaixa = QDateTime::currentDateTimeUtc(),
+                            .formaPagamentoNome = QStringLiteral("PIX"),
+                            .valorCentavos = centavos});
   }
 
   QTemporaryDir dir_;
@@ -634,6 +701,148 @@ TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysLostAnswerIsFoundByItsR
   }
   // the look-ups are there to find: most of what was made is found
   EXPECT_GT(registradas, casos / 2);
+  provedor.stop();
+}
+
+// Every gateway adapter the program registers, every charge it can read paid: a payer who paid less
+// than the charge asked (a cent of it, or with a discount the gateway gave) paid that part. The charge
+// reads paid short, by how much; the title stays owed whole until that part is settled, which a
+// settlement of it is let do; then the charge has ended and the rest is charged anew, for the rest.
+// "Verificar" again and the load's repair leave it so.
+TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysChargePaidShortSettlesItsPartAndLeavesTheRestOwed) {
+  ProvedorPagamentoStandIn provedor;
+  provedor.start();
+  ASSERT_GT(provedor.porta(), 0);
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db_;
+  ctx.outbox = &fila;
+  ctx.esperar = [](qint64) {};
+  ctx.limiteRequisicaoMs = 2000;
+  const auto [registro, cliente] = registroNoStandIn(ctx, provedor.baseUrl());
+  ASSERT_FALSE(registro.isEmpty());
+  const ContaReceberRepository contas(db_, filas_[0]);
+  QSet<CobrancaProvedor> lidasPagas;
+  for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
+    hubs_[0]->registrarAdaptador(it.key(), it.value());
+    for (const CobrancaMetodo m : {CobrancaMetodo::BOLETO, CobrancaMetodo::PIX, CobrancaMetodo::LINK_PAGAMENTO}) {
+      for (const qint64 recebido : {qint64(1), qint64(9500)}) {
+        SCOPED_TRACE((CobrancaNomes::nome(it.key()) + ' ' + CobrancaNomes::nome(m)).toStdString() + ' ' +
+                     std::to_string(recebido));
+        GatewayCobrancaMemoria gateway(provedor, it.key());
+        const ContaReceberModel cr = contaDe(cliente);
+        const CobrancaTransacaoModel feita = emitirPor(*hubs_[0], m, cr, it.key());
+        ASSERT_EQ(gateway.feitas().size(), 1);
+        gateway.pagar(0, recebido);
+        const CobrancaTransacaoModel lida = hubs_[0]->consultarStatus(feita);
+        // a gateway whose reads of this kind say no payment (a link read as a link) has nothing to judge
+        if (lida.status != CobrancaStatus::PAGO) continue;
+        lidasPagas.insert(it.key());
+        const QString falta = CurrencyFormatter::formatCentavos(10000 - recebido);
+        const QString parte = CurrencyFormatter::formatCentavos(recebido);
+        EXPECT_EQ(lida.valorPagoCentavos.value_or(-1), recebido);
+        EXPECT_TRUE(lida.pagaAMenor());
+        EXPECT_FALSE(lida.pagaAlemDoDevido());
+        const QString aviso = lida.mensagemErro.value_or(QString());
+        EXPECT_TRUE(aviso.contains(parte) && aviso.contains(falta)) << aviso.toStdString();
+        EXPECT_FALSE(aviso.contains(QStringLiteral("desconto"))) << aviso.toStdString();
+        // the hub settles nothing: the title still owes it all
+        EXPECT_EQ(titulo(cr.id).value("status").toString(), "PENDENTE");
+        // until its part is settled, no charge for the rest, and the title is not cancelled under it
+        try {
+          emitirPor(*hubs_[0], m, cr, it.key());
+          ADD_FAILURE() << "charged the rest before the part received was settled";
+        } catch (const AppException& e) {
+          EXPECT_TRUE(e.mensagem().contains(QStringLiteral("a menor")) && e.mensagem().contains(parte))
+              << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(gateway.feitas().size(), 1);
+        const auto recusa = db_->transaction([&](DatabaseTransaction& tx) {
+          return ContaReceberRepository::recusaPorCobrancaViva(tx, cr.id, QStringLiteral("cancelar o título"));
+        });
+        ASSERT_TRUE(recusa.has_value());
+        EXPECT_TRUE(recusa->contains(QStringLiteral("a menor")) && recusa->contains(parte)) << recusa->toStdString();
+        const auto marcada = [&]() -> std::optional<ContaReceberModel::PagaAMenor> {
+          for (const ContaReceberModel& c : contas.getAll(0))
+            if (c.id == cr.id) return c.cobrancaPagaAMenor;
+          return std::nullopt;
+        };
+        ASSERT_TRUE(marcada().has_value());
+        EXPECT_FALSE(marcada()->baixada);
+
+        // the part received, settled as a part
+        ASSERT_NO_THROW(baixarParte(db_, filas_[0], cr.id, recebido));
+        EXPECT_EQ(titulo(cr.id).value("status").toString(), "PARCIALMENTE_RECEBIDO");
+        EXPECT_EQ(titulo(cr.id).value("valor_recebido_centavos").toLongLong(), recebido);
+        ASSERT_TRUE(marcada().has_value());
+        EXPECT_TRUE(marcada()->baixada);
+        // read again, it stays paid and ended
+        EXPECT_TRUE(hubs_[0]->consultarStatus(lida).pagaAMenor());
+        EXPECT_FALSE(db_->transaction([&](DatabaseTransaction& tx) {
+                          return ContaReceberRepository::recusaPorCobrancaViva(tx, cr.id,
+                                                                               QStringLiteral("cancelar o título"));
+                        })
+                         .has_value());
+        // the rest charged anew for the rest, from a copy of the title read before the settlement
+        const CobrancaTransacaoModel resto = emitirPor(*hubs_[0], m, cr, it.key());
+        EXPECT_EQ(resto.valorCentavos, 10000 - recebido);
+        EXPECT_EQ(gateway.feitas().size(), 2);
+        EXPECT_EQ(cobrancas(cr.id).size(), 2);
+        {
+          const EscopoDeOperacao reparo = EscopoDeOperacao::sistema(QStringLiteral("reparo dos títulos"));
+          contas.sanitizarDadosInconsistentes();
+        }
+        EXPECT_EQ(titulo(cr.id).value("status").toString(), "PARCIALMENTE_RECEBIDO");
+        EXPECT_EQ(titulo(cr.id).value("valor_recebido_centavos").toLongLong(), recebido);
+      }
+    }
+  }
+  // every adapter reads some kind of its charges paid
+  EXPECT_EQ(lidasPagas.size(), registro.size());
+  provedor.stop();
+}
+
+// The part a charge paid short received, settled on one terminal while another asks the charge of the
+// rest: the rest is charged only once that part is settled, and then for the rest alone.
+TEST_P(CobrancaDoisTerminaisTest, APaidShortPartsSettlementAndTheRestsChargeReleasedTogetherChargeOnlyTheRest) {
+  ProvedorPagamentoStandIn provedor;
+  provedor.start();
+  ASSERT_GT(provedor.porta(), 0);
+  OutboxDeTeste fila;
+  PagamentoProvedorContexto ctx;
+  ctx.database = db_;
+  ctx.outbox = &fila;
+  ctx.esperar = [](qint64) {};
+  ctx.limiteRequisicaoMs = 2000;
+  const auto [registro, cliente] = registroNoStandIn(ctx, provedor.baseUrl());
+  ASSERT_FALSE(registro.isEmpty());
+  const CobrancaProvedor qual = registro.firstKey();
+  hubs_[0]->registrarAdaptador(qual, registro.first());
+  for (int rodada = 0; rodada < kRodadas; ++rodada) {
+    SCOPED_TRACE(rodada);
+    GatewayCobrancaMemoria gateway(provedor, qual);
+    const ContaReceberModel cr = contaDe(cliente);
+    const CobrancaTransacaoModel feita = hubs_[0]->gerarBoleto(cr, qual);
+    gateway.pagar(0, 4000);
+    ASSERT_TRUE(hubs_[0]->consultarStatus(feita).pagaAMenor());
+    std::atomic<bool> baixou{false};
+    std::optional<CobrancaTransacaoModel> resto;
+    emDoisTerminais(db_, outro_, [&](const std::shared_ptr<Database>& banco, int terminal) {
+      try {
+        if (terminal == 0) {
+          resto = hubs_[0]->gerarBoleto(cr, qual);
+        } else {
+          baixarParte(banco, filas_[1], cr.id, 4000);
+          baixou = true;
+        }
+      } catch (const AppException&) {
+      }
+    });
+    EXPECT_TRUE(baixou.load());
+    EXPECT_EQ(titulo(cr.id).value("valor_recebido_centavos").toLongLong(), 4000);
+    EXPECT_EQ(gateway.feitas().size(), resto ? 2 : 1);
+    if (resto) EXPECT_EQ(resto->valorCentavos, 6000);
+  }
   provedor.stop();
 }
 

@@ -83,6 +83,68 @@ void GatewayCobrancaMemoria::falharBuscas(bool sim) {
   buscasFalham_ = sim;
 }
 
+void GatewayCobrancaMemoria::pagar(int indice, qint64 centavos) {
+  std::lock_guard l(m_);
+  pagas_.insert(indice, centavos);
+}
+
+std::optional<Resposta> GatewayCobrancaMemoria::ler(const QString& id) {
+  std::lock_guard l(m_);
+  int i = -1;
+  for (int k = 0; k < feitas_.size(); ++k)
+    if (feitas_.at(k).id == id) i = k;
+  if (i < 0) return gcJson(404, {{"message", "não encontrada"}});
+  QJsonObject o = feitas_.at(i).corpo;
+  const auto paga = pagas_.constFind(i);
+  const bool foiPaga = paga != pagas_.constEnd();
+  const qint64 c = foiPaga ? *paga : 0;
+  const double reais = static_cast<double>(c) / 100.0;
+  switch (gateway_) {
+    case Gateway::asaas:
+      if (foiPaga) {
+        o.insert("status", "RECEIVED");
+        o.insert("value", reais);
+        o.insert("paymentDate", "2026-12-10");
+      }
+      return gcJson(200, o);
+    case Gateway::mercadoPago:
+      if (foiPaga) {
+        o.insert("status", "approved");
+        o.insert("transaction_amount", reais);
+        o.insert("date_approved", "2026-12-10T10:00:00.000-03:00");
+      }
+      return gcJson(200, o);
+    case Gateway::pagarme: {
+      // a read of the order's charge: its own id, amount and what was paid
+      QJsonObject carga{{"id", id},
+                        {"status", foiPaga ? "paid" : "pending"},
+                        {"amount", o.value("amount")},
+                        {"customer", o.value("customer")}};
+      if (foiPaga) {
+        carga.insert("paid_amount", static_cast<qint64>(c));
+        carga.insert("paid_at", "2026-12-10T13:00:00Z");
+      }
+      return gcJson(200, carga);
+    }
+    case Gateway::efi:
+      if (tipos_.at(i) == QLatin1String("cob")) {
+        if (foiPaga) {
+          o.insert("status", "CONCLUIDA");
+          o.insert("valor", QJsonObject{{"original", QString::number(reais, 'f', 2)}});
+          o.insert("pix", QJsonArray{QJsonObject{{"valor", QString::number(reais, 'f', 2)},
+                                                 {"horario", "2026-12-10T13:00:00.000Z"}}});
+        }
+        return gcJson(200, o);
+      }
+      if (foiPaga) {
+        o.insert("status", "paid");
+        o.insert("total", static_cast<qint64>(c));
+      }
+      return gcJson(200, {{"code", 200}, {"data", o}});
+  }
+  return std::nullopt;
+}
+
 QList<GatewayCobrancaMemoria::Feita> GatewayCobrancaMemoria::feitas() const {
   std::lock_guard l(m_);
   return feitas_;
@@ -326,6 +388,8 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
                       "data");
       if (get && caminho.endsWith(QLatin1String("/pixQrCode")))
         return gcJson(200, {{"encodedImage", "iVBORas"}, {"payload", "000201as"}});
+      if (get && caminho.startsWith(QLatin1String("/v3/payments/")))
+        return ler(caminho.mid(QStringLiteral("/v3/payments/").size()));
       break;
     case Gateway::mercadoPago:
       if (post && caminho == QLatin1String("/v1/payments")) return criar(p, QStringLiteral("pagamento"), {});
@@ -337,6 +401,8 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
       if (get && caminho == QLatin1String("/checkout/preferences/search"))
         return listar(QStringLiteral("link"), "external_reference", gcParametro(p.path, "external_reference"),
                       "elements");
+      if (get && caminho.startsWith(QLatin1String("/v1/payments/")))
+        return ler(caminho.mid(QStringLiteral("/v1/payments/").size()));
       break;
     case Gateway::pagarme:
       if (get && caminho == QLatin1String("/core/v5/customers"))
@@ -348,6 +414,8 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
         return listar(QStringLiteral("assinatura"), "code", gcParametro(p.path, "code"), "data");
       if (get && caminho == QLatin1String("/core/v5/orders"))
         return listar(QStringLiteral("pedido"), "code", gcParametro(p.path, "code"), "data");
+      if (get && caminho.startsWith(QLatin1String("/core/v5/charges/")))
+        return ler(caminho.mid(QStringLiteral("/core/v5/charges/").size()));
       break;
     case Gateway::efi: {
       const QString cob = QStringLiteral("/efi/pix/v2/cob/");
@@ -365,8 +433,18 @@ std::optional<Resposta> GatewayCobrancaMemoria::responder(const ProvedorPagament
         return listar(QStringLiteral("boleto"), nullptr, {}, "data");
       }
       if (p.method == "PUT" && caminho.startsWith(cob)) return criar(p, QStringLiteral("cob"), caminho.mid(cob.size()));
+      if (get && caminho.startsWith(QLatin1String("/efi/v1/charge/")))
+        return ler(caminho.mid(QStringLiteral("/efi/v1/charge/").size()));
       if (get && caminho.startsWith(cob)) {
         const QString txid = caminho.mid(cob.size());
+        bool paga = false;
+        {
+          std::lock_guard l(m_);
+          const auto it = porChave_.constFind(txid.toUtf8());
+          paga = it != porChave_.constEnd() && pagas_.contains(*it) && !buscasFalham_;
+        }
+        // a charge paid reads as paid at its own address
+        if (paga) return ler(txid);
         std::lock_guard l(m_);
         ++buscas_;
         if (buscasFalham_) return gcJson(503, {{"message", "indisponível"}});

@@ -44,6 +44,9 @@ class GatewayCobrancaMemoria {
   void listarAlheia(bool sim);
   // Look-ups by reference answer 503.
   void falharBuscas(bool sim);
+  // The payer paid the `indice`-th charge made, `centavos` of it (less or more than asked): reads of
+  // it answer it paid with that amount, as each gateway reports a payment.
+  void pagar(int indice, qint64 centavos);
   // What the gateway holds, in creation order.
   QList<Feita> feitas() const;
   int buscas() const;  // look-ups by reference received
@@ -54,6 +57,8 @@ class GatewayCobrancaMemoria {
   std::optional<ProvedorPagamentoStandIn::Resposta> criar(const ProvedorPagamentoStandIn::Pedido& p,
                                                           const QString& tipo, const QString& chavePedida);
   QJsonObject alheia(const QString& tipo) const;
+  // A read of one charge by the id its adapter records: as held, or paid as `pagar` said.
+  std::optional<ProvedorPagamentoStandIn::Resposta> ler(const QString& id);
 
   ProvedorPagamentoStandIn& standIn_;
   Gateway gateway_;
@@ -65,5 +70,6 @@ class GatewayCobrancaMemoria {
   QList<Feita> feitas_;
   QList<QString> tipos_;            // "pagamento", "link", "pedido", "cob" for each made
   QMap<QByteArray, int> porChave_;  // idempotency key (or txid) -> index in feitas_
+  QMap<int, qint64> pagas_;         // index in feitas_ -> centavos the payer paid
   int buscas_ = 0;
 };

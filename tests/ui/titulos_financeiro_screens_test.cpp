@@ -20,6 +20,7 @@
 #include "providers/cliente_provider.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/cliente_repository.h"
+#include "repositories/cobranca_registros_repository.h"
 #include "repositories/conta_pagar_repository.h"
 #include "repositories/conta_receber_repository.h"
 #include "screens/clientes/modal_selecionar_cliente.h"
@@ -771,6 +772,84 @@ TEST_F(TitulosFinanceiroTest, AReceivableWhoseChargeWasReadPaidSaysSoAndTakesNoO
   EXPECT_EQ(hub_.geradas, 1);
   EXPECT_FALSE(livre->erro());
   livre->reject();
+}
+
+// A receivable whose charge was paid for less than it asked says so, by how much, in its row and its
+// charge dialog, and asks for the part received to be settled before the rest is charged; once that
+// part is settled the row offers the charge of the rest and the dialog lets it be issued.
+TEST_F(TitulosFinanceiroTest, AReceivablePaidShortSaysByHowMuchAndChargesTheRestOnceItsPartIsSettled) {
+  ContaReceberModel c = receber("cr-menor", "Mensalidade", 10);
+  c.cobrancaIdGateway = QStringLiteral("pay_7");
+  c.provedorCobranca = QStringLiteral("ASAAS");
+  c.cobrancaStatus = QStringLiteral("PAGO");
+  inserir(c);
+  CobrancaTransacaoModel t;
+  t.empresaId = QStringLiteral("empresa-principal");
+  t.contaReceberId = c.id;
+  t.provedor = CobrancaProvedor::ASAAS;
+  t.metodo = CobrancaMetodo::BOLETO;
+  t.status = CobrancaStatus::PAGO;
+  t.gatewayPaymentId = QStringLiteral("pay_7");
+  t.valorCentavos = 10000;
+  t.valorPagoCentavos = 1;
+  t.dataVencimento = c.dataVencimento;
+  t.mensagemErro = t.mensagemPagaAMenor(QStringLiteral("Asaas"));
+  {
+    const auto preparo = preparoDoTeste();
+    db()->transaction([&](DatabaseTransaction& tx) { CobrancaTransacaoRepository(db()).inserir(tx, t); });
+  }
+  hub_.ultima = t;
+  const auto botao = [](QWidget* d, const QString& texto) -> QPushButton* {
+    for (auto* b : d->findChildren<QPushButton*>())
+      if (b->isVisible() && b->text() == texto) return b;
+    return nullptr;
+  };
+  financeiro_->carregarTudo();
+  ContasReceberScreen tela(deps(), &host_);
+  tela.resize(1366, 768);
+  tela.show();
+  QTRY_COMPARE(tela.tabela()->items().size(), 1);
+  const QString linha = tela.tabela()->model()->cellText(0, 1);
+  EXPECT_TRUE(linha.contains(QStringLiteral("Paga a menor")) && linha.contains(QStringLiteral("R$ 0,01")) &&
+              linha.contains(QStringLiteral("R$ 99,99")))
+      << linha.toStdString();
+  EXPECT_FALSE(linha.contains(QStringLiteral("aguardando baixa"))) << linha.toStdString();
+  QStringList acoes = tela.acoesDaLinha(titulo(financeiro_->contasReceber(), "cr-menor"));
+  EXPECT_TRUE(acoes.contains(QStringLiteral("Cobrança Online Paga a Menor (ASAAS) - Dê a Baixa de R$ 0,01")))
+      << acoes.join('|').toStdString();
+  QPointer<ModalCobrancaOnlineDialog> antes =
+      ModalCobrancaOnlineDialog::show(&host_, titulo(financeiro_->contasReceber(), "cr-menor"), {}, &hub_);
+  EXPECT_TRUE(textosVisiveis().contains(
+      QStringLiteral("Esta conta foi paga a menor pela cobrança BOLETO via ASAAS: R$ 0,01 recebidos de R$ 100,00")))
+      << textosVisiveis().toStdString();
+  ASSERT_NE(botao(antes, QStringLiteral("Boleto Registrado")), nullptr);
+  EXPECT_FALSE(botao(antes, QStringLiteral("Boleto Registrado"))->isEnabled());
+  antes->gerarBoleto();
+  EXPECT_EQ(hub_.geradas, 0);
+  antes->reject();
+
+  {
+    const auto preparo = preparoDoTeste();
+    ContaReceberRepository(db(), outbox_)
+        .baixarRecebimento({.tituloId = c.id,
+                            .dataBaixa = QDateTime::currentDateTimeUtc(),
+                            .formaPagamentoNome = QStringLiteral("Boleto"),
+                            .valorCentavos = 1});
+  }
+  financeiro_->carregarTudo();
+  QTRY_VERIFY(tela.tabela()->model()->cellText(0, 1).contains(QStringLiteral("já baixados")));
+  EXPECT_TRUE(tela.tabela()->model()->cellText(0, 1).contains(QStringLiteral("restam R$ 99,99 em aberto")))
+      << tela.tabela()->model()->cellText(0, 1).toStdString();
+  acoes = tela.acoesDaLinha(titulo(financeiro_->contasReceber(), "cr-menor"));
+  EXPECT_TRUE(acoes.filter(QStringLiteral("Gerar Cobrança Automática")).size() == 1) << acoes.join('|').toStdString();
+  QPointer<ModalCobrancaOnlineDialog> depois =
+      ModalCobrancaOnlineDialog::show(&host_, titulo(financeiro_->contasReceber(), "cr-menor"), {}, &hub_);
+  ASSERT_NE(botao(depois, QStringLiteral("Boleto Registrado")), nullptr);
+  EXPECT_TRUE(botao(depois, QStringLiteral("Boleto Registrado"))->isEnabled());
+  depois->gerarBoleto();
+  QTRY_VERIFY(depois->sucesso().has_value());
+  EXPECT_EQ(hub_.geradas, 1);
+  depois->reject();
 }
 
 TEST_F(TitulosFinanceiroTest, RecurringExpensesAreRegisteredAndProcessedFromTheModal) {

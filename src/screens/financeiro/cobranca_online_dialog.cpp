@@ -182,6 +182,16 @@ std::optional<QString> ModalCobrancaOnlineDialog::impedimentoDeNovaCobranca() co
   if (!transacao_) return std::nullopt;
   const CobrancaTransacaoModel& t = *transacao_;
   const QString qual = CobrancaNomes::nome(t.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(t.provedor);
+  // paid short: once its part is settled (as the list read it) the rest may be charged; the hub decides
+  if (t.pagaAMenor() && !conta_.isCancelado() && !conta_.isRecebido()) {
+    const auto& menor = conta_.cobrancaPagaAMenor;
+    if (menor && menor->baixada && menor->cobrancaId == t.gatewayPaymentId.value_or(t.id)) return std::nullopt;
+    return QStringLiteral(
+               "Esta conta foi paga a menor pela cobrança %1: %2 recebidos de %3. Dê a baixa de %2 no título; "
+               "depois a cobrança dos %4 restantes pode ser emitida.")
+        .arg(qual, CurrencyFormatter::formatCentavos(*t.valorPagoCentavos),
+             CurrencyFormatter::formatCentavos(t.valorCentavos), CurrencyFormatter::formatCentavos(t.faltaCentavos()));
+  }
   if (t.status == CobrancaStatus::PAGO && !conta_.isCancelado() && !conta_.isRecebido())
     return QStringLiteral(
                "Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta; outra cobrança só "

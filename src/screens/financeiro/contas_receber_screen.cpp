@@ -32,6 +32,9 @@ bool crsCobrancaPaga(const ContaReceberModel& c) {
   return c.cobrancaStatus.value_or(QString()).trimmed().toUpper() == QLatin1String("PAGO");
 }
 
+// paid short and that part settled: the charge has ended, the rest is owed as any open balance
+bool crsPagaAMenorBaixada(const ContaReceberModel& c) { return c.cobrancaPagaAMenor && c.cobrancaPagaAMenor->baixada; }
+
 bool crsPagaAlemDoSaldo(const ContaReceberModel& c) {
   return c.cobrancaPagaEmDobro && !c.cobrancaPagaEmDobro->comTituloBaixado;
 }
@@ -108,7 +111,9 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
                 .arg(c.provedorCobranca.value_or(QStringLiteral("ONLINE")),
                      c.cobrancaStatus.value_or(QStringLiteral("ATIVA")));
     // the gateway was paid but nobody settled the title yet: it still shows what was owed
-    if (crsAberto(c) && crsCobrancaPaga(c) && !crsPagaAlemDoSaldo(c))
+    if (crsAberto(c) && c.cobrancaPagaAMenor)
+      desc += QStringLiteral(" (pago a menor no gateway)");
+    else if (crsAberto(c) && crsCobrancaPaga(c) && !crsPagaAlemDoSaldo(c))
       desc += QStringLiteral(" (pago no gateway, aguardando baixa)");
   }
   // the warnings lead the cell: the column cuts the text after two lines
@@ -121,6 +126,15 @@ QString ContasReceberScreen::descricaoNaLinha(const ContaReceberModel& c) const 
   // its document was cancelled, and a charge of it can still be paid: it is cancelled first
   if (c.cobrancaDeDocumentoCancelado)
     avisos << QStringLiteral("⚠ Documento de origem cancelado: ") + *c.cobrancaDeDocumentoCancelado;
+  // paid short: what came in is a part of the title, the rest still owed
+  if (const auto& menor = c.cobrancaPagaAMenor; menor && crsAberto(c))
+    avisos << (menor->baixada
+                   ? QStringLiteral("⚠ Cobrança %1 paga a menor: %2 recebidos de %3, já baixados; restam %4 em "
+                                    "aberto, que podem ser cobrados de novo.")
+                         .arg(menor->cobrancaId, CurrencyFormatter::formatCentavos(menor->recebidoCentavos),
+                              CurrencyFormatter::formatCentavos(menor->valorCentavos),
+                              CurrencyFormatter::formatCentavos(c.saldoCentavos()))
+                   : QStringLiteral("⚠ ") + menor->aviso);
   // paid for a cancelled title or beyond its balance: the excess goes back, nothing is settled by it
   if (crsPagaAlemDoSaldo(c)) avisos << QStringLiteral("⚠ ") + c.cobrancaPagaEmDobro->aviso;
   // settled before the gateway was paid too (and settled still): the money goes back, no settlement is
@@ -150,17 +164,21 @@ QList<AppRowAction> ContasReceberScreen::acoesAntesDaBaixa(const ContaReceberMod
                             if (s) s->abrirCobrancaOnline(c);
                           },
                           azul};
-  } else if (online) {
-    out << AppRowAction{
-        QStringLiteral("cloud_done"),
-        (crsPagaAlemDoSaldo(c) ? QStringLiteral("Cobrança Online Paga Além do Devido (%1) - Ver Cobrança")
-         : crsCobrancaPaga(c)  ? QStringLiteral("Cobrança Online Paga (%1) - Aguardando Baixa")
-                               : QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link"))
-            .arg(c.provedorCobranca.value_or(QStringLiteral("Gateway"))),
-        [s, c](int) {
-          if (s) s->abrirCobrancaOnline(c);
-        },
-        azul};
+  } else if (online && !crsPagaAMenorBaixada(c)) {
+    const QString gw = c.provedorCobranca.value_or(QStringLiteral("Gateway"));
+    QString rotulo = QStringLiteral("Cobrança Online Gerada (%1) - Ver Boleto / PIX / Link").arg(gw);
+    if (crsPagaAlemDoSaldo(c))
+      rotulo = QStringLiteral("Cobrança Online Paga Além do Devido (%1) - Ver Cobrança").arg(gw);
+    else if (c.cobrancaPagaAMenor)
+      rotulo = QStringLiteral("Cobrança Online Paga a Menor (%1) - Dê a Baixa de %2")
+                   .arg(gw, CurrencyFormatter::formatCentavos(c.cobrancaPagaAMenor->recebidoCentavos));
+    else if (crsCobrancaPaga(c))
+      rotulo = QStringLiteral("Cobrança Online Paga (%1) - Aguardando Baixa").arg(gw);
+    out << AppRowAction{QStringLiteral("cloud_done"), rotulo,
+                        [s, c](int) {
+                          if (s) s->abrirCobrancaOnline(c);
+                        },
+                        azul};
   } else {
     const QString modalidade =
         deps_.configuracao ? deps_.configuracao->cobrancaModalidadePadrao() : QStringLiteral("BOLETO");

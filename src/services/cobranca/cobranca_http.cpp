@@ -101,17 +101,21 @@ CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const C
                                                    "mantida, confira no painel do %1.")
                                         .arg(gateway, *idLido));
   if (valorLidoCentavos && *valorLidoCentavos != antes.valorCentavos && antes.status != CobrancaStatus::CANCELADO) {
-    // what the gateway received is paid: a late boleto's fine and interest, or a discount for paying
-    // early, is the difference the title is settled with
+    // what the gateway received is paid: a late boleto's fine and interest is the difference the
+    // title is settled with; less (paid short, a discount the gateway gave) is a part of the title,
+    // the rest still owed and never taken as a discount
     CobrancaTransacaoModel r = lida;
     r.valorPagoCentavos = *valorLidoCentavos;
-    const qint64 diferenca = *valorLidoCentavos - antes.valorCentavos;
-    r.mensagemErro =
-        QStringLiteral("O %1 recebeu %2 nesta cobrança de %3: %4 de %5. Dê a baixa do título com essa diferença.")
-            .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
-                 CurrencyFormatter::formatCentavos(antes.valorCentavos),
-                 CurrencyFormatter::formatCentavos(diferenca > 0 ? diferenca : -diferenca),
-                 diferenca > 0 ? QStringLiteral("multa e juros") : QStringLiteral("desconto"));
+    if (*valorLidoCentavos < antes.valorCentavos) {
+      r.mensagemErro = r.mensagemPagaAMenor(gateway);
+      return r;
+    }
+    r.mensagemErro = QStringLiteral(
+                         "O %1 recebeu %2 nesta cobrança de %3: %4 de multa e juros. Dê a baixa do título com essa "
+                         "diferença.")
+                         .arg(gateway, CurrencyFormatter::formatCentavos(*valorLidoCentavos),
+                              CurrencyFormatter::formatCentavos(antes.valorCentavos),
+                              CurrencyFormatter::formatCentavos(*valorLidoCentavos - antes.valorCentavos));
     return r;
   }
   if (antes.status == CobrancaStatus::CANCELADO) {

@@ -39,10 +39,10 @@ PJson reais(qint64 centavos);
 std::optional<qint64> centavosDe(const PJson& obj, const char* chave);
 // A status read that says paid, held to the charge asked about: an answer naming another
 // charge keeps the charge's status with the mismatch said in its error message. Another amount
-// received is paid all the same, with that amount and the difference (fine and interest, or a
-// discount) said; a charge cancelled here that the gateway reports paid is paid (the money came
-// in), flagged so the operator settles the title with it or gives the money back. Reads that do
-// not say paid pass as they are.
+// received is paid all the same, with that amount: more is fine and interest, said with the
+// difference; less is paid short (its part settled, the rest still owed); a charge cancelled here that the gateway
+// reports paid is paid (the money came in), flagged so the operator settles the title with it or gives the money back.
+// Reads that do not say paid pass as they are.
 CobrancaTransacaoModel conferirPago(const CobrancaTransacaoModel& antes, const CobrancaTransacaoModel& lida,
                                     const QString& gateway, const std::optional<QString>& idLido,
                                     const std::optional<qint64>& valorLidoCentavos);

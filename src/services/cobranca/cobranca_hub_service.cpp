@@ -200,11 +200,22 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
   // claimed before the gateway is asked, with the reference the request carries, and the live
   // charges are read with the claim held
   const QString provedorNome = CobrancaNomes::nome(config.provedor);
+  // the charge asks what the title owes as stored with the claim held, not as the caller's copy read it
+  ContaReceberModel cobrada = conta;
   const ContaReceberRepository::ReservaCobranca reserva = db()->transaction([&](DatabaseTransaction& tx) {
     const auto deixada = contas.reservarCobranca(tx, conta.id, provedorNome, CobrancaNomes::nome(metodo));
     for (const CobrancaTransacaoModel& viva : cobrancas.listarVivasPorContaReceber(tx, conta.id)) {
       const QString qual =
           CobrancaNomes::nome(viva.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(viva.provedor);
+      // paid short: ended once its part is settled, the rest owed as any open balance
+      if (viva.pagaAMenor()) {
+        if (ContaReceberRepository::pagaAMenorBaixada(tx, conta.id, viva)) continue;
+        throw AppException(QStringLiteral("Esta conta foi paga a menor pela cobrança %1: %2 recebidos de %3. Dê a "
+                                          "baixa de %2 no título antes de emitir a cobrança dos %4 restantes.")
+                               .arg(qual, CurrencyFormatter::formatCentavos(*viva.valorPagoCentavos),
+                                    CurrencyFormatter::formatCentavos(viva.valorCentavos),
+                                    CurrencyFormatter::formatCentavos(viva.faltaCentavos())));
+      }
       if (viva.status == CobrancaStatus::PAGO)
         throw AppException(QStringLiteral("Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta antes "
                                           "de emitir outra cobrança.")
@@ -212,6 +223,19 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       throw AppException(QStringLiteral("Esta conta já tem uma cobrança %1 de %2 que ainda pode ser paga. Cancele-a "
                                         "antes de emitir outra.")
                              .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
+    }
+    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT valor_centavos, valor_recebido_centavos, "
+                                                     "juros_multa_centavos, desconto_centavos FROM contas_receber "
+                                                     "WHERE id = ?"),
+                                      {conta.id})) {
+      const auto n = [&](const char* coluna) {
+        const QVariant v = r.value(QLatin1String(coluna));
+        return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
+      };
+      cobrada.valorCentavos = n("valor_centavos");
+      cobrada.valorRecebidoCentavos = n("valor_recebido_centavos");
+      cobrada.jurosMultaCentavos = n("juros_multa_centavos");
+      cobrada.descontoCentavos = n("desconto_centavos");
     }
     return deixada;
   });
@@ -238,7 +262,7 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       if (!configAntes)
         throw AppException(
             QStringLiteral("o %1 não está mais configurado nesta empresa.").arg(hubNomeVisivel(provedorAntes)));
-      achada = adaptador(provedorAntes).buscarPorReferencia(cliente, *configAntes, conta, metodoAntes, referencia);
+      achada = adaptador(provedorAntes).buscarPorReferencia(cliente, *configAntes, cobrada, metodoAntes, referencia);
       // held nowhere: the new request goes under the same reference when it is the same one, so a
       // gateway that takes it as idempotency key answers the first instead of making another
       if (!achada && (provedorAntes != config.provedor || metodoAntes != metodo))
@@ -271,15 +295,15 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       CobrancaProvedorInterface& gw = adaptador(config.provedor);
       switch (metodo) {
         case CobrancaMetodo::PIX:
-          t = gw.gerarPix(cliente, config, conta, std::chrono::seconds(86400), referencia);
+          t = gw.gerarPix(cliente, config, cobrada, std::chrono::seconds(86400), referencia);
           rotulo = QStringLiteral("PIX gerado com sucesso via ");
           break;
         case CobrancaMetodo::LINK_PAGAMENTO:
-          t = gw.gerarLinkPagamento(cliente, config, conta, referencia);
+          t = gw.gerarLinkPagamento(cliente, config, cobrada, referencia);
           rotulo = QStringLiteral("Link gerado com sucesso via ");
           break;
         default:
-          t = gw.gerarBoleto(cliente, config, conta, referencia);
+          t = gw.gerarBoleto(cliente, config, cobrada, referencia);
           rotulo = QStringLiteral("Boleto gerado com sucesso via ");
           break;
       }
@@ -397,6 +421,9 @@ CobrancaTransacaoModel CobrancaHubService::gravarResposta(const CobrancaTransaca
         if (guardada.pagaAlemDoDevido()) lida.mensagemErro = guardada.mensagemErro;
       }
     }
+    // paid short says so whichever adapter read it: its part is settled, the rest stays owed
+    if (!soASituacao && lida.pagaAMenor() && lida.mensagemErro.value_or(QString()).trimmed().isEmpty())
+      lida.mensagemErro = lida.mensagemPagaAMenor(hubNomeVisivel(lida.provedor));
     const auto g =
         soASituacao ? cobrancas.moverStatus(tx, resposta.id, resposta.status) : cobrancas.gravarResposta(tx, lida);
     if (!g) throw AppException(QStringLiteral("Cobrança não encontrada neste banco de dados."));
