@@ -2,8 +2,8 @@
 
 // A server connection that measures what each statement the program sends costs the engine: the
 // rows it read, by the server's own counters, taken just before and just after it on the same
-// session (MariaDB's handler reads; PostgreSQL's table reads of the transaction, so only inside
-// one), summed per statement text while `medir` is on.
+// session (MariaDB's handler reads; PostgreSQL's table reads, only inside a transaction block),
+// summed per statement text while `medir` is on.
 
 #include "core/database/adapters/database_connection.h"
 
@@ -63,15 +63,19 @@ class ConexaoMedida : public Motor {
  private:
   long long lidas() {
     if (this->type() == DatabaseType::postgresql) {
-      if (!this->inTransaction()) return -1;
-      const auto r = Motor::runEngine(QStringLiteral("SELECT COALESCE(SUM(seq_tup_read), 0) + "
-                                                     "COALESCE(SUM(idx_tup_fetch), 0) AS n FROM pg_stat_xact_user_tables"),
-                                      {}, Kind::Query);
+      // its counters are the backend's since it last reported them, which it does between
+      // transactions: only a statement inside an open transaction block is measured
+      if (!this->engineInTransaction()) return -1;
+      const auto r =
+          Motor::runEngine(QStringLiteral("SELECT COALESCE(SUM(seq_tup_read), 0) + "
+                                          "COALESCE(SUM(idx_tup_fetch), 0) AS n FROM pg_stat_xact_user_tables"),
+                           {}, Kind::Query);
       return r.rows.value(0).value(QStringLiteral("n")).toLongLong();
     }
-    const auto r = Motor::runEngine(QStringLiteral("SELECT SUM(VARIABLE_VALUE) AS n FROM information_schema.SESSION_STATUS "
-                                                   "WHERE VARIABLE_NAME LIKE 'HANDLER_READ%'"),
-                                    {}, Kind::Query);
+    const auto r =
+        Motor::runEngine(QStringLiteral("SELECT SUM(VARIABLE_VALUE) AS n FROM information_schema.SESSION_STATUS "
+                                        "WHERE VARIABLE_NAME LIKE 'HANDLER_READ%'"),
+                         {}, Kind::Query);
     return r.rows.value(0).value(QStringLiteral("n")).toLongLong();
   }
 

@@ -86,10 +86,9 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
                                             {"entity_id", id},
                                             {"operation", "INSERT"},
                                             {"processed_at", "2026-12-01T08:00:00.000Z"}});
-        tx.insert("sync_versoes_base", {{"tabela", tabela},
-                                        {"registro_id", id},
-                                        {"versao", 1},
-                                        {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+        tx.insert(
+            "sync_versoes_base",
+            {{"tabela", tabela}, {"registro_id", id}, {"versao", 1}, {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
       }
     });
   }
@@ -116,13 +115,14 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
           f.insert("descricao", "Fundido antes");
           f.insert("preco_venda_centavos", 1000);
           tx.insert("produtos", f);
-          tx.insert("produto_embalagens", {{"id", rodada + "-dependente"},
-                                           {"produto_id", rodada + "-fundido-antes"},
-                                           {"codigo_barras", QStringLiteral("1789%1").arg(base, 10, 10, QLatin1Char('0'))},
-                                           {"tipo_embalagem", "CX"},
-                                           {"descricao_embalagem", "Caixa"},
-                                           {"criado_em", "2026-12-01T08:00:00.000Z"},
-                                           {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
+          tx.insert("produto_embalagens",
+                    {{"id", rodada + "-dependente"},
+                     {"produto_id", rodada + "-fundido-antes"},
+                     {"codigo_barras", QStringLiteral("1789%1").arg(base, 10, 10, QLatin1Char('0'))},
+                     {"tipo_embalagem", "CX"},
+                     {"descricao_embalagem", "Caixa"},
+                     {"criado_em", "2026-12-01T08:00:00.000Z"},
+                     {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
         } else {
           f.insert("nome", "Fundido antes");
           tx.insert("clientes", f);
@@ -181,11 +181,12 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
       // each twin merged into one survivor: the held live row or the pulled one
       const QString chaveCol = p ? QStringLiteral("codigo_barras") : QStringLiteral("cpf_cnpj");
       const QString chave = p ? barras(base + 10) : documento(base + 10);
-      EXPECT_EQ(db.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND deletado_em IS NULL")
-                                     .arg(tabela, chaveCol),
-                                 {chave})
-                    .value_or(-1),
-                1);
+      EXPECT_EQ(
+          db.firstIntValue(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND deletado_em IS NULL").arg(tabela, chaveCol),
+                {chave})
+              .value_or(-1),
+          1);
     }
     return custo;
   }
@@ -193,7 +194,8 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
   // Every statement over the register the pull sent, as the engine plans it beside the larger one:
   // a step that walks the table is named.
   template <class Motor>
-  QStringList caminhadas(ConexaoMedida<Motor>& medida, const std::map<std::string, typename ConexaoMedida<Motor>::Custo>& comandos) {
+  QStringList caminhadas(ConexaoMedida<Motor>& medida,
+                         const std::map<std::string, typename ConexaoMedida<Motor>::Custo>& comandos) {
     const bool pg = GetParam().tipo == DatabaseType::postgresql;
     const QString tabela = QString::fromLatin1(GetParam().entidade);
     medida.direto(QStringLiteral("ANALYZE ") + (pg ? tabela : QStringLiteral("TABLE ") + tabela));
@@ -203,8 +205,9 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
       const QString inicio = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
       if (inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") && inicio != QLatin1String("DELETE"))
         continue;
-      static const QRegularExpression daTabela(QStringLiteral(R"((FROM|UPDATE|JOIN)\s+[`"]?(clientes|produtos)[`"]?\b)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+      static const QRegularExpression daTabela(
+          QStringLiteral(R"((FROM|UPDATE|JOIN)\s+[`"]?(clientes|produtos)[`"]?\b)"),
+          QRegularExpression::CaseInsensitiveOption);
       const auto m = daTabela.match(sql);
       if (!m.hasMatch() || m.captured(2).toLower() != tabela) continue;
       const auto plano = medida.direto(QStringLiteral("EXPLAIN ") + sql, c.args);
@@ -243,8 +246,8 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
     const auto comandosNovos = medida->porComando();
     const Custos gemeosMaior = puxar(*medida, *db_, QStringLiteral("d"), true, 2000);
     const auto comandosGemeos = medida->porComando();
-    for (const auto& [nome, menor, maior] : {std::tuple{"novos", &novosMenor, &novosMaior},
-                                             std::tuple{"gêmeos", &gemeosMenor, &gemeosMaior}}) {
+    for (const auto& [nome, menor, maior] :
+         {std::tuple{"novos", &novosMenor, &novosMaior}, std::tuple{"gêmeos", &gemeosMenor, &gemeosMaior}}) {
       SCOPED_TRACE(nome);
       long long somaMenor = 0, somaMaior = 0;
       for (const auto& [sql, g] : *maior) {

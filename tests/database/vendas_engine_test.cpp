@@ -5,9 +5,9 @@
 // with the columns the sale writes (the server schema is not this module's).
 #include "banco_do_programa.h"
 #include "contador_de_pedidos.h"
-#include "core/database/colunas_conhecidas.h"
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -940,8 +940,8 @@ TEST_P(EngineSuite, UmaVendaLeOsProdutosEOArmazemNumaSoConsulta) {
     // a statement is prepared when its text comes the second time on a connection: a request more
     if (caso.registro > 300)
       EXPECT_LE(pedidos, pedidosPorCaso.value({caso.linhas, 300}) + 2) << "o registro maior mudou o que a venda pede";
-    std::cout << "venda de " << caso.linhas << " linhas ao lado de " << caso.registro
-              << " produtos: " << daVenda.size() << " comandos, " << pedidos << " mensagens ao servidor" << std::endl;
+    std::cout << "venda de " << caso.linhas << " linhas ao lado de " << caso.registro << " produtos: " << daVenda.size()
+              << " comandos, " << pedidos << " mensagens ao servidor" << std::endl;
     conexao->close();
   }
 }
