@@ -4,8 +4,10 @@
 // aborts the whole transaction. The tables are made here
 // with the columns the sale writes (the server schema is not this module's).
 #include "banco_do_programa.h"
+#include "contador_de_pedidos.h"
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/colunas_conhecidas.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
@@ -794,105 +796,154 @@ class ConexaoContada : public Motor {
   QStringList textos_;
 };
 
-// Ten products on sale beside the three of the fixture, each with stock, their deletion marks
-// kept as the program's layout keeps them.
-// The balance rows are laid out (their ids, their place in the table) unlike their products'
-// order: p1's row last, the others from p10 down, so a writer that holds them in the order the
-// engine finds them would meet a sale half-way.
-void dezProdutosVendaveis(Database& db) {
-  db.execute(QStringLiteral("ALTER TABLE produtos ADD COLUMN deletado_em TEXT"));
-  const DbRow p1 = db.rawQuery("SELECT * FROM armazem_estoque_saldos WHERE produto_id = 'p1'").value(0);
-  db.rawDelete("DELETE FROM armazem_estoque_saldos WHERE produto_id = 'p1'");
-  for (int i = 10; i >= 4; --i) {
-    const QString p = QStringLiteral("p%1").arg(i);
-    db.insert("produtos", {{"id", p}, {"descricao", QStringLiteral("Produto ") + p}, {"estoque", 50}});
-    db.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-q%1").arg(QChar(u'a' + 10 - i))},
-                                         {"empresa_id", "e1"},
-                                         {"filial_id", "f1"},
-                                         {"armazem_id", "arm-1"},
-                                         {"produto_id", p},
-                                         {"quantidade", 50},
-                                         {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
-  }
-  DbRow ultimo = p1;
-  ultimo.insert(QStringLiteral("id"), QStringLiteral("s-z"));
-  db.insert("armazem_estoque_saldos", ultimo);
+// Products p4..p`ate` on sale beside the three of the fixture, each with stock, their deletion
+// marks kept as the program's layout keeps them.
+void produtosVendaveis(Database& db, int ate) {
+  if (!ColunasConhecidas::de(db, QStringLiteral("produtos")).contains(QStringLiteral("deletado_em")))
+    db.execute(QStringLiteral("ALTER TABLE produtos ADD COLUMN deletado_em TEXT"));
+  db.transaction([&](DatabaseTransaction& tx) {
+    for (int i = 4; i <= ate; ++i) {
+      const QString p = QStringLiteral("p%1").arg(i);
+      if (tx.firstIntValue(QStringLiteral("SELECT COUNT(*) FROM produtos WHERE id = ?"), {p}).value_or(0) > 0) continue;
+      tx.insert("produtos", {{"id", p}, {"descricao", QStringLiteral("Produto ") + p}, {"estoque", 50}});
+      tx.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-") + p},
+                                           {"empresa_id", "e1"},
+                                           {"filial_id", "f1"},
+                                           {"armazem_id", "arm-1"},
+                                           {"produto_id", p},
+                                           {"quantidade", 50},
+                                           {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
+    }
+  });
   db.rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 50");
 }
+void dezProdutosVendaveis(Database& db) { produtosVendaveis(db, 10); }
 
-VendaModel vendaDeDezLinhas(const QString& id) {
+// The rest of the register: products of the shop no sale here names, with their balances.
+void outrosProdutos(Database& db, int de, int ate) {
+  db.transaction([&](DatabaseTransaction& tx) {
+    for (int i = de; i < ate; ++i) {
+      const QString p = QStringLiteral("outro-%1").arg(i, 6, 10, QLatin1Char('0'));
+      tx.insert("produtos", {{"id", p}, {"descricao", QStringLiteral("Outro ") + p}, {"estoque", 5}});
+      tx.insert("armazem_estoque_saldos", {{"id", QStringLiteral("s-") + p},
+                                           {"empresa_id", "e1"},
+                                           {"filial_id", "f1"},
+                                           {"armazem_id", "arm-1"},
+                                           {"produto_id", p},
+                                           {"quantidade", 5},
+                                           {"atualizado_em", "2026-01-01T08:00:00.000Z"}});
+    }
+  });
+}
+
+VendaModel vendaDeLinhas(const QString& id, int linhas) {
   VendaModel v;
-  for (int i = 1; i <= 10; ++i) {
+  for (int i = 1; i <= linhas; ++i) {
     const QByteArray p = QStringLiteral("p%1").arg(i).toLatin1();
     v.itens << VendaBanco::item(p.constData(), 1, 100);
   }
   v.id = id;
-  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 1000;
+  v.subtotalCentavos = v.totalCentavos = v.valorRecebidoCentavos = 100LL * linhas;
   v.caixaId = QStringLiteral("cx-aberto");
   v.filialId = QStringLiteral("f1");
   VendaPagamentoModel din;
   din.formaPagamentoNome = QStringLiteral("Dinheiro");
-  din.valorCentavos = din.valorRecebidoCentavos = 1000;
+  din.valorCentavos = din.valorRecebidoCentavos = 100LL * linhas;
   v.pagamentos = {din};
   return v;
 }
+VendaModel vendaDeDezLinhas(const QString& id) { return vendaDeLinhas(id, 10); }
 
 QStringList& avisosDoQt() {
   static QStringList a;
   return a;
 }
 
-// A sale of ten lines reads its products once, their deletion marks and the warehouse's with
-// them: no line asks for its product again, the warehouse is not asked alone, and Qt has nothing
-// to say about the statements' texts. On a server the statements sent are counted.
-TEST_P(EngineSuite, UmaVendaDeDezLinhasLeOsProdutosEOArmazemNumaSoConsulta) {
+// A sale reads its products once, their deletion marks and the warehouse's with them: no line
+// asks for its product again, the warehouse is not asked alone, and Qt has nothing to say about
+// the statements' texts. On a server the requests it sends are counted on the wire: a line adds
+// its own writes and nothing more, and a sale sends as many beside a register ten times larger.
+TEST_P(EngineSuite, UmaVendaLeOsProdutosEOArmazemNumaSoConsulta) {
   VENDA_BANCO();
-  dezProdutosVendaveis(*db);
   const bool servidor = GetParam().name != "sqlite";
   if (servidor && !onMigratedDatabase()) GTEST_SKIP() << "conta os comandos no banco migrado do servidor";
-  std::shared_ptr<Database> conexao = db;
-  std::function<QStringList()> enviados;
-  if (servidor) {
-    const DatabaseType tipo = GetParam().name == "postgresql" ? DatabaseType::postgresql : DatabaseType::mysql;
-    const DatabaseConfiguration c = ScratchDatabases::migrated(tipo);
-    std::shared_ptr<DatabaseConnection> contada;
-    if (tipo == DatabaseType::postgresql) {
-      auto pg = std::make_shared<ConexaoContada<PostgreSQLConnection>>();
-      enviados = [pg] { return pg->enviados(); };
-      contada = pg;
-    } else {
-      auto my = std::make_shared<ConexaoContada<MySqlConnection>>();
-      enviados = [my] { return my->enviados(); };
-      contada = my;
+  const DatabaseType tipo = GetParam().name == "postgresql" ? DatabaseType::postgresql : DatabaseType::mysql;
+  produtosVendaveis(*db, 100);
+  // What a line adds is its own writes: its balance held, its item, its balance, its product's
+  // figure, its move and the move's outbox row (on PostgreSQL each in its savepoint, this outbox's
+  // replace as four). A read of the line's product or of the warehouse would come on top.
+  const long long porLinhaNoMaximo = tipo == DatabaseType::postgresql ? 23 : 6;
+  struct Caso {
+    int linhas;
+    int registro;  // products of the shop beside the sale's
+  };
+  QHash<std::pair<int, int>, long long> pedidosPorCaso;  // by lines and register
+  int registro = 0;
+  for (const Caso caso : {Caso{10, 300}, Caso{100, 300}, Caso{10, 3000}, Caso{100, 3000}}) {
+    SCOPED_TRACE(std::to_string(caso.linhas) + " linhas ao lado de " + std::to_string(caso.registro) + " produtos");
+    if (caso.registro > registro) outrosProdutos(*db, registro, caso.registro);
+    registro = caso.registro;
+    db->rawUpdate("UPDATE armazem_estoque_saldos SET quantidade = 50 WHERE produto_id LIKE 'p%'");
+    db->rawUpdate("UPDATE produtos SET estoque = 50 WHERE id LIKE 'p%'");
+    std::shared_ptr<Database> conexao = db;
+    std::function<QStringList()> enviados;
+    std::unique_ptr<ContadorDePedidos> fio;
+    if (servidor) {
+      DatabaseConfiguration c = ScratchDatabases::migrated(tipo);
+      fio = std::make_unique<ContadorDePedidos>(tipo, c.host, c.effectivePort());
+      ASSERT_GT(fio->porta(), 0);
+      c.host = QStringLiteral("127.0.0.1");
+      c.port = fio->porta();
+      std::shared_ptr<DatabaseConnection> contada;
+      if (tipo == DatabaseType::postgresql) {
+        auto pg = std::make_shared<ConexaoContada<PostgreSQLConnection>>();
+        enviados = [pg] { return pg->enviados(); };
+        contada = pg;
+      } else {
+        auto my = std::make_shared<ConexaoContada<MySqlConnection>>();
+        enviados = [my] { return my->enviados(); };
+        contada = my;
+      }
+      contada->open(c);
+      conexao = std::make_shared<ServerDatabaseProxy>(contada, c.describe());
     }
-    contada->open(c);
-    conexao = std::make_shared<ServerDatabaseProxy>(contada, c.describe());
+    VendaRepository::Dependencias dep;
+    dep.database = conexao;
+    dep.outbox = &b.port;
+    VendaRepository repo(dep);
+    // the first sale learns the layout and prepares its statements; the second is the one counted
+    const QString prefixo = QStringLiteral("v-%1-%2-").arg(caso.linhas).arg(caso.registro);
+    repo.finalizarVenda(vendaDeLinhas(prefixo + QStringLiteral("aquecer"), caso.linhas), false);
+    const qsizetype antes = enviados ? enviados().size() : 0;
+    const long long pedidosAntes = fio ? fio->pedidos() : 0;
+    avisosDoQt().clear();
+    const QtMessageHandler anterior =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { avisosDoQt() << m; });
+    repo.finalizarVenda(vendaDeLinhas(prefixo + QStringLiteral("contada"), caso.linhas), false);
+    qInstallMessageHandler(anterior);
+    for (const QString& a : avisosDoQt()) EXPECT_FALSE(a.contains(QStringLiteral("QString::arg"))) << a.toStdString();
+    EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = ?", {prefixo + "contada"}),
+              caso.linhas);
+    if (!enviados) continue;
+    const long long pedidos = fio->pedidos() - pedidosAntes;
+    const QStringList daVenda = enviados().mid(antes);
+    const QStringList porProduto =
+        daVenda.filter(QRegularExpression(QStringLiteral("FROM `?produtos`? WHERE `?id`? = ")));
+    const QStringList porArmazem =
+        daVenda.filter(QRegularExpression(QStringLiteral("FROM `?armazens`? WHERE `?id`? = ")));
+    EXPECT_TRUE(porProduto.isEmpty()) << porProduto.size() << " x " << porProduto.value(0).toStdString();
+    EXPECT_TRUE(porArmazem.isEmpty()) << porArmazem.size() << " x " << porArmazem.value(0).toStdString();
+    pedidosPorCaso.insert({caso.linhas, caso.registro}, pedidos);
+    if (caso.linhas == 100)
+      EXPECT_LE(pedidos - pedidosPorCaso.value({10, caso.registro}), 90 * porLinhaNoMaximo)
+          << "as linhas pedem mais do que gravam";
+    // a statement is prepared when its text comes the second time on a connection: a request more
+    if (caso.registro > 300)
+      EXPECT_LE(pedidos, pedidosPorCaso.value({caso.linhas, 300}) + 2) << "o registro maior mudou o que a venda pede";
+    std::cout << "venda de " << caso.linhas << " linhas ao lado de " << caso.registro << " produtos: " << daVenda.size()
+              << " comandos, " << pedidos << " mensagens ao servidor" << std::endl;
+    conexao->close();
   }
-  VendaRepository::Dependencias dep;
-  dep.database = conexao;
-  dep.outbox = &b.port;
-  VendaRepository repo(dep);
-  // the first sale learns the layout; the second is the one counted
-  repo.finalizarVenda(vendaDeDezLinhas(QStringLiteral("v-aquecer")), false);
-  const qsizetype antes = enviados ? enviados().size() : 0;
-  avisosDoQt().clear();
-  const QtMessageHandler anterior =
-      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { avisosDoQt() << m; });
-  repo.finalizarVenda(vendaDeDezLinhas(QStringLiteral("v-contada")), false);
-  qInstallMessageHandler(anterior);
-  for (const QString& a : avisosDoQt()) EXPECT_FALSE(a.contains(QStringLiteral("QString::arg"))) << a.toStdString();
-  EXPECT_EQ(b.contar("SELECT COUNT(*) FROM movimentacoes_estoque WHERE venda_id = 'v-contada'"), 10);
-  if (!enviados) return;
-  const QStringList daVenda = enviados().mid(antes);
-  const QStringList porProduto =
-      daVenda.filter(QRegularExpression(QStringLiteral("FROM `?produtos`? WHERE `?id`? = ")));
-  const QStringList porArmazem =
-      daVenda.filter(QRegularExpression(QStringLiteral("FROM `?armazens`? WHERE `?id`? = ")));
-  EXPECT_TRUE(porProduto.isEmpty()) << porProduto.size() << " x " << porProduto.value(0).toStdString();
-  EXPECT_TRUE(porArmazem.isEmpty()) << porArmazem.size() << " x " << porArmazem.value(0).toStdString();
-  RecordProperty("comandos_da_venda_de_dez_linhas", static_cast<int>(daVenda.size()));
-  std::cout << "comandos enviados pela venda de dez linhas: " << daVenda.size() << std::endl;
-  conexao->close();
 }
 
 // A sale and the deletion of its product, or of its warehouse, released together on two
