@@ -7,6 +7,8 @@
 #include <QTest>
 #include <optional>
 
+#include <QDateTime>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -314,4 +316,50 @@ TEST(AppDialogEnter, TheLastFieldsEnterConfirmsAndEscapeOverTypedWorkAsks) {
   QCoreApplication::processEvents();
   EXPECT_EQ(pergunta(), nullptr);
   QTRY_VERIFY(!d || !d->isVisible());
+}
+
+// Each kind of window the kit shows is recorded once, named by its class, its own name and its
+// title, with the screen of the menu it showed over; a window over a window names the screen
+// beneath both.
+TEST(AppOverlayDialog, EachKindOfWindowShownIsRecordedWithTheScreenBeneath) {
+  QWidget janela;
+  auto* tela = new QWidget(&janela);
+  tela->setProperty("identidadeModulo", QStringLiteral("estoque_lista_3"));
+  auto* campo = new QLineEdit(tela);
+  (new QVBoxLayout(&janela))->addWidget(tela);
+  janela.resize(800, 600);
+  janela.show();
+  janela.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+  campo->setFocus();
+
+  const auto registradas = [](const QString& janelaBuscada) {
+    int n = 0;
+    QString sobre;
+    for (const AppOverlayDialog::Aberta& a : AppOverlayDialog::abertas())
+      if (a.janela == janelaBuscada) {
+        ++n;
+        sobre = a.sobre;
+      }
+    return std::make_pair(n, sobre);
+  };
+  const QString titulo = QStringLiteral("Registro %1").arg(QDateTime::currentMSecsSinceEpoch());
+  const QString identidade = QStringLiteral("AppDialog \"") + titulo + QLatin1Char('"');
+  for (int vez = 0; vez < 2; ++vez) {
+    auto* d = new AppDialog(&janela, titulo, new QLabel(QStringLiteral("corpo")), {});
+    d->openOver();
+    QTRY_VERIFY(d->isVisible());
+    if (vez == 1) {
+      auto* pergunta = new ConfirmDeleteDialog(d, QStringLiteral("Excluir?"), QStringLiteral("x"), [] {});
+      pergunta->setObjectName(QStringLiteral("perguntaDoRegistro"));
+      pergunta->openOver();
+      QTRY_VERIFY(pergunta->isVisible());
+      pergunta->reject();
+    }
+    d->reject();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(registradas(identidade), std::make_pair(1, QStringLiteral("estoque_lista")));
+  const auto pergunta = registradas(QStringLiteral("ConfirmDeleteDialog#perguntaDoRegistro"));
+  EXPECT_EQ(pergunta, std::make_pair(1, QStringLiteral("estoque_lista")));
 }

@@ -18,6 +18,10 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <QLabel>
+#include <QMutex>
+#include <QSet>
+
 #include <algorithm>
 #include <memory>
 
@@ -42,7 +46,49 @@ QWidget* escopoDoAbridor(QWidget* host, QWidget* abridor) {
   return host;
 }
 
+// the names the kit gives its own frames: they tell no window from another
+bool nomeDoKit(const QString& nome) {
+  return nome.isEmpty() || nome == QLatin1String("appDialog") || nome == QLatin1String("appConfirmDialog") ||
+         nome == QLatin1String("confirmDeleteDialog");
+}
+
+// the menu's id of the screen that holds `w` (the layout names each screen it builds "id_n")
+QString telaQueContem(const QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QString modulo = w->property("identidadeModulo").toString();
+    if (const qsizetype fim = modulo.lastIndexOf(QLatin1Char('_')); fim > 0) return modulo.left(fim);
+  }
+  return {};
+}
+
+struct Registro {
+  QMutex mutex;
+  QList<AppOverlayDialog::Aberta> abertas;
+  QSet<QString> vistas;
+};
+
+Registro& registro() {
+  static Registro r;
+  return r;
+}
+
 }  // namespace
+
+QString AppOverlayDialog::identidade(const QWidget* janela) {
+  if (!janela) return {};
+  QString id = QString::fromLatin1(janela->metaObject()->className());
+  if (!nomeDoKit(janela->objectName())) id += QLatin1Char('#') + janela->objectName();
+  if (const auto* titulo = janela->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+      titulo && !titulo->text().isEmpty())
+    id += QStringLiteral(" \"") + titulo->text() + QLatin1Char('"');
+  return id;
+}
+
+QList<AppOverlayDialog::Aberta> AppOverlayDialog::abertas() {
+  Registro& r = registro();
+  const QMutexLocker lock(&r.mutex);
+  return r.abertas;
+}
 
 AppOverlayDialog::AppOverlayDialog(QWidget* context, double barrierOpacity, bool dismissible)
     : QDialog(context ? context->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
@@ -214,6 +260,19 @@ void AppOverlayDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 bool AppOverlayDialog::event(QEvent* event) {
+  if (event->type() == QEvent::Show) {
+    const QString id = identidade(this);
+    // the program's window keeps the focus of the screen beneath also under a window over a window
+    const QWidget* baixo = area_ ? area_.data() : host_.data();
+    const QString sobre = telaQueContem(baixo ? baixo->focusWidget() : nullptr);
+    Registro& r = registro();
+    const QMutexLocker lock(&r.mutex);
+    // a title that carries a number (a sale's, a note's) makes a kind of its own: a long day keeps a bounded list
+    if (!r.vistas.contains(id) && r.vistas.size() < 4000) {
+      r.vistas.insert(id);
+      r.abertas.append({id, sobre});
+    }
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     const auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) enterEm_ = focusWidget();

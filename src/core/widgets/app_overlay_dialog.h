@@ -29,6 +29,16 @@ class AppOverlayDialog : public QDialog {
   void setCardSize(QSize size);
   void setDismissible(bool dismissible) { dismissible_ = dismissible; }
 
+  // Every kind of window of the kit shown so far in this process, in the order each first showed,
+  // with the screen it first showed over: the walks that open the screens' windows read what
+  // they reached here, and what the screens opened that no walk judged.
+  struct Aberta {
+    QString janela;  // its class, its name where it has one of its own, and its title
+    QString sobre;   // the menu's id of the screen beneath, empty over none
+  };
+  static QList<Aberta> abertas();
+  static QString identidade(const QWidget* janela);
+
   // Shows the dialog window-modal over the context and returns at once.
   void openOver();
   // A picker opened by a key away from the control its choice fills (F2 from another field):
