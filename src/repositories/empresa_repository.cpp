@@ -3,7 +3,6 @@
 #include "core/app_exception.h"
 #include "core/data/localidades_embutidas.h"
 #include "core/database/database_helper.h"
-#include "core/database/empresa_da_loja.h"
 #include "core/database/migrations/database_migrations.h"
 #include "core/database/migrations/trava_da_estrutura.h"
 #include "core/utils/document_normalizer.h"
@@ -60,7 +59,12 @@ QString limpoConfig(const QVariantMap& configs, const char* chave) {
 
 // The company document in canonical form: an 11-digit CPF stays a CPF; a CNPJ whose
 // leading zeros were lost is padded back to 14.
-QString documentoDaEmpresa(const QVariant& valor) { return EmpresaDaLoja::documento(valor); }
+QString documentoDaEmpresa(const QVariant& valor) {
+  QString doc = DocumentNormalizer::normalizeCpfCnpj(valor.toString());
+  const bool soDigitos = DocumentNormalizer::normalizeDigits(doc) == doc;
+  if (soDigitos && doc.size() > 11 && doc.size() < 14) doc = doc.rightJustified(14, QLatin1Char('0'));
+  return doc;
+}
 
 std::optional<QString> opcionalConfig(const QVariantMap& configs, const char* chave, bool soDigitos = false,
                                       bool aparar = false) {
@@ -206,26 +210,7 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
     return existente ? existente->value(QString::fromLatin1(coluna)) : QVariant();
   };
 
-  // the shop's id is the one its document gives, on every till whatever road brought it: a row
-  // made before the document was known (or by an older release) is renamed with what names it
-  const QString docDaLoja = !docConfig.isEmpty() ? docConfig : documentoDaEmpresa(doExistente("cnpj"));
-  const QString idDaLoja = EmpresaDaLoja::idDoDocumento(docDaLoja);
   QString id = existente ? existente->value(QStringLiteral("id")).toString() : QString();
-  if (!id.isEmpty() && !idDaLoja.isEmpty() && id != idDaLoja &&
-      db.rawQuery(QStringLiteral("SELECT id FROM empresa WHERE id = ? LIMIT 1"), {idDaLoja}).isEmpty()) {
-    try {
-      EmpresaDaLoja::renomear(db, id, idDaLoja);
-      id = idDaLoja;
-    } catch (const std::exception& e) {
-      // nothing was renamed: the row keeps its id until the next rebuild
-      Log::warn(QStringLiteral("[EMPRESA] A empresa não pôde receber o id do seu documento: ") +
-                QString::fromUtf8(e.what()));
-    }
-  }
-  // a row made now or renamed: the rows seeded or received under the shop's placeholders follow it
-  const bool levarApelidos = !idDaLoja.isEmpty() && (id.isEmpty() || id == idDaLoja) &&
-                             (!existente || existente->value(QStringLiteral("id")).toString() != idDaLoja);
-  if (id.isEmpty() && !idDaLoja.isEmpty()) id = idDaLoja;
   if (id.isEmpty()) {
     QVariant candidato = configs.value(QStringLiteral("empresa_id"));
     if (!candidato.isValid() || candidato.isNull()) candidato = configs.value(QStringLiteral("saas_tenant_id"));
@@ -304,14 +289,6 @@ EmpresaModel sincronizarEmpresa(DatabaseExecutor& db, const std::optional<QVaria
     fiscal.salvar(*atual);
   }
   copiarParaMatriz(db, e, configs, fantasia);
-  if (levarApelidos) {
-    try {
-      EmpresaDaLoja::levarApelidos(db, e.id, docDaLoja);
-    } catch (const std::exception& ex) {
-      Log::warn(QStringLiteral("[EMPRESA] Linhas sob outros ids da loja não puderam ser levadas: ") +
-                QString::fromUtf8(ex.what()));
-    }
-  }
   return e;
 }
 
@@ -319,19 +296,20 @@ std::optional<EmpresaModel> principalEmpresa(DatabaseExecutor& db) {
   garantirTabelaEmpresa(db);
   const QVariantMap configs = lerConfiguracoesEmpresa(db);
   const QString doc = documentoDaEmpresa(configs.value(QStringLiteral("cnpj_cpf")));
-  // the row every reader of the file's company names; the rebuild below only brings it up to date
-  const DbRows rows =
-      db.rawQuery(QStringLiteral("SELECT * FROM empresa WHERE id = ? LIMIT 1"), {EmpresaDaLoja::id(db)});
   if (!doc.isEmpty()) {
-    if (!rows.isEmpty() && rows.first().value(QStringLiteral("cnpj")).toString() == doc) {
+    const DbRows rows = db.rawQuery(QStringLiteral("SELECT * FROM empresa WHERE cnpj = ? LIMIT 1"), {doc});
+    if (!rows.isEmpty()) {
       // the name the rebuild would write: a row that already has it is up to date
       QString esperado = limpoConfig(configs, "razao_social");
       if (esperado.isEmpty()) esperado = limpoConfig(configs, "nome_estabelecimento");
       if (esperado.isEmpty() || esperado == rows.first().value(QStringLiteral("razao_social")).toString())
         return EmpresaModel::fromMap(rows.first());
     }
-  } else if (!rows.isEmpty()) {
-    return EmpresaModel::fromMap(rows.first());
+  } else {
+    const DbRows rows = db.rawQuery(
+        QStringLiteral("SELECT * FROM empresa ORDER BY CASE WHEN cnpj != '' THEN 0 ELSE 1 END, atualizado_em DESC, "
+                       "criado_em DESC LIMIT 1"));
+    if (!rows.isEmpty()) return EmpresaModel::fromMap(rows.first());
   }
   // A read never cancels anything: the rebuild here only brings the row up to date.
   return sincronizarEmpresa(db, configs, false);
