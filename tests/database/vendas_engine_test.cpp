@@ -934,8 +934,10 @@ TEST_P(EngineSuite, UmaVendaLeOsProdutosEOArmazemNumaSoConsulta) {
     EXPECT_TRUE(porProduto.isEmpty()) << porProduto.size() << " x " << porProduto.value(0).toStdString();
     EXPECT_TRUE(porArmazem.isEmpty()) << porArmazem.size() << " x " << porArmazem.value(0).toStdString();
     pedidosPorCaso.insert({caso.linhas, caso.registro}, pedidos);
+    // a few requests the connection itself makes now and then (a statement prepared anew) are no
+    // line's: a read per line would be ninety more
     if (caso.linhas == 100)
-      EXPECT_LE(pedidos - pedidosPorCaso.value({10, caso.registro}), 90 * porLinhaNoMaximo)
+      EXPECT_LE(pedidos - pedidosPorCaso.value({10, caso.registro}), 90 * porLinhaNoMaximo + 10)
           << "as linhas pedem mais do que gravam";
     // a statement is prepared when its text comes the second time on a connection: a request more
     if (caso.registro > 300)
