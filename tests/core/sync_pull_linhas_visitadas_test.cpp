@@ -18,6 +18,7 @@
 #include "core/utils/document_normalizer.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
+#include "support/grafias_de_chaves.h"
 #include "support/preparo_do_teste.h"
 
 namespace {
@@ -67,14 +68,8 @@ class SyncPullLinhasVisitadasTest : public ::testing::TestWithParam<Caso> {
   static constexpr int kPuxados = 40;
 
   // keys by their own grammar, each valid: a CNPJ with its check digits, a GTIN-13 with its own
-  static QString documento(int i) {
-    const QString base = QStringLiteral("%1").arg(100000000000LL + i, 12, 10, QLatin1Char('0'));
-    return base + DocumentNormalizer::cnpjCheckDigits(base);
-  }
-  static QString barras(int i) {
-    const QString d = QStringLiteral("789%1").arg(i, 9, 10, QLatin1Char('0'));
-    return d + QString::number(Gtin::digitoVerificador(d));
-  }
+  static QString documento(int i) { return GrafiasDeChaves::cnpjNumerado(i); }
+  static QString barras(int i) { return GrafiasDeChaves::gtin13Numerado(i); }
 
   // The register of `n` rows (a tenth of them merged twins, their pointers as older terminals wrote
   // them), then `kPuxados` pulled ones; what each statement of the pull cost.

@@ -615,36 +615,8 @@ TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysLostAnswerIsFoundByItsR
   ctx.outbox = &fila;
   ctx.esperar = [](qint64) {};
   ctx.limiteRequisicaoMs = 400;
-  const QString cliente = pre_ + QStringLiteral("cli");
-  const auto registro = CobrancaHubService::adaptadoresDestaVersao(ctx);
+  const auto [registro, cliente] = registroNoStandIn(ctx, provedor.baseUrl());
   ASSERT_FALSE(registro.isEmpty());
-  guarda_.semVigiar([&] {
-    db_->insert("clientes", {{"id", cliente},
-                             {"nome", "Padaria Central"},
-                             {"cpf_cnpj", "12.ABC.345/01DE-35"},
-                             {"email", "financeiro@padaria.com.br"},
-                             {"celular", "(91) 98888-7777"},
-                             {"cep", "66000000"},
-                             {"logradouro", "Travessa Mauriti"},
-                             {"numero", "100"},
-                             {"bairro", "Marco"},
-                             {"cidade_nome", "Belém"},
-                             {"estado_sigla", "PA"},
-                             {"criado_em", "2026-12-01T08:00:00.000Z"},
-                             {"atualizado_em", "2026-12-01T08:00:00.000Z"}});
-    for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
-      ASSERT_TRUE(GatewayCobrancaMemoria::conhece(it.key()))
-          << "no stand-in speaks " << CobrancaNomes::nome(it.key()).toStdString();
-      for (const auto& [chave, url] : GatewayCobrancaMemoria::enderecos(it.key(), provedor.baseUrl()))
-        ConfiguracaoRepository(db_).set(chave, url);
-      CobrancaIntegracaoRepository(db_).save(
-          CobrancaIntegracaoModel::criar({.empresaId = emp_,
-                                          .provedor = it.key(),
-                                          .ativo = true,
-                                          .apiKey = QStringLiteral("chave"),
-                                          .walletId = QStringLiteral("chave-pix@padaria.com.br")}));
-    }
-  });
   int registradas = 0;
   int casos = 0;
   for (auto it = registro.cbegin(); it != registro.cend(); ++it) {
@@ -654,12 +626,7 @@ TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysLostAnswerIsFoundByItsR
         SCOPED_TRACE((CobrancaNomes::nome(it.key()) + ' ' + CobrancaNomes::nome(m)).toStdString() +
                      (perda == GatewayCobrancaMemoria::Criacao::tardia ? " tardia" : " muda"));
         GatewayCobrancaMemoria gateway(provedor, it.key());
-        ContaReceberModel cr = conta();
-        cr.clienteId = cliente;
-        guarda_.semVigiar([&] {
-          db_->rawUpdate(QStringLiteral("UPDATE contas_receber SET cliente_id = ?, empresa_id = ? WHERE id = ?"),
-                         {cliente, emp_, cr.id});
-        });
+        ContaReceberModel cr = contaDe(cliente);
         const auto emitir = [&] {
           switch (m) {
             case CobrancaMetodo::PIX:
@@ -763,9 +730,13 @@ TEST_P(CobrancaDoisTerminaisTest, EveryRegisteredGatewaysChargePaidShortSettlesI
         ASSERT_TRUE(recusa.has_value());
         EXPECT_TRUE(recusa->contains(QStringLiteral("a menor")) && recusa->contains(parte)) << recusa->toStdString();
         const auto marcada = [&]() -> std::optional<ContaReceberModel::PagaAMenor> {
-          for (const ContaReceberModel& c : contas.getAll(0))
-            if (c.id == cr.id) return c.cobrancaPagaAMenor;
-          return std::nullopt;
+          // the list comes a page at a time, and the suite's other titles share the file
+          for (int desde = 0;; desde += 50) {
+            const QList<ContaReceberModel> pagina = contas.getAll(desde);
+            for (const ContaReceberModel& c : pagina)
+              if (c.id == cr.id) return c.cobrancaPagaAMenor;
+            if (pagina.size() < 50) return std::nullopt;
+          }
         };
         ASSERT_TRUE(marcada().has_value());
         EXPECT_FALSE(marcada()->baixada);

@@ -19,6 +19,7 @@
 #include "custo_por_comando.h"
 #include "scratch_databases.h"
 #include "services/sync_service/sync_service.h"
+#include "support/grafias_de_chaves.h"
 #include "support/preparo_do_teste.h"
 #include "support/test_env.h"
 
@@ -45,14 +46,8 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
   static constexpr int kPuxados = 30;
   bool produto() const { return QLatin1String(GetParam().entidade) == QLatin1String("produtos"); }
   // keys by their own grammar, each valid: a CNPJ with its check digits, a GTIN-13 with its own
-  static QString documento(int i) {
-    const QString base = QStringLiteral("%1").arg(100000000000LL + i, 12, 10, QLatin1Char('0'));
-    return base + DocumentNormalizer::cnpjCheckDigits(base);
-  }
-  static QString barras(int i) {
-    const QString d = QStringLiteral("789%1").arg(i, 9, 10, QLatin1Char('0'));
-    return d + QString::number(Gtin::digitoVerificador(d));
-  }
+  static QString documento(int i) { return GrafiasDeChaves::cnpjNumerado(i); }
+  static QString barras(int i) { return GrafiasDeChaves::gtin13Numerado(i); }
 
   // The register grown to `n` rows (a tenth of them merged twins).
   void crescer(Database& db, int de, int ate) {

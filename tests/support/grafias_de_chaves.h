@@ -164,4 +164,14 @@ inline QString cnpjQueSoletraCpf(std::mt19937& rng, QString* cpfOut) {
   }
 }
 
+// The i-th of a run of valid keys, for registers built in bulk: a numeric CNPJ, a GTIN-13
+inline QString cnpjNumerado(int i) {
+  const QString base = QStringLiteral("%1").arg(100000000000LL + i, 12, 10, QLatin1Char('0'));
+  return base + digitosCnpj(base);
+}
+inline QString gtin13Numerado(int i) {
+  const QString d = QStringLiteral("789%1").arg(i, 9, 10, QLatin1Char('0'));
+  return d + QString::number(digitoGs1(d));
+}
+
 }  // namespace GrafiasDeChaves
