@@ -26,10 +26,6 @@ QString cobrancaEmEmissao() {
       "consulte a cobrança da conta antes de emitir outra.");
 }
 
-}  // namespace
-
-namespace {
-
 const TituloComum::Tabela& crTabela() {
   static const TituloComum::Tabela t{
       QStringLiteral("contas_receber"),
@@ -191,22 +187,35 @@ ContaReceberRepository::CancelamentoDaOrigem ContaReceberRepository::cancelarDaO
   return out;
 }
 
-bool ContaReceberRepository::pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId,
-                                               const CobrancaTransacaoModel& c) {
-  if (!c.pagaAMenor()) return false;
+std::optional<ContaReceberModel> ContaReceberRepository::valoresGuardados(DatabaseExecutor& tx,
+                                                                          const QString& contaId) {
   const DbRows t =
       tx.rawQuery(QStringLiteral("SELECT status, valor_centavos, valor_recebido_centavos, "
                                  "juros_multa_centavos, desconto_centavos FROM contas_receber WHERE id = ?"),
                   {contaId});
-  if (t.isEmpty()) return false;
+  if (t.isEmpty()) return std::nullopt;
   const DbRow& r = t.first();
-  if (r.value(QStringLiteral("status")).toString() == QLatin1String("RECEBIDO")) return true;
   const auto n = [&](const char* coluna) {
     const QVariant v = r.value(QLatin1String(coluna));
     return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
   };
-  const qint64 saldo =
-      n("valor_centavos") + n("juros_multa_centavos") - n("desconto_centavos") - n("valor_recebido_centavos");
+  ContaReceberModel c;
+  c.id = contaId;
+  c.status = r.value(QStringLiteral("status")).toString();
+  c.valorCentavos = n("valor_centavos");
+  c.valorRecebidoCentavos = n("valor_recebido_centavos");
+  c.jurosMultaCentavos = n("juros_multa_centavos");
+  c.descontoCentavos = n("desconto_centavos");
+  return c;
+}
+
+bool ContaReceberRepository::pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId,
+                                               const CobrancaTransacaoModel& c) {
+  if (!c.pagaAMenor()) return false;
+  const std::optional<ContaReceberModel> t = valoresGuardados(tx, contaId);
+  if (!t) return false;
+  if (t->status == QLatin1String("RECEBIDO")) return true;
+  const qint64 saldo = t->valorCentavos + t->jurosMultaCentavos - t->descontoCentavos - *t->valorRecebidoCentavos;
   if (saldo > c.faltaCentavos()) return false;
   return tx.hasTable(QStringLiteral("titulo_baixas")) &&
          !tx.rawQuery(QStringLiteral("SELECT 1 FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA' AND "

@@ -121,6 +121,8 @@ class ContaReceberRepository {
   // amount, and the title's balance no more than what the charge left owed (or the title settled).
   // Such a charge has ended: the rest is owed as any open balance, and may be charged again.
   static bool pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId, const CobrancaTransacaoModel& cobranca);
+  // The title's status and amounts as stored (due, received, fine and interest, discount).
+  static std::optional<ContaReceberModel> valoresGuardados(DatabaseExecutor& tx, const QString& contaId);
   // The same over every title of a sale, or of another document (origin type and id).
   static std::optional<QString> recusaPorCobrancaVivaDaVenda(DatabaseExecutor& tx, const QString& vendaId,
                                                              const QString& acao);

@@ -224,18 +224,11 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
                                         "antes de emitir outra.")
                              .arg(qual, CurrencyFormatter::formatCentavos(viva.valorCentavos)));
     }
-    for (const DbRow& r : tx.rawQuery(QStringLiteral("SELECT valor_centavos, valor_recebido_centavos, "
-                                                     "juros_multa_centavos, desconto_centavos FROM contas_receber "
-                                                     "WHERE id = ?"),
-                                      {conta.id})) {
-      const auto n = [&](const char* coluna) {
-        const QVariant v = r.value(QLatin1String(coluna));
-        return v.isNull() ? qint64(0) : static_cast<qint64>(v.toDouble());
-      };
-      cobrada.valorCentavos = n("valor_centavos");
-      cobrada.valorRecebidoCentavos = n("valor_recebido_centavos");
-      cobrada.jurosMultaCentavos = n("juros_multa_centavos");
-      cobrada.descontoCentavos = n("desconto_centavos");
+    if (const auto guardada = ContaReceberRepository::valoresGuardados(tx, conta.id)) {
+      cobrada.valorCentavos = guardada->valorCentavos;
+      cobrada.valorRecebidoCentavos = guardada->valorRecebidoCentavos;
+      cobrada.jurosMultaCentavos = guardada->jurosMultaCentavos;
+      cobrada.descontoCentavos = guardada->descontoCentavos;
     }
     return deixada;
   });
