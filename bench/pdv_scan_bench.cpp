@@ -190,7 +190,8 @@ void BM_ScanToDraftSaved(benchmark::State& state) {
   const bool emSegundoPlano = state.range(0) == 1;
   CheckpointNoCommit noCommit;
   c.pdv->aguardarGravacoes();
-  c.db->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  // The layer refuses checkpoint pragmas from callers; the bench owns the file, so it asks SQLite.
+  sqlite3_wal_checkpoint_v2(c.db->handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (state.range(0) == 0) {
     c.db->stopCheckpointer();
     sqlite3_wal_hook(c.db->handle(), &CheckpointNoCommit::gancho, &noCommit);

@@ -442,7 +442,7 @@ void BM_TamanhoDoArquivoCom100kVendas(benchmark::State& state) {
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     for (const auto& linha : venda.linhas) sqlite3_finalize(linha.insercao);
     state.PauseTiming();
-    l.db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     const double mib = 1024.0 * 1024.0;
     const qint64 paginas = l.db->firstIntValue(QStringLiteral("PRAGMA page_count")).value_or(0);
     const qint64 pagina = l.db->firstIntValue(QStringLiteral("PRAGMA page_size")).value_or(0);
