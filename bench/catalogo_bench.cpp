@@ -3,6 +3,7 @@
 #include "catalogo_semente.h"
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/services/database_migration_manager.h"
@@ -137,6 +138,7 @@ struct CatalogoSemIndice {
   CatalogoSemIndice() {
     c.db->backupTo(dir.filePath(QStringLiteral("sem_indice.db")));
     db = SqliteDatabase::open(dir.filePath(QStringLiteral("sem_indice.db")));
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     db->execute(QStringLiteral("DROP TABLE produtos_busca"));
   }
   Catalogo& c = catalogo();
@@ -221,6 +223,7 @@ BENCHMARK(BM_SearchRawSqlite)->Unit(benchmark::kMicrosecond);
 // statement of the same kind (every word, twice the hits, each row read whole).
 struct CatalogoServidor {
   explicit CatalogoServidor(DatabaseType tipo) : tipo(tipo) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     const char* prefixo = tipo == DatabaseType::postgresql ? "BALCORA_TEST_PG_" : "BALCORA_TEST_MYSQL_";
     auto env = [&](const char* k) { return qEnvironmentVariable((QByteArray(prefixo) + k).constData()); };
     config.type = tipo;
@@ -264,6 +267,7 @@ struct CatalogoServidor {
     db = std::make_shared<ServerDatabaseProxy>(conexao, proprio.describe());
   }
   ~CatalogoServidor() {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     db.reset();
     conexao->close();
     try {
@@ -297,6 +301,7 @@ struct CatalogoServidor {
   }
   void tirarIndice() {
     if (!temIndice()) return;
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     conexao->execute(
         tipo == DatabaseType::postgresql
             ? QStringLiteral("DROP INDEX %1").arg(QString::fromLatin1(BuscaProdutosServidor::kIndicePostgres))

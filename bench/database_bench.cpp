@@ -1,4 +1,5 @@
 // The database object against raw prepared SQLite statements on the same file.
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "principal.h"
 
@@ -10,6 +11,7 @@
 namespace {
 
 std::shared_ptr<SqliteDatabase> freshDb(QTemporaryDir& dir) {
+  const EscopoDeOperacao estrutura = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
   auto db = SqliteDatabase::open(dir.filePath(QStringLiteral("bench.db")));
   db->execute(
       QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
@@ -21,6 +23,8 @@ std::shared_ptr<SqliteDatabase> freshDb(QTemporaryDir& dir) {
 void BM_InsertThroughDatabaseObject(benchmark::State& state) {
   QTemporaryDir dir;
   auto db = freshDb(dir);
+  // the bench's own table, outside the shop's schema: no user act writes it
+  const EscopoDeOperacao propria = EscopoDeOperacao::sistema(QStringLiteral("tabela do bench"));
   int round = 0;
   for (auto _ : state) {
     db->transaction([&](DatabaseTransaction& tx) {
@@ -62,6 +66,7 @@ void BM_InsertRawSqlite(benchmark::State& state) {
 BENCHMARK(BM_InsertRawSqlite)->Unit(benchmark::kMillisecond);
 
 void seed(SqliteDatabase& db) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
   db.transaction([&](DatabaseTransaction& tx) {
     for (int i = 0; i < 10000; ++i) {
       tx.rawInsert(QStringLiteral("INSERT INTO p VALUES (?, 'Produto', ?, 1.5)"), {QString::number(i), i});

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/security/password_security_service.h"
 #include "services/auth/login_flow_service.h"
 
@@ -21,6 +22,8 @@ struct Ambiente {
     qputenv("BALCORA_SENHA_INICIAL", "bench-inicial");
     DatabaseHelper::instance().setDatabaseFilePathForTests(dir.filePath(QStringLiteral("pdv.db")));
     auto db = DatabaseHelper::instance().database();
+    // the user is the bench's preparation; the login then runs as the program runs it
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     ctx.temEmpresa = true;
     ctx.tenantId = QStringLiteral("bench");
     db->insert(QStringLiteral("usuarios"), {{QStringLiteral("id"), QStringLiteral("u-maria")},

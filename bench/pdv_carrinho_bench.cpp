@@ -2,6 +2,7 @@
 // holder takes on the screen's thread (the line, the totals and handing the draft to its
 // worker), which must not grow with the cart.
 #include "catalogo_semente.h"
+#include "core/database/escopo_de_operacao.h"
 #include "principal.h"
 #include "providers/pdv_provider.h"
 #include "repositories/produto_repository.h"
@@ -37,6 +38,7 @@ void BM_EscanearNoCarrinho(benchmark::State& state) {
   const int linhas = static_cast<int>(state.range(0));
   {
     // the cart comes back from its stored draft, as after a restart, rather than by 10,000 scans
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     VendaModel rascunho;
     for (int i = 0; i < linhas; ++i) {
       VendaItemModel it;

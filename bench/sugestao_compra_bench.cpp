@@ -3,6 +3,7 @@
 // the program leaves it; generation alone and generation with its storing, against the bare
 // SQLite reads of the same kind (products, the sales aggregate, the links) on the same file.
 #include "catalogo_semente.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/date_formatter.h"
 #include "principal.h"
@@ -32,7 +33,9 @@ void passo(sqlite3* h, sqlite3_stmt* st) {
   sqlite3_reset(st);
 }
 
-void texto(sqlite3_stmt* st, int i, const QByteArray& v) { sqlite3_bind_text(st, i, v.constData(), -1, SQLITE_TRANSIENT); }
+void texto(sqlite3_stmt* st, int i, const QByteArray& v) {
+  sqlite3_bind_text(st, i, v.constData(), -1, SQLITE_TRANSIENT);
+}
 
 struct Loja {
   Loja() : relogio(kAgoraBench) {
@@ -80,11 +83,12 @@ struct Loja {
     sqlite3_finalize(venda);
     sqlite3_finalize(item);
     // a return in a hundred sales
-    sqlite3_exec(h,
-                 "INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, forma_reembolso, "
-                 "valor_total_centavos) SELECT 'dev-' || id, id, numero_venda, data_hora, 'troca', 'DINHEIRO', 250 FROM "
-                 "vendas WHERE CAST(numero_venda AS INTEGER) % 100 = 0",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        h,
+        "INSERT INTO devolucoes_venda (id, venda_id, numero_venda, data_hora, motivo, forma_reembolso, "
+        "valor_total_centavos) SELECT 'dev-' || id, id, numero_venda, data_hora, 'troca', 'DINHEIRO', 250 FROM "
+        "vendas WHERE CAST(numero_venda AS INTEGER) % 100 = 0",
+        nullptr, nullptr, nullptr);
     sqlite3_exec(h,
                  "INSERT INTO devolucao_itens (id, devolucao_id, produto_id, descricao_produto, quantidade_vendida, "
                  "quantidade_devolver, preco_unitario_centavos, total_centavos) SELECT 'dev-' || i.id, 'dev-' || "
@@ -93,27 +97,29 @@ struct Loja {
                  nullptr, nullptr, nullptr);
     // ten suppliers; half the products linked to two of them, one preferred
     for (int f = 0; f < 10; ++f)
-      sqlite3_exec(h,
-                   QStringLiteral("INSERT INTO fornecedores (id, razao_social, ativo, version, criado_em, atualizado_em) "
-                                  "VALUES ('forn-%1', 'Fornecedor %1', 1, 1, '2026-01-01T00:00:00.000Z', "
-                                  "'2026-01-01T00:00:00.000Z')")
-                       .arg(f)
-                       .toUtf8()
-                       .constData(),
-                   nullptr, nullptr, nullptr);
+      sqlite3_exec(
+          h,
+          QStringLiteral("INSERT INTO fornecedores (id, razao_social, ativo, version, criado_em, atualizado_em) "
+                         "VALUES ('forn-%1', 'Fornecedor %1', 1, 1, '2026-01-01T00:00:00.000Z', "
+                         "'2026-01-01T00:00:00.000Z')")
+              .arg(f)
+              .toUtf8()
+              .constData(),
+          nullptr, nullptr, nullptr);
     for (int k = 0; k < 2; ++k)
-      sqlite3_exec(h,
-                   QStringLiteral("INSERT INTO produto_fornecedor (id, produto_id, fornecedor_id, preco_custo_centavos, "
-                                  "prazo_entrega_dias, multiplo_embalagem, quantidade_minima_compra, preferencial, "
-                                  "criado_em, atualizado_em) SELECT 'pf-%1-' || id, id, 'forn-' || ((CAST(substr(id, 6) "
-                                  "AS INTEGER) + %1) % 10), 90 + %1 * 5, 2 + %1, CASE WHEN CAST(substr(id, 6) AS "
-                                  "INTEGER) % 3 = 0 THEN 6 ELSE 1 END, 1, %2, '2026-01-01T00:00:00.000Z', "
-                                  "'2026-01-01T00:00:00.000Z' FROM produtos WHERE CAST(substr(id, 6) AS INTEGER) % 2 = 0")
-                       .arg(k)
-                       .arg(k == 0 ? 1 : 0)
-                       .toUtf8()
-                       .constData(),
-                   nullptr, nullptr, nullptr);
+      sqlite3_exec(
+          h,
+          QStringLiteral("INSERT INTO produto_fornecedor (id, produto_id, fornecedor_id, preco_custo_centavos, "
+                         "prazo_entrega_dias, multiplo_embalagem, quantidade_minima_compra, preferencial, "
+                         "criado_em, atualizado_em) SELECT 'pf-%1-' || id, id, 'forn-' || ((CAST(substr(id, 6) "
+                         "AS INTEGER) + %1) % 10), 90 + %1 * 5, 2 + %1, CASE WHEN CAST(substr(id, 6) AS "
+                         "INTEGER) % 3 = 0 THEN 6 ELSE 1 END, 1, %2, '2026-01-01T00:00:00.000Z', "
+                         "'2026-01-01T00:00:00.000Z' FROM produtos WHERE CAST(substr(id, 6) AS INTEGER) % 2 = 0")
+              .arg(k)
+              .arg(k == 0 ? 1 : 0)
+              .toUtf8()
+              .constData(),
+          nullptr, nullptr, nullptr);
     // 200 sent orders of 10 lines
     sqlite3_exec(h,
                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199) INSERT INTO "
@@ -121,11 +127,12 @@ struct Loja {
                  "SELECT 'ped-' || i, 'PC-2026-' || i, 'forn-' || (i % 10), 'ENVIADO', '2026-12-01T00:00:00.000Z', "
                  "'2026-12-01T00:00:00.000Z', '2026-12-01T00:00:00.000Z' FROM n",
                  nullptr, nullptr, nullptr);
-    sqlite3_exec(h,
-                 "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) INSERT INTO "
-                 "pedido_compra_itens (id, pedido_id, produto_id, codigo_produto, descricao_produto, quantidade_pedida) "
-                 "SELECT 'pi-' || i, 'ped-' || (i / 10), 'prod-' || (i * 7), 'c', 'd', 12 FROM n",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        h,
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) INSERT INTO "
+        "pedido_compra_itens (id, pedido_id, produto_id, codigo_produto, descricao_produto, quantidade_pedida) "
+        "SELECT 'pi-' || i, 'ped-' || (i / 10), 'prod-' || (i * 7), 'c', 'd', 12 FROM n",
+        nullptr, nullptr, nullptr);
     if (sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
       bench::abortar(QStringLiteral("semente não gravada: %1").arg(QString::fromUtf8(sqlite3_errmsg(h))));
     servico = std::make_unique<SugestaoCompraService>(db, outbox, relogio);
@@ -164,6 +171,8 @@ BENCHMARK(BM_GerarSugestao)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_GerarEGravarSugestao(benchmark::State& state) {
   auto& l = loja();
   for (auto _ : state) {
+    // the act the screen grants for it
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PURCHASE_ORDER_CREATE")});
     SugestaoCompraModel s = l.servico->gerarSugestao(QStringLiteral("bench"));
     l.repo->salvarSugestao(s, s.itens);
     state.PauseTiming();

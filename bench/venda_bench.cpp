@@ -4,6 +4,7 @@
 // once, one transaction); and the history's first page with its totals.
 #include "catalogo_semente.h"
 #include "comandos_sql.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
@@ -36,6 +37,7 @@ constexpr int kOutboxPorVenda = kLinhas + 1;  // the ledger rows and the sale
 
 struct Loja {
   explicit Loja(int vendasAnteriores) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     db = bench::abrirArquivoNovo(dir.filePath(QStringLiteral("bench.db")));
     armazem =
         db->rawQuery(QStringLiteral("SELECT id FROM armazens WHERE filial_id = 'filial-matriz' AND is_padrao = 1"))
@@ -175,6 +177,8 @@ void BM_FinalizarVenda(benchmark::State& state) {
   VendaRepository repo(d);
   bench::ComandosSql comandos(l.db->handle());
   for (auto _ : state) {
+    // the act the counter grants for each sale
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
     VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(), false);
     QCoreApplication::processEvents();
     benchmark::DoNotOptimize(r);
@@ -195,6 +199,8 @@ void BM_FinalizarVendaSemFila(benchmark::State& state) {
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
   for (auto _ : state) {
+    // the act the counter grants for each sale
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
     VendaModel r = repo.finalizarVenda(vendaDeCincoLinhas(), false);
     benchmark::DoNotOptimize(r);
   }
@@ -209,6 +215,8 @@ void BM_ProximoNumeroVenda(benchmark::State& state) {
   OutboxNulo outbox;
   d.outbox = &outbox;
   VendaRepository repo(d);
+  // the number is taken inside the sale's act
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
   for (auto _ : state) benchmark::DoNotOptimize(repo.gerarProximoNumeroVenda());
 }
 BENCHMARK(BM_ProximoNumeroVenda)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -244,7 +252,10 @@ LinhasDaVenda capturarVenda(Loja& l, VendaRepository& repo) {
   QHash<QString, qint64> antes;
   for (const QString& t : tabelas)
     antes[t] = l.db->firstIntValue(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM \"%1\"").arg(t)).value_or(0);
-  repo.finalizarVenda(vendaDeCincoLinhas(), false);
+  {
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
+    repo.finalizarVenda(vendaDeCincoLinhas(), false);
+  }
   QCoreApplication::processEvents();
   LinhasDaVenda out;
   QHash<QString, int> idsEscritos;
@@ -565,6 +576,7 @@ void BM_HistoricoPrimeiraPaginaSemIndicesDaLoja(benchmark::State& state) {
     const QString arquivo = dir.filePath(QStringLiteral("sem_indices.db"));
     l.db->backupTo(arquivo);
     auto db = SqliteDatabase::open(arquivo);
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_status_total"));
     db->execute(QStringLiteral("DROP INDEX idx_vendas_filial_data"));
     return db;

@@ -5,6 +5,7 @@
 // the goal is MariaDB within twice PostgreSQL's time. The databases it creates are dropped at the end.
 #include "core/database/adapters/mysql_connection.h"
 #include "core/database/adapters/postgresql_connection.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/proxy/server_database_proxy.h"
 #include "core/database/services/database_migration_manager.h"
@@ -65,6 +66,7 @@ QString apagar(DatabaseType t, const QString& nome) {
 // A store on a database of its own: migrated, with five products in stock and an open session.
 struct LojaServidor {
   explicit LojaServidor(DatabaseType t) : tipo(t) {
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     nome = QStringLiteral("balcora_bench_venda_%1").arg(QCoreApplication::applicationPid());
     {
       auto admin = conectar(configuracao(t));
@@ -200,6 +202,8 @@ void BM_FinalizarVendaNoServidor(benchmark::State& state) {
   d.terminalAtual = [] { return VendaRepository::TerminalVenda{QStringLiteral("t1"), QStringLiteral("Caixa 1")}; };
   VendaRepository repo(d);
   for (auto _ : state) {
+    // the act the counter grants for each sale
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
     VendaModel r = repo.finalizarVenda(vendaServidorCincoLinhas(l->caixa), false);
     benchmark::DoNotOptimize(r);
   }
@@ -218,6 +222,8 @@ void BM_LinhasDaVendaNaConexao(benchmark::State& state) {
   const QString t = QStringLiteral("2026-12-01T10:00:00.000Z");
   static int n = 0;  // numbers stay unique across the runs of this function
   for (auto _ : state) {
+    // under the sale's own grant, as the finalisation it is measured against
+    const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
     l->conexao->transaction([&](DatabaseTransaction& tx) {
       const QString vid = UuidUtil::v7();
       tx.rawInsert(
