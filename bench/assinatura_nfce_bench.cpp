@@ -24,6 +24,7 @@
 #include <tuple>
 
 #include "core/database/database_helper.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/sefaz_test_server.h"
@@ -341,6 +342,7 @@ void peloCaminhoDeEmissao(benchmark::State& state, int quantos, double tresPasso
   DatabaseHelper::instance().setDatabaseFilePathForTests(a.dir.filePath(QStringLiteral("emissao.db")));
   const std::shared_ptr<Database> db = DatabaseHelper::instance().database();
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
+  std::optional<EscopoDeOperacao> preparo(EscopoDeOperacao::sistema(QStringLiteral("preparo do bench")));
   // the file's own company, with the issuer's data
   EmpresaModel empresa = a.empresa;
   const DbRows linhas = db->rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"));
@@ -368,12 +370,15 @@ void peloCaminhoDeEmissao(benchmark::State& state, int quantos, double tresPasso
   FiscalDocumentoModel grande = nfceComItens(a.doc, quantos);
   grande.empresaId = empresa.id;
   grande = FiscalDocumentoRepository(db).salvarDocumento(grande);
+  preparo.reset();
   int iteracoes = 0;
   std::chrono::steady_clock::duration total{};
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     DocumentoAssinado r;
     try {
+      // the act the counter grants for the emission
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_NFCE_EMIT")});
       r = FiscalDocumentService::instance().gerarEAssinarXml(grande);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
@@ -425,6 +430,8 @@ VendaModel vendaDeItens(const std::shared_ptr<Database>& db, int quantos) {
   din.valorCentavos = v.totalCentavos;
   din.valorRecebidoCentavos = v.totalCentavos;
   v.pagamentos = {din};
+  // the act the counter grants for each sale
+  const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("PDV_FINALIZE_SALE")});
   return novoVendaRepository(db).finalizarVenda(v, true);
 }
 
@@ -442,6 +449,7 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
   ProtecaoSegredos::setPassphrase(QStringLiteral("frase-do-bench-desta-instalacao"));
   SefazTestServer sefaz;
   sefaz.start();
+  std::optional<EscopoDeOperacao> preparo(EscopoDeOperacao::sistema(QStringLiteral("preparo do bench")));
   EmpresaModel empresa = a.empresa;
   const DbRows linhas = db->rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"));
   if (linhas.isEmpty()) {
@@ -503,6 +511,7 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
                                           {QStringLiteral("data_abertura"), QStringLiteral("2026-01-01T08:00:00.000Z")},
                                           {QStringLiteral("status"), QStringLiteral("ABERTO")},
                                           {QStringLiteral("filial_id"), QStringLiteral("filial-matriz")}});
+  preparo.reset();
   int iteracoes = 0;
   std::chrono::steady_clock::duration total{}, antesDoEnvio{};
   const auto sqlite = std::dynamic_pointer_cast<SqliteDatabase>(db);
@@ -528,6 +537,7 @@ void peloCaminhoCompleto(benchmark::State& state, int quantos, double tresPassos
     const auto t0 = std::chrono::steady_clock::now();
     ResultadoEmissaoDocumentoFiscal r;
     try {
+      const EscopoDeOperacao ato = EscopoDeOperacao::concedido({QStringLiteral("FISCAL_NFCE_EMIT")});
       r = FiscalDocumentService::instance().processarEmissaoNfceCompleta(venda, opcoes);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());

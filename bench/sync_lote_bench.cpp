@@ -10,6 +10,7 @@
 // process of its own too, so that the peak is that terminal's alone and the CPU time of each
 // side is counted apart (the terminal's and the stand-in's).
 #include "catalogo_semente.h"
+#include "core/database/escopo_de_operacao.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
@@ -73,6 +74,8 @@ struct Terminal {
   Terminal(const QTemporaryDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio)
       : Terminal(QDir(dir.path()), nome, servidor, relogio) {}
   Terminal(const QDir& dir, const QString& nome, const QString& servidor, ManualClock& relogio) {
+    // the terminal's file and settings are the bench's preparation
+    const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("prefs-") + nome));
     QSettings().remove(DispositivoLocal::kChavePreferencia);
     db = bench::abrirArquivoNovo(dir.filePath(nome + QStringLiteral(".db")));
@@ -108,6 +111,7 @@ QVariantMap cliente(int i) {
 
 // `n` customers written and queued on the terminal, as its writers queue them.
 void acumular(Terminal& t, int n) {
+  const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
   t.db->transaction([&](DatabaseTransaction& tx) {
     for (int i = 0; i < n; ++i) {
       const QVariantMap linha = cliente(i);
@@ -127,7 +131,10 @@ void BM_PushDoAcumulado(benchmark::State& state) {
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
     Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
-    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
+      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    }
     acumular(a, n);
     const auto inicio = std::chrono::steady_clock::now();
     for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
@@ -151,7 +158,10 @@ void BM_PrimeiroESegundoPush(benchmark::State& state) {
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
     Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
-    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
+      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    }
     double tempos[2] = {0, 0};
     for (double& s : tempos) {
       acumular(a, n);
@@ -176,7 +186,10 @@ void BM_PullDoAcumulado(benchmark::State& state) {
     Servidor servidor(dir.filePath(QStringLiteral("central.db")));
     ManualClock relogio;
     Terminal a(dir, QStringLiteral("a"), servidor.base(), relogio);
-    a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    {
+      const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
+      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+    }
     acumular(a, n);
     for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
       if (!a.sync->executarPush()) relogio.advanceSecs(600);
@@ -481,7 +494,10 @@ void BM_PrimeiraCarga(benchmark::State& state) {
     ManualClock relogio;
     {
       Terminal a(dir, QStringLiteral("a"), servidor.baseUrl(), relogio);
-      a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+      {
+        const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do bench"));
+        a.db->execute(QStringLiteral("DELETE FROM sync_outbox"));
+      }
       acumular(a, n);
       for (int i = 0; i < 10 * n && a.contar(kPendentes) > 0; ++i) {
         if (!a.sync->executarPush()) relogio.advanceSecs(600);

@@ -1,7 +1,6 @@
 #include "models/cobranca_online_models.h"
 
 #include <algorithm>
-
 #include <initializer_list>
 
 #include "core/utils/currency_formatter.h"
@@ -576,4 +575,12 @@ QString CobrancaTransacaoModel::mensagemPagaAMenor(const QString& gateway) const
 bool CobrancaTransacaoModel::pagaAlemDoDevido() const {
   return pagaComTituloBaixado() ||
          (status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaAlemDoDevido));
+}
+
+QDate CobrancaRecorrente::primeiroVencimento(QDate hoje, int dia, RecorrenciaPeriodicidade periodicidade) {
+  if (periodicidade == RecorrenciaPeriodicidade::SEMANAL || periodicidade == RecorrenciaPeriodicidade::QUINZENAL)
+    return hoje.addDays(30);
+  const int d = std::clamp(dia, kPrimeiroDia, kUltimoDia);
+  const QDate nesteMes(hoje.year(), hoje.month(), d);
+  return nesteMes > hoje ? nesteMes : nesteMes.addMonths(1);
 }

@@ -39,6 +39,17 @@ const QList<CobrancaProvedor>& provedores();
 const QList<RecorrenciaPeriodicidade>& periodicidades();
 }  // namespace CobrancaNomes
 
+namespace CobrancaRecorrente {
+// The due days a contract may take: every month has them.
+constexpr int kPrimeiroDia = 1;
+constexpr int kUltimoDia = 28;
+// The first due date of a contract made on `hoje` that falls due on day `dia` of the month: that
+// day of this month when still ahead, else of the next, so the gateway bills on the day the
+// contract names. A weekly or fortnightly contract falls due by weeks, not on a day of the month:
+// 30 days on.
+QDate primeiroVencimento(QDate hoje, int dia, RecorrenciaPeriodicidade periodicidade);
+}  // namespace CobrancaRecorrente
+
 // One gateway's settings for a company (`cobranca_integracoes`). The credentials are held
 // in plain here; the repository seals the secret ones at rest.
 struct CobrancaIntegracaoModel {

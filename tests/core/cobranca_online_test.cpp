@@ -120,6 +120,33 @@ TEST(CobrancaRegistrosTest, EnumerationTextsReadByTheirFirstMatchingTest) {
   EXPECT_EQ(CobrancaNomes::statusContratoDe(std::nullopt), ContratoRecorrenteStatus::ATIVO);
 }
 
+// A contract falls due on the day it names: this month's when still ahead, else next month's,
+// whatever month or year it is made in; by weeks, a month on.
+TEST(CobrancaRegistrosTest, AContractsFirstDueDateFallsOnItsDueDay) {
+  using P = RecorrenciaPeriodicidade;
+  const struct {
+    QDate hoje;
+    int dia;
+    P p;
+    QDate esperado;
+  } casos[] = {
+      {QDate(2027, 1, 3), 10, P::MENSAL, QDate(2027, 1, 10)},
+      {QDate(2027, 1, 10), 10, P::MENSAL, QDate(2027, 2, 10)},
+      {QDate(2027, 1, 11), 10, P::MENSAL, QDate(2027, 2, 10)},
+      {QDate(2027, 1, 31), 28, P::TRIMESTRAL, QDate(2027, 2, 28)},
+      {QDate(2027, 12, 15), 5, P::ANUAL, QDate(2028, 1, 5)},
+      {QDate(2028, 2, 28), 28, P::MENSAL, QDate(2028, 3, 28)},
+      {QDate(2027, 1, 3), 1, P::BIMESTRAL, QDate(2027, 2, 1)},
+      {QDate(2027, 1, 3), 10, P::SEMANAL, QDate(2027, 2, 2)},
+      {QDate(2027, 1, 3), 10, P::QUINZENAL, QDate(2027, 2, 2)},
+      {QDate(2027, 6, 30), 28, P::SEMESTRAL, QDate(2027, 7, 28)},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(CobrancaRecorrente::primeiroVencimento(c.hoje, c.dia, c.p), c.esperado)
+        << c.hoje.toString(Qt::ISODate).toStdString() << " dia " << c.dia << " "
+        << CobrancaNomes::nome(c.p).toStdString();
+}
+
 TEST(CobrancaRegistrosTest, RowsReadWithTheirDefaultsAndABadValueFailsTheRead) {
   const auto t = CobrancaTransacaoModel::fromMap({{"id", "t1"},
                                                   {"valor_centavos", 1999.7},

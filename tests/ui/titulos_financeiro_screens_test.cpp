@@ -8,9 +8,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
@@ -89,8 +95,25 @@ class HubDeTeste : public CobrancaOnline {
   bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return ultima; }
   std::optional<CobrancaTransacaoModel> ultima;
+  // the contracts asked for; while `retida` is held the call waits, as on a slow gateway
+  QList<CobrancaContratoRecorrenteModel> assinaturas_;
+  QMutex trava_;
+  std::atomic<int> naThreadDaTela{0};
+  QSemaphore retida{1};
+  QList<CobrancaContratoRecorrenteModel> assinaturas() {
+    QMutexLocker l(&trava_);
+    return assinaturas_;
+  }
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c,
                                                   std::optional<CobrancaProvedor>) override {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++naThreadDaTela;
+    // bounded: a call made on the screen's thread must fail the test, not hang it
+    if (retida.tryAcquire(1, 5000)) retida.release();
+    {
+      QMutexLocker l(&trava_);
+      assinaturas_ << c;
+    }
+    talvezFalhar();
     return c;
   }
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override { return false; }
@@ -703,10 +726,58 @@ TEST_F(TitulosFinanceiroTest, WithoutOnlineBillingTheChargeDialogAndContractsSho
     EXPECT_EQ(m->campoValor()->centavos(), centavos) << digitado;
   }
   EXPECT_EQ(m->confirmar(), QString());
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(
-      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kSemProvedor))
+  QTRY_VERIFY2(
+      textosVisiveis().contains(QStringLiteral("Erro ao criar assinatura: ") + CobrancaHubService::kSemProvedor),
+      textosVisiveis().toStdString());
+}
+
+// A new contract waits for its gateway beside the screen's thread: the screen keeps answering and
+// says it is asking, a second act waits its turn, and the contract falls due on the day typed.
+TEST_F(TitulosFinanceiroTest, ANewContractWaitsForItsGatewayBesideTheScreenAndFallsDueOnTheDayTyped) {
+  ClienteModel cli(QStringLiteral("Padaria Central"));
+  cli.id = QStringLiteral("cli-1");
+  AssinaturasRecorrentesScreen tela(
+      QStringLiteral("empresa-principal"), deps(), [cli] { return QList<ClienteModel>{cli}; }, &host_);
+  tela.resize(1100, 700);
+  tela.show();
+  auto fecharAvisos = [](NovaAssinaturaModal* m) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != m->dialogo() && qobject_cast<QDialog*>(w)) static_cast<QDialog*>(w)->reject();
+    QCoreApplication::processEvents();
+  };
+  NovaAssinaturaModal* m = tela.abrirNovaAssinatura();
+  ASSERT_NE(m, nullptr);
+  digitar(m->campoTitulo(), QStringLiteral("Plano mensal"));
+  digitar(m->campoValor(), QStringLiteral("89,90"));
+  // a day some month lacks, or none, would move the due date
+  for (const char* dia : {"0", "29", "31", "dez", ""}) {
+    digitar(m->campoDia(), QLatin1String(dia));
+    EXPECT_EQ(m->confirmar(), QStringLiteral("Informe o dia do vencimento entre 1 e 28.")) << dia;
+    fecharAvisos(m);
+  }
+  EXPECT_TRUE(hub_.assinaturas().isEmpty());
+  digitar(m->campoDia(), QStringLiteral("10"));
+
+  hub_.retida.acquire();  // the gateway is slow
+  EXPECT_EQ(m->confirmar(), QString());
+  bool tique = false;
+  QTimer::singleShot(50, &tela, [&tique] { tique = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return tique; }, 5000)) << "a tela parou esperando o gateway";
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Comunicando com o gateway bancário...")))
       << textosVisiveis().toStdString();
+  tela.resolverEmDuvida(CobrancaContratoRecorrenteModel{}, false);
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Aguarde a resposta do gateway bancário antes de outra operação.")));
+  EXPECT_TRUE(hub_.assinaturas().isEmpty());
+  hub_.retida.release();
+  QTRY_COMPARE(hub_.assinaturas().size(), qsizetype{1});
+  EXPECT_EQ(hub_.naThreadDaTela.load(), 0);
+  const CobrancaContratoRecorrenteModel pedido = hub_.assinaturas().value(0);
+  EXPECT_EQ(pedido.diaVencimento, 10);
+  EXPECT_EQ(pedido.proximoVencimento.date(),
+            CobrancaRecorrente::primeiroVencimento(QDate::currentDate(), 10, RecorrenciaPeriodicidade::MENSAL));
+  EXPECT_EQ(pedido.proximoVencimento.date().day(), 10);
+  EXPECT_GT(pedido.proximoVencimento.date(), QDate::currentDate());
 }
 
 // A receivable whose online charge was read paid says so in its row and in its charge dialog,

@@ -10,6 +10,7 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
@@ -196,7 +197,8 @@ void AssinaturasRecorrentesScreen::redesenhar() {
   QList<QVariantMap> linhas;
   for (const CobrancaContratoRecorrenteModel& c : contratos_)
     linhas.append(
-        {{QStringLiteral("status"), CobrancaNomes::nome(c.status)},
+        {{QStringLiteral("status"), c.status == ContratoRecorrenteStatus::EM_DUVIDA ? QStringLiteral("EM DÚVIDA")
+                                                                                    : CobrancaNomes::nome(c.status)},
          {QStringLiteral("status_cor"), QVariant::fromValue(arsCor(c.status))},
          {QStringLiteral("cliente"),
           c.clienteNome && !c.clienteNome->isEmpty() ? *c.clienteNome : QStringLiteral("Cliente #") + c.clienteId},
@@ -226,28 +228,63 @@ NovaAssinaturaModal* AssinaturasRecorrentesScreen::abrirNovaAssinatura() {
   });
 }
 
-void AssinaturasRecorrentesScreen::criar(const CobrancaContratoRecorrenteModel& contrato, CobrancaProvedor gateway) {
-  QPointer<AssinaturasRecorrentesScreen> self(this);
-  carregando_ = true;
-  tabela_->setLoading(true);
-  try {
-    CobrancaContratoRecorrenteModel novo = contrato;
-    novo.empresaId = empresaId_;
-    const CobrancaContratoRecorrenteModel criado = deps_.hub().criarAssinatura(novo, gateway);
-    if (!self) return;
-    recarregar();
-    // announced once the listing holds it
-    for (const CobrancaContratoRecorrenteModel& c : contratos_)
-      if (c.id == criado.id) {
-        AppToast::success(this, QStringLiteral("Assinatura criada com sucesso!"));
-        break;
-      }
-  } catch (const std::exception& e) {
-    if (!self) return;
-    AppToast::error(this, QStringLiteral("Erro ao criar assinatura: ") + arsErro(e), QString::fromUtf8(e.what()));
+template <typename R>
+void AssinaturasRecorrentesScreen::noGateway(std::function<R(CobrancaOnline&)> chamada,
+                                             std::function<void(const R&)> concluir,
+                                             std::function<void(const std::exception&)> falhar) {
+  if (noGateway_) {
+    AppToast::warning(this, QStringLiteral("Aguarde a resposta do gateway bancário antes de outra operação."));
+    return;
   }
-  carregando_ = false;
-  tabela_->setLoading(false);
+  noGateway_ = true;
+  tabela_->setLoading(true);
+  AppToast::info(this, QStringLiteral("Comunicando com o gateway bancário..."));
+  CobrancaOnline* hub = &deps_.hub();
+  QPointer<AssinaturasRecorrentesScreen> self(this);
+  // the hub records the outcome whatever becomes of the screen; a closed one takes nothing
+  runInBackground<R>(
+      this, [hub, chamada] { return chamada(*hub); },
+      [self, concluir, falhar](R resultado, std::exception_ptr falha) {
+        if (!self) return;
+        self->noGateway_ = false;
+        self->tabela_->setLoading(false);
+        if (!falha) {
+          concluir(resultado);
+          return;
+        }
+        try {
+          std::rethrow_exception(falha);
+        } catch (const std::exception& e) {
+          falhar(e);
+        } catch (...) {
+          falhar(AppException(QStringLiteral("falha inesperada.")));
+        }
+      });
+}
+
+void AssinaturasRecorrentesScreen::criar(const CobrancaContratoRecorrenteModel& contrato, CobrancaProvedor gateway) {
+  CobrancaContratoRecorrenteModel novo = contrato;
+  novo.empresaId = empresaId_;
+  noGateway<CobrancaContratoRecorrenteModel>(
+      [novo, gateway](CobrancaOnline& hub) { return hub.criarAssinatura(novo, gateway); },
+      [this](const CobrancaContratoRecorrenteModel& criado) {
+        recarregar();
+        // announced once the listing holds it
+        for (const CobrancaContratoRecorrenteModel& c : contratos_)
+          if (c.id == criado.id) {
+            AppToast::success(this, QStringLiteral("Assinatura criada com sucesso!"));
+            break;
+          }
+      },
+      [this](const std::exception& e) {
+        // a contract left in doubt, or found by its reference, is in the list now
+        recarregar();
+        const auto* a = dynamic_cast<const AppException*>(&e);
+        if (a && a->codigo() == QLatin1String("ASSINATURA_ENCONTRADA"))
+          AppToast::warning(this, a->mensagem());
+        else
+          AppToast::error(this, QStringLiteral("Erro ao criar assinatura: ") + arsErro(e), QString::fromUtf8(e.what()));
+      });
 }
 
 void AssinaturasRecorrentesScreen::pedirCancelamento(const CobrancaContratoRecorrenteModel& c) {
@@ -273,40 +310,42 @@ void AssinaturasRecorrentesScreen::pedirCancelamento(const CobrancaContratoRecor
   h->addWidget(AppButton::danger(QStringLiteral("Sim, Cancelar"), [self, dlg, c] {
     if (dlg) dlg->accept();
     if (!self) return;
-    try {
-      const bool ok = self->deps_.hub().cancelarAssinatura(c);
-      if (!self) return;
-      if (ok) AppToast::warning(self, QStringLiteral("Assinatura cancelada com sucesso!"));
-      self->recarregar();
-    } catch (const std::exception& e) {
-      if (!self) return;
-      AppToast::error(self, QStringLiteral("Erro ao cancelar: ") + arsErro(e), QString::fromUtf8(e.what()));
-      self->recarregar();
-    }
+    AssinaturasRecorrentesScreen* tela = self;
+    tela->noGateway<bool>([c](CobrancaOnline& hub) { return hub.cancelarAssinatura(c); },
+                          [tela](const bool& ok) {
+                            tela->recarregar();
+                            if (ok) AppToast::warning(tela, QStringLiteral("Assinatura cancelada com sucesso!"));
+                          },
+                          [tela](const std::exception& e) {
+                            tela->recarregar();
+                            AppToast::error(tela, QStringLiteral("Erro ao cancelar: ") + arsErro(e),
+                                            QString::fromUtf8(e.what()));
+                          });
   }));
   v->addLayout(h);
   d->openOver();
 }
 
 void AssinaturasRecorrentesScreen::resolverEmDuvida(const CobrancaContratoRecorrenteModel& c, bool conferidaNoPainel) {
-  QPointer<AssinaturasRecorrentesScreen> self(this);
-  try {
-    const auto achada = deps_.hub().resolverAssinaturaEmDuvida(c, conferidaNoPainel);
-    if (!self) return;
-    recarregar();
-    // said once the listing holds what was recorded
-    for (const CobrancaContratoRecorrenteModel& l : contratos_) {
-      if (l.id != c.id) continue;
-      if (achada && l.status == ContratoRecorrenteStatus::ATIVO)
-        AppToast::success(this, QStringLiteral("Assinatura encontrada no gateway e registrada como ativa."));
-      else if (l.status == ContratoRecorrenteStatus::CANCELADO)
-        AppToast::warning(this, QStringLiteral("Assinatura não criada no gateway: encerrada. Crie outra se precisar."));
-    }
-  } catch (const std::exception& e) {
-    if (!self) return;
-    AppToast::error(this, arsErro(e), QString::fromUtf8(e.what()));
-    recarregar();
-  }
+  using Achada = std::optional<CobrancaContratoRecorrenteModel>;
+  noGateway<Achada>(
+      [c, conferidaNoPainel](CobrancaOnline& hub) { return hub.resolverAssinaturaEmDuvida(c, conferidaNoPainel); },
+      [this, c](const Achada& achada) {
+        recarregar();
+        // said once the listing holds what was recorded
+        for (const CobrancaContratoRecorrenteModel& l : contratos_) {
+          if (l.id != c.id) continue;
+          if (achada && l.status == ContratoRecorrenteStatus::ATIVO)
+            AppToast::success(this, QStringLiteral("Assinatura encontrada no gateway e registrada como ativa."));
+          else if (l.status == ContratoRecorrenteStatus::CANCELADO)
+            AppToast::warning(this,
+                              QStringLiteral("Assinatura não criada no gateway: encerrada. Crie outra se precisar."));
+        }
+      },
+      [this](const std::exception& e) {
+        recarregar();
+        AppToast::error(this, arsErro(e), QString::fromUtf8(e.what()));
+      });
 }
 
 NovaAssinaturaModal::NovaAssinaturaModal(
@@ -422,6 +461,14 @@ QString NovaAssinaturaModal::confirmar() {
   }
   bool ok = false;
   const int dia = dia_->text().trimmed().toInt(&ok);
+  // the first due date is worked out from it: a day some month lacks would move it
+  if (!ok || dia < CobrancaRecorrente::kPrimeiroDia || dia > CobrancaRecorrente::kUltimoDia) {
+    const QString m = QStringLiteral("Informe o dia do vencimento entre %1 e %2.")
+                          .arg(CobrancaRecorrente::kPrimeiroDia)
+                          .arg(CobrancaRecorrente::kUltimoDia);
+    AppToast::warning(ctx, m);
+    return m;
+  }
   const ClienteModel& cli = clientes_.at(cliente_);
   CobrancaContratoRecorrenteModel c;
   c.clienteId = cli.id;
@@ -432,8 +479,10 @@ QString NovaAssinaturaModal::confirmar() {
   c.provedor = gateway_;
   c.metodo = metodo_;
   c.dataInicio = QDateTime::currentDateTime();
-  c.proximoVencimento = c.dataInicio.addSecs(2592000);
-  c.diaVencimento = ok ? dia : 10;
+  // the gateway bills from this date on: it falls on the day the contract names
+  c.proximoVencimento =
+      QDateTime(CobrancaRecorrente::primeiroVencimento(c.dataInicio.date(), dia, periodicidade_), QTime(12, 0));
+  c.diaVencimento = dia;
   c.status = ContratoRecorrenteStatus::ATIVO;
   const auto aoCriar = aoCriar_;
   const CobrancaProvedor g = gateway_;

@@ -46,6 +46,10 @@ class AssinaturasRecorrentesScreen : public QWidget {
 
  private:
   void redesenhar();
+  // One gateway call at a time, beside the screen's thread; the result comes back on it.
+  template <typename R>
+  void noGateway(std::function<R(CobrancaOnline&)> chamada, std::function<void(const R&)> concluir,
+                 std::function<void(const std::exception&)> falhar);
 
   QString empresaId_;
   TitulosTelaDeps deps_;
@@ -53,6 +57,7 @@ class AssinaturasRecorrentesScreen : public QWidget {
   QString busca_;
   QString status_ = QStringLiteral("TODOS");
   bool carregando_ = false;
+  bool noGateway_ = false;
   QList<CobrancaContratoRecorrenteModel> contratos_;
   ListActionBar* barra_ = nullptr;
   AppFilterDropdown* filtro_ = nullptr;
