@@ -367,7 +367,13 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
   QList<QPair<QString, QString>> pares;
   struct AoSair {
     std::function<void()> f;
-    ~AoSair() { f(); }
+    ~AoSair() {
+      try {
+        f();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "chave da nota não reposta: " << e.what();
+      }
+    }
   } reporChave{[&] {
     if (!tinhaChave) return;
     guarda_.semVigiar([&] {
