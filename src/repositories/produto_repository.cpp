@@ -110,15 +110,13 @@ void verificarDuplicados(DatabaseExecutor& db, const ProdutoModel& p, const std:
   // a GTIN by every spelling of it, a shop's own code as typed, "SEM GTIN" never: the key the
   // terminals join twins by
   if (p.codigoBarras) {
-    const QStringList grafias = Gtin::grafiasDaBusca(*p.codigoBarras);
-    if (!grafias.isEmpty()) {
-      const QStringList marcas(grafias.size(), QStringLiteral("?"));
-      QVariantList args;
-      for (const QString& g : grafias) args << g;
+    const Gtin::ListaDaBusca grafias = Gtin::listaDaBusca(*p.codigoBarras);
+    if (!grafias.vazia()) {
+      QVariantList args = grafias.valores;
       if (edicao) args << *id;
       if (!db.rawQuery(QStringLiteral("SELECT id FROM produtos WHERE codigo_barras IN (%1)%2 AND deletado_em IS NULL "
                                       "LIMIT 1")
-                           .arg(marcas.join(QLatin1Char(',')), outro),
+                           .arg(grafias.marcas, outro),
                        args)
                .isEmpty())
         recusar(QStringLiteral("Código de barras"), *p.codigoBarras);
@@ -386,8 +384,7 @@ namespace {
 // The five barcode arguments of a look-up: every spelling of a GTIN (or the text as typed),
 // the rest NULL, which matches nothing; none at all for "SEM GTIN" and the like.
 QVariantList grafiasDeBarras(const QString& codigo) {
-  QVariantList out;
-  for (const QString& g : Gtin::grafiasDaBusca(codigo)) out << g;
+  QVariantList out = Gtin::listaDaBusca(codigo).valores;
   while (out.size() < 5) out << QVariant();
   return out;
 }

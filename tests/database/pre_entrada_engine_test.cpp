@@ -3,6 +3,7 @@
 // a step fails (on PostgreSQL a failed statement aborts the transaction), and never twice.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -10,18 +11,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
+#include "core/database/adapters/mysql_connection.h"
+#include "core/database/adapters/postgresql_connection.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/proxy/server_database_proxy.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/nfe_entrada_xml.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/uuid_util.h"
+#include "custo_por_comando.h"
 #include "dois_terminais.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/dfe_document_repository.h"
@@ -342,12 +349,46 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
   // the local file keys its pre-entries by the note's key: a second one cannot be stored there
   if (GetParam().tipo == DatabaseType::sqlite) GTEST_SKIP() << "chave_nfe é única no arquivo local";
   // the servers hold that key too now: this is a server from before it, which may hold both
+  const bool pg = GetParam().tipo == DatabaseType::postgresql;
+  const QString indice = QStringLiteral("uq_pre_entradas_chave_nfe");
+  const bool tinhaChave =
+      contar(pg ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = ?")
+                : QStringLiteral("SELECT COUNT(*) FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() "
+                                 "AND TABLE_NAME = 'pre_entradas' AND INDEX_NAME = ?"),
+             {indice}) > 0;
   {
     const auto preparo = preparoDoTeste();
-    db_->execute(GetParam().tipo == DatabaseType::postgresql
-                     ? QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe")
-                     : QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe ON pre_entradas"));
+    db_->execute(pg ? QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe")
+                    : QStringLiteral("DROP INDEX IF EXISTS uq_pre_entradas_chave_nfe ON pre_entradas"));
   }
+  // the suite's later tests share this database and look notes up by that key: however this test
+  // ends, the pre-entry of each pair that did not enter goes and the key comes back, or every
+  // later look-up walks the table
+  QList<QPair<QString, QString>> pares;
+  struct AoSair {
+    std::function<void()> f;
+    ~AoSair() {
+      try {
+        f();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "chave da nota não reposta: " << e.what();
+      }
+    }
+  } reporChave{[&] {
+    if (!tinhaChave) return;
+    guarda_.semVigiar([&] {
+      const auto preparo = preparoDoTeste();
+      for (const auto& [a, b] : pares) {
+        const bool aEntrou = contar(QStringLiteral("SELECT COUNT(*) FROM pre_entradas WHERE id = ? AND status IN "
+                                                   "('ENTRADA_CONCLUIDA', 'PROCESSADA')"),
+                                    {a}) > 0;
+        const QString sobra = aEntrou ? b : a;
+        db_->execute(QStringLiteral("DELETE FROM pre_entrada_itens WHERE pre_entrada_id = ?"), {sobra});
+        db_->execute(QStringLiteral("DELETE FROM pre_entradas WHERE id = ?"), {sobra});
+      }
+      db_->execute(QStringLiteral("CREATE UNIQUE INDEX uq_pre_entradas_chave_nfe ON pre_entradas (chave_nfe)"));
+    });
+  }};
   const std::shared_ptr<Database> outro = outroTerminal(GetParam().tipo, dir_.filePath("pdv.db"));
   PreEntradaService servico(db_, fila_);
   ProdutoModel p;
@@ -365,6 +406,7 @@ TEST_P(PreEntradaEngineTest, TwoPreEntriesOfOneKeyPostedAtOnceEnterItOnce) {
     servico.vincularProdutoExistente(primeira.itens.first(), primeira, p, 12);
     // the other terminal's pre-entry of the same note: the same rows under ids of its own
     const QString segunda = primeira.id + QStringLiteral("-b");
+    pares.append({primeira.id, segunda});
     DbRow linha = db_->rawQuery(QStringLiteral("SELECT * FROM pre_entradas WHERE id = ?"), {primeira.id}).first();
     linha.insert(QStringLiteral("id"), segunda);
     if (linha.contains(QStringLiteral("sync_id"))) linha.insert(QStringLiteral("sync_id"), segunda);
@@ -1196,13 +1238,32 @@ int peGuardarTrabalho(unsigned, void*, void* p, void*) {
 }
 }  // namespace
 
-// A note's final entry costs its own work, not the shop's history: beside 2,000 and then 20,000
-// entered notes of 200 and 2,000 other suppliers (documents masked on some), every statement of
-// the entry visits as many rows, and each read of the history goes by an index.
+// A note's final entry costs its own work, not the shop's history: a note of 50 items beside 2,000
+// and then 20,000 entered notes of 200 and 2,000 other suppliers (documents masked on some; one
+// of ten also received by order, by its key or by its number alone), every statement of the entry visits as many rows
+// (SQLite's counters; the servers' own, per statement, on a connection of their own to the same database), and each
+// read of the history goes by an index.
 TEST_P(PreEntradaEngineTest, ANotesEntryVisitsNoMoreRowsAsTheHistoryGrowsTenfold) {
-  if (GetParam().tipo != DatabaseType::sqlite) GTEST_SKIP() << "contagem pelos contadores do SQLite";
+  const DatabaseType tipo = GetParam().tipo;
   auto* sqlite = dynamic_cast<SqliteDatabase*>(db_.get());
-  ASSERT_NE(sqlite, nullptr);
+  ASSERT_EQ(sqlite != nullptr, tipo == DatabaseType::sqlite);
+  std::shared_ptr<ConexaoMedida<PostgreSQLConnection>> medidaPg;
+  std::shared_ptr<ConexaoMedida<MySqlConnection>> medidaMy;
+  std::shared_ptr<Database> medido = db_;
+  if (tipo != DatabaseType::sqlite) {
+    const DatabaseConfiguration c = ScratchDatabases::migrated(tipo);
+    std::shared_ptr<DatabaseConnection> conexao;
+    if (tipo == DatabaseType::postgresql)
+      conexao = medidaPg = std::make_shared<ConexaoMedida<PostgreSQLConnection>>();
+    else
+      conexao = medidaMy = std::make_shared<ConexaoMedida<MySqlConnection>>();
+    conexao->open(c);
+    medido = std::make_shared<ServerDatabaseProxy>(conexao, c.describe());
+  }
+  const auto direto = [&](const QString& sql) {
+    if (medidaPg) return medidaPg->direto(sql);
+    return medidaMy->direto(sql);
+  };
   PreEntradaService servico(db_, fila_);
   const EscopoDeOperacao preparo = EscopoDeOperacao::sistema(QStringLiteral("preparo do teste"));
   FornecedorModel f(QStringLiteral("Distribuidora ") + pre_);
@@ -1253,7 +1314,7 @@ TEST_P(PreEntradaEngineTest, ANotesEntryVisitsNoMoreRowsAsTheHistoryGrowsTenfold
               tx.insert("pedido_compra_recebimentos", {{"id", id + QStringLiteral("-r")},
                                                        {"pedido_id", pid},
                                                        {"numero_nota_fiscal", QString::number(n + 1)},
-                                                       {"chave_acesso_nfe", chave},
+                                                       {"chave_acesso_nfe", n % 20 ? QVariant() : QVariant(chave)},
                                                        {"data_recebimento", "2026-01-01T00:00:00.000Z"},
                                                        {"criado_em", "2026-01-01T00:00:00.000Z"}});
           }
@@ -1261,11 +1322,38 @@ TEST_P(PreEntradaEngineTest, ANotesEntryVisitsNoMoreRowsAsTheHistoryGrowsTenfold
       });
     });
   };
+  // the note's 50 items, each the supplier's code of a product of the shop
+  constexpr int kItens = 50;
+  QStringList codigos{produto_.right(12)};
+  guarda_.semVigiar([&] {
+    for (int k = 1; k < kItens; ++k) {
+      const QString id = produto_ + QStringLiteral("-%1").arg(k);
+      codigos << pre_.left(8) + QStringLiteral("i%1").arg(k);
+      QVariantMap p{{"id", id},
+                    {"codigo_interno", codigos.last()},
+                    {"descricao", "Produto " + id},
+                    {"preco_venda_centavos", 1000},
+                    {"estoque", 0.0},
+                    {"criado_em", "2026-12-01T08:00:00.000Z"},
+                    {"atualizado_em", "2026-12-01T08:00:00.000Z"}};
+      textosObrigatoriosDoProduto(p);
+      db_->insert("produtos", p);
+    }
+  });
   int numero = 8800;
+  QList<QPair<QString, QVariantList>>
+      enviados;  // the server's statements of the last entry, with their first arguments
   const auto medir = [&] {
     NfeEntradaXml::Nota nf = nota();
     nf.numero = QString::number(++numero);
-    nf.itens.first().codigo = produto_.right(12);
+    const NfeEntradaXml::Item modelo = nf.itens.first();
+    nf.itens.clear();
+    for (const QString& codigo : codigos) {
+      NfeEntradaXml::Item i = modelo;
+      i.codigo = codigo;
+      nf.itens << i;
+    }
+    nf.total = QStringLiteral("%1.00").arg(10 * kItens);
     nf.duplicatas.clear();
     const PreEntradaModel pe =
         servico.importarXmlManual(QStringLiteral("empresa-principal"), QStringLiteral("u-compras"),
@@ -1274,22 +1362,103 @@ TEST_P(PreEntradaEngineTest, ANotesEntryVisitsNoMoreRowsAsTheHistoryGrowsTenfold
     op.armazemId = armazem_;
     op.confirmadaSemSefaz = true;
     peTrabalho.clear();
-    sqlite3_trace_v2(sqlite->handle(), SQLITE_TRACE_PROFILE, peGuardarTrabalho, nullptr);
-    PreEntradaService(db_, fila_).finalizarEntradaDireta(pe.id, op);
-    sqlite3_trace_v2(sqlite->handle(), 0, nullptr, nullptr);
-    return peTrabalho;
+    if (sqlite) {
+      sqlite3_trace_v2(sqlite->handle(), SQLITE_TRACE_PROFILE, peGuardarTrabalho, nullptr);
+      EXPECT_TRUE(PreEntradaService(medido, fila_).finalizarEntradaDireta(pe.id, op));
+      sqlite3_trace_v2(sqlite->handle(), 0, nullptr, nullptr);
+      return peTrabalho;
+    }
+    if (medidaPg) medidaPg->esquecer(), medidaPg->medir(true);
+    if (medidaMy) medidaMy->esquecer(), medidaMy->medir(true);
+    EXPECT_TRUE(PreEntradaService(medido, fila_).finalizarEntradaDireta(pe.id, op));
+    QHash<QString, qint64> lidas;
+    enviados.clear();
+    const auto guardar = [&](const auto& comandos) {
+      for (const auto& [sql, c] : comandos) {
+        lidas[QString::fromStdString(sql)] = c.linhas;
+        enviados.append({QString::fromStdString(sql), c.args});
+      }
+    };
+    if (medidaPg) {
+      medidaPg->medir(false);
+      guardar(medidaPg->porComando());
+    } else {
+      medidaMy->medir(false);
+      guardar(medidaMy->porComando());
+    }
+    return lidas;
+  };
+  // the history's tables as the server's own upkeep leaves them once a tenth of a table changed:
+  // their statistics taken again (a server plans a small table's look-up as a walk of its few pages)
+  const auto estatisticas = [&] {
+    if (sqlite) return;
+    const QString tabelas = QStringLiteral(
+        "fornecedores, pedidos_compra, pre_entradas, pre_entrada_itens, pedido_compra_recebimentos, produtos, "
+        "produto_fornecedor, armazem_estoque_saldos");
+    direto((tipo == DatabaseType::postgresql ? QStringLiteral("ANALYZE ") : QStringLiteral("ANALYZE TABLE ")) +
+           tabelas);
   };
   historico(2000, 200);
   (void)medir();  // the first entry prepares what every later one reuses
+  estatisticas();
   const QHash<QString, qint64> antes = medir();
   historico(18000, 1800);
+  estatisticas();
   ASSERT_EQ(feitos, 20000);
   const QHash<QString, qint64> depois = medir();
+  if (!sqlite) {
+    qint64 somaAntes = 0, somaDepois = 0;
+    for (qint64 v : antes) somaAntes += v;
+    for (qint64 v : depois) somaDepois += v;
+    std::cout << "linhas lidas pela entrada de " << kItens << " itens: " << somaAntes << " ao lado de 2.000 notas, "
+              << somaDepois << " ao lado de 20.000" << std::endl;
+  }
   QStringList cresceram;
   for (auto it = depois.cbegin(); it != depois.cend(); ++it)
     if (it.value() > 2 * antes.value(it.key()) + 500)
       cresceram << QStringLiteral("%1 -> %2: %3").arg(antes.value(it.key())).arg(it.value()).arg(it.key());
   EXPECT_TRUE(cresceram.isEmpty()) << cresceram.join(QStringLiteral("\n")).toStdString();
+  if (!sqlite) {
+    // each statement the entry sent over the history, as the server plans it beside the larger one
+    static const QRegularExpression daHistoria(
+        QStringLiteral(R"((FROM|UPDATE|JOIN)\s+[`"]?(fornecedores|pre_entradas|pre_entrada_itens|pedidos_compra|)"
+                       R"(pedido_compra_recebimentos)[`"]?(\s+(AS\s+)?([a-z_]\w*))?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QStringList naoApelidos{QStringLiteral("where"), QStringLiteral("inner"), QStringLiteral("left"),
+                                         QStringLiteral("join"),  QStringLiteral("on"),    QStringLiteral("order"),
+                                         QStringLiteral("set"),   QStringLiteral("group"), QStringLiteral("limit")};
+    QStringList andam;
+    for (const auto& [sql, args] : enviados) {
+      const QString inicio = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+      if (inicio != QLatin1String("SELECT") && inicio != QLatin1String("UPDATE") && inicio != QLatin1String("DELETE"))
+        continue;
+      QStringList tabelas, nomes;  // the history's tables and the names the plan gives them (a MariaDB alias)
+      for (auto m = daHistoria.globalMatch(sql); m.hasNext();) {
+        const QRegularExpressionMatch t = m.next();
+        tabelas << t.captured(2).toLower();
+        const QString apelido = t.captured(5).toLower();
+        nomes << (apelido.isEmpty() || naoApelidos.contains(apelido) ? tabelas.last() : apelido);
+      }
+      if (tabelas.isEmpty()) continue;
+      const DbRows plano = medidaPg ? medidaPg->direto(QStringLiteral("EXPLAIN ") + sql, args).rows
+                                    : medidaMy->direto(QStringLiteral("EXPLAIN ") + sql, args).rows;
+      for (const DbRow& r : plano) {
+        if (medidaPg) {
+          const QString passo = r.value(QStringLiteral("QUERY PLAN")).toString();
+          for (const QString& t : tabelas)
+            if (passo.contains(QStringLiteral("Seq Scan on ") + t + QLatin1Char(' ')) ||
+                passo.endsWith(QStringLiteral("Seq Scan on ") + t))
+              andam << sql + QStringLiteral("\n  ") + passo;
+        } else if (nomes.contains(r.value(QStringLiteral("table")).toString()) &&
+                   r.value(QStringLiteral("type")).toString() == QLatin1String("ALL")) {
+          andam << sql + QStringLiteral("\n  type=ALL on ") + r.value(QStringLiteral("table")).toString();
+        }
+      }
+    }
+    EXPECT_TRUE(andam.isEmpty()) << andam.join(QLatin1Char('\n')).toStdString();
+    medido->close();
+    return;
+  }
   // the history's reads, each by an index
   for (const char* sql : {"SELECT id, cnpj_cpf FROM fornecedores WHERE cnpj_cpf IN (?, ?) ORDER BY id",
                           "SELECT id FROM pre_entrada_itens WHERE pre_entrada_id = ?",

@@ -241,7 +241,6 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
     const auto comandosNovos = medida->porComando();
     const Custos gemeosMaior = puxar(*medida, *db_, QStringLiteral("d"), true, 2000);
     const auto comandosGemeos = medida->porComando();
-    const bool mariadb = caso.tipo == DatabaseType::mysql;
     for (const auto& [nome, menor, maior] :
          {std::tuple{"novos", &novosMenor, &novosMaior}, std::tuple{"gêmeos", &gemeosMenor, &gemeosMaior}}) {
       SCOPED_TRACE(nome);
@@ -251,13 +250,12 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
         const long long pq = it == menor->end() ? 0 : it->second;
         somaMenor += pq;
         somaMaior += g;
-        // through an index a statement reads what it finds; one that walks the register reads it all.
-        // MariaDB's counts follow statistics its server recomputes in the background as the tables
-        // grow, which a loaded machine delays: there its plans are checked below, its counts shown
-        if (mariadb) continue;
+        // through an index a statement reads what it finds; one that walks the register reads it all
+        // (on MariaDB the same whether its statistics were taken beside the smaller register, beside
+        // the larger one or never: each look-up goes by a key whatever they say)
         EXPECT_LE(g, pq * 3 / 2 + 4 * kPuxados) << "linhas lidas por " << sql;
       }
-      if (!mariadb) EXPECT_LE(somaMaior, somaMenor * 3 / 2 + 4 * kPuxados);
+      EXPECT_LE(somaMaior, somaMenor * 3 / 2 + 4 * kPuxados);
       std::cout << caso.nome << " " << nome << ": linhas lidas por puxado " << somaMenor / kPuxados << " ao lado de "
                 << kMenor << ", " << somaMaior / kPuxados << " ao lado de " << 10 * kMenor << std::endl;
     }

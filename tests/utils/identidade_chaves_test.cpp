@@ -32,6 +32,10 @@ TEST(IdentidadeChavesTest, EverySpellingOfAGtinIsOneKeyAndEveryLookAlikeIsNone) 
           if (Gtin::ler(outra) && outra.trimmed().size() == outra.size() && !outra.contains(QLatin1Char(' ')) &&
               !outra.contains(QLatin1Char('-')))
             EXPECT_TRUE(busca.contains(outra)) << outra.toStdString();
+        // the same spellings bound to a statement's IN list, one mark each
+        const Gtin::ListaDaBusca lista = Gtin::listaDaBusca(grafia);
+        EXPECT_EQ(QVariant(lista.valores).toStringList(), busca);
+        EXPECT_EQ(lista.marcas.count(QLatin1Char('?')), lista.valores.size()) << lista.marcas.toStdString();
       }
       for (const QString& errado : G::digitoTrocado(g)) {
         SCOPED_TRACE(errado.toStdString());
@@ -50,6 +54,8 @@ TEST(IdentidadeChavesTest, EverySpellingOfAGtinIsOneKeyAndEveryLookAlikeIsNone) 
     EXPECT_FALSE(Gtin::ler(sem));
     EXPECT_TRUE(Gtin::semCodigo(sem));
     EXPECT_TRUE(Gtin::grafiasDaBusca(sem).isEmpty());
+    EXPECT_TRUE(Gtin::listaDaBusca(sem).vazia());
+    EXPECT_TRUE(Gtin::listaDaBusca(sem).marcas.isEmpty());
   }
   // a shop's code with letters is no GTIN but no placeholder either
   EXPECT_FALSE(Gtin::ler(QStringLiteral("K7-0001")));

@@ -65,6 +65,14 @@ QStringList Gtin::grafiasDaBusca(const QString& texto) {
   return out;
 }
 
+Gtin::ListaDaBusca Gtin::listaDaBusca(const QString& texto) {
+  const QStringList grafias = grafiasDaBusca(texto);
+  ListaDaBusca l;
+  l.marcas = QStringList(grafias.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+  for (const QString& g : grafias) l.valores << g;
+  return l;
+}
+
 QString Gtin::chave(const QString& texto) {
   const std::optional<Gtin> g = ler(texto);
   return g ? g->normal() : QString();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -28,6 +29,14 @@ class Gtin {
   // What a look-up by barcode matches for a typed text: a GTIN's spellings and the text as
   // typed; another text only as typed; nothing for a placeholder of no barcode.
   static QStringList grafiasDaBusca(const QString& texto);
+  // Those spellings as a look-up's IN list: its marks ("?, ?, ?") and the values bound to them,
+  // both empty for a placeholder of no barcode.
+  struct ListaDaBusca {
+    QString marcas;
+    QVariantList valores;
+    bool vazia() const { return valores.isEmpty(); }
+  };
+  static ListaDaBusca listaDaBusca(const QString& texto);
   // The key twins and the duplicate check compare: the normal form, or empty for no GTIN.
   static QString chave(const QString& texto);
 

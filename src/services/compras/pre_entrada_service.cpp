@@ -512,16 +512,14 @@ PreEntradaModel PreEntradaService::importar(const Importacao& imp) const {
     }
     const QString ean = i.codigoBarras.value_or(QString()).trimmed();
     // the note's GTIN finds the product by any spelling of it (13 or 14 digits)
-    const QStringList grafias = Gtin::grafiasDaBusca(ean);
-    const bool tentarEan = (imp.dfe ? i.temCodigoBarrasValido() : true) && !grafias.isEmpty();
+    const Gtin::ListaDaBusca grafias = Gtin::listaDaBusca(ean);
+    const bool tentarEan = (imp.dfe ? i.temCodigoBarrasValido() : true) && !grafias.vazia();
     if (!produto && tentarEan) {
-      QVariantList args;
-      for (const QString& g : grafias) args << g;
       produto = peProdutoDaLinha(d->rawQuery(
           kPeColunasProduto + QStringLiteral("WHERE deletado_em IS NULL AND TRIM(codigo_barras) IN (%1) ORDER BY "
                                              "descricao ASC, id ASC LIMIT 1")
-                                  .arg(QStringList(grafias.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-          args));
+                                  .arg(grafias.marcas),
+          grafias.valores));
       if (produto) {
         status = peMesmaUnidade(produto->unidade, i.unidade) ? StatusPreEntradaItem::ok
                                                              : StatusPreEntradaItem::conversaoPendente;

@@ -187,21 +187,14 @@ struct CargaLegada {
     QVariantMap local = linhaUnica(db, QStringLiteral("SELECT * FROM produtos WHERE id = ? LIMIT 1"), {id}, &achou);
     if (!achou) {
       // a GTIN by any spelling of it; another code as typed
-      const QStringList grafias =
-          Gtin::grafiasDaBusca(SyncCampos::texto(SyncCampos::primeiro(m, {"barcode", "codigo_barras"})));
-      if (!grafias.isEmpty()) {
-        QStringList marcas;
-        QVariantList args;
-        for (const QString& g : grafias) {
-          marcas << QStringLiteral("?");
-          args << g;
-        }
+      const Gtin::ListaDaBusca grafias =
+          Gtin::listaDaBusca(SyncCampos::texto(SyncCampos::primeiro(m, {"barcode", "codigo_barras"})));
+      if (!grafias.vazia())
         local = linhaUnica(db,
                            QStringLiteral("SELECT * FROM produtos WHERE codigo_barras IN (%1) AND deletado_em IS NULL "
                                           "ORDER BY id LIMIT 1")
-                               .arg(marcas.join(QStringLiteral(", "))),
-                           args, &achou);
-      }
+                               .arg(grafias.marcas),
+                           grafias.valores, &achou);
     }
     const QVariantMap* l = achou ? &local : nullptr;
     const QVariant qtdAtacado =

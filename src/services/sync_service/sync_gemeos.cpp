@@ -281,13 +281,8 @@ QList<QVariantMap> SyncService::gemeosDaChave(DatabaseExecutor& ex, const QStrin
     const QString barras = SyncCampos::texto(SyncCampos::primeiro(p, {"barcode", "codigo_barras"})).trimmed();
     const QString gtin = Gtin::chave(barras);
     if (!gtin.isEmpty()) {
-      const QStringList grafias = Gtin::grafiasDaBusca(barras);
-      QVariantList args;
-      for (const QString& g : grafias) args << g;
-      juntar(achar(QStringLiteral("codigo_barras IN (%1)")
-                       .arg(QStringList(grafias.size(), QStringLiteral("?")).join(QLatin1Char(','))),
-                   args),
-             true);
+      const Gtin::ListaDaBusca grafias = Gtin::listaDaBusca(barras);
+      juntar(achar(QStringLiteral("codigo_barras IN (%1)").arg(grafias.marcas), grafias.valores), true);
     }
     // a code is a key only where people typed it on both sides: the next number each terminal
     // proposes is its own count, and two GTINs that differ are two products whatever the code
