@@ -679,22 +679,35 @@ void ConfiguracoesPagamentosScreen::testarCobrancaOnline(CobrancaProvedor p) {
                       QStringLiteral("Configure a Chave de API de ") + nome + QStringLiteral(" antes de testar."));
     return;
   }
+  if (testando_.value(p, false)) return;
   testando_[p] = true;
   redesenhar();
-  try {
-    const bool ok = CobrancaHubService::instance().testarConexaoProvedor(e_.cobrancas.value(p));
-    if (ok)
-      AppToast::success(
-          this, QStringLiteral("Conexão com ") + nome + QStringLiteral(" efetuada com sucesso! Credenciais válidas."));
-    else
-      AppToast::error(
-          this, QStringLiteral("Falha ao autenticar com ") + nome + QStringLiteral(". Verifique as credenciais."));
-  } catch (const std::exception& ex) {
-    AppToast::error(this,
-                    QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
-  }
-  testando_[p] = false;
-  redesenhar();
+  // the gateway answers in seconds, or not at all: the screen keeps answering meanwhile
+  const CobrancaIntegracaoModel config = e_.cobrancas.value(p);
+  QPointer<ConfiguracoesPagamentosScreen> self(this);
+  runInBackground<bool>(
+      this, [config] { return CobrancaHubService::instance().testarConexaoProvedor(config); },
+      [self, p, nome](bool ok, std::exception_ptr falha) {
+        if (!self) return;
+        self->testando_[p] = false;
+        if (falha) {
+          try {
+            std::rethrow_exception(falha);
+          } catch (const std::exception& ex) {
+            AppToast::error(
+                self, QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
+          } catch (...) {
+            AppToast::error(self, QStringLiteral("Erro ao testar ") + nome + QStringLiteral("."));
+          }
+        } else if (ok) {
+          AppToast::success(self, QStringLiteral("Conexão com ") + nome +
+                                      QStringLiteral(" efetuada com sucesso! Credenciais válidas."));
+        } else {
+          AppToast::error(
+              self, QStringLiteral("Falha ao autenticar com ") + nome + QStringLiteral(". Verifique as credenciais."));
+        }
+        self->redesenhar();
+      });
 }
 
 QString ConfiguracoesPagamentosScreen::mascararChave(const std::optional<CobrancaIntegracaoModel>& r) {
