@@ -360,15 +360,30 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
 
 void ContaReceberRepository::marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db,
                                                                  QList<ContaReceberModel>& titulos) {
-  for (ContaReceberModel& c : titulos) {
+  QStringList marcas;
+  QVariantList ids;
+  for (const ContaReceberModel& c : titulos) {
     if (c.isCancelado() || c.isRecebido()) continue;
     const bool comCobranca = (c.cobrancaIdGateway && !c.cobrancaIdGateway->isEmpty()) ||
                              c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmCurso) ||
                              c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmDuvida);
-    if (!comCobranca || !TituloComum::deDocumentoCancelado(db, QStringLiteral("contas_receber"), c.id)) continue;
-    c.cobrancaDeDocumentoCancelado =
-        recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
+    if (!comCobranca) continue;
+    marcas << QStringLiteral("?");
+    ids << c.id;
   }
+  if (ids.isEmpty()) return;
+  // the page's titles of a cancelled document at once; only those are judged one by one
+  QSet<QString> canceladas;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT t.id FROM contas_receber t WHERE t.id IN (%1) AND %2")
+               .arg(marcas.join(QStringLiteral(", ")),
+                    TituloComum::condicaoDocumentoCancelado(db, QStringLiteral("contas_receber"), QStringLiteral("t"))),
+           ids))
+    canceladas.insert(r.value(QStringLiteral("id")).toString());
+  for (ContaReceberModel& c : titulos)
+    if (canceladas.contains(c.id))
+      c.cobrancaDeDocumentoCancelado =
+          recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
 }
 
 void ContaReceberRepository::marcarPagasAMenor(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {
