@@ -16,6 +16,7 @@
 
 #include "core/pagamentos_nuvem_fixture.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/date_formatter.h"
 #include "doubles/gateway_cobranca_memoria.h"
 #include "providers/financeiro_provider.h"
 #include "repositories/cobranca_integracao_repository.h"
@@ -249,6 +250,34 @@ TEST_F(CobrancaOnlineDialogTest, AWindowOpenedWhileTheTitlesChargeIsOutSaysSoAnd
     }
     QTest::mouseClick(botao(d, QStringLiteral("Fechar")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 500);
+  }
+}
+
+// A claim is read as the hub takes it: one marked a minute ago holds the actions back; one left ten
+// minutes ago by a terminal that stopped has lapsed, and the charge is offered again (the hub then
+// asks the gateway by its reference before anything is created).
+TEST_F(CobrancaOnlineDialogTest, AClaimLeftByATerminalThatStoppedLapsesAndTheChargeIsOfferedAgain) {
+  const QString emEmissao = QStringLiteral("Esta conta já tem uma cobrança sendo emitida");
+  const struct {
+    const char* nome;
+    int minutosAtras;
+    bool retida;
+  } casos[] = {{"marked a minute ago", 1, true}, {"left eleven minutes ago", 11, false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = QStringLiteral("cr-reserva-%1").arg(caso.minutosAtras);
+    const ContaReceberModel c = conta(id);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(
+          QStringLiteral("UPDATE contas_receber SET cobranca_status = 'EMITINDO', atualizado_em = ? WHERE id = ?"),
+          {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-60 * caso.minutosAtras)), id});
+    }
+    QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(&host_, c, {}, hub_.get());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(mostraTrecho(d, emEmissao), caso.retida);
+    EXPECT_EQ(botao(d, QStringLiteral("Boleto Registrado")) == nullptr, caso.retida);
+    d->reject();
   }
 }
 
