@@ -572,6 +572,21 @@ QString CobrancaTransacaoModel::mensagemPagaAMenor(const QString& gateway) const
            CurrencyFormatter::formatCentavos(valorCentavos), CurrencyFormatter::formatCentavos(faltaCentavos()));
 }
 
+QString CobrancaTransacaoModel::recusaPorPagaAMenor(const QString& ato, const QString& titulo) const {
+  const QString recebido = CurrencyFormatter::formatCentavos(valorPagoCentavos.value_or(0));
+  return (titulo.isEmpty() ? QStringLiteral("Esta conta foi paga")
+                           : QStringLiteral("O título \"%1\" foi pago").arg(titulo)) +
+         QStringLiteral(
+             " a menor pela cobrança %1 via %2 (%3): %4 recebidos de %5. Dê a baixa de %4 no título antes "
+             "de %6.")
+             .arg(CobrancaNomes::nome(metodo), CobrancaNomes::nome(provedor), gatewayPaymentId.value_or(id), recebido,
+                  CurrencyFormatter::formatCentavos(valorCentavos), ato);
+}
+
+QString CobrancaTransacaoModel::atoCobrarORestante() const {
+  return QStringLiteral("emitir a cobrança dos %1 restantes").arg(CurrencyFormatter::formatCentavos(faltaCentavos()));
+}
+
 bool CobrancaTransacaoModel::pagaAlemDoDevido() const {
   return pagaComTituloBaixado() ||
          (status == CobrancaStatus::PAGO && mensagemErro && mensagemErro->startsWith(kCobPagaAlemDoDevido));

@@ -186,6 +186,13 @@ struct CobrancaTransacaoModel {
   // settled while the rest stays open for another charge.
   // `gateway`: its name as the messages say it (the stored name when empty).
   QString mensagemPagaAMenor(const QString& gateway = {}) const;
+  // What refuses `ato` (e.g. "cancelar a NFS-e", "emitir a cobrança dos R$ 60,00 restantes") while
+  // such a charge's part is not settled: the charge, what it received of what it asked, and that
+  // part to settle first. `titulo`: the title's description, named when the refusal reaches
+  // another screen; empty, the title is the one on screen ("Esta conta").
+  QString recusaPorPagaAMenor(const QString& ato, const QString& titulo = {}) const;
+  // The act a charge paid short holds back on its own title: the charge of what it left owed.
+  QString atoCobrarORestante() const;
 };
 
 // One recurring subscription of a customer at a gateway (`cobranca_contratos_recorrentes`).

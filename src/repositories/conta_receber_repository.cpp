@@ -209,14 +209,28 @@ std::optional<ContaReceberModel> ContaReceberRepository::valoresGuardados(Databa
   return c;
 }
 
+namespace {
+
+// Whether a title with these stored figures can have settled the part a charge paid short received:
+// settled, or a balance no more than the charge left owed (the settlement of that part decides then).
+enum class CrParteBaixada { sim, nao, sePorBaixa };
+CrParteBaixada crParteBaixada(const ContaReceberModel& t, const CobrancaTransacaoModel& c) {
+  if (!c.pagaAMenor()) return CrParteBaixada::nao;
+  if (t.status == QLatin1String("RECEBIDO")) return CrParteBaixada::sim;
+  const qint64 saldo =
+      t.valorCentavos + t.jurosMultaCentavos - t.descontoCentavos - t.valorRecebidoCentavos.value_or(0);
+  return saldo > c.faltaCentavos() ? CrParteBaixada::nao : CrParteBaixada::sePorBaixa;
+}
+
+}  // namespace
+
 bool ContaReceberRepository::pagaAMenorBaixada(DatabaseExecutor& tx, const QString& contaId,
                                                const CobrancaTransacaoModel& c) {
   if (!c.pagaAMenor()) return false;
   const std::optional<ContaReceberModel> t = valoresGuardados(tx, contaId);
   if (!t) return false;
-  if (t->status == QLatin1String("RECEBIDO")) return true;
-  const qint64 saldo = t->valorCentavos + t->jurosMultaCentavos - t->descontoCentavos - *t->valorRecebidoCentavos;
-  if (saldo > c.faltaCentavos()) return false;
+  const CrParteBaixada parte = crParteBaixada(*t, c);
+  if (parte != CrParteBaixada::sePorBaixa) return parte == CrParteBaixada::sim;
   return tx.hasTable(QStringLiteral("titulo_baixas")) &&
          !tx.rawQuery(QStringLiteral("SELECT 1 FROM titulo_baixas WHERE titulo_id = ? AND status = 'EFETIVADA' AND "
                                      "valor_pago_centavos = ? LIMIT 1"),
@@ -276,12 +290,7 @@ std::optional<QString> ContaReceberRepository::recusaPorCobrancaViva(DatabaseExe
     // paid short: its part, once settled, ends it; a settlement is how that part is recorded
     if (c.pagaAMenor()) {
       if (aceitaPagaAMenor || pagaAMenorBaixada(tx, contaId, c)) continue;
-      return QStringLiteral(
-                 "O título \"%1\" foi pago a menor pela cobrança %2 via %3 (%4): %5 recebidos de %6. Dê a baixa "
-                 "de %5 no título antes de %7.")
-          .arg(descricao, CobrancaNomes::nome(c.metodo), CobrancaNomes::nome(c.provedor),
-               c.gatewayPaymentId.value_or(c.id), CurrencyFormatter::formatCentavos(*c.valorPagoCentavos),
-               CurrencyFormatter::formatCentavos(c.valorCentavos), acao);
+      return c.recusaPorPagaAMenor(acao, descricao);
     }
     const QString qual = CobrancaNomes::nome(c.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(c.provedor) +
                          QStringLiteral(" (") + c.gatewayPaymentId.value_or(c.id) + QStringLiteral(")");
@@ -351,39 +360,96 @@ QList<ContaReceberModel> ContaReceberRepository::getAll(int offset, const QStrin
 
 void ContaReceberRepository::marcarDocumentoCanceladoComCobranca(DatabaseExecutor& db,
                                                                  QList<ContaReceberModel>& titulos) {
-  for (ContaReceberModel& c : titulos) {
+  QStringList marcas;
+  QVariantList ids;
+  for (const ContaReceberModel& c : titulos) {
     if (c.isCancelado() || c.isRecebido()) continue;
     const bool comCobranca = (c.cobrancaIdGateway && !c.cobrancaIdGateway->isEmpty()) ||
                              c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmCurso) ||
                              c.cobrancaStatus.value_or(QString()) == QLatin1String(kEmissaoEmDuvida);
-    if (!comCobranca || !TituloComum::deDocumentoCancelado(db, QStringLiteral("contas_receber"), c.id)) continue;
-    c.cobrancaDeDocumentoCancelado =
-        recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
+    if (!comCobranca) continue;
+    marcas << QStringLiteral("?");
+    ids << c.id;
   }
+  if (ids.isEmpty()) return;
+  // the page's titles of a cancelled document at once; only those are judged one by one
+  QSet<QString> canceladas;
+  for (const DbRow& r : db.rawQuery(
+           QStringLiteral("SELECT t.id FROM contas_receber t WHERE t.id IN (%1) AND %2")
+               .arg(marcas.join(QStringLiteral(", ")),
+                    TituloComum::condicaoDocumentoCancelado(db, QStringLiteral("contas_receber"), QStringLiteral("t"))),
+           ids))
+    canceladas.insert(r.value(QStringLiteral("id")).toString());
+  for (ContaReceberModel& c : titulos)
+    if (canceladas.contains(c.id))
+      c.cobrancaDeDocumentoCancelado =
+          recusaPorCobrancaViva(db, c.id, QStringLiteral("dar por encerrado o título do documento cancelado"));
 }
 
 void ContaReceberRepository::marcarPagasAMenor(DatabaseExecutor& db, QList<ContaReceberModel>& titulos) {
-  for (ContaReceberModel& c : titulos) {
+  // the page at once, as the paid-twice mark reads it: a statement per page, not per row
+  QStringList marcas;
+  QVariantList ids;
+  for (const ContaReceberModel& c : titulos) {
     if (c.isCancelado() || !c.cobrancaIdGateway || c.cobrancaIdGateway->isEmpty()) continue;
-    // the title names its latest charge: only that one speaks for it
-    const DbRows r = db.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE conta_receber_id = ? AND "
-                                                "gateway_payment_id = ? AND status = 'PAGO' ORDER BY criado_em DESC, "
-                                                "id DESC LIMIT 1"),
-                                 {c.id, *c.cobrancaIdGateway});
-    if (r.isEmpty()) continue;
+    marcas << QStringLiteral("?");
+    ids << c.id;
+  }
+  if (ids.isEmpty()) return;
+  const DbRows pagas = db.rawQuery(QStringLiteral("SELECT * FROM cobranca_transacoes WHERE status = 'PAGO' AND "
+                                                  "conta_receber_id IN (%1) ORDER BY criado_em DESC, id DESC")
+                                       .arg(marcas.join(QStringLiteral(", "))),
+                                   ids);
+  // each title's mark by the latest paid row of the charge it names: only that one speaks for it
+  QList<std::pair<ContaReceberModel*, CobrancaTransacaoModel>> marcadas;
+  QSet<QString> vistas;
+  for (const DbRow& r : pagas) {
+    const QString conta = r.value(QStringLiteral("conta_receber_id")).toString();
+    if (vistas.contains(conta)) continue;
+    ContaReceberModel* titulo = nullptr;
+    for (ContaReceberModel& c : titulos)
+      if (c.id == conta && c.cobrancaIdGateway == r.value(QStringLiteral("gateway_payment_id")).toString()) titulo = &c;
+    if (!titulo) continue;
+    vistas.insert(conta);
     CobrancaTransacaoModel t;
     try {
-      t = CobrancaTransacaoModel::fromMap(r.first());
+      t = CobrancaTransacaoModel::fromMap(r);
     } catch (const std::exception&) {
       continue;  // the charge's own dialog says why it cannot be read
     }
     if (!t.pagaAMenor() || t.pagaAlemDoDevido()) continue;
-    c.cobrancaPagaAMenor = ContaReceberModel::PagaAMenor{CobrancaNomes::nome(t.provedor),
-                                                         t.gatewayPaymentId.value_or(t.id),
-                                                         *t.valorPagoCentavos,
-                                                         t.valorCentavos,
-                                                         pagaAMenorBaixada(db, c.id, t),
-                                                         t.mensagemErro.value_or(t.mensagemPagaAMenor())};
+    marcadas.append({titulo, t});
+  }
+  // the settlements that may have recorded their parts, read once for the page
+  QStringList marcasBaixa;
+  QVariantList idsBaixa;
+  for (const auto& [titulo, t] : marcadas)
+    if (crParteBaixada(*titulo, t) == CrParteBaixada::sePorBaixa) {
+      marcasBaixa << QStringLiteral("?");
+      idsBaixa << titulo->id;
+    }
+  QSet<QString> baixadas;  // title id and amount of a settlement in force
+  const auto chave = [](const QString& titulo, qint64 centavos) {
+    return titulo + QLatin1Char('|') + QString::number(centavos);
+  };
+  if (!idsBaixa.isEmpty() && db.hasTable(QStringLiteral("titulo_baixas")))
+    for (const DbRow& b :
+         db.rawQuery(QStringLiteral("SELECT titulo_id, valor_pago_centavos FROM titulo_baixas WHERE status = "
+                                    "'EFETIVADA' AND titulo_id IN (%1)")
+                         .arg(marcasBaixa.join(QStringLiteral(", "))),
+                     idsBaixa))
+      baixadas.insert(chave(b.value(QStringLiteral("titulo_id")).toString(),
+                            static_cast<qint64>(b.value(QStringLiteral("valor_pago_centavos")).toDouble())));
+  for (const auto& [titulo, t] : marcadas) {
+    const CrParteBaixada parte = crParteBaixada(*titulo, t);
+    const bool baixada = parte == CrParteBaixada::sim || (parte == CrParteBaixada::sePorBaixa &&
+                                                          baixadas.contains(chave(titulo->id, *t.valorPagoCentavos)));
+    titulo->cobrancaPagaAMenor = ContaReceberModel::PagaAMenor{CobrancaNomes::nome(t.provedor),
+                                                               t.gatewayPaymentId.value_or(t.id),
+                                                               *t.valorPagoCentavos,
+                                                               t.valorCentavos,
+                                                               baixada,
+                                                               t.mensagemErro.value_or(t.mensagemPagaAMenor())};
   }
 }
 
@@ -524,7 +590,26 @@ QList<TituloBaixaModel> ContaReceberRepository::obterHistoricoBaixas(const QStri
 namespace {
 // held in the claim's own write: a settlement committed meanwhile by another terminal refuses it
 constexpr const char* kAindaDevido = "COALESCE(status, '') NOT IN ('RECEBIDO', 'CANCELADO')";
+// a claim older than this was left by a terminal that stopped mid-request
+constexpr qint64 kPrazoDaEmissaoSeg = 600;
+
+// A claim in course (EMITINDO) marked at `marca` that still stands at `agora`.
+bool crEmissaoVigente(const QString& marca, const QDateTime& agora) {
+  const QDateTime em = DateFormatter::parseIsoStringOrNull(marca);
+  return em.isValid() && em.secsTo(agora) < kPrazoDaEmissaoSeg;
+}
 }  // namespace
+
+std::optional<QString> ContaReceberRepository::emissaoEmCurso(const QString& contaId) const {
+  const DbRows lida = db()->rawQuery(
+      QStringLiteral("SELECT cobranca_status, atualizado_em FROM contas_receber WHERE id = ?"), {contaId});
+  if (lida.isEmpty() ||
+      lida.first().value(QStringLiteral("cobranca_status")).toString() != QLatin1String(kEmissaoEmCurso) ||
+      !crEmissaoVigente(lida.first().value(QStringLiteral("atualizado_em")).toString(),
+                        QDateTime::currentDateTimeUtc()))
+    return std::nullopt;
+  return cobrancaEmEmissao();
+}
 
 ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca(DatabaseExecutor& tx,
                                                                                  const QString& contaId,
@@ -554,10 +639,7 @@ ContaReceberRepository::ReservaCobranca ContaReceberRepository::reservarCobranca
   if (de == emCurso || de == emDuvida) {
     // a claim whose terminal stopped mid-request lapses, one whose answer was lost is open at once:
     // either is taken over by one terminal, in doubt, and asked by its reference first
-    if (de == emCurso) {
-      const QDateTime em = DateFormatter::parseIsoStringOrNull(marca);
-      if (em.isValid() && em.secsTo(agora) < 600) throw AppException(outroTerminal);
-    }
+    if (de == emCurso && crEmissaoVigente(marca, agora)) throw AppException(outroTerminal);
     if (tx.rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_status = ?, atualizado_em = ? WHERE id = ? AND "
                                     "cobranca_status = ? AND COALESCE(atualizado_em, '') = ? AND %1")
                          .arg(QLatin1String(kAindaDevido)),

@@ -62,6 +62,11 @@ class ContaReceberRepository {
   // mid-request lapses after 10 minutes and is taken over in doubt, as a title left in doubt is at once.
   ReservaCobranca reservarCobranca(DatabaseExecutor& tx, const QString& contaId, const QString& provedor,
                                    const QString& metodo) const;
+  // Whether a charge of the title is being made now, as the database holds it: claimed by a terminal
+  // (this one or another) whose request has not answered and whose claim has not lapsed. The text
+  // that says so, as a second claim is refused with; none when no request is out (a claim in doubt
+  // or lapsed is none: the next charge takes it over and asks its gateway first).
+  std::optional<QString> emissaoEmCurso(const QString& contaId) const;
   // The claim given back (the gateway refused, or holds nothing under the reference), if it is still there.
   void liberarCobranca(const QString& contaId, const QString& anterior, const QString& referencia) const;
   // The claim left in doubt (its answer lost), reference kept, if it is still there.

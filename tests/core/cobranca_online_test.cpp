@@ -3,15 +3,18 @@
 #include "audit_db_fixture.h"
 
 #include "core/app_exception.h"
+#include "core/database/sqlite/sqlite_database.h"
 #include "core/security/credential_encryption_service.h"
 #include "core/security/protecao_segredos.h"
 #include "doubles/gateway_cobranca_teste.h"
 #include "doubles/outbox_teste.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "repositories/cobranca_registros_repository.h"
+#include "repositories/conta_receber_repository.h"
 #include "repositories/empresa_repository.h"
 #include "services/cobranca/cobranca_hub_service.h"
 #include "services/empresa/frase_protecao_service.h"
+#include "support/comandos_gravados.h"
 #include "support/preparo_do_teste.h"
 
 namespace {
@@ -626,4 +629,62 @@ TEST_F(CobrancaOnlineTest, ATitleOrContractWithoutACompanyIsChargedUnderTheShops
   EXPECT_EQ(criado.empresaId, loja);
   EXPECT_EQ(criado.provedor, CobrancaProvedor::ASAAS);
   ASSERT_EQ(hub_->listarContratos(QString(), QString(), QStringLiteral("TODOS")).size(), 1);
+}
+
+// The list marks each title whose charge was paid short, and whether its part is settled, reading the
+// page at once: a page of many such titles costs the statements of a page of few.
+TEST_F(CobrancaOnlineTest, TheListMarksAPagesChargesPaidShortInAFixedNumberOfStatements) {
+  const ContaReceberRepository contas(db(), fila_);
+  int n = 0;
+  QSet<QString> baixadas;
+  const auto pagasAMenor = [&](int quantas) {
+    for (int i = 0; i < quantas; ++i, ++n) {
+      const QString id = QStringLiteral("cr-menor-%1").arg(n, 2, 10, QLatin1Char('0'));
+      conta(id);
+      CobrancaTransacaoModel t;
+      t.empresaId = QStringLiteral("emp-1");
+      t.contaReceberId = id;
+      t.provedor = CobrancaProvedor::ASAAS;
+      t.metodo = CobrancaMetodo::BOLETO;
+      t.status = CobrancaStatus::PAGO;
+      t.gatewayPaymentId = QStringLiteral("pay_") + id;
+      t.valorCentavos = 15029;
+      t.valorPagoCentavos = 5000;
+      t.dataVencimento = QDateTime(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
+      t.mensagemErro = t.mensagemPagaAMenor(QStringLiteral("Asaas"));
+      const auto preparo = preparoDoTeste();
+      db()->transaction([&](DatabaseTransaction& tx) { CobrancaTransacaoRepository(db()).inserir(tx, t); });
+      db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET cobranca_id_gateway = ?, cobranca_status = 'PAGO', "
+                                     "provedor_cobranca = 'ASAAS' WHERE id = ?"),
+                      {*t.gatewayPaymentId, id});
+      // every other one has its part settled
+      if (n % 2 == 0) {
+        contas.baixarRecebimento({.tituloId = id,
+                                  .dataBaixa = QDateTime::currentDateTimeUtc(),
+                                  .formaPagamentoNome = QStringLiteral("Boleto"),
+                                  .valorCentavos = 5000});
+        baixadas.insert(id);
+      }
+    }
+  };
+  const auto lerPagina = [&]() {
+    ComandosGravados comandos(std::dynamic_pointer_cast<SqliteDatabase>(db())->handle());
+    const QList<ContaReceberModel> pagina = contas.getAll(0);
+    comandos.parar();
+    EXPECT_EQ(pagina.size(), n);
+    for (const ContaReceberModel& c : pagina) {
+      SCOPED_TRACE(c.id.toStdString());
+      EXPECT_TRUE(c.cobrancaPagaAMenor.has_value());
+      if (!c.cobrancaPagaAMenor) continue;
+      EXPECT_EQ(c.cobrancaPagaAMenor->recebidoCentavos, 5000);
+      EXPECT_EQ(c.cobrancaPagaAMenor->cobrancaId, QStringLiteral("pay_") + c.id);
+      EXPECT_EQ(c.cobrancaPagaAMenor->baixada, baixadas.contains(c.id));
+    }
+    return comandos.textos();
+  };
+  pagasAMenor(2);
+  const QStringList poucos = lerPagina();
+  pagasAMenor(20);
+  const QStringList muitos = lerPagina();
+  EXPECT_EQ(muitos.size(), poucos.size()) << muitos.join('\n').toStdString();
 }

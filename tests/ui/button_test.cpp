@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <vector>
 
@@ -272,6 +274,53 @@ TEST(AppButton, LabelColourFollowsEmphasisAndStateSetBeforeOrAfterShown) {
   EXPECT_EQ(cores[2], QColor(0xDC, 0x26, 0x26));
   EXPECT_EQ(cores[3], QColor(0x94, 0xA3, 0xB8));
   EXPECT_NE(cores[0], cores[1]);
+}
+
+// Every kind of kit button, disabled by its own state, by a container holding a row of actions
+// back, or through QWidget's own setEnabled, looks the same disabled (not as it looks enabled, and
+// with the cursor that says so), and looks enabled again once it can act.
+TEST(AppButton, EveryKindLooksDisabledHoweverItWasDisabled) {
+  AppStyle::apply();
+  const QList<AppButtonKind> tipos = appButtonKinds();
+  ASSERT_FALSE(tipos.isEmpty());
+  for (const AppButtonKind& tipo : tipos) {
+    SCOPED_TRACE(tipo.nome.toStdString());
+    QWidget janela;
+    auto* v = new QVBoxLayout(&janela);
+    QWidget* linhas[4];
+    QPushButton* botoes[4];
+    for (int i = 0; i < 4; ++i) {
+      linhas[i] = new QWidget(&janela);
+      auto* h = new QHBoxLayout(linhas[i]);
+      botoes[i] = tipo.criar(linhas[i]);
+      h->addWidget(botoes[i]);
+      v->addWidget(linhas[i]);
+    }
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    // none holds the focus: its ring would tell one button from another
+    if (QWidget* f = janela.focusWidget()) f->clearFocus();
+    QPushButton* ativo = botoes[0];
+    tipo.habilitar(botoes[1], false);
+    linhas[2]->setEnabled(false);
+    static_cast<QWidget*>(botoes[3])->setEnabled(false);
+    QCoreApplication::processEvents();
+    const auto aparencia = [](QPushButton* b) { return b->grab().toImage(); };
+    const QImage desativado = aparencia(botoes[1]);
+    ASSERT_FALSE(desativado == aparencia(ativo)) << "disabled looks as enabled";
+    const char* modos[] = {"", "its own state", "a container", "QWidget::setEnabled"};
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_FALSE(botoes[i]->isEnabled()) << modos[i];
+      EXPECT_TRUE(aparencia(botoes[i]) == desativado) << modos[i];
+      EXPECT_EQ(botoes[i]->cursor().shape(), Qt::ForbiddenCursor) << modos[i];
+    }
+    EXPECT_EQ(ativo->cursor().shape(), Qt::PointingHandCursor);
+    // given back its container, it looks as it acts again
+    linhas[2]->setEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(aparencia(botoes[2]) == aparencia(ativo));
+    EXPECT_EQ(botoes[2]->cursor().shape(), Qt::PointingHandCursor);
+  }
 }
 
 TEST(AppIconButton, SharesTheGuard) {

@@ -1,7 +1,9 @@
 // The online charge dialog against a billing gateway's stand-in on 127.0.0.1 that answers late,
 // through the real hub and the Asaas adapter: while the bank is asked the window keeps answering,
 // "Comunicando com o gateway bancário..." stands in place of the actions and "Fechar" closes it;
-// the answer then lands in the title's one charge, whether the dialog is still open or not.
+// the answer then lands in the title's one charge, whether the dialog is still open or not. A window
+// opened while a charge of the title is out says so in place of the actions until it lands, and the
+// receivables list reads the title again once the window closes or its charge lands.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,9 +16,12 @@
 
 #include "core/pagamentos_nuvem_fixture.h"
 #include "core/security/protecao_segredos.h"
+#include "core/utils/date_formatter.h"
 #include "doubles/gateway_cobranca_memoria.h"
+#include "providers/financeiro_provider.h"
 #include "repositories/cobranca_integracao_repository.h"
 #include "screens/financeiro/cobranca_online_dialog.h"
+#include "screens/financeiro/contas_receber_screen.h"
 #include "services/cobranca/asaas_cobranca_service.h"
 #include "services/cobranca/cobranca_hub_service.h"
 
@@ -99,6 +104,19 @@ class CobrancaOnlineDialogTest : public PagamentosNuvemFixture {
       if (l->isVisible() && l->text() == texto) return true;
     return false;
   }
+  // Whether a label shown holds `trecho`.
+  static bool mostraTrecho(QWidget* d, const QString& trecho) {
+    for (auto* l : d->findChildren<QLabel*>())
+      if (l->isVisible() && l->text().contains(trecho)) return true;
+    return false;
+  }
+  QString statusDoTitulo(const QString& id) {
+    return db()
+        ->rawQuery(QStringLiteral("SELECT cobranca_status FROM contas_receber WHERE id = ?"), {id})
+        .value(0)
+        .value(QStringLiteral("cobranca_status"))
+        .toString();
+  }
   // Whether the event loop runs a timer of 100 ms while the bank is being asked.
   static bool janelaResponde() {
     bool disparou = false;
@@ -142,7 +160,8 @@ TEST_F(CobrancaOnlineDialogTest, WhileTheBankIsAskedTheWindowAnswersAndTheAnswer
   }
 
   // closed while the bank is asked: "Fechar" answers at once, the hub still records the charge
-  // and the late answer touches no closed dialog
+  // and the late answer touches no closed dialog; the list reads the title on closing and again
+  // once the charge landed
   {
     int atualizados = 0;
     QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(
@@ -158,7 +177,7 @@ TEST_F(CobrancaOnlineDialogTest, WhileTheBankIsAskedTheWindowAnswersAndTheAnswer
     QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 500);
     QTRY_COMPARE_WITH_TIMEOUT(cobrancas(QStringLiteral("cr-fechado")), 1, kAtrasoDoGatewayMs + 5000);
     QTest::qWait(300);
-    EXPECT_EQ(atualizados, 0);
+    EXPECT_EQ(atualizados, 2);
     EXPECT_EQ(gateway_->feitas().size(), 2);
 
     // opened again: the one charge, and no second one on top of it
@@ -176,6 +195,149 @@ TEST_F(CobrancaOnlineDialogTest, WhileTheBankIsAskedTheWindowAnswersAndTheAnswer
         << reaberto->erro().value_or(QString()).toStdString();
     EXPECT_EQ(cobrancas(QStringLiteral("cr-fechado")), 1);
     reaberto->reject();
+  }
+}
+
+// Reopened while its charge is out (this window's, closed meanwhile, or another's still waiting on
+// the bank): the window reads the claim from the database, says so in place of the actions, issues
+// nothing, and once the charge lands shows it as stored; "Fechar" closes it all along.
+TEST_F(CobrancaOnlineDialogTest, AWindowOpenedWhileTheTitlesChargeIsOutSaysSoAndShowsTheChargeOnceItLands) {
+  const QString emEmissao = QStringLiteral("Esta conta já tem uma cobrança sendo emitida");
+  for (const bool primeiraAberta : {false, true}) {
+    SCOPED_TRACE(primeiraAberta ? "the first window still waiting" : "the first window closed");
+    const QString id = primeiraAberta ? QStringLiteral("cr-duas-janelas") : QStringLiteral("cr-reaberta");
+    const ContaReceberModel c = conta(id);
+    const int antes = static_cast<int>(gateway_->feitas().size());
+    QPointer<ModalCobrancaOnlineDialog> primeira = ModalCobrancaOnlineDialog::show(&host_, c, {}, hub_.get());
+    QTest::mouseClick(botao(primeira, QStringLiteral("Boleto Registrado")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(statusDoTitulo(id), QStringLiteral("EMITINDO"));
+    if (!primeiraAberta) {
+      QTest::mouseClick(botao(primeira, QStringLiteral("Fechar")), Qt::LeftButton);
+      QTRY_VERIFY_WITH_TIMEOUT(!primeira || !primeira->isVisible(), 500);
+    }
+
+    QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(&host_, c, {}, hub_.get());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(mostraTrecho(d, emEmissao));
+    for (const char* acao : {"PIX Dinâmico", "Boleto Registrado", "Link de Checkout"})
+      EXPECT_EQ(botao(d, QString::fromUtf8(acao)), nullptr) << acao;
+    d->gerarBoleto();
+    EXPECT_TRUE(d->erro().value_or(QString()).contains(emEmissao)) << d->erro().value_or(QString()).toStdString();
+    QTest::qWait(50);
+    EXPECT_TRUE(mostraTrecho(d, emEmissao));
+    EXPECT_EQ(botao(d, QStringLiteral("Boleto Registrado")), nullptr);
+    EXPECT_EQ(gateway_->feitas().size(), antes + 1);
+
+    // landed: read again while the window shows, the charge as stored, the refusal gone
+    QTRY_VERIFY_WITH_TIMEOUT(d->transacao().has_value(), kAtrasoDoGatewayMs + 5000);
+    QTest::qWait(50);
+    EXPECT_FALSE(mostraTrecho(d, emEmissao));
+    EXPECT_EQ(statusDoTitulo(id), QStringLiteral("PENDENTE"));
+    ASSERT_TRUE(d->transacao().has_value());
+    EXPECT_EQ(d->transacao()->metodo, CobrancaMetodo::BOLETO);
+    EXPECT_EQ(d->transacao()->gatewayPaymentId.value_or(QString()), gateway_->feitas().last().id);
+    EXPECT_TRUE(mostraTrecho(d, QStringLiteral("Status: PENDENTE")));
+    EXPECT_FALSE(d->erro()) << d->erro().value_or(QString()).toStdString();
+    // the charge now holds the next one back, saying why where a keyboard user reads it
+    EXPECT_TRUE(mostraTrecho(d, QStringLiteral("ainda pode ser paga")));
+    ASSERT_NE(botao(d, QStringLiteral("Boleto Registrado")), nullptr);
+    EXPECT_FALSE(botao(d, QStringLiteral("Boleto Registrado"))->isEnabled());
+    EXPECT_EQ(cobrancas(id), 1);
+    if (primeiraAberta) {
+      QTRY_VERIFY_WITH_TIMEOUT(primeira->sucesso().has_value(), 2000);
+      primeira->reject();
+    }
+    QTest::mouseClick(botao(d, QStringLiteral("Fechar")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 500);
+  }
+}
+
+// A claim is read as the hub takes it: one marked a minute ago holds the actions back; one left ten
+// minutes ago by a terminal that stopped has lapsed, and the charge is offered again (the hub then
+// asks the gateway by its reference before anything is created).
+TEST_F(CobrancaOnlineDialogTest, AClaimLeftByATerminalThatStoppedLapsesAndTheChargeIsOfferedAgain) {
+  const QString emEmissao = QStringLiteral("Esta conta já tem uma cobrança sendo emitida");
+  const struct {
+    const char* nome;
+    int minutosAtras;
+    bool retida;
+  } casos[] = {{"marked a minute ago", 1, true}, {"left eleven minutes ago", 11, false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const QString id = QStringLiteral("cr-reserva-%1").arg(caso.minutosAtras);
+    const ContaReceberModel c = conta(id);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(
+          QStringLiteral("UPDATE contas_receber SET cobranca_status = 'EMITINDO', atualizado_em = ? WHERE id = ?"),
+          {DateFormatter::toIsoString(QDateTime::currentDateTimeUtc().addSecs(-60 * caso.minutosAtras)), id});
+    }
+    QPointer<ModalCobrancaOnlineDialog> d = ModalCobrancaOnlineDialog::show(&host_, c, {}, hub_.get());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(mostraTrecho(d, emEmissao), caso.retida);
+    EXPECT_EQ(botao(d, QStringLiteral("Boleto Registrado")) == nullptr, caso.retida);
+    d->reject();
+  }
+}
+
+// The receivables list offers the quick charge of a title with no charge; once the charge window
+// closes (its charge still out, or made meanwhile by another terminal) the list reads the title
+// again and offers its charge instead.
+TEST_F(CobrancaOnlineDialogTest, TheReceivablesListReadsTheTitleAgainWhenTheChargeWindowClosesOrItsChargeLands) {
+  FinanceiroProvider financeiro(db(), fila);
+  TitulosTelaDeps deps;
+  deps.financeiro = &financeiro;
+  deps.cobranca = hub_.get();
+  ContasReceberScreen tela(deps, &host_);
+  tela.resize(1366, 768);
+  tela.show();
+  QTest::qWait(50);  // its first load, after the first frame
+  const auto linha = [&](const QString& id) {
+    for (const ContaReceberModel& c : financeiro.contasReceber())
+      if (c.id == id) return c;
+    return ContaReceberModel{};
+  };
+  const auto oferece = [&](const QString& id, const QString& trecho) {
+    return !tela.acoesDaLinha(linha(id)).filter(trecho).isEmpty();
+  };
+  const QString gerar = QStringLiteral("Gerar Cobrança Automática");
+  const QString gerada = QStringLiteral("Cobrança Online Gerada (ASAAS)");
+  const auto janela = []() -> ModalCobrancaOnlineDialog* {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ModalCobrancaOnlineDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+  };
+  for (const bool outroTerminal : {false, true}) {
+    SCOPED_TRACE(outroTerminal ? "made by another terminal while the window showed" : "closed while it was out");
+    const QString id = outroTerminal ? QStringLiteral("cr-lista-outro") : QStringLiteral("cr-lista-fechada");
+    conta(id);
+    {
+      const auto preparo = preparoDoTeste();
+      db()->rawUpdate(QStringLiteral("UPDATE contas_receber SET empresa_id = 'emp-1' WHERE id = ?"), {id});
+    }
+    financeiro.carregarContasReceber();
+    QTRY_VERIFY(oferece(id, gerar));
+    tela.abrirCobrancaOnline(linha(id));
+    QPointer<ModalCobrancaOnlineDialog> d = janela();
+    ASSERT_TRUE(d);
+    if (outroTerminal) {
+      gateway_->definirCriacao(GatewayCobrancaMemoria::Criacao::respondida);
+      CobrancaHubService outro(db(), &fila);
+      outro.registrarAdaptador(CobrancaProvedor::ASAAS, std::make_shared<AsaasCobrancaService>(ctx));
+      ASSERT_NO_THROW(outro.gerarBoleto(linha(id), std::nullopt));
+      gateway_->definirCriacao(GatewayCobrancaMemoria::Criacao::tardia, kAtrasoDoGatewayMs);
+    } else {
+      QTest::mouseClick(botao(d, QStringLiteral("Boleto Registrado")), Qt::LeftButton);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(oferece(id, gerar)) << "the list was read before the window closed: "
+                                    << tela.acoesDaLinha(linha(id)).join('|').toStdString()
+                                    << linha(id).id.toStdString();
+    QTest::mouseClick(botao(d, QStringLiteral("Fechar")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(oferece(id, gerada), kAtrasoDoGatewayMs + 5000);
+    EXPECT_FALSE(oferece(id, gerar)) << tela.acoesDaLinha(linha(id)).join('|').toStdString();
+    EXPECT_EQ(cobrancas(id), 1);
   }
 }
 

@@ -71,19 +71,24 @@ class HubDeTeste : public CobrancaOnline {
     if (!falha.isEmpty()) throw AppException(falha);
   }
   int geradas = 0;
+  // an issued charge is the receivable's latest, as the hub stores it
+  CobrancaTransacaoModel guardar() {
+    ultima = emitida();
+    return *ultima;
+  }
   CobrancaTransacaoModel gerarPix(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
     ++geradas;
     talvezFalhar();
-    return emitida();
+    return guardar();
   }
   CobrancaTransacaoModel gerarBoleto(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
     ++geradas;
     talvezFalhar();
-    return emitida();
+    return guardar();
   }
   CobrancaTransacaoModel gerarLinkPagamento(const ContaReceberModel&, std::optional<CobrancaProvedor>) override {
     talvezFalhar();
-    return emitida();
+    return guardar();
   }
   std::optional<CobrancaTransacaoModel> emitirCobrancaAutomatica(const ContaReceberModel&,
                                                                  const QString& modalidade) override {
@@ -95,6 +100,7 @@ class HubDeTeste : public CobrancaOnline {
   bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return ultima; }
   std::optional<CobrancaTransacaoModel> ultima;
+  std::optional<QString> emissaoEmCurso(const QString&) override { return std::nullopt; }
   // the contracts asked for; while `retida` is held the call waits, as on a slow gateway
   QList<CobrancaContratoRecorrenteModel> assinaturas_;
   QMutex trava_;
@@ -890,8 +896,8 @@ TEST_F(TitulosFinanceiroTest, AReceivablePaidShortSaysByHowMuchAndChargesTheRest
       << acoes.join('|').toStdString();
   QPointer<ModalCobrancaOnlineDialog> antes =
       ModalCobrancaOnlineDialog::show(&host_, titulo(financeiro_->contasReceber(), "cr-menor"), {}, &hub_);
-  EXPECT_TRUE(textosVisiveis().contains(
-      QStringLiteral("Esta conta foi paga a menor pela cobrança BOLETO via ASAAS: R$ 0,01 recebidos de R$ 100,00")))
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral(
+      "Esta conta foi paga a menor pela cobrança BOLETO via ASAAS (pay_7): R$ 0,01 recebidos de R$ 100,00")))
       << textosVisiveis().toStdString();
   ASSERT_NE(botao(antes, QStringLiteral("Boleto Registrado")), nullptr);
   EXPECT_FALSE(botao(antes, QStringLiteral("Boleto Registrado"))->isEnabled());

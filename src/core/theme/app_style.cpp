@@ -81,6 +81,9 @@ AppIconButton[emphasis="ghost"]:hover { background-color: #F1F5F9; border-color:
 AppIconButton[emphasis="ghost"]:pressed { background-color: #E2E8F0; border-color: #CBD5E1; }
 AppIconButton[emphasis="primary"]:focus { border: 2px solid @DARK@; }
 AppIconButton[emphasis="danger"]:focus, AppIconButton[emphasis="ghost"]:focus { border: 2px solid @PRIMARY@; }
+AppIconButton:disabled, AppIconButton[emphasis="danger"]:disabled { background-color: #F8FAFC; border-color: #E2E8F0; color: #94A3B8; }
+AppIconButton[emphasis="primary"]:disabled { background-color: @PRIMARY45@; border-color: transparent; color: @ONPRIMARY70@; }
+AppIconButton[emphasis="ghost"]:disabled { background-color: #F8FAFC; border-color: transparent; color: #94A3B8; }
 
 )"
                              R"(

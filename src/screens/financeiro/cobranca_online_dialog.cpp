@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -117,6 +118,14 @@ ModalCobrancaOnlineDialog::ModalCobrancaOnlineDialog(QWidget* contexto, ContaRec
     if (self) self->reject();
   }));
   v->addLayout(rodape);
+  // while another request of the title is out the window reads its charge again until it lands
+  releitura_ = new QTimer(this);
+  releitura_->setInterval(kReleituraMs);
+  connect(releitura_, &QTimer::timeout, this, &ModalCobrancaOnlineDialog::reler);
+  // closed, the list reads again what the window may have seen change (here or on another terminal)
+  connect(this, &QDialog::finished, this, [self] {
+    if (self && self->onAtualizado_) self->onAtualizado_();
+  });
   carregarExistente();
   redesenhar();
 }
@@ -127,6 +136,25 @@ void ModalCobrancaOnlineDialog::carregarExistente() {
   } catch (const std::exception&) {
     // a failed read leaves the dialog as it was
   }
+  lerEmissao();
+}
+
+void ModalCobrancaOnlineDialog::lerEmissao() {
+  try {
+    emEmissao_ = hub_.emissaoEmCurso(conta_.id);
+  } catch (const std::exception&) {
+    // as it was: a claim read before stays until a read says otherwise
+  }
+}
+
+void ModalCobrancaOnlineDialog::reler() {
+  if (processando_ || !isVisible()) return;
+  carregarExistente();
+  if (emEmissao_) return;
+  // the request out has landed (or was given back): what the database holds now, the refusal gone
+  erro_.reset();
+  if (onAtualizado_) onAtualizado_();
+  redesenhar();
 }
 
 template <typename R>
@@ -137,29 +165,40 @@ void ModalCobrancaOnlineDialog::aoGateway(std::function<R()> chamada, std::funct
   sucesso_.reset();
   redesenhar();
   QPointer<ModalCobrancaOnlineDialog> self(this);
-  // the hub records the outcome whatever becomes of the dialog; a closed one takes nothing
-  runInBackground<R>(this, std::move(chamada), [self, concluir, falhar](R resultado, std::exception_ptr falha) {
-    if (!self || !self->isVisible()) return;
-    self->processando_ = false;
-    if (falha) {
-      try {
-        std::rethrow_exception(falha);
-      } catch (const std::exception& e) {
-        falhar(codErro(e));
-      } catch (...) {
-        falhar(QStringLiteral("falha inesperada."));
-      }
-    } else {
-      concluir(resultado);
-    }
-    if (self) self->redesenhar();
-  });
+  const std::function<void()> aoMudar = onAtualizado_;
+  // the hub records the outcome whatever becomes of the dialog; a closed one takes nothing, the list
+  // reads what was recorded
+  runInBackground<R>(QCoreApplication::instance(), std::move(chamada),
+                     [self, concluir, falhar, aoMudar](R resultado, std::exception_ptr falha) {
+                       if (!self || !self->isVisible()) {
+                         if (aoMudar) aoMudar();
+                         return;
+                       }
+                       self->processando_ = false;
+                       if (falha) {
+                         try {
+                           std::rethrow_exception(falha);
+                         } catch (const std::exception& e) {
+                           falhar(codErro(e));
+                         } catch (...) {
+                           falhar(QStringLiteral("falha inesperada."));
+                         }
+                       } else {
+                         concluir(resultado);
+                       }
+                       if (!self) return;
+                       // a refusal because another request is out is followed until that one lands
+                       self->lerEmissao();
+                       self->redesenhar();
+                     });
 }
 
 void ModalCobrancaOnlineDialog::gerar(
     CobrancaTransacaoModel (CobrancaOnline::*operacao)(const ContaReceberModel&, std::optional<CobrancaProvedor>),
     const QString& sucesso, const QString& prefixoErro) {
   if (processando_) return;
+  // judged on what the database holds now, not on what the window read when it opened
+  carregarExistente();
   if (const auto motivo = impedimentoDeNovaCobranca()) {
     erro_ = prefixoErro + *motivo;
     sucesso_.reset();
@@ -171,14 +210,22 @@ void ModalCobrancaOnlineDialog::gerar(
   const std::optional<CobrancaProvedor> provedor = provedor_;
   aoGateway<CobrancaTransacaoModel>([hub, operacao, conta, provedor] { return (hub->*operacao)(conta, provedor); },
                                     [this, sucesso](const CobrancaTransacaoModel& t) {
-                                      transacao_ = t;
-                                      sucesso_ = sucesso.arg(CobrancaNomes::nome(t.provedor));
+                                      // shown as read back from the database
+                                      transacao_.reset();
+                                      carregarExistente();
+                                      if (transacao_ && transacao_->id == t.id)
+                                        sucesso_ = sucesso.arg(CobrancaNomes::nome(transacao_->provedor));
+                                      else
+                                        erro_ = QStringLiteral(
+                                            "A cobrança foi emitida, mas não foi encontrada gravada nesta conta. "
+                                            "Consulte a cobrança antes de emitir outra.");
                                       if (onAtualizado_) onAtualizado_();
                                     },
                                     [this, prefixoErro](const QString& e) { erro_ = prefixoErro + e; });
 }
 
 std::optional<QString> ModalCobrancaOnlineDialog::impedimentoDeNovaCobranca() const {
+  if (emEmissao_) return emEmissao_;
   if (!transacao_) return std::nullopt;
   const CobrancaTransacaoModel& t = *transacao_;
   const QString qual = CobrancaNomes::nome(t.metodo) + QStringLiteral(" via ") + CobrancaNomes::nome(t.provedor);
@@ -186,11 +233,7 @@ std::optional<QString> ModalCobrancaOnlineDialog::impedimentoDeNovaCobranca() co
   if (t.pagaAMenor() && !conta_.isCancelado() && !conta_.isRecebido()) {
     const auto& menor = conta_.cobrancaPagaAMenor;
     if (menor && menor->baixada && menor->cobrancaId == t.gatewayPaymentId.value_or(t.id)) return std::nullopt;
-    return QStringLiteral(
-               "Esta conta foi paga a menor pela cobrança %1: %2 recebidos de %3. Dê a baixa de %2 no título; "
-               "depois a cobrança dos %4 restantes pode ser emitida.")
-        .arg(qual, CurrencyFormatter::formatCentavos(*t.valorPagoCentavos),
-             CurrencyFormatter::formatCentavos(t.valorCentavos), CurrencyFormatter::formatCentavos(t.faltaCentavos()));
+    return t.recusaPorPagaAMenor(t.atoCobrarORestante());
   }
   if (t.status == CobrancaStatus::PAGO && !conta_.isCancelado() && !conta_.isRecebido())
     return QStringLiteral(
@@ -277,10 +320,21 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   if (sucesso_)
     corpo_->addWidget(codCaixa(QStringLiteral("check_circle"), *sucesso_, QStringLiteral("#15803D"),
                                QStringLiteral("#F0FDF4"), QStringLiteral("caixaSucessoCobranca")));
+  if (emEmissao_ && !processando_) {
+    if (!releitura_->isActive()) releitura_->start();
+  } else {
+    releitura_->stop();
+  }
   if (processando_) {
     auto* l = codRotulo(QStringLiteral("Comunicando com o gateway bancário..."), QStringLiteral("color:#64748B;"));
     l->setAlignment(Qt::AlignCenter);
     corpo_->addWidget(l);
+    return;
+  }
+  // another request of the title is out (this window's before it was reopened, or another terminal's)
+  if (emEmissao_) {
+    corpo_->addWidget(codCaixa(QStringLiteral("hourglass_top"), *emEmissao_, QStringLiteral("#B45309"),
+                               QStringLiteral("#FFFBEB"), QStringLiteral("caixaEmissaoEmCurso")));
     return;
   }
   QPointer<ModalCobrancaOnlineDialog> self(this);
@@ -290,6 +344,10 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   if (paga)
     corpo_->addWidget(codCaixa(QStringLiteral("task_alt"), *impedimento, QStringLiteral("#15803D"),
                                QStringLiteral("#F0FDF4"), QStringLiteral("caixaCobrancaPaga")));
+  // why no charge may be issued, as text beside the buttons it holds back (not a tooltip alone)
+  else if (impedimento)
+    corpo_->addWidget(codCaixa(QStringLiteral("info"), *impedimento, QStringLiteral("#1D4ED8"),
+                               QStringLiteral("#EFF6FF"), QStringLiteral("caixaImpedimentoCobranca")));
   // what the last read found amiss (paid after its cancellation, another amount) is the user's to settle
   if (transacao_ && transacao_->mensagemErro && !transacao_->mensagemErro->trimmed().isEmpty())
     corpo_->addWidget(codCaixa(QStringLiteral("warning"), *transacao_->mensagemErro, QStringLiteral("#B45309"),
@@ -321,15 +379,15 @@ void ModalCobrancaOnlineDialog::redesenhar() {
   auto* botoes = new QWidget;
   auto* bh = new QHBoxLayout(botoes);
   bh->setContentsMargins(0, 0, 0, 0);
-  auto botao = [self](const QString& rotulo, const QString& icone, void (ModalCobrancaOnlineDialog::*acao)()) {
+  auto botao = [self, &impedimento](const QString& rotulo, const QString& icone,
+                                    void (ModalCobrancaOnlineDialog::*acao)()) {
     auto* b = AppButton::secondary(rotulo, [self, acao] {
       if (self) (self->*acao)();
     });
     b->setIconName(icone);
+    b->setActionEnabled(!impedimento);
     return b;
   };
-  botoes->setEnabled(!impedimento);
-  if (impedimento) botoes->setToolTip(*impedimento);
   bh->addWidget(botao(QStringLiteral("PIX Dinâmico"), QStringLiteral("pix"), &ModalCobrancaOnlineDialog::gerarPix), 1);
   bh->addWidget(botao(QStringLiteral("Boleto Registrado"), QStringLiteral("receipt_long"),
                       &ModalCobrancaOnlineDialog::gerarBoleto),

@@ -14,16 +14,21 @@ class AppButton;
 class AppDropdown;
 class CobrancaOnline;
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 
 // Issues and follows the online charge of one receivable (dynamic PIX, registered boleto or
 // checkout link) through the billing hub, which stores charges and the title's charge data;
-// the dialog itself writes nothing.
+// the dialog itself writes nothing. `onAtualizado` (the list's re-read) is called when a charge
+// changed, when one out lands (the window open or not) and when the window closes.
 class ModalCobrancaOnlineDialog : public AppOverlayDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ModalCobrancaOnlineDialog)
 
  public:
+  // How often the charge of a title whose charge is being made is read again while shown.
+  static constexpr int kReleituraMs = 1000;
+
   static ModalCobrancaOnlineDialog* show(QWidget* contexto, const ContaReceberModel& conta,
                                          std::function<void()> onAtualizado, CobrancaOnline* hub = nullptr);
   ModalCobrancaOnlineDialog(QWidget* contexto, ContaReceberModel conta, std::function<void()> onAtualizado,
@@ -40,7 +45,11 @@ class ModalCobrancaOnlineDialog : public AppOverlayDialog {
   void escolherProvedor(std::optional<CobrancaProvedor> p) { provedor_ = p; }
 
  private:
+  // The title's latest charge and whether a charge of it is being made, as the database holds them.
   void carregarExistente();
+  void lerEmissao();
+  // A charge being made, read again: once it landed, shown as stored.
+  void reler();
   // Why no new charge may be issued now (one read paid, or one still payable); none when it may.
   std::optional<QString> impedimentoDeNovaCobranca() const;
   void gerar(CobrancaTransacaoModel (CobrancaOnline::*operacao)(const ContaReceberModel&,
@@ -63,6 +72,8 @@ class ModalCobrancaOnlineDialog : public AppOverlayDialog {
   std::optional<QString> sucesso_;
   std::optional<CobrancaTransacaoModel> transacao_;
   std::optional<CobrancaProvedor> provedor_;
+  std::optional<QString> emEmissao_;  // another request of the title is out: what says so
+  QTimer* releitura_ = nullptr;
   QVBoxLayout* corpo_ = nullptr;
   QWidget* conteudo_ = nullptr;
 };

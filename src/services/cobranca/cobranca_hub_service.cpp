@@ -210,11 +210,7 @@ CobrancaTransacaoModel CobrancaHubService::emitir(const ContaReceberModel& conta
       // paid short: ended once its part is settled, the rest owed as any open balance
       if (viva.pagaAMenor()) {
         if (ContaReceberRepository::pagaAMenorBaixada(tx, conta.id, viva)) continue;
-        throw AppException(QStringLiteral("Esta conta foi paga a menor pela cobrança %1: %2 recebidos de %3. Dê a "
-                                          "baixa de %2 no título antes de emitir a cobrança dos %4 restantes.")
-                               .arg(qual, CurrencyFormatter::formatCentavos(*viva.valorPagoCentavos),
-                                    CurrencyFormatter::formatCentavos(viva.valorCentavos),
-                                    CurrencyFormatter::formatCentavos(viva.faltaCentavos())));
+        throw AppException(viva.recusaPorPagaAMenor(viva.atoCobrarORestante()));
       }
       if (viva.status == CobrancaStatus::PAGO)
         throw AppException(QStringLiteral("Esta conta já foi paga pela cobrança %1 (%2). Dê a baixa da conta antes "
@@ -460,6 +456,11 @@ bool CobrancaHubService::cancelarCobranca(const CobrancaTransacaoModel& cobranca
 
 std::optional<CobrancaTransacaoModel> CobrancaHubService::ultimaCobranca(const QString& contaReceberId) {
   return CobrancaTransacaoRepository(db()).getUltimaPorContaReceber(contaReceberId);
+}
+
+std::optional<QString> CobrancaHubService::emissaoEmCurso(const QString& contaReceberId) {
+  OutboxPort& fila = outbox_ ? *outbox_ : SyncOutboxPort::padrao();
+  return ContaReceberRepository(db(), fila).emissaoEmCurso(contaReceberId);
 }
 
 namespace {

@@ -37,6 +37,9 @@ class CobrancaOnline {
   virtual bool cancelarCobranca(const CobrancaTransacaoModel& cobranca) = 0;
   // The latest charge of the receivable, if any.
   virtual std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString& contaReceberId) = 0;
+  // A charge of the receivable being made now, by this terminal or another (its claim read from the
+  // database): the text that says so; none when no request is out.
+  virtual std::optional<QString> emissaoEmCurso(const QString& contaReceberId) = 0;
 
   virtual CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                           std::optional<CobrancaProvedor> gateway) = 0;
@@ -86,6 +89,7 @@ class CobrancaHubService : public CobrancaOnline {
   CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& cobranca) override;
   bool cancelarCobranca(const CobrancaTransacaoModel& cobranca) override;
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString& contaReceberId) override;
+  std::optional<QString> emissaoEmCurso(const QString& contaReceberId) override;
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& contrato,
                                                   std::optional<CobrancaProvedor> gateway) override;
   bool cancelarAssinatura(const CobrancaContratoRecorrenteModel& contrato) override;

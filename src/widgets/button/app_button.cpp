@@ -339,7 +339,6 @@ void AppButton::rebuild() {
   setText(label_);  // for accessibility; painting draws the panel only
   setFixedHeight(m.height);
   setSizePolicy(fullWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
   // an act released by the administrator starts while its dialog is still the active window:
   // the window's own focus counts
   const bool tinhaFoco = !active && AppFocoDevolvido::tem(this);
@@ -347,15 +346,22 @@ void AppButton::rebuild() {
   QWidget::setEnabled(active);
   foco_.depois(this, active, tinhaFoco);
 
-  const QString tip = tooltipFor(label_, tooltip_, shortcut_.isEmpty() ? QString() : shortcut_, active);
-  setToolTip(tip);
-  refreshStyle();
+  refreshLook();
   updateGeometry();
+}
+
+void AppButton::refreshLook() {
+  const bool active = looksActive();
+  setCursor(active ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+  setToolTip(tooltipFor(label_, tooltip_, shortcut_.isEmpty() ? QString() : shortcut_, active));
+  refreshStyle();
 }
 
 void AppButton::refreshStyle() {
   const QString emphasis = emphasisName();
-  const QString activeText = isActive() ? QStringLiteral("true") : QStringLiteral("false");
+  // a container disabled (a row of actions held back) disables the button as its own state does
+  const bool active = looksActive();
+  const QString activeText = active ? QStringLiteral("true") : QStringLiteral("false");
   setProperty("active", activeText);
   for (QWidget* w : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(text_), static_cast<QWidget*>(hint_)}) {
     w->setProperty("emphasis", emphasis);
@@ -367,11 +373,11 @@ void AppButton::refreshStyle() {
   if (!fg.isValid()) {
     if (emphasis_ == AppButtonEmphasis::primary) {
       fg = pal.onPrimary;
-      if (!isActive()) fg.setAlphaF(0.7f);
-    } else if (emphasis_ == AppButtonEmphasis::danger && isActive()) {
+      if (!active) fg.setAlphaF(0.7f);
+    } else if (emphasis_ == AppButtonEmphasis::danger && active) {
       fg = QColor::fromRgb(AppColors::kDanger);
     } else {
-      fg = isActive() ? QColor(0x47, 0x55, 0x69) : QColor::fromRgb(AppColors::kTextFaint);
+      fg = active ? QColor(0x47, 0x55, 0x69) : QColor::fromRgb(AppColors::kTextFaint);
     }
   }
   spinner_->setColor(fg);
@@ -440,7 +446,10 @@ void AppButton::focusInEvent(QFocusEvent* event) {
 
 bool AppButton::event(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
-  return QPushButton::event(event);
+  const bool r = QPushButton::event(event);
+  // enabled or disabled by a container (or through QWidget's own setEnabled): it looks as it acts
+  if (event->type() == QEvent::EnabledChange && row_) refreshLook();
+  return r;
 }
 
 bool AppButton::eventFilter(QObject* watched, QEvent* event) {
@@ -555,10 +564,40 @@ void AppIconButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
+void AppIconButton::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+}
+
 void AppIconButton::keyReleaseEvent(QKeyEvent* event) {
   if (isActivationKey(event->key())) {
     event->accept();
     return;
   }
   QPushButton::keyReleaseEvent(event);
+}
+
+// ---- the kinds
+
+QList<AppButtonKind> appButtonKinds() {
+  QList<AppButtonKind> out;
+  for (const AppButtonEmphasis e : kAppButtonEmphases) {
+    const QString nome = emphasisToName(e);
+    out.append({QStringLiteral("AppButton ") + nome,
+                [e](QWidget* parent) -> QPushButton* {
+                  auto* b = new AppButton(
+                      QStringLiteral("Salvar"), [] {}, parent);
+                  b->setIconName(QStringLiteral("save"));
+                  b->setEmphasis(e);
+                  return b;
+                },
+                [](QPushButton* b, bool sim) { static_cast<AppButton*>(b)->setActionEnabled(sim); }});
+    out.append({QStringLiteral("AppIconButton ") + nome,
+                [e](QWidget* parent) -> QPushButton* {
+                  return new AppIconButton(
+                      QStringLiteral("edit"), {}, [] {}, AppButtonSize::small, e, parent);
+                },
+                [](QPushButton* b, bool sim) { static_cast<AppIconButton*>(b)->setEnabled(sim); }});
+  }
+  return out;
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QPushButton>
 
@@ -14,6 +15,20 @@ class AppSpinner;
 
 enum class AppButtonEmphasis { standard, primary, danger, ghost };
 enum class AppButtonSize { large, medium, small, compact };
+
+// Every emphasis a kit button takes.
+inline constexpr AppButtonEmphasis kAppButtonEmphases[] = {AppButtonEmphasis::standard, AppButtonEmphasis::primary,
+                                                           AppButtonEmphasis::danger, AppButtonEmphasis::ghost};
+
+// One kind of button the kit makes (its class and emphasis), made with a label or glyph and an
+// action, and enabled or disabled as a screen does it: the kit's rules over its buttons are
+// walked over every kind.
+struct AppButtonKind {
+  QString nome;
+  std::function<QPushButton*(QWidget* parent)> criar;
+  std::function<void(QPushButton*, bool)> habilitar;
+};
+QList<AppButtonKind> appButtonKinds();
 
 // A button disabled while it holds its window's focus takes it back when it can act again,
 // unless the user moved it meanwhile: Qt hands it to the next control, where Enter does
@@ -45,7 +60,8 @@ struct AppButtonMetrics {
 // The push button of the whole system. Acts on a click, or on Enter, keypad Enter or Space
 // while focused, and swallows a further activation within 550 ms of the last accepted one.
 // Inactive (no action, disabled or loading): ignores input, takes no focus, and explains
-// in its tooltip why it is unavailable.
+// in its tooltip why it is unavailable. Disabled by its own state or by a container's, it
+// looks inactive: the same sheet state, colours and cursor either way.
 class AppButton : public QPushButton {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(AppButton)
@@ -123,6 +139,9 @@ class AppButton : public QPushButton {
   void triggerTap();
   void rebuild();
   void refreshStyle();
+  // Its look, cursor and tooltip by whether it can act now, a disabled container counted.
+  void refreshLook();
+  bool looksActive() const { return isActive() && isEnabled(); }
 
   QString label_;
   QString loadingLabel_;
@@ -174,6 +193,7 @@ class AppIconButton : public QPushButton {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void triggerTap();
