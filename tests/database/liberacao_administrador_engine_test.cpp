@@ -6,6 +6,7 @@
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,8 +38,10 @@
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
 #include "services/auth/autorizacao_service.h"
@@ -1182,6 +1185,47 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadGivesTheTillTheShopsOneCompany
     }
   }
   EXPECT_EQ(caminhados, 8);
+  AuditContext::clear();
+}
+
+// The batched first load runs with a user logged in (the first access's screen opens after the
+// login): when it brings the shop's company row to its document's id, the session's holders of
+// the id (the audit context, this computer's company, the logged-in user and the users' list, the
+// stores) follow it, and what the session writes afterwards names the new id.
+TEST_P(LiberacaoAdministradorEngineTest, ASessionsHoldersFollowTheRenameOfTheFirstLoad) {
+  SyncService sync(db_);
+  const QString doc = QStringLiteral("11.222.333/0001-81");
+  const QString idDaLoja = QStringLiteral("COD-11222333000181");
+  const QString antigo = EmpresaDaLoja::kIdSemLoja;
+  ASSERT_NO_FATAL_FAILURE(naCentral(sync, doc));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+    db_->execute("DELETE FROM sync_state");
+    const QString atual = EmpresaDaLoja::id(*db_);
+    if (atual != antigo) EmpresaDaLoja::renomear(*db_, atual, antigo);
+    db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", doc}}, ConflictAlgorithm::Replace);
+    db_->rawUpdate("UPDATE usuarios SET empresa_id = ? WHERE id = ?", {antigo, admId_});
+  }
+  UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+  usuarios.selecionarUsuarioDireto(*UsuarioRepository(db_).getById(admId_));
+  ASSERT_EQ(usuarios.usuarioAtual()->empresaId.value_or(QString()), antigo);
+  FilialProvider lojas{FilialRepository(db_)};
+  lojas.carregar(antigo);
+  ASSERT_EQ(lojas.empresaId().value_or(QString()), antigo);
+
+  ASSERT_TRUE(
+      SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, std::nullopt));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(EmpresaDaLoja::id(*db_), idDaLoja);
+  EXPECT_EQ(AuditContext::current().empresaId().value_or(QString()), idDaLoja);
+  EXPECT_EQ(AuditContext::empresaDaInstalacao().value_or(QString()), idDaLoja);
+  EXPECT_EQ(usuarios.usuarioAtual()->empresaId.value_or(QString()), idDaLoja);
+  EXPECT_EQ(lojas.empresaId().value_or(QString()), idDaLoja);
+  usuarios.carregarUsuarios({});
+  QStringList listados;
+  for (const UsuarioModel& u : usuarios.usuarios()) listados << u.login;
+  EXPECT_TRUE(listados.contains(pre_ + "adm")) << listados.join(',').toStdString();
   AuditContext::clear();
 }
 

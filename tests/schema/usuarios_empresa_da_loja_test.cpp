@@ -157,6 +157,12 @@ TEST_F(UsuariosEmpresaDaLojaTest, AnOlderFilesCompanyTakesTheIdOfItsDocumentWith
   }
   EXPECT_GT(tabelas, 10);
   EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+
+  // a file already at this revision is not renamed by a later pass (the wipe's, a copy's): only
+  // the roads rename it, while a session may hold its id
+  db->execute(QStringLiteral("UPDATE empresa SET id = ? WHERE id = ?"), {antigo, loja});
+  DatabaseMigrations::ensureColumnsExist(*db, true);
+  EXPECT_EQ(db->rawQuery(QStringLiteral("SELECT id FROM empresa")).value(0).value("id").toString(), antigo);
   db->close();
 }
 

@@ -1,5 +1,6 @@
 #include "core/database/empresa_da_loja.h"
 
+#include "core/audit/audit_context.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
@@ -8,9 +9,14 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
+#include <mutex>
 
 namespace EmpresaDaLoja {
 
@@ -84,7 +90,52 @@ QString payloadRenomeado(const QString& json, const QString& antigo, const QStri
   return mudou ? QString::fromStdString(j.dump()) : QString();
 }
 
+std::mutex& ouvintesMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<int, AoRenomear>& ouvintes() {
+  static std::map<int, AoRenomear> o;
+  return o;
+}
+
+void avisarRenomeacao(const QString& antigo, const QString& novo) {
+  AuditContext::seguirEmpresaRenomeada(antigo, novo);
+  std::lock_guard lock(ouvintesMutex());
+  for (const auto& [token, fn] : ouvintes()) {
+    try {
+      fn(antigo, novo);
+    } catch (const std::exception& e) {
+      Log::warn(QStringLiteral("[EMPRESA] Aviso da empresa renomeada não entregue: ") + QString::fromUtf8(e.what()));
+    }
+  }
+}
+
 }  // namespace
+
+int ouvirRenomeacoes(AoRenomear fn) {
+  static int proximo = 0;
+  std::lock_guard lock(ouvintesMutex());
+  const int token = ++proximo;
+  ouvintes().emplace(token, std::move(fn));
+  return token;
+}
+
+void deixarDeOuvir(int token) {
+  std::lock_guard lock(ouvintesMutex());
+  ouvintes().erase(token);
+}
+
+Seguidor::Seguidor(QObject* dono, AoRenomear fn) {
+  QPointer<QObject> alvo(dono);
+  token_ = ouvirRenomeacoes([alvo, fn = std::move(fn)](const QString& antigo, const QString& novo) {
+    if (alvo)
+      QMetaObject::invokeMethod(
+          alvo.data(), [fn, antigo, novo] { fn(antigo, novo); }, Qt::QueuedConnection);
+  });
+}
+
+Seguidor::~Seguidor() { deixarDeOuvir(token_); }
 
 int renomear(DatabaseExecutor& ex, const QString& antigoDado, const QString& novoDado) {
   const QString antigo = antigoDado.trimmed();
@@ -132,8 +183,11 @@ int renomear(DatabaseExecutor& ex, const QString& antigoDado, const QString& nov
     }
     tx.rawUpdate(QStringLiteral("DELETE FROM empresa WHERE id = ?"), {antigo});
   });
-  if (n > 0)
+  if (n > 0) {
     Log::info(QStringLiteral("[EMPRESA] Empresa da loja %1 renomeada para %2: %3 linha(s)").arg(antigo, novo).arg(n));
+    // inside a caller's transaction the rename may still be undone: only a committed one is told
+    if (dynamic_cast<Database*>(&ex)) avisarRenomeacao(antigo, novo);
+  }
   return n;
 }
 

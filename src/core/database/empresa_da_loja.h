@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class DatabaseExecutor;
+class QObject;
 
 // The shop's company id: which company row of a file is the shop's, the id every road that gives
 // the till its shop brings that row to (one on every till), and the rename that does it. Only
@@ -33,6 +36,27 @@ QString idDoDocumento(const QString& documento);
 // changes not yet taken by a cycle. Returns the rows changed; throws on a failure, which
 // leaves nothing renamed.
 int renomear(DatabaseExecutor& ex, const QString& antigo, const QString& novo);
+
+// The holders of the company id in a running session follow a rename once it has committed
+// (one run on a database, not inside a caller's transaction): the audit context's company and
+// this computer's, then every listener, on the renaming thread. Returns a token for
+// deixarDeOuvir.
+using AoRenomear = std::function<void(const QString& antigo, const QString& novo)>;
+int ouvirRenomeacoes(AoRenomear fn);
+void deixarDeOuvir(int token);
+
+// A holder's copies of the id following the renames while it lives: `fn` runs on `dono`'s own
+// thread (queued there), never after `dono` is gone.
+class Seguidor {
+ public:
+  Seguidor(QObject* dono, AoRenomear fn);
+  ~Seguidor();
+  Seguidor(const Seguidor&) = delete;
+  Seguidor& operator=(const Seguidor&) = delete;
+
+ private:
+  int token_ = 0;
+};
 
 // Brings the rows under the shop's placeholder ids (kIdSemLoja, "TENANT-" and the document, the
 // settings' tenant) to `loja`, where no company row holds them: the default rows a new company's
