@@ -11,7 +11,16 @@ LojaDoUsuario comoLoja(const FilialModel& f) { return {f.id, f.nome, f.isMatriz}
 }  // namespace
 
 FilialProvider::FilialProvider(FilialRepository repo, UsuarioAtualFn usuarioAtual, QObject* parent)
-    : AppStateHolder(parent), repo_(std::move(repo)), usuarioAtual_(std::move(usuarioAtual)) {}
+    : AppStateHolder(parent),
+      repo_(std::move(repo)),
+      usuarioAtual_(std::move(usuarioAtual)),
+      seguidor_(this, [this](const QString& antigo, const QString& novo) {
+        if (empresaId_ == antigo) empresaId_ = novo;
+        for (FilialModel& l : lojas_)
+          if (l.empresaId == antigo) l.empresaId = novo;
+        if (lojaAtual_ && lojaAtual_->empresaId == antigo) lojaAtual_->empresaId = novo;
+        emit changed();
+      }) {}
 
 QList<FilialModel> FilialProvider::filtrarPorPermissao(const QList<FilialModel>& lojas,
                                                        const std::optional<UsuarioModel>& u) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/database/empresa_da_loja.h"
 #include "models/filial_model.h"
 #include "models/usuario_model.h"
 #include "providers/app_state_holder.h"
@@ -55,4 +56,6 @@ class FilialProvider : public AppStateHolder, public FonteDeLoja, public LojasDi
   QList<FilialModel> lojas_;
   std::optional<FilialModel> lojaAtual_;
   std::optional<QString> empresaId_;
+  // a road that renames the shop's company under this session: the stores' copies follow
+  EmpresaDaLoja::Seguidor seguidor_;
 };

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/database/empresa_da_loja.h"
 #include "models/notificacao_model.h"
 #include "models/usuario_model.h"
 #include "providers/app_state_holder.h"
@@ -96,6 +97,10 @@ class NotificacaoProvider : public AppStateHolder, public ContadorDeNotificacoes
   QMap<QString, int> contadores_;
   bool carregando_ = false;
   QString empresaId_;
+  // a road that renames the shop's company under this session: the context follows
+  EmpresaDaLoja::Seguidor seguidor_{this, [this](const QString& antigo, const QString& novo) {
+                                      if (empresaId_ == antigo) empresaId_ = novo;
+                                    }};
   std::optional<QString> filialId_;
   std::optional<QString> terminalId_;
   std::optional<UsuarioModel> usuario_;

@@ -6,6 +6,7 @@
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_details.h"
 #include "core/audit/audit_log_repository.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/security/password_security_service.h"
 #include "core/utils/log.h"
@@ -27,7 +28,21 @@
 UsuarioProvider::UsuarioProvider(std::shared_ptr<UsuarioRepository> repository, QObject* parent)
     : AppStateHolder(parent),
       repository_(repository ? std::move(repository)
-                             : std::make_shared<UsuarioRepository>(nullptr, &SyncOutboxPort::padrao())) {}
+                             : std::make_shared<UsuarioRepository>(nullptr, &SyncOutboxPort::padrao())) {
+  // a road that renames the shop's company under this session: its copies follow
+  seguidor_ = std::make_unique<EmpresaDaLoja::Seguidor>(this, [this](const QString& antigo, const QString& novo) {
+    bool mudou = false;
+    if (usuarioLogado_ && usuarioLogado_->empresaId == antigo) {
+      usuarioLogado_->empresaId = novo;
+      mudou = true;
+    }
+    if (empresaAtualId_ == antigo) {
+      empresaAtualId_ = novo;
+      mudou = true;
+    }
+    if (mudou) emit changed();
+  });
+}
 
 UsuarioProvider::~UsuarioProvider() = default;
 

@@ -16,6 +16,9 @@
 #include "services/auth/liberacao_do_administrador.h"
 
 class UsuarioRepository;
+namespace EmpresaDaLoja {
+class Seguidor;
+}
 
 // Who is logged in on this terminal, the users of the current company, and the user
 // changes that keep the audit context, the permission cache and the login session in step.
@@ -87,6 +90,7 @@ class UsuarioProvider : public AppStateHolder, public SessaoDeUsuario, public Us
   QList<UsuarioModel> usuarios_;
   std::optional<UsuarioModel> usuarioLogado_;
   QString empresaAtualId_;
+  std::unique_ptr<EmpresaDaLoja::Seguidor> seguidor_;
   bool carregando_ = false;
   QString ultimaRecusaTroca_;
 };

@@ -12,13 +12,18 @@
 #include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
+#include "core/database/migrations/database_migrations.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "providers/usuario_provider.h"
+#include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
 #include "services/auth/primeiro_acesso_service.h"
@@ -38,6 +43,9 @@ void PrintTo(const MotorLoja& m, std::ostream* os) { *os << m.nome; }
 
 // The CNPJ the fixture's terminals synchronise for (terminais_na_central.h).
 const QString kCnpj = QStringLiteral("12345678000190");
+// The shop's document in the world, with its check digits: the one its company id comes from.
+const QString kDocLoja = QStringLiteral("12345678000195");
+const QString kIdLoja = QStringLiteral("COD-12345678000195");
 
 class EmpresaDaLojaEntreTerminaisEngineTest : public ::testing::TestWithParam<MotorLoja> {
  protected:
@@ -52,20 +60,13 @@ class EmpresaDaLojaEntreTerminaisEngineTest : public ::testing::TestWithParam<Mo
     // a: joined by the CNPJ road, on the engine under test
     a_.db = abrirTerminalNaCentral(GetParam().tipo, dir_, "a", servidor_->baseUrl());
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(a_, "a", breaker_));
+    // the CNPJ road: the tenant beside the company
+    daLojaPeloCaminho(a_, QStringLiteral("TENANT-") + kDocLoja);
     // b: signed up, its company row under the central's code
     b_.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, "b", servidor_->baseUrl());
     ASSERT_NO_FATAL_FAILURE(iniciarNaCentral(b_, "b", breaker_));
-    {
-      const auto preparo = preparoDoTeste();
-      b_.db->insert("empresa",
-                    {{"id", "COD-" + kCnpj},
-                     {"cnpj", kCnpj},
-                     {"razao_social", "Loja da Carla"},
-                     {"uf", "SP"},
-                     {"criado_em", "2000-01-01T00:00:00.000Z"},
-                     {"atualizado_em", "2000-01-01T00:00:00.000Z"}},
-                    ConflictAlgorithm::Replace);
-    }
+    // b: signed up, its company under the central's code
+    daLojaPeloCaminho(b_, kIdLoja);
     pre_ = UuidUtil::v4().left(6);
   }
   void TearDown() override {
@@ -74,6 +75,19 @@ class EmpresaDaLojaEntreTerminaisEngineTest : public ::testing::TestWithParam<Mo
     fecharTerminaisNaCentral({&a_, &b_, &c_});
     servidor_.reset();
     DatabaseHelper::instance().close();
+  }
+
+  // The company's settings as the road writes them (the document, the central's name for the shop),
+  // its row rebuilt from them as the settings' hook does, and the step the road ends with.
+  static void daLojaPeloCaminho(TerminalNaCentral& t, const QString& inquilino) {
+    const auto preparo = preparoDoTeste();
+    ConfiguracaoRepository(t.db).set(QStringLiteral("cnpj_cpf"), QStringLiteral("12.345.678/0001-95"));
+    EmpresaRepository(t.db).sincronizarDeConfiguracoes(
+        QVariantMap{{QStringLiteral("cnpj_cpf"), QStringLiteral("12.345.678/0001-95")},
+                    {QStringLiteral("razao_social"), QStringLiteral("Loja da Carla")},
+                    {QStringLiteral("uf"), QStringLiteral("SP")},
+                    {QStringLiteral("saas_tenant_id"), inquilino}});
+    EmpresaDaLoja::levarAoDocumentoNaChegada(*t.db, QStringLiteral("teste"));
   }
 
   static QString loja(TerminalNaCentral& t) { return SyncCampos::empresaDoArquivo(*t.db); }
@@ -114,8 +128,9 @@ class EmpresaDaLojaEntreTerminaisEngineTest : public ::testing::TestWithParam<Mo
 };
 
 TEST_P(EmpresaDaLojaEntreTerminaisEngineTest, EveryRoadKeepsTheShopsUsersUnderOneIdAndEachLoginOnce) {
-  ASSERT_EQ(loja(b_), "COD-" + kCnpj);
-  ASSERT_NE(loja(a_), loja(b_));
+  // the sign-up keeps the central's code, the CNPJ road takes the same id from the document
+  ASSERT_EQ(loja(b_), kIdLoja);
+  ASSERT_EQ(loja(a_), loja(b_));
   // the administrator each road writes is in its own till's list
   for (TerminalNaCentral* t : {&a_, &b_}) {
     PrimeiroAcessoService::AdministradorLocal adm;
@@ -136,6 +151,8 @@ TEST_P(EmpresaDaLojaEntreTerminaisEngineTest, EveryRoadKeepsTheShopsUsersUnderOn
   ASSERT_NO_FATAL_FAILURE(ciclos());
   // and c, joining later by the first load, holds it under its own company row as well
   ASSERT_NO_FATAL_FAILURE(carregarTerminalTardio(c_, dir_, "c", servidor_->baseUrl(), breaker_));
+  // the first access wrote the company's settings before its first load
+  daLojaPeloCaminho(c_, QStringLiteral("TENANT-") + kDocLoja);
   for (TerminalNaCentral* t : {&a_, &b_, &c_}) {
     SCOPED_TRACE(t == &a_ ? "a" : t == &b_ ? "b" : "c");
     const DbRows r = t->db->rawQuery("SELECT * FROM usuarios WHERE login = ? AND deletado_em IS NULL", {caixa});
@@ -161,6 +178,24 @@ TEST_P(EmpresaDaLojaEntreTerminaisEngineTest, EveryRoadKeepsTheShopsUsersUnderOn
     EXPECT_EQ(t->db->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE login = ? AND deletado_em IS NULL", {caixa})
                   .value_or(-1),
               1);
+  // every synchronised table of every till names the shop by one id
+  for (TerminalNaCentral* t : {&a_, &b_, &c_}) {
+    SCOPED_TRACE(t == &a_ ? "a" : t == &b_ ? "b" : "c");
+    EXPECT_EQ(loja(*t), kIdLoja);
+    for (const SyncEntityDefinition& e : SyncRegistry::instance().entidadesSincronizaveis()) {
+      if (!t->db->hasTable(e.localTable) ||
+          !DatabaseMigrations::_getTableColumns(*t->db, e.localTable).contains(QStringLiteral("empresa_id")))
+        continue;
+      for (const DbRow& r : t->db->rawQuery(QStringLiteral("SELECT DISTINCT empresa_id FROM %1 WHERE empresa_id IS NOT "
+                                                           "NULL AND empresa_id <> ''")
+                                                .arg(e.localTable))) {
+        const QString id = r.value(QStringLiteral("empresa_id")).toString();
+        // the restaurant's tables keep a default of their own, no company's id
+        if (id == QLatin1String("empresa_padrao")) continue;
+        EXPECT_EQ(id, kIdLoja) << e.localTable.toStdString() << " " << id.toStdString();
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, EmpresaDaLojaEntreTerminaisEngineTest,

@@ -6,6 +6,7 @@
 // administrator, which outlives the wipe.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,12 +22,14 @@
 #include "core/audit/audit_context.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/liberacao_pendente.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_manager.h"
 #include "core/database/sqlite/sqlite_database.h"
+#include "core/database/sync_payload_codec.h"
 #include "core/database/transfer/database_migration_service.h"
 #include "core/security/password_security_service.h"
 #include "core/security/protecao_segredos.h"
@@ -35,8 +38,10 @@
 #include "core/utils/uuid_util.h"
 #include "doubles/central_server_processo.h"
 #include "providers/configuracao_provider.h"
+#include "providers/filial_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/filial_repository.h"
 #include "repositories/usuario_repository.h"
 #include "scratch_databases.h"
 #include "services/auth/autorizacao_service.h"
@@ -1049,6 +1054,178 @@ TEST_P(LiberacaoAdministradorEngineTest, AWrongReleasePasswordIsLoggedAsTheActOf
     EXPECT_EQ(r.value("entidade_id").toString(), admId_);
     EXPECT_NE(r.value("usuario_nome").toString(), QStringLiteral("Usuário adm"));
   }
+  AuditContext::clear();
+}
+
+// Every road that gives this till its shop (each door of the list onto a company or from the
+// central, walked from the list), on a till whose company row still has the placeholder id a
+// fresh till or an earlier road left: the till ends holding the shop under the one id a till
+// signed up for its document holds, "COD-" and the document, whatever code the central gave the
+// sign-up. The road's administrator is listed under it, a cashier made there afterwards, by a
+// session still carrying the earlier id, takes it, and so does what leaves for the central.
+TEST_P(LiberacaoAdministradorEngineTest, EveryRoadGivesTheTillTheShopsOneCompanyId) {
+  using PortasDosDados::Porta;
+  PrimeiroAcessoService::instalarTrocaDeEmpresa();
+  SyncService sync(db_);
+  const QString doc = QStringLiteral("11.222.333/0001-81");
+  const QString idDaLoja = QStringLiteral("COD-11222333000181");  // the signed-up till's
+  const QString tenant = kTenantDaLoja;                           // the central's name for the shop
+  const QString codigoDaLoja = QStringLiteral("c0d1g0-da-loja-real");
+  const auto admin = [&]() -> std::optional<Credenciais> { return Credenciais{pre_ + "adm", "adm-senha1"}; };
+  const QString dono = pre_ + "dono";
+  const std::map<Porta, std::function<void()>> caminhos{
+      {Porta::cadastroEmpresa,
+       [&] {
+         CadastroEmpresa::Formulario f;
+         f.cnpj = doc;
+         f.razaoSocial = "Loja Real Ltda";
+         f.adminNome = "Dono Real";
+         f.adminEmail = "dono@lojareal.com.br";
+         f.login = dono;
+         f.senha = f.confirmacao = "dono-1234";
+         f.uf = "SP";
+         CompanyRegistrationResult r;
+         r.sucesso = true;
+         // a code of the central's own making: the till still takes the document's id
+         r.empresa = QVariantMap{{"codigo", QStringLiteral("emp-7f3a")}, {"empresa_token", "tok"}};
+         r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
+         SyncDoCadastroLiberado s;
+         CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, admin());
+       }},
+      {Porta::trocaDeEmpresa,
+       [&] {
+         ConfiguracaoProvider cfg;
+         cfg.limparERedefinirParaNovaEmpresa(
+             PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Loja Real Ltda", "Loja Real", ""}),
+             admin());
+         PrimeiroAcessoService::gravarAdministradorLocal(dono, "dono-1234", "Dono Real");
+       }},
+      {Porta::vinculoPorCodigo,
+       [&] { ASSERT_TRUE(sync.vincularTerminal(codigoDaLoja, "", admin())) << sync.logs().join('\n').toStdString(); }},
+      {Porta::primeiraCarga,
+       [&] {
+         ASSERT_TRUE(
+             SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, admin()));
+       }},
+      {Porta::baixarTudo,
+       [&] {
+         sync.sincronizacaoCompletaDesdeZero(admin());
+         sync.aguardarCiclo();
+       }},
+  };
+  // the till as a fresh one or an earlier road left it: its company row under the placeholder
+  const auto prepararTill = [&](bool registrada) {
+    db_ = DatabaseHelper::instance().database();
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+    db_->execute("DELETE FROM sync_state");
+    const QString atual = EmpresaDaLoja::id(*db_);
+    if (atual != EmpresaDaLoja::kIdSemLoja) EmpresaDaLoja::renomear(*db_, atual, EmpresaDaLoja::kIdSemLoja);
+    for (const auto& [chave, valor] :
+         {std::pair{QStringLiteral("cnpj_cpf"), registrada ? doc : QString()},
+          std::pair{QStringLiteral("saas_tenant_id"), registrada ? tenant : QStringLiteral("tenant-sem-empresa")}})
+      db_->insert("configuracoes", {{"chave", chave}, {"valor", valor}}, ConflictAlgorithm::Replace);
+    db_->rawUpdate("UPDATE usuarios SET login = ?, ativo = 0, deletado_em = '2026-01-01' WHERE login IN (?, ?)",
+                   {UuidUtil::v4(), pre_ + "adm", dono});
+  };
+  int caminhados = 0;
+  for (const PortasDosDados::Descricao& porta : PortasDosDados::todas()) {
+    if (porta.alvo == PortasDosDados::Alvo::banco) continue;
+    ASSERT_TRUE(caminhos.count(porta.porta)) << "caminho sem teste: " << porta.nome.toStdString();
+    for (const bool registrada : {true, false}) {
+      if (!registrada && porta.alvo == PortasDosDados::Alvo::central) continue;
+      SCOPED_TRACE(porta.nome.toStdString() + (registrada ? " / empresa registrada" : " / nenhuma empresa"));
+      db_ = DatabaseHelper::instance().database();
+      ASSERT_NO_FATAL_FAILURE(naCentral(sync, doc));
+      central_->cadastrarEmpresa({{"id", tenant},
+                                  {"nome", "Empresa da central"},
+                                  {"empresa_token", codigoDaLoja},
+                                  {"dados", QVariantMap{{"cnpj", doc}}}});
+      ASSERT_NO_FATAL_FAILURE(prepararTill(registrada));
+      ASSERT_EQ(EmpresaDaLoja::id(*db_), EmpresaDaLoja::kIdSemLoja);
+      admId_ = novo("adm", true, {});
+      AuditContext::clear();
+      ASSERT_NO_FATAL_FAILURE(caminhos.at(porta.porta)());
+      db_ = DatabaseHelper::instance().database();
+
+      EXPECT_EQ(EmpresaDaLoja::id(*db_), idDaLoja);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE id = ?", {EmpresaDaLoja::kIdSemLoja}), 0);
+      EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE deletado_em IS NULL AND ativo = 1 AND "
+                       "(empresa_id IS NULL OR empresa_id <> ?)",
+                       {idDaLoja}),
+                0);
+      // the road's own administrator (the sign-up's, the CNPJ road's) is in the users' list
+      if (porta.porta == Porta::cadastroEmpresa || porta.porta == Porta::trocaDeEmpresa) {
+        QStringList listados;
+        for (const UsuarioModel& u : UsuarioRepository(db_).getAll(idDaLoja)) listados << u.login;
+        EXPECT_TRUE(listados.contains(dono)) << listados.join(',').toStdString();
+      }
+      // a cashier made afterwards, by a session still naming the placeholder
+      UsuarioModel caixa({}, QStringLiteral("Caixa Nove"), pre_ + "caixa9", "", QStringLiteral("Operador"), false);
+      caixa.empresaId = EmpresaDaLoja::kIdSemLoja;
+      {
+        const auto ato =
+            EscopoDeOperacao::concedido({QStringLiteral("USER_CREATE")}, QStringLiteral("cadastrar usuários"));
+        UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+        usuarios.salvarUsuario(caixa, QStringLiteral("caixa-senha9"));
+      }
+      EXPECT_EQ(campo("SELECT empresa_id FROM usuarios WHERE login = ? AND deletado_em IS NULL", {pre_ + "caixa9"}),
+                idDaLoja);
+      for (const DbRow& r : db_->rawQuery("SELECT payload FROM sync_outbox WHERE entity = 'usuarios'")) {
+        const QString payload = SyncPayloadCodec::texto(r.value("payload"));
+        EXPECT_FALSE(payload.contains(EmpresaDaLoja::kIdSemLoja)) << payload.toStdString();
+        EXPECT_FALSE(payload.contains(tenant)) << payload.toStdString();
+      }
+      {
+        const auto preparo = preparoDoTeste();
+        db_->rawUpdate("UPDATE usuarios SET login = ?, ativo = 0, deletado_em = '2026-01-01' WHERE login = ?",
+                       {UuidUtil::v4(), pre_ + "caixa9"});
+      }
+      ++caminhados;
+    }
+  }
+  EXPECT_EQ(caminhados, 8);
+  AuditContext::clear();
+}
+
+// The batched first load runs with a user logged in (the first access's screen opens after the
+// login): when it brings the shop's company row to its document's id, the session's holders of
+// the id (the audit context, this computer's company, the logged-in user and the users' list, the
+// stores) follow it, and what the session writes afterwards names the new id.
+TEST_P(LiberacaoAdministradorEngineTest, ASessionsHoldersFollowTheRenameOfTheFirstLoad) {
+  SyncService sync(db_);
+  const QString doc = QStringLiteral("11.222.333/0001-81");
+  const QString idDaLoja = QStringLiteral("COD-11222333000181");
+  const QString antigo = EmpresaDaLoja::kIdSemLoja;
+  ASSERT_NO_FATAL_FAILURE(naCentral(sync, doc));
+  {
+    const auto preparo = preparoDoTeste();
+    db_->execute("DELETE FROM sync_outbox");
+    db_->execute("DELETE FROM sync_state");
+    const QString atual = EmpresaDaLoja::id(*db_);
+    if (atual != antigo) EmpresaDaLoja::renomear(*db_, atual, antigo);
+    db_->insert("configuracoes", {{"chave", "cnpj_cpf"}, {"valor", doc}}, ConflictAlgorithm::Replace);
+    db_->rawUpdate("UPDATE usuarios SET empresa_id = ? WHERE id = ?", {antigo, admId_});
+  }
+  UsuarioProvider usuarios(std::make_shared<UsuarioRepository>(db_));
+  usuarios.selecionarUsuarioDireto(*UsuarioRepository(db_).getById(admId_));
+  ASSERT_EQ(usuarios.usuarioAtual()->empresaId.value_or(QString()), antigo);
+  FilialProvider lojas{FilialRepository(db_)};
+  lojas.carregar(antigo);
+  ASSERT_EQ(lojas.empresaId().value_or(QString()), antigo);
+
+  ASSERT_TRUE(
+      SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, std::nullopt));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(EmpresaDaLoja::id(*db_), idDaLoja);
+  EXPECT_EQ(AuditContext::current().empresaId().value_or(QString()), idDaLoja);
+  EXPECT_EQ(AuditContext::empresaDaInstalacao().value_or(QString()), idDaLoja);
+  EXPECT_EQ(usuarios.usuarioAtual()->empresaId.value_or(QString()), idDaLoja);
+  EXPECT_EQ(lojas.empresaId().value_or(QString()), idDaLoja);
+  usuarios.carregarUsuarios({});
+  QStringList listados;
+  for (const UsuarioModel& u : usuarios.usuarios()) listados << u.login;
+  EXPECT_TRUE(listados.contains(pre_ + "adm")) << listados.join(',').toStdString();
   AuditContext::clear();
 }
 

@@ -80,6 +80,13 @@ std::optional<QString> AuditContext::empresaDaInstalacao() {
   return installationSlot();
 }
 
+void AuditContext::seguirEmpresaRenomeada(const QString& antigo, const QString& novo) {
+  if (antigo.isEmpty() || novo.isEmpty()) return;
+  std::lock_guard lock(contextMutex());
+  if (currentSlot() && currentSlot()->empresaId_ == antigo) currentSlot()->empresaId_ = novo;
+  if (installationSlot() == antigo) installationSlot() = novo;
+}
+
 std::optional<QString> AuditContext::empresaDoRegistro(const std::optional<QString>& propria) {
   if (contextoNaoVazio(propria)) return propria;
   std::lock_guard lock(contextMutex());

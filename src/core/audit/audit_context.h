@@ -37,6 +37,9 @@ class AuditContext {
   // change clears it. The context itself (and so the rows it stamps) is left as it is.
   static void setEmpresaDaInstalacao(const std::optional<QString>& empresaId);
   static std::optional<QString> empresaDaInstalacao();
+  // The shop's company row renamed under a running session: the context's company and this
+  // computer's, where they name `antigo`, name `novo`; the operation id stays.
+  static void seguirEmpresaRenomeada(const QString& antigo, const QString& novo);
   // The company an audit row is written with: its own when given and not blank, else the
   // current context's, else this computer's.
   static std::optional<QString> empresaDoRegistro(const std::optional<QString>& propria);

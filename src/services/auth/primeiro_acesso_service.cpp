@@ -4,6 +4,7 @@
 #include "services/empresa/troca_de_empresa.h"
 
 #include "core/database/database_helper.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/database_migrations.h"
@@ -14,6 +15,7 @@
 #include "core/utils/log.h"
 #include "core/utils/mask_utils.h"
 #include "repositories/configuracao_repository.h"
+#include "repositories/empresa_repository.h"
 #include "services/auth/central_server_json_client.h"
 #include "services/empresa/empresa_configuracoes_hooks.h"
 #include "services/sync_service/sync_aplicacao.h"
@@ -241,6 +243,15 @@ void PrimeiroAcessoService::instalarTrocaDeEmpresa() {
         DatabaseHelper::instance().limparDadosParaNovaEmpresa(
             liberacao.passe, iniciais, descartaPendentes,
             [&](DatabaseTransaction& tx) { TrocaDeEmpresa::registrar(tx, liberacao, naoEnviadas, nova); });
+        // before the administrator is written and anyone logs in: the company row from the new
+        // settings under the shop's one id, with the rows seeded under its other names
+        auto db = DatabaseHelper::instance().database();
+        try {
+          EmpresaRepository(db).sincronizarDeConfiguracoes(std::nullopt, db.get());
+        } catch (const std::exception& e) {
+          Log::warn(QStringLiteral("[SYNC_WIZARD] Aviso ao sincronizar a empresa: ") + QString::fromUtf8(e.what()));
+        }
+        EmpresaDaLoja::levarAoDocumentoNaChegada(*db, QStringLiteral("Primeiro acesso pelo CNPJ"));
         // what is queued from now on carries the new company
         try {
           SyncService::instance().carregarContextoLocal();

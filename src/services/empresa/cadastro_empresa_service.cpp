@@ -7,6 +7,7 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/liberacao_pendente.h"
@@ -265,6 +266,9 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
     Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao definir o contexto da sincronização: ") +
               QString::fromUtf8(e.what()));
   }
+  // before anyone logs in: the shop's one id on every till, the rows seeded meanwhile with it
+  EmpresaDaLoja::levarAoDocumentoNaChegada(*db, QStringLiteral("Cadastro da empresa"));
+  out.empresaId = EmpresaDaLoja::id(*db);
   out.tenantId = sync.tenantId();
   try {
     out.terminalRegistrado = sync.registrarTerminal(sync.deviceId(), QStringLiteral("Terminal Principal"),

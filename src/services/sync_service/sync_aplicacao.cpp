@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include "core/app_exception.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/migrations/initial_password.h"
 #include "core/database/sqlite/sqlite_database.h"
@@ -62,18 +63,7 @@ bool SyncCampos::esquecerSenhaInicialSubstituida(Database* db, const QVariantMap
   return QFile::exists(arquivo) && QFile::remove(arquivo);
 }
 
-QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) {
-  for (const auto& [tabela, sql] :
-       {std::pair{QStringLiteral("empresa"), QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1")},
-        std::pair{QStringLiteral("filiais"),
-                  QStringLiteral("SELECT empresa_id AS id FROM filiais WHERE is_matriz = 1 AND deletado_em IS NULL "
-                                 "ORDER BY id LIMIT 1")}}) {
-    if (!ex.hasTable(tabela)) continue;
-    const QString id = ex.rawQuery(sql).value(0).value(QStringLiteral("id")).toString().trimmed();
-    if (!id.isEmpty()) return id;
-  }
-  return EmpresaRepository::kIdPadrao;
-}
+QString SyncCampos::empresaDoArquivo(DatabaseExecutor& ex) { return EmpresaDaLoja::id(ex); }
 
 QString SyncCampos::empresaDoUsuario(DatabaseExecutor& ex, const QVariant& recebida) {
   const QString doArquivo = empresaDoArquivo(ex);

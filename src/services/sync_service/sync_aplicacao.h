@@ -86,8 +86,8 @@ inline constexpr int kLarguraIdEvento = LargurasTextoServidor::kLarguraIdentific
 // kLarguraIdEvento, else "bootstrap:" and a digest of both (a long table name with a UUID does not).
 QString eventoDaCarga(const QString& tabela, const QString& id);
 
-// The id of this file's company record (its users and stores name it): the company row's,
-// else the main store's company, else the default one.
+// The id of this file's company record (its users and stores name it): EmpresaDaLoja::id, the
+// one reading of the file's company.
 QString empresaDoArquivo(DatabaseExecutor& ex);
 // The company a received user belongs to here: this file's company record, unless it names
 // another company record this file holds (the tenant and other tills' ids are this shop).

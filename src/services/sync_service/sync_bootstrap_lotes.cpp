@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <QHash>
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 
 #include <algorithm>
@@ -671,6 +672,8 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
     SyncService::seguirFusoesDaCarga(tx, [&](const QString& t) { return colunasDasReferencias.value(t); });
     derivarEstoqueDaCarga(tx, agora);
   });
+  // the loaded company under the shop's one id, with what was seeded or loaded under its other names
+  EmpresaDaLoja::levarAoDocumentoNaChegada(*db, QStringLiteral("Carga inicial"));
   // the shop's administrator loaded here retires the first start's users
   UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
   _notificarProgresso(QStringLiteral("Seus dados foram atualizados e o Balcora está pronto para uso."),

@@ -12,6 +12,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/sync_pendencias.h"
 #include "core/utils/app_info.h"
@@ -474,7 +475,8 @@ void SyncService::definirContextoEmpresa(const QString& documento, DescarteNaoEn
   }
 
   try {
-    DatabaseSeeder::garantirDadosPadroesObrigatorios(*db, novo);
+    // the default rows are the shop's, under its company id; the tenant is the central's name for it
+    DatabaseSeeder::garantirDadosPadroesObrigatorios(*db, EmpresaDaLoja::id(*db));
   } catch (const std::exception& e) {
     log(QStringLiteral("[TENANT] Aviso ao garantir tabelas e dados padrões: ") + erroDe(e));
   }

@@ -8,6 +8,7 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/database/database_seeder.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/interfaces/database_executor.h"
 #include "core/database/sync_pendencias.h"
@@ -318,6 +319,8 @@ bool SyncService::vincularTerminal(const QString& empresaToken, const QString& f
     try {
       auto db = database();
       EmpresaRepository(db).sincronizarDeConfiguracoes(std::nullopt, db.get());
+      // paired before anyone logs in: the shop's one id on every till
+      EmpresaDaLoja::levarAoDocumentoNaChegada(*db, QStringLiteral("Vínculo pelo código"));
     } catch (const std::exception& ex) {
       log(QStringLiteral("[PAIR] Aviso ao sincronizar empresa localmente: ") + erroRegistro(ex));
     }

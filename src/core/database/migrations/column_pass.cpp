@@ -7,6 +7,7 @@
 
 #include "core/database/company_tables.h"
 #include "core/database/database_seeder.h"
+#include "core/database/empresa_da_loja.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/gatilhos_movimentos.h"
 #include "core/database/migrations/base_schema_ddl.h"
@@ -228,6 +229,9 @@ void fullPass(Database& db) {
   step(QStringLiteral("origem das contas de notas"), [&] { marcarOrigemDasContasDeNota(db); });
   step(QStringLiteral("ponteiros de fusão"), [&] { normalizarPonteirosDeFusao(db); });
   step(QStringLiteral("usuários na empresa da loja"), [&] { levarUsuariosParaEmpresaDaLoja(db); });
+  step(QStringLiteral("empresa da loja pelo documento"), [&] {
+    if (recordedStructureRevision(db) < kEmpresaDaLojaNoDocumento) EmpresaDaLoja::levarAoDocumento(db);
+  });
   if (stepHook()) stepHook()(QStringLiteral("revisão da estrutura"));
   if (!passClean) {
     SchemaSupport::log(QStringLiteral("[Migration] Estrutura incompleta: a revisão %1 será tentada de novo na "

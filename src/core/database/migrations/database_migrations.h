@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 68;
+inline constexpr int kStructureRevision = 69;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.
@@ -39,6 +39,11 @@ inline constexpr int kPonteirosDeFusaoNormalizados = 60;
 // an older file's users under the shop's other ids (the tenant, the central's code, another
 // till's placeholder) are brought to it by the pass that brings it here.
 inline constexpr int kUsuariosNaEmpresaDaLoja = 64;
+
+// The first revision whose roads that give the till its shop bring its company row to the id its
+// document gives (EmpresaDaLoja::levarAoDocumento); an older file is brought there by the pass
+// that brings it here, before any session holds its id.
+inline constexpr int kEmpresaDaLojaNoDocumento = 69;
 
 // The revision recorded in the file; 0 when none was ever recorded.
 int recordedStructureRevision(DatabaseExecutor& db);

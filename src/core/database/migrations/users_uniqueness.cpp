@@ -1,5 +1,6 @@
 #include "core/database/migrations/database_migrations.h"
 
+#include "core/database/empresa_da_loja.h"
 #include "core/database/migrations/schema_support.h"
 
 #include <QSet>
@@ -162,12 +163,8 @@ void garantirUnicidadeMultiempresaUsuarios(DatabaseExecutor& db) {
 void levarUsuariosParaEmpresaDaLoja(DatabaseExecutor& db) {
   if (recordedStructureRevision(db) >= kUsuariosNaEmpresaDaLoja) return;
   if (!db.hasTable(QStringLiteral("empresa")) || !db.hasTable(QStringLiteral("usuarios"))) return;
-  const QString loja = db.rawQuery(QStringLiteral("SELECT id FROM empresa ORDER BY criado_em LIMIT 1"))
-                           .value(0)
-                           .value(QStringLiteral("id"))
-                           .toString()
-                           .trimmed();
-  if (loja.isEmpty()) return;
+  if (db.rawQuery(QStringLiteral("SELECT id FROM empresa LIMIT 1")).isEmpty()) return;
+  const QString loja = EmpresaDaLoja::id(db);
   // one at a time: a login the shop already holds live under its id stays where it is (two of the
   // shop's ids may hold it), for the twins' merge of the sync to meet them
   int n = 0;
