@@ -67,7 +67,10 @@ class HubDeTeste : public CobrancaOnline {
     t.pixCopiaCola = QStringLiteral("00020126580014br.gov.bcb.pix");
     return t;
   }
+  // every gateway call counts whether a screen made it on its own thread, which would freeze it
+  std::atomic<int> naThreadDaTela{0};
   void talvezFalhar() {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++naThreadDaTela;
     if (!falha.isEmpty()) throw AppException(falha);
   }
   int geradas = 0;
@@ -96,15 +99,20 @@ class HubDeTeste : public CobrancaOnline {
     talvezFalhar();
     return emitida();
   }
-  CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& c) override { return c; }
-  bool cancelarCobranca(const CobrancaTransacaoModel&) override { return false; }
+  CobrancaTransacaoModel consultarStatus(const CobrancaTransacaoModel& c) override {
+    talvezFalhar();
+    return c;
+  }
+  bool cancelarCobranca(const CobrancaTransacaoModel&) override {
+    talvezFalhar();
+    return false;
+  }
   std::optional<CobrancaTransacaoModel> ultimaCobranca(const QString&) override { return ultima; }
   std::optional<CobrancaTransacaoModel> ultima;
   std::optional<QString> emissaoEmCurso(const QString&) override { return std::nullopt; }
   // the contracts asked for; while `retida` is held the call waits, as on a slow gateway
   QList<CobrancaContratoRecorrenteModel> assinaturas_;
   QMutex trava_;
-  std::atomic<int> naThreadDaTela{0};
   QSemaphore retida{1};
   QList<CobrancaContratoRecorrenteModel> assinaturas() {
     QMutexLocker l(&trava_);
@@ -112,7 +120,6 @@ class HubDeTeste : public CobrancaOnline {
   }
   CobrancaContratoRecorrenteModel criarAssinatura(const CobrancaContratoRecorrenteModel& c,
                                                   std::optional<CobrancaProvedor>) override {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread()) ++naThreadDaTela;
     // bounded: a call made on the screen's thread must fail the test, not hang it
     if (retida.tryAcquire(1, 5000)) retida.release();
     {
@@ -122,9 +129,13 @@ class HubDeTeste : public CobrancaOnline {
     talvezFalhar();
     return c;
   }
-  bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override { return false; }
+  bool cancelarAssinatura(const CobrancaContratoRecorrenteModel&) override {
+    talvezFalhar();
+    return false;
+  }
   std::optional<CobrancaContratoRecorrenteModel> resolverAssinaturaEmDuvida(const CobrancaContratoRecorrenteModel&,
                                                                             bool) override {
+    talvezFalhar();
     return std::nullopt;
   }
   QList<CobrancaContratoRecorrenteModel> listarContratos(const QString&, const QString&, const QString&) override {
@@ -158,6 +169,7 @@ class TitulosFinanceiroTest : public ::testing::Test {
     host_.show();
   }
   void TearDown() override {
+    EXPECT_EQ(hub_.naThreadDaTela.load(), 0) << "uma tela esperou o gateway na sua própria thread";
     for (QWidget* w : QApplication::topLevelWidgets())
       if (qobject_cast<QDialog*>(w)) w->deleteLater();
     QCoreApplication::processEvents();
@@ -555,9 +567,9 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
   QTRY_VERIFY(form->isVisible());
   saveScreenshot(&tela, QStringLiteral("conta_receber_form"));
   ASSERT_TRUE(form->salvar());
-  EXPECT_EQ(hub_.modalidades, (QStringList{"PIX"}));
   EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE cliente_id = 'cli-maria' AND valor_centavos = 25000"), 1);
   QTRY_VERIFY(dialogo(QStringLiteral("sucessoCobrancaDialog")) != nullptr);
+  EXPECT_EQ(hub_.modalidades, (QStringList{"PIX"}));
   EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Título Salvo & Cobrança Emitida!")));
   dialogo(QStringLiteral("sucessoCobrancaDialog"))->reject();
   QTRY_VERIFY(tela.formulario() == nullptr);
@@ -573,8 +585,9 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
   EXPECT_EQ(form->formaPagamento(), QStringLiteral("Boleto Bancário"));
   form->setEmitirCobrancaOnline(true);
   ASSERT_TRUE(form->salvar());
-  EXPECT_EQ(hub_.modalidades.last(), QStringLiteral("BOLETO"));
   EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE descricao = 'Mensalidade'"), 1);
+  QTRY_VERIFY(popup().contains(QStringLiteral("Título Salvo (Boleto Online Pendente)")));
+  EXPECT_EQ(hub_.modalidades.last(), QStringLiteral("BOLETO"));
   const QString aviso = popup();
   EXPECT_TRUE(aviso.contains(QStringLiteral("Título Salvo (Boleto Online Pendente)"))) << aviso.toStdString();
   EXPECT_TRUE(aviso.contains(QStringLiteral("gateway fora do ar")));
@@ -666,6 +679,12 @@ TEST_F(TitulosFinanceiroTest, SaleReceivablesShowTheirOriginAndRefuseEditAndCanc
     if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
   cartao.formaPagamentoNome = QStringLiteral("Pix");
   tela.emitirCobrancaAutomaticaRapida(cartao);
+  // asked beside the screen's thread, one at a time
+  EXPECT_TRUE(textosVisiveis().contains(QStringLiteral("Comunicando com o gateway bancário...")));
+  tela.emitirCobrancaAutomaticaRapida(cartao);
+  EXPECT_TRUE(
+      textosVisiveis().contains(QStringLiteral("Aguarde a resposta do gateway bancário antes de outra cobrança.")));
+  QTRY_VERIFY(dialogo(QStringLiteral("sucessoCobrancaDialog")) != nullptr);
   EXPECT_EQ(hub_.modalidades, (QStringList{"PIX"}));
 }
 

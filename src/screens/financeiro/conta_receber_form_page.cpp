@@ -13,6 +13,8 @@
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
+#include "core/widgets/app_toast.h"
 #include "providers/cliente_provider.h"
 #include "providers/configuracao_provider.h"
 #include "providers/financeiro_provider.h"
@@ -382,28 +384,41 @@ bool ContaReceberFormPage::salvar() {
   if (novo && emitir_ && isFormaCompativelComBoleto(forma_)) {
     const QString modalidade =
         forma_.toUpper().contains(QLatin1String("PIX")) ? QStringLiteral("PIX") : QStringLiteral("BOLETO");
-    try {
-      const std::optional<CobrancaTransacaoModel> t = deps_.hub().emitirCobrancaAutomatica(c, modalidade);
-      if (t) {
-        if (self && self->deps_.financeiro) self->deps_.financeiro->carregarContasReceber();
-        if (janela) ModalSucessoCobrancaDialog::exibir(janela, c, *t);
-        if (fechar) fechar();
-        return true;
-      }
-    } catch (const std::exception& e) {
-      const QString erro = crfErro(e);
-      Log::warn(QStringLiteral("[ContasReceber] Falha na emissão de cobrança bancária online: ") + erro);
-      if (janela)
-        TitulosTela::aviso(
-            janela, QStringLiteral("Título Salvo (Boleto Online Pendente)"),
-            QStringLiteral("O título financeiro foi gravado com sucesso no sistema local!\n\nPorém, não foi "
-                           "possível emitir a cobrança no gateway neste momento (") +
-                erro +
-                QStringLiteral("). Verifique a internet e as credenciais em Configurações. Você poderá "
-                               "gerar o boleto a qualquer momento pela lista de títulos."));
-      if (fechar) fechar();
-      return true;
+    // saved: the charge is asked beside the screen's thread, its outcome shown over the window
+    // the form returns to
+    CobrancaOnline* hub = &deps_.hub();
+    QPointer<FinanceiroProvider> financeiro(deps_.financeiro);
+    if (janela) {
+      AppToast::info(janela, QStringLiteral("Título salvo. Comunicando com o gateway bancário..."));
+      runInBackground<std::optional<CobrancaTransacaoModel>>(
+          janela, [hub, c, modalidade] { return hub->emitirCobrancaAutomatica(c, modalidade); },
+          [janela, financeiro, c](std::optional<CobrancaTransacaoModel> t, std::exception_ptr falha) {
+            if (!janela) return;
+            // the list shows what the hub recorded: the charge, or the title in doubt
+            if (financeiro) financeiro->carregarContasReceber();
+            if (!falha) {
+              if (t) ModalSucessoCobrancaDialog::exibir(janela, c, *t);
+              return;
+            }
+            QString erro = QStringLiteral("falha inesperada");
+            try {
+              std::rethrow_exception(falha);
+            } catch (const std::exception& e) {
+              erro = crfErro(e);
+            } catch (...) {
+            }
+            Log::warn(QStringLiteral("[ContasReceber] Falha na emissão de cobrança bancária online: ") + erro);
+            TitulosTela::aviso(
+                janela, QStringLiteral("Título Salvo (Boleto Online Pendente)"),
+                QStringLiteral("O título financeiro foi gravado com sucesso no sistema local!\n\nPorém, não foi "
+                               "possível emitir a cobrança no gateway neste momento (") +
+                    erro +
+                    QStringLiteral("). Verifique a internet e as credenciais em Configurações. Você poderá "
+                                   "gerar o boleto a qualquer momento pela lista de títulos."));
+          });
     }
+    if (fechar) fechar();
+    return true;
   }
   bool lido = false;
   if (deps_.financeiro)

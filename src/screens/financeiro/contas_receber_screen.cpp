@@ -6,7 +6,9 @@
 #include "core/app_exception.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "providers/configuracao_provider.h"
 #include "providers/financeiro_provider.h"
 #include "screens/financeiro/baixa_titulo_dialog.h"
@@ -292,19 +294,38 @@ void ContasReceberScreen::emitirCobrancaAutomaticaRapida(const ContaReceberModel
       fu.contains(QLatin1String("PIX"))
           ? QStringLiteral("PIX")
           : (deps_.configuracao ? deps_.configuracao->cobrancaModalidadePadrao() : QStringLiteral("BOLETO"));
-  QPointer<ContasReceberScreen> self(this);
-  try {
-    const std::optional<CobrancaTransacaoModel> t = deps_.hub().emitirCobrancaAutomatica(c, modalidade);
-    if (!self || !t) return;
-    if (deps_.financeiro) deps_.financeiro->carregarContasReceber();
-    if (self) ModalSucessoCobrancaDialog::exibir(self, c, *t);
-  } catch (const std::exception& e) {
-    if (!self) return;
-    BlurredPopupOptions o;
-    o.autoClose = false;
-    showBlurredPopup(self, QStringLiteral("Não foi possível emitir a cobrança online: ") + crsErro(e),
-                     QStringLiteral("Falha na Emissão"), PopupType::error, o);
+  if (cobrando_) {
+    AppToast::warning(this, QStringLiteral("Aguarde a resposta do gateway bancário antes de outra cobrança."));
+    return;
   }
+  // the gateway answers in seconds, or not at all: the list keeps answering meanwhile
+  cobrando_ = true;
+  AppToast::info(this, QStringLiteral("Comunicando com o gateway bancário..."));
+  CobrancaOnline* hub = &deps_.hub();
+  QPointer<ContasReceberScreen> self(this);
+  runInBackground<std::optional<CobrancaTransacaoModel>>(
+      this, [hub, c, modalidade] { return hub->emitirCobrancaAutomatica(c, modalidade); },
+      [self, c](std::optional<CobrancaTransacaoModel> t, std::exception_ptr falha) {
+        if (!self) return;
+        self->cobrando_ = false;
+        // the row shows what the hub recorded: the charge, or the title in doubt
+        if (self->deps_.financeiro) self->deps_.financeiro->carregarContasReceber();
+        if (!falha) {
+          if (t) ModalSucessoCobrancaDialog::exibir(self, c, *t);
+          return;
+        }
+        QString motivo = QStringLiteral("falha inesperada.");
+        try {
+          std::rethrow_exception(falha);
+        } catch (const std::exception& e) {
+          motivo = crsErro(e);
+        } catch (...) {
+        }
+        BlurredPopupOptions o;
+        o.autoClose = false;
+        showBlurredPopup(self, QStringLiteral("Não foi possível emitir a cobrança online: ") + motivo,
+                         QStringLiteral("Falha na Emissão"), PopupType::error, o);
+      });
 }
 
 void ContasReceberScreen::imprimirViaFiado(const ContaReceberModel& c) {

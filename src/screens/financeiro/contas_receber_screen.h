@@ -48,4 +48,6 @@ class ContasReceberScreen : public TitulosListaTela<ContaReceberModel> {
  private:
   // The sale a title came from, read from the stored row; empty for one of no sale.
   QString vendaDe(const ContaReceberModel& c) const;
+  // a quick charge's gateway call is out: one at a time
+  bool cobrando_ = false;
 };
