@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -173,11 +174,13 @@ TEST(LugarDasTeclas, EnterOnADropDownOfAPlainDialogMovesOnAndChangesNothing) {
 }
 
 // A dialog or page with no field opens with the keys on a control: its main act, else its first
-// control (its close button), never on a body to read where Tab starts nowhere; one with a field
-// still opens on it, and a control the dialog chose keeps them.
+// control (its close button), never on a body to read where Tab starts nowhere; a dialog's list
+// (a tree to read) is no act, the toolkit's first stop of the window: its act has them, unless
+// the dialog chose the list; a page's list keeps them. One with a field still opens on it.
 TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl) {
   const AppliedTheme tema;
   enum class Tipo { sobreposto, kit, simples, pagina };
+  enum class Corpo { leitura, arvore, arvoreEscolhida };
   const auto corpoDeLeitura = [] {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("corpo"));
@@ -192,6 +195,7 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
     bool comPrincipal;
     bool comCampo;
     const char* esperado;
+    Corpo corpo = Corpo::leitura;
   } casos[] = {
       {"picos: corpo de leitura e Fechar", Tipo::sobreposto, false, false, "fechar"},
       {"diálogo do kit: corpo de leitura e o ato", Tipo::kit, true, false, "confirmar"},
@@ -199,6 +203,12 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
       {"diálogo simples: corpo de leitura e Fechar", Tipo::simples, false, false, "fechar"},
       {"página de leitura: Voltar", Tipo::pagina, false, false, "fechar"},
       {"página com campo", Tipo::pagina, false, true, "campo"},
+      {"diálogo simples: uma árvore e Fechar", Tipo::simples, false, false, "fechar", Corpo::arvore},
+      {"sobreposto: uma árvore e Fechar", Tipo::sobreposto, false, false, "fechar", Corpo::arvore},
+      {"diálogo do kit: uma árvore e o ato", Tipo::kit, true, false, "confirmar", Corpo::arvore},
+      {"diálogo simples com campo depois da árvore", Tipo::simples, false, true, "campo", Corpo::arvore},
+      {"diálogo simples: a árvore que escolheu", Tipo::simples, false, false, "arvore", Corpo::arvoreEscolhida},
+      {"página: a sua lista", Tipo::pagina, false, false, "arvore", Corpo::arvore},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -211,12 +221,22 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
     ASSERT_TRUE(j.mostrar());
     abridor->setFocus();
     const auto conteudo = [&](QWidget* pai, QVBoxLayout* v) {
+      if (c.corpo != Corpo::leitura) {
+        // first in the window's chain, as a dialog built top to bottom has it
+        auto* arvore = new QTreeWidget(pai);
+        arvore->setObjectName(QStringLiteral("arvore"));
+        arvore->setHeaderHidden(true);
+        auto* grupo = new QTreeWidgetItem(arvore, {QStringLiteral("Vendas")});
+        new QTreeWidgetItem(grupo, {QStringLiteral("Desconto em Itens")});
+        v->addWidget(arvore);
+        if (c.corpo == Corpo::arvoreEscolhida) arvore->setFocus();
+      }
       if (c.comCampo) {
         auto* campo = new QLineEdit(pai);
         campo->setObjectName(QStringLiteral("campo"));
         v->addWidget(campo);
       }
-      v->addWidget(corpoDeLeitura());
+      if (c.corpo == Corpo::leitura) v->addWidget(corpoDeLeitura());
       auto* fechar = new QPushButton(QStringLiteral("Fechar"), pai);
       fechar->setObjectName(QStringLiteral("fechar"));
       fechar->setAutoDefault(false);
@@ -284,6 +304,53 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
       d->reject();
     girar();
   }
+}
+
+// A page that fills itself once its data has loaded opens with the keys on its main act, and its
+// first field takes them over once it shows, also when it is built inside the page's scroll area
+// (laid out there, out of the page's own layout).
+TEST(LugarDasTeclas, APageWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
+  const AppliedTheme tema;
+  JanelaComMenu j;
+  auto* tela = new QWidget;
+  auto* tv = new QVBoxLayout(tela);
+  auto* abridor = new QPushButton(QStringLiteral("Abrir"), tela);
+  tv->addWidget(abridor);
+  j.pilha->addWidget(tela);
+  ASSERT_TRUE(j.mostrar());
+  abridor->setFocus();
+  QPointer<QVBoxLayout> corpo;
+  QPointer<QWidget> pagina;
+  abrirPaginaSobreposta(tela, [&](std::function<void()>) -> QWidget* {
+    auto* p = new QWidget;
+    auto* v = new QVBoxLayout(p);
+    auto* nova = AppButton::primary(QStringLiteral("Nova Série"), [] {});
+    nova->setObjectName(QStringLiteral("nova"));
+    v->addWidget(nova);
+    auto* area = new QScrollArea(p);
+    area->setWidgetResizable(true);
+    auto* dentro = new QWidget;
+    corpo = new QVBoxLayout(dentro);
+    corpo->addWidget(new QLabel(QStringLiteral("Carregando séries fiscais...")));
+    area->setWidget(dentro);
+    v->addWidget(area);
+    pagina = p;
+    return p;
+  });
+  ASSERT_TRUE(pagina);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("nova"); },
+      2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  girar();
+  // the load ends: the filters built where the loading text was
+  auto* filtro = new QLineEdit;
+  filtro->setObjectName(QStringLiteral("filtro"));
+  corpo->addWidget(filtro);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == filtro; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  girar();
 }
 
 // Closing a dialog or a page gives the keys back to the control that opened it, or, when the

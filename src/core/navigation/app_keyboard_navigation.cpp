@@ -616,29 +616,42 @@ QWidget* paginaDe(QWidget* w) {
 
 }  // namespace
 
-QWidget* focusOnOpening(QWidget* scope) {
+namespace {
+
+// `escolhido`: the control holding the keys was the dialog's or page's own choice. A dialog of no
+// field opens on an act: a list there was given the keys by the toolkit, as the first control of
+// its window, not by the dialog, and is reached by Tab from the act.
+QWidget* focoNaAbertura(QWidget* scope, bool escolhido) {
   if (!scope || !scope->isVisible()) return nullptr;
   QWidget* janela = scope->window();
   QWidget* foco = janela->focusWidget();
+  const bool dialogo = scope == janela && qobject_cast<QDialog*>(janela);
   // a control the dialog or page chose keeps the keys, and so does a dialog that takes them on
   // purpose (its own keys: Enter confirms, Escape goes back); a body to read, the card or a
   // window holding them by default hands them on
   if (foco && foco == scope && (scope->focusPolicy() & Qt::TabFocus)) return foco;
   if (foco && foco != scope && scope->isAncestorOf(foco) && podeTerFoco(foco, janela) &&
-      tipoDoControle(foco) != TipoDeControle::leitura)
+      tipoDoControle(foco) != TipoDeControle::leitura &&
+      (escolhido || !dialogo || tipoDoControle(foco) != TipoDeControle::lista))
     return foco;
   if (QWidget* campo = focusOpeningField(scope)) return campo;
   QWidget* principal = nullptr;
   QWidget* primeiro = nullptr;
+  QWidget* primeiroAto = nullptr;
   for (QWidget* w : shownControls(scope)) {
     if (!podeTerFoco(w, janela) || !ehControle(w)) continue;
     if (!primeiro) primeiro = w;
+    if (!primeiroAto && tipoDoControle(w) != TipoDeControle::lista) primeiroAto = w;
     if (!principal && atoPrincipal(w)) principal = w;
   }
-  QWidget* alvo = principal ? principal : primeiro;
+  QWidget* alvo = principal ? principal : dialogo && primeiroAto ? primeiroAto : primeiro;
   if (alvo) alvo->setFocus(Qt::TabFocusReason);
   return alvo;
 }
+
+}  // namespace
+
+QWidget* focusOnOpening(QWidget* scope) { return focoNaAbertura(scope, true); }
 
 QWidget* controleNoLugar(const LugarDoFoco& l) {
   QWidget* tela = l.tela;
@@ -1106,9 +1119,12 @@ class LugarDasTeclas final : public QObject {
     if (!janela->inherits("AppOverlayDialog") && janela->parentWidget())
       voltas_.insert(janela, AppKeyboardNavigation::lugarDoFoco(janela->parentWidget()->window()));
     QPointer<QWidget> d(janela);
+    // what the dialog chose before it showed; after it, the toolkit gives a window with none the
+    // first control of its chain
+    const bool escolhido = janela->focusWidget() != nullptr;
     // after the dialog's own placing of the focus (its opening field, a button it chose)
-    QTimer::singleShot(0, janela, [d] {
-      if (d && d->isVisible()) AppKeyboardNavigation::focusOnOpening(d);
+    QTimer::singleShot(0, janela, [d, escolhido] {
+      if (d && d->isVisible()) AppKeyboardNavigation::focoNaAbertura(d, escolhido);
     });
   }
 
