@@ -17,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -101,6 +102,16 @@ struct TelaQueRefaz {
     }
     corpo = novo;
     novo->show();
+  }
+  // read again from its store: a body with nothing to focus while it loads, then built again
+  void recarregar() {
+    auto* aguarde = new QLabel(QStringLiteral("Carregando..."));
+    corpo->hide();
+    delete raiz->replaceWidget(corpo, aguarde);
+    corpo->deleteLater();
+    corpo = aguarde;
+    aguarde->show();
+    QTimer::singleShot(150, tela, [this] { refazer(); });
   }
 };
 
@@ -306,10 +317,10 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
   }
 }
 
-// A page that fills itself once its data has loaded opens with the keys on its main act, and its
-// first field takes them over once it shows, also when it is built inside the page's scroll area
-// (laid out there, out of the page's own layout).
-TEST(LugarDasTeclas, APageWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
+// A page or a kit dialog that fills itself once its data has loaded opens with the keys on its
+// main act, and its first field takes them over once it shows, also when it is built inside the
+// page's scroll area (laid out there, out of the page's own layout).
+TEST(LugarDasTeclas, APageOrDialogWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
   const AppliedTheme tema;
   JanelaComMenu j;
   auto* tela = new QWidget;
@@ -351,22 +362,59 @@ TEST(LugarDasTeclas, APageWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
       << nomeDe(QApplication::focusWidget()).toStdString();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   girar();
+
+  // a kit dialog that loads its record (a store's details) the same: its save holds the keys
+  // while it loads, its first field takes them once shown
+  abridor->setFocus();
+  auto* conteudo = new QWidget;
+  auto* cv = new QVBoxLayout(conteudo);
+  auto* pilha = new QStackedWidget;
+  pilha->addWidget(new QLabel(QStringLiteral("Carregando...")));
+  auto* formulario = new QWidget;
+  auto* nome = new QLineEdit(formulario);
+  nome->setObjectName(QStringLiteral("nome"));
+  (new QVBoxLayout(formulario))->addWidget(nome);
+  pilha->addWidget(formulario);
+  cv->addWidget(pilha);
+  AppDialog::Options o;
+  auto* salvar = AppButton::primary(QStringLiteral("Salvar Alterações"), [] {});
+  salvar->setObjectName(QStringLiteral("salvar"));
+  o.actions = {salvar};
+  QPointer<AppDialog> d = new AppDialog(tela, QStringLiteral("Loja Principal"), conteudo, o);
+  d->openOver();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == salvar; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  girar();
+  pilha->setCurrentWidget(formulario);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nome; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  if (d) d->reject();
+  girar();
 }
 
 // Closing a dialog or a page gives the keys back to the control that opened it, or, when the
-// screen was built again meanwhile, to the control at its place, never to the side menu.
+// screen was built again meanwhile, to the control at its place, never to the side menu; a screen
+// that reads its data again once the window closed (nothing to focus while it loads) has them at
+// that place once it is built again.
 TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasRebuilt) {
   const AppliedTheme tema;
   enum class Tipo { simples, kit, pagina };
+  enum class Tela { igual, refeita, recarregada };
   for (const Tipo tipo : {Tipo::simples, Tipo::kit, Tipo::pagina}) {
-    for (const bool refeita : {false, true}) {
+    for (const Tela depois : {Tela::igual, Tela::refeita, Tela::recarregada}) {
+      const bool refeita = depois == Tela::refeita;
       SCOPED_TRACE(std::string(tipo == Tipo::simples ? "diálogo simples"
                                : tipo == Tipo::kit   ? "diálogo do kit"
                                                      : "página") +
-                   (refeita ? ", tela refeita" : ""));
+                   (refeita                       ? ", tela refeita"
+                    : depois == Tela::recarregada ? ", tela lida de novo ao fechar"
+                                                  : ""));
       JanelaComMenu j;
       TelaQueRefaz t(j.pilha);
       std::function<void()> fechar;
+      const auto aoFechar = [&t, depois] {
+        if (depois == Tela::recarregada) t.recarregar();
+      };
       t.aoAbrir = [&] {
         switch (tipo) {
           case Tipo::simples: {
@@ -376,25 +424,30 @@ TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasR
             auto* lista = new QLabel(QStringLiteral("histórico"), d);
             v->addWidget(lista);
             v->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); }));
+            QObject::connect(d, &QDialog::finished, t.tela, [aoFechar](int) { aoFechar(); });
             d->open();
             break;
           }
           case Tipo::kit: {
             AppDialog::Options o;
             auto* d = new AppDialog(t.tela, QStringLiteral("Histórico"), new QLabel(QStringLiteral("histórico")), o);
+            QObject::connect(d, &QDialog::finished, t.tela, [aoFechar](int) { aoFechar(); });
             d->openOver();
             break;
           }
           case Tipo::pagina:
-            abrirPaginaSobreposta(t.tela, [&](std::function<void()> f) -> QWidget* {
-              fechar = f;
-              auto* p = new QWidget;
-              auto* v = new QVBoxLayout(p);
-              auto* voltar = new QPushButton(QStringLiteral("Voltar"), p);
-              voltar->setAutoDefault(false);
-              v->addWidget(voltar);
-              return p;
-            });
+            abrirPaginaSobreposta(
+                t.tela,
+                [&](std::function<void()> f) -> QWidget* {
+                  fechar = f;
+                  auto* p = new QWidget;
+                  auto* v = new QVBoxLayout(p);
+                  auto* voltar = new QPushButton(QStringLiteral("Voltar"), p);
+                  voltar->setAutoDefault(false);
+                  v->addWidget(voltar);
+                  return p;
+                },
+                aoFechar);
             break;
         }
       };
@@ -412,7 +465,10 @@ TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasR
       girar();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       girar();
-      EXPECT_EQ(QApplication::focusWidget(), t.botao(QStringLiteral("abrir")))
+      if (depois == Tela::recarregada)
+        (void)QTest::qWaitFor([&] { return t.botao(QStringLiteral("abrir")) != nullptr; }, 2000);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return QApplication::focusWidget() == t.botao(QStringLiteral("abrir")); }, 1000))
           << "as teclas em " << nomeDe(QApplication::focusWidget()).toStdString();
     }
   }

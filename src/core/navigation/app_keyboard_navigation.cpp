@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/constants/app_colors.h"
@@ -680,12 +681,65 @@ void devolverFocoNaJanela(const LugarDoFoco& l);
 
 }  // namespace
 
+namespace {
+
+// Waits for the screen at a place to be built again, a turn at a time for a while; the user's
+// first key or click, or a window opened over it, ends the wait with the keys where they are.
+class EsperaDaCarga final : public QObject {
+ public:
+  explicit EsperaDaCarga(const LugarDoFoco& l) : QObject(l.tela), l_(l) {
+    qApp->installEventFilter(this);
+    espera_.setInterval(50);
+    connect(&espera_, &QTimer::timeout, this, [this] { tentar(); });
+    espera_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) parar();
+    return false;
+  }
+
+ private:
+  void parar() {
+    espera_.stop();
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+  void tentar() {
+    // a load that takes longer than this is no answer to the closing any more
+    if (++vezes_ > 60 || !l_.janela || !l_.tela || !l_.tela->isVisible()) return parar();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != l_.janela) return parar();
+    QWidget* atual = l_.janela->focusWidget();
+    if (atual && l_.tela->isAncestorOf(atual)) return parar();
+    if (QWidget* alvo = controleNoLugar(l_)) {
+      alvo->setFocus(Qt::OtherFocusReason);
+      parar();
+    }
+  }
+
+  LugarDoFoco l_;
+  QTimer espera_;
+  int vezes_ = 0;
+};
+
+}  // namespace
+
+void devolverDepoisDaCarga(const LugarDoFoco& l) {
+  QWidget* janela = l.janela;
+  QWidget* tela = l.tela;
+  if (!janela || !tela || tela == janela || !tela->isVisible() || l.lugar < 0) return;
+  if (QWidget* caiu = janela->focusWidget(); caiu && tela->isAncestorOf(caiu)) return;
+  new EsperaDaCarga(l);
+}
+
 void devolverFoco(const LugarDoFoco& l) {
   QWidget* janela = l.janela;
   if (!janela || !janela->isVisible()) return;
   // a window opened over it meanwhile (the next dialog of a chain) keeps the keys
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != janela) return;
   devolverFocoNaJanela(l);
+  devolverDepoisDaCarga(l);
   // the window just hidden may still be the active one until the system says otherwise, or the
   // system may hand activation to a window this one blocks, and then none would have the keys
   QWidget* ativa = QApplication::activeWindow();
