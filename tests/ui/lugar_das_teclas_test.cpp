@@ -191,7 +191,7 @@ TEST(LugarDasTeclas, EnterOnADropDownOfAPlainDialogMovesOnAndChangesNothing) {
 TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl) {
   const AppliedTheme tema;
   enum class Tipo { sobreposto, kit, simples, pagina };
-  enum class Corpo { leitura, arvore, arvoreEscolhida };
+  enum class Corpo { leitura, arvore, arvoreEscolhida, listaDeEscolher };
   const auto corpoDeLeitura = [] {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("corpo"));
@@ -220,6 +220,9 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
       {"diálogo simples com campo depois da árvore", Tipo::simples, false, true, "campo", Corpo::arvore},
       {"diálogo simples: a árvore que escolheu", Tipo::simples, false, false, "arvore", Corpo::arvoreEscolhida},
       {"página: a sua lista", Tipo::pagina, false, false, "arvore", Corpo::arvore},
+      // a picker's list (its rows chosen by Enter or a click) keeps what the toolkit gave it
+      {"diálogo simples: uma lista de escolher e Cancelar", Tipo::simples, false, false, "arvore",
+       Corpo::listaDeEscolher},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -239,6 +242,7 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
         arvore->setHeaderHidden(true);
         auto* grupo = new QTreeWidgetItem(arvore, {QStringLiteral("Vendas")});
         new QTreeWidgetItem(grupo, {QStringLiteral("Desconto em Itens")});
+        if (c.corpo == Corpo::listaDeEscolher) QObject::connect(arvore, &QTreeWidget::itemActivated, pai, [] {});
         v->addWidget(arvore);
         if (c.corpo == Corpo::arvoreEscolhida) arvore->setFocus();
       }

@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,9 +29,11 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
@@ -619,9 +623,41 @@ QWidget* paginaDe(QWidget* w) {
 
 namespace {
 
+// A list whose rows act (a click, a double click or Enter on a row picks or opens it) is what a
+// picker's keys are for; one whose rows do nothing (a tree of what exists, to read) is no act.
+// (whether a signal has a receiver is asked of the object itself, which tells it only to its own)
+struct PerguntaDeSinal : QObject {
+  using QObject::isSignalConnected;
+};
+
+bool linhasAgem(const QWidget* w) {
+  auto* v = qobject_cast<const QAbstractItemView*>(w);
+  if (!v) return true;  // a list of the kit's own walks and opens its rows with its keys
+  const QMetaObject* mo = v->metaObject();
+  const auto ligado = [v, mo](const char* assinatura) {
+    constexpr bool (QObject::*temReceptor)(const QMetaMethod&) const = &PerguntaDeSinal::isSignalConnected;
+    const int i = mo->indexOfSignal(assinatura);
+    return i >= 0 && (v->*temReceptor)(mo->method(i));
+  };
+  // the item views of the toolkit relay their own row signals to their item ones
+  if (qobject_cast<const QListWidget*>(v))
+    return ligado("itemActivated(QListWidgetItem*)") || ligado("itemClicked(QListWidgetItem*)") ||
+           ligado("itemDoubleClicked(QListWidgetItem*)") || ligado("itemPressed(QListWidgetItem*)");
+  if (qobject_cast<const QTreeWidget*>(v))
+    return ligado("itemActivated(QTreeWidgetItem*,int)") || ligado("itemClicked(QTreeWidgetItem*,int)") ||
+           ligado("itemDoubleClicked(QTreeWidgetItem*,int)") || ligado("itemPressed(QTreeWidgetItem*,int)");
+  if (qobject_cast<const QTableWidget*>(v))
+    return ligado("itemActivated(QTableWidgetItem*)") || ligado("itemClicked(QTableWidgetItem*)") ||
+           ligado("itemDoubleClicked(QTableWidgetItem*)") || ligado("cellActivated(int,int)") ||
+           ligado("cellClicked(int,int)") || ligado("cellDoubleClicked(int,int)");
+  return ligado("activated(QModelIndex)") || ligado("clicked(QModelIndex)") || ligado("doubleClicked(QModelIndex)") ||
+         ligado("pressed(QModelIndex)");
+}
+
 // `escolhido`: the control holding the keys was the dialog's or page's own choice. A dialog of no
-// field opens on an act: a list there was given the keys by the toolkit, as the first control of
-// its window, not by the dialog, and is reached by Tab from the act.
+// field opens on an act: a list there whose rows do nothing was given the keys by the toolkit, as
+// the first control of its window, and is reached by Tab from the act; a list whose rows act is
+// the dialog's, whoever placed the keys.
 QWidget* focoNaAbertura(QWidget* scope, bool escolhido) {
   if (!scope || !scope->isVisible()) return nullptr;
   QWidget* janela = scope->window();
@@ -633,7 +669,7 @@ QWidget* focoNaAbertura(QWidget* scope, bool escolhido) {
   if (foco && foco == scope && (scope->focusPolicy() & Qt::TabFocus)) return foco;
   if (foco && foco != scope && scope->isAncestorOf(foco) && podeTerFoco(foco, janela) &&
       tipoDoControle(foco) != TipoDeControle::leitura &&
-      (escolhido || !dialogo || tipoDoControle(foco) != TipoDeControle::lista))
+      (escolhido || !dialogo || tipoDoControle(foco) != TipoDeControle::lista || linhasAgem(foco)))
     return foco;
   if (QWidget* campo = focusOpeningField(scope)) return campo;
   QWidget* principal = nullptr;
@@ -642,7 +678,7 @@ QWidget* focoNaAbertura(QWidget* scope, bool escolhido) {
   for (QWidget* w : shownControls(scope)) {
     if (!podeTerFoco(w, janela) || !ehControle(w)) continue;
     if (!primeiro) primeiro = w;
-    if (!primeiroAto && tipoDoControle(w) != TipoDeControle::lista) primeiroAto = w;
+    if (!primeiroAto && (tipoDoControle(w) != TipoDeControle::lista || linhasAgem(w))) primeiroAto = w;
     if (!principal && atoPrincipal(w)) principal = w;
   }
   QWidget* alvo = principal ? principal : dialogo && primeiroAto ? primeiroAto : primeiro;
