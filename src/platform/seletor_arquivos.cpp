@@ -77,6 +77,23 @@ std::optional<QString> SeletorArquivos::escolherArquivo(const QString& titulo, c
   return caminho;
 }
 
+std::optional<QString> SeletorArquivos::escolherPasta(const QString& titulo, const QString& inicial) {
+  HostBridge* host = g_host.load();
+  if (!host) {
+    Log::warn(QStringLiteral("[Arquivos] Sem seletor de arquivos do programa: nenhuma pasta escolhida."));
+    return std::nullopt;
+  }
+  QString pasta = inicial.trimmed();
+  if (pasta.isEmpty()) pasta = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (pasta.isEmpty()) pasta = QDir::homePath();
+  bool ok = false;
+  const QVariant r = host->invoke(QString::fromLatin1(HostChannels::kFileSelector), QStringLiteral("directory"),
+                                  {{QStringLiteral("title"), titulo}, {QStringLiteral("directory"), pasta}}, &ok);
+  const QString caminho = ok ? r.toString().trimmed() : QString();
+  if (caminho.isEmpty()) return std::nullopt;
+  return caminho;
+}
+
 bool SeletorArquivos::temHost() { return g_host.load() != nullptr; }
 
 bool SeletorArquivos::abrirArquivo(const QString& caminho) {

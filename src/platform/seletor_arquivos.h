@@ -21,6 +21,9 @@ class SeletorArquivos {
   // Asks for an existing file to read (`filtro` as above). Nothing when the user cancelled or
   // no launcher answers. Call on the UI thread.
   static std::optional<QString> escolherArquivo(const QString& titulo, const QString& filtro);
+  // Asks for a folder, starting at `inicial` (the documents folder when empty). Nothing when the
+  // user cancelled or no launcher answers. Call on the UI thread.
+  static std::optional<QString> escolherPasta(const QString& titulo, const QString& inicial);
   // Whether a launcher's picker is installed (a screen built alone falls back to Qt's dialog).
   static bool temHost();
   // Opens a file with the program the desktop associates with its type (its opener, e.g.

@@ -28,18 +28,23 @@ class SeletorArquivosTeste : public HostBridge {
 
   QString resposta;       // the chosen path to save; empty: cancelled
   QString respostaAbrir;  // the chosen file to open; empty: cancelled
+  QString respostaPasta;  // the chosen folder; empty: cancelled
 
   QObject* mainWindow() override { return nullptr; }
   QVariant invoke(const QString& channel, const QString& method, const QVariantMap& args, bool* ok) override {
     const bool salvar = method == QLatin1String("saveFile");
-    if (channel != QLatin1String(HostChannels::kFileSelector) || (!salvar && method != QLatin1String("openFile"))) {
+    const bool pasta = method == QLatin1String("directory");
+    if (channel != QLatin1String(HostChannels::kFileSelector) ||
+        (!salvar && !pasta && method != QLatin1String("openFile"))) {
       if (ok) *ok = false;
       return {};
     }
     std::lock_guard lock(mutex_);
-    pedidos_ << args;
+    QVariantMap pedido = args;
+    pedido.insert(QStringLiteral("method"), method);
+    pedidos_ << pedido;
     if (ok) *ok = true;
-    return salvar ? resposta : respostaAbrir;
+    return salvar ? resposta : pasta ? respostaPasta : respostaAbrir;
   }
   void setCloseHandler(std::function<bool()>) override {}
 

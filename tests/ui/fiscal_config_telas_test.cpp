@@ -22,6 +22,8 @@
 #include "core/startup/traducoes_qt.h"
 #include "core/widgets/app_status_badge.h"
 #include "doubles/test_pfx.h"
+#include "platform/host_bridge.h"
+#include "platform/seletor_arquivos.h"
 #include "repositories/fiscal_sequencia_repository.h"
 #include "repositories/ibscbs_repository.h"
 #include "screens/fiscal/empresa_cadastro_fiscal_screen.h"
@@ -443,11 +445,33 @@ TEST_F(FiscalConfigTelas, TheCertificateCardShowsTheCertificatesOwnSubject) {
   EXPECT_FALSE(texto.contains(QStringLiteral("Mercado Fiscal"))) << texto.toStdString();
 }
 
-// Picking the certificate file opens Qt's own dialog: with the Portuguese texts loaded at
-// start it shows no English.
+// The launcher's picker, in the module's process: it answers with Qt's own dialog, as the
+// launcher's file plug-in does.
+class SeletorComoOLancador : public HostBridge {
+ public:
+  SeletorComoOLancador() { SeletorArquivos::definirHost(this); }
+  ~SeletorComoOLancador() override { SeletorArquivos::definirHost(nullptr); }
+  SeletorComoOLancador(const SeletorComoOLancador&) = delete;
+  SeletorComoOLancador& operator=(const SeletorComoOLancador&) = delete;
+  QObject* mainWindow() override { return nullptr; }
+  QVariant invoke(const QString& channel, const QString& method, const QVariantMap& a, bool* ok) override {
+    if (ok) *ok = channel == QLatin1String(HostChannels::kFileSelector) && method == QLatin1String("openFile");
+    if (!ok || !*ok) return {};
+    filtros << a.value(QStringLiteral("filter")).toString();
+    return QFileDialog::getOpenFileName(nullptr, a.value(QStringLiteral("title")).toString(),
+                                        a.value(QStringLiteral("directory")).toString(),
+                                        a.value(QStringLiteral("filter")).toString());
+  }
+  void setCloseHandler(std::function<bool()>) override {}
+  QStringList filtros;
+};
+
+// Picking the certificate file asks the launcher's picker, which shows Qt's own dialog: with the
+// Portuguese texts loaded at start it shows no English.
 TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
   ASSERT_TRUE(TraducoesQt::carregar()) << "qtbase_pt_BR.qm ausente (pacote qt6-translations-l10n)";
   std::unique_ptr<EmpresaCadastroFiscalScreen> tela(abrirTela());
+  SeletorComoOLancador lancador;
   QStringList vistos;
   bool aberto = false;
   QTimer::singleShot(0, [&] {
@@ -461,6 +485,7 @@ TEST_F(FiscalConfigTelas, TheCertificateFileDialogSpeaksPortuguese) {
   });
   tela->selecionarArquivoCertificado();  // returns when the dialog closes
   ASSERT_TRUE(aberto);
+  EXPECT_EQ(lancador.filtros, QStringList{QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)")});
   const QString todos = vistos.join(QLatin1Char('\n'));
   EXPECT_EQ(PalavrasEmIngles::achada(todos), QString()) << todos.toStdString();
   EXPECT_TRUE(todos.contains(QStringLiteral("Cancelar"))) << todos.toStdString();

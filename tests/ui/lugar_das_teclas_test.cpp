@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -101,6 +103,16 @@ struct TelaQueRefaz {
     corpo = novo;
     novo->show();
   }
+  // read again from its store: a body with nothing to focus while it loads, then built again
+  void recarregar() {
+    auto* aguarde = new QLabel(QStringLiteral("Carregando..."));
+    corpo->hide();
+    delete raiz->replaceWidget(corpo, aguarde);
+    corpo->deleteLater();
+    corpo = aguarde;
+    aguarde->show();
+    QTimer::singleShot(150, tela, [this] { refazer(); });
+  }
 };
 
 void girar(int vezes = 6) {
@@ -173,11 +185,13 @@ TEST(LugarDasTeclas, EnterOnADropDownOfAPlainDialogMovesOnAndChangesNothing) {
 }
 
 // A dialog or page with no field opens with the keys on a control: its main act, else its first
-// control (its close button), never on a body to read where Tab starts nowhere; one with a field
-// still opens on it, and a control the dialog chose keeps them.
+// control (its close button), never on a body to read where Tab starts nowhere; a dialog's list
+// (a tree to read) is no act, the toolkit's first stop of the window: its act has them, unless
+// the dialog chose the list; a page's list keeps them. One with a field still opens on it.
 TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl) {
   const AppliedTheme tema;
   enum class Tipo { sobreposto, kit, simples, pagina };
+  enum class Corpo { leitura, arvore, arvoreEscolhida, listaDeEscolher };
   const auto corpoDeLeitura = [] {
     auto* area = new QScrollArea;
     area->setObjectName(QStringLiteral("corpo"));
@@ -192,6 +206,7 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
     bool comPrincipal;
     bool comCampo;
     const char* esperado;
+    Corpo corpo = Corpo::leitura;
   } casos[] = {
       {"picos: corpo de leitura e Fechar", Tipo::sobreposto, false, false, "fechar"},
       {"diálogo do kit: corpo de leitura e o ato", Tipo::kit, true, false, "confirmar"},
@@ -199,6 +214,15 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
       {"diálogo simples: corpo de leitura e Fechar", Tipo::simples, false, false, "fechar"},
       {"página de leitura: Voltar", Tipo::pagina, false, false, "fechar"},
       {"página com campo", Tipo::pagina, false, true, "campo"},
+      {"diálogo simples: uma árvore e Fechar", Tipo::simples, false, false, "fechar", Corpo::arvore},
+      {"sobreposto: uma árvore e Fechar", Tipo::sobreposto, false, false, "fechar", Corpo::arvore},
+      {"diálogo do kit: uma árvore e o ato", Tipo::kit, true, false, "confirmar", Corpo::arvore},
+      {"diálogo simples com campo depois da árvore", Tipo::simples, false, true, "campo", Corpo::arvore},
+      {"diálogo simples: a árvore que escolheu", Tipo::simples, false, false, "arvore", Corpo::arvoreEscolhida},
+      {"página: a sua lista", Tipo::pagina, false, false, "arvore", Corpo::arvore},
+      // a picker's list (its rows chosen by Enter or a click) keeps what the toolkit gave it
+      {"diálogo simples: uma lista de escolher e Cancelar", Tipo::simples, false, false, "arvore",
+       Corpo::listaDeEscolher},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.caso);
@@ -211,12 +235,23 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
     ASSERT_TRUE(j.mostrar());
     abridor->setFocus();
     const auto conteudo = [&](QWidget* pai, QVBoxLayout* v) {
+      if (c.corpo != Corpo::leitura) {
+        // first in the window's chain, as a dialog built top to bottom has it
+        auto* arvore = new QTreeWidget(pai);
+        arvore->setObjectName(QStringLiteral("arvore"));
+        arvore->setHeaderHidden(true);
+        auto* grupo = new QTreeWidgetItem(arvore, {QStringLiteral("Vendas")});
+        new QTreeWidgetItem(grupo, {QStringLiteral("Desconto em Itens")});
+        if (c.corpo == Corpo::listaDeEscolher) QObject::connect(arvore, &QTreeWidget::itemActivated, pai, [] {});
+        v->addWidget(arvore);
+        if (c.corpo == Corpo::arvoreEscolhida) arvore->setFocus();
+      }
       if (c.comCampo) {
         auto* campo = new QLineEdit(pai);
         campo->setObjectName(QStringLiteral("campo"));
         v->addWidget(campo);
       }
-      v->addWidget(corpoDeLeitura());
+      if (c.corpo == Corpo::leitura) v->addWidget(corpoDeLeitura());
       auto* fechar = new QPushButton(QStringLiteral("Fechar"), pai);
       fechar->setObjectName(QStringLiteral("fechar"));
       fechar->setAutoDefault(false);
@@ -286,20 +321,104 @@ TEST(LugarDasTeclas, ADialogOrPageOpeningOnNoFieldHandsTheKeysToItsFirstControl)
   }
 }
 
+// A page or a kit dialog that fills itself once its data has loaded opens with the keys on its
+// main act, and its first field takes them over once it shows, also when it is built inside the
+// page's scroll area (laid out there, out of the page's own layout).
+TEST(LugarDasTeclas, APageOrDialogWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
+  const AppliedTheme tema;
+  JanelaComMenu j;
+  auto* tela = new QWidget;
+  auto* tv = new QVBoxLayout(tela);
+  auto* abridor = new QPushButton(QStringLiteral("Abrir"), tela);
+  tv->addWidget(abridor);
+  j.pilha->addWidget(tela);
+  ASSERT_TRUE(j.mostrar());
+  abridor->setFocus();
+  QPointer<QVBoxLayout> corpo;
+  QPointer<QWidget> pagina;
+  abrirPaginaSobreposta(tela, [&](std::function<void()>) -> QWidget* {
+    auto* p = new QWidget;
+    auto* v = new QVBoxLayout(p);
+    auto* nova = AppButton::primary(QStringLiteral("Nova Série"), [] {});
+    nova->setObjectName(QStringLiteral("nova"));
+    v->addWidget(nova);
+    auto* area = new QScrollArea(p);
+    area->setWidgetResizable(true);
+    auto* dentro = new QWidget;
+    corpo = new QVBoxLayout(dentro);
+    corpo->addWidget(new QLabel(QStringLiteral("Carregando séries fiscais...")));
+    area->setWidget(dentro);
+    v->addWidget(area);
+    pagina = p;
+    return p;
+  });
+  ASSERT_TRUE(pagina);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String("nova"); },
+      2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  girar();
+  // the load ends: the filters built where the loading text was
+  auto* filtro = new QLineEdit;
+  filtro->setObjectName(QStringLiteral("filtro"));
+  corpo->addWidget(filtro);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == filtro; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  girar();
+
+  // a kit dialog that loads its record (a store's details) the same: its save holds the keys
+  // while it loads, its first field takes them once shown
+  abridor->setFocus();
+  auto* conteudo = new QWidget;
+  auto* cv = new QVBoxLayout(conteudo);
+  auto* pilha = new QStackedWidget;
+  pilha->addWidget(new QLabel(QStringLiteral("Carregando...")));
+  auto* formulario = new QWidget;
+  auto* nome = new QLineEdit(formulario);
+  nome->setObjectName(QStringLiteral("nome"));
+  (new QVBoxLayout(formulario))->addWidget(nome);
+  pilha->addWidget(formulario);
+  cv->addWidget(pilha);
+  AppDialog::Options o;
+  auto* salvar = AppButton::primary(QStringLiteral("Salvar Alterações"), [] {});
+  salvar->setObjectName(QStringLiteral("salvar"));
+  o.actions = {salvar};
+  QPointer<AppDialog> d = new AppDialog(tela, QStringLiteral("Loja Principal"), conteudo, o);
+  d->openOver();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == salvar; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  girar();
+  pilha->setCurrentWidget(formulario);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == nome; }, 2000))
+      << nomeDe(QApplication::focusWidget()).toStdString();
+  if (d) d->reject();
+  girar();
+}
+
 // Closing a dialog or a page gives the keys back to the control that opened it, or, when the
-// screen was built again meanwhile, to the control at its place, never to the side menu.
+// screen was built again meanwhile, to the control at its place, never to the side menu; a screen
+// that reads its data again once the window closed (nothing to focus while it loads) has them at
+// that place once it is built again.
 TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasRebuilt) {
   const AppliedTheme tema;
   enum class Tipo { simples, kit, pagina };
+  enum class Tela { igual, refeita, recarregada };
   for (const Tipo tipo : {Tipo::simples, Tipo::kit, Tipo::pagina}) {
-    for (const bool refeita : {false, true}) {
+    for (const Tela depois : {Tela::igual, Tela::refeita, Tela::recarregada}) {
+      const bool refeita = depois == Tela::refeita;
       SCOPED_TRACE(std::string(tipo == Tipo::simples ? "diálogo simples"
                                : tipo == Tipo::kit   ? "diálogo do kit"
                                                      : "página") +
-                   (refeita ? ", tela refeita" : ""));
+                   (refeita                       ? ", tela refeita"
+                    : depois == Tela::recarregada ? ", tela lida de novo ao fechar"
+                                                  : ""));
       JanelaComMenu j;
       TelaQueRefaz t(j.pilha);
       std::function<void()> fechar;
+      const auto aoFechar = [&t, depois] {
+        if (depois == Tela::recarregada) t.recarregar();
+      };
       t.aoAbrir = [&] {
         switch (tipo) {
           case Tipo::simples: {
@@ -309,25 +428,30 @@ TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasR
             auto* lista = new QLabel(QStringLiteral("histórico"), d);
             v->addWidget(lista);
             v->addWidget(AppButton::secondary(QStringLiteral("Fechar"), [d] { d->accept(); }));
+            QObject::connect(d, &QDialog::finished, t.tela, [aoFechar](int) { aoFechar(); });
             d->open();
             break;
           }
           case Tipo::kit: {
             AppDialog::Options o;
             auto* d = new AppDialog(t.tela, QStringLiteral("Histórico"), new QLabel(QStringLiteral("histórico")), o);
+            QObject::connect(d, &QDialog::finished, t.tela, [aoFechar](int) { aoFechar(); });
             d->openOver();
             break;
           }
           case Tipo::pagina:
-            abrirPaginaSobreposta(t.tela, [&](std::function<void()> f) -> QWidget* {
-              fechar = f;
-              auto* p = new QWidget;
-              auto* v = new QVBoxLayout(p);
-              auto* voltar = new QPushButton(QStringLiteral("Voltar"), p);
-              voltar->setAutoDefault(false);
-              v->addWidget(voltar);
-              return p;
-            });
+            abrirPaginaSobreposta(
+                t.tela,
+                [&](std::function<void()> f) -> QWidget* {
+                  fechar = f;
+                  auto* p = new QWidget;
+                  auto* v = new QVBoxLayout(p);
+                  auto* voltar = new QPushButton(QStringLiteral("Voltar"), p);
+                  voltar->setAutoDefault(false);
+                  v->addWidget(voltar);
+                  return p;
+                },
+                aoFechar);
             break;
         }
       };
@@ -345,7 +469,10 @@ TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasR
       girar();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       girar();
-      EXPECT_EQ(QApplication::focusWidget(), t.botao(QStringLiteral("abrir")))
+      if (depois == Tela::recarregada)
+        (void)QTest::qWaitFor([&] { return t.botao(QStringLiteral("abrir")) != nullptr; }, 2000);
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return QApplication::focusWidget() == t.botao(QStringLiteral("abrir")); }, 1000))
           << "as teclas em " << nomeDe(QApplication::focusWidget()).toStdString();
     }
   }

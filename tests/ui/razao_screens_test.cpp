@@ -637,6 +637,17 @@ TEST_F(RazaoScreensTest, PaymentTermsScreenAndManager) {
   saveScreenshot(d, QStringLiteral("condicoes_pagamento_gerenciar"));
   QTest::mouseClick(item, Qt::LeftButton);
   QTRY_COMPARE(escolhida.value_or(QString()), QStringLiteral("45 DDL"));
+  // Enter with nothing typed is answered, adds nothing, and keeps the keys on the field
+  {
+    QPointer<QWidget> outro = GerenciarCondicoesPagamentoDialog::show(tela, {});
+    auto* vazio = outro->findChild<AppTextField*>(QStringLiteral("condicaoNova"));
+    QTRY_VERIFY(QApplication::focusWidget() == vazio->input());
+    QTest::keyClick(vazio->input(), Qt::Key_Return);
+    QTRY_VERIFY(textoVisivelContem(QStringLiteral("antes de adicionar.")));
+    EXPECT_EQ(CondicoesPagamentoService::getCondicoes().size(), 7);
+    EXPECT_EQ(QApplication::focusWidget(), vazio->input());
+    if (auto* dl = qobject_cast<QDialog*>(outro.data())) dl->reject();
+  }
   tela->carregarDados();
   EXPECT_EQ(tela->tabela()->items().size(), 7);
 }

@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -27,12 +29,15 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "core/constants/app_colors.h"
@@ -616,29 +621,74 @@ QWidget* paginaDe(QWidget* w) {
 
 }  // namespace
 
-QWidget* focusOnOpening(QWidget* scope) {
+namespace {
+
+// A list whose rows act (a click, a double click or Enter on a row picks or opens it) is what a
+// picker's keys are for; one whose rows do nothing (a tree of what exists, to read) is no act.
+// (whether a signal has a receiver is asked of the object itself, which tells it only to its own)
+struct PerguntaDeSinal : QObject {
+  using QObject::isSignalConnected;
+};
+
+bool linhasAgem(const QWidget* w) {
+  auto* v = qobject_cast<const QAbstractItemView*>(w);
+  if (!v) return true;  // a list of the kit's own walks and opens its rows with its keys
+  const QMetaObject* mo = v->metaObject();
+  const auto ligado = [v, mo](const char* assinatura) {
+    constexpr bool (QObject::*temReceptor)(const QMetaMethod&) const = &PerguntaDeSinal::isSignalConnected;
+    const int i = mo->indexOfSignal(assinatura);
+    return i >= 0 && (v->*temReceptor)(mo->method(i));
+  };
+  // the item views of the toolkit relay their own row signals to their item ones
+  if (qobject_cast<const QListWidget*>(v))
+    return ligado("itemActivated(QListWidgetItem*)") || ligado("itemClicked(QListWidgetItem*)") ||
+           ligado("itemDoubleClicked(QListWidgetItem*)") || ligado("itemPressed(QListWidgetItem*)");
+  if (qobject_cast<const QTreeWidget*>(v))
+    return ligado("itemActivated(QTreeWidgetItem*,int)") || ligado("itemClicked(QTreeWidgetItem*,int)") ||
+           ligado("itemDoubleClicked(QTreeWidgetItem*,int)") || ligado("itemPressed(QTreeWidgetItem*,int)");
+  if (qobject_cast<const QTableWidget*>(v))
+    return ligado("itemActivated(QTableWidgetItem*)") || ligado("itemClicked(QTableWidgetItem*)") ||
+           ligado("itemDoubleClicked(QTableWidgetItem*)") || ligado("cellActivated(int,int)") ||
+           ligado("cellClicked(int,int)") || ligado("cellDoubleClicked(int,int)");
+  return ligado("activated(QModelIndex)") || ligado("clicked(QModelIndex)") || ligado("doubleClicked(QModelIndex)") ||
+         ligado("pressed(QModelIndex)");
+}
+
+// `escolhido`: the control holding the keys was the dialog's or page's own choice. A dialog of no
+// field opens on an act: a list there whose rows do nothing was given the keys by the toolkit, as
+// the first control of its window, and is reached by Tab from the act; a list whose rows act is
+// the dialog's, whoever placed the keys.
+QWidget* focoNaAbertura(QWidget* scope, bool escolhido) {
   if (!scope || !scope->isVisible()) return nullptr;
   QWidget* janela = scope->window();
   QWidget* foco = janela->focusWidget();
+  const bool dialogo = scope == janela && qobject_cast<QDialog*>(janela);
   // a control the dialog or page chose keeps the keys, and so does a dialog that takes them on
   // purpose (its own keys: Enter confirms, Escape goes back); a body to read, the card or a
   // window holding them by default hands them on
   if (foco && foco == scope && (scope->focusPolicy() & Qt::TabFocus)) return foco;
   if (foco && foco != scope && scope->isAncestorOf(foco) && podeTerFoco(foco, janela) &&
-      tipoDoControle(foco) != TipoDeControle::leitura)
+      tipoDoControle(foco) != TipoDeControle::leitura &&
+      (escolhido || !dialogo || tipoDoControle(foco) != TipoDeControle::lista || linhasAgem(foco)))
     return foco;
   if (QWidget* campo = focusOpeningField(scope)) return campo;
   QWidget* principal = nullptr;
   QWidget* primeiro = nullptr;
+  QWidget* primeiroAto = nullptr;
   for (QWidget* w : shownControls(scope)) {
     if (!podeTerFoco(w, janela) || !ehControle(w)) continue;
     if (!primeiro) primeiro = w;
+    if (!primeiroAto && (tipoDoControle(w) != TipoDeControle::lista || linhasAgem(w))) primeiroAto = w;
     if (!principal && atoPrincipal(w)) principal = w;
   }
-  QWidget* alvo = principal ? principal : primeiro;
+  QWidget* alvo = principal ? principal : dialogo && primeiroAto ? primeiroAto : primeiro;
   if (alvo) alvo->setFocus(Qt::TabFocusReason);
   return alvo;
 }
+
+}  // namespace
+
+QWidget* focusOnOpening(QWidget* scope) { return focoNaAbertura(scope, true); }
 
 QWidget* controleNoLugar(const LugarDoFoco& l) {
   QWidget* tela = l.tela;
@@ -667,12 +717,65 @@ void devolverFocoNaJanela(const LugarDoFoco& l);
 
 }  // namespace
 
+namespace {
+
+// Waits for the screen at a place to be built again, a turn at a time for a while; the user's
+// first key or click, or a window opened over it, ends the wait with the keys where they are.
+class EsperaDaCarga final : public QObject {
+ public:
+  explicit EsperaDaCarga(const LugarDoFoco& l) : QObject(l.tela), l_(l) {
+    qApp->installEventFilter(this);
+    espera_.setInterval(50);
+    connect(&espera_, &QTimer::timeout, this, [this] { tentar(); });
+    espera_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) parar();
+    return false;
+  }
+
+ private:
+  void parar() {
+    espera_.stop();
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+  void tentar() {
+    // a load that takes longer than this is no answer to the closing any more
+    if (++vezes_ > 60 || !l_.janela || !l_.tela || !l_.tela->isVisible()) return parar();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != l_.janela) return parar();
+    QWidget* atual = l_.janela->focusWidget();
+    if (atual && l_.tela->isAncestorOf(atual)) return parar();
+    if (QWidget* alvo = controleNoLugar(l_)) {
+      alvo->setFocus(Qt::OtherFocusReason);
+      parar();
+    }
+  }
+
+  LugarDoFoco l_;
+  QTimer espera_;
+  int vezes_ = 0;
+};
+
+}  // namespace
+
+void devolverDepoisDaCarga(const LugarDoFoco& l) {
+  QWidget* janela = l.janela;
+  QWidget* tela = l.tela;
+  if (!janela || !tela || tela == janela || !tela->isVisible() || l.lugar < 0) return;
+  if (QWidget* caiu = janela->focusWidget(); caiu && tela->isAncestorOf(caiu)) return;
+  new EsperaDaCarga(l);
+}
+
 void devolverFoco(const LugarDoFoco& l) {
   QWidget* janela = l.janela;
   if (!janela || !janela->isVisible()) return;
   // a window opened over it meanwhile (the next dialog of a chain) keeps the keys
   if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != janela) return;
   devolverFocoNaJanela(l);
+  devolverDepoisDaCarga(l);
   // the window just hidden may still be the active one until the system says otherwise, or the
   // system may hand activation to a window this one blocks, and then none would have the keys
   QWidget* ativa = QApplication::activeWindow();
@@ -1106,9 +1209,12 @@ class LugarDasTeclas final : public QObject {
     if (!janela->inherits("AppOverlayDialog") && janela->parentWidget())
       voltas_.insert(janela, AppKeyboardNavigation::lugarDoFoco(janela->parentWidget()->window()));
     QPointer<QWidget> d(janela);
+    // what the dialog chose before it showed; after it, the toolkit gives a window with none the
+    // first control of its chain
+    const bool escolhido = janela->focusWidget() != nullptr;
     // after the dialog's own placing of the focus (its opening field, a button it chose)
-    QTimer::singleShot(0, janela, [d] {
-      if (d && d->isVisible()) AppKeyboardNavigation::focusOnOpening(d);
+    QTimer::singleShot(0, janela, [d, escolhido] {
+      if (d && d->isVisible()) AppKeyboardNavigation::focoNaAbertura(d, escolhido);
     });
   }
 

@@ -146,5 +146,9 @@ LugarDoFoco lugarDoFoco(QWidget* janela);
 void devolverFoco(const LugarDoFoco& lugar);
 // The control now at `lugar`'s place in its screen (still shown, able to take the keys), or nullptr.
 QWidget* controleNoLugar(const LugarDoFoco& lugar);
+// A screen that reads its data again once the window over it closed has nothing at `lugar`'s place
+// while it loads, and the keys fall outside it (the side menu): the control at that place takes
+// them once the screen is built again, unless the user moved them or a window opened meanwhile.
+void devolverDepoisDaCarga(const LugarDoFoco& lugar);
 
 }  // namespace AppKeyboardNavigation

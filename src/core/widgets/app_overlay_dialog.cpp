@@ -27,6 +27,46 @@
 
 namespace {
 
+// A dialog that fills itself once its data has loaded opens with the keys on its act (or nowhere):
+// its first field, once it shows, takes them over. The opening ends there, or at the user's
+// first key or click in the dialog, after which the keys stay where the user put them.
+class CampoQueChega : public QObject {
+ public:
+  explicit CampoQueChega(QDialog* dialogo) : QObject(dialogo), dialogo_(dialogo) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t != QEvent::Show && t != QEvent::KeyPress && t != QEvent::MouseButtonPress) return false;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!dialogo_ || !w || (w != dialogo_ && !dialogo_->isAncestorOf(w))) return false;
+    if (t != QEvent::Show) {
+      qApp->removeEventFilter(this);
+      deleteLater();
+      return false;
+    }
+    if (!pendente_) {
+      pendente_ = true;
+      QTimer::singleShot(0, this, [this] { tentar(); });
+    }
+    return false;
+  }
+
+ private:
+  void tentar() {
+    pendente_ = false;
+    if (!dialogo_ || !dialogo_->isVisible() || !AppKeyboardNavigation::openingField(dialogo_)) return;
+    QWidget* foco = dialogo_->focusWidget();
+    if (!foco || AppKeyboardNavigation::tipoDoControle(foco) == AppKeyboardNavigation::TipoDeControle::acao)
+      AppKeyboardNavigation::focusOpeningField(dialogo_);
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QPointer<QDialog> dialogo_;
+  bool pendente_ = false;
+};
+
 // A control of a form whose Enter opens a picker (a read-only field a picker fills, a "Buscar
 // Cliente", a time): once the picker's choice is made, the keys go on to what follows it, so
 // that the next Enter never opens it again over the choice.
@@ -152,7 +192,7 @@ void AppOverlayDialog::openOver() {
   // a button that reads "ENTER" is what Enter does, in a multi-line note too
   for (QPlainTextEdit* nota : findChildren<QPlainTextEdit*>()) nota->installEventFilter(this);
   // the field the dialog is about, or its first, has the focus when the window turns active
-  AppKeyboardNavigation::focusOpeningField(this);
+  if (!AppKeyboardNavigation::focusOpeningField(this)) new CampoQueChega(this);
   activateWindow();
   place();
 }
@@ -337,6 +377,7 @@ void devolverFocoAoHost(QWidget* host, const AppKeyboardNavigation::LugarDoFoco&
       }
     }
   }
+  AppKeyboardNavigation::devolverDepoisDaCarga(lugar);
   // the window just hidden may still be the active one until the system says otherwise, or the
   // system may hand activation to a window the host (a dialog) blocks, and then none would have
   // the keys: the host takes them back either way

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,6 +29,7 @@
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
 #include "models/localidade_models.h"
+#include "platform/seletor_arquivos.h"
 #include "providers/app_state_registry.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
@@ -157,14 +157,11 @@ void EmpresaFiliaisScreen::resolverDependencias() {
   }
   if (!deps_.buscaCidades) deps_.buscaCidades = buscaCidadesPadrao();
   if (!deps_.escolherArquivo) {
-    QPointer<EmpresaFiliaisScreen> self(this);
-    deps_.escolherArquivo = [self](const QString& grupo, const QStringList& ext) -> std::optional<QString> {
+    deps_.escolherArquivo = [](const QString& grupo, const QStringList& ext) -> std::optional<QString> {
       QStringList padroes;
       for (const QString& e : ext) padroes << QStringLiteral("*.") + e;
-      const QString f = QFileDialog::getOpenFileName(
-          self, grupo, {}, grupo + QStringLiteral(" (") + padroes.join(QLatin1Char(' ')) + QStringLiteral(")"));
-      if (f.isEmpty()) return std::nullopt;
-      return f;
+      return SeletorArquivos::escolherArquivo(
+          grupo, grupo + QStringLiteral(" (") + padroes.join(QLatin1Char(' ')) + QStringLiteral(")"));
     };
   }
   if (layout) {

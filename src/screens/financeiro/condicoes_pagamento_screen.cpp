@@ -8,6 +8,7 @@
 
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/app_dialog.h"
+#include "core/widgets/app_toast.h"
 #include "screens/financeiro/razao_comum.h"
 #include "widgets/blurred_popup.h"
 #include "widgets/button/app_button.h"
@@ -180,7 +181,11 @@ QWidget* GerenciarCondicoesPagamentoDialog::show(QWidget* context,
   auto incluir = [d, campo, atual, mostrar] {
     if (!d) return;
     const QString t = campo->text().trimmed();
-    if (t.isEmpty()) return;
+    // an Enter or a press with nothing typed is answered, never passed over in silence
+    if (t.isEmpty()) {
+      AppToast::warning(d, QStringLiteral("Digite a condição (ex: 30/60/90 dias) antes de adicionar."));
+      return;
+    }
     for (const QString& c : *atual)
       if (c.toLower() == t.toLower()) {
         showBlurredPopup(d, QStringLiteral("A condição \"") + t + QStringLiteral("\" já está cadastrada."),

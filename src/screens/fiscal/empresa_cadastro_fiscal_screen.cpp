@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -498,14 +497,10 @@ void EmpresaCadastroFiscalScreen::selecionarArquivoCertificado() {
   std::optional<QString> caminho;
   if (deps_.escolherArquivo) {
     caminho = deps_.escolherArquivo();
-  } else if (SeletorArquivos::temHost()) {
+  } else {
     // the launcher's picker, as every other file the program asks for
     caminho = SeletorArquivos::escolherArquivo(QStringLiteral("Certificado A1 PKCS#12"),
                                                QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));
-  } else {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Certificado A1 PKCS#12"), {},
-                                                   QStringLiteral("Certificado A1 PKCS#12 (*.pfx *.p12)"));
-    if (!f.isEmpty()) caminho = f;
   }
   if (!caminho) return;
   QFile arquivo(*caminho);

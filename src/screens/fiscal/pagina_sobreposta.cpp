@@ -11,7 +11,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
+
+// Tells each widget shown anywhere in the program, while it lives.
+class VigiaDeMostrar : public QObject {
+ public:
+  VigiaDeMostrar(QObject* dono, std::function<void(QWidget*)> aoMostrar)
+      : QObject(dono), aoMostrar_(std::move(aoMostrar)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType()) aoMostrar_(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  std::function<void(QWidget*)> aoMostrar_;
+};
 
 // Follows the size of the window it covers; Escape left by the page's controls goes back.
 class CapaPagina : public QWidget {
@@ -31,6 +51,11 @@ class CapaPagina : public QWidget {
   void seguirPagina(QWidget* pagina) {
     pagina_ = pagina;
     pagina->installEventFilter(this);
+    // a part built inside the page's scroll area once its data loaded is laid out there, out of
+    // the page's own layout: its showing is what tells its field is there
+    vigia_ = new VigiaDeMostrar(this, [this](QWidget* w) {
+      if (abrindo_ && pagina_ && pagina_->isAncestorOf(w)) agendarFoco();
+    });
     focarPrimeiroCampo();
     QTimer::singleShot(0, this, [this] { focarPrimeiroCampo(); });
   }
@@ -43,6 +68,7 @@ class CapaPagina : public QWidget {
         AppKeyboardNavigation::focusOpeningField(pagina_)) {
       abrindo_ = false;
       pagina_->removeEventFilter(this);
+      if (vigia_) vigia_->deleteLater();
       return;
     }
     // no field (an article to read, or not loaded yet): its main act or first control holds the
@@ -57,13 +83,7 @@ class CapaPagina : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     // the page's parts built again: shown on the next turn, when one of them can take the focus
-    if (watched == pagina_ && event->type() == QEvent::LayoutRequest && !focoPendente_) {
-      focoPendente_ = true;
-      QTimer::singleShot(0, this, [this] {
-        focoPendente_ = false;
-        focarPrimeiroCampo();
-      });
-    }
+    if (watched == pagina_ && event->type() == QEvent::LayoutRequest) agendarFoco();
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     // a key that reached the window itself (its focused part gone) is the page's, the last laid over it
     if (watched == parentWidget() && event->type() == QEvent::KeyPress && isVisible() && ehAUltimaPagina()) {
@@ -94,6 +114,16 @@ class CapaPagina : public QWidget {
   }
 
  private:
+  void agendarFoco() {
+    if (focoPendente_) return;
+    focoPendente_ = true;
+    QTimer::singleShot(0, this, [this] {
+      focoPendente_ = false;
+      focarPrimeiroCampo();
+    });
+  }
+
+  QPointer<QObject> vigia_;
   QPointer<QWidget> pagina_;
   QPointer<QWidget> reserva_;  // the control holding the keys while the page has no field
   bool focoPendente_ = false;

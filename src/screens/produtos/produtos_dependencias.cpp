@@ -1,7 +1,5 @@
 #include "screens/produtos/produtos_dependencias.h"
 
-#include <QFileDialog>
-
 #include "core/database/database_helper.h"
 #include "core/storage/image_storage_service.h"
 #include "platform/seletor_arquivos.h"
@@ -47,10 +45,7 @@ void ProdutosDependencias::completar() {
   if (!escolherImagem) {
     escolherImagem = []() -> std::optional<QString> {
       const QString filtro = QStringLiteral("Imagens (*.jpg *.jpeg *.png *.webp)");
-      if (SeletorArquivos::temHost()) return SeletorArquivos::escolherArquivo(QStringLiteral("Imagens"), filtro);
-      const QString f = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Imagens"), {}, filtro);
-      if (f.isEmpty()) return std::nullopt;
-      return f;
+      return SeletorArquivos::escolherArquivo(QStringLiteral("Imagens"), filtro);
     };
   }
   if (!enviarImagensPendentes)

@@ -4,7 +4,6 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -23,6 +22,7 @@
 #include "core/utils/iniciais.h"
 #include "core/utils/log.h"
 #include "core/widgets/app_toast.h"
+#include "platform/seletor_arquivos.h"
 #include "providers/configuracao_provider.h"
 #include "providers/usuario_provider.h"
 #include "repositories/empresa_repository.h"
@@ -433,9 +433,10 @@ void MeuPerfilScreen::selecionarNovaFoto() {
   try {
     const QString escolhido =
         escolherArquivo ? escolherArquivo()
-                        : QFileDialog::getOpenFileName(this, QStringLiteral("Selecionar foto"), {},
-                                                       QStringLiteral("Imagens (JPG, PNG, WEBP) (*.jpg *.jpeg *.png "
-                                                                      "*.webp *.bmp)"));
+                        : SeletorArquivos::escolherArquivo(QStringLiteral("Selecionar foto"),
+                                                           QStringLiteral("Imagens (JPG, PNG, WEBP) (*.jpg *.jpeg "
+                                                                          "*.png *.webp *.bmp)"))
+                              .value_or(QString());
     UsuarioFotoService& servico = fotos ? *fotos : UsuarioFotoService::instance();
     const auto arquivo = servico.validarArquivo(escolhido);
     if (!arquivo || !self) return;

@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "core/theme/font_catalog.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
+#include "platform/seletor_arquivos.h"
 #include "widgets/button/app_button.h"
 
 QString DocumentoFiscalXmlDialog::xmlDe(const FiscalDocumentoModel& d) {
@@ -28,8 +28,10 @@ AppDialog* DocumentoFiscalXmlDialog::exibir(QWidget* contexto, const FiscalDocum
                                             EscolherCaminho escolher) {
   const QString xml = xmlDe(d);
   if (!escolher) {
-    escolher = [](QWidget* parent, const QString& nome) {
-      return QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar XML"), nome, QStringLiteral("XML (*.xml)"));
+    escolher = [](QWidget*, const QString& nome) {
+      return SeletorArquivos::salvarArquivo(QStringLiteral("Salvar XML"), nome, QStringLiteral("XML (*.xml)"),
+                                            QStringLiteral("xml"))
+          .value_or(QString());
     };
   }
   const QFont fixa = FontCatalog::monoespacada();

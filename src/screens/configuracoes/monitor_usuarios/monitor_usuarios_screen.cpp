@@ -960,6 +960,10 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
     return out;
   };
   auto redesenhar = std::make_shared<std::function<void()>>();
+  // the choices redraw through a weak handle, the dialog keeps the strong one: a strong one inside
+  // would keep the drawing and everything it holds alive after the dialog is gone
+  std::weak_ptr<std::function<void()>> redesenho = redesenhar;
+  QObject::connect(d, &QObject::destroyed, [redesenhar] {});
   *redesenhar = [=] {
     while (QLayoutItem* it = seletor->takeAt(0)) {
       if (it->widget()) it->widget()->deleteLater();
@@ -980,10 +984,14 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
                                                           "border:1px solid #C7D2FE;border-radius:6px;padding:6px;}")
                                          : QStringLiteral("QToolButton{background:#F1F5F9;color:#475569;border:none;"
                                                           "border-radius:6px;padding:6px;}"));
-      QObject::connect(b, &QToolButton::clicked, d, [estado, redesenhar, i] {
+      QObject::connect(b, &QToolButton::clicked, d, [estado, redesenho, i] {
         estado->modo = i;
         QMetaObject::invokeMethod(
-            qApp, [redesenhar] { (*redesenhar)(); }, Qt::QueuedConnection);
+            qApp,
+            [redesenho] {
+              if (auto r = redesenho.lock()) (*r)();
+            },
+            Qt::QueuedConnection);
       });
       seletor->addWidget(b, 1);
     }
@@ -1011,12 +1019,16 @@ QDialog* MonitorUsuariosScreen::mostrarEnviarMensagem(const std::optional<AuthSe
       r->addWidget(rotuloMon(QStringLiteral("%1 de %2 selecionado(s)").arg(estado->marcados.size()).arg(lista.size())));
       r->addStretch();
       auto* t = AppButton::ghost({}, todos ? QStringLiteral("Desmarcar todos") : QStringLiteral("Marcar todos"),
-                                 [estado, redesenhar, lista, todos] {
+                                 [estado, redesenho, lista, todos] {
                                    estado->marcados.clear();
                                    if (!todos)
                                      for (const auto& s : lista) estado->marcados.insert(s.id);
                                    QMetaObject::invokeMethod(
-                                       qApp, [redesenhar] { (*redesenhar)(); }, Qt::QueuedConnection);
+                                       qApp,
+                                       [redesenho] {
+                                         if (auto r = redesenho.lock()) (*r)();
+                                       },
+                                       Qt::QueuedConnection);
                                  });
       r->addWidget(t);
       auto* rw = new QWidget;

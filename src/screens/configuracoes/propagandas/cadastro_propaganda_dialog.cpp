@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,8 +105,8 @@ CadastroPropagandaDialog::CadastroPropagandaDialog(QWidget* context, QWidget* co
   // picture and fit
   auto* esquerda = new QVBoxLayout;
   esquerda->addWidget(cpdTitulo(QStringLiteral("Imagem da propaganda"), content));
-  auto* escolher = AppButton::secondary(QStringLiteral("Clique para selecionar uma imagem"), [this] { escolherImagem(); },
-                                        content);
+  auto* escolher = AppButton::secondary(
+      QStringLiteral("Clique para selecionar uma imagem"), [this] { escolherImagem(); }, content);
   escolher->setObjectName(QStringLiteral("propagandaEscolherImagem"));
   esquerda->addWidget(escolher);
   imagemRotulo_ = new QLabel(QStringLiteral("JPG, PNG ou WebP • Recomendado: 1920 × 1080 (16:9)"), content);
@@ -130,7 +129,8 @@ CadastroPropagandaDialog::CadastroPropagandaDialog(QWidget* context, QWidget* co
   auto* linhaPrevia = new QHBoxLayout;
   linhaPrevia->addWidget(cpdTitulo(QStringLiteral("Prévia fiel no monitor"), content));
   linhaPrevia->addStretch();
-  auto* cheia = AppButton::secondary(QStringLiteral("Prévia em tela cheia"), [this] { abrirPrevia(); }, content);
+  auto* cheia = AppButton::secondary(
+      QStringLiteral("Prévia em tela cheia"), [this] { abrirPrevia(); }, content);
   cheia->setObjectName(QStringLiteral("propagandaPreviaCheia"));
   linhaPrevia->addWidget(cheia);
   direita->addLayout(linhaPrevia);
@@ -214,7 +214,8 @@ CadastroPropagandaDialog::CadastroPropagandaDialog(QWidget* context, QWidget* co
   ativo_ = new QCheckBox(QStringLiteral("Campanha ativa"), content);
   ativo_->setObjectName(QStringLiteral("propagandaAtiva"));
   exib->addWidget(ativo_, e++, 0, 1, 3);
-  auto* explica = new QLabel(QStringLiteral("Quando desativada, a propaganda não será exibida nos terminais."), content);
+  auto* explica =
+      new QLabel(QStringLiteral("Quando desativada, a propaganda não será exibida nos terminais."), content);
   explica->setStyleSheet(QStringLiteral("color:#64748B;"));
   exib->addWidget(explica, e++, 0, 1, 3);
   exib->addWidget(cpdTitulo(QStringLiteral("Distribuição"), content), e++, 0, 1, 3);
@@ -317,9 +318,9 @@ void CadastroPropagandaDialog::atualizarPrevia() {
   QImage img;
   if (!arquivo.isEmpty() && img.load(arquivo)) {
     const QSize alvo = previa_->size();
-    const QImage s = img.scaled(alvo, modo_ == QLatin1String("AJUSTAR") ? Qt::KeepAspectRatio
-                                                                       : Qt::KeepAspectRatioByExpanding,
-                                Qt::SmoothTransformation);
+    const QImage s =
+        img.scaled(alvo, modo_ == QLatin1String("AJUSTAR") ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding,
+                   Qt::SmoothTransformation);
     QImage quadro(alvo, QImage::Format_RGB32);
     quadro.fill(Qt::black);
     QPainter p(&quadro);
@@ -343,13 +344,9 @@ void CadastroPropagandaDialog::escolherImagem() {
   std::optional<QString> arquivo;
   if (deps_.escolherImagem) {
     arquivo = deps_.escolherImagem();
-  } else if (SeletorArquivos::temHost()) {
+  } else {
     arquivo = SeletorArquivos::escolherArquivo(QStringLiteral("Selecionar imagem"),
                                                QStringLiteral("Imagens (*.jpg *.jpeg *.png *.webp)"));
-  } else {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Selecionar imagem"), {},
-                                                   QStringLiteral("Imagens (*.jpg *.jpeg *.png *.webp)"));
-    if (!f.isEmpty()) arquivo = f;
   }
   if (!arquivo || arquivo->isEmpty()) return;
   try {

@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -30,6 +29,7 @@
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "platform/computador_local.h"
+#include "platform/seletor_arquivos.h"
 #include "repositories/balanca_catalogo_repository.h"
 #include "repositories/filial_repository.h"
 #include "repositories/fiscal_config_repository.h"
@@ -1781,8 +1781,9 @@ QWidget* TerminalFormScreen::cardCertificado() {
 }
 
 void TerminalFormScreen::selecionarArquivoCertificado() {
-  const QString arquivo = QFileDialog::getOpenFileName(this, QStringLiteral("Selecionar certificado A1"), {},
-                                                       QStringLiteral("Certificado Digital (*.pfx *.p12)"));
+  const QString arquivo = SeletorArquivos::escolherArquivo(QStringLiteral("Selecionar certificado A1"),
+                                                           QStringLiteral("Certificado Digital (*.pfx *.p12)"))
+                              .value_or(QString());
   if (arquivo.isEmpty()) return;
   e_.certificadoLocalCaminho = arquivo;
   mensagemTesteCertificado_.reset();
@@ -2070,7 +2071,7 @@ QWidget* TerminalFormScreen::secaoBackup() {
 
 void TerminalFormScreen::selecionarPastaBackup() {
   const QString pasta =
-      QFileDialog::getExistingDirectory(this, QStringLiteral("Diretório de Backup Local"), e_.pastaBackup);
+      SeletorArquivos::escolherPasta(QStringLiteral("Diretório de Backup Local"), e_.pastaBackup).value_or(QString());
   if (pasta.isEmpty()) return;
   e_.pastaBackup = pasta;
   construir();
