@@ -586,10 +586,10 @@ TEST_F(TitulosFinanceiroTest, NewReceivableWithOnlineChargeAsksTheHubAndAFailure
   form->setEmitirCobrancaOnline(true);
   ASSERT_TRUE(form->salvar());
   EXPECT_EQ(numero("SELECT COUNT(*) FROM contas_receber WHERE descricao = 'Mensalidade'"), 1);
-  QTRY_VERIFY(popup().contains(QStringLiteral("Título Salvo (Boleto Online Pendente)")));
+  // the notice comes once the gateway answered (reading it closes it)
+  QString aviso;
+  QTRY_VERIFY((aviso = popup()).contains(QStringLiteral("Título Salvo (Boleto Online Pendente)")));
   EXPECT_EQ(hub_.modalidades.last(), QStringLiteral("BOLETO"));
-  const QString aviso = popup();
-  EXPECT_TRUE(aviso.contains(QStringLiteral("Título Salvo (Boleto Online Pendente)"))) << aviso.toStdString();
   EXPECT_TRUE(aviso.contains(QStringLiteral("gateway fora do ar")));
 
   // a method the gateway cannot charge turns the switch off
