@@ -17,11 +17,6 @@ const QString kCriarPerda = QStringLiteral("STOCK_LOSS_CREATE");
 const QString kEfetivar = QStringLiteral("STOCK_ADJUSTMENT_CONFIRM");
 const QString kAprovar = QStringLiteral("STOCK_LOSS_APPROVE");
 
-QString ajFalha(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 AjusteEstoqueProvider::AjusteEstoqueProvider(std::shared_ptr<AjusteEstoqueRepository> repository, QObject* parent)
@@ -92,7 +87,7 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::registrarAjuste(const R
     emit changed();
     return a;
   } catch (const std::exception& e) {
-    QString texto = ajFalha(e);
+    QString texto = AppException::mensagemDe(e);
     const int prefixo = texto.indexOf(QLatin1String("Exception: "));
     if (prefixo >= 0) texto.remove(prefixo, 11);
     erro_ = texto;
@@ -161,7 +156,7 @@ std::optional<AjusteEstoqueModel> AjusteEstoqueProvider::aprovarAjuste(const QSt
     for (AjusteEstoqueModel& a : ajustes_)
       if (a.id == ajusteId) a = *feito;
   } catch (const std::exception& e) {
-    erro_ = ajFalha(e);
+    erro_ = AppException::mensagemDe(e);
     Log::warn(QStringLiteral("[ESTOQUE] Aprovação de ajuste recusada: ") + *erro_);
   }
   if (!filialPendentes_.isEmpty()) {

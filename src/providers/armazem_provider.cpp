@@ -27,11 +27,6 @@ struct ArmAtos {
   }
 };
 
-QString armFalha(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 ArmazemProvider::ArmazemProvider(std::shared_ptr<ArmazemRepository> repository, QObject* parent)
@@ -93,7 +88,7 @@ std::optional<ArmazemModel> ArmazemProvider::criarArmazem(const QString& nome, c
     a.descricao = descricao;
     criado = repo_->criar(a);
   } catch (const std::exception& e) {
-    erro_ = armFalha(e);
+    erro_ = AppException::mensagemDe(e);
     Log::warn(QStringLiteral("[ESTOQUE] Erro ao criar armazém: ") + *erro_);
     emit changed();
     return std::nullopt;
@@ -108,7 +103,7 @@ bool ArmazemProvider::escrever(F&& operacao) {
   try {
     operacao();
   } catch (const std::exception& e) {
-    erro_ = armFalha(e);
+    erro_ = AppException::mensagemDe(e);
     Log::warn(QStringLiteral("[ESTOQUE] Operação de armazém recusada: ") + *erro_);
     emit changed();
     return false;
@@ -156,7 +151,7 @@ bool ArmazemProvider::definirPadrao(const QString& id) {
   try {
     atos.exigir(kArmPadrao, "definir o armazém padrão da loja");
   } catch (const std::exception& e) {
-    erro_ = armFalha(e);
+    erro_ = AppException::mensagemDe(e);
     emit changed();
     return false;
   }
@@ -165,7 +160,7 @@ bool ArmazemProvider::definirPadrao(const QString& id) {
   try {
     repo_->definirPadrao(id, *filialId_);
   } catch (const std::exception& e) {
-    erro_ = armFalha(e);
+    erro_ = AppException::mensagemDe(e);
     Log::warn(QStringLiteral("[ESTOQUE] Erro ao definir armazém padrão: ") + *erro_);
     carregando_ = false;
     emit changed();

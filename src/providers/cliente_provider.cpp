@@ -7,14 +7,7 @@
 #include "services/clientes/cliente_padrao_service.h"
 #include "services/clientes/clientes_repositorio.h"
 
-namespace {
-
-QString textoErroProvider(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 ClienteProvider::ClienteProvider(std::unique_ptr<ClienteRepository> repository, ClientePadraoService* padrao,
                                  QObject* parent)
@@ -41,7 +34,7 @@ void ClienteProvider::carregarClientes() {
     clientes_ = std::move(pagina);
     ultimoErro_.clear();
   } catch (const std::exception& e) {
-    falha(QStringLiteral("Erro ao carregar clientes: ") + textoErroProvider(e));
+    falha(QStringLiteral("Erro ao carregar clientes: ") + AppException::mensagemDe(e));
   }
   loading_ = false;
   emit changed();
@@ -60,7 +53,7 @@ void ClienteProvider::carregarMaisClientes() {
       carregouTudo_ = clientes_.size() >= total_ || pagina.size() < kPagina;
     }
   } catch (const std::exception& e) {
-    falha(QStringLiteral("Erro ao carregar mais clientes: ") + textoErroProvider(e));
+    falha(QStringLiteral("Erro ao carregar mais clientes: ") + AppException::mensagemDe(e));
   }
   loadingMore_ = false;
   emit changed();
@@ -72,7 +65,7 @@ void ClienteProvider::carregarResumosCredito() {
   try {
     resumos_ = repository_->getResumoCreditoTodosClientes();
   } catch (const std::exception& e) {
-    falha(QStringLiteral("Erro ao carregar resumos de crédito: ") + textoErroProvider(e));
+    falha(QStringLiteral("Erro ao carregar resumos de crédito: ") + AppException::mensagemDe(e));
   }
   loadingCredito_ = false;
   emit changed();
@@ -111,7 +104,7 @@ bool ClienteProvider::salvarCliente(const ClienteModel& cliente) {
   } catch (const ClientePadraoException& e) {
     falha(QStringLiteral("Bloqueado: ") + e.mensagem());
   } catch (const std::exception& e) {
-    falha(QStringLiteral("Erro ao salvar cliente: ") + textoErroProvider(e));
+    falha(QStringLiteral("Erro ao salvar cliente: ") + AppException::mensagemDe(e));
   }
   loading_ = false;
   emit changed();
@@ -132,7 +125,7 @@ bool ClienteProvider::excluirCliente(const QString& id) {
   } catch (const ClientePadraoException& e) {
     falha(QStringLiteral("Bloqueado: ") + e.mensagem());
   } catch (const std::exception& e) {
-    falha(QStringLiteral("Erro ao excluir cliente: ") + textoErroProvider(e));
+    falha(QStringLiteral("Erro ao excluir cliente: ") + AppException::mensagemDe(e));
   }
   loading_ = false;
   emit changed();

@@ -29,11 +29,6 @@ bool allZeros(const QString& digits) {
   return true;
 }
 
-QString configErrorText(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 ConfiguracaoProvider::ConfiguracaoProvider(std::shared_ptr<ConfiguracaoRepository> repository, QObject* parent)
@@ -66,7 +61,7 @@ void ConfiguracaoProvider::carregarConfiguracoes() {
       }
     }
   } catch (const std::exception& e) {
-    Log::error(QStringLiteral("Erro ao carregar configurações: ") + configErrorText(e));
+    Log::error(QStringLiteral("Erro ao carregar configurações: ") + AppException::mensagemDe(e));
   }
   AppColors::updatePrimaryColor(corPrimaria());
   emit changed();
@@ -123,7 +118,7 @@ void ConfiguracaoProvider::salvarTodas(const QVariantMap& valores) {
   try {
     EmpresaConfiguracoesHooks::sincronizarDeConfiguracoes(map_);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("Aviso ao sincronizar empresa com tabela empresa: ") + configErrorText(e));
+    Log::warn(QStringLiteral("Aviso ao sincronizar empresa com tabela empresa: ") + AppException::mensagemDe(e));
   }
   emit changed();
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -222,6 +223,60 @@ class LiberacaoAdministradorEngineTest : public ::testing::TestWithParam<MotorAd
   std::shared_ptr<Database> db_;
   QString empresa_, admId_, rhId_, alvoId_;
   QString pre_ = UuidUtil::v4().left(6) + QLatin1Char('-');
+
+  // How each road that gives the till its shop is taken, released by the administrator, for the
+  // tests that walk the roads: the shop's document, the code the central gives a sign-up, and the
+  // shop's code for a pairing (read when the pairing runs).
+  std::map<PortasDosDados::Porta, std::function<void()>> caminhosLiberados(SyncService& sync, const QString& doc,
+                                                                           const QString& codigoDoCadastro,
+                                                                           const QString& codigoDaLoja) {
+    using PortasDosDados::Porta;
+    const auto admin = [this]() -> std::optional<Credenciais> { return Credenciais{pre_ + "adm", "adm-senha1"}; };
+    const QString dono = pre_ + "dono";
+    const QString digitos = QString(doc).remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    // each act keeps copies of what it names: this function's own values are gone when it runs
+    return {
+        {Porta::cadastroEmpresa,
+         [doc, dono, codigoDoCadastro, admin] {
+           CadastroEmpresa::Formulario f;
+           f.cnpj = doc;
+           f.razaoSocial = "Loja Real Ltda";
+           f.adminNome = "Dono Real";
+           f.adminEmail = "dono@lojareal.com.br";
+           f.login = dono;
+           f.senha = f.confirmacao = "dono-1234";
+           f.uf = "SP";
+           CompanyRegistrationResult r;
+           r.sucesso = true;
+           r.empresa = QVariantMap{{"codigo", codigoDoCadastro}, {"empresa_token", "tok"}};
+           r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
+           SyncDoCadastroLiberado s;
+           CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, admin());
+         }},
+        // "Sincronizar Empresa Existente (CNPJ)": the wipe, then the administrator the central confirmed
+        {Porta::trocaDeEmpresa,
+         [digitos, dono, admin] {
+           ConfiguracaoProvider cfg;
+           cfg.limparERedefinirParaNovaEmpresa(
+               PrimeiroAcessoService::configuracoesNovaEmpresa({digitos, "Loja Real Ltda", "Loja Real", ""}), admin());
+           PrimeiroAcessoService::gravarAdministradorLocal(dono, "dono-1234", "Dono Real");
+         }},
+        {Porta::vinculoPorCodigo,
+         [&sync, &codigoDaLoja, admin] {
+           ASSERT_TRUE(sync.vincularTerminal(codigoDaLoja, "", admin())) << sync.logs().join('\n').toStdString();
+         }},
+        {Porta::primeiraCarga,
+         [this, admin] {
+           ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_,
+                                                                                 admin()));
+         }},
+        {Porta::baixarTudo,
+         [&sync, admin] {
+           sync.sincronizacaoCompletaDesdeZero(admin());
+           sync.aguardarCiclo();
+         }},
+    };
+  }
 };
 
 // Another user's password and a field of an administrator's record: by each who asks, refused
@@ -559,47 +614,7 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadThatGivesTheTillItsShopLeavesN
   SyncService sync(db_);
   const QString doc = QStringLiteral("99.888.777/0001-66");
   QString codigoDaLoja;  // the company's code the central gave at the registration
-  const auto admin = [&]() -> std::optional<Credenciais> { return Credenciais{pre_ + "adm", "adm-senha1"}; };
-  const std::map<Porta, std::function<void()>> caminhos{
-      {Porta::cadastroEmpresa,
-       [&] {
-         CadastroEmpresa::Formulario f;
-         f.cnpj = doc;
-         f.razaoSocial = "Loja Real Ltda";
-         f.adminNome = "Dono Real";
-         f.adminEmail = "dono@lojareal.com.br";
-         f.login = pre_ + "dono";
-         f.senha = f.confirmacao = "dono-1234";
-         f.uf = "SP";
-         CompanyRegistrationResult r;
-         r.sucesso = true;
-         r.empresa = QVariantMap{{"codigo", kTenantDaLoja}, {"empresa_token", "tok"}};
-         r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
-         SyncDoCadastroLiberado s;
-         CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, admin());
-       }},
-      // "Sincronizar Empresa Existente (CNPJ)": the wipe, then the administrator the central confirmed
-      {Porta::trocaDeEmpresa,
-       [&] {
-         ConfiguracaoProvider cfg;
-         cfg.limparERedefinirParaNovaEmpresa(
-             PrimeiroAcessoService::configuracoesNovaEmpresa({"99888777000166", "Loja Real Ltda", "Loja Real", ""}),
-             admin());
-         PrimeiroAcessoService::gravarAdministradorLocal(pre_ + "dono", "dono-1234", "Dono Real");
-       }},
-      {Porta::vinculoPorCodigo,
-       [&] { ASSERT_TRUE(sync.vincularTerminal(codigoDaLoja, "", admin())) << sync.logs().join('\n').toStdString(); }},
-      {Porta::primeiraCarga,
-       [&] {
-         ASSERT_TRUE(
-             SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, admin()));
-       }},
-      {Porta::baixarTudo,
-       [&] {
-         sync.sincronizacaoCompletaDesdeZero(admin());
-         sync.aguardarCiclo();
-       }},
-  };
+  const auto caminhos = caminhosLiberados(sync, doc, kTenantDaLoja, codigoDaLoja);
   const QString senhas = InitialPassword::arquivoPara(db_->path());
   const auto idDe = [](const char* login) {
     return DatabaseSeeder::idSemeado(QStringLiteral("usuarios"), QString::fromLatin1(login));
@@ -1071,48 +1086,8 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadGivesTheTillTheShopsOneCompany
   const QString idDaLoja = QStringLiteral("COD-11222333000181");  // the signed-up till's
   const QString tenant = kTenantDaLoja;                           // the central's name for the shop
   const QString codigoDaLoja = QStringLiteral("c0d1g0-da-loja-real");
-  const auto admin = [&]() -> std::optional<Credenciais> { return Credenciais{pre_ + "adm", "adm-senha1"}; };
   const QString dono = pre_ + "dono";
-  const std::map<Porta, std::function<void()>> caminhos{
-      {Porta::cadastroEmpresa,
-       [&] {
-         CadastroEmpresa::Formulario f;
-         f.cnpj = doc;
-         f.razaoSocial = "Loja Real Ltda";
-         f.adminNome = "Dono Real";
-         f.adminEmail = "dono@lojareal.com.br";
-         f.login = dono;
-         f.senha = f.confirmacao = "dono-1234";
-         f.uf = "SP";
-         CompanyRegistrationResult r;
-         r.sucesso = true;
-         // a code of the central's own making: the till still takes the document's id
-         r.empresa = QVariantMap{{"codigo", QStringLiteral("emp-7f3a")}, {"empresa_token", "tok"}};
-         r.usuario = QVariantMap{{"id", UuidUtil::v7()}};
-         SyncDoCadastroLiberado s;
-         CadastroEmpresa::aplicarCadastroLocal(f, r, true, s, admin());
-       }},
-      {Porta::trocaDeEmpresa,
-       [&] {
-         ConfiguracaoProvider cfg;
-         cfg.limparERedefinirParaNovaEmpresa(
-             PrimeiroAcessoService::configuracoesNovaEmpresa({"11222333000181", "Loja Real Ltda", "Loja Real", ""}),
-             admin());
-         PrimeiroAcessoService::gravarAdministradorLocal(dono, "dono-1234", "Dono Real");
-       }},
-      {Porta::vinculoPorCodigo,
-       [&] { ASSERT_TRUE(sync.vincularTerminal(codigoDaLoja, "", admin())) << sync.logs().join('\n').toStdString(); }},
-      {Porta::primeiraCarga,
-       [&] {
-         ASSERT_TRUE(
-             SyncBootstrapService::instance().executarBootstrapEmLotes([](const BootstrapProgress&) {}, db_, admin()));
-       }},
-      {Porta::baixarTudo,
-       [&] {
-         sync.sincronizacaoCompletaDesdeZero(admin());
-         sync.aguardarCiclo();
-       }},
-  };
+  const auto caminhos = caminhosLiberados(sync, doc, QStringLiteral("emp-7f3a"), codigoDaLoja);
   // the till as a fresh one or an earlier road left it: its company row under the placeholder
   const auto prepararTill = [&](bool registrada) {
     db_ = DatabaseHelper::instance().database();

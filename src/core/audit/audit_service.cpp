@@ -1,5 +1,6 @@
 #include "core/audit/audit_service.h"
 
+#include "core/app_exception.h"
 #include "core/audit/audit_context.h"
 #include "core/audit/audit_log_model.h"
 #include "core/audit/audit_log_repository.h"
@@ -17,11 +18,6 @@ namespace {
 
 void warnAuditLost(const QString& error) {
   Log::warn(QStringLiteral("[AuditService] Erro ao gravar auditoria (não-bloqueante): ") + error);
-}
-
-QString describeAuditError(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
 }
 
 QString upper(const QString& s) { return s.toUpper(); }
@@ -89,7 +85,7 @@ void AuditService::recordEvent(AuditAction action, const QString& entidadeTipo, 
       o.executor->insert(QStringLiteral("audit_logs"), row);
     }
   } catch (const std::exception& e) {
-    warnAuditLost(describeAuditError(e));
+    warnAuditLost(AppException::mensagemDe(e));
   } catch (...) {
     warnAuditLost(QStringLiteral("erro desconhecido"));
   }

@@ -14,11 +14,6 @@ void warnFiscalAuditLost(const QString& error) {
   Log::warn(QStringLiteral("[FiscalAuditService] Erro ao registrar auditoria fiscal (não-bloqueante): ") + error);
 }
 
-QString describeFiscalAuditError(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 FiscalAuditService& FiscalAuditService::instance() {
@@ -57,7 +52,7 @@ void FiscalAuditService::registrar(const QString& categoria, const QString& deta
   try {
     repository_->registrar(montar(categoria, detalhes, empresaId, operacao, resultado, options));
   } catch (const std::exception& e) {
-    warnFiscalAuditLost(describeFiscalAuditError(e));
+    warnFiscalAuditLost(AppException::mensagemDe(e));
   } catch (...) {
     warnFiscalAuditLost(QStringLiteral("erro desconhecido"));
   }
@@ -75,7 +70,7 @@ bool FiscalAuditService::registrar(DatabaseExecutor& executor, const QString& ca
     }
     return true;
   } catch (const std::exception& e) {
-    warnFiscalAuditLost(describeFiscalAuditError(e));
+    warnFiscalAuditLost(AppException::mensagemDe(e));
   } catch (...) {
     warnFiscalAuditLost(QStringLiteral("erro desconhecido"));
   }

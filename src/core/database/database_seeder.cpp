@@ -1,5 +1,6 @@
 #include "core/database/database_seeder.h"
 
+#include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
 
 #include <QCryptographicHash>
@@ -19,14 +20,9 @@ namespace DatabaseSeeder {
 
 namespace {
 
-QString seederErrorText(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 void warn(const char* group, const std::exception& e) {
   SchemaSupport::log(
-      QStringLiteral("[DatabaseSeeder] Aviso ao %1: %2").arg(QString::fromUtf8(group), seederErrorText(e)));
+      QStringLiteral("[DatabaseSeeder] Aviso ao %1: %2").arg(QString::fromUtf8(group), AppException::mensagemDe(e)));
 }
 
 qint64 count(DatabaseExecutor& db, const QString& sql) {

@@ -28,11 +28,6 @@
 
 namespace {
 
-QString arsErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 AppDataColumn arsColuna(const QString& rotulo, int flex, std::optional<double> largura, const QString& chave,
                         Qt::Alignment a = Qt::AlignLeft) {
   AppDataColumn c;
@@ -171,7 +166,7 @@ void AssinaturasRecorrentesScreen::recarregar() {
     contratos_ = deps_.hub().listarContratos(empresaId_, busca, status_);
   } catch (const std::exception& e) {
     // the previous list stays
-    Log::error(QStringLiteral("Erro ao listar contratos recorrentes: ") + arsErro(e));
+    Log::error(QStringLiteral("Erro ao listar contratos recorrentes: ") + AppException::mensagemDe(e));
   }
   carregando_ = false;
   tabela_->setLoading(false);
@@ -219,7 +214,7 @@ NovaAssinaturaModal* AssinaturasRecorrentesScreen::abrirNovaAssinatura() {
   try {
     clientes = carregarClientes_ ? carregarClientes_() : novoClienteRepository().getClientes(100);
   } catch (const std::exception& e) {
-    AppToast::error(this, QStringLiteral("Erro ao carregar clientes: ") + arsErro(e));
+    AppToast::error(this, QStringLiteral("Erro ao carregar clientes: ") + AppException::mensagemDe(e));
     return nullptr;
   }
   QPointer<AssinaturasRecorrentesScreen> self(this);
@@ -283,7 +278,8 @@ void AssinaturasRecorrentesScreen::criar(const CobrancaContratoRecorrenteModel& 
         if (a && a->codigo() == QLatin1String("ASSINATURA_ENCONTRADA"))
           AppToast::warning(this, a->mensagem());
         else
-          AppToast::error(this, QStringLiteral("Erro ao criar assinatura: ") + arsErro(e), QString::fromUtf8(e.what()));
+          AppToast::error(this, QStringLiteral("Erro ao criar assinatura: ") + AppException::mensagemDe(e),
+                          QString::fromUtf8(e.what()));
       });
 }
 
@@ -318,7 +314,7 @@ void AssinaturasRecorrentesScreen::pedirCancelamento(const CobrancaContratoRecor
                           },
                           [tela](const std::exception& e) {
                             tela->recarregar();
-                            AppToast::error(tela, QStringLiteral("Erro ao cancelar: ") + arsErro(e),
+                            AppToast::error(tela, QStringLiteral("Erro ao cancelar: ") + AppException::mensagemDe(e),
                                             QString::fromUtf8(e.what()));
                           });
   }));
@@ -344,7 +340,7 @@ void AssinaturasRecorrentesScreen::resolverEmDuvida(const CobrancaContratoRecorr
       },
       [this](const std::exception& e) {
         recarregar();
-        AppToast::error(this, arsErro(e), QString::fromUtf8(e.what()));
+        AppToast::error(this, AppException::mensagemDe(e), QString::fromUtf8(e.what()));
       });
 }
 

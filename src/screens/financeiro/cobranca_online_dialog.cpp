@@ -24,11 +24,6 @@
 
 namespace {
 
-QString codErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 QLabel* codRotulo(const QString& t, const QString& estilo) {
   auto* l = new QLabel(t);
   l->setStyleSheet(estilo);
@@ -179,7 +174,7 @@ void ModalCobrancaOnlineDialog::aoGateway(std::function<R()> chamada, std::funct
                          try {
                            std::rethrow_exception(falha);
                          } catch (const std::exception& e) {
-                           falhar(codErro(e));
+                           falhar(AppException::mensagemDe(e));
                          } catch (...) {
                            falhar(QStringLiteral("falha inesperada."));
                          }

@@ -40,11 +40,6 @@ void crfLimpar(QLayout* l) {
   }
 }
 
-QString crfErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 const QList<QPair<QString, QString>>& ContaReceberFormPage::formasPagamento() {
@@ -400,13 +395,7 @@ bool ContaReceberFormPage::salvar() {
               if (t) ModalSucessoCobrancaDialog::exibir(janela, c, *t);
               return;
             }
-            QString erro = QStringLiteral("falha inesperada");
-            try {
-              std::rethrow_exception(falha);
-            } catch (const std::exception& e) {
-              erro = crfErro(e);
-            } catch (...) {
-            }
+            const QString erro = AppException::mensagemDe(falha);
             Log::warn(QStringLiteral("[ContasReceber] Falha na emissão de cobrança bancária online: ") + erro);
             TitulosTela::aviso(
                 janela, QStringLiteral("Título Salvo (Boleto Online Pendente)"),

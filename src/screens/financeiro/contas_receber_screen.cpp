@@ -64,11 +64,6 @@ void crsAvisoVenda(QWidget* contexto, const QString& mensagem, const QString& ve
   d->openOver();
 }
 
-QString crsErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 ContasReceberScreen::ContasReceberScreen(TitulosTelaDeps deps, QWidget* parent)
@@ -314,13 +309,7 @@ void ContasReceberScreen::emitirCobrancaAutomaticaRapida(const ContaReceberModel
           if (t) ModalSucessoCobrancaDialog::exibir(self, c, *t);
           return;
         }
-        QString motivo = QStringLiteral("falha inesperada.");
-        try {
-          std::rethrow_exception(falha);
-        } catch (const std::exception& e) {
-          motivo = crsErro(e);
-        } catch (...) {
-        }
+        const QString motivo = AppException::mensagemDe(falha);
         BlurredPopupOptions o;
         o.autoClose = false;
         showBlurredPopup(self, QStringLiteral("Não foi possível emitir a cobrança online: ") + motivo,
@@ -338,7 +327,8 @@ void ContasReceberScreen::imprimirViaFiado(const ContaReceberModel& c) {
   try {
     venda = deps_.carregarVenda ? deps_.carregarVenda(*c.vendaId) : novoVendaRepository().getById(*c.vendaId);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[_ContasReceberScreenState] Erro ao carregar venda para impressão: ") + crsErro(e));
+    Log::warn(QStringLiteral("[_ContasReceberScreenState] Erro ao carregar venda para impressão: ") +
+              AppException::mensagemDe(e));
   }
   if (!venda) {
     BlurredPopupOptions o;

@@ -40,11 +40,6 @@ QLabel* drmSelo(const QString& t, const QString& cor, const QString& fundo) {
   return l;
 }
 
-QString drmErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 DespesasRecorrentesModal* DespesasRecorrentesModal::show(QWidget* contexto, TitulosTelaDeps deps) {
@@ -134,7 +129,7 @@ void DespesasRecorrentesModal::recarregar() {
   try {
     regras_ = deps_.servicoDespesas().listar(filtro_);
   } catch (const std::exception& e) {
-    AppToast::error(this, QStringLiteral("Erro ao carregar despesas recorrentes: ") + drmErro(e));
+    AppToast::error(this, QStringLiteral("Erro ao carregar despesas recorrentes: ") + AppException::mensagemDe(e));
   }
   redesenhar();
 }
@@ -285,7 +280,7 @@ void DespesasRecorrentesModal::processar() {
     r = deps_.servicoDespesas().processarRecorrenciasAutomaticas();
   } catch (const std::exception& e) {
     ok = false;
-    AppToast::error(this, QStringLiteral("Erro ao processar recorrências: ") + drmErro(e));
+    AppToast::error(this, QStringLiteral("Erro ao processar recorrências: ") + AppException::mensagemDe(e));
   }
   if (deps_.financeiro) deps_.financeiro->carregarContasPagar();
   recarregar();
@@ -497,7 +492,7 @@ bool DespesaRecorrenteDialog::salvar() {
   } catch (const std::exception& ex) {
     salvando_ = false;
     salvar_->setLoading(false);
-    AppToast::error(this, QStringLiteral("Erro ao salvar despesa: ") + drmErro(ex));
+    AppToast::error(this, QStringLiteral("Erro ao salvar despesa: ") + AppException::mensagemDe(ex));
     return false;
   }
   salvando_ = false;

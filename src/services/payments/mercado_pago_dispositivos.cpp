@@ -37,11 +37,6 @@ QString mpdModeloPorId(const QString& id) {
   return QStringLiteral("Point Smart");
 }
 
-QString mpdErro(const std::exception& e) {
-  if (const auto* a = dynamic_cast<const AppException*>(&e)) return a->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 namespace EstadoOperacaoAlteracaoModoTexto {
@@ -181,8 +176,8 @@ TerminalSyncResult MercadoPagoPaymentService::sincronizarTerminaisDetalhado(cons
          .responsePayload = QStringLiteral("%1 dispositivos Point retornados").arg(out.terminals.size())});
     return out;
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[MercadoPagoService] Erro ao sincronizar terminais: ") + mpdErro(e));
-    return falhou(inicio.id, 0, QStringLiteral("ERROR"), mpdErro(e));
+    Log::warn(QStringLiteral("[MercadoPagoService] Erro ao sincronizar terminais: ") + AppException::mensagemDe(e));
+    return falhou(inicio.id, 0, QStringLiteral("ERROR"), AppException::mensagemDe(e));
   }
 }
 
@@ -345,7 +340,8 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::executarAlteracaoModoOperacao(
   try {
     remota = consultarTerminalRemoto(integracao, device);
   } catch (const std::exception& e) {
-    return {false, QStringLiteral("Não foi possível consultar a maquininha no Mercado Pago: ") + mpdErro(e)};
+    return {false,
+            QStringLiteral("Não foi possível consultar a maquininha no Mercado Pago: ") + AppException::mensagemDe(e)};
   }
   if (!remota)
     return {false,
@@ -416,7 +412,8 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::executarAlteracaoModoOperacao(
               "segurança.");
         }
       } catch (const std::exception& e) {
-        recusa = QStringLiteral("Timeout no envio da alteração e falha ao reconsultar o estado remoto: ") + mpdErro(e);
+        recusa = QStringLiteral("Timeout no envio da alteração e falha ao reconsultar o estado remoto: ") +
+                 AppException::mensagemDe(e);
       }
     } else {
       recusa = QStringLiteral("Erro de comunicação ao enviar alteração: ") + falha.erro;
@@ -460,6 +457,7 @@ ResultadoAlteracaoModo MercadoPagoPaymentService::confirmarReinicializacaoEVerif
             QStringLiteral("A maquininha respondeu no Mercado Pago com modo \"%1\", diferente do esperado \"%2\".")
                 .arg(textoModo(ModoOperacaoTerminalTexto::deTexto(retornado)), textoModo(esperado))};
   } catch (const std::exception& e) {
-    return {false, QStringLiteral("Erro ao verificar a maquininha após reinicialização: ") + mpdErro(e)};
+    return {false,
+            QStringLiteral("Erro ao verificar a maquininha após reinicialização: ") + AppException::mensagemDe(e)};
   }
 }

@@ -28,11 +28,6 @@ using MidiaJson = nlohmann::ordered_json;
 
 const QString kTag = QStringLiteral("[ProdutoMidiaSyncService] ");
 
-QString erroMidia(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 QString barrasMidia(QString c) {
   c.replace(QLatin1Char('\\'), QLatin1Char('/'));
   return c;
@@ -203,7 +198,7 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
         files.push_back(std::move(e));
         linhaPorCaminho.insert(caminho, r.value(QStringLiteral("id")).toString());
       } catch (const std::exception& e) {
-        Log::warn(kTag + QStringLiteral("Erro ao ler imagem local: ") + erroMidia(e));
+        Log::warn(kTag + QStringLiteral("Erro ao ler imagem local: ") + AppException::mensagemDe(e));
       }
     }
 
@@ -230,7 +225,7 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
           }
           files.push_back(std::move(e));
         } catch (const std::exception& e) {
-          Log::warn(kTag + QStringLiteral("Erro ao ler foto do produto: ") + erroMidia(e));
+          Log::warn(kTag + QStringLiteral("Erro ao ler foto do produto: ") + AppException::mensagemDe(e));
         }
       }
     }
@@ -281,7 +276,7 @@ int ProdutoMidiaSyncService::uploadPendingImages() {
     Log::info(kTag + QStringLiteral("Sucesso: %1 imagens enviadas ao servidor.").arg(n));
     return n;
   } catch (const std::exception& e) {
-    Log::warn(kTag + QStringLiteral("Exceção durante upload de imagens: ") + erroMidia(e));
+    Log::warn(kTag + QStringLiteral("Exceção durante upload de imagens: ") + AppException::mensagemDe(e));
     return 0;
   }
 }
@@ -335,7 +330,7 @@ bool ProdutoMidiaSyncService::baixarImagem(const QString& caminhoDado, bool down
     Log::info(kTag + QStringLiteral("Imagem baixada com sucesso: ") + caminho);
     ok = true;
   } catch (const std::exception& e) {
-    Log::warn(kTag + QStringLiteral("Erro ao baixar imagem %1: %2").arg(caminho, erroMidia(e)));
+    Log::warn(kTag + QStringLiteral("Erro ao baixar imagem %1: %2").arg(caminho, AppException::mensagemDe(e)));
     return false;
   }
   // the thumbnail is a courtesy: its outcome does not change the picture's
@@ -407,7 +402,7 @@ int ProdutoMidiaSyncService::syncMissingProductImages() {
     if (baixadas > 0)
       Log::info(kTag + QStringLiteral("%1 imagens ausentes sincronizadas para o disco local.").arg(baixadas));
   } catch (const std::exception& e) {
-    Log::warn(kTag + QStringLiteral("Erro na varredura de imagens ausentes: ") + erroMidia(e));
+    Log::warn(kTag + QStringLiteral("Erro na varredura de imagens ausentes: ") + AppException::mensagemDe(e));
   }
   return baixadas;
 }

@@ -27,11 +27,6 @@ std::optional<qint64> inteiroDoTexto(const QVariant& v) {
   return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-QString erroFiscal(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 bool SyncService::aplicarDocumentoFiscal(DatabaseTransaction& tx, const AlteracaoServidor& a) {
@@ -248,7 +243,7 @@ bool SyncService::aplicarEmpresa(DatabaseTransaction& tx, const AlteracaoServido
     tx.nested(
         [&](DatabaseTransaction& n) { EmpresaRepository(database()).sincronizarDeConfiguracoes(std::nullopt, &n); });
   } catch (const std::exception& e) {
-    log(QStringLiteral("[PULL][EMPRESA] Erro ao sincronizar empresa localmente: ") + erroFiscal(e));
+    log(QStringLiteral("[PULL][EMPRESA] Erro ao sincronizar empresa localmente: ") + AppException::mensagemDe(e));
   }
   const QString minusculo = logo.toLower();
   if (!logo.isEmpty() && !minusculo.startsWith(QLatin1String("http://")) &&

@@ -17,11 +17,6 @@
 
 namespace {
 
-QString erroEscrita(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 // The tables each entity writes; their columns are read before the batch's transaction.
 QStringList tabelasDaEntidade(const QString& entidade) {
   static const QHash<QString, QStringList> t = {
@@ -241,7 +236,8 @@ void SyncBootstrapService::mapearComoPull(Lote& l, const QString& entidade) {
     try {
       l.tx.nested([&](DatabaseTransaction& n) { SyncService::instance().aplicarAlteracaoServidor(n, alteracao); });
     } catch (const std::exception& e) {
-      Log::warn(QStringLiteral("[BOOTSTRAP] Linha %1 de %2 recusada: %3").arg(id, entidade, erroEscrita(e)));
+      Log::warn(
+          QStringLiteral("[BOOTSTRAP] Linha %1 de %2 recusada: %3").arg(id, entidade, AppException::mensagemDe(e)));
     }
   }
 }
@@ -256,7 +252,7 @@ void SyncBootstrapService::_garantirDownloadLogo(const QString& caminho) {
   try {
     ProdutoMidiaDownloader::instance().downloadImageFile(caminho, false, [](bool) {});
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar logotipo da empresa: ") + erroEscrita(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar logotipo da empresa: ") + AppException::mensagemDe(e));
   }
 }
 
@@ -314,7 +310,7 @@ void SyncBootstrapService::_gravarItensLocais(const std::shared_ptr<Database>& d
   try {
     EmpresaRepository(db).sincronizarDeConfiguracoes(std::nullopt, db.get());
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao sincronizar empresa localmente: ") + erroEscrita(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao sincronizar empresa localmente: ") + AppException::mensagemDe(e));
   }
   QVariant logo;
   if (!itens.isEmpty() && itens.first().typeId() == QMetaType::QVariantMap)

@@ -31,11 +31,6 @@ const char* const kListasLegado[] = {
     "categorias", "produtos", "clientes",       "formas_pagamento",     "usuarios",
     "caixas",     "vendas",   "product_images", "payment_integrations", "payment_terminals"};
 
-QString erroLegado(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 // The start of the answer for the log, with the values of keys named "...key" masked: the
 // credentials of payment integrations would otherwise pass the log's own masking.
 QString inicioDaResposta(const QByteArray& corpo) {
@@ -147,7 +142,7 @@ struct CargaLegada {
       } catch (const std::exception& e) {
         if (rotulo) {
           sync.log(QStringLiteral("[BOOTSTRAP][AVISO] ") + QString::fromLatin1(rotulo) + QLatin1Char(' ') +
-                   SyncCampos::texto(idBruto) + QStringLiteral(": ") + erroLegado(e));
+                   SyncCampos::texto(idBruto) + QStringLiteral(": ") + AppException::mensagemDe(e));
         }
         continue;
       }
@@ -761,7 +756,7 @@ bool SyncService::executarBootstrap() {
     notificar();
     return true;
   } catch (const std::exception& e) {
-    log(QStringLiteral("[BOOTSTRAP][EXCEÇÃO] ") + erroLegado(e));
+    log(QStringLiteral("[BOOTSTRAP][EXCEÇÃO] ") + AppException::mensagemDe(e));
     setStatus(SyncStatusState::error);
     return false;
   }

@@ -99,11 +99,6 @@ const QString kPermissoesAdminPadrao = QStringLiteral(
 
 QString agoraLotes() { return DateFormatter::toIsoString(QDateTime::currentDateTimeUtc()); }
 
-QString textoErroLotes(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 // The key's value when present (present and empty does not fall back).
 QString cfgLotes(const QVariantMap& cfg, const QString& chave, const QString& padrao) {
   return cfg.contains(chave) ? cfg.value(chave).toString() : padrao;
@@ -185,7 +180,7 @@ void SyncBootstrapService::_registrarErro(DatabaseExecutor& db, const QString& t
                {QStringLiteral("last_sync_at"), agoraLotes()}},
               QStringLiteral("empresa_id = ? AND filial_id = ?"), {tenant, store});
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar falha da carga inicial: ") + textoErroLotes(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar falha da carga inicial: ") + AppException::mensagemDe(e));
   }
 }
 
@@ -207,7 +202,7 @@ void SyncBootstrapService::registrarEntidadesDesconhecidas(DatabaseExecutor& db,
   try {
     db.insert(QStringLiteral("sync_audit_log"), item.toMap(), ConflictAlgorithm::Replace);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar tabelas fora da carga: ") + textoErroLotes(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao registrar tabelas fora da carga: ") + AppException::mensagemDe(e));
   }
 }
 
@@ -267,7 +262,7 @@ bool SyncBootstrapService::_executarVerificacaoFinal(const std::shared_ptr<Datab
     });
     return true;
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] ") + textoErroLotes(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP-VERIFICACAO][ERRO] ") + AppException::mensagemDe(e));
     return false;
   }
 }
@@ -591,9 +586,11 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
       try {
         _gravarItensLocais(db, entidade, itens, *resumo);
       } catch (const std::exception& e) {
-        Log::error(QStringLiteral("[BOOTSTRAP] Erro ao gravar entidade %1: %2").arg(entidade, textoErroLotes(e)));
-        _registrarErro(*db, tenant, store,
-                       QStringLiteral("Erro ao gravar dados locais de %1: %2").arg(rotulo, textoErroLotes(e)));
+        Log::error(
+            QStringLiteral("[BOOTSTRAP] Erro ao gravar entidade %1: %2").arg(entidade, AppException::mensagemDe(e)));
+        _registrarErro(
+            *db, tenant, store,
+            QStringLiteral("Erro ao gravar dados locais de %1: %2").arg(rotulo, AppException::mensagemDe(e)));
         return false;
       }
       offset += itens.size();
@@ -626,7 +623,7 @@ bool SyncBootstrapService::executarBootstrapEmLotes(
   try {
     DatabaseMigrations::garantirFiliaisDoBanco(db);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Loja e armazém padrão não garantidos: ") + textoErroLotes(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Loja e armazém padrão não garantidos: ") + AppException::mensagemDe(e));
   }
 
   // the columns the merged twins' references are looked up in, read before the transaction

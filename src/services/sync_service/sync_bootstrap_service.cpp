@@ -3,6 +3,7 @@
 // sync_bootstrap_mapeamentos*.cpp.
 #include "services/sync_service/sync_bootstrap_service.h"
 
+#include "core/app_exception.h"
 #include "core/database/escopo_de_operacao.h"
 
 #include <cmath>
@@ -29,11 +30,6 @@ using BootJson = nlohmann::ordered_json;
 const QString kBootTenantPlaceholder = QStringLiteral("TENANT-DEFAULT-001");
 const QString kBootLojaPadrao = QStringLiteral("STORE-001");
 const QString kBootDevicePadrao = QStringLiteral("DEVICE-001");
-
-QString erroBootstrap(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
 
 // The key's value when present (a NULL value reads as the empty text and does not fall back).
 QString cfgOu(const QVariantMap& cfg, const QString& chave, const QString& padrao) {
@@ -180,7 +176,7 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarLote(const QString& base
     Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao baixar lote %1 offset %2: %3")
                   .arg(entidade)
                   .arg(offset)
-                  .arg(erroBootstrap(e)));
+                  .arg(AppException::mensagemDe(e)));
     return std::nullopt;
   }
 }
@@ -263,7 +259,8 @@ std::optional<QHash<QString, double>> SyncBootstrapService::_movimentosEstoqueEn
     }
     return porProduto;
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao ler as movimentações de estoque do servidor: ") + erroBootstrap(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao ler as movimentações de estoque do servidor: ") +
+              AppException::mensagemDe(e));
     return std::nullopt;
   }
 }
@@ -281,7 +278,7 @@ std::optional<QVariantMap> SyncBootstrapService::_baixarResumo(const QString& ba
     return pedirObjeto(baseUrl + QStringLiteral("/sync/bootstrap/summary"), _buildHeaders(tenant, store, device, token),
                        timeoutMs);
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao consultar resumo: ") + erroBootstrap(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP] Erro ao consultar resumo: ") + AppException::mensagemDe(e));
     return std::nullopt;
   }
 }
@@ -318,7 +315,7 @@ bool SyncBootstrapService::verificarNecessidadeBootstrap(const std::shared_ptr<D
     const QVariant done = rows.first().value(QStringLiteral("initial_sync_completed"));
     return done.isNull() || done.toLongLong() != 1;
   } catch (const std::exception& e) {
-    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
+    Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + AppException::mensagemDe(e));
     return true;
   }
 }
@@ -331,7 +328,7 @@ void SyncBootstrapService::verificarNecessidadeBootstrap(QObject* context, std::
         try {
           db = DatabaseHelper::instance().database();
         } catch (const std::exception& e) {
-          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + erroBootstrap(e));
+          Log::error(QStringLiteral("[BOOTSTRAP-CHECK] Erro ao verificar necessidade: ") + AppException::mensagemDe(e));
           return true;
         }
         return verificarNecessidadeBootstrap(db);
@@ -395,7 +392,7 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
     f.estadoBootstrap = QStringLiteral("Erro ao consultar");
     f.totalEntidades = totalEntidades();
     f.erros = 1;
-    f.ultimoErro = erroBootstrap(e);
+    f.ultimoErro = AppException::mensagemDe(e);
     return f;
   }
 }
@@ -496,7 +493,7 @@ void SyncBootstrapService::reconciliarVendasEItensSeNecessario(const std::shared
     Log::info(
         QStringLiteral("[BOOTSTRAP-RECONCILE] Concluído com sucesso! %1 itens de vendas recuperados.").arg(itens));
   } catch (const std::exception& e) {
-    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] ") + erroBootstrap(e));
+    Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] ") + AppException::mensagemDe(e));
   } catch (...) {
     Log::warn(QStringLiteral("[BOOTSTRAP-RECONCILE][ERRO] erro desconhecido"));
   }

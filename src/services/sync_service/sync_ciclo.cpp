@@ -33,11 +33,6 @@ namespace {
 
 using CicloJson = nlohmann::json;
 
-QString erroCiclo(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 // Entries of these tables are dropped at the start of every cycle and never sent.
 const QStringList& tabelasSomenteLocais() {
   static const QStringList t = {
@@ -188,7 +183,7 @@ void SyncService::executarCiclo() {
         try {
           f();
         } catch (const std::exception& e) {
-          log(QStringLiteral("[SYNC] Aviso na etapa de ") + nome + QStringLiteral(": ") + erroCiclo(e));
+          log(QStringLiteral("[SYNC] Aviso na etapa de ") + nome + QStringLiteral(": ") + AppException::mensagemDe(e));
         }
       };
       etapaIgnorandoFalha(etapas.enviarImagens, QStringLiteral("envio de imagens"));
@@ -231,7 +226,7 @@ void SyncService::executarCiclo() {
       }
     }
   } catch (const std::exception& e) {
-    const QString erro = erroCiclo(e);
+    const QString erro = AppException::mensagemDe(e);
     {
       std::lock_guard lock(mutex_);
       ++falhasConsecutivas_;
@@ -321,7 +316,7 @@ void SyncService::carregarContagens() {
       contagemLocal_ = locais;
     }
   } catch (const std::exception& e) {
-    Log::info(QStringLiteral("[SYNC] Erro ao carregar contagens: ") + erroCiclo(e));
+    Log::info(QStringLiteral("[SYNC] Erro ao carregar contagens: ") + AppException::mensagemDe(e));
     return;
   }
 
@@ -376,7 +371,7 @@ void SyncService::carregarContagens() {
     std::lock_guard lock(mutex_);
     pendentes_ = static_cast<int>(total);
   } catch (const std::exception& e) {
-    Log::info(QStringLiteral("[SYNC] Erro ao carregar contagens: ") + erroCiclo(e));
+    Log::info(QStringLiteral("[SYNC] Erro ao carregar contagens: ") + AppException::mensagemDe(e));
   }
   notificar();
 }

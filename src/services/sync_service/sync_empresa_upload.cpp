@@ -22,11 +22,6 @@ namespace {
 
 using EmpresaJson = nlohmann::ordered_json;
 
-QString erroEmpresa(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 std::string utf8Empresa(const QString& s) { return s.toUtf8().toStdString(); }
 
 EmpresaJson jsonTextoOuVazio(const std::optional<QString>& v) { return utf8Empresa(v.value_or(QString())); }
@@ -91,7 +86,7 @@ EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaMo
       try {
         logo = logoComoDataUri(escolhido);
       } catch (const std::exception& e) {
-        log(QStringLiteral("[SYNC_EMPRESA] Erro ao ler bytes do logotipo para envio: ") + erroEmpresa(e));
+        log(QStringLiteral("[SYNC_EMPRESA] Erro ao ler bytes do logotipo para envio: ") + AppException::mensagemDe(e));
       }
     }
 
@@ -170,8 +165,8 @@ EnvioEmpresaResultado SyncService::sincronizarEmpresaComServidor(const EmpresaMo
     log(QStringLiteral("[SYNC_EMPRESA] Dados cadastrais e logotipo sincronizados com sucesso no servidor SaaS!"));
     return {true, QStringLiteral("Dados da empresa sincronizados com o servidor central.")};
   } catch (const std::exception& e) {
-    log(QStringLiteral("[SYNC_EMPRESA] Exceção ao sincronizar empresa: ") + semTokens(erroEmpresa(e)));
+    log(QStringLiteral("[SYNC_EMPRESA] Exceção ao sincronizar empresa: ") + semTokens(AppException::mensagemDe(e)));
     return {false, QStringLiteral("Falha ao enviar os dados da empresa ao servidor central: ") +
-                       SanitizadorLog::limpar(semTokens(erroEmpresa(e)))};
+                       SanitizadorLog::limpar(semTokens(AppException::mensagemDe(e)))};
   }
 }

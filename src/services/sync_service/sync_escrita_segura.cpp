@@ -188,11 +188,6 @@ QVariantMap filtrarColunasSync(const QString& tabela, const QSet<QString>& colun
   return out;
 }
 
-QString erroSync(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 void SyncService::safeInsert(DatabaseExecutor& ex, const QString& tabela, const QVariantMap& valores,
@@ -203,7 +198,8 @@ void SyncService::safeInsert(DatabaseExecutor& ex, const QString& tabela, const 
     if (cols.isEmpty()) throw AppException(QStringLiteral("A tabela \"%1\" não existe neste terminal.").arg(tabela));
     ex.insert(tabela, filtrarColunasSync(tabela, cols, valores, false), regra);
   } catch (const std::exception& e) {
-    log(QStringLiteral("[PULL][SAFE_INSERT][ERRO] Falha ao inserir em ") + tabela + QStringLiteral(": ") + erroSync(e));
+    log(QStringLiteral("[PULL][SAFE_INSERT][ERRO] Falha ao inserir em ") + tabela + QStringLiteral(": ") +
+        AppException::mensagemDe(e));
     throw;
   }
 }
@@ -218,7 +214,7 @@ void SyncService::safeUpdate(DatabaseExecutor& ex, const QString& tabela, const 
     ex.update(tabela, v, where, args);
   } catch (const std::exception& e) {
     log(QStringLiteral("[PULL][SAFE_UPDATE][ERRO] Falha ao atualizar em ") + tabela + QStringLiteral(": ") +
-        erroSync(e));
+        AppException::mensagemDe(e));
     throw;
   }
 }
@@ -399,7 +395,7 @@ QString SyncService::sanitizarOuGarantirVenda(DatabaseExecutor& ex, const QVaria
         gravar(ex);
     } catch (const std::exception& e) {
       log(QStringLiteral("[PULL][STUB_VENDA][AVISO] Falha ao criar stub de venda ") + chave + QStringLiteral(": ") +
-          erroSync(e));
+          AppException::mensagemDe(e));
     }
   }
   return chave;

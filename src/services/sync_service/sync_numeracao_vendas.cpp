@@ -16,11 +16,6 @@ namespace {
 
 using NumeracaoJson = nlohmann::json;
 
-QString erroNumeracao(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 bool SyncService::garantirNumeracaoVendas() {
@@ -69,7 +64,7 @@ bool SyncService::garantirNumeracaoVendas() {
     log(QStringLiteral("[NUMERACAO] Faixa de números de venda recebida: %1 a %2.").arg(inicio).arg(fim));
     return true;
   } catch (const std::exception& e) {
-    log(QStringLiteral("[NUMERACAO] Falha ao reservar números de venda: ") + erroNumeracao(e));
+    log(QStringLiteral("[NUMERACAO] Falha ao reservar números de venda: ") + AppException::mensagemDe(e));
     return false;
   }
 }

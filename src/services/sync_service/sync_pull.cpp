@@ -30,11 +30,6 @@ using PullJson = nlohmann::ordered_json;
 
 constexpr int kPullPaginas = 20;
 
-QString erroPull(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 // The tables the branches write, read before each page's transaction.
 const QStringList& tabelasDosRamos() {
   static const QStringList t = {QStringLiteral("produtos"),
@@ -191,7 +186,7 @@ void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVar
                      {tipo});
     });
   } catch (const std::exception& e) {
-    log(QStringLiteral("[PULL][AGUARDANDO] Linhas guardadas não lidas: ") + erroPull(e));
+    log(QStringLiteral("[PULL][AGUARDANDO] Linhas guardadas não lidas: ") + AppException::mensagemDe(e));
   }
   for (const DbRow& g : guardadas) {
     const QJsonDocument d = QJsonDocument::fromJson(g.value(QStringLiteral("alteracao")).toString().toUtf8());
@@ -204,7 +199,7 @@ void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVar
       // its parent is here but the row fails for another reason: listed as such, not held again
       tx.rawUpdate(QStringLiteral("UPDATE sync_inconsistencias SET tipo_inconsistencia = 'ROW_APPLY_FAILED', "
                                   "detalhes = ? WHERE id = ?"),
-                   {erroPull(e), g.value(QStringLiteral("id"))});
+                   {AppException::mensagemDe(e), g.value(QStringLiteral("id"))});
     }
   }
   for (const QVariantMap& c : daPagina) {
@@ -222,7 +217,7 @@ void SyncService::aplicarAguardandoPai(DatabaseTransaction& tx, const QList<QVar
     } catch (const PaiAusente& e) {
       detalhes = e.mensagem();
     } catch (const std::exception& e) {
-      registrarInconsistencia(tx, erroPull(e), entidade, entityId, eventId, agora, operacao,
+      registrarInconsistencia(tx, AppException::mensagemDe(e), entidade, entityId, eventId, agora, operacao,
                               QStringLiteral("ROW_APPLY_FAILED"));
       continue;
     }
@@ -302,7 +297,7 @@ void SyncService::aplicarPagina(Database& db, const QVariantList& changes, qint6
           log(QStringLiteral("[PULL][AGUARDANDO] ") + e.mensagem());
           aguardando.append(c);
         } catch (const std::exception& e) {
-          const QString erro = erroPull(e);
+          const QString erro = AppException::mensagemDe(e);
           const QString entidade = SyncCampos::texto(c.value(QStringLiteral("entity")));
           const QString entityId = SyncCampos::texto(c.value(QStringLiteral("entity_id")));
           const QVariant op = c.value(QStringLiteral("operation"));
@@ -465,8 +460,8 @@ bool SyncService::executarPull() {
         try {
           aplicarPagina(*db, changes, novoCursor);
         } catch (const std::exception& e) {
-          log(QStringLiteral("[PULL][ERRO] Falha ao aplicar lote de pull na transação: ") + erroPull(e) +
-              QStringLiteral(". Cursor não avançado."));
+          log(QStringLiteral("[PULL][ERRO] Falha ao aplicar lote de pull na transação: ") +
+              AppException::mensagemDe(e) + QStringLiteral(". Cursor não avançado."));
           ajustarPagina(false, false);
           falhou = true;
           break;
@@ -488,7 +483,7 @@ bool SyncService::executarPull() {
     try {
       UsuariosDoPrimeiroInicio::aposentarSeALojaTemAdministrador(*db);
     } catch (const std::exception& e) {
-      log(QStringLiteral("[PULL][AVISO] Usuários do primeiro início não retirados: ") + erroPull(e));
+      log(QStringLiteral("[PULL][AVISO] Usuários do primeiro início não retirados: ") + AppException::mensagemDe(e));
     }
     notificar();
     return !falhou;
@@ -498,7 +493,7 @@ bool SyncService::executarPull() {
       std::lock_guard lock(mutex_);
       tamanhoPaginaPull_ = std::max(kLoteMinimo, tamanhoPaginaPull_ / 2);
     }
-    log(QStringLiteral("[PULL][EXCEÇÃO] Erro na recepção: ") + erroPull(e));
+    log(QStringLiteral("[PULL][EXCEÇÃO] Erro na recepção: ") + AppException::mensagemDe(e));
     return false;
   }
 }

@@ -33,11 +33,6 @@ namespace {
 
 using PushJson = nlohmann::ordered_json;
 
-QString erroPush(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 QVariant jsonParaVariant(const PushJson& j) {
   if (j.is_null()) return {};
   if (j.is_boolean()) return j.get<bool>();
@@ -410,7 +405,7 @@ bool SyncService::mesclarConflitoEnviado(Database& db, const QList<QVariantMap>&
     return mesclado;
   } catch (const std::exception& e) {
     log(QStringLiteral("[PUSH][MESCLA] Aviso: conflito de ") + entrada->value(QStringLiteral("entity")).toString() +
-        QStringLiteral(" não mesclado: ") + erroPush(e));
+        QStringLiteral(" não mesclado: ") + AppException::mensagemDe(e));
     return false;
   }
 }
@@ -531,7 +526,7 @@ bool SyncService::executarPush() {
       } catch (const std::exception& e) {
         // one unreadable entry must not hold back the whole queue: it fails alone, with back-off,
         // and reaches the dead letters like any entry the server keeps refusing
-        fila.markFailure(*db, id, QStringLiteral("Alteração inválida: ") + erroPush(e));
+        fila.markFailure(*db, id, QStringLiteral("Alteração inválida: ") + AppException::mensagemDe(e));
         continue;
       }
       changes.push_back(std::move(c));
@@ -696,7 +691,7 @@ bool SyncService::executarPush() {
       // no answer (a timeout among them): a smaller batch next time
       tamanhoLote_ = std::max(kLoteMinimo, tamanhoLote_ / 2);
     }
-    log(QStringLiteral("[PUSH][EXCEÇÃO] Erro no envio: ") + erroPush(e));
+    log(QStringLiteral("[PUSH][EXCEÇÃO] Erro no envio: ") + AppException::mensagemDe(e));
     // without an answer the batch may or may not have arrived: it is sent again under the same
     // ids (the server answers DUPLICATE), and the outbox never merges a later edit into them
     try {
@@ -752,7 +747,7 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
   try {
     definicoes = definicoesDasTabelas(db, tabelas);
   } catch (const std::exception& e) {
-    log(QStringLiteral("[SYNC_SCAN] Aviso ao ler a estrutura das tabelas: ") + erroPush(e));
+    log(QStringLiteral("[SYNC_SCAN] Aviso ao ler a estrutura das tabelas: ") + AppException::mensagemDe(e));
   }
   int total = 0;
   for (const QString& t : tabelas) {
@@ -859,7 +854,7 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
                                 versaoBase(linha.value(QStringLiteral("version"))));
               });
             } catch (const std::exception& e) {
-              falha = erroPush(e);
+              falha = AppException::mensagemDe(e);
               break;
             }
             ++feitos;
@@ -892,7 +887,7 @@ int SyncService::assegurarTodasTabelasLocaisEnfileiradas(Database& db) {
         }
       }
     } catch (const std::exception& e) {
-      log(QStringLiteral("[SYNC_SCAN] Aviso ao escanear tabela \"%1\": ").arg(t) + erroPush(e));
+      log(QStringLiteral("[SYNC_SCAN] Aviso ao escanear tabela \"%1\": ").arg(t) + AppException::mensagemDe(e));
     }
     total += daTabela;
   }

@@ -26,11 +26,6 @@
 
 namespace {
 
-QString erroLimpeza(const std::exception& e) {
-  if (const auto* app = dynamic_cast<const AppException*>(&e)) return app->mensagem();
-  return QString::fromUtf8(e.what());
-}
-
 QString mensagemRessincronizacaoRecusada(qint64 quantidade) {
   const QString qtd = quantidade == 1
                           ? QStringLiteral("1 alteração deste terminal ainda não foi enviada")
@@ -162,7 +157,7 @@ void SyncService::recarregarSobreOsDadosLocais(
           for (const DbRow& r : estado) tx.insert(QStringLiteral("sync_state"), r);
         });
       } catch (const std::exception& e) {
-        log(QStringLiteral("[RESYNC] Estado da carga inicial não restaurado: ") + erroLimpeza(e));
+        log(QStringLiteral("[RESYNC] Estado da carga inicial não restaurado: ") + AppException::mensagemDe(e));
       }
       throw;
     }
@@ -227,7 +222,7 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
         if (db->hasTable(t)) existentes.insert(t);
       }
     } catch (const std::exception& e) {
-      log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + erroLimpeza(e));
+      log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + AppException::mensagemDe(e));
       throw AppException(
           QStringLiteral("Não foi possível ler as tabelas locais para a ressincronização. Nenhum dado "
                          "foi apagado."));
@@ -254,7 +249,7 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
             }
           }
         } catch (const std::exception& e) {
-          log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + erroLimpeza(e));
+          log(QStringLiteral("[CLEAN-SYNC] Falha ao ler as tabelas locais: ") + AppException::mensagemDe(e));
           throw AppException(
               QStringLiteral("Não foi possível ler as tabelas locais para a ressincronização. Nenhum dado "
                              "foi apagado."));
@@ -276,7 +271,8 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
           try {
             trabalho();
           } catch (const std::exception& e) {
-            falha = QStringLiteral("[CLEAN-SYNC] Falha ao limpar ") + oQue + QStringLiteral(": ") + erroLimpeza(e);
+            falha = QStringLiteral("[CLEAN-SYNC] Falha ao limpar ") + oQue + QStringLiteral(": ") +
+                    AppException::mensagemDe(e);
             throw AppException(QStringLiteral("Não foi possível limpar os dados locais para a ressincronização (%1). "
                                               "Nenhum dado foi apagado.")
                                    .arg(oQue));
@@ -355,7 +351,7 @@ QStringList SyncService::limparERessincronizarPorCnpj(DescarteNaoEnviados descar
       ClientePadraoService(db).ensureClientePadrao();
       ClientePadraoService::instance().limparCache();
     } catch (const std::exception& e) {
-      log(QStringLiteral("[CLEAN-SYNC] Aviso ao garantir o cliente padrão: ") + erroLimpeza(e));
+      log(QStringLiteral("[CLEAN-SYNC] Aviso ao garantir o cliente padrão: ") + AppException::mensagemDe(e));
     }
     if (recarga == RecargaDaEmpresa::completa) {
       log(QStringLiteral("[CLEAN-SYNC] Base pronta. Iniciando a carga completa do servidor para ") + tenant +

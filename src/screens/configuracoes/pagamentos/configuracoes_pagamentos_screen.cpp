@@ -691,14 +691,8 @@ void ConfiguracoesPagamentosScreen::testarCobrancaOnline(CobrancaProvedor p) {
         if (!self) return;
         self->testando_[p] = false;
         if (falha) {
-          try {
-            std::rethrow_exception(falha);
-          } catch (const std::exception& ex) {
-            AppToast::error(
-                self, QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + QString::fromUtf8(ex.what()));
-          } catch (...) {
-            AppToast::error(self, QStringLiteral("Erro ao testar ") + nome + QStringLiteral("."));
-          }
+          AppToast::error(
+              self, QStringLiteral("Erro ao testar ") + nome + QStringLiteral(": ") + AppException::mensagemDe(falha));
         } else if (ok) {
           AppToast::success(self, QStringLiteral("Conexão com ") + nome +
                                       QStringLiteral(" efetuada com sucesso! Credenciais válidas."));
