@@ -962,15 +962,18 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, ALoginMadeOnTwoTerminalsEndsAsOneUser
     const char* nome;
     bool bMaisAntigo;
     bool bPuxaAntes;
+    bool idsDaCentral = false;  // in capitals, as the central's records are named ("USR-1")
   };
-  const Caso casos[] = {{"a mais antigo", false, false}, {"b mais antigo, b recebe antes de enviar", true, true}};
+  const Caso casos[] = {{"a mais antigo", false, false},
+                        {"b mais antigo, b recebe antes de enviar", true, true},
+                        {"ids em maiúsculas, como a central os dá", false, false, true}};
   int n = 0;
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
     ++n;
     const QString login = QStringLiteral("caixa9-%1-%2").arg(pre_).arg(n);
-    QString idA = UuidUtil::v7();
-    QString idB = UuidUtil::v7();
+    QString idA = caso.idsDaCentral ? QStringLiteral("USR-%1-A-").arg(n) + pre_.toUpper() : UuidUtil::v7();
+    QString idB = caso.idsDaCentral ? QStringLiteral("USR-%1-B-").arg(n) + pre_.toUpper() : UuidUtil::v7();
     if (caso.bMaisAntigo) std::swap(idA, idB);
     for (auto [t, id, nome] : {std::tuple{&a_, idA, "Caixa do a"}, std::tuple{&b_, idB, "Caixa do b"}}) {
       UsuarioModel u(id, QString::fromLatin1(nome), login, QString(), "Operador", false);

@@ -573,7 +573,8 @@ TEST_F(LoginScreenTest, FirstAccessWizardDownloadsThenWritesTheAdministrator) {
 // anything afterwards and the file is gone; the shop's administrator the central confirmed enters.
 TEST_F(LoginScreenTest, AFreshTillBroughtToItsShopByCnpjKeepsNoFirstStartAdministrator) {
   servidor_.addEmpresa({"12345678000195", "emp-1", "Loja Real Ltda", "Loja Real", "ATIVA", ""});
-  servidor_.addUsuario({"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "", "Administrador", true});
+  servidor_.addUsuario(
+      {"12345678000195", "u1", "chefe", "s3nha!", "Chefe da Loja", "chefe@lojareal.com.br", "Administrador", true});
   const QString idAdmin = DatabaseSeeder::idSemeado("usuarios", "admin");
   const QString senhas = InitialPassword::arquivoPara(db_->path());
   {
@@ -616,6 +617,12 @@ TEST_F(LoginScreenTest, AFreshTillBroughtToItsShopByCnpjKeepsNoFirstStartAdminis
     if (t->objectName() == "loginPopup") t->close();
 
   EXPECT_FALSE(QFile::exists(senhas));
+  // the administrator is the shop's own record at the central, not a second account of her login:
+  // the till that signed her up would retire one of the two
+  const DbRows chefe = db_->rawQuery("SELECT id, email FROM usuarios WHERE login = 'chefe'");
+  ASSERT_EQ(chefe.size(), 1);
+  EXPECT_EQ(chefe.first().value("id").toString(), QStringLiteral("u1"));
+  EXPECT_EQ(chefe.first().value("email").toString(), QStringLiteral("chefe@lojareal.com.br"));
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM usuarios WHERE login = 'admin' AND ativo = 1 AND deletado_em IS "
                                "NULL")
                 .value_or(-1),

@@ -188,6 +188,8 @@ class LoginScreen : public QWidget {
   QString limpoParaDocumento_;
   PrimeiroAcessoService::Empresa empresa_;
   QString adminNomeConfirmado_;
+  QString adminIdConfirmado_;
+  QString adminEmailConfirmado_;
   double progresso_ = 0;
   QMap<QString, int> etapas_;
   PrimeiroAcessoService::Totais totais_;

@@ -766,6 +766,8 @@ void LoginScreen::confirmarAdmin() {
         }
         if (r.confirmado) {
           self->adminNomeConfirmado_ = r.nome;
+          self->adminIdConfirmado_ = r.id;
+          self->adminEmailConfirmado_ = r.email;
           self->wizardStep_ = 3;
         } else if (r.falhaComunicacao) {
           LoginPopup::mostrar(self, LoginPopup::Tipo::erro, QStringLiteral("Erro de Autenticação"), r.mensagem);
@@ -833,11 +835,13 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
   const QString adminLogin = adminLogin_->text();
   const QString adminSenha = adminSenha_->text();
   const QString adminNome = adminNomeConfirmado_;
+  const QString adminId = adminIdConfirmado_;
+  const QString adminEmail = adminEmailConfirmado_;
   QPointer<LoginScreen> self(this);
   auto naoTrazidas = std::make_shared<QStringList>();
   runInBackground<PrimeiroAcessoService::Totais>(
       this,
-      [sync, d, nomeFantasia, adminLogin, adminSenha, adminNome, naoTrazidas]() {
+      [sync, d, nomeFantasia, adminLogin, adminSenha, adminNome, adminId, adminEmail, naoTrazidas]() {
         const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("primeiro acesso"));
         try {
           sync->definirContextoEmpresa(d);
@@ -854,7 +858,7 @@ void LoginScreen::iniciarSincronizacaoFinal(const std::optional<LiberacaoDoAdmin
         // the success says "entre com o seu login": without the local administrator that is false
         if (!adminLogin.trimmed().isEmpty()) {
           try {
-            PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome);
+            PrimeiroAcessoService::gravarAdministradorLocal(adminLogin, adminSenha, adminNome, adminId, adminEmail);
           } catch (const std::exception& e) {
             Log::warn(QStringLiteral("[SYNC_WIZARD] Falha ao gravar admin local: ") + QString::fromUtf8(e.what()));
             throw AppException(QStringLiteral("O administrador não pôde ser gravado neste computador: ") +

@@ -122,6 +122,8 @@ PrimeiroAcessoService::Confirmacao PrimeiroAcessoService::confirmarAdministrador
   if (r.sucesso()) {
     const QVariantMap u = r.corpo.value(QStringLiteral("usuario")).toMap();
     out.confirmado = true;
+    out.id = textoDoMapa(u, "id").trimmed();
+    out.email = textoDoMapa(u, "email").trimmed();
     out.nome = !textoDoMapa(u, "name").isEmpty()    ? textoDoMapa(u, "name")
                : !textoDoMapa(u, "login").isEmpty() ? textoDoMapa(u, "login")
                                                     : login.trimmed();
@@ -133,7 +135,7 @@ PrimeiroAcessoService::Confirmacao PrimeiroAcessoService::confirmarAdministrador
 }
 
 void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitado, const QString& senhaDigitada,
-                                                     const QString& nome) {
+                                                     const QString& nome, const QString& id, const QString& email) {
   const QString login = loginDigitado.trimmed().toLower();
   const QString senha = senhaDigitada.trimmed();
   if (login.isEmpty()) return;
@@ -143,6 +145,8 @@ void PrimeiroAcessoService::gravarAdministradorLocal(const QString& loginDigitad
   a.login = login;
   a.senhaHash = PasswordSecurityService::instance().hashPassword(senha);
   a.nome = nome;
+  a.id = id;
+  a.email = email;
   // the first access's own work, before any user exists on this computer
   const EscopoDeOperacao primeiroAcesso = EscopoDeOperacao::sistema(QStringLiteral("administrador do primeiro acesso"));
   auto db = DatabaseHelper::instance().database();
@@ -183,6 +187,8 @@ QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, co
     valores.insert(QStringLiteral("id"), id);
     valores.insert(QStringLiteral("nome"), a.nome.trimmed().isEmpty() ? QStringLiteral("Administrador") : a.nome);
     valores.insert(QStringLiteral("login"), login);
+    if (!a.completo && !a.email.trimmed().isEmpty())
+      valores.insert(QStringLiteral("email"), a.email.trimmed().toLower());
     valores.insert(QStringLiteral("permissoes_json"), kPermissoesAdministrador);
     valores.insert(QStringLiteral("version"), 1);
     valores.insert(QStringLiteral("criado_em"), agora);

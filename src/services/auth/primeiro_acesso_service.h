@@ -28,6 +28,10 @@ class PrimeiroAcessoService {
     bool confirmado = false;
     bool falhaComunicacao = false;  // "Erro de Autenticação" rather than "Acesso Negado"
     QString nome;
+    // the shop's record of the administrator at the central: the till keeps it under the same id,
+    // or the tills would hold two accounts of one login and retire one of them
+    QString id;
+    QString email;
     QString mensagem;
   };
   struct Totais {
@@ -50,8 +54,10 @@ class PrimeiroAcessoService {
 
   // The administrator as a local user of the shop (under its company row's id, whatever road
   // brought the company), with the password in the Argon2id form; an existing row with the same
-  // login (any case, blanks) is updated.
-  static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome);
+  // login (any case, blanks) is updated. A new row takes `id` and `email` when the central gave
+  // them (the shop's own record of the administrator).
+  static void gravarAdministradorLocal(const QString& login, const QString& senha, const QString& nome,
+                                       const QString& id = {}, const QString& email = {});
   struct AdministradorLocal {
     QString login;      // trimmed and lower-cased when stored
     QString senhaHash;  // PasswordSecurityService's form

@@ -218,6 +218,14 @@ QString sobreviventeDe(DatabaseExecutor& ex, const QString& tabela, const QStrin
   return atual;
 }
 
+// A twin's identity as its row stores it, for what the till sends of it: twins compare in the
+// pointer's one form (identidadeDoGemeo), but the server names records as written, and "USR-1"
+// and "usr-1" are two records there.
+QString identidadeComoGuardada(const QVariantMap& linha) {
+  const QString s = SyncCampos::texto(linha.value(QStringLiteral("sync_id"))).trimmed();
+  return s.isEmpty() ? SyncCampos::texto(linha.value(QStringLiteral("id"))).trimmed() : s;
+}
+
 }  // namespace
 
 QString SyncService::identidadeDoGemeo(const QVariantMap& linha) {
@@ -531,6 +539,7 @@ void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const Alterac
   }
   // the local user gives way to the one arriving
   const QString velhaIdentidade = identidadeDoGemeo(*gemeo);
+  const QString identidadeGuardada = identidadeComoGuardada(*gemeo);
   const qint64 versao = gemeo->value(QStringLiteral("version")).toLongLong();
   tx.rawUpdate(
       QStringLiteral("UPDATE usuarios SET deletado_em = ?, ativo = 0, atualizado_em = ?, version = ? WHERE id = ?"),
@@ -539,20 +548,20 @@ void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const Alterac
   listarConta(novoId, valores, *gemeo);
   // the terminal that made it tells the others and the server, as a retired twin's maker does
   const bool feitoAqui =
-      !tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?) AND operation = "
-                                  "'INSERT' LIMIT 1"),
-                   {tabela, velhaIdentidade, gemeoId})
+      !tx.rawQuery(QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?, ?) AND "
+                                  "operation = 'INSERT' LIMIT 1"),
+                   {tabela, velhaIdentidade, gemeoId, identidadeGuardada})
            .isEmpty();
   if (!feitoAqui) return;
   QVariantMap payload = ultimosValoresDaLinha(tx, tabela, gemeoId);
   const QVariantMap marcas{{QStringLiteral("id"), gemeoId},
-                           {QStringLiteral("sync_id"), velhaIdentidade},
+                           {QStringLiteral("sync_id"), identidadeGuardada},
                            {QStringLiteral("deletado_em"), a.agora},
                            {QStringLiteral("ativo"), 0},
                            {QStringLiteral("atualizado_em"), a.agora},
                            {QStringLiteral("version"), versao + 1}};
   for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
-  adicionarOutbox(tx, tabela, velhaIdentidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
+  adicionarOutbox(tx, tabela, identidadeGuardada, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
 }
 
 void SyncService::juntarAoSobrevivente(DatabaseTransaction& tx, const QString& tabela, const QString& velhoId,
@@ -615,6 +624,7 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
                                     const QVariantMap& sobrevivente, const QString& agora) {
   const QString velhoId = SyncCampos::texto(retirado.value(QStringLiteral("id")));
   const QString velhaIdentidade = identidadeDoGemeo(retirado);
+  const QString identidadeGuardada = identidadeComoGuardada(retirado);
   const QVariant ponteiro = ponteiroDaFusao(novaIdentidade);
   if (velhoId.isEmpty() || velhoId == sobreviventeId) return;
 
@@ -632,9 +642,9 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
   // terminal that only received it leaves that to its maker
   const bool feitoAqui =
       !tx.rawQuery(
-             QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?) AND operation IN "
-                            "('INSERT', 'DELETE') LIMIT 1"),
-             {tabela, velhaIdentidade, velhoId})
+             QStringLiteral("SELECT id FROM sync_outbox WHERE entity = ? AND entity_id IN (?, ?, ?) AND operation "
+                            "IN ('INSERT', 'DELETE') LIMIT 1"),
+             {tabela, velhaIdentidade, velhoId, identidadeGuardada})
            .isEmpty();
   // It goes as an update carrying the marks, not as a deletion: the server's first load leaves
   // deleted rows out, and a terminal joining later must still find the pointer that the rows
@@ -642,7 +652,7 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
   if (feitoAqui) {
     QVariantMap payload = ultimosValoresDaLinha(tx, tabela, velhoId);
     const QVariantMap marcas{{QStringLiteral("id"), velhoId},
-                             {QStringLiteral("sync_id"), velhaIdentidade},
+                             {QStringLiteral("sync_id"), identidadeGuardada},
                              {kFundido, ponteiro},
                              {QStringLiteral("deletado_em"), agora},
                              {QStringLiteral("deleted_at"), agora},
@@ -652,7 +662,7 @@ void SyncService::retirarGemeoLocal(DatabaseTransaction& tx, const QString& tabe
                              {QStringLiteral("updated_at"), agora},
                              {QStringLiteral("version"), versao + 1}};
     for (auto it = marcas.constBegin(); it != marcas.constEnd(); ++it) payload.insert(it.key(), it.value());
-    adicionarOutbox(tx, tabela, velhaIdentidade, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
+    adicionarOutbox(tx, tabela, identidadeGuardada, QStringLiteral("UPDATE"), payload, static_cast<int>(versao));
   }
 }
 
