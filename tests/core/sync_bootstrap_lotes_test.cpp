@@ -20,6 +20,7 @@
 #include "repositories/promocao_repository.h"
 #include "services/pricing/promotion_service.h"
 #include "services/sync_service/dispositivo_local.h"
+#include "services/sync_service/sync_aplicacao.h"
 #include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_circuit_breaker.h"
 #include "services/sync_service/sync_outbox_port.h"
@@ -439,23 +440,51 @@ TEST_F(SyncBootstrapLotesTest, ALoadedProductHoldsItsStockInTheWarehouseTheCount
   EXPECT_EQ(texto(b, saldo).toDouble(), 5.0);
 }
 
-// A user keeps the modules and actions it may use, as the writer that pushed it named them.
-TEST_F(SyncBootstrapLotesTest, ALoadedUserKeepsItsPermissions) {
+// A loaded user carries every column a pulled one does, as the writer that pushed it named them:
+// its modules and actions, its restriction to the counter, who made it. The columns walked are
+// the ones the program says travel, so one added later is held here unnamed.
+TEST_F(SyncBootstrapLotesTest, ALoadedUserCarriesEveryColumnAPulledUserCarries) {
   TerminalLotes& a = terminal("a");
   const QString permissoes = R"({"modulos":["pdv","caixa"],"acoes":["ver","abrir_fechar_caixa"]})";
-  a.sync->adicionarOutbox(*a.db, "usuarios", "usuario-caixa2", "INSERT",
-                          {{"id", "usuario-caixa2"},
-                           {"login", "caixa2"},
-                           {"nome", "Caixa Dois"},
-                           {"password_hash", "$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA"},
-                           {"is_admin", 0},
-                           {"permissoes_json", permissoes}});
+  // a value for each column that travels, none its column's default
+  const QVariantMap valores = {
+      {"empresa_id", SyncService::formatarTenantId(kCnpjLotes)},
+      {"nome", "Caixa Dois"},
+      {"login", "caixa2"},
+      {"password_hash", "$argon2id$v=19$m=65536,t=3,p=1$c2FsdA$aGFzaA"},
+      {"email", "caixa2@loja.com.br"},
+      {"telefone", "(11) 3333-4444"},
+      {"cargo", "Operador de Caixa"},
+      {"ativo", 1},
+      {"is_admin", 0},
+      {"permissoes_json", permissoes},
+      {"sync_id", "usuario-caixa2"},
+      {"criado_em", "2026-11-02T10:15:00.000Z"},
+      {"criado_por", "Carla Souza"},
+      {"atualizado_por", "Carla Souza"},
+      {"somente_pdv", 1},
+  };
+  for (const QString& c : SyncCampos::colunasDoUsuarioRecebidas())
+    ASSERT_TRUE(valores.contains(c)) << "sem valor de teste para a coluna " << c.toStdString();
+  QVariantMap linha = valores;
+  linha.insert("id", "usuario-caixa2");
+  a.sync->adicionarOutbox(*a.db, "usuarios", "usuario-caixa2", "INSERT", linha);
   for (int i = 0; i < 10 && contar(a, "SELECT COUNT(*) FROM sync_outbox WHERE status <> 'SYNCED'") > 0; ++i)
     ASSERT_TRUE(a.sync->executarPush()) << a.sync->logs().join('\n').toStdString();
-  TerminalLotes& b = terminal("b");
-  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, b.db))
-      << texto(b, "SELECT last_error FROM sync_state").toStdString();
-  EXPECT_EQ(texto(b, "SELECT permissoes_json FROM usuarios WHERE login = 'caixa2'").toStdString(),
+  TerminalLotes& carregado = terminal("b");
+  ASSERT_TRUE(SyncBootstrapService::instance().executarBootstrapEmLotes({}, carregado.db))
+      << texto(carregado, "SELECT last_error FROM sync_state").toStdString();
+  TerminalLotes& puxado = terminal("c");
+  for (int i = 0; i < 5 && contar(puxado, "SELECT COUNT(*) FROM usuarios WHERE id = 'usuario-caixa2'") < 1; ++i)
+    ASSERT_TRUE(puxado.sync->executarPull()) << puxado.sync->logs().join('\n').toStdString();
+  for (const QString& c : SyncCampos::colunasDoUsuarioRecebidas()) {
+    SCOPED_TRACE(c.toStdString());
+    const QString sql = QStringLiteral("SELECT %1 FROM usuarios WHERE id = 'usuario-caixa2'").arg(c);
+    EXPECT_EQ(texto(carregado, sql).toStdString(), texto(puxado, sql).toStdString());
+  }
+  EXPECT_EQ(contar(carregado, "SELECT somente_pdv FROM usuarios WHERE login = 'caixa2'"), 1);
+  EXPECT_EQ(texto(carregado, "SELECT criado_por FROM usuarios WHERE login = 'caixa2'").toStdString(), "Carla Souza");
+  EXPECT_EQ(texto(carregado, "SELECT permissoes_json FROM usuarios WHERE login = 'caixa2'").toStdString(),
             permissoes.toStdString());
 }
 

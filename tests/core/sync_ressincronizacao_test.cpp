@@ -515,7 +515,12 @@ TEST_F(SyncRessincronizacaoTest, TheLoadMapsEachListAsTheServerSendsIt) {
       {"clientes", QVariantList{QVariantMap{{"id", padrao}, {"name", "Outro"}, {"is_padrao", 0}, {"active", 0}},
                                 QVariantMap{{"name", "Sem id"}}}},
       {"usuarios", QVariantList{QVariantMap{{"id", "u-x"}, {"login", "  GERENTE "}, {"password_hash", "hash"}},
-                                QVariantMap{{"id", "u-novo"}, {"login", "Caixa2"}, {"password", "Senha#2x"}},
+                                QVariantMap{{"id", "u-novo"},
+                                            {"login", "Caixa2"},
+                                            {"password", "Senha#2x"},
+                                            {"somente_pdv", 1},
+                                            {"criado_por", "Carla Souza"},
+                                            {"permissoes_json", R"({"modulos":["pdv"],"somente_pdv":true})"}},
                                 QVariantMap{{"id", "u-adm"}, {"login", "admin2"}, {"is_admin", true}, {"active", 0}}}},
       {"caixas", QVariantList{QVariantMap{{"id", "cx-1"}, {"status", "FECHADO"}}}},
       {"vendas",
@@ -565,6 +570,11 @@ TEST_F(SyncRessincronizacaoTest, TheLoadMapsEachListAsTheServerSendsIt) {
   EXPECT_TRUE(
       linha(b, "usuarios", "u-novo").value("password_hash").toString().startsWith(PasswordSecurityService::prefixo()));
   EXPECT_EQ(linha(b, "usuarios", "u-novo").value("login").toString(), "caixa2");
+  // a restriction to the counter and who made the user come with it, as the pull writes them
+  EXPECT_EQ(linha(b, "usuarios", "u-novo").value("somente_pdv").toLongLong(), 1);
+  EXPECT_EQ(linha(b, "usuarios", "u-novo").value("criado_por").toString(), "Carla Souza");
+  EXPECT_EQ(linha(b, "usuarios", "u-novo").value("permissoes_json").toString(),
+            R"({"modulos":["pdv"],"somente_pdv":true})");
   const DbRow adm = linha(b, "usuarios", "u-adm");
   EXPECT_EQ(adm.value("is_admin").toLongLong(), 1);
   EXPECT_EQ(adm.value("ativo").toLongLong(), 1);

@@ -420,21 +420,11 @@ bool SyncService::aplicarGenerico(DatabaseTransaction& tx, const AlteracaoServid
     return true;
   }
 
-  // a user arrives with what a user received from the server carries (name, login, hash,
-  // role, permissions...); this terminal's own account state (failed logins, lock, last
-  // access, a plain password) is never written from elsewhere
-  static const QSet<QString> kColunasUsuarioRecebidas = {
-      QStringLiteral("empresa_id"), QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("password_hash"),
-      QStringLiteral("email"), QStringLiteral("telefone"), QStringLiteral("cargo"), QStringLiteral("ativo"),
-      QStringLiteral("is_admin"), QStringLiteral("permissoes_json"), QStringLiteral("sync_id"),
-      QStringLiteral("criado_em"), QStringLiteral("criado_por"), QStringLiteral("atualizado_por"),
-      // a restriction to the counter travels with the user: withheld, it would widen access
-      QStringLiteral("somente_pdv")};
   const bool usuarios = tabela == QLatin1String("usuarios");
   QVariantMap valores;
   for (auto it = a.payload.cbegin(); it != a.payload.cend(); ++it) {
     if (it.key() == QLatin1String("id") || !cols.contains(it.key())) continue;
-    if (usuarios && !kColunasUsuarioRecebidas.contains(it.key())) continue;
+    if (usuarios && !SyncCampos::colunasDoUsuarioRecebidas().contains(it.key())) continue;
     valores.insert(it.key(), sanitizarValor(it.value()));
   }
   if (usuarios) {

@@ -4,6 +4,7 @@
 // of payload values (the first key present and not null, converted as the column needs it).
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -71,6 +72,12 @@ QString texto(const QVariant& v);
 QString id(const QVariant& v);
 // True for true or the integer 1.
 bool verdadeiro(const QVariant& v);
+
+// The columns of a user that travel between terminals, by the pull and the first load alike: what
+// a user received carries (name, login, hash, role, permissions, the restriction to the counter...).
+// This terminal's own account state (failed logins, lock, last access, a plain password) never
+// comes from elsewhere.
+const QSet<QString>& colunasDoUsuarioRecebidas();
 
 // A product's payload without the barcode (keys barcode, codigo_barras) that stands for none: the
 // text an older till's form leaves in the field ("", blanks, "SEM GTIN", zeros) whatever its user

@@ -341,7 +341,7 @@ struct CargaLegada {
     } else if (achou && !SyncCampos::texto(local.value(QStringLiteral("password_hash"))).isEmpty()) {
       hash = local.value(QStringLiteral("password_hash"));
     }
-    const QVariant permissoes = SyncCampos::primeiro(m, {"permissions_json"});
+    const QVariant permissoes = SyncCampos::primeiro(m, {"permissions_json", "permissoes_json"});
     QVariantMap v{{QStringLiteral("empresa_id"),
                    SyncCampos::empresaDoUsuario(db, SyncCampos::primeiro(m, {"empresa_id", "tenant_id"}))},
                   {QStringLiteral("nome"), SyncCampos::ou(m, {"name", "nome"}, QStringLiteral("Operador"))},
@@ -362,6 +362,11 @@ struct CargaLegada {
                   {QStringLiteral("sync_status"), QStringLiteral("SYNCED")},
                   {QStringLiteral("atualizado_em"), SyncCampos::ou(m, {"updated_at"}, agora)}};
     if (hash.isValid()) v.insert(QStringLiteral("password_hash"), SyncCampos::texto(hash));
+    // the rest of what a user carries comes as the pull writes it (a restriction to the counter
+    // left behind would widen access on this till alone)
+    for (const QString& c : SyncCampos::colunasDoUsuarioRecebidas())
+      if (!v.contains(c) && c != QLatin1String("password_hash") && SyncCampos::temValor(m.value(c)))
+        v.insert(c, m.value(c));
     if (achou) {
       const QString idLocal = SyncCampos::texto(local.value(QStringLiteral("id")));
       sync.safeUpdate(db, QStringLiteral("usuarios"), v, QStringLiteral("id = ?"), {idLocal});

@@ -258,7 +258,12 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     };
     padroes(row, item, l.agora, true);
     if (admin) row.insert(QStringLiteral("ativo"), 1);
-    _safeInsertOrReplace(l.tx, QStringLiteral("usuarios"), row);
+    // the rest of what a user carries comes as the pull writes it (a restriction to the counter
+    // left behind would widen access on this till alone); this till's account state never does
+    QVariantMap doServidor;
+    for (const QString& c : SyncCampos::colunasDoUsuarioRecebidas())
+      if (item.contains(c)) doServidor.insert(c, item.value(c));
+    _safeInsertOrReplace(l.tx, QStringLiteral("usuarios"), row, doServidor);
   }
 }
 

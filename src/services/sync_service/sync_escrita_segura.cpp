@@ -23,6 +23,17 @@
 
 namespace SyncCampos {
 
+const QSet<QString>& colunasDoUsuarioRecebidas() {
+  static const QSet<QString> colunas = {
+      QStringLiteral("empresa_id"), QStringLiteral("nome"), QStringLiteral("login"), QStringLiteral("password_hash"),
+      QStringLiteral("email"), QStringLiteral("telefone"), QStringLiteral("cargo"), QStringLiteral("ativo"),
+      QStringLiteral("is_admin"), QStringLiteral("permissoes_json"), QStringLiteral("sync_id"),
+      QStringLiteral("criado_em"), QStringLiteral("criado_por"), QStringLiteral("atualizado_por"),
+      // a restriction to the counter travels with the user: withheld, it would widen access
+      QStringLiteral("somente_pdv")};
+  return colunas;
+}
+
 bool temValor(const QVariant& v) { return v.isValid() && !v.isNull() && v.typeId() != QMetaType::Nullptr; }
 
 void isolado(DatabaseTransaction& tx, const std::function<void(DatabaseTransaction&)>& comando) {
