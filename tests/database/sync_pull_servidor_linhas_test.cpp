@@ -186,14 +186,15 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
     return custo;
   }
 
-  // Every statement over the register the pull sent, as the engine plans it beside the larger one:
-  // a step that walks the table is named.
+  // Every statement over the register the pull sent, as the engine plans it beside the larger one
+  // on the statistics the pull had, and with them taken again (`analisar`): a step that walks the
+  // table is named.
   template <class Motor>
   QStringList caminhadas(ConexaoMedida<Motor>& medida,
-                         const std::map<std::string, typename ConexaoMedida<Motor>::Custo>& comandos) {
+                         const std::map<std::string, typename ConexaoMedida<Motor>::Custo>& comandos, bool analisar) {
     const bool pg = GetParam().tipo == DatabaseType::postgresql;
     const QString tabela = QString::fromLatin1(GetParam().entidade);
-    medida.direto(QStringLiteral("ANALYZE ") + (pg ? tabela : QStringLiteral("TABLE ") + tabela));
+    if (analisar) medida.direto(QStringLiteral("ANALYZE ") + (pg ? tabela : QStringLiteral("TABLE ") + tabela));
     QStringList out;
     for (const auto& [texto, c] : comandos) {
       const QString sql = QString::fromStdString(texto);
@@ -237,11 +238,18 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
     const Custos novosMenor = puxar(*medida, *db_, QStringLiteral("a"), false, 100000);
     const Custos gemeosMenor = puxar(*medida, *db_, QStringLiteral("b"), true, 0);
     crescer(*db_, kMenor, 10 * kMenor);
+    // and on a busy server: other databases push the tables' definitions out of the server's cache
+    // before every statement, which MariaDB then loads again (a pull beside a whole test run had it)
+    ConexaoMedida<Motor> vizinha;
+    if (caso.tipo == DatabaseType::mysql) {
+      vizinha.open(c);
+      medida->antesDeCada([&vizinha] { vizinha.direto(QStringLiteral("FLUSH TABLES")); });
+    }
     const Custos novosMaior = puxar(*medida, *db_, QStringLiteral("c"), false, 200000);
     const auto comandosNovos = medida->porComando();
     const Custos gemeosMaior = puxar(*medida, *db_, QStringLiteral("d"), true, 2000);
     const auto comandosGemeos = medida->porComando();
-    const bool mariadb = caso.tipo == DatabaseType::mysql;
+    medida->antesDeCada({});
     for (const auto& [nome, menor, maior] :
          {std::tuple{"novos", &novosMenor, &novosMaior}, std::tuple{"gêmeos", &gemeosMenor, &gemeosMaior}}) {
       SCOPED_TRACE(nome);
@@ -251,18 +259,16 @@ class SyncPullServidorLinhasTest : public ::testing::TestWithParam<Caso> {
         const long long pq = it == menor->end() ? 0 : it->second;
         somaMenor += pq;
         somaMaior += g;
-        // through an index a statement reads what it finds; one that walks the register reads it all.
-        // MariaDB's counts held alone and beside other suites, but with the whole run beside them its
-        // product-twins look-ups read walks (fiscal_documento_item 1,691 against 631): there its plans
-        // are checked below, its counts shown
-        if (mariadb) continue;
+        // through an index a statement reads what it finds; one that walks the register reads it all
         EXPECT_LE(g, pq * 3 / 2 + 4 * kPuxados) << "linhas lidas por " << sql;
       }
-      if (!mariadb) EXPECT_LE(somaMaior, somaMenor * 3 / 2 + 4 * kPuxados);
+      EXPECT_LE(somaMaior, somaMenor * 3 / 2 + 4 * kPuxados);
       std::cout << caso.nome << " " << nome << ": linhas lidas por puxado " << somaMenor / kPuxados << " ao lado de "
                 << kMenor << ", " << somaMaior / kPuxados << " ao lado de " << 10 * kMenor << std::endl;
     }
-    const QStringList andam = caminhadas(*medida, comandosNovos) + caminhadas(*medida, comandosGemeos);
+    QStringList andam;
+    for (const bool analisar : {false, true})
+      andam << caminhadas(*medida, comandosNovos, analisar) << caminhadas(*medida, comandosGemeos, analisar);
     EXPECT_TRUE(andam.isEmpty()) << andam.join(QLatin1Char('\n')).toStdString();
     db_->close();
   }
