@@ -212,6 +212,20 @@ TEST_F(ServerConfiguration, AutoConfigurationNeverThrowsAndTriesOnlyGivenPasswor
 
 TEST_F(ServerConfiguration, AutoConfigurationFindsACandidatePasswordAndSwitchesToIt) {
   BALCORA_REQUIRE_SERVER("BALCORA_TEST_PG_HOST");
+  // the database the configuration names does not exist yet: finding the password makes it
+  {
+    DatabaseConfiguration manutencao = DatabaseConfiguration::defaultFor(DatabaseType::postgresql);
+    manutencao.host = TestEnv::env("BALCORA_TEST_PG_HOST");
+    manutencao.port = TestEnv::env("BALCORA_TEST_PG_PORT").toInt();
+    manutencao.username = TestEnv::env("BALCORA_TEST_PG_USER");
+    manutencao.password = TestEnv::env("BALCORA_TEST_PG_PASSWORD");
+    manutencao.database = QStringLiteral("postgres");
+    PostgreSQLConnection pg;
+    pg.open(manutencao);
+    const EscopoDeOperacao fixture = EscopoDeOperacao::estrutura(QStringLiteral("banco do teste"));
+    pg.execute(QStringLiteral("DROP DATABASE IF EXISTS pdv WITH (FORCE)"));
+    pg.close();
+  }
   DatabaseConfigurationStore::setCandidatePasswords(
       {QStringLiteral("errada"), TestEnv::env("BALCORA_TEST_PG_PASSWORD")});
   const DatabaseConfiguration c = DatabaseEnvironmentService::resolveAutoConfiguration(

@@ -1,5 +1,6 @@
 #include "core/database/services/database_environment_service.h"
 
+#include "core/database/escopo_de_operacao.h"
 #include "core/database/services/database_configuration_store.h"
 #include "core/database/services/database_log.h"
 #include "core/database/services/database_manager.h"
@@ -24,6 +25,8 @@ void ensureDatabase(const DatabaseConfiguration& c) {
   // the name is checked, since it cannot be bound in CREATE DATABASE
   static const QRegularExpression safe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   if (!safe.match(c.database).hasMatch()) return;
+  // making the database the configuration names is the program's own work, whoever asked for it
+  const EscopoDeOperacao criacao = EscopoDeOperacao::sistema(QStringLiteral("criação do banco de dados do servidor"));
   DatabaseConfiguration admin = c;
   admin.database = maintenanceDatabase(c.type);
   auto adapter = DatabaseManager::createAdapterForType(c.type);
