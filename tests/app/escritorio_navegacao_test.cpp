@@ -42,6 +42,7 @@
 #include "support/preparo_do_teste.h"
 #include "support/seletor_arquivos_teste.h"
 #include "support/telas_da_navegacao.h"
+#include "test_paths.h"
 #include "ui/anel_de_foco.h"
 #include "ui/applied_theme.h"
 #include "widgets/blurred_popup.h"
@@ -59,14 +60,18 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -78,10 +83,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <iostream>
 #include <tuple>
 
 namespace {
@@ -1376,6 +1383,11 @@ struct Aberto {
   QString tipo;
 };
 
+// For the walk of the screens' buttons: a page of the screen's own stack that is no form of the kit
+// (a tab of its submenu, a list filtered, loading or empty) is a view of the screen, not a window
+// it opened; what opens is a dialog, a page laid over the window, a form page or another screen
+bool g_soJanelasAbrem = false;
+
 Aberto oQueAbriu(Shell2Fixture& f, QWidget* tela, const QList<QWidget*>& visiveisAntes) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<QDialog*>(w) && w->isVisible() && !visiveisAntes.contains(w))
@@ -1387,8 +1399,8 @@ Aberto oQueAbriu(Shell2Fixture& f, QWidget* tela, const QList<QWidget*>& visivei
   if (f.layout->telaAtual() != tela) return {f.layout->telaAtual(), QStringLiteral("tela")};
   // a form of the screen's own, shown over its list in the screen's stack
   for (QStackedWidget* pilha : tela->findChildren<QStackedWidget*>())
-    if (QWidget* atual = pilha->currentWidget();
-        visiveisAntes.contains(pilha) && atual && atual->isVisible() && !visiveisAntes.contains(atual))
+    if (QWidget* atual = pilha->currentWidget(); !g_soJanelasAbrem && visiveisAntes.contains(pilha) && atual &&
+                                                 atual->isVisible() && !visiveisAntes.contains(atual))
       return {atual, QStringLiteral("formulário")};
   return {};
 }
@@ -1458,13 +1470,15 @@ class RecusaDialogosDoSistema {
             d && d->isVisible() &&
             (qobject_cast<QFileDialog*>(d) || d->inherits("QPrintDialog") || d->inherits("QPageSetupDialog") ||
              d->inherits("QPrintPreviewDialog"))) {
-          recusados << QString::fromLatin1(d->metaObject()->className());
+          recusados << QString::fromLatin1(d->metaObject()->className()) +
+                           (onde.isEmpty() ? QString() : QStringLiteral(" (") + onde + QLatin1Char(')'));
           d->reject();
         }
     });
     timer_.start();
   }
   QStringList recusados;
+  QString onde;  // what the walk pressed, where it says
 
  private:
   QTimer timer_;
@@ -1539,8 +1553,12 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   // (on two loaded cores a window opened takes the keys seconds later: a wait that ends as soon as
   // it holds costs nothing when it does)
   const auto assentar = [&](QPointer<QWidget>& dono) {
-    (void)QTest::qWaitFor([&] { return !dono || (!TeclasDaAbertura::retendo() && focoDaAbertura(dono)); }, 5000);
-    telas_da_navegacao::esperarTrabalhos();
+    const auto pronto = [&] { return !dono || (!TeclasDaAbertura::retendo() && focoDaAbertura(dono)); };
+    (void)QTest::qWaitFor(pronto, 5000);
+    // a window that loads its data holds the keys on its act meanwhile: the field it shows once
+    // loaded takes them a turn later
+    telas_da_navegacao::esperarTrabalhos(3);
+    (void)QTest::qWaitFor(pronto, 2000);
     if (QWidget* topo = QApplication::activeModalWidget(); topo && topo != dono) dono = topo;
   };
   const auto deVolta = [&] {
@@ -1608,10 +1626,18 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
     const QHash<QString, qint64> linhas = linhasPorTabela();
     const QList<QWidget*> antes = visiveis();
     const qsizetype arquivosPedidos = seletor ? seletor->pedidos().size() : 0;
+    // a note's Enter breaks its line where it stands: that is its act
+    const auto textoDaNota = [&] {
+      if (auto* t = qobject_cast<QPlainTextEdit*>(campo.data())) return t->toPlainText();
+      if (auto* t = qobject_cast<QTextEdit*>(campo.data())) return t->toPlainText();
+      return QString();
+    };
+    const QString notaAntes = textoDaNota();
     QTest::keyClick(campo, Qt::Key_Return);
     const bool agiu = QTest::qWaitFor(
         [&] {
           if (!dono || !dono->isVisible() || QApplication::focusWidget() != campo.data()) return true;
+          if (textoDaNota() != notaAntes) return true;
           // the file chooser of the system asked for (and cancelled)
           if (seletor && seletor->pedidos().size() > arquivosPedidos) return true;
           // a message, a picker, a validation's text: something shown that was not
@@ -1772,7 +1798,15 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
       // moves on rather than confirming (a page, a dialog of no Enter of its own), it goes to the
       // form's save, never to "Cancelar" or "Excluir" laid before it
       if (AppKeyboardNavigation::isLastField(campo)) {
-        if (!AppKeyboardNavigation::enterConfirmsDialog(campo) && !qobject_cast<QDialog*>(campo->window())) {
+        // a screen laid over the window (a list with its filters, not a form of its own) has no
+        // save: its fields' Enter moves on as a screen's does
+        bool deFormulario = aberto.tipo != QStringLiteral("página");
+        for (QWidget* p = campo; p && !deFormulario && p != dono->parentWidget(); p = p->parentWidget())
+          deFormulario = qobject_cast<AppFormPage*>(p) ||
+                         p->property(AppKeyboardNavigation::kFormularioProperty).toBool() ||
+                         p->property(AppKeyboardNavigation::kTabPeloLayoutProperty).toBool();
+        if (deFormulario && !AppKeyboardNavigation::enterConfirmsDialog(campo) &&
+            !qobject_cast<QDialog*>(campo->window())) {
           AppButton* salvar = nullptr;
           for (AppButton* b : dono->findChildren<AppButton*>())
             if (b->isVisible() && b->isActive() && b->emphasisName() == QLatin1String("primary")) salvar = b;
@@ -1960,7 +1994,11 @@ void percorrerTeclas(qsizetype inicio, qsizetype quantas, QStringList& falhas, Q
       for (const Tecla& tecla : teclasDaTela(tela)) {
         const QString onde = id + QLatin1Char(' ') + tecla.nome;
         semDono.onde = onde;
+        QElapsedTimer ultimaVez;
         const auto premir = [&] {
+          // the kit's button takes a second press within its guard for the same one bounced
+          if (ultimaVez.isValid() && ultimaVez.elapsed() < AppButton::kGuardMs + 250)
+            QTest::qWait(int(AppButton::kGuardMs + 250 - ultimaVez.elapsed()));
           // F3 edits the row selected: the list's first, past the guard that takes a second activation
           // of a row within it for the same press bounced
           if (tecla.combinacao.key() == Qt::Key_F3 && ultimaLinha.isValid() &&
@@ -2434,3 +2472,299 @@ TEST_F(EscritorioNavegacao, AScreenChosenInTheSearchHasTheKeysOnceItShows) {
     fecharJanelasAbertas();
   }
 }
+
+namespace {
+
+// A window run in a loop of its own (exec) holds the press that opened it until it closes: no
+// judge could see it. Closed past its time, and written down, so the walk never hangs on it.
+class FechaJanelasEmLaco {
+ public:
+  static constexpr int kLimiteMs = 3000;
+  FechaJanelasEmLaco() {
+    timer_.setInterval(100);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      // a menu run in its own loop (QMenu::exec) holds the press as well
+      QWidget* m = QApplication::activePopupWidget();
+      if (!m) m = QApplication::activeModalWidget();
+      if (!premindo || !m) {
+        vigiada_.clear();
+        return;
+      }
+      if (m != vigiada_.data()) {
+        vigiada_ = m;
+        desde_.start();
+        return;
+      }
+      if (desde_.elapsed() < kLimiteMs) return;
+      fechadas << onde + QStringLiteral(": ") + QString::fromLatin1(m->metaObject()->className()) + QLatin1Char('#') +
+                      m->objectName();
+      if (auto* d = qobject_cast<QDialog*>(m))
+        d->reject();
+      else
+        m->close();
+      vigiada_.clear();
+    });
+    timer_.start();
+  }
+  bool premindo = false;
+  QString onde;
+  QStringList fechadas;
+
+ private:
+  QTimer timer_;
+  QPointer<QWidget> vigiada_;
+  QElapsedTimer desde_;
+};
+
+// The windows the program has, read from its sources: each class of a window of its own and the
+// title of each general frame it builds, for the list of those no walk opened.
+QStringList janelasDoPrograma() {
+  static const QRegularExpression classe(QStringLiteral(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w*Dialog)\b)"));
+  static const QRegularExpression quadro(
+      QStringLiteral(R"re(new AppDialog\(\s*[^,]+,\s*QStringLiteral\("([^"]+)"\))re"));
+  QStringList janelas;
+  QSet<QString> bases{QStringLiteral("AppOverlayDialog"), QStringLiteral("AppDialog"), QStringLiteral("QDialog")};
+  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile arquivo(it.next());
+    if (!arquivo.open(QIODevice::ReadOnly)) continue;
+    const QString texto = QString::fromUtf8(arquivo.readAll());
+    for (const auto& m : classe.globalMatch(texto)) {
+      janelas << m.captured(1);
+      bases << m.captured(2);
+    }
+    for (const auto& m : quadro.globalMatch(texto)) janelas << QStringLiteral("AppDialog \"") + m.captured(1) + '"';
+  }
+  // a class others derive from is a frame, not a window of its own
+  janelas.removeIf([&](const QString& j) { return bases.contains(j); });
+  janelas.removeDuplicates();
+  janelas.sort();
+  return janelas;
+}
+
+// The actions of a screen a user presses by Enter: the kit's buttons shown and enabled on it (its
+// header's own actions, its toolbars, a "Nova ..." of its own), but for the kinds walked elsewhere
+// or that a walk must not press. Each is told by what it is:
+// - a choice (checkable, a mode card, a chip, a tab): a value of the screen, not an action;
+// - a button that shows its key (the header's standard ones, "Voltar" by ESC, an extra with its
+//   function key), or names it in its tip: the walk of the screen's keys presses it;
+// - a row's button, inside a list: opened from the row;
+// - a form's own buttons (its save, "Cancelar", "Excluir"): the form's walk reaches them;
+// - a field's own button, a picker's stop: the field's.
+QList<QPointer<QPushButton>> acoesDaTela(QWidget* tela) {
+  static const QRegularExpression teclaNaDica(QStringLiteral(R"(\((Ctrl|Alt|Shift|F\d+|ESC|Esc)\b[^)]*\)\s*$)"));
+  QList<QPointer<QPushButton>> acoes;
+  QSet<QString> vistas;
+  for (QPushButton* b : tela->findChildren<QPushButton*>()) {
+    auto* kit = qobject_cast<AppButton*>(b);
+    if (!kit && !qobject_cast<AppIconButton*>(b)) continue;
+    if (!b->isVisible() || !b->isEnabled() || !(b->focusPolicy() & Qt::TabFocus) || b->isCheckable() ||
+        AppKeyboardNavigation::holdsChoice(b) || (kit && !kit->isActive()))
+      continue;
+    if ((kit && !kit->shortcutLabel().isEmpty()) || teclaNaDica.match(b->toolTip()).hasMatch() ||
+        teclaNaDica.match(kit ? kit->label() : b->text()).hasMatch())
+      continue;
+    if (b->property(AppKeyboardNavigation::kAbreSeletorProperty).toBool()) continue;
+    bool deOutro = false;
+    for (QWidget* p = b->parentWidget(); p && p != tela && !deOutro; p = p->parentWidget())
+      deOutro = qobject_cast<QAbstractItemView*>(p) || qobject_cast<AppDataTable*>(p) ||
+                qobject_cast<AppFormPage*>(p) || p->property(AppKeyboardNavigation::kCampoCompostoProperty).toBool();
+    if (deOutro) continue;
+    const QString nome = descreverFoco(b) + QLatin1Char('|') + b->toolTip();
+    if (vistas.contains(nome)) continue;
+    vistas << nome;
+    acoes << b;
+  }
+  return acoes;
+}
+
+struct PasseioDosBotoes {
+  QStringList falhas;
+  QStringList abertos;
+  QStringList emLaco;
+  QStringList levamAOutraTela;
+  int premidos = 0;
+};
+
+// Over the screens of the menu from `inicio`: each action the screen shows, reached by the keys and
+// pressed by Enter, and what it opens judged as the keys' windows are (opened on its first field,
+// Enter through its fields with the text typed at once changes no choice and stores nothing, the
+// last field's Enter goes to the save, Escape gives the screen back).
+void percorrerBotoes(qsizetype inicio, qsizetype quantas, PasseioDosBotoes& p) {
+  const AppliedTheme tema;
+  JanelasSemDono semDono;
+  SeletorArquivosTeste seletor;  // every file the program asks for is cancelled
+  RecusaDialogosDoSistema recusa;
+  FechaJanelasEmLaco emLaco;
+  g_soJanelasAbrem = true;
+  const auto depois = qScopeGuard([] { g_soJanelasAbrem = false; });
+  QStringList ids = folhasDoMenu();
+  // the counters (the sale's, the tables') fill the window, their keys are their own, as the walk of
+  // the screens' keys leaves them
+  ids.removeAll(QStringLiteral("vendas_pdv"));
+  ids.removeAll(QStringLiteral("rest_atendimento"));
+  ids = ids.mid(inicio, quantas);
+  // a walk of some screens alone, by hand
+  if (const QString so = qEnvironmentVariable("PASSEIO_TELAS"); !so.isEmpty())
+    ids.removeIf([&](const QString& id) { return !so.split(QLatin1Char(',')).contains(id); });
+  constexpr qsizetype kTelasPorJanela = 8;
+  for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
+    Shell2Fixture f(1366, false, false, true);
+    f.liberarTudo();
+    f.window.setFixedSize(1366, 768);
+    f.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&f.window)) {
+      p.falhas << QStringLiteral("a janela não fica ativa");
+      return;
+    }
+    for (const QString& id : ids.mid(de, kTelasPorJanela)) {
+      SCOPED_TRACE(id.toStdString());
+      semDono.onde = id;
+      QWidget* tela = abrirParaTeclas(f, id);
+      if (!tela) continue;
+      QStringList rotulos;
+      for (const QPointer<QPushButton>& b : acoesDaTela(tela)) rotulos << descreverFoco(b) + '|' + b->toolTip();
+      for (const QString& rotulo : rotulos) {
+        const QString onde = id + QStringLiteral(" [") + rotulo.section('|', 0, 0) + QLatin1Char(']');
+        semDono.onde = onde;
+        emLaco.onde = onde;
+        recusa.onde = onde;
+        // found again on each press: a screen that reloads builds its buttons anew
+        const auto achar = [&]() -> QPushButton* {
+          for (const QPointer<QPushButton>& b : acoesDaTela(tela))
+            if (descreverFoco(b) + '|' + b->toolTip() == rotulo) return b;
+          return nullptr;
+        };
+        if (!achar()) continue;
+        ++p.premidos;
+        const bool verboso = qEnvironmentVariableIsSet("PASSEIO_VERBOSO");
+        if (verboso) std::cerr << "premir " << onde.toStdString() << std::endl;
+        QElapsedTimer ultimaVez;
+        const auto premir = [&] {
+          // the kit's button takes a second press within its guard for the same one bounced
+          if (ultimaVez.isValid() && ultimaVez.elapsed() < AppButton::kGuardMs + 250)
+            QTest::qWait(int(AppButton::kGuardMs + 250 - ultimaVez.elapsed()));
+          // a screen that draws its part again shows the button a moment after its list loads
+          QPushButton* b = nullptr;
+          if (!QTest::qWaitFor([&] { return (b = achar()) != nullptr; }, 3000)) {
+            if (verboso) std::cerr << "  não achado" << std::endl;
+            return;
+          }
+          b->setFocus(Qt::TabFocusReason);
+          emLaco.premindo = true;
+          QTest::keyClick(b, Qt::Key_Return);
+          emLaco.premindo = false;
+          if (verboso)
+            std::cerr << "  premido; foco em " << descreverFoco(QApplication::focusWidget()).toStdString() << " modal "
+                      << descreverFoco(QApplication::activeModalWidget()).toStdString() << std::endl;
+          ultimaVez.start();
+        };
+        // pressed once to tell what kind of action it is: one that takes the user to another screen
+        // leaves this one (the other screen is walked from the menu), one that shows another view
+        // of the screen's own (a tab, a filter, a refresh) opens nothing; what opens a window, a
+        // page over the window or a form page is judged
+        {
+          if (!tela->isAncestorOf(QApplication::focusWidget())) tela->setFocus(Qt::OtherFocusReason);
+          QList<QWidget*> antes;
+          for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible()) antes << w;
+          premir();
+          Aberto visto;
+          (void)QTest::qWaitFor([&] { return (visto = oQueAbriu(f, tela, antes)).dono != nullptr; }, 1000);
+          if (verboso)
+            std::cerr << "  viu " << visto.tipo.toStdString() << ' ' << descreverFoco(visto.dono).toStdString()
+                      << std::endl;
+          // what it opened is told before it is left: a form or dialog closed is deleted, and its
+          // pointer with it
+          const bool abriu = visto.dono != nullptr;
+          const bool outraTela = visto.dono && visto.tipo == QLatin1String("tela");
+          if (outraTela) p.levamAOutraTela << onde;
+          fecharJanelasAbertas();
+          // a form of the screen's own is left by its Escape
+          if (visto.dono && !outraTela && visto.dono->isVisible() && QApplication::focusWidget()) {
+            dlTeclar(Qt::Key_Escape);
+            (void)QTest::qWaitFor([&] { return !visto.dono || !visto.dono->isVisible(); }, 2000);
+            fecharJanelasAbertas();
+          }
+          telas_da_navegacao::esperarTrabalhos();
+          if (f.layout->telaAtual() != tela && !(tela = abrirParaTeclas(f, id))) break;
+          if (!abriu || outraTela) continue;
+        }
+        const Abertura a = julgarAbertura(f, tela, onde, premir, p.falhas, &seletor);
+        if (a != Abertura::nada) p.abertos << onde;
+        fecharJanelasAbertas();
+        telas_da_navegacao::esperarTrabalhos();
+        if (a == Abertura::falhou) break;  // the screen is not as it was for its next button
+        if (f.layout->telaAtual() != tela) {
+          tela = abrirParaTeclas(f, id);
+          if (!tela) break;
+        }
+      }
+    }
+  }
+  p.falhas << semDono.vistas;
+  p.emLaco = emLaco.fechadas;
+  for (const QString& d : recusa.recusados) p.falhas << QStringLiteral("um diálogo do sistema abriu: ") + d;
+}
+
+}  // namespace
+
+// Every action button of every screen of the back office, pressed by Enter as the user reaches it:
+// what it opens is used and left by the keys as what the keys open is. Split in parts, each under
+// its own time limit. What the program's windows hold that this part's walk never opened (a row's
+// menu opens it) is printed for the next walk to reach.
+class EscritorioNavegacaoBotoes : public EscritorioNavegacao {
+ protected:
+  void SetUp() override {
+    EscritorioNavegacao::SetUp();
+    // an action may ask a peer: whatever it asks goes to a closed port here, never out
+    for (const char* v : {"ALL_PROXY", "all_proxy", "http_proxy", "https_proxy", "HTTPS_PROXY"})
+      qputenv(v, "http://127.0.0.1:9");
+    qunsetenv("NO_PROXY");
+    qunsetenv("no_proxy");
+  }
+  // `minimo`: the windows this part judges at least; a walk that reaches fewer lost its way
+  void percorrer(qsizetype inicio, qsizetype quantas, qsizetype minimo) {
+    guarda_.semVigiar(semearUmaLinhaPorLista);
+    PasseioDosBotoes p;
+    percorrerBotoes(inicio, quantas, p);
+    QSet<QString> alcancadas;
+    QStringList vistas;
+    for (const AppOverlayDialog::Aberta& a : AppOverlayDialog::abertas()) {
+      vistas << a.janela + QStringLiteral(" sobre ") + a.sobre;
+      alcancadas << a.janela.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('#'), 0, 0);
+      if (const qsizetype aspas = a.janela.indexOf(QLatin1Char('"')); aspas > 0)
+        alcancadas << QStringLiteral("AppDialog ") + a.janela.mid(aspas);
+    }
+    QStringList semPasseio;
+    for (const QString& j : janelasDoPrograma())
+      if (!alcancadas.contains(j)) semPasseio << j;
+    std::cout << "[botões] " << p.premidos << " ações premidas, " << p.abertos.size()
+              << " abriram algo: " << p.abertos.join(QStringLiteral("; ")).toStdString() << '\n'
+              << "[botões] janelas em laço próprio, fechadas pelo passeio: "
+              << (p.emLaco.isEmpty() ? QStringLiteral("nenhuma") : p.emLaco.join(QStringLiteral("; "))).toStdString()
+              << "\n[botões] levam a outra tela: " << p.levamAOutraTela.join(QStringLiteral("; ")).toStdString()
+              << "\n[botões] janelas abertas: " << vistas.join(QStringLiteral("; ")).toStdString()
+              << "\n[botões] janelas do programa que este passeio não abriu (" << semPasseio.size()
+              << "): " << semPasseio.join(QStringLiteral(", ")).toStdString() << '\n';
+    EXPECT_GE(p.abertos.size(), minimo) << "julgadas: " << p.abertos.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(p.falhas.isEmpty()) << p.falhas.size() << " falhas:\n"
+                                    << p.falhas.join(QLatin1Char('\n')).toStdString()
+                                    << "\nabertos: " << p.abertos.join(QStringLiteral(", ")).toStdString();
+  }
+};
+
+TEST_F(EscritorioNavegacaoBotoes, WhatTheFirstScreensButtonsOpenIsUsedAndLeftByKeyboard) { percorrer(0, 24, 4); }
+
+class EscritorioNavegacaoBotoes2 : public EscritorioNavegacaoBotoes {};
+
+TEST_F(EscritorioNavegacaoBotoes2, WhatTheNextScreensButtonsOpenIsUsedAndLeftByKeyboard) { percorrer(24, 24, 22); }
+
+class EscritorioNavegacaoBotoes3 : public EscritorioNavegacaoBotoes {};
+
+TEST_F(EscritorioNavegacaoBotoes3, WhatTheFollowingScreensButtonsOpenIsUsedAndLeftByKeyboard) { percorrer(48, 24, 16); }
+
+class EscritorioNavegacaoBotoes4 : public EscritorioNavegacaoBotoes {};
+
+TEST_F(EscritorioNavegacaoBotoes4, WhatTheLastScreensButtonsOpenIsUsedAndLeftByKeyboard) { percorrer(72, 1000, 16); }

@@ -403,21 +403,25 @@ TEST(LugarDasTeclas, APageOrDialogWhoseFieldShowsAfterItsLoadHandsTheKeysToIt) {
 TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasRebuilt) {
   const AppliedTheme tema;
   enum class Tipo { simples, kit, pagina };
-  enum class Tela { igual, refeita, recarregada };
+  // recarregada: read again at once as the window closes; lidaDepois: the read ends a while after
+  // the keys were given back, and the control holding them goes then
+  enum class Tela { igual, refeita, recarregada, lidaDepois };
   for (const Tipo tipo : {Tipo::simples, Tipo::kit, Tipo::pagina}) {
-    for (const Tela depois : {Tela::igual, Tela::refeita, Tela::recarregada}) {
+    for (const Tela depois : {Tela::igual, Tela::refeita, Tela::recarregada, Tela::lidaDepois}) {
       const bool refeita = depois == Tela::refeita;
       SCOPED_TRACE(std::string(tipo == Tipo::simples ? "diálogo simples"
                                : tipo == Tipo::kit   ? "diálogo do kit"
                                                      : "página") +
                    (refeita                       ? ", tela refeita"
                     : depois == Tela::recarregada ? ", tela lida de novo ao fechar"
+                    : depois == Tela::lidaDepois  ? ", tela lida de novo depois de fechar"
                                                   : ""));
       JanelaComMenu j;
       TelaQueRefaz t(j.pilha);
       std::function<void()> fechar;
       const auto aoFechar = [&t, depois] {
         if (depois == Tela::recarregada) t.recarregar();
+        if (depois == Tela::lidaDepois) QTimer::singleShot(200, t.tela, [&t] { t.recarregar(); });
       };
       t.aoAbrir = [&] {
         switch (tipo) {
@@ -469,7 +473,8 @@ TEST(LugarDasTeclas, ClosingGivesTheKeysBackToTheOpenersPlaceThoughTheScreenWasR
       girar();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       girar();
-      if (depois == Tela::recarregada)
+      if (depois == Tela::lidaDepois) QTest::qWait(250);
+      if (depois == Tela::recarregada || depois == Tela::lidaDepois)
         (void)QTest::qWaitFor([&] { return t.botao(QStringLiteral("abrir")) != nullptr; }, 2000);
       EXPECT_TRUE(
           QTest::qWaitFor([&] { return QApplication::focusWidget() == t.botao(QStringLiteral("abrir")); }, 1000))
@@ -598,6 +603,75 @@ TEST_F(LugarDasTeclasNasTelas, APartRebuiltWhileHoldingTheKeysLeavesThemInEveryS
   EXPECT_GE(refeitas, 40);
   EXPECT_TRUE(falhas.isEmpty()) << falhas.size() << " de " << refeitas << ":\n"
                                 << falhas.join(QStringLiteral("\n")).toStdString();
+}
+
+// A screen's button pressed by Enter: the page or dialog it opens has the keys on its first field
+// once loaded, and Escape gives them back to the button (or what the screen built at its place
+// when it read its data again), never to the side menu.
+TEST_F(LugarDasTeclasNasTelas, WhatAScreensButtonOpensTakesTheKeysAndGivesThemBack) {
+  const AppliedTheme tema;
+  struct Caso {
+    const char* tela;
+    QString botao;  // its name, or its text
+    bool abreComCampo;
+  };
+  const Caso casos[] = {
+      {"fiscal_config", QStringLiteral("gerenciarSeries"), true},
+      {"fiscal_config", QStringLiteral("gerenciarNaturezas"), true},
+      {"conf_empresa_filiais", QStringLiteral("Editar Loja"), true},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.tela) + " " + c.botao.toStdString());
+    JanelaComMenu j;
+    QWidget* tela = ModuleRegistry::factoryOf(QString::fromLatin1(c.tela))(&j.janela, {});
+    ASSERT_NE(tela, nullptr);
+    j.pilha->addWidget(tela);
+    j.pilha->setCurrentWidget(tela);
+    ASSERT_TRUE(j.mostrar());
+    telas_da_navegacao::esperarTrabalhos();
+    const auto achar = [&]() -> AppButton* {
+      for (AppButton* b : tela->findChildren<AppButton*>())
+        if (b->isVisible() && (b->objectName() == c.botao || b->label() == c.botao)) return b;
+      return nullptr;
+    };
+    AppButton* botao = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (botao = achar()) != nullptr; }, 3000));
+    botao->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(botao, Qt::Key_Return);
+    QWidget* sobre = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if ((sobre = QApplication::activeModalWidget())) return true;
+          for (QObject* o : j.janela.children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible() && w->objectName() == "paginaSobreposta")
+              return (sobre = w) != nullptr;
+          return false;
+        },
+        3000));
+    telas_da_navegacao::esperarTrabalhos();
+    if (c.abreComCampo) {
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f == AppKeyboardNavigation::openingField(sobre);
+          },
+          3000))
+          << "as teclas em " << nomeDe(QApplication::focusWidget()).toStdString() << ", o primeiro campo é "
+          << nomeDe(AppKeyboardNavigation::openingField(sobre)).toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    telas_da_navegacao::esperarTrabalhos();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          QWidget* f = QApplication::focusWidget();
+          AppButton* b = achar();
+          return f && b && f == b && !QApplication::activeModalWidget();
+        },
+        3000))
+        << "as teclas em " << nomeDe(QApplication::focusWidget()).toStdString();
+    if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    telas_da_navegacao::esperarTrabalhos();
+  }
 }
 
 }  // namespace

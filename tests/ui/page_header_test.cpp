@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "applied_theme.h"
 #include "core/navigation/app_navigator.h"
 #include "widgets/button/app_button.h"
@@ -41,6 +43,13 @@ TEST(PageHeader, KeyHintsLeftOutWhenShortOfWidth) {
   h.resize(1000, 80);
   EXPECT_TRUE(h.isCompact());
   EXPECT_EQ(hints(h), (QStringList{QString(), QString(), QString(), QStringLiteral("F2")}));
+  // the key left out of the button still works, and its tooltip says which
+  for (const auto& [nome, tecla] :
+       {std::pair{"headerBack", "ESC"}, std::pair{"headerImport", "Ctrl+I"}, std::pair{"headerHelp", "F9"}}) {
+    auto* b = h.findChild<AppButton*>(QString::fromLatin1(nome));
+    ASSERT_NE(b, nullptr) << nome;
+    EXPECT_TRUE(b->toolTip().endsWith(QStringLiteral(" (%1)").arg(QString::fromLatin1(tecla)))) << nome;
+  }
   h.resize(1100, 80);
   EXPECT_FALSE(h.isCompact());
   EXPECT_EQ(hints(h),

@@ -41,6 +41,7 @@
 #include <optional>
 
 #include "core/constants/app_colors.h"
+#include "core/navigation/app_screen_shortcuts.h"
 #include "core/widgets/teclas_da_abertura.h"
 
 namespace AppKeyboardNavigation {
@@ -719,11 +720,16 @@ void devolverFocoNaJanela(const LugarDoFoco& l);
 
 namespace {
 
-// Waits for the screen at a place to be built again, a turn at a time for a while; the user's
-// first key or click, or a window opened over it, ends the wait with the keys where they are.
+// Watches the screen at a place for a while after a window over it closed: a screen that reads
+// its data again then builds its controls anew once the load ends, and the keys, on a control now
+// gone, fall outside it (the side menu). The control at the place takes them back each time, a
+// turn at a time; the user's first key or click, a window, page or menu opened over it, or the
+// screen left ends the watch with the keys where they are.
 class EsperaDaCarga final : public QObject {
  public:
+  static constexpr const char* kNome = "esperaDaCarga";
   explicit EsperaDaCarga(const LugarDoFoco& l) : QObject(l.tela), l_(l) {
+    setObjectName(QString::fromLatin1(kNome));
     qApp->installEventFilter(this);
     espera_.setInterval(50);
     connect(&espera_, &QTimer::timeout, this, [this] { tentar(); });
@@ -742,16 +748,27 @@ class EsperaDaCarga final : public QObject {
     qApp->removeEventFilter(this);
     deleteLater();
   }
+  // the keys on something laid over the screen (a page over the window, a menu) are not fallen
+  bool sobreposto(QWidget* atual) const {
+    if (QApplication::activePopupWidget()) return true;
+    for (QWidget* w = atual; w && w != l_.janela; w = w->parentWidget())
+      if (w->property(AppScreenShortcuts::kCoversWindowProperty).toBool()) return true;
+    return false;
+  }
   void tentar() {
-    // a load that takes longer than this is no answer to the closing any more
-    if (++vezes_ > 60 || !l_.janela || !l_.tela || !l_.tela->isVisible()) return parar();
+    // a load that takes longer than this (a loaded machine's included) is no answer to the closing any more
+    if (++vezes_ > 100 || !l_.janela || !l_.tela || !l_.tela->isVisible()) return parar();
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != l_.janela) return parar();
     QWidget* atual = l_.janela->focusWidget();
-    if (atual && l_.tela->isAncestorOf(atual)) return parar();
-    if (QWidget* alvo = controleNoLugar(l_)) {
-      alvo->setFocus(Qt::OtherFocusReason);
-      parar();
+    if (atual && (l_.tela->isAncestorOf(atual) || sobreposto(atual))) {
+      if (sobreposto(atual)) parar();
+      return;
     }
+    QWidget* alvo = nullptr;
+    if (QWidget* antes = l_.cadeia.value(0); podeTerFoco(antes, l_.janela) && l_.tela->isAncestorOf(antes))
+      alvo = antes;
+    if (!alvo) alvo = controleNoLugar(l_);
+    if (alvo) alvo->setFocus(Qt::OtherFocusReason);
   }
 
   LugarDoFoco l_;
@@ -765,7 +782,10 @@ void devolverDepoisDaCarga(const LugarDoFoco& l) {
   QWidget* janela = l.janela;
   QWidget* tela = l.tela;
   if (!janela || !tela || tela == janela || !tela->isVisible() || l.lugar < 0) return;
-  if (QWidget* caiu = janela->focusWidget(); caiu && tela->isAncestorOf(caiu)) return;
+  // one watch per screen: each closing gives its place anew
+  for (QObject* antiga :
+       tela->findChildren<QObject*>(QString::fromLatin1(EsperaDaCarga::kNome), Qt::FindDirectChildrenOnly))
+    antiga->deleteLater();
   new EsperaDaCarga(l);
 }
 

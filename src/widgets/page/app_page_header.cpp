@@ -259,8 +259,13 @@ void AppPageHeader::relayout(int widthIn) {
   const bool compact = w < 1100 && counted_ >= 4;
   if (compact != compact_ || standard_.isEmpty()) {
     compact_ = compact;
-    for (const Hinted& h : standard_) h.button->setShortcutLabel(compact ? QString() : h.hint);
-    if (titleBack_) titleBack_->setShortcutLabel(compact ? QString() : QStringLiteral("ESC"));
+    // the key left out of a short header still works: the tooltip goes on naming it
+    const auto dica = [compact](AppButton* b, const QString& tecla) {
+      b->setShortcutLabel(compact ? QString() : tecla);
+      b->setTooltipText(compact ? AppButton::tooltipFor(b->label(), QString(), tecla, true) : QString());
+    };
+    for (const Hinted& h : standard_) dica(h.button, h.hint);
+    if (titleBack_) dica(titleBack_, QStringLiteral("ESC"));
   }
   singleLine_ = w >= 680;
   const int o = options_.onBack && options_.backInTitle ? 290 : 210;
