@@ -180,17 +180,7 @@ QString MdfeScreen::numeroNfeDaChave(const QString& chave, int posicao) {
   return n;
 }
 
-double MdfeScreen::lerDecimal(const QString& texto) {
-  QString t = texto.trimmed();
-  // points are grouping only beside a decimal comma or between groups of three: "1.5" is
-  // one and a half, never fifteen
-  static const QRegularExpression milhares(QStringLiteral("^-?[0-9]{1,3}(\\.[0-9]{3})+$"));
-  if (t.contains(QLatin1Char(',')) || milhares.match(t).hasMatch()) t.remove(QLatin1Char('.'));
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  return ok && std::isfinite(v) ? v : 0;
-}
+double MdfeScreen::lerDecimal(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(0); }
 
 void MdfeScreen::construir() {
   auto* raiz = new QVBoxLayout(this);
