@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants/app_colors.h"
@@ -363,11 +364,13 @@ CompraConfiguracoesScreen::Leitura CompraConfiguracoesScreen::ler() const {
   Leitura l;
   CompraConfiguracaoModel r = e_;
   r.id = CompraConfiguracaoModel::kIdPadrao;
-  auto inteiro = [this](const char* k, int reserva) {
-    bool ok = false;
+  auto inteiro = [this, &l](const char* k, int reserva) {
     const AppTextField* f = campos_.value(QLatin1String(k));
-    const int v = f ? f->text().trimmed().toInt(&ok) : 0;
-    return ok ? v : reserva;
+    QString erro;
+    const auto v = f ? MaskUtils::parseBrInteiro(f->text(), &erro) : std::nullopt;
+    if (!erro.isEmpty() && l.erro.isEmpty()) l.erro = erro;
+    // days beyond an int are no setting: the bound below refuses them
+    return v ? static_cast<int>(std::clamp<qint64>(*v, -1, 1000000)) : reserva;
   };
   auto decimal = [this, &l](const char* k) {
     const AppTextField* f = campos_.value(QLatin1String(k));

@@ -825,6 +825,15 @@ void MdfeScreen::gravarNovoMdfe() {
            QStringLiteral("Campos Obrigatórios"), erro);
     return;
   }
+  // a weight or a value that is no number is said, never stored as 0
+  for (const char* numerico : {"peso", "valor"}) {
+    QString motivo;
+    MaskUtils::parseBrDecimal(texto(numerico), &motivo);
+    if (!motivo.isEmpty()) {
+      avisar(motivo, QStringLiteral("Valor Inválido"), erro);
+      return;
+    }
+  }
   if (!MaskUtils::validarCPF(cpf)) {
     avisar(QStringLiteral("O CPF do motorista informado é inválido: ") + cpf + QLatin1Char('.'),
            QStringLiteral("CPF do Motorista Inválido"), erro);

@@ -256,9 +256,8 @@ int ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(const QVariantMap& da
 }
 
 int ModalImpressaoCodigoBarrasDialog::quantidadeFixa(const QString& texto) {
-  bool ok = false;
-  const int n = texto.trimmed().toInt(&ok);
-  return ok && n >= 1 ? n : 1;
+  const auto n = MaskUtils::parseBrInteiro(texto);
+  return n && *n >= 1 ? static_cast<int>(std::min<qint64>(*n, 1000000)) : 1;
 }
 
 std::optional<double> ModalImpressaoCodigoBarrasDialog::lerMedida(const QString& texto, double min, double max,
