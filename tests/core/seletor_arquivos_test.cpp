@@ -4,12 +4,10 @@
 // request is checked as the launcher receives it.
 #include <gtest/gtest.h>
 
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 
+#include "support/fontes_do_programa.h"
 #include "support/seletor_arquivos_teste.h"
-#include "test_paths.h"
 
 namespace {
 
@@ -19,21 +17,15 @@ TEST(SeletorArquivos, NoPartOfTheModuleOpensTheToolkitsFileDialogItself) {
       QStringLiteral(R"(\bSeletorArquivos::(escolherArquivo|salvarArquivo|escolherPasta)\s*\()"));
   QStringList diretos;
   int pedidosPeloSeletor = 0;
-  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                  QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString caminho = it.next();
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
-    const QString texto = QString::fromUtf8(f.readAll());
-    const QString relativo = caminho.mid(QStringLiteral(BALCORA_SOURCE_DIR).size() + 1);
+  percorrerFontesDoPrograma([&](const QString& relativo, const QString& texto, bool lido) {
+    EXPECT_TRUE(lido) << relativo.toStdString();
     for (auto m = dialogoDoToolkit.globalMatch(texto); m.hasNext();) {
       const QRegularExpressionMatch d = m.next();
-      diretos << relativo + QLatin1Char(':') + QString::number(texto.left(d.capturedStart()).count(u'\n') + 1);
+      diretos << relativo + QLatin1Char(':') + QString::number(linhaDe(texto, d.capturedStart()));
     }
-    if (relativo == QLatin1String("src/platform/seletor_arquivos.cpp")) continue;
+    if (relativo == QLatin1String("src/platform/seletor_arquivos.cpp")) return;
     for (auto m = peloSeletor.globalMatch(texto); m.hasNext(); m.next()) ++pedidosPeloSeletor;
-  }
+  });
   EXPECT_TRUE(diretos.isEmpty()) << "abrem o diálogo de arquivos do Qt sem o seletor do programa:\n"
                                  << diretos.join(QLatin1Char('\n')).toStdString();
   // the walk reads the screens: a tree where it finds no request of the picker proves nothing

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/constants/app_colors.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_clickable_frame.h"
 #include "providers/compra_provider.h"
@@ -362,17 +364,20 @@ CompraConfiguracoesScreen::Leitura CompraConfiguracoesScreen::ler() const {
   Leitura l;
   CompraConfiguracaoModel r = e_;
   r.id = CompraConfiguracaoModel::kIdPadrao;
-  auto inteiro = [this](const char* k, int reserva) {
-    bool ok = false;
+  auto inteiro = [this, &l](const char* k, int reserva) {
     const AppTextField* f = campos_.value(QLatin1String(k));
-    const int v = f ? f->text().trimmed().toInt(&ok) : 0;
-    return ok ? v : reserva;
+    QString erro;
+    const auto v = f ? MaskUtils::parseBrInteiro(f->text(), &erro) : std::nullopt;
+    if (!erro.isEmpty() && l.erro.isEmpty()) l.erro = erro;
+    // days beyond an int are no setting: the bound below refuses them
+    return v ? static_cast<int>(std::clamp<qint64>(*v, -1, 1000000)) : reserva;
   };
-  auto decimal = [this](const char* k) {
-    bool ok = false;
+  auto decimal = [this, &l](const char* k) {
     const AppTextField* f = campos_.value(QLatin1String(k));
-    const double v = f ? QString(f->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok) : 0;
-    return ok && std::isfinite(v) ? v : 0.0;
+    QString erro;
+    const auto v = f ? MaskUtils::parseBrDecimal(f->text(), &erro) : std::nullopt;
+    if (!erro.isEmpty() && l.erro.isEmpty()) l.erro = erro;
+    return v.value_or(0.0);
   };
   r.coberturaDiasPadrao = inteiro("cobertura", 30);
   r.prazoEntregaPadraoDias = inteiro("prazo", 3);

@@ -809,14 +809,11 @@ void RegraFiscalFormScreen::alternarSimulador() {
 }
 
 std::optional<double> RegraFiscalFormScreen::lerNumero(const QString& texto) {
-  bool ok = false;
-  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return MaskUtils::parseBrDecimal(texto);
 }
 
 qint64 RegraFiscalFormScreen::baseEmCentavos(const QString& texto) {
-  const auto v = lerNumero(QString(texto).remove(QLatin1Char('.')));
+  const auto v = lerNumero(texto);
   // a base that reads as no sane amount falls back to 100,00
   if (!v || std::fabs(*v) > 1e13) return 10000;
   return std::llround(*v * 100.0);

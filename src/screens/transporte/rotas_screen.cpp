@@ -1,4 +1,5 @@
 #include "screens/transporte/rotas_screen.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
@@ -638,8 +639,12 @@ bool RotaFormPage::validar() {
     erros_.insert(QStringLiteral("destino"), QStringLiteral("Selecione o município de destino."));
   else if (destinoUf_ && destino_->estadoSigla.toUpper() != *destinoUf_)
     erros_.insert(QStringLiteral("destino"), QStringLiteral("O município não pertence à UF de destino selecionada."));
-  if (!RotaModel::lerDistancia(distancia_->text()))
-    erros_.insert(QStringLiteral("distancia"), QStringLiteral("Informe uma distância numérica válida (>= 0)."));
+  if (!RotaModel::lerDistancia(distancia_->text())) {
+    QString erro;
+    MaskUtils::parseBrDecimal(distancia_->text(), &erro);
+    erros_.insert(QStringLiteral("distancia"),
+                  erro.isEmpty() ? QStringLiteral("Informe uma distância numérica válida (>= 0).") : erro);
+  }
   tirarDoPercurso(origemUf_);
   tirarDoPercurso(destinoUf_);
   atualizar();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/utils/dinheiro_exato.h"
+#include "core/utils/mask_utils.h"
 
 namespace PromocaoEdicao {
 
@@ -113,13 +114,6 @@ qint64 precoPromocionalEtiqueta(const PromocaoItemModel& item, qint64 normal) {
   return p;
 }
 
-std::optional<double> lerNumero(const QString& texto) {
-  QString t = texto.trimmed();
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
+std::optional<double> lerNumero(const QString& texto) { return MaskUtils::parseBrDecimal(texto); }
 
 }  // namespace PromocaoEdicao

@@ -58,10 +58,8 @@ qint64 taxaServico(bool chaveLigada, const RestauranteConfigModel& config, qint6
 }
 
 qint64 taxaEntrega(const QString& texto) {
-  bool ok = false;
-  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return 0;
-  return arredondar(v * 100.0);
+  const auto v = MaskUtils::parseBrDecimal(texto);
+  return v ? arredondar(*v * 100.0) : 0;
 }
 
 QString tempoDecorrido(const std::optional<QDateTime>& abertaEm, const QDateTime& agora) {

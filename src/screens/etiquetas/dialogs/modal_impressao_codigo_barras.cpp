@@ -1,4 +1,5 @@
 #include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
+#include "core/utils/mask_utils.h"
 #include "core/widgets/rotulos_texto_simples.h"
 #include "services/auth/guarda_de_acesso.h"
 
@@ -44,7 +45,7 @@ double limCb(double v, double a, double b) {
 
 QString numeroCurtoCb(double v) {
   if (std::abs(v - std::round(v)) < 1e-9) return QString::number(static_cast<qint64>(std::llround(v)));
-  return QString::number(v, 'f', 1);
+  return MaskUtils::formatarQuantidade(v, 1, true);
 }
 
 QLabel* rotuloCb(const QString& texto, const QString& estilo) {
@@ -248,24 +249,22 @@ EtiquetaModeloModel ModalImpressaoCodigoBarrasDialog::gerarModelo(const Escolhas
 
 int ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(const QVariantMap& dados) {
   const QVariant v = dados.value(QStringLiteral("product.stock"), QStringLiteral("1"));
-  bool ok = false;
-  const double n = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-  if (!ok) return 1;
-  if (n > 0) return static_cast<int>(std::floor(n));
+  // the product's stock as the program keeps it, never typed text
+  const auto n = MaskUtils::parseNumeroMaquina(v.toString());
+  if (n && *n > 0) return static_cast<int>(std::floor(*n));
   return 1;
 }
 
 int ModalImpressaoCodigoBarrasDialog::quantidadeFixa(const QString& texto) {
-  bool ok = false;
-  const int n = texto.trimmed().toInt(&ok);
-  return ok && n >= 1 ? n : 1;
+  const auto n = MaskUtils::parseBrInteiro(texto);
+  return n && *n >= 1 ? static_cast<int>(std::min<qint64>(*n, 1000000)) : 1;
 }
 
 std::optional<double> ModalImpressaoCodigoBarrasDialog::lerMedida(const QString& texto, double min, double max,
                                                                   bool minInclusivo) {
-  bool ok = false;
-  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
+  const auto lido = MaskUtils::parseBrDecimal(texto);
+  if (!lido) return std::nullopt;
+  const double v = *lido;
   if (minInclusivo ? v < min : v <= min) return std::nullopt;
   if (v > max) return std::nullopt;
   return v;

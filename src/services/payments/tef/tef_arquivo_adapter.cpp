@@ -15,6 +15,7 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
+#include "core/utils/mask_utils.h"
 #include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 
@@ -144,12 +145,9 @@ bool TefArquivoAdapter::daRequisicao(const QMap<QString, QString>& mapa, const Q
 }
 
 std::optional<qint64> TefArquivoAdapter::centavosDoTexto(const QString& texto) {
-  QString t = texto.trimmed();
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok) return std::nullopt;
-  return std::llround(v * 100);
+  const auto v = MaskUtils::parseNumeroMaquina(texto);
+  if (!v) return std::nullopt;
+  return std::llround(*v * 100);
 }
 
 void TefArquivoAdapter::guardarRespostaAlheia(const QMap<QString, QString>& mapa, const QStringList& linhas) {
