@@ -1,8 +1,10 @@
 #include "models/rota_model.h"
 
-#include "core/utils/mask_utils.h"
+#include <QRegularExpression>
+
 #include "core/utils/uuid_util.h"
 #include "models/transporte_leitura.h"
+
 
 namespace {
 constexpr const char* kRegistroRota = "rota";
@@ -48,8 +50,19 @@ QVariantMap RotaModel::toMap() const {
 }
 
 std::optional<double> RotaModel::lerDistancia(const QString& texto) {
-  if (texto.trimmed().isEmpty()) return 0.0;
-  const auto v = MaskUtils::parseBrDecimal(texto);
-  if (!v || *v < 0) return std::nullopt;
+  QString t = texto.trimmed();
+  if (t.isEmpty()) return 0.0;
+  // points group thousands when every group after one has three digits
+  static const QRegularExpression milhares(QStringLiteral("^\\d{1,3}(\\.\\d{3})+(,\\d+)?$"));
+  static const QRegularExpression numero(QStringLiteral("^\\d+([.,]\\d+)?$"));
+  if (milhares.match(t).hasMatch()) {
+    t.remove(QLatin1Char('.'));
+  } else if (!numero.match(t).hasMatch()) {
+    return std::nullopt;
+  }
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || v < 0) return std::nullopt;
   return v;
 }

@@ -41,10 +41,8 @@ TEST(ProdutoBuscaEntradaTest, MultipliersAndTerms) {
       {"3X coca", 3, "coca", false},
       {"3xcoca", 3, "coca", false},
       {"10x10", 10, "10", false},
+      {"1.5*arroz", 1.5, "arroz", false},
       {"1,5*arroz", 1.5, "arroz", false},
-      // read as every typed quantity: a point groups thousands, it is no decimal mark
-      {"1.5*arroz", std::nullopt, "1.5*arroz", false},
-      {"1.000x", 1000, "", true},
       {"0x", std::nullopt, "0x", false},  // zero is no multiplier
       {"0*arroz", std::nullopt, "0*arroz", false},
       {"2,5", std::nullopt, "2,5", false},

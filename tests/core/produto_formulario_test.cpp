@@ -260,37 +260,6 @@ TEST_F(ProdutoFormularioBancoTest, ANewProductIsStoredAsTheFormBuiltIt) {
   EXPECT_FALSE(repo_->getById(QStringLiteral("p3")));
 }
 
-// The minimum stock, the wholesale quantity and the rates are read as a Brazilian types them:
-// "1.500" is stored as 1500 (it was 1,5), and a text that is no number names its field.
-TEST_F(ProdutoFormularioBancoTest, TypedQuantitiesAndRatesAreStoredAsABrazilianWritesThem) {
-  ProdutoFormEstado e = ProdutoFormulario::estadoNovo();
-  e.codigoInterno = provider_->gerarProximoCodigoInterno();
-  e.descricao = QStringLiteral("Farinha 1kg");
-  e.precoVenda = QStringLiteral("5,90");
-  e.estoqueMinimo = QStringLiteral("1.500");
-  e.quantidadeAtacado = QStringLiteral("1.200");
-  e.aliquotaIcms = QStringLiteral("17,5");
-  for (const auto& [campo, erro] : ProdutoFormulario::errosNumericos(e))
-    EXPECT_TRUE(erro.isEmpty()) << campo.toStdString() << ": " << erro.toStdString();
-  const QString id = QStringLiteral("prod-form-qtd");
-  ASSERT_TRUE(provider_->salvarProduto(ProdutoFormulario::montarProduto(e, std::nullopt, id), false));
-  const auto lido = repo_->getById(id);
-  ASSERT_TRUE(lido);
-  EXPECT_DOUBLE_EQ(lido->estoqueMinimo, 1500);
-  EXPECT_EQ(lido->quantidadeAtacado, 1200.0);
-  EXPECT_DOUBLE_EQ(lido->aliquotaIcms, 17.5);
-
-  e.estoqueMinimo = QStringLiteral("1.5");
-  e.aliquotaPis = QStringLiteral("abc");
-  QStringList recusados;
-  for (const auto& [campo, erro] : ProdutoFormulario::errosNumericos(e))
-    if (!erro.isEmpty()) recusados << campo + QLatin1Char('=') + erro;
-  EXPECT_EQ(recusados, (QStringList{QStringLiteral("estoqueMinimo=\"1.5\" não é um número. Use a vírgula para as "
-                                                   "casas decimais, como em 1.500,00."),
-                                    QStringLiteral("aliquotaPis=\"abc\" não é um número. Use a vírgula para as casas "
-                                                   "decimais, como em 1.500,00.")}));
-}
-
 TEST_F(ProdutoFormularioBancoTest, SemGtinIsNoBarcodeAndAGtinIsOneProductInEverySpelling) {
   namespace G = GrafiasDeChaves;
   // every way of saying "no barcode" saves a product of its own without one

@@ -4,10 +4,12 @@
 // request is checked as the launcher receives it.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 
-#include "support/fontes_do_programa.h"
 #include "support/seletor_arquivos_teste.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -17,15 +19,21 @@ TEST(SeletorArquivos, NoPartOfTheModuleOpensTheToolkitsFileDialogItself) {
       QStringLiteral(R"(\bSeletorArquivos::(escolherArquivo|salvarArquivo|escolherPasta)\s*\()"));
   QStringList diretos;
   int pedidosPeloSeletor = 0;
-  percorrerFontesDoPrograma([&](const QString& relativo, const QString& texto, bool lido) {
-    EXPECT_TRUE(lido) << relativo.toStdString();
+  QDirIterator it(QStringLiteral(BALCORA_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                  QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString caminho = it.next();
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << caminho.toStdString();
+    const QString texto = QString::fromUtf8(f.readAll());
+    const QString relativo = caminho.mid(QStringLiteral(BALCORA_SOURCE_DIR).size() + 1);
     for (auto m = dialogoDoToolkit.globalMatch(texto); m.hasNext();) {
       const QRegularExpressionMatch d = m.next();
-      diretos << relativo + QLatin1Char(':') + QString::number(linhaDe(texto, d.capturedStart()));
+      diretos << relativo + QLatin1Char(':') + QString::number(texto.left(d.capturedStart()).count(u'\n') + 1);
     }
-    if (relativo == QLatin1String("src/platform/seletor_arquivos.cpp")) return;
+    if (relativo == QLatin1String("src/platform/seletor_arquivos.cpp")) continue;
     for (auto m = peloSeletor.globalMatch(texto); m.hasNext(); m.next()) ++pedidosPeloSeletor;
-  });
+  }
   EXPECT_TRUE(diretos.isEmpty()) << "abrem o diálogo de arquivos do Qt sem o seletor do programa:\n"
                                  << diretos.join(QLatin1Char('\n')).toStdString();
   // the walk reads the screens: a tree where it finds no request of the picker proves nothing

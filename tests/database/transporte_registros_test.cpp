@@ -74,8 +74,8 @@ TEST(TransporteRegistros, DistanciaComoSeEscreveNoBrasil) {
     std::optional<double> km;
   };
   for (const Caso& c : {Caso{"1.200", 1200.0}, Caso{"1.200,5", 1200.5}, Caso{"220,5", 220.5}, Caso{"220", 220.0},
-                        Caso{"12.5", std::nullopt}, Caso{"1.234.567", 1234567.0}, Caso{"  ", 0.0},
-                        Caso{"-3", std::nullopt}, Caso{"abc", std::nullopt}, Caso{"1.20.0", std::nullopt}}) {
+                        Caso{"12.5", 12.5}, Caso{"1.234.567", 1234567.0}, Caso{"  ", 0.0}, Caso{"-3", std::nullopt},
+                        Caso{"abc", std::nullopt}, Caso{"1.20.0", std::nullopt}}) {
     EXPECT_EQ(RotaModel::lerDistancia(QString::fromLatin1(c.texto)), c.km) << c.texto;
   }
 }

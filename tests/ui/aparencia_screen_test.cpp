@@ -130,7 +130,7 @@ TEST_F(Aparencia, LivePreviewCancelAndSave) {
   // size: buttons stop at the limits, the entry takes fractions
   auto* edit = s.findChild<QLineEdit*>(QStringLiteral("tamanhoEdit"));
   edit->clear();
-  QTest::keyClicks(edit, QStringLiteral("13,5"));
+  QTest::keyClicks(edit, QStringLiteral("13.5"));
   EXPECT_DOUBLE_EQ(s.trabalho().tamanhoFontePx, 13.5);
   edit->clear();
   QTest::keyClicks(edit, QStringLiteral("30"));
@@ -156,7 +156,7 @@ TEST_F(Aparencia, LivePreviewCancelAndSave) {
   // change again and save with Ctrl+S: the keys as the settings keep them
   s.selecionarCor(QStringLiteral("Laranja"));
   s.atualizarTamanhoFonte(13);
-  s.onFontSizeTextChanged(QStringLiteral("13,5"));
+  s.onFontSizeTextChanged(QStringLiteral("13.5"));
   s.selecionarFonte(QStringLiteral("Lato"));
   // the screen takes one key per 250 ms: Ctrl+S right after Esc is dropped, the next one saves
   EXPECT_TRUE(QTest::qWaitFor([&] {

@@ -421,7 +421,7 @@ TEST_F(CteScreenTest, RascunhoIncompletoNaoGuardaNemReservaNumero) {
     const char* texto;
     std::optional<double> valor;
   };
-  for (const Numero& n : {Numero{"1.250,5", 1250.5}, Numero{"12,5", 12.5}, Numero{"12.5", std::nullopt},
+  for (const Numero& n : {Numero{"1.250,5", 1250.5}, Numero{"12,5", 12.5}, Numero{"12.5", 12.5},
                           Numero{"1.250", 1250.0}, Numero{"abc", std::nullopt}, Numero{"", std::nullopt}})
     EXPECT_EQ(CteScreen::lerDecimal(QString::fromLatin1(n.texto)), n.valor) << n.texto;
 

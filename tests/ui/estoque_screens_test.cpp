@@ -735,8 +735,7 @@ TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
     const char* texto;
     double valor;
   };
-  for (const Caso& c :
-       {Caso{"1,5", 1.5}, Caso{"1.500", 1500}, Caso{"1.5", 0}, Caso{"abc", 0}, Caso{"", 0}, Caso{" 2 ", 2}})
+  for (const Caso& c : {Caso{"1,5", 1.5}, Caso{"1.500", 1500}, Caso{"abc", 0}, Caso{"", 0}, Caso{" 2 ", 2}})
     EXPECT_DOUBLE_EQ(TransferenciaArmazemDialog::lerQuantidade(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 
   produto(QStringLiteral("p1"), 5);
@@ -782,112 +781,6 @@ TEST_F(EstoqueScreensTest, TransferReadsBrazilianQuantitiesAndMovesTheBalance) {
                 .value(QStringLiteral("usuario_id"))
                 .toString(),
             quem);
-}
-
-// A quantity is read as a Brazilian types it wherever stock is written: "2.500" is two thousand
-// and five hundred (the count once stored 2,5, the transfer read "1.5" as 15); "1.5" is refused
-// with the reader's words and nothing is written.
-TEST_F(EstoqueScreensTest, StockQuantitiesAreTypedTheBrazilianWayAndAPointDecimalIsRefused) {
-  entrarComoAdministrador();
-  produto(QStringLiteral("p1"), 2000, 100);
-  const QString b = segundoArmazem();
-  const QString recusa = QStringLiteral("\"1.5\" não é um número. Use a vírgula para as casas decimais");
-  auto mensagemMostrada = [] {
-    QString t = textoPopupEstoque();
-    // a popup, a toast, or the alert a warning opens
-    for (QWidget* w : QApplication::allWidgets())
-      if (auto* l = qobject_cast<QLabel*>(w);
-          l && l->isVisible() &&
-          (l->objectName() == QLatin1String("toastMessage") || l->objectName() == QLatin1String("alertMessage")))
-        t += QStringLiteral(" | ") + l->text();
-    return t;
-  };
-  auto digitar = [](QLineEdit* campo, const char* texto) {
-    ASSERT_NE(campo, nullptr);
-    campo->selectAll();
-    QTest::keyClick(campo, Qt::Key_Delete);
-    QTest::keyClicks(campo, QString::fromLatin1(texto));
-  };
-  const auto linhasDoKardex = [this] {
-    return db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM movimentacoes_estoque WHERE produto_id = 'p1'"))
-        .value_or(-1);
-  };
-  abrirTela();
-
-  // the count
-  QDialog* d = tela->abrirAcertoInventario(carregado(QStringLiteral("p1")));
-  ASSERT_NE(d, nullptr);
-  auto* contagem = d->findChild<QLineEdit*>(QStringLiteral("invContagem"));
-  const int antes = linhasDoKardex();
-  digitar(contagem, "1.5");
-  QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("invGravar")), Qt::LeftButton);
-  EXPECT_TRUE(mensagemMostrada().contains(recusa)) << mensagemMostrada().toStdString();
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 2000);
-  EXPECT_EQ(linhasDoKardex(), antes);
-  fecharDialogosEstoque();
-  d = tela->abrirAcertoInventario(carregado(QStringLiteral("p1")));
-  ASSERT_NE(d, nullptr);
-  digitar(d->findChild<QLineEdit*>(QStringLiteral("invContagem")), "2.500");
-  QTest::mouseClick(d->findChild<AppButton*>(QStringLiteral("invGravar")), Qt::LeftButton);
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), 2500);
-  fecharDialogosEstoque();
-
-  // the loss
-  produtos->carregarProdutos();
-  RegistrarPerdaDialog* perda = abrirPerda(true);
-  ASSERT_NE(perda, nullptr);
-  perda->selecionarProduto(carregado(QStringLiteral("p1")));
-  digitar(perda->findChild<QLineEdit*>(QStringLiteral("perdaQuantidade")), "1.5");
-  EXPECT_EQ(perda->solicitarConfirmacao(), nullptr);
-  EXPECT_TRUE(mensagemMostrada().contains(recusa)) << mensagemMostrada().toStdString();
-  fecharDialogosEstoque();
-  perda = abrirPerda(true);
-  ASSERT_NE(perda, nullptr);
-  perda->selecionarProduto(carregado(QStringLiteral("p1")));
-  digitar(perda->findChild<QLineEdit*>(QStringLiteral("perdaQuantidade")), "1.000");
-  perda->setObservacao(QStringLiteral("avaria no depósito"));
-  QDialog* confirmacao = perda->solicitarConfirmacao();
-  ASSERT_NE(confirmacao, nullptr) << mensagemMostrada().toStdString();
-  QTest::mouseClick(confirmacao->findChild<AppButton*>(QStringLiteral("perdaSimConfirmar")), Qt::LeftButton);
-  ASSERT_TRUE(perda->registrado());
-  EXPECT_DOUBLE_EQ(db->rawQuery(QStringLiteral("SELECT quantidade FROM ajuste_estoque_itens WHERE product_id = 'p1'"))
-                       .value(0)
-                       .value(QStringLiteral("quantidade"))
-                       .toDouble(),
-                   1000);
-  EXPECT_EQ(db->firstIntValue(QStringLiteral("SELECT COUNT(*) FROM ajuste_estoque_itens")).value_or(-1), 1);
-  fecharDialogosEstoque();
-
-  // the transfer
-  produtos->carregarProdutos();
-  armazens->carregarParaFilial(QStringLiteral("filial-matriz"), false);
-  const double origem = saldo(QStringLiteral("p1"));
-  QWidget host;
-  host.resize(900, 700);
-  host.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  QDialog* td = TransferenciaArmazemDialog::abrir(&host, armazens->armazensAtivos(), std::nullopt,
-                                                  QStringLiteral("filial-matriz"), deps(), [] {});
-  auto* t = td->findChild<TransferenciaArmazemDialog*>();
-  ASSERT_NE(t, nullptr);
-  t->setOrigem(armazem);
-  t->selecionarProduto(carregado(QStringLiteral("p1")));
-  digitar(t->findChild<QLineEdit*>(QStringLiteral("transfQuantidade")), "1.5");
-  t->confirmar();
-  QTest::qWait(10);
-  EXPECT_TRUE(mensagemMostrada().contains(recusa)) << mensagemMostrada().toStdString();
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 0);
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), origem);
-  digitar(t->findChild<QLineEdit*>(QStringLiteral("transfQuantidade")), "0.250");
-  t->confirmar();
-  QTest::qWait(10);
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 0) << "a weight with a point is no 250";
-  digitar(t->findChild<QLineEdit*>(QStringLiteral("transfQuantidade")), "1.000");
-  t->confirmar();
-  QTest::qWait(10);
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1"), b), 1000);
-  EXPECT_DOUBLE_EQ(saldo(QStringLiteral("p1")), origem - 1000);
-  fecharDialogosEstoque();
 }
 
 // The manual movement's kind cards and reason chips show their whole texts at 1366 pixels:

@@ -785,11 +785,10 @@ TEST_F(MapaMesasTela, AFailedSendSaysSoAndKeepsTheLinePending) {
   ASSERT_NE(dialogo, nullptr);
   auto* erro = dialogo->findChild<QLabel*>(QStringLiteral("erroQuantidade"));
   ASSERT_NE(erro, nullptr);
-  // too many decimals, a point where the comma goes, a text that is no number: said, never taken as 1
-  for (const auto& [digitado, dito] : {std::pair{"1.2345", "Use a vírgula"},
+  // typed with a point or with a Brazilian comma, and a text that is no number: said, never taken as 1
+  for (const auto& [digitado, dito] : {std::pair{"1.2345", "3 casas decimais"},
                                        {"1,2345", "3 casas decimais"},
-                                       {"1.5", "Use a vírgula"},
-                                       {"1,5x", "não é um número"},
+                                       {"1,5x", "não é uma quantidade"},
                                        {" ", "Informe a quantidade"}}) {
     dialogo->findChild<QLineEdit*>(QStringLiteral("campoQuantidade"))->setText(QString::fromLatin1(digitado));
     QTest::qWait(AppButton::kGuardMs + 50);  // a press right after the last one is taken as a double press
@@ -800,7 +799,7 @@ TEST_F(MapaMesasTela, AFailedSendSaysSoAndKeepsTheLinePending) {
   }
   static_cast<QDialog*>(dialogo)->reject();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  for (const auto& [digitado, lida] : {std::pair{"2,5", 2.5}, {"1.000", 1000.0}}) {
+  for (const auto& [digitado, lida] : {std::pair{"2,5", 2.5}, {"1.5", 1.5}}) {
     tela_->findChild<QToolButton*>(QStringLiteral("quantidadeLinha"))->click();
     auto* outro = tela_->findChild<QWidget*>(QStringLiteral("dialogoQuantidade"));
     ASSERT_NE(outro, nullptr);

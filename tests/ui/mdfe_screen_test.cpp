@@ -263,10 +263,9 @@ TEST_F(MdfeScreenTest, RegistroLocalComVerificacoesEStatusVerdadeiro) {
             QStringLiteral("1001"));
   EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.250,5")), 1250.5);
   EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("abc")), 0);
-  // a point groups thousands: "1.5" is no number (never fifteen, never one and a half)
-  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.5")), 0);
+  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.5")), 1.5);  // never fifteen
   EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("1.250")), 1250);
-  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("18500.00")), 0);
+  EXPECT_DOUBLE_EQ(MdfeScreen::lerDecimal(QStringLiteral("18500.00")), 18500);
 
   QSignalSpy gravou(tela.get(), &MdfeScreen::gravado);
   tela->gravarNovoMdfe();

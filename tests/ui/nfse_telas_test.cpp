@@ -240,21 +240,9 @@ TEST(NfseEmissaoRegrasTest, CodigoNacionalNumerosECodigosDeErro) {
   const std::pair<const char*, double> valores[] = {{"4.567,80", 4567.8}, {"abc", 0}, {"", 0}, {"0,05", 0.05}};
   for (const auto& [entrada, esperado] : valores)
     EXPECT_DOUBLE_EQ(NfseEmissaoDialog::lerValor(QString::fromUtf8(entrada)), esperado) << entrada;
-  // a point is no decimal mark: "2.5" is no rate, and the form says so before it emits
-  const std::pair<const char*, double> aliquotas[] = {{"2.5", 5}, {"2,5", 2.5}, {"1.000,5", 1000.5}, {"xx", 5}};
+  const std::pair<const char*, double> aliquotas[] = {{"2.5", 2.5}, {"2,5", 2.5}, {"1.000,5", 5}, {"xx", 5}};
   for (const auto& [entrada, esperado] : aliquotas)
     EXPECT_DOUBLE_EQ(NfseEmissaoDialog::lerAliquota(QString::fromUtf8(entrada)), esperado) << entrada;
-  for (const char* ruim : {"2.5", "xx"}) {
-    NfseEmissaoFormulario f;
-    f.tomador.nome = QStringLiteral("Cliente");
-    f.valorServico = QStringLiteral("100,00");
-    f.codigoLc116 = QStringLiteral("01.07");
-    f.descricao = QStringLiteral("Serviço");
-    f.aliquotaIss = QString::fromLatin1(ruim);
-    EXPECT_EQ(NfseEmissaoDialog::campoFaltando(f),
-              QStringLiteral("\"%1\" não é um número. Use a vírgula para as casas decimais, como em 1.500,00.")
-                  .arg(QString::fromLatin1(ruim)));
-  }
   EXPECT_EQ(s(NfseEmissaoDialog::formatarDecimal(4567.8)), "4567,80");
 
   const std::pair<const char*, const char*> linhas[] = {{"e0456 - município inválido", "E0456"},

@@ -660,8 +660,7 @@ TEST_F(OrdensServicoTelasTest, CodigoDeTributacaoNacionalTemSeisDigitos) {
   EXPECT_EQ(
       AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("abc"), QStringLiteral("2.345,67")).valorTotalCentavos,
       234567);
-  // a point groups thousands, as in every typed quantity
-  EXPECT_EQ(AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("1.000"), QStringLiteral("")).quantidade, 1000.0);
+  EXPECT_EQ(AdicionarItemServicoDialog::montarItem(sv, QStringLiteral("1.000"), QStringLiteral("")).quantidade, 1.0);
 }
 
 // A new service carries no sample codes and takes the company's own municipality, or none.

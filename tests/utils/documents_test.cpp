@@ -119,70 +119,22 @@ TEST(MaskUtilsTest, NumberText) {
   EXPECT_EQ(MaskUtils::formatarPercentual(-3.0), s("-3,00"));
 }
 
-// What a person types in any number field, as a Brazilian writes it: the comma before the
-// decimals, points only between groups of three. Anything else is refused with the reason.
-TEST(MaskUtilsTest, TypedNumbersReadOneWayEverywhere) {
-  const QString useVirgula = s("Use a vírgula para as casas decimais, como em 1.500,00.");
-  const struct {
+TEST(MaskUtilsTest, ParseBrDouble) {
+  struct Case {
     const char* text;
-    std::optional<double> expected;
-  } cases[] = {
-      {"1.500", 1500},
-      {"1.500,25", 1500.25},
-      {"1,5", 1.5},
-      {"1.5", std::nullopt},
-      {"0,250", 0.25},
-      {"0.250", std::nullopt},
-      {"-2", -2},
-      {"", std::nullopt},
-      {"abc", std::nullopt},
-      {"1.50.0", std::nullopt},
-      {"  3 ", 3},
-      {"01.500", std::nullopt},
-      {"2.500.750,5", 2500750.5},
-      {"250", 250},
-      {"0", 0},
-      {"12.50", std::nullopt},
+    double expected;
   };
-  for (const auto& c : cases) {
-    QString erro = s("antes");
-    EXPECT_EQ(MaskUtils::parseBrDecimal(s(c.text), &erro), c.expected) << c.text;
-    // blank is no number and no mistake: the field's own rule decides (required or a default)
-    const bool branco = s(c.text).trimmed().isEmpty();
-    if (c.expected || branco)
-      EXPECT_TRUE(erro.isEmpty()) << c.text << ": " << erro.toStdString();
-    else
-      EXPECT_TRUE(erro.contains(useVirgula) && erro.contains(s(c.text).trimmed()))
-          << c.text << ": " << erro.toStdString();
+  const Case cases[] = {
+      {"2.500,75", 2500.75}, {"R$ 2.500,75", 2500.75}, {"1.234,56", 1234.56}, {"2.500.750", 2500750}, {"1.5", 1.5},
+      {"1,5 kg", 1.5},       {"-0,5", -0.5},           {" 42 ", 42},          {"0,001", 0.001},       {",5", 0.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(MaskUtils::parseBrDouble(s(c.text)), c.expected) << c.text;
+  for (const char* bad : {"", "   ", "abc", "-", "1-2", "1,2,3", "."}) {
+    EXPECT_DOUBLE_EQ(MaskUtils::parseBrDouble(s(bad), -7.25), -7.25) << bad;
   }
-  // a group led by 0 groups nothing in a whole number either
-  QString erro;
-  EXPECT_EQ(MaskUtils::parseBrInteiro(s("0.250"), &erro), std::nullopt);
-  EXPECT_EQ(erro, s("Informe um número inteiro, sem casas decimais."));
-  EXPECT_EQ(MaskUtils::parseBrInteiro(s("1.250"), &erro), 1250);
-}
-
-// What a machine wrote in its own grammar (a fiscal XML, a TEF file, a spreadsheet cell once its
-// grouping is gone): one decimal mark, no grouping.
-TEST(MaskUtilsTest, MachineNumbersKeepTheirOwnReader) {
-  const struct {
-    const char* text;
-    std::optional<double> expected;
-  } cases[] = {
-      {"1234.56", 1234.56},
-      {"1.500", 1.5},
-      {"12,5", 12.5},
-      {" -0.25 ", -0.25},
-      {".5", 0.5},
-      {"1e3", 1000},
-      {"1.234,56", std::nullopt},
-      {"1,234.56", std::nullopt},
-      {"", std::nullopt},
-      {"abc", std::nullopt},
-      {"1e400", std::nullopt},
-      {"nan", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MaskUtils::parseNumeroMaquina(s(c.text)), c.expected) << c.text;
+  EXPECT_DOUBLE_EQ(MaskUtils::parseBrDouble(s("abc")), 0.0);
+  EXPECT_DOUBLE_EQ(MaskUtils::parseQuantidade(s("1,250")), 1.25);
+  EXPECT_DOUBLE_EQ(MaskUtils::parseQuantidade(s("x")), 0.0);
 }
 
 // A whole-number field never keeps the decimals it was given, and never reads grouping

@@ -101,6 +101,30 @@ QString MaskUtils::formatarPercentual(double valor) {
   return s;
 }
 
+double MaskUtils::parseBrDouble(const QString& text, double fallback) {
+  QString s = text.trimmed();
+  if (s.isEmpty()) return fallback;
+  s.remove(QLatin1Char(' '));
+  s = s.trimmed();
+  if (s.contains(QLatin1Char(','))) {
+    s.remove(QLatin1Char('.'));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+  } else if (s.count(QLatin1Char('.')) >= 2) {
+    s.remove(QLatin1Char('.'));
+  }
+  QString kept;
+  for (const QChar c : s) {
+    if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('-')) kept += c;
+  }
+  static const QRegularExpression number(QStringLiteral("^-?(?:\\d+\\.?\\d*|\\.\\d+)$"));
+  if (!number.match(kept).hasMatch()) return fallback;
+  bool ok = false;
+  const double v = kept.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : fallback;
+}
+
+double MaskUtils::parseQuantidade(const QString& text) { return parseBrDouble(text, 0.0); }
+
 std::optional<qint64> MaskUtils::parseBrInteiro(const QString& text, QString* erro) {
   const auto recusar = [erro](const QString& motivo) -> std::optional<qint64> {
     if (erro) *erro = motivo;
@@ -110,8 +134,7 @@ std::optional<qint64> MaskUtils::parseBrInteiro(const QString& text, QString* er
   QString s = text.trimmed();
   s.remove(QLatin1Char(' '));
   if (s.isEmpty()) return std::nullopt;
-  // a group led by 0 ("0.250") groups no thousands: it is a decimal point typed by mistake
-  static const QRegularExpression forma(QStringLiteral("^(-?)([1-9][0-9]{0,2}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]*))?$"));
+  static const QRegularExpression forma(QStringLiteral("^(-?)([0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,([0-9]*))?$"));
   const QRegularExpressionMatch m = forma.match(s);
   if (!m.hasMatch()) {
     // digits with a point that groups nothing, or a comma, carry decimals
@@ -133,9 +156,7 @@ std::optional<double> MaskUtils::parseBrDecimal(const QString& text, QString* er
   QString s = text.trimmed();
   s.remove(QLatin1Char(' '));
   if (s.isEmpty()) return std::nullopt;
-  // a group led by 0 ("0.250") groups no thousands: a weight typed with a point is refused,
-  // never read as 250
-  static const QRegularExpression forma(QStringLiteral("^-?(?:[1-9][0-9]{0,2}(?:\\.[0-9]{3})+|[0-9]+)(?:,[0-9]+)?$"));
+  static const QRegularExpression forma(QStringLiteral("^-?(?:[0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]+)(?:,[0-9]+)?$"));
   bool ok = forma.match(s).hasMatch();
   const double v = ok ? s.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok) : 0.0;
   if (ok && std::isfinite(v)) return v;
@@ -143,17 +164,6 @@ std::optional<double> MaskUtils::parseBrDecimal(const QString& text, QString* er
     *erro = QStringLiteral("\"%1\" não é um número. Use a vírgula para as casas decimais, como em 1.500,00.")
                 .arg(text.trimmed());
   return std::nullopt;
-}
-
-std::optional<double> MaskUtils::parseNumeroMaquina(const QString& text) {
-  QString s = text.trimmed();
-  static const QRegularExpression forma(
-      QStringLiteral("^[+-]?(?:[0-9]+(?:[.,][0-9]*)?|[.,][0-9]+)(?:[eE][+-]?[0-9]+)?$"));
-  if (!forma.match(s).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double v = s.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return std::nullopt;
-  return v;
 }
 
 bool MaskUtils::validarCPF(const QString& value) {

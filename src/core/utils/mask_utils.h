@@ -6,7 +6,7 @@
 #include <optional>
 
 // Masks, labels, Brazilian number text and CPF/CNPJ check digits. Nothing here throws:
-// text that does not fit comes back unchanged, or the reader gives nullopt.
+// text that does not fit comes back unchanged, or the fallback is returned.
 class MaskUtils {
  public:
   static QString formatarCpfCnpj(const QString& value);
@@ -27,6 +27,10 @@ class MaskUtils {
   // 12.5 -> "12,50".
   static QString formatarPercentual(double valor);
 
+  // Reads Brazilian ("2.500,75") or plain ("1.5") number text, ignoring other
+  // characters ("1,5 kg"); the fallback when nothing readable is left.
+  static double parseBrDouble(const QString& text, double fallback = 0.0);
+  static double parseQuantidade(const QString& text);
   // A whole number as a Brazilian types it: "1200", "1.200" (points only between groups of
   // three) or "1.200,00" (a zero fraction). Blank text gives nullopt and no reason; text
   // with decimals ("1.200,5", "1.5") or anything else but digits gives nullopt and the
@@ -35,13 +39,7 @@ class MaskUtils {
   // A number with decimals as a Brazilian types it: "1500", "1.500" or "1.500,75" (points only
   // between groups of three, a comma before the decimals). Blank text gives nullopt and no reason;
   // anything else ("1,500.00", "5.5", "abc") gives nullopt and the Portuguese reason in `erro`.
-  // Every number a person types goes through parseBrInteiro or parseBrDecimal (money through
-  // CurrencyFormatter); a group led by 0 ("0.250") is no thousands group and is refused.
   static std::optional<double> parseBrDecimal(const QString& text, QString* erro = nullptr);
-  // A number a machine wrote in its own grammar (a fiscal XML's value, a TEF file's field, a
-  // spreadsheet cell once its grouping is taken off): one decimal mark, point or comma, no
-  // grouping, an exponent allowed. Anything else, or a value not finite, gives nullopt.
-  static std::optional<double> parseNumeroMaquina(const QString& text);
 
   // Modulo-11 check digits; one repeated digit is invalid. A CPF is read from the digits
   // of the text and refused when it holds a letter. A CNPJ is 12 characters of 0-9A-Z

@@ -9,11 +9,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/constants/app_colors.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_clickable_frame.h"
 #include "providers/compra_provider.h"
@@ -364,20 +362,17 @@ CompraConfiguracoesScreen::Leitura CompraConfiguracoesScreen::ler() const {
   Leitura l;
   CompraConfiguracaoModel r = e_;
   r.id = CompraConfiguracaoModel::kIdPadrao;
-  auto inteiro = [this, &l](const char* k, int reserva) {
+  auto inteiro = [this](const char* k, int reserva) {
+    bool ok = false;
     const AppTextField* f = campos_.value(QLatin1String(k));
-    QString erro;
-    const auto v = f ? MaskUtils::parseBrInteiro(f->text(), &erro) : std::nullopt;
-    if (!erro.isEmpty() && l.erro.isEmpty()) l.erro = erro;
-    // days beyond an int are no setting: the bound below refuses them
-    return v ? static_cast<int>(std::clamp<qint64>(*v, -1, 1000000)) : reserva;
+    const int v = f ? f->text().trimmed().toInt(&ok) : 0;
+    return ok ? v : reserva;
   };
-  auto decimal = [this, &l](const char* k) {
+  auto decimal = [this](const char* k) {
+    bool ok = false;
     const AppTextField* f = campos_.value(QLatin1String(k));
-    QString erro;
-    const auto v = f ? MaskUtils::parseBrDecimal(f->text(), &erro) : std::nullopt;
-    if (!erro.isEmpty() && l.erro.isEmpty()) l.erro = erro;
-    return v.value_or(0.0);
+    const double v = f ? QString(f->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok) : 0;
+    return ok && std::isfinite(v) ? v : 0.0;
   };
   r.coberturaDiasPadrao = inteiro("cobertura", 30);
   r.prazoEntregaPadraoDias = inteiro("prazo", 3);

@@ -16,7 +16,6 @@
 #include "core/constants/app_colors.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/utils/currency_formatter.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
@@ -102,17 +101,30 @@ qint64 PedidoCompraFormScreen::parseCentavos(const QString& texto) {
 }
 
 double PedidoCompraFormScreen::lerQuantidadeEntrada(const QString& texto) {
-  return MaskUtils::parseBrDecimal(texto).value_or(0);
+  QString t = texto.trimmed();
+  t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
 }
 
 qint64 PedidoCompraFormScreen::lerCustoLinha(const QString& texto) {
   QString t = texto.trimmed();
-  if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('.'))) return CurrencyFormatter::parseToCentavos(t);
+  if (t.contains(QLatin1Char(',')) || t.contains(QLatin1Char('.'))) {
+    t.remove(QStringLiteral("R$"));
+    t = t.trimmed();
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && std::isfinite(v) ? std::llround(v * 100.0) : 0;
+  }
   return parseCentavos(t);
 }
 
 QString PedidoCompraFormScreen::textoQuantidadeLinha(double q) {
-  // read back by lerQuantidadeEntrada, which takes a point for thousands and a comma for decimals
+  // read back by lerQuantidadeEntrada, which takes a point for thousands
   return CurrencyFormatter::formatQuantity(q);
 }
 

@@ -172,15 +172,6 @@ void PedidoCompraFormScreen::limparCamposAdicao(bool refocar) {
 void PedidoCompraFormScreen::adicionarItem(const Adicao& a) {
   const std::optional<ProdutoModel> produto = a.produto ? a.produto : produtoSel_;
   if (!produto) return;
-  if (!a.quantidade) {
-    QString erro;
-    MaskUtils::parseBrDecimal(qtd_ ? qtd_->text() : QString(), &erro);
-    if (!erro.isEmpty()) {
-      AppToast::warning(this, erro);
-      if (qtd_) qtd_->input()->setFocus();
-      return;
-    }
-  }
   const double q = a.quantidade ? *a.quantidade : lerQuantidadeEntrada(qtd_ ? qtd_->text() : QString());
   if (!(q > 0)) {
     AppToast::warning(this, QStringLiteral("Informe uma quantidade válida maior que zero"));
@@ -381,12 +372,10 @@ void PedidoCompraFormScreen::atualizarItens() {
     QPointer<QLineEdit> cp(c);
     auto salvarQtd = [self, qp, pos] {
       if (!self || !qp || pos >= self->itens_.size()) return;
-      QString erro;
-      const auto lido = MaskUtils::parseBrDecimal(qp->text(), &erro);
-      if (!erro.isEmpty()) AppToast::warning(self, erro);
-      const double v = lido.value_or(0);
+      bool ok = false;
+      const double v = QString(qp->text()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
       const double atual = self->itens_.at(pos).quantidadePedida;
-      if (v > 0 && v != atual) {
+      if (ok && v > 0 && v != atual) {
         QMetaObject::invokeMethod(
             self,
             [self, pos, v] {

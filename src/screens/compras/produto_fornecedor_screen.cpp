@@ -15,7 +15,6 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "providers/compra_provider.h"
@@ -206,7 +205,11 @@ std::optional<ProdutoFornecedorModel> ProdutoFornecedorScreen::montarVinculo(
   bool ok = false;
   const int p = prazo.trimmed().toInt(&ok);
   v.prazoEntregaDias = ok ? p : 3;
-  auto real = [](const QString& t) { return MaskUtils::parseBrDecimal(t).value_or(1.0); };
+  auto real = [](const QString& t) {
+    bool okr = false;
+    const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&okr);
+    return okr && std::isfinite(d) ? d : 1.0;
+  };
   v.multiploEmbalagem = real(multiplo);
   v.quantidadeMinimaCompra = real(minimo);
   const QString cod = codigo.trimmed();

@@ -62,7 +62,11 @@ qint64 RecebimentoMercadoriaScreen::parseCentavos(const QString& t) {
   return ok ? v : 0;
 }
 
-double RecebimentoMercadoriaScreen::lerQuantidade(const QString& t) { return MaskUtils::parseBrDecimal(t).value_or(0); }
+double RecebimentoMercadoriaScreen::lerQuantidade(const QString& t) {
+  bool ok = false;
+  const double v = QString(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
+}
 
 QString RecebimentoMercadoriaScreen::textoQuantidadeInicial(double pendente) {
   if (!(pendente > 0)) return QStringLiteral("0");
@@ -254,16 +258,8 @@ void RecebimentoMercadoriaScreen::fechar() {
 void RecebimentoMercadoriaScreen::confirmar() {
   if (processando_) return;
   QList<const Conferencia*> receber;
-  for (const Conferencia& c : linhas_) {
-    QString erro;
-    MaskUtils::parseBrDecimal(c.quantidade->text(), &erro);
-    if (!erro.isEmpty()) {
-      showBlurredPopup(this, erro, QStringLiteral("Quantidade Inválida"), PopupType::warning);
-      c.quantidade->setFocus();
-      return;
-    }
+  for (const Conferencia& c : linhas_)
     if (lerQuantidade(c.quantidade->text()) > 0) receber.append(&c);
-  }
   if (receber.isEmpty()) {
     BlurredPopupOptions o;
     o.confirmText = QStringLiteral("ENTENDI / FECHAR");

@@ -26,7 +26,6 @@
 #include "core/icons/material_icons.h"
 #include "core/navigation/app_screen_shortcuts.h"
 #include "core/theme/font_catalog.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/app_toast.h"
 #include "providers/app_state_registry.h"
 #include "screens/main_layout/main_layout.h"
@@ -929,9 +928,10 @@ void AparenciaScreen::atualizarTamanhoFonte(double px) {
 }
 
 void AparenciaScreen::onFontSizeTextChanged(const QString& texto) {
-  const auto v = MaskUtils::parseBrDecimal(texto);
-  if (!v || !(*v >= 12 && *v <= 24)) return;
-  trabalho_.tamanhoFontePx = *v;
+  bool ok = false;
+  const double v = texto.trimmed().toDouble(&ok);
+  if (!ok || !(v >= 12 && v <= 24)) return;
+  trabalho_.tamanhoFontePx = v;
   notificar();
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/app_exception.h"
 #include "core/utils/document_formatter.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "providers/produto_provider.h"
@@ -731,13 +730,9 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalVincularProduto(const PreEnt
                        PopupType::warning);
       return;
     }
-    QString erro;
-    const auto lido = pf ? MaskUtils::parseBrDecimal(pf->text(), &erro) : std::nullopt;
-    if (!erro.isEmpty()) {
-      showBlurredPopup(pd, erro, QStringLiteral("Fator de Conversão"), PopupType::warning);
-      return;
-    }
-    const double f = lido.value_or(1);
+    bool ok = false;
+    double f = pf ? QString(pf->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok) : 1;
+    if (!ok) f = 1;
     try {
       PreEntradaService::instance().vincularProdutoExistente(item, *self->pre_, **escolhido, f,
                                                              self->pre_->fornecedorId);
@@ -776,7 +771,11 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
   auto* previa = EntradaUi::rotulo({}, QStringLiteral("color:#166534;"));
   previa->setObjectName(QStringLiteral("previaConversao"));
   v->addWidget(previa);
-  auto ler = [](const QString& t) { return MaskUtils::parseBrDecimal(t).value_or(1.0); };
+  auto ler = [](const QString& t) {
+    bool ok = false;
+    const double f = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+    return ok ? f : 1.0;
+  };
   auto atualizar = [item, previa, ler](const QString& t) {
     const double F = ler(t);
     const double f = F > 0 ? F : 1;
@@ -806,12 +805,6 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalConversaoEmbalagem(const Pre
   QPointer<QLineEdit> pf(fator);
   confirmar->setOnPressed([self, pd, pf, item, ler] {
     if (!self) return;
-    QString erro;
-    MaskUtils::parseBrDecimal(pf ? pf->text() : QString(), &erro);
-    if (!erro.isEmpty()) {
-      showBlurredPopup(pd, erro, QStringLiteral("Fator de Conversão"), PopupType::warning);
-      return;
-    }
     PreEntradaItemModel::Alteracoes a;
     a.fatorConversao = ler(pf ? pf->text() : QString());
     if (item.temProdutoVinculado()) a.statusItem = StatusPreEntradaItem::ok;
@@ -920,15 +913,11 @@ AppOverlayDialog* ClassificacaoNfeScreen::abrirModalAcaoEmLote() {
     QList<PreEntradaItemModel> itens;
     for (const PreEntradaItemModel& i : self->pre_->itens)
       if (self->selecionados_.contains(i.id)) itens << i;
-    QString erro;
-    const std::optional<double> f = MaskUtils::parseBrDecimal(fator->text(), &erro);
-    if (!erro.isEmpty()) {
-      showBlurredPopup(pd, erro, QStringLiteral("Fator de Conversão"), PopupType::warning);
-      return;
-    }
+    bool ok = false;
+    const double f = QString(fator->text()).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
     try {
-      PreEntradaService::instance().aplicarEmLote(cfop->text().trimmed(), deposito->text().trimmed(), f, itens,
-                                                  self->pre_->id);
+      PreEntradaService::instance().aplicarEmLote(cfop->text().trimmed(), deposito->text().trimmed(),
+                                                  ok ? std::optional<double>(f) : std::nullopt, itens, self->pre_->id);
       if (pd) pd->accept();
       self->carregarDados();
       showBlurredPopup(self, QStringLiteral("Itens classificados em lote com sucesso!"), QStringLiteral("Sucesso"),

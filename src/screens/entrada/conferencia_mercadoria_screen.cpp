@@ -69,12 +69,13 @@ void ConferenciaMercadoriaScreen::showEvent(QShowEvent* e) {
 std::pair<double, QString> ConferenciaMercadoriaScreen::lerBipagem(const QString& texto, bool multiplicador) {
   const QString codigo = texto.trimmed();
   if (multiplicador) {
-    static const QRegularExpression re(QStringLiteral("^([0-9][0-9.,]*)\\s*[*xX]\\s*(.+)$"));
+    static const QRegularExpression re(QStringLiteral("^(\\d+(?:[.,]\\d+)?)\\s*[*xX]\\s*(.+)$"));
     const auto m = re.match(codigo);
     if (m.hasMatch()) {
-      const auto q = MaskUtils::parseBrDecimal(m.captured(1));
+      bool ok = false;
+      const double q = QString(m.captured(1)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
       const QString resto = m.captured(2).trimmed();
-      if (q && *q > 0 && !resto.isEmpty()) return {*q, resto};
+      if (ok && std::isfinite(q) && q > 0 && !resto.isEmpty()) return {q, resto};
     }
   }
   return {1, codigo};
@@ -234,10 +235,15 @@ void ConferenciaMercadoriaScreen::revelar() {
 void ConferenciaMercadoriaScreen::aplicarEdicaoManual(int i, const QString& contado, const QString& avaria,
                                                       const QString& lote, const std::optional<QDateTime>& validade) {
   if (i < 0 || i >= itens_.size()) return;
+  auto ler = [](const QString& t, bool* ok) {
+    return QString(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(ok);
+  };
+  bool ok = false;
   auto& c = itens_[i];
-  if (const auto q = MaskUtils::parseBrDecimal(contado)) c.quantidadeConferida = cfLimitar(*q, 999999);
-  const auto a = MaskUtils::parseBrDecimal(avaria);
-  c.quantidadeAvaria = a ? cfLimitar(*a, 999999) : 0;
+  const double q = ler(contado, &ok);
+  if (ok && std::isfinite(q)) c.quantidadeConferida = cfLimitar(q, 999999);
+  const double a = ler(avaria, &ok);
+  c.quantidadeAvaria = ok && std::isfinite(a) ? cfLimitar(a, 999999) : 0;
   const QString l = lote.trimmed();
   c.lote = l.isEmpty() ? std::nullopt : std::optional<QString>(l);
   if (validade) c.dataValidade = validade;
@@ -292,14 +298,6 @@ AppOverlayDialog* ConferenciaMercadoriaScreen::abrirModalEdicaoManual(int i) {
   QPointer<ConferenciaMercadoriaScreen> self(this);
   salvar->setOnPressed([=] {
     const QString q = qtd->text(), a = av->text(), l = lote->text();
-    for (const QString& t : {q, a}) {
-      QString erro;
-      MaskUtils::parseBrDecimal(t, &erro);
-      if (!erro.isEmpty()) {
-        showBlurredPopup(pd, erro, QStringLiteral("Quantidade Inválida"), PopupType::warning);
-        return;
-      }
-    }
     const std::optional<QDateTime> val = *escolhida;
     if (pd) pd->accept();
     if (self) self->aplicarEdicaoManual(i, q, a, l, val);

@@ -7,7 +7,6 @@
 #include "core/navigation/app_keyboard_navigation.h"
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -640,12 +639,6 @@ AppOverlayDialog* ImportarNfeScreen::abrirModalVincularProduto(const PreEntradaI
 
 void ImportarNfeScreen::aplicarConversao(const PreEntradaItemModel& item, const QString& textoFator) {
   if (!pre_) return;
-  QString recusa;
-  MaskUtils::parseBrDecimal(textoFator, &recusa);
-  if (!recusa.isEmpty()) {
-    erro(QStringLiteral("Fator de Conversão"), recusa);
-    return;
-  }
   const double fator = lerFator(textoFator);
   try {
     Processo p(this, QStringLiteral("Atualizando conversão..."));

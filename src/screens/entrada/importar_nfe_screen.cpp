@@ -257,7 +257,11 @@ QString ImportarNfeScreen::cfopPadrao(const std::optional<QString>& ufEmitente, 
   return !uf.isEmpty() && uf == ufEmpresa.trimmed().toUpper() ? QStringLiteral("1.102") : QStringLiteral("2.102");
 }
 
-double ImportarNfeScreen::lerFator(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(1); }
+double ImportarNfeScreen::lerFator(const QString& texto) {
+  bool ok = false;
+  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 1;
+}
 
 qint64 ImportarNfeScreen::lerCentavos(const QString& texto) {
   // "1.234,56" as the fields show it, "12.50" as some paste it

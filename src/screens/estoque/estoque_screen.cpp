@@ -874,7 +874,7 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
     if (dp) dp->close();
   });
 
-  auto quantidade = [qtd] { return MaskUtils::parseBrDecimal(qtd->text()).value_or(0.0); };
+  auto quantidade = [qtd] { return MaskUtils::parseBrDouble(qtd->text().trimmed(), 0.0); };
   auto redesenhar = [=] {
     const ProdutoModel& p = estado->produto;
     const QString un = esPrimeiraPalavra(p.unidade);
@@ -937,12 +937,6 @@ AppDialog* EstoqueScreen::abrirMovimentacaoManual(const std::optional<ProdutoMod
   connect(qtd, &QLineEdit::textChanged, c, [redesenhar] { redesenhar(); });
   confirmar->setOnPressed([=] {
     if (!self) return;
-    QString erro;
-    MaskUtils::parseBrDecimal(qtd->text(), &erro);
-    if (!erro.isEmpty()) {
-      showBlurredPopup(c, erro, QStringLiteral("Quantidade Inválida"), PopupType::warning);
-      return;
-    }
     const double q = quantidade();
     if (estado->tipo != TipoMovimentacaoEstoque::AJUSTE && !(q > 0)) {
       showBlurredPopup(c, QStringLiteral("Informe uma quantidade maior que zero."),
@@ -1057,7 +1051,11 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   cancelar->setOnPressed([dp] {
     if (dp) dp->close();
   });
-  auto contado = [contagem, estado] { return MaskUtils::parseBrDecimal(contagem->text()).value_or(estado->sistema); };
+  auto contado = [contagem, estado] {
+    const QString t = contagem->text().trimmed();
+    const double q = t.isEmpty() ? estado->sistema : MaskUtils::parseBrDouble(t, estado->sistema);
+    return std::isfinite(q) ? q : estado->sistema;
+  };
   auto redesenhar = [=] {
     const QString un = esPrimeiraPalavra(estado->produto.unidade);
     sistema->setText(CurrencyFormatter::formatQuantity(estado->sistema) + QLatin1Char(' ') + un);
@@ -1087,12 +1085,6 @@ AppDialog* EstoqueScreen::abrirAcertoInventario(const std::optional<ProdutoModel
   connect(contagem, &QLineEdit::textChanged, c, [redesenhar] { redesenhar(); });
   gravar->setOnPressed([=] {
     if (!self || !self->deps_.estoque) return;
-    QString erro;
-    MaskUtils::parseBrDecimal(contagem->text(), &erro);
-    if (!erro.isEmpty()) {
-      showBlurredPopup(c, erro, QStringLiteral("Contagem Inválida"), PopupType::warning);
-      return;
-    }
     if (!self->deps_.estoque->realizarAcertoInventario(notas->text().trimmed(), estado->produto.id, contado())) {
       self->avisarRecusa(c);
       return;

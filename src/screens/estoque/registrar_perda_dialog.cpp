@@ -359,7 +359,10 @@ void RegistrarPerdaDialog::atualizarSaldo() {
 }
 
 double RegistrarPerdaDialog::quantidadeDigitada() const {
-  return MaskUtils::parseBrDecimal(quantidade_->text()).value_or(0.0);
+  const QString t = quantidade_->text().trimmed();
+  if (t.isEmpty()) return 0;
+  const double q = MaskUtils::parseBrDouble(t, 0.0);
+  return std::isfinite(q) ? q : 0.0;
 }
 
 qint64 RegistrarPerdaDialog::custoUnitarioCentavos() const { return produto_ ? produto_->precoCustoCentavos : 0; }
@@ -428,9 +431,6 @@ AppDialog* RegistrarPerdaDialog::solicitarConfirmacao() {
                  QStringLiteral("Por favor, selecione o produto que sofrerá o ajuste."));
   if (!motivo_)
     return aviso(QStringLiteral("Selecione o Motivo"), QStringLiteral("Por favor, selecione o motivo do ajuste."));
-  QString erroQuantidade;
-  MaskUtils::parseBrDecimal(quantidade_->text(), &erroQuantidade);
-  if (!erroQuantidade.isEmpty()) return aviso(QStringLiteral("Quantidade Inválida"), erroQuantidade);
   if (quantidadeDigitada() <= 0)
     return aviso(QStringLiteral("Quantidade Inválida"), QStringLiteral("A quantidade deve ser maior que zero."));
   if (temErroSaldo())

@@ -13,7 +13,6 @@
 #include <cmath>
 
 #include "core/utils/currency_formatter.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
 #include "models/transferencia_armazem_model.h"
@@ -161,7 +160,12 @@ TransferenciaArmazemDialog::TransferenciaArmazemDialog(QList<ArmazemModel> armaz
 TransferenciaArmazemDialog::~TransferenciaArmazemDialog() = default;
 
 double TransferenciaArmazemDialog::lerQuantidade(const QString& texto) {
-  return MaskUtils::parseBrDecimal(texto).value_or(0.0);
+  QString t = texto.trimmed();
+  t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double q = t.toDouble(&ok);
+  return ok && std::isfinite(q) ? q : 0.0;
 }
 
 QString TransferenciaArmazemDialog::unidade() const {
@@ -238,12 +242,6 @@ void TransferenciaArmazemDialog::confirmar() {
   }
   if (origemId_ == destinoId_) {
     AppToast::info(this, QStringLiteral("O armazém de destino deve ser diferente da origem."));
-    return;
-  }
-  QString erro;
-  MaskUtils::parseBrDecimal(quantidade_->text(), &erro);
-  if (!erro.isEmpty()) {
-    AppToast::warning(this, erro);
     return;
   }
   const double q = lerQuantidade(quantidade_->text());

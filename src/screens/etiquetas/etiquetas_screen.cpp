@@ -716,15 +716,18 @@ void EtiquetasScreen::alterarQuantidade(int linha, int passo) {
 
 void EtiquetasScreen::definirQuantidade(int linha, const QString& texto) {
   if (linha < 0 || linha >= itens_.size()) return;
-  const auto n = MaskUtils::parseBrInteiro(texto);
-  itens_[linha].quantity = n && *n >= 1 ? static_cast<int>(std::min<qint64>(*n, 1000000)) : 1;
+  bool ok = false;
+  const int n = texto.trimmed().toInt(&ok);
+  itens_[linha].quantity = ok && n >= 1 ? n : 1;
   atualizarTela();
 }
 
 void EtiquetasScreen::aplicarQuantidadeParaTodos(const QString& texto) {
-  const qint64 n = std::min<qint64>(MaskUtils::parseBrInteiro(texto).value_or(1), 1000000);
+  bool ok = false;
+  int n = texto.trimmed().toInt(&ok);
+  if (!ok) n = 1;
   if (n < 1) return;
-  for (LabelPrintItem& i : itens_) i.quantity = static_cast<int>(n);
+  for (LabelPrintItem& i : itens_) i.quantity = n;
   atualizarTela();
 }
 

@@ -465,13 +465,7 @@ void FormaPagamentoFormPage::salvar() {
   coletar();
   const auto erro = FormaPagamentoEdicao::erroNome(f_.nome);
   if (AppTextField* n = campo(QStringLiteral("nome"))) n->setErrorText(erro.value_or(QString()));
-  const auto erroAcrescimo =
-      f_.acrescimoAtivo ? FormaPagamentoEdicao::erroValor(f_.acrescimo, f_.tipoAcrescimo) : std::nullopt;
-  if (AppTextField* a = campo(QStringLiteral("acrescimo"))) a->setErrorText(erroAcrescimo.value_or(QString()));
-  const auto erroTaxa =
-      f_.taxaOperadoraAtiva ? FormaPagamentoEdicao::erroValor(f_.taxaOperadora, f_.tipoTaxaOperadora) : std::nullopt;
-  if (AppTextField* t = campo(QStringLiteral("taxa"))) t->setErrorText(erroTaxa.value_or(QString()));
-  if (erro || erroAcrescimo || erroTaxa) return;
+  if (erro) return;
   QPointer<FormaPagamentoFormPage> self(this);
   auto permitir = [self](const QString& acao, const QString& descricao) {
     return self && self->deps_.verificar(self, acao, descricao);

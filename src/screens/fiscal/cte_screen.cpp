@@ -17,7 +17,6 @@
 #include "core/utils/document_normalizer.h"
 #include "core/utils/input_formatters.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_dialog.h"
 #include "core/widgets/app_toast.h"
@@ -89,7 +88,20 @@ CteTransmissionService& CteScreen::transmissao() const {
 }
 
 std::optional<double> CteScreen::lerDecimal(const QString& texto) {
-  return MaskUtils::parseBrDecimal(QString(texto).remove(QStringLiteral("R$")));
+  QString t = texto.trimmed();
+  t.remove(QStringLiteral("R$")).remove(QLatin1Char(' '));
+  if (t.isEmpty()) return std::nullopt;
+  static const QRegularExpression milhares(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+$"));
+  if (t.contains(QLatin1Char(','))) {
+    t.remove(QLatin1Char('.'));
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+  } else if (milhares.match(t).hasMatch()) {
+    t.remove(QLatin1Char('.'));
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include "core/data/localidades_embutidas.h"
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "repositories/cidade_repository.h"
 #include "repositories/configuracao_repository.h"
@@ -30,7 +29,14 @@
 
 qint64 nfeCentavos(double reais) { return static_cast<qint64>(std::llround(reais * 100.0)); }
 
-std::optional<double> nfeLerNumero(const QString& texto) { return MaskUtils::parseBrDecimal(texto); }
+std::optional<double> nfeLerNumero(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 // what the screen shows and takes back (nfeLerNumero reads the comma): "29,90", never "29.90"
 QString nfeDuasCasas(double v) { return QString::number(v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')); }

@@ -179,9 +179,13 @@ void ReformaTributariaScreen::resizeEvent(QResizeEvent* event) {
 }
 
 qint64 ReformaTributariaScreen::baseEmCentavos(const QString& texto) {
-  const auto v = MaskUtils::parseBrDecimal(texto);
-  if (!v || std::fabs(*v) > 1e13) return 10000;
-  return std::llround(*v * 100.0);
+  QString t = texto;
+  t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v) || std::fabs(v) > 1e13) return 10000;
+  return std::llround(v * 100.0);
 }
 
 QString ReformaTributariaScreen::resumoDe(const PerfilFiscalIbsCbsModel& perfil) const {

@@ -809,11 +809,14 @@ void RegraFiscalFormScreen::alternarSimulador() {
 }
 
 std::optional<double> RegraFiscalFormScreen::lerNumero(const QString& texto) {
-  return MaskUtils::parseBrDecimal(texto);
+  bool ok = false;
+  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 qint64 RegraFiscalFormScreen::baseEmCentavos(const QString& texto) {
-  const auto v = lerNumero(texto);
+  const auto v = lerNumero(QString(texto).remove(QLatin1Char('.')));
   // a base that reads as no sane amount falls back to 100,00
   if (!v || std::fabs(*v) > 1e13) return 10000;
   return std::llround(*v * 100.0);

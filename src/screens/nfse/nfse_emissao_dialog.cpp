@@ -242,9 +242,22 @@ void NfseEmissaoDialog::voltarDaPagina() {
 
 // ---- reading and building ------------------------------------------------------------
 
-double NfseEmissaoDialog::lerValor(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(0.0); }
+double NfseEmissaoDialog::lerValor(const QString& texto) {
+  QString t = texto.trimmed();
+  t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0.0;
+}
 
-double NfseEmissaoDialog::lerAliquota(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(5.0); }
+double NfseEmissaoDialog::lerAliquota(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 5.0;
+}
 
 QString NfseEmissaoDialog::formatarDecimal(double valor) {
   return QString::number(valor, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
@@ -368,12 +381,6 @@ NfseTomadorValores NfseEmissaoDialog::tomadorDoCliente(const ClienteModel& c, co
 
 std::optional<QString> NfseEmissaoDialog::campoFaltando(const NfseEmissaoFormulario& f) {
   if (f.tomador.nome.trimmed().isEmpty()) return QStringLiteral("Informe o Nome / Razão Social do tomador.");
-  // a figure typed that is no number is said, never taken as 0 or as the usual 5 %
-  for (const QString* texto : {&f.valorServico, &f.desconto, &f.aliquotaIss}) {
-    QString erro;
-    MaskUtils::parseBrDecimal(*texto, &erro);
-    if (!erro.isEmpty()) return erro;
-  }
   if (!(lerValor(f.valorServico) > 0)) return QStringLiteral("O Valor do Serviço deve ser maior que zero.");
   if (f.codigoLc116.trimmed().isEmpty()) return QStringLiteral("Informe o código LC 116 do serviço prestado.");
   if (f.descricao.trimmed().isEmpty()) return QStringLiteral("Informe a Descrição do Serviço prestado.");

@@ -570,7 +570,7 @@ QWidget* PDVScreen::construirColunaEsquerda() {
   campoQuantidade_->setPlaceholderText(QStringLiteral("1"));
   campoQuantidade_->setAlignment(Qt::AlignCenter);
   campoQuantidade_->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9.]*,?[0-9]*")), campoQuantidade_));
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d*")), campoQuantidade_));
   campoQuantidade_->setStyleSheet(
       QStringLiteral("QLineEdit { border:none; font-size:20px; font-weight:700; background:transparent; }"));
   ql->addWidget(campoQuantidade_, 1);
@@ -1094,16 +1094,14 @@ void PDVScreen::requestBarcodeFocus() {
 
 double PDVScreen::quantidadeAtual() const {
   if (!permiteAlterarQuantidade()) return 1;
-  const auto q = MaskUtils::parseBrDecimal(campoQuantidade_->text());
-  return q && *q > 0 ? *q : 1;
+  QString t = campoQuantidade_->text().trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double q = t.toDouble(&ok);
+  return ok && q > 0 ? q : 1;
 }
 
-void PDVScreen::sanitizarQuantidade() {
-  QString erro;
-  MaskUtils::parseBrDecimal(campoQuantidade_->text(), &erro);
-  if (!erro.isEmpty()) AppToast::warning(this, erro);
-  campoQuantidade_->setText(PdvEntrada::formatarQuantidade(quantidadeAtual()));
-}
+void PDVScreen::sanitizarQuantidade() { campoQuantidade_->setText(PdvEntrada::formatarQuantidade(quantidadeAtual())); }
 
 void PDVScreen::resetQuantidade() {
   deps_.pdv->setQuantityInput(1);
@@ -1146,9 +1144,8 @@ void PDVScreen::abrirModalQuantidade() {
   l->addWidget(rotuloPdv(QStringLiteral("Quantidade"), QStringLiteral("font-size:12px; color:#64748B;"), d->card()));
   auto* campo = new QLineEdit(CurrencyFormatter::formatQuantity(deps_.pdv->quantityInput()), d->card());
   campo->setObjectName(QStringLiteral("pdvModalQuantidadeCampo"));
-  campo->setPlaceholderText(QStringLiteral("Ex: 2, 5, 1,500"));
-  campo->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9.]*,?[0-9]{0,3}")), campo));
+  campo->setPlaceholderText(QStringLiteral("Ex: 2, 5, 1.500"));
+  campo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d{0,3}")), campo));
   LeitorCodigoGuarda::instalar(campo);  // a code scanned now is no quantity
   campo->selectAll();
   l->addWidget(campo);
@@ -1158,12 +1155,7 @@ void PDVScreen::abrirModalQuantidade() {
   QPointer<PDVScreen> self(this);
   auto confirmar = [dp, self, campo] {
     if (!dp || !self) return;
-    QString erro;
-    const double v = MaskUtils::parseBrDecimal(campo->text(), &erro).value_or(1);
-    if (!erro.isEmpty()) {
-      AppToast::warning(dp, erro);
-      return;
-    }
+    const double v = MaskUtils::parseBrDouble(campo->text(), 1);
     self->deps_.pdv->setQuantityInput(v);
     self->campoQuantidade_->setText(PdvEntrada::formatarQuantidade(v));
     self->campoQuantidade_->setCursorPosition(self->campoQuantidade_->text().size());

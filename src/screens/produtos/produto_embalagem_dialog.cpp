@@ -127,12 +127,7 @@ void ProdutoEmbalagemDialog::escolherTipo(const QString& codigo) {
 void ProdutoEmbalagemDialog::salvar() {
   const QString descricao = descricao_->text().trimmed();
   const QString codigo = codigo_->text().trimmed();
-  QString erro;
-  const double fator = MaskUtils::parseBrDecimal(quantidade_->text(), &erro).value_or(0.0);
-  if (!erro.isEmpty()) {
-    showBlurredPopup(this, erro, QStringLiteral("Quantidade Inválida"), PopupType::warning);
-    return;
-  }
+  const double fator = MaskUtils::parseBrDouble(quantidade_->text());
   if (const auto recusa = ProdutoFormulario::recusaEmbalagem(descricao, codigo, fator, entrada_.codigoPrincipal,
                                                              entrada_.lista, entrada_.indice)) {
     showBlurredPopup(this, recusa->mensagem, recusa->titulo, PopupType::warning);

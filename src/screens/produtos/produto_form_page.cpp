@@ -1531,10 +1531,6 @@ bool ProdutoFormPage::validarCampos() {
   exigir("precoVenda", QStringLiteral("Obrigatório"));
   if (e_.tipoPesagem == QLatin1String("ETIQUETA_BALANCA"))
     exigir("codigoBalanca", QStringLiteral("Informe o código do produto na balança"));
-  for (const auto& [chave, erro] : ProdutoFormulario::errosNumericos(e_)) {
-    if (AppTextField* f = campo(chave)) f->setErrorText(erro);
-    if (!erro.isEmpty()) ok = false;
-  }
   // the category and every other drop-down marked required
   if (AppDropdown::recusarSemEscolha(this)) ok = false;
   return ok;

@@ -14,7 +14,6 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_status_badge.h"
 #include "core/widgets/app_toast.h"
@@ -159,12 +158,18 @@ AdicionarItemServicoDialog::AdicionarItemServicoDialog(
 
 OrdemServicoItemModel AdicionarItemServicoDialog::montarItem(const ServicoModel& s, const QString& quantidade,
                                                              const QString& preco) {
-  const double q = MaskUtils::parseBrDecimal(quantidade).value_or(1.0);
+  bool ok = false;
+  double q = QString(quantidade).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  if (!ok) q = 1.0;
+  QString p = preco;
+  p.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+  double reais = p.trimmed().toDouble(&ok);
+  if (!ok) reais = 0.0;
   OrdemServicoItemModel i;
   i.servicoId = s.id;
   i.descricao = s.descricao;
   i.quantidade = q;
-  i.valorUnitarioCentavos = CurrencyFormatter::parseToCentavos(preco);
+  i.valorUnitarioCentavos = osArredondar(reais * 100.0);
   i.valorDescontoCentavos = 0;
   i.valorTotalCentavos = osArredondar(static_cast<double>(i.valorUnitarioCentavos) * q);
   return i;
@@ -239,10 +244,6 @@ AppDialog* AdicionarItemServicoDialog::abrirCatalogo() {
 
 bool AdicionarItemServicoDialog::adicionar() {
   if (!servico_) return false;
-  QString erro;
-  MaskUtils::parseBrDecimal(quantidade_->text(), &erro);
-  if (quantidade_) quantidade_->setErrorText(erro);
-  if (!erro.isEmpty()) return false;
   const OrdemServicoItemModel item = montarItem(*servico_, quantidade_->text(), preco_->text());
   const ServicoModel s = *servico_;
   auto cb = onAdicionado_;
@@ -313,7 +314,9 @@ QString OrdemServicoFormPage::comNumeroDaOrdem(const QString& discriminacao, qin
 }
 
 double OrdemServicoFormPage::lerAliquota(const QString& texto) {
-  return MaskUtils::parseBrDecimal(texto).value_or(5.0);
+  bool ok = false;
+  const double a = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  return ok ? a : 5.0;
 }
 
 NfseDpsModel OrdemServicoFormPage::montarDps(const EmpresaModel& empresa,
@@ -1079,12 +1082,6 @@ void OrdemServicoFormPage::salvar(bool emitir) {
     return;
   }
   if (emitir) {
-    QString erroAliquota;
-    MaskUtils::parseBrDecimal(aliquota_, &erroAliquota);
-    if (!erroAliquota.isEmpty()) {
-      showBlurredPopup(this, erroAliquota, QStringLiteral("Alíquota do ISS"), PopupType::warning);
-      return;
-    }
     if (empresa_.id.isEmpty()) {
       showBlurredPopup(this, QStringLiteral("Configure a empresa emissora antes de emitir a NFS-e."),
                        QStringLiteral("Empresa Não Configurada"), PopupType::warning);

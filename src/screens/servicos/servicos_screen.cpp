@@ -754,12 +754,7 @@ bool ServicoFormPage::validar() {
   };
   const bool a = exigir("codigo", QStringLiteral("Informe o código"));
   const bool b = exigir("descricao", QStringLiteral("Informe a descrição"));
-  QString erroAliquota;
-  if (AppTextField* f = campo(QStringLiteral("aliquota"))) {
-    MaskUtils::parseBrDecimal(f->text(), &erroAliquota);
-    f->setErrorText(erroAliquota);
-  }
-  return a && b && erroAliquota.isEmpty();
+  return a && b;
 }
 
 ServicoModel ServicoFormPage::montar() const {
@@ -777,8 +772,16 @@ ServicoModel ServicoFormPage::montar() const {
   s.descricao = campo(QStringLiteral("descricao"))->text().trimmed();
   s.descricaoCompleta = svTexto(descCompleta_ ? descCompleta_->text() : descCompletaTexto_);
   s.unidade = unidade_.trimmed().toUpper();
-  s.valorPadraoCentavos = CurrencyFormatter::parseToCentavos(campo(QStringLiteral("valor"))->text());
-  s.aliquotaIss = MaskUtils::parseBrDecimal(campo(QStringLiteral("aliquota"))->text()).value_or(5.0);
+  QString preco = campo(QStringLiteral("valor"))->text();
+  preco.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double reais = preco.trimmed().toDouble(&ok);
+  s.valorPadraoCentavos = ok ? static_cast<qint64>(std::llround(reais * 100.0)) : 0;
+  const double aliq = QString(campo(QStringLiteral("aliquota"))->text())
+                          .replace(QLatin1Char(','), QLatin1Char('.'))
+                          .trimmed()
+                          .toDouble(&ok);
+  s.aliquotaIss = ok ? aliq : 5.0;
   // a service without its LC 116 item keeps none, so that the warning stays true
   if (lc116_ && !lc116_->trimmed().isEmpty()) {
     s.codigoListaServico = lc116_->trimmed();

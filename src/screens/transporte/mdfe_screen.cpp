@@ -180,7 +180,17 @@ QString MdfeScreen::numeroNfeDaChave(const QString& chave, int posicao) {
   return n;
 }
 
-double MdfeScreen::lerDecimal(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(0); }
+double MdfeScreen::lerDecimal(const QString& texto) {
+  QString t = texto.trimmed();
+  // points are grouping only beside a decimal comma or between groups of three: "1.5" is
+  // one and a half, never fifteen
+  static const QRegularExpression milhares(QStringLiteral("^-?[0-9]{1,3}(\\.[0-9]{3})+$"));
+  if (t.contains(QLatin1Char(',')) || milhares.match(t).hasMatch()) t.remove(QLatin1Char('.'));
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
+}
 
 void MdfeScreen::construir() {
   auto* raiz = new QVBoxLayout(this);
@@ -824,15 +834,6 @@ void MdfeScreen::gravarNovoMdfe() {
     avisar(QStringLiteral("Por favor, preencha: ") + faltando.join(QStringLiteral(", ")) + QLatin1Char('.'),
            QStringLiteral("Campos Obrigatórios"), erro);
     return;
-  }
-  // a weight or a value that is no number is said, never stored as 0
-  for (const char* numerico : {"peso", "valor"}) {
-    QString motivo;
-    MaskUtils::parseBrDecimal(texto(numerico), &motivo);
-    if (!motivo.isEmpty()) {
-      avisar(motivo, QStringLiteral("Valor Inválido"), erro);
-      return;
-    }
   }
   if (!MaskUtils::validarCPF(cpf)) {
     avisar(QStringLiteral("O CPF do motorista informado é inválido: ") + cpf + QLatin1Char('.'),

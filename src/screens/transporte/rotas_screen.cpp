@@ -1,5 +1,4 @@
 #include "screens/transporte/rotas_screen.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/rotulos_texto_simples.h"
 
 #include <QHBoxLayout>
@@ -639,12 +638,8 @@ bool RotaFormPage::validar() {
     erros_.insert(QStringLiteral("destino"), QStringLiteral("Selecione o município de destino."));
   else if (destinoUf_ && destino_->estadoSigla.toUpper() != *destinoUf_)
     erros_.insert(QStringLiteral("destino"), QStringLiteral("O município não pertence à UF de destino selecionada."));
-  if (!RotaModel::lerDistancia(distancia_->text())) {
-    QString erro;
-    MaskUtils::parseBrDecimal(distancia_->text(), &erro);
-    erros_.insert(QStringLiteral("distancia"),
-                  erro.isEmpty() ? QStringLiteral("Informe uma distância numérica válida (>= 0).") : erro);
-  }
+  if (!RotaModel::lerDistancia(distancia_->text()))
+    erros_.insert(QStringLiteral("distancia"), QStringLiteral("Informe uma distância numérica válida (>= 0)."));
   tirarDoPercurso(origemUf_);
   tirarDoPercurso(destinoUf_);
   atualizar();

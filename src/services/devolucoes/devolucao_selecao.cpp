@@ -226,11 +226,10 @@ QString DevolucaoSelecao::aviso() const {
 void DevolucaoSelecao::digitarQuantidade(int i, const QString& texto) {
   Linha& l = linhas_[i];
   if (!(l.saldo > 0)) return;
-  QString erro;
-  double v = MaskUtils::parseBrDecimal(texto, &erro).value_or(0);
-  if (v < 0) v = 0;
+  double v = MaskUtils::parseQuantidade(texto);
+  if (!std::isfinite(v) || v < 0) v = 0;
   v = std::min(v, l.saldo);
-  l.aviso = erro;
+  l.aviso.clear();
   if (!l.fracionavel && std::floor(v) != v) {
     // refused as the counter refuses it: the line offers nothing until a whole quantity is typed
     ProdutoModel p;

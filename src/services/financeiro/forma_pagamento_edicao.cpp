@@ -92,15 +92,12 @@ QString textoDoValor(double valor, const QString& tipo) {
 
 double lerValor(const QString& texto, const QString& tipo) {
   const QString t = texto.trimmed();
-  if (tipo == kPercentual) return MaskUtils::parseBrDecimal(t).value_or(0);
+  if (tipo == kPercentual) {
+    bool ok = false;
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+  }
   return static_cast<double>(CurrencyFormatter::parseToCentavos(t)) / 100.0;
-}
-
-std::optional<QString> erroValor(const QString& texto, const QString& tipo) {
-  if (tipo != kPercentual) return std::nullopt;
-  QString erro;
-  MaskUtils::parseBrDecimal(texto, &erro);
-  return erro.isEmpty() ? std::nullopt : std::optional<QString>(erro);
 }
 
 Formulario deForma(const FormaPagamentoModel& f) {

@@ -65,8 +65,6 @@ QString textoDoValor(double valor, const QString& tipo);
 // A typed surcharge or fee: a percentage as a decimal ("2,5" is 2.5), an amount in reais by
 // its digits; 0 when it does not read.
 double lerValor(const QString& texto, const QString& tipo);
-// The reader's reason when a typed percentage is no number; none for an amount or a number.
-std::optional<QString> erroValor(const QString& texto, const QString& tipo);
 
 // "Nome é obrigatório" for a blank name.
 std::optional<QString> erroNome(const QString& nome);

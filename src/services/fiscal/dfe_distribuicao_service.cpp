@@ -9,7 +9,6 @@
 
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
-#include "core/utils/currency_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid_util.h"
@@ -152,8 +151,19 @@ QString DfeDistribuicaoService::endpoint(bool producao, const std::shared_ptr<Da
 }
 
 qint64 DfeDistribuicaoService::centavosDe(const QString& valor) {
-  // the XML writes "1234.56"; a comma there is read as the decimal mark, as before
-  return CurrencyFormatter::parseToCentavos(valor.trimmed());
+  QString v = valor.trimmed();
+  v.replace(u',', u'.');
+  static const QRegularExpression forma(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+  const auto m = forma.match(v);
+  if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return 0;
+  const bool negativo = m.captured(1) == QLatin1String("-");
+  bool ok = true;
+  const qint64 inteiro = m.captured(2).isEmpty() ? 0 : m.captured(2).toLongLong(&ok);
+  if (!ok) return 0;
+  const QString frac = (m.captured(3) + QStringLiteral("000"));
+  qint64 c = inteiro * 100 + frac.left(2).toLongLong();
+  if (frac.at(2) >= u'5') c += 1;  // halves away from zero
+  return negativo ? -c : c;
 }
 
 QByteArray DfeDistribuicaoService::descompactarDocZip(const QString& conteudo) {

@@ -7,7 +7,6 @@
 #include "core/app_exception.h"
 #include "core/database/database_helper.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "models/localidade_models.h"
 #include "repositories/certificado_digital_repository.h"
 #include "repositories/cidade_repository.h"
@@ -30,7 +29,11 @@ QString txt(const xmlNode* pai, const char* nome) {
 }
 
 double real(const xmlNode* pai, const char* nome) {
-  return MaskUtils::parseNumeroMaquina(txt(pai, nome)).value_or(0.0);
+  QString t = txt(pai, nome);
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok ? v : 0;
 }
 
 qint64 inteiro(const xmlNode* pai, const char* nome, qint64 padrao) {

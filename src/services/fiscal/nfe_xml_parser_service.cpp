@@ -8,7 +8,6 @@
 #include "core/utils/dinheiro_exato.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "services/fiscal/fiscal_xml_leitura.h"
 
 namespace {
@@ -261,13 +260,18 @@ NfeXmlParserService& NfeXmlParserService::instance() {
 }
 
 double NfeXmlParserService::parseDouble(const QString& texto) {
-  const QString t = texto.trimmed();
+  static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
   if (t.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0) return std::nan("");
   if (t.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0 ||
       t.compare(QLatin1String("+infinity"), Qt::CaseInsensitive) == 0)
     return HUGE_VAL;
   if (t.compare(QLatin1String("-infinity"), Qt::CaseInsensitive) == 0) return -HUGE_VAL;
-  return MaskUtils::parseNumeroMaquina(t).value_or(0.0);
+  if (!numero.match(t).hasMatch()) return 0.0;
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok ? v : 0.0;
 }
 
 QString NfeXmlParserService::chaveDoTexto(const QString& xml) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/utils/dinheiro_exato.h"
-#include "core/utils/mask_utils.h"
 
 namespace PromocaoEdicao {
 
@@ -114,6 +113,13 @@ qint64 precoPromocionalEtiqueta(const PromocaoItemModel& item, qint64 normal) {
   return p;
 }
 
-std::optional<double> lerNumero(const QString& texto) { return MaskUtils::parseBrDecimal(texto); }
+std::optional<double> lerNumero(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 }  // namespace PromocaoEdicao

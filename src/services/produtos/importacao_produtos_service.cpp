@@ -15,7 +15,6 @@
 #include "core/utils/currency_formatter.h"
 #include "core/utils/date_formatter.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 #include "models/categoria_model.h"
 #include "models/leitura_linha.h"
@@ -411,6 +410,9 @@ double ImportacaoProdutosService::parseDecimal(const QString& texto) {
     const QChar milhar = virgulaDecimal ? QLatin1Char('.') : QLatin1Char(',');
     if (s.count(decimal) != 1) return 0;
     s.remove(milhar);
+    s.replace(decimal, QLatin1Char('.'));
+  } else if (virgulas == 1) {
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
   } else if (pontos > 1) {
     s.remove(QLatin1Char('.'));
   } else if (virgulas > 1) {
@@ -422,8 +424,11 @@ double ImportacaoProdutosService::parseDecimal(const QString& texto) {
       s = s.left(ultima).remove(QLatin1Char(',')) + QLatin1Char('.') + s.mid(ultima + 1);
     }
   }
-  // grouping gone, one decimal mark is left: the cell is read as a machine's number
-  return MaskUtils::parseNumeroMaquina(s).value_or(0);
+  static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+  if (!numero.match(s).hasMatch()) return 0;
+  bool ok = false;
+  const double v = s.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0;
 }
 
 QList<ProdutoImportadoItem> ImportacaoProdutosService::parseCsv(const QString& texto) {

@@ -17,7 +17,6 @@
 #include "core/database/services/busca_produtos_servidor.h"
 #include "core/database/sqlite/sqlite_database.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "models/leitura_linha.h"
 #include "repositories/produto_embalagem_repository.h"
 #include "repositories/produto_repository.h"
@@ -109,10 +108,12 @@ QString dobrado(Motor motor, const QString& coluna) {
       .arg(coluna);
 }
 
-// "3", "1,5", "1.000": a multiplier is typed as every quantity is
 std::optional<double> numeroDaEntrada(const QString& texto) {
-  const auto v = MaskUtils::parseBrDecimal(texto);
-  if (!v || !(*v > 0)) return std::nullopt;
+  QString t = texto;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !(v > 0)) return std::nullopt;
   return v;
 }
 
@@ -153,8 +154,8 @@ ProdutoBuscaInteligenteService& ProdutoBuscaInteligenteService::instance() {
 
 MultiplicadorParseResult ProdutoBuscaInteligenteService::parseEntrada(const QString& entrada) {
   static const QRegularExpression soMultiplicador(
-      QStringLiteral(R"(^(?:(\d[\d.,]*)\s*[\*xX]+|[\*xX]+\s*(\d[\d.,]*))$)"));
-  static const QRegularExpression comTermo(QStringLiteral(R"(^(\d[\d.,]*)\s*[*xX]\s*(.+)$)"));
+      QStringLiteral(R"(^(?:(\d+(?:[.,]\d+)?)\s*[\*xX]+|[\*xX]+\s*(\d+(?:[.,]\d+)?))$)"));
+  static const QRegularExpression comTermo(QStringLiteral(R"(^(\d+(?:[.,]\d+)?)\s*[*xX]\s*(.+)$)"));
   MultiplicadorParseResult r;
   const QString t = entrada.trimmed();
   if (t.isEmpty()) return r;

@@ -36,7 +36,13 @@ std::optional<qint64> pfIdDe(const std::optional<CatalogoItemModel>& item, const
   return (*editado).*campoId;
 }
 
-double pfAliquotaDe(const QString& texto) { return MaskUtils::parseBrDecimal(texto).value_or(0.0); }
+double pfAliquotaDe(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok && std::isfinite(v) ? v : 0.0;
+}
 
 }  // namespace
 
@@ -210,8 +216,9 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
   p.precoAtacadoCentavos = e.precoAtacado.trimmed().isEmpty()
                                ? std::nullopt
                                : std::optional<qint64>(CurrencyFormatter::parseToCentavos(e.precoAtacado));
-  p.quantidadeAtacado =
-      e.quantidadeAtacado.trimmed().isEmpty() ? std::nullopt : MaskUtils::parseBrDecimal(e.quantidadeAtacado);
+  p.quantidadeAtacado = e.quantidadeAtacado.trimmed().isEmpty()
+                            ? std::nullopt
+                            : std::optional<double>(MaskUtils::parseBrDouble(e.quantidadeAtacado));
   if (!e.precoPromocional.trimmed().isEmpty())
     p.precoPromocionalCentavos = CurrencyFormatter::parseToCentavos(e.precoPromocional);
   else
@@ -221,7 +228,7 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
   p.dataValidade = e.dataValidade;
   p.lote = pfOuNada(e.lote);
   p.estoque = editado ? editado->estoque : 0.0;
-  p.estoqueMinimo = MaskUtils::parseBrDecimal(e.estoqueMinimo).value_or(0.0);
+  p.estoqueMinimo = MaskUtils::parseBrDouble(e.estoqueMinimo);
   const QString sigla = siglaDaUnidade(e.unidade);
   p.unidade = sigla;
   if (e.unidadeItem)
@@ -269,21 +276,6 @@ ProdutoModel montarProduto(const ProdutoFormEstado& e, const std::optional<Produ
   p.perfilIbscbsId = e.usarRegraEspecifica ? pfNaoVazio(e.perfilIbscbsId) : std::nullopt;
   p.usarRegraEspecifica = e.usarRegraEspecifica;
   return p;
-}
-
-QList<QPair<QString, QString>> errosNumericos(const ProdutoFormEstado& e) {
-  QList<QPair<QString, QString>> erros;
-  const QPair<const char*, const QString*> campos[] = {{"quantidadeAtacado", &e.quantidadeAtacado},
-                                                       {"estoqueMinimo", &e.estoqueMinimo},
-                                                       {"aliquotaIcms", &e.aliquotaIcms},
-                                                       {"aliquotaPis", &e.aliquotaPis},
-                                                       {"aliquotaCofins", &e.aliquotaCofins}};
-  for (const auto& [chave, texto] : campos) {
-    QString erro;
-    MaskUtils::parseBrDecimal(*texto, &erro);
-    erros.append({QString::fromLatin1(chave), erro});
-  }
-  return erros;
 }
 
 const QList<TipoEmbalagemOpcao>& tiposEmbalagem() {

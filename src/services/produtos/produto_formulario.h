@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -86,9 +85,6 @@ ProdutoFormEstado estadoDoProduto(const ProdutoModel& produto);
 // the stored one: the form's copy may be stale.
 ProdutoModel montarProduto(const ProdutoFormEstado& estado, const std::optional<ProdutoModel>& editado,
                            const QString& id);
-// Every typed quantity and rate of the form by its field key, with the number reader's reason
-// (empty when it reads); the save is refused while any reason is given.
-QList<QPair<QString, QString>> errosNumericos(const ProdutoFormEstado& estado);
 
 // The packaging types of the grid ("CX", "CX - Caixa", "Caixa"), in the order offered.
 struct TipoEmbalagemOpcao {

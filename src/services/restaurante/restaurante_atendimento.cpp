@@ -58,8 +58,10 @@ qint64 taxaServico(bool chaveLigada, const RestauranteConfigModel& config, qint6
 }
 
 qint64 taxaEntrega(const QString& texto) {
-  const auto v = MaskUtils::parseBrDecimal(texto);
-  return v ? arredondar(*v * 100.0) : 0;
+  bool ok = false;
+  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return 0;
+  return arredondar(v * 100.0);
 }
 
 QString tempoDecorrido(const std::optional<QDateTime>& abertaEm, const QDateTime& agora) {

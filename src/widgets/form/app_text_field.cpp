@@ -367,7 +367,13 @@ AppNumberField::AppNumberField(Options options, NumberOptions number, QWidget* p
   if (!text().isEmpty()) setRawText(text());
 }
 
-double AppNumberField::value() const { return MaskUtils::parseBrDecimal(text()).value_or(0.0); }
+double AppNumberField::value() const {
+  QString t = text();
+  t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  return ok ? v : 0.0;
+}
 
 void AppNumberField::setRawText(const QString& raw) {
   QString result = raw;

@@ -1,5 +1,4 @@
 #include "screens/etiquetas/dialogs/modal_impressao_codigo_barras.h"
-#include "core/utils/mask_utils.h"
 #include "core/widgets/rotulos_texto_simples.h"
 #include "services/auth/guarda_de_acesso.h"
 
@@ -45,7 +44,7 @@ double limCb(double v, double a, double b) {
 
 QString numeroCurtoCb(double v) {
   if (std::abs(v - std::round(v)) < 1e-9) return QString::number(static_cast<qint64>(std::llround(v)));
-  return MaskUtils::formatarQuantidade(v, 1, true);
+  return QString::number(v, 'f', 1);
 }
 
 QLabel* rotuloCb(const QString& texto, const QString& estilo) {
@@ -249,22 +248,24 @@ EtiquetaModeloModel ModalImpressaoCodigoBarrasDialog::gerarModelo(const Escolhas
 
 int ModalImpressaoCodigoBarrasDialog::quantidadePorEstoque(const QVariantMap& dados) {
   const QVariant v = dados.value(QStringLiteral("product.stock"), QStringLiteral("1"));
-  // the product's stock as the program keeps it, never typed text
-  const auto n = MaskUtils::parseNumeroMaquina(v.toString());
-  if (n && *n > 0) return static_cast<int>(std::floor(*n));
+  bool ok = false;
+  const double n = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+  if (!ok) return 1;
+  if (n > 0) return static_cast<int>(std::floor(n));
   return 1;
 }
 
 int ModalImpressaoCodigoBarrasDialog::quantidadeFixa(const QString& texto) {
-  const auto n = MaskUtils::parseBrInteiro(texto);
-  return n && *n >= 1 ? static_cast<int>(std::min<qint64>(*n, 1000000)) : 1;
+  bool ok = false;
+  const int n = texto.trimmed().toInt(&ok);
+  return ok && n >= 1 ? n : 1;
 }
 
 std::optional<double> ModalImpressaoCodigoBarrasDialog::lerMedida(const QString& texto, double min, double max,
                                                                   bool minInclusivo) {
-  const auto lido = MaskUtils::parseBrDecimal(texto);
-  if (!lido) return std::nullopt;
-  const double v = *lido;
+  bool ok = false;
+  const double v = QString(texto).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
   if (minInclusivo ? v < min : v <= min) return std::nullopt;
   if (v > max) return std::nullopt;
   return v;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/utils/mask_utils.h"
 #include "core/utils/uuid_util.h"
 
 namespace {
@@ -54,7 +53,13 @@ const QList<TipoNm>& tiposNm() {
 
 const TipoNm& tipoNm(PresetTipoEtiqueta v) { return tiposNm().at(int(v)); }
 
-std::optional<double> decimalNm(const QString& t) { return MaskUtils::parseBrDecimal(t); }
+std::optional<double> decimalNm(const QString& t) {
+  bool ok = false;
+  // a decimal comma reads as well as a point: sizes are typed the Brazilian way too
+  const double v = QString(t).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 }  // namespace
 

@@ -23,7 +23,6 @@
 
 #include <cmath>
 
-#include "core/utils/currency_formatter.h"
 #include "core/widgets/app_toast.h"
 #include "services/labels/etiqueta_campo_registro.h"
 #include "services/labels/etiqueta_codigo_barras_helper.h"
@@ -1126,8 +1125,8 @@ EtiquetaTamanhoDialog::EtiquetaTamanhoDialog(const EtiquetaModeloModel& m, QWidg
 QLineEdit* EtiquetaTamanhoDialog::campo(const QString& nome) const { return findChild<QLineEdit*>(nome); }
 
 void EtiquetaTamanhoDialog::escolherTamanho(double largura, double altura) {
-  campo(QStringLiteral("largura"))->setText(CurrencyFormatter::formatQuantity(largura));
-  campo(QStringLiteral("altura"))->setText(CurrencyFormatter::formatQuantity(altura));
+  campo(QStringLiteral("largura"))->setText(QString::number(largura));
+  campo(QStringLiteral("altura"))->setText(QString::number(altura));
 }
 
 void EtiquetaTamanhoDialog::atualizar() {

@@ -42,7 +42,6 @@
 #include "core/utils/document_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/utils/uuid_util.h"
 #include "core/widgets/app_dialog.h"
@@ -64,6 +63,15 @@
 #include "widgets/impressao/aviso_falha_impressao.h"
 
 namespace {
+
+std::optional<double> numeroBr(const QString& texto) {
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 OutboxPort& semFilaProdutos() {
   static OutboxNulo nulo;  // the sample products are only read
@@ -566,7 +574,7 @@ void EtiquetaEditorScreen::aplicarCampo(const QString& campo, const QString& tex
     if (e.staticText.value_or(QString()) == texto) return;
     e.staticText = texto;
   } else {
-    const auto v = MaskUtils::parseBrDecimal(texto);
+    const auto v = numeroBr(texto);
     if (!v) {  // not a number: keep what the element had
       atualizarTela();
       return;
@@ -734,17 +742,18 @@ void EtiquetaEditorScreen::pedirFechar() {
 std::optional<double> EtiquetaEditorScreen::lerDecimal(const QString& texto) {
   QString t = texto.trimmed();
   if (t.startsWith(QLatin1Char('+'))) t.remove(0, 1);
-  return MaskUtils::parseBrDecimal(t);
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 bool EtiquetaEditorScreen::salvarCalibracao(const QString& textoX, const QString& textoY) {
   const std::optional<double> x = lerDecimal(textoX);
   const std::optional<double> y = lerDecimal(textoY);
   if (!x || !y) {
-    QString erro;
-    MaskUtils::parseBrDecimal(x ? textoY : textoX, &erro);
-    ultimaMensagem_ =
-        !erro.isEmpty() ? erro : QStringLiteral("Informe os deslocamentos em milímetros, por exemplo 0,5 ou -1,0.");
+    ultimaMensagem_ = QStringLiteral("Informe os deslocamentos em milímetros, por exemplo 0,5 ou -1,0.");
     AppToast::warning(this, ultimaMensagem_);
     return false;
   }
@@ -789,9 +798,9 @@ void EtiquetaEditorScreen::abrirDialogoCalibracao() {
     campos->addLayout(c);
     return e;
   };
-  QLineEdit* x = campo(QStringLiteral("Deslocamento Horizontal"), QStringLiteral("Ex: +1,0 (direita), -1,0 (esquerda)"),
+  QLineEdit* x = campo(QStringLiteral("Deslocamento Horizontal"), QStringLiteral("Ex: +1.0 (direita), -1.0 (esquerda)"),
                        LabelPrintCalibration::getOffsetX(database_));
-  QLineEdit* y = campo(QStringLiteral("Deslocamento Vertical"), QStringLiteral("Ex: +1,0 (baixo), -1,0 (cima)"),
+  QLineEdit* y = campo(QStringLiteral("Deslocamento Vertical"), QStringLiteral("Ex: +1.0 (baixo), -1.0 (cima)"),
                        LabelPrintCalibration::getOffsetY(database_));
   l->addLayout(campos);
   auto* botoes = new QHBoxLayout;

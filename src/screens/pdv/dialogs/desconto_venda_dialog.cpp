@@ -24,7 +24,7 @@ DescontoVendaDialog::Pedido DescontoVendaDialog::calcular(Modo modo, const QStri
   const double s = static_cast<double>(subtotalCentavos) / 100.0;
   std::optional<double> v;
   if (modo == Modo::percentual) {
-    p.percentualVenda = MaskUtils::parseBrDecimal(texto).value_or(0.0);
+    p.percentualVenda = MaskUtils::parseBrDouble(texto, 0.0);
     if (s > 0) v = s * p.percentualVenda / 100.0;
   } else {
     p.centavos = texto.trimmed().isEmpty() ? 0 : CurrencyFormatter::parseToCentavos(texto);
@@ -140,12 +140,6 @@ void DescontoVendaDialog::aplicar() {
   if (!usuarios_ || !usuarios_->usuarioLogado()) {
     reject();
     return;
-  }
-  if (modo_ == Modo::percentual) {
-    QString erro;
-    MaskUtils::parseBrDecimal(campo_->text(), &erro);
-    campo_->setErrorText(erro);
-    if (!erro.isEmpty()) return;
   }
   qint64 linhas = 0;
   for (const auto& l : venda_->linhas()) linhas += l.descontoCentavos;

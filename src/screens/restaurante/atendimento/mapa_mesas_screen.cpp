@@ -913,8 +913,13 @@ void MapaMesasScreen::alternarTaxaServico() {
 
 namespace {
 
-// Read as every typed quantity: "1.500" is a thousand and five hundred, "1,5" one and a half.
-std::optional<double> mmQuantidadeDigitada(const QString& t) { return MaskUtils::parseBrDecimal(t); }
+// A fraction with a point, or with the comma a Brazilian types; nothing when it reads as neither.
+std::optional<double> mmQuantidadeDigitada(const QString& t) {
+  bool ok = false;
+  const double v = t.trimmed().toDouble(&ok);
+  if (ok && std::isfinite(v)) return v;
+  return MaskUtils::parseBrDecimal(t);
+}
 
 double mmLerQuantidade(const QString& t) { return mmQuantidadeDigitada(t).value_or(1.0); }
 
@@ -964,10 +969,13 @@ void MapaMesasScreen::abrirAjusteQuantidade(int indice) {
   confirmar->setOnPressed([self, dp, campo, id, erro] {
     if (!dp) return;
     // a text that reads as no number is said, never taken as 1
-    QString motivo;
-    const std::optional<double> lida = MaskUtils::parseBrDecimal(campo->text(), &motivo);
+    const std::optional<double> lida = mmQuantidadeDigitada(campo->text());
     if (!lida) {
-      erro->setText(motivo.isEmpty() ? QStringLiteral("Informe a quantidade.") : motivo);
+      const QString t = campo->text().trimmed();
+      erro->setText(t.isEmpty() ? QStringLiteral("Informe a quantidade.")
+                                : QStringLiteral("\"%1\" não é uma quantidade. Use a vírgula para as casas decimais, "
+                                                 "como em 1,5.")
+                                      .arg(t));
       erro->show();
       return;
     }
@@ -1893,9 +1901,6 @@ void MapaMesasScreen::construirFaixa() {
       if (!self) return;
       self->taxaEntregaTexto_ = t;
       self->construirComanda();
-      QString erro;
-      MaskUtils::parseBrDecimal(t, &erro);
-      if (auto* campo = self->findChild<AppTextField*>(QStringLiteral("taxaEntrega"))) campo->setErrorText(erro);
     };
     auto* taxa = new AppTextField(of);
     taxa->setObjectName(QStringLiteral("taxaEntrega"));

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "core/utils/mask_utils.h"
 #include "core/utils/run_in_background.h"
 #include "core/widgets/app_loading_indicator.h"
 #include "core/widgets/app_toast.h"
@@ -109,9 +108,8 @@ void RestauranteConfiguracoesScreen::carregar() {
 }
 
 QList<QPair<QString, QString>> RestauranteConfiguracoesScreen::paresParaGravar() const {
-  // stored in the settings' own form ("10.5"); the typed text was checked when saving
-  const auto lido = MaskUtils::parseBrDecimal(e_.percentual);
-  const QString percentual = lido ? QString::number(*lido) : e_.percentual.trimmed();
+  QString percentual = e_.percentual.trimmed();
+  percentual.replace(QLatin1Char(','), QLatin1Char('.'));
   return {{QStringLiteral("rest_utilizar_mesas"), rcsUm(e_.utilizarMesas)},
           {QStringLiteral("rest_utilizar_comandas"), rcsUm(e_.utilizarComandas)},
           {QStringLiteral("rest_utilizar_garcons"), rcsUm(e_.utilizarGarcons)},
@@ -134,13 +132,6 @@ QList<QPair<QString, QString>> RestauranteConfiguracoesScreen::paresParaGravar()
 
 void RestauranteConfiguracoesScreen::salvar() {
   if (salvando_ || carregando_) return;
-  QString erroPercentual;
-  MaskUtils::parseBrDecimal(e_.percentual, &erroPercentual);
-  if (auto* f = qobject_cast<AppTextField*>(campoPercentual_.data())) f->setErrorText(erroPercentual);
-  if (!erroPercentual.isEmpty()) {
-    AppToast::warning(this, erroPercentual);
-    return;
-  }
   salvando_ = true;
   if (rodape_) rodape_->setSaving(true);
   QPointer<RestauranteConfiguracoesScreen> self(this);

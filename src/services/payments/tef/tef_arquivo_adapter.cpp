@@ -15,7 +15,6 @@
 
 #include "core/utils/currency_formatter.h"
 #include "core/utils/log.h"
-#include "core/utils/mask_utils.h"
 #include "core/utils/trava.h"
 #include "core/utils/uuid_util.h"
 
@@ -145,9 +144,12 @@ bool TefArquivoAdapter::daRequisicao(const QMap<QString, QString>& mapa, const Q
 }
 
 std::optional<qint64> TefArquivoAdapter::centavosDoTexto(const QString& texto) {
-  const auto v = MaskUtils::parseNumeroMaquina(texto);
-  if (!v) return std::nullopt;
-  return std::llround(*v * 100);
+  QString t = texto.trimmed();
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return std::llround(v * 100);
 }
 
 void TefArquivoAdapter::guardarRespostaAlheia(const QMap<QString, QString>& mapa, const QStringList& linhas) {
