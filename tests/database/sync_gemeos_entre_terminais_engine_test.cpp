@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -55,6 +56,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
@@ -1951,6 +1953,101 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinType
     ASSERT_EQ(s.size(), 1);
     EXPECT_EQ(s.first().value("codigo_barras").toString(), gtin);
   }
+}
+
+// Every kind of clash the synchronisation lists, made on two tills: a field both changed, a
+// product made twice, a login made twice, a code two products share, a deleted product another
+// till gave stock. On each till every listed row names its kind, what it says stands is what the
+// till holds, and a value it calls this terminal's was typed at this till.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
+  QHash<QString, TerminalNaCentral*> digitadoEm;  // a value typed and the till that typed it
+  // a field both change
+  const QString cliente = UuidUtil::v7();
+  criarCliente(a_, cliente, "Carla Dias", "", "1122220000");
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (auto [t, nome] : {std::pair{&a_, "Carla (a)"}, std::pair{&b_, "Carla (b)"}}) {
+    const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+    ClienteModel c = *ClienteRepository(t->db, *t->fila).getClienteById(cliente);
+    c.nome = QString::fromLatin1(nome);
+    ClienteRepository(t->db, *t->fila).update(c);
+    digitadoEm.insert(c.nome, t);
+  }
+  // a product made twice, by its barcode
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-G1", "7891000100899", "Arroz do a", 1000);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-G2", "7891000100899", "Arroz do b", 1200);
+  digitadoEm.insert("Arroz do a", &a_);
+  digitadoEm.insert("Arroz do b", &b_);
+  // one code, two barcodes
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-C1", "7891000100905", "Cola do a", 800);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-C1", "7891000100912", "Cola do b", 900);
+  // a login made twice
+  const QString login = "caixa9-" + pre_;
+  for (auto [t, nome] : {std::pair{&a_, "Joana"}, std::pair{&b_, "Pedro"}}) {
+    UsuarioModel u(UuidUtil::v7(), QString::fromLatin1(nome), login, QString(), "Operador", false);
+    u.empresaId = SyncCampos::empresaDoArquivo(*t->db);
+    u.passwordHash = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$") + QString::fromLatin1(nome);
+    const auto ato = atoDosGemeos("USER_CREATE");
+    ASSERT_EQ(UsuarioRepository(t->db, t->fila.get()).insert(u), 1);
+  }
+  // a product a deletes while b, not knowing, enters stock of it
+  const QString revivido = UuidUtil::v7();
+  criarProduto(a_, revivido, pre_ + "-R1", "", "Produto Revivido", 1000);
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  {
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ProdutoRepository(a_.db, *a_.fila).softDelete(revivido, "Ana");
+  }
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, revivido, 2));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  std::set<TipoConflito> vistos;
+  for (TerminalNaCentral* t : terminais()) {
+    SCOPED_TRACE(nomeDe(t, &a_, &b_));
+    QList<QVariantMap> linhas;
+    for (const DbRow& l : t->db->rawQuery("SELECT * FROM sync_conflitos_campos")) linhas << l;
+    ASSERT_FALSE(linhas.isEmpty());
+    SyncConflitos::nomearRegistros(*t->db, linhas);
+    for (const QVariantMap& l : linhas) {
+      const QString texto = SyncConflitos::valores(l);
+      SCOPED_TRACE(texto.toStdString());
+      ASSERT_FALSE(l.value("tipo").toString().isEmpty());
+      const TipoConflito tipo = SyncConflitos::tipoDe(l);
+      vistos.insert(tipo);
+      const QString tabela = l.value("tabela").toString();
+      const QString campo = l.value("campo").toString();
+      const DbRows registro =
+          t->db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {l.value("registro_id")});
+      ASSERT_EQ(registro.size(), 1);
+      // headed by the record as people know it, its table as a word, never by the id
+      const QString nome = tabela == QLatin1String("produtos") ? registro.first().value("descricao").toString()
+                                                               : registro.first().value("nome").toString();
+      const QString titulo = SyncConflitos::titulo(l);
+      EXPECT_TRUE(titulo.contains("\"" + nome)) << titulo.toStdString();
+      EXPECT_FALSE(titulo.contains(QLatin1String("ID:"))) << titulo.toStdString();
+      EXPECT_FALSE(titulo.startsWith(tabela)) << titulo.toStdString();
+      if (tabela == QLatin1String("usuarios")) EXPECT_TRUE(titulo.contains("(" + login + ")")) << titulo.toStdString();
+      if (tipo == TipoConflito::campo || tipo == TipoConflito::gemeo) {
+        // what it says stands is what the till holds
+        EXPECT_TRUE(texto.startsWith("Mantido: \"" + registro.first().value(campo).toString() + "\""));
+      }
+      const QString outro = l.value("valor_local").toString();
+      if (texto.contains(QLatin1String("deste terminal")) || texto.contains(QLatin1String("neste terminal"))) {
+        // a value called this till's was typed here; a deletion called this till's was made here
+        if (tipo == TipoConflito::reativacao)
+          EXPECT_EQ(t, &a_);
+        else
+          EXPECT_EQ(digitadoEm.value(outro), t) << outro.toStdString();
+      }
+      if (tipo == TipoConflito::conta) {
+        EXPECT_TRUE(texto.contains(login + " de ")) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QLatin1String("argon2")));
+      }
+    }
+  }
+  for (const TipoConflito tipo : SyncConflitos::tipos())
+    EXPECT_TRUE(vistos.count(tipo)) << SyncConflitos::nome(tipo).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,
