@@ -23,6 +23,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/identidade/gtin.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -2048,6 +2049,24 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
   }
   for (const TipoConflito tipo : SyncConflitos::tipos())
     EXPECT_TRUE(vistos.count(tipo)) << SyncConflitos::nome(tipo).toStdString();
+}
+
+// Every synchronised table heads a clash by the word its entity is known by, never by the table's
+// name, and a record it does not hold (or cannot name) by its id.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EverySynchronisedTableHeadsItsClashByItsWord) {
+  int vistas = 0;
+  for (const SyncEntityDefinition& e : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (e.localTable.isEmpty() || !a_.db->hasTable(e.localTable)) continue;
+    SCOPED_TRACE(e.localTable.toStdString());
+    QList<QVariantMap> linhas{{{"tabela", e.localTable}, {"registro_id", "sem-registro"}, {"campo", "x"}}};
+    SyncConflitos::nomearRegistros(*a_.db, linhas);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_FALSE(e.label.trimmed().isEmpty());
+    EXPECT_EQ(SyncConflitos::titulo(linhas.first()).toStdString(),
+              (e.label + " • (ID: sem-registro) • campo x").toStdString());
+    ++vistas;
+  }
+  EXPECT_GT(vistas, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,

@@ -109,7 +109,13 @@ QString valores(const QVariantMap& linha) {
   // a secret's values are never shown, whatever an older version stored of them
   if (tipo != TipoConflito::conta && tipo != TipoConflito::reativacao &&
       AuditSanitizer::isSensitiveKey(texto(linha, "campo")))
-    return QStringLiteral("Valor diferente em outro cadastro ou terminal (senhas e chaves não são mostradas)");
+    return tipo == TipoConflito::gemeo
+               ? QStringLiteral(
+                     "Valor diferente no cadastro repetido, unificado a este (senhas e chaves não são "
+                     "mostradas)")
+               : QStringLiteral(
+                     "Valor diferente neste terminal: vale o recebido do servidor (senhas e chaves não são "
+                     "mostradas)");
   switch (tipo) {
     case TipoConflito::campo:
       return QStringLiteral("Mantido: ") + entreAspas(linha, "valor_servidor") +
@@ -153,9 +159,14 @@ void nomearRegistros(DatabaseExecutor& db, QList<QVariantMap>& linhas) {
     const bool comLogin = cols.contains(QStringLiteral("login"));
     const QString onde = cols.contains(QStringLiteral("sync_id")) ? QStringLiteral("id = ? OR sync_id = ?")
                                                                   : QStringLiteral("id = ? OR id = ?");
-    const DbRows r = db.rawQuery(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4 LIMIT 1")
-                                     .arg(coluna, comLogin ? QStringLiteral(", login") : QString(), tabela, onde),
-                                 {texto(l, "registro_id"), texto(l, "registro_id")});
+    DbRows r;
+    try {
+      r = db.rawQuery(QStringLiteral("SELECT %1%2 FROM %3 WHERE %4 LIMIT 1")
+                          .arg(coluna, comLogin ? QStringLiteral(", login") : QString(), tabela, onde),
+                      {texto(l, "registro_id"), texto(l, "registro_id")});
+    } catch (const std::exception&) {
+      continue;  // a record that cannot be read is headed by its id, the list still shows
+    }
     if (r.isEmpty()) continue;
     QString nome = texto(r.first(), coluna.toLatin1().constData()).trimmed();
     const QString login = comLogin ? texto(r.first(), "login").trimmed() : QString();
