@@ -1962,6 +1962,12 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinType
 // till holds, and a value it calls this terminal's was typed at this till.
 TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
   QHash<QString, TerminalNaCentral*> digitadoEm;  // a value typed and the till that typed it
+  // barcodes of this run alone: a server run's database holds the earlier tests' products
+  const auto barras = [this](int n) {
+    const QString doze =
+        QStringLiteral("789%1%2").arg(qHash(pre_) % 100000, 5, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0'));
+    return doze + QString::number(Gtin::digitoVerificador(doze));
+  };
   // a field both change
   const QString cliente = UuidUtil::v7();
   criarCliente(a_, cliente, "Carla Dias", "", "1122220000");
@@ -1974,13 +1980,13 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
     digitadoEm.insert(c.nome, t);
   }
   // a product made twice, by its barcode
-  criarProduto(a_, UuidUtil::v7(), pre_ + "-G1", "7891000100899", "Arroz do a", 1000);
-  criarProduto(b_, UuidUtil::v7(), pre_ + "-G2", "7891000100899", "Arroz do b", 1200);
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-G1", barras(1), "Arroz do a", 1000);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-G2", barras(1), "Arroz do b", 1200);
   digitadoEm.insert("Arroz do a", &a_);
   digitadoEm.insert("Arroz do b", &b_);
   // one code, two barcodes
-  criarProduto(a_, UuidUtil::v7(), pre_ + "-C1", "7891000100905", "Cola do a", 800);
-  criarProduto(b_, UuidUtil::v7(), pre_ + "-C1", "7891000100912", "Cola do b", 900);
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-C1", barras(2), "Cola do a", 800);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-C1", barras(3), "Cola do b", 900);
   // a login made twice
   const QString login = "caixa9-" + pre_;
   for (auto [t, nome] : {std::pair{&a_, "Joana"}, std::pair{&b_, "Pedro"}}) {
