@@ -1961,6 +1961,11 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinType
 // till gave stock. On each till every listed row names its kind, what it says stands is what the
 // till holds, and a value it calls this terminal's was typed at this till.
 TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
+  // a server run's database keeps the clashes earlier tests listed: this one reads its own
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    const auto preparo = preparoDoTeste();
+    t->db->execute("DELETE FROM sync_conflitos_campos");
+  }
   QHash<QString, TerminalNaCentral*> digitadoEm;  // a value typed and the till that typed it
   // barcodes of this run alone: a server run's database holds the earlier tests' products
   const auto barras = [this](int n) {
