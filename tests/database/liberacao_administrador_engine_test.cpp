@@ -1125,6 +1125,13 @@ TEST_P(LiberacaoAdministradorEngineTest, EveryRoadGivesTheTillTheShopsOneCompany
 
       EXPECT_EQ(EmpresaDaLoja::id(*db_), idDaLoja);
       EXPECT_EQ(contar("SELECT COUNT(*) FROM empresa WHERE id = ?", {EmpresaDaLoja::kIdSemLoja}), 0);
+      // the first load stands done where the road gave the till its shop whole (the sign-up made
+      // it; the first load and "Baixar todos os dados" brought it), pending where the load is still
+      // to run (the CNPJ road's and the pairing's come after them)
+      const bool inteira = porta.porta == Porta::cadastroEmpresa || porta.porta == Porta::primeiraCarga ||
+                           porta.porta == Porta::baixarTudo;
+      EXPECT_EQ(SyncBootstrapService::instance().obterDiagnosticoBootstrap(db_).estadoBootstrap.toStdString(),
+                inteira ? "Concluído" : "Pendente");
       EXPECT_EQ(contar("SELECT COUNT(*) FROM usuarios WHERE deletado_em IS NULL AND ativo = 1 AND "
                        "(empresa_id IS NULL OR empresa_id <> ?)",
                        {idDaLoja}),

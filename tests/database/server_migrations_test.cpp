@@ -436,8 +436,8 @@ TEST_P(ServerMigrationsTest, TheTablesOfTheFieldByFieldMergeReachADatabaseAligne
   };
   EXPECT_EQ(colunas("sync_versoes_base"),
             (QStringList{"anteriores", "atualizado_em", "dados", "registro_id", "tabela", "versao"}));
-  EXPECT_EQ(colunas("sync_conflitos_campos"),
-            (QStringList{"campo", "criado_em", "id", "registro_id", "tabela", "valor_local", "valor_servidor"}));
+  EXPECT_EQ(colunas("sync_conflitos_campos"), (QStringList{"campo", "criado_em", "id", "registro_id", "tabela", "tipo",
+                                                           "valor_local", "valor_servidor"}));
   // one agreed row per table and row; a long row fits as on the local file
   const QString json = "{\"obs\":\"" + QString(5000, QLatin1Char('x')) + "\"}";
   const QString grava =

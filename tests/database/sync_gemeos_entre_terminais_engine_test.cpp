@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "banco_do_programa.h"
 #include "core/app_exception.h"
@@ -22,6 +23,7 @@
 #include "core/database/database_helper.h"
 #include "core/database/escopo_de_operacao.h"
 #include "core/database/proxy/server_database_proxy.h"
+#include "core/database/sync_entity_registry.h"
 #include "core/identidade/gtin.h"
 #include "core/security/protecao_segredos.h"
 #include "core/utils/clock.h"
@@ -55,6 +57,7 @@
 #include "services/produtos/importacao_produtos_service.h"
 #include "services/produtos/produto_formulario.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "support/grafias_de_chaves.h"
 #include "support/guarda_outbox.h"
 #include "support/preparo_do_teste.h"
@@ -1951,6 +1954,130 @@ TEST_P(SyncGemeosEntreTerminaisEngineTest, TextForNoBarcodeNeverWipesTheGtinType
     ASSERT_EQ(s.size(), 1);
     EXPECT_EQ(s.first().value("codigo_barras").toString(), gtin);
   }
+}
+
+// Every kind of clash the synchronisation lists, made on two tills: a field both changed, a
+// product made twice, a login made twice, a code two products share, a deleted product another
+// till gave stock. On each till every listed row names its kind, what it says stands is what the
+// till holds, and a value it calls this terminal's was typed at this till.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EveryClashKindReadsTrueOnBothTills) {
+  // a server run's database keeps the clashes earlier tests listed: this one reads its own
+  for (TerminalNaCentral* t : {&a_, &b_}) {
+    const auto preparo = preparoDoTeste();
+    t->db->execute("DELETE FROM sync_conflitos_campos");
+  }
+  QHash<QString, TerminalNaCentral*> digitadoEm;  // a value typed and the till that typed it
+  // barcodes of this run alone: a server run's database holds the earlier tests' products
+  const auto barras = [this](int n) {
+    const QString doze =
+        QStringLiteral("789%1%2").arg(qHash(pre_) % 100000, 5, 10, QLatin1Char('0')).arg(n, 4, 10, QLatin1Char('0'));
+    return doze + QString::number(Gtin::digitoVerificador(doze));
+  };
+  // a field both change
+  const QString cliente = UuidUtil::v7();
+  criarCliente(a_, cliente, "Carla Dias", "", "1122220000");
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+  for (auto [t, nome] : {std::pair{&a_, "Carla (a)"}, std::pair{&b_, "Carla (b)"}}) {
+    const auto ato = atoDosGemeos("CUSTOMER_MANAGE");
+    ClienteModel c = *ClienteRepository(t->db, *t->fila).getClienteById(cliente);
+    c.nome = QString::fromLatin1(nome);
+    ClienteRepository(t->db, *t->fila).update(c);
+    digitadoEm.insert(c.nome, t);
+  }
+  // a product made twice, by its barcode
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-G1", barras(1), "Arroz do a", 1000);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-G2", barras(1), "Arroz do b", 1200);
+  digitadoEm.insert("Arroz do a", &a_);
+  digitadoEm.insert("Arroz do b", &b_);
+  // one code, two barcodes
+  criarProduto(a_, UuidUtil::v7(), pre_ + "-C1", barras(2), "Cola do a", 800);
+  criarProduto(b_, UuidUtil::v7(), pre_ + "-C1", barras(3), "Cola do b", 900);
+  // a login made twice
+  const QString login = "caixa9-" + pre_;
+  for (auto [t, nome] : {std::pair{&a_, "Joana"}, std::pair{&b_, "Pedro"}}) {
+    UsuarioModel u(UuidUtil::v7(), QString::fromLatin1(nome), login, QString(), "Operador", false);
+    u.empresaId = SyncCampos::empresaDoArquivo(*t->db);
+    u.passwordHash = QStringLiteral("$argon2id$v=19$m=65536,t=3,p=4$c2FsdA$") + QString::fromLatin1(nome);
+    const auto ato = atoDosGemeos("USER_CREATE");
+    ASSERT_EQ(UsuarioRepository(t->db, t->fila.get()).insert(u), 1);
+  }
+  // a product a deletes while b, not knowing, enters stock of it
+  const QString revivido = UuidUtil::v7();
+  criarProduto(a_, revivido, pre_ + "-R1", "", "Produto Revivido", 1000);
+  ASSERT_NO_FATAL_FAILURE(empurrar(a_));
+  ASSERT_NO_FATAL_FAILURE(puxar(b_));
+  {
+    const auto ato = atoDosGemeos("PRODUCT_MANAGE");
+    ProdutoRepository(a_.db, *a_.fila).softDelete(revivido, "Ana");
+  }
+  ASSERT_NO_FATAL_FAILURE(entrada(b_, revivido, 2));
+  ASSERT_NO_FATAL_FAILURE(empurrar(b_));
+  ASSERT_NO_FATAL_FAILURE(ciclos());
+
+  std::set<TipoConflito> vistos;
+  for (TerminalNaCentral* t : terminais()) {
+    SCOPED_TRACE(nomeDe(t, &a_, &b_));
+    QList<QVariantMap> linhas;
+    for (const DbRow& l : t->db->rawQuery("SELECT * FROM sync_conflitos_campos")) linhas << l;
+    ASSERT_FALSE(linhas.isEmpty());
+    SyncConflitos::nomearRegistros(*t->db, linhas);
+    for (const QVariantMap& l : linhas) {
+      const QString texto = SyncConflitos::valores(l);
+      SCOPED_TRACE(texto.toStdString());
+      ASSERT_FALSE(l.value("tipo").toString().isEmpty());
+      const TipoConflito tipo = SyncConflitos::tipoDe(l);
+      vistos.insert(tipo);
+      const QString tabela = l.value("tabela").toString();
+      const QString campo = l.value("campo").toString();
+      const DbRows registro =
+          t->db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(tabela), {l.value("registro_id")});
+      ASSERT_EQ(registro.size(), 1);
+      // headed by the record as people know it, its table as a word, never by the id
+      const QString nome = tabela == QLatin1String("produtos") ? registro.first().value("descricao").toString()
+                                                               : registro.first().value("nome").toString();
+      const QString titulo = SyncConflitos::titulo(l);
+      EXPECT_TRUE(titulo.contains("\"" + nome)) << titulo.toStdString();
+      EXPECT_FALSE(titulo.contains(QLatin1String("ID:"))) << titulo.toStdString();
+      EXPECT_FALSE(titulo.startsWith(tabela)) << titulo.toStdString();
+      if (tabela == QLatin1String("usuarios")) EXPECT_TRUE(titulo.contains("(" + login + ")")) << titulo.toStdString();
+      if (tipo == TipoConflito::campo || tipo == TipoConflito::gemeo) {
+        // what it says stands is what the till holds
+        EXPECT_TRUE(texto.startsWith("Mantido: \"" + registro.first().value(campo).toString() + "\""));
+      }
+      const QString outro = l.value("valor_local").toString();
+      if (texto.contains(QLatin1String("deste terminal")) || texto.contains(QLatin1String("neste terminal"))) {
+        // a value called this till's was typed here; a deletion called this till's was made here
+        if (tipo == TipoConflito::reativacao)
+          EXPECT_EQ(t, &a_);
+        else
+          EXPECT_EQ(digitadoEm.value(outro), t) << outro.toStdString();
+      }
+      if (tipo == TipoConflito::conta) {
+        EXPECT_TRUE(texto.contains(login + " de ")) << texto.toStdString();
+        EXPECT_FALSE(texto.contains(QLatin1String("argon2")));
+      }
+    }
+  }
+  for (const TipoConflito tipo : SyncConflitos::tipos())
+    EXPECT_TRUE(vistos.count(tipo)) << SyncConflitos::nome(tipo).toStdString();
+}
+
+// Every synchronised table heads a clash by the word its entity is known by, never by the table's
+// name, and a record it does not hold (or cannot name) by its id.
+TEST_P(SyncGemeosEntreTerminaisEngineTest, EverySynchronisedTableHeadsItsClashByItsWord) {
+  int vistas = 0;
+  for (const SyncEntityDefinition& e : SyncRegistry::instance().entidadesSincronizaveis()) {
+    if (e.localTable.isEmpty() || !a_.db->hasTable(e.localTable)) continue;
+    SCOPED_TRACE(e.localTable.toStdString());
+    QList<QVariantMap> linhas{{{"tabela", e.localTable}, {"registro_id", "sem-registro"}, {"campo", "x"}}};
+    SyncConflitos::nomearRegistros(*a_.db, linhas);
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_FALSE(e.label.trimmed().isEmpty());
+    EXPECT_EQ(SyncConflitos::titulo(linhas.first()).toStdString(),
+              (e.label + " • (ID: sem-registro) • campo x").toStdString());
+    ++vistas;
+  }
+  EXPECT_GT(vistas, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, SyncGemeosEntreTerminaisEngineTest,

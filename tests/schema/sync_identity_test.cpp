@@ -166,6 +166,32 @@ TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheEarlierAgreedRowsColumnAndKeepsIts
   db->close();
 }
 
+// The listed clashes name their kind (a field, a twin, an account, a code, a revival): a file of the
+// previous revision gets the column at its next open and keeps the rows it listed.
+TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheClashKindColumnAndKeepsItsRows) {
+  {
+    auto db = openAsNewProcess();
+    DatabaseMigrations::ensureColumnsExist(*db, true);
+    db->close();
+  }
+  {
+    auto raw = SqliteDatabase::open(path());
+    raw->execute(QStringLiteral("ALTER TABLE sync_conflitos_campos DROP COLUMN tipo"));
+    raw->execute(
+        QStringLiteral("INSERT INTO sync_conflitos_campos (id, tabela, registro_id, campo, valor_local, "
+                       "valor_servidor, criado_em) VALUES ('k1', 'clientes', 'c1', 'nome', 'Ana', 'Ana Maria', "
+                       "'2026-01-01T00:00:00.000Z')"));
+    raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
+                 {DatabaseMigrations::kStructureRevision - 1});
+    raw->close();
+  }
+  auto db = openAsNewProcess();
+  EXPECT_TRUE(hasColumn(*db, QStringLiteral("sync_conflitos_campos"), QStringLiteral("tipo")));
+  EXPECT_EQ(count(*db, QStringLiteral("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'k1'")), 1);
+  EXPECT_EQ(DatabaseMigrations::recordedStructureRevision(*db), DatabaseMigrations::kStructureRevision);
+  db->close();
+}
+
 // A note imported on two terminals is merged on the pull and the copy not kept recorded as merged:
 // a file of the previous revision gets the table of merged copies at its next open.
 TEST_F(SyncVersoesBaseTest, AnOlderFileGetsTheMergedCopiesTable) {

@@ -125,8 +125,9 @@ TEST_F(UsuariosEmpresaDaLojaTest, AnOlderFilesCompanyTakesTheIdOfItsDocumentWith
                                 {"scope_type", "EMPRESA"},
                                 {"scope_value", antigo},
                                 {"criado_em", "2026-03-01T00:00:00.000Z"}});
+    // a file from before its company took its document's id
     raw->execute(QStringLiteral("UPDATE _estrutura_revisao SET revisao = ?"),
-                 {DatabaseMigrations::kStructureRevision - 1});
+                 {DatabaseMigrations::kEmpresaDaLojaNoDocumento - 1});
     raw->close();
   }
   auto db = openAsNewProcess();

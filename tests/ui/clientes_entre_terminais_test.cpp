@@ -255,8 +255,9 @@ TEST_F(ClientesEntreTerminaisTest, AFormOpenedBeforeAPullSavesAndEveryTerminalEn
       QTRY_COMPARE_WITH_TIMEOUT(textosSync("conflitoTitulo").size(), 2, 10000);
       QStringList titulos = textosSync("conflitoTitulo");
       titulos.sort();
-      EXPECT_EQ(titulos, QStringList({QStringLiteral("clientes (ID: %1) • campo celular").arg(id),
-                                      QStringLiteral("clientes (ID: %1) • campo telefone").arg(id)}));
+      // headed by the customer as people know her
+      EXPECT_EQ(titulos, QStringList({QStringLiteral("Clientes • \"%1\" • campo celular").arg(c.nomeFica),
+                                      QStringLiteral("Clientes • \"%1\" • campo telefone").arg(c.nomeFica)}));
       for (const QString& s : textosSync("conflitoSubtitulo"))
         EXPECT_TRUE(s.startsWith("Mantido: \"1133330000\" • Valor deste terminal, não aplicado: \"11977776666\""))
             << s.toStdString();

@@ -827,7 +827,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   EXPECT_EQ(textos("blocoTitulo"), QStringList{"Zero Pendências na Outbox"});
   EXPECT_EQ(textos("conflitosCabecalho"),
             QStringList{"2 campos alterados aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor."});
-  EXPECT_EQ(textos("conflitoTitulo").value(0), "clientes (ID: cli-7) • campo nome");
+  EXPECT_EQ(textos("conflitoTitulo").value(0), "Clientes • (ID: cli-7) • campo nome");
   const QString quando =
       QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
   EXPECT_EQ(textos("conflitoSubtitulo").value(0),
@@ -840,7 +840,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTheValueThatLostAFieldToAnotherTe
   esperarAcao([&] { clicarEm([&] { return visiveis("botaoCienteConflito").value(0); }); });
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-1'").value_or(-1), 0);
   EXPECT_EQ(db_->firstIntValue("SELECT COUNT(*) FROM sync_conflitos_campos WHERE id = 'cf-2'").value_or(-1), 1);
-  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"clientes (ID: cli-7) • campo email"});
+  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"Clientes • (ID: cli-7) • campo email"});
   QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (1)"));
 }
 
@@ -876,7 +876,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabShowsTwoProductsSharingOneCodeAsACodeT
   SincronizacaoScreen& t = abrir();
   QTRY_VERIFY_WITH_TIMEOUT(carregou(t), 10000);
   t.selecionarAba(3);
-  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"produtos (ID: prod-9) • campo codigo_interno"});
+  QTRY_COMPARE(textos("conflitoTitulo"), QStringList{"Produtos • (ID: prod-9) • campo codigo_interno"});
   const QString quando =
       QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
   EXPECT_EQ(textos("conflitoSubtitulo"),
@@ -910,7 +910,7 @@ TEST_F(SincronizacaoScreenTest, PendingTabTellsARecordDeletedHereCameBackLiveByI
   QTRY_COMPARE(textoBotao("aba3"), QStringLiteral("Pendências (2)"));
   EXPECT_EQ(sync_->revividos(), 2);
   EXPECT_EQ(Retrato::de(*sync_).conflitos, 0);
-  EXPECT_EQ(textos("conflitoTitulo").value(0), "armazens (ID: arm-9) • reativado");
+  EXPECT_EQ(textos("conflitoTitulo").value(0), "Armazéns e Locais • (ID: arm-9) • reativado");
   const QString quando =
       QDateTime::fromString("2026-12-18T15:30:00.000Z", Qt::ISODateWithMs).toLocalTime().toString("dd/MM/yyyy HH:mm");
   EXPECT_EQ(textos("conflitoSubtitulo").value(0),

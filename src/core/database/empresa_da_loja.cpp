@@ -70,6 +70,9 @@ QStringList tabelasComEmpresa(DatabaseExecutor& ex) {
        ex.rawQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
     const QString tabela = t.value(QStringLiteral("name")).toString();
     if (tabela == QLatin1String("empresa") || tabela.startsWith(QLatin1String("sqlite_"))) continue;
+    // the synchronisation's state is keyed by the tenant it syncs for, the central's name for the
+    // shop, which the first load and the sync screen look it up by: no company row's id
+    if (tabela == QLatin1String("sync_state")) continue;
     if (DatabaseMigrations::_getTableColumns(ex, tabela).contains(QStringLiteral("empresa_id"))) out << tabela;
   }
   return out;

@@ -173,11 +173,14 @@ QString PrimeiroAcessoService::gravarAdministradorLocal(DatabaseExecutor& db, co
     valores.insert(QStringLiteral("email"), a.email.trimmed().toLower());
     valores.insert(QStringLiteral("telefone"), a.telefone.trimmed());
     valores.insert(QStringLiteral("permissoes_json"), kPermissoesAdministrador);
-    valores.insert(QStringLiteral("deletado_em"), QVariant());
   }
+  // the account written is live: an active row kept deleted enters nowhere and blocks the login
+  valores.insert(QStringLiteral("deletado_em"), QVariant());
   QString id;
-  const DbRows rows =
-      db.rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"), {login});
+  // the live account of the login first; a retired one only when the shop holds no other
+  const DbRows rows = db.rawQuery(QStringLiteral("SELECT id FROM usuarios WHERE LOWER(TRIM(login)) = ? ORDER BY "
+                                                 "CASE WHEN deletado_em IS NULL THEN 0 ELSE 1 END LIMIT 1"),
+                                  {login});
   if (!rows.isEmpty()) {
     // the existing row keeps its id: nothing that points at it is orphaned
     id = rows.first().value(QStringLiteral("id")).toString();

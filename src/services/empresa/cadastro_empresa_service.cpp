@@ -29,6 +29,7 @@
 #include "services/banco_dados/troca_de_banco.h"
 #include "services/empresa/portas_dos_dados.h"
 #include "services/empresa/troca_de_empresa.h"
+#include "services/sync_service/sync_bootstrap_service.h"
 #include "services/sync_service/sync_service.h"
 
 namespace CadastroEmpresa {
@@ -268,6 +269,13 @@ Resultado aplicarCadastroLocal(const Formulario& f, const CompanyRegistrationRes
   }
   // before anyone logs in: the shop's one id on every till, the rows seeded meanwhile with it
   EmpresaDaLoja::levarAoDocumentoNaChegada(*db, QStringLiteral("Cadastro da empresa"));
+  // the till made the company: the central holds nothing of it to load
+  try {
+    SyncBootstrapService::marcarCargaDispensada(*db);
+  } catch (const std::exception& e) {
+    Log::warn(QStringLiteral("[CADASTRO_EMPRESA] Aviso ao registrar a carga inicial como dispensada: ") +
+              QString::fromUtf8(e.what()));
+  }
   out.empresaId = EmpresaDaLoja::id(*db);
   out.tenantId = sync.tenantId();
   try {

@@ -1,5 +1,6 @@
 // Bootstrap mappings of the company settings, users and catalogue: each server row (English
 // keys first, the local names as fall-back) turned into the local row with its defaults.
+#include <QDateTime>
 #include <QJsonDocument>
 
 #include "core/app_exception.h"
@@ -156,6 +157,35 @@ void SyncBootstrapService::mapearConfiguracoes(Lote& l) {
     gravar(QStringLiteral("logo_path"), v);
 }
 
+namespace {
+
+// The accounts of one login that were live at once (one retired while the other already
+// existed): two people's, made one by the tills before this load. Listed here as the tills that
+// made them one list them.
+void listarContasDoLogin(DatabaseExecutor& tx, const QString& login, const QString& agora) {
+  if (login.trimmed().isEmpty() || !tx.hasTable(QStringLiteral("sync_conflitos_campos"))) return;
+  const DbRows contas =
+      tx.rawQuery(QStringLiteral("SELECT id, nome, criado_em, deletado_em FROM usuarios WHERE LOWER(TRIM(login)) = ?"),
+                  {login.trimmed().toLower()});
+  const auto quando = [](const QVariant& v) {
+    return QDateTime::fromString(SyncCampos::texto(v).trimmed(), Qt::ISODateWithMs);
+  };
+  for (const DbRow& vivo : contas) {
+    if (SyncCampos::temValor(vivo.value(QStringLiteral("deletado_em")))) continue;
+    const QDateTime criado = quando(vivo.value(QStringLiteral("criado_em")));
+    for (const DbRow& r : contas) {
+      const QDateTime retirado = quando(r.value(QStringLiteral("deletado_em")));
+      if (!retirado.isValid() || !criado.isValid() || retirado <= criado) continue;
+      if (UsuariosDoPrimeiroInicio::eh(SyncCampos::texto(r.value(QStringLiteral("id"))))) continue;
+      SyncService::listarContaUnificada(tx, login.trimmed(), SyncCampos::texto(vivo.value(QStringLiteral("id"))),
+                                        SyncCampos::texto(vivo.value(QStringLiteral("nome"))).trimmed(),
+                                        SyncCampos::texto(r.value(QStringLiteral("nome"))).trimmed(), agora);
+    }
+  }
+}
+
+}  // namespace
+
 // ---- users ------------------------------------------------------------------------------
 
 void SyncBootstrapService::mapearUsuarios(Lote& l) {
@@ -166,16 +196,35 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
     // another till's first-start user names nobody here
     if (UsuariosDoPrimeiroInicio::eh(id)) continue;
     const QString login = SyncCampos::texto(SyncCampos::primeiro(item, {"login", "operador"}));
-    const DbRows locais =
-        l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE LOWER(TRIM(login)) = ? LIMIT 1"),
-                      {login.trimmed().toLower()});
+    const QVariant apagadoEm = SyncCampos::primeiro(item, {"deleted_at", "deletado_em"});
+    const bool apagado = SyncCampos::temValor(apagadoEm) && !SyncCampos::texto(apagadoEm).trimmed().isEmpty();
     QString hashLocal;
     QString idLocal;
-    if (!locais.isEmpty()) {
-      idLocal = locais.first().value(QStringLiteral("id")).toString();
-      hashLocal = locais.first().value(QStringLiteral("password_hash")).toString();
-      if (idLocal != id) {
-        // the server's user takes over the local one of the same login; each step on its own
+    // a live account of the login the load itself brought: another person's, not a local copy
+    std::optional<QVariantMap> outraConta;
+    const DbRows mesmo =
+        l.tx.rawQuery(QStringLiteral("SELECT id, password_hash FROM usuarios WHERE id = ? LIMIT 1"), {id});
+    const DbRows outro = l.tx.rawQuery(
+        QStringLiteral(
+            "SELECT * FROM usuarios WHERE LOWER(TRIM(login)) = ? AND deletado_em IS NULL AND id <> ? LIMIT 1"),
+        {login.trimmed().toLower(), id});
+    if (!mesmo.isEmpty()) {
+      idLocal = id;
+      hashLocal = mesmo.first().value(QStringLiteral("password_hash")).toString();
+    } else if (!outro.isEmpty()) {
+      const QString outroId = outro.first().value(QStringLiteral("id")).toString();
+      const bool carregado =
+          !_obterColunasTabela(l.tx, QStringLiteral("sync_processed_events")).isEmpty() &&
+          !l.tx.rawQuery(QStringLiteral("SELECT 1 FROM sync_processed_events WHERE event_id = ? LIMIT 1"),
+                         {SyncCampos::eventoDaCarga(QStringLiteral("usuarios"), outroId)})
+               .isEmpty();
+      if (carregado) {
+        outraConta = outro.first();
+      } else if (!apagado) {
+        // the server's user takes over the local one of the same login (a retired account of the
+        // shop takes over nothing); each step on its own
+        idLocal = outroId;
+        hashLocal = outro.first().value(QStringLiteral("password_hash")).toString();
         const QStringList passos = {
             QStringLiteral("UPDATE user_roles SET user_id = ? WHERE user_id = ?"),
             QStringLiteral("UPDATE user_permission_overrides SET user_id = ? WHERE user_id = ?"),
@@ -257,13 +306,28 @@ void SyncBootstrapService::mapearUsuarios(Lote& l) {
                        .toJson(QJsonDocument::Compact)))},
     };
     padroes(row, item, l.agora, true);
-    if (admin) row.insert(QStringLiteral("ativo"), 1);
+    // an administrator loads active unless the shop retired the account
+    if (admin && !apagado) row.insert(QStringLiteral("ativo"), 1);
+    if (outraConta && !apagado) {
+      // two live accounts of one login the tills have not yet made one: the lower identity stands
+      // here as on every till, the other is kept retired (its maker tells the others)
+      QVariantMap chegando = item;
+      chegando.insert(QStringLiteral("id"), id);
+      if (SyncService::identidadeDoGemeo(chegando) > SyncService::identidadeDoGemeo(*outraConta)) {
+        row.insert(QStringLiteral("deletado_em"), l.agora);
+        row.insert(QStringLiteral("ativo"), 0);
+      } else {
+        l.tx.rawUpdate(QStringLiteral("UPDATE usuarios SET deletado_em = ?, ativo = 0 WHERE id = ?"),
+                       {l.agora, outraConta->value(QStringLiteral("id"))});
+      }
+    }
     // the rest of what a user carries comes as the pull writes it (a restriction to the counter
     // left behind would widen access on this till alone); this till's account state never does
     QVariantMap doServidor;
     for (const QString& c : SyncCampos::colunasDoUsuarioRecebidas())
       if (item.contains(c)) doServidor.insert(c, item.value(c));
     _safeInsertOrReplace(l.tx, QStringLiteral("usuarios"), row, doServidor);
+    listarContasDoLogin(l.tx, login, l.agora);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 
 #include "core/database/database_helper.h"
 #include "core/database/sync_entity_registry.h"
+#include "core/utils/date_formatter.h"
 #include "core/utils/document_normalizer.h"
 #include "core/utils/log.h"
 #include "core/utils/run_in_background.h"
@@ -395,6 +397,41 @@ BootstrapDiagnosticInfo SyncBootstrapService::obterDiagnosticoBootstrap(const st
     f.ultimoErro = AppException::mensagemDe(e);
     return f;
   }
+}
+
+void SyncBootstrapService::marcarCargaDispensada(Database& db) {
+  const EscopoDeOperacao proprio = EscopoDeOperacao::sistema(QStringLiteral("carga inicial dispensada"));
+  QVariantMap cfg;
+  for (const auto& row : db.rawQuery(QStringLiteral("SELECT chave, valor FROM configuracoes")))
+    cfg.insert(row.value(QStringLiteral("chave")).toString(), row.value(QStringLiteral("valor")).toString());
+  const QString tenant = tenantDe(cfg);
+  const QString store = cfgOu(cfg, QStringLiteral("saas_store_id"), kBootLojaPadrao);
+  if (tenant.trimmed().isEmpty() || tenant == kBootTenantPlaceholder) return;
+  const QString agora = DateFormatter::toIsoString(QDateTime::currentDateTimeUtc());
+  db.transaction([&](DatabaseTransaction& tx) {
+    const QVariantMap feito{{QStringLiteral("initial_sync_completed"), 1},
+                            {QStringLiteral("initial_sync_completed_at"), agora},
+                            {QStringLiteral("current_step"), QStringLiteral("CONCLUIDO")},
+                            {QStringLiteral("last_error"), QVariant()}};
+    if (tx.update(QStringLiteral("sync_state"), feito, QStringLiteral("empresa_id = ? AND filial_id = ?"),
+                  {tenant, store}) == 0) {
+      QVariantMap linha = feito;
+      linha.insert(QStringLiteral("empresa_id"), tenant);
+      linha.insert(QStringLiteral("filial_id"), store);
+      linha.insert(QStringLiteral("installation_id"), cfgOu(cfg, QStringLiteral("saas_device_id"), kBootDevicePadrao));
+      linha.insert(QStringLiteral("terminal_id"), cfgOu(cfg, QStringLiteral("saas_device_id"), kBootDevicePadrao));
+      linha.insert(QStringLiteral("initial_sync_started_at"), agora);
+      linha.insert(QStringLiteral("last_server_cursor"), 0);
+      linha.insert(QStringLiteral("schema_version"), 1);
+      linha.insert(QStringLiteral("current_offset"), 0);
+      linha.insert(QStringLiteral("total_items_downloaded"), 0);
+      tx.insert(QStringLiteral("sync_state"), linha);
+    }
+    tx.insert(QStringLiteral("configuracoes"),
+              {{QStringLiteral("chave"), QStringLiteral("initial_sync_completed")},
+               {QStringLiteral("valor"), QStringLiteral("1")}},
+              ConflictAlgorithm::Replace);
+  });
 }
 
 // ---- repair of sales without lines -------------------------------------------------------

@@ -82,6 +82,9 @@ class SyncBootstrapService {
 
   // The first-load state of the current company and store. Never throws.
   BootstrapDiagnosticInfo obterDiagnosticoBootstrap(const std::shared_ptr<Database>& db = {});
+  // A till that made its company (the sign-up): the central holds nothing of it to load, so the
+  // first load of the current company and store stands done, from the start of the central's log.
+  static void marcarCargaDispensada(Database& db);
 
   // --- batched first load ---
   // Loads the company's entities (`entidades()`) in batches of 500, with a checkpoint in `sync_state` after

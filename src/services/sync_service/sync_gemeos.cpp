@@ -19,6 +19,7 @@
 #include "repositories/limites_retaguarda.h"
 #include "repositories/movimentacao_estoque_repository.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 
@@ -435,14 +436,7 @@ void SyncService::registrarCamposDoGemeo(DatabaseTransaction& tx, const QString&
     if (c.endsWith(QLatin1String("_id")) && c != QLatin1String("categoria_id") && c != QLatin1String("fornecedor_id") &&
         (mantido.isEmpty() || outro.isEmpty()))
       continue;
-    tx.insert(QStringLiteral("sync_conflitos_campos"),
-              {{QStringLiteral("id"), UuidUtil::v4()},
-               {QStringLiteral("tabela"), tabela},
-               {QStringLiteral("registro_id"), sobreviventeId},
-               {QStringLiteral("campo"), c},
-               {QStringLiteral("valor_local"), outro.isEmpty() ? QVariant() : QVariant(outro)},
-               {QStringLiteral("valor_servidor"), mantido.isEmpty() ? QVariant() : QVariant(mantido)},
-               {QStringLiteral("criado_em"), agora}});
+    SyncConflitos::registrar(tx, {TipoConflito::gemeo, tabela, sobreviventeId, c, outro, mantido, agora});
   }
   log(QStringLiteral("[PULL][GEMEO] %1 %2 e %3 são o mesmo registro: mantido %2.")
           .arg(tabela, sobreviventeId, SyncCampos::texto(retirado.value(QStringLiteral("id")))));
@@ -468,17 +462,29 @@ void SyncService::registrarCodigoRepetido(DatabaseTransaction& tx, const QString
                {registro, codigo})
              .isEmpty())
       continue;
-    tx.insert(QStringLiteral("sync_conflitos_campos"), {{QStringLiteral("id"), UuidUtil::v4()},
-                                                        {QStringLiteral("tabela"), QStringLiteral("produtos")},
-                                                        {QStringLiteral("registro_id"), registro},
-                                                        {QStringLiteral("campo"), QStringLiteral("codigo_interno")},
-                                                        {QStringLiteral("valor_local"), codigo},
-                                                        {QStringLiteral("valor_servidor"), codigo},
-                                                        {QStringLiteral("criado_em"), agora}});
+    SyncConflitos::registrar(tx, {TipoConflito::codigoRepetido, QStringLiteral("produtos"), registro,
+                                  QStringLiteral("codigo_interno"), codigo, codigo, agora});
     log(QStringLiteral("[PULL][CODIGO_REPETIDO] Produtos %1 e %2 com o código interno \"%3\": listados para "
                        "recodificar um deles.")
             .arg(SyncCampos::texto(o.value(QStringLiteral("id"))), produtoId, codigo));
   }
+}
+
+bool SyncService::listarContaUnificada(DatabaseExecutor& tx, const QString& login, const QString& mantidoId,
+                                       const QString& nomeMantido, const QString& nomeRetirado, const QString& agora) {
+  // two people's accounts of one login become one: the administrator is told whose password
+  // stands and whose account no longer enters (the hashes themselves are never listed)
+  const QString tabela = QStringLiteral("usuarios");
+  const QString local =
+      QStringLiteral("%1 de %2: conta retirada, a senha dela não entra mais").arg(login, nomeRetirado);
+  if (!tx.rawQuery(QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ? AND "
+                                  "campo = 'login' AND valor_local = ? LIMIT 1"),
+                   {tabela, mantidoId, local})
+           .isEmpty())
+    return false;
+  SyncConflitos::registrar(tx, {TipoConflito::conta, tabela, mantidoId, QStringLiteral("login"), local,
+                                QStringLiteral("%1 de %2: vale a senha desta conta").arg(login, nomeMantido), agora});
+  return true;
 }
 
 void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const AlteracaoServidor& a, QVariantMap& valores) {
@@ -505,27 +511,10 @@ void SyncService::unificarUsuarioPorLogin(DatabaseTransaction& tx, const Alterac
   if (!gemeo) return;
   const QString gemeoId = SyncCampos::texto(gemeo->value(QStringLiteral("id")));
   const QString novoId = SyncCampos::texto(valores.value(QStringLiteral("id")));
-  // two people's accounts of one login become one: the administrator is told whose password
-  // stands and whose account no longer enters (the hashes themselves are never listed)
   const auto listarConta = [&](const QString& mantidoId, const QVariantMap& mantido, const QVariantMap& retirado) {
     const QString nomeMantido = SyncCampos::texto(mantido.value(QStringLiteral("nome"))).trimmed();
     const QString nomeRetirado = SyncCampos::texto(retirado.value(QStringLiteral("nome"))).trimmed();
-    const QString local =
-        QStringLiteral("%1 de %2: conta retirada, a senha dela não entra mais").arg(login, nomeRetirado);
-    if (!tx.rawQuery(QStringLiteral("SELECT id FROM sync_conflitos_campos WHERE tabela = ? AND registro_id = ? AND "
-                                    "campo = 'login' AND valor_local = ? LIMIT 1"),
-                     {tabela, mantidoId, local})
-             .isEmpty())
-      return;
-    tx.insert(QStringLiteral("sync_conflitos_campos"),
-              {{QStringLiteral("id"), UuidUtil::v4()},
-               {QStringLiteral("tabela"), tabela},
-               {QStringLiteral("registro_id"), mantidoId},
-               {QStringLiteral("campo"), QStringLiteral("login")},
-               {QStringLiteral("valor_local"), local},
-               {QStringLiteral("valor_servidor"),
-                QStringLiteral("%1 de %2: vale a senha desta conta").arg(login, nomeMantido)},
-               {QStringLiteral("criado_em"), a.agora}});
+    if (!listarContaUnificada(tx, login, mantidoId, nomeMantido, nomeRetirado, a.agora)) return;
     log(QStringLiteral("[PULL][GEMEO] Login \"%1\" criado em dois terminais: vale a conta de %2; a de %3 foi retirada.")
             .arg(login, nomeMantido, nomeRetirado));
   };

@@ -15,6 +15,7 @@
 #include "core/database/sync_payload_codec.h"
 #include "core/utils/date_formatter.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "services/sync_service/sync_outbox_repository.h"
 #include "services/sync_service/sync_service.h"
 #include "services/sync_service/sync_versao_edicao.h"
@@ -219,13 +220,8 @@ QVariant valorListado(const QString& campo, const QVariant& v, bool doServidor) 
 void gravarPerdidos(DatabaseExecutor& tx, const QString& tabela, const QString& id, const QList<Perdido>& perdidos,
                     const QString& agora) {
   for (const Perdido& p : perdidos) {
-    tx.insert(kTabelaConflitos, {{QStringLiteral("id"), SyncService::gerarUuidV4()},
-                                 {QStringLiteral("tabela"), tabela},
-                                 {QStringLiteral("registro_id"), id},
-                                 {QStringLiteral("campo"), p.campo},
-                                 {QStringLiteral("valor_local"), valorListado(p.campo, p.local, false)},
-                                 {QStringLiteral("valor_servidor"), valorListado(p.campo, p.servidor, true)},
-                                 {QStringLiteral("criado_em"), agora}});
+    SyncConflitos::registrar(tx, {TipoConflito::campo, tabela, id, p.campo, valorListado(p.campo, p.local, false),
+                                  valorListado(p.campo, p.servidor, true), agora});
   }
 }
 
@@ -551,9 +547,10 @@ QList<QVariantMap> SyncService::obterConflitosCampos() {
     if (!db->hasTable(kTabelaConflitos)) return {};
     QList<QVariantMap> out;
     for (const DbRow& r : db->rawQuery(
-             QStringLiteral("SELECT id, tabela, registro_id, campo, valor_local, valor_servidor, criado_em FROM "
-                            "sync_conflitos_campos ORDER BY criado_em DESC LIMIT 100")))
+             QStringLiteral("SELECT id, tabela, registro_id, campo, tipo, valor_local, valor_servidor, criado_em "
+                            "FROM sync_conflitos_campos ORDER BY criado_em DESC LIMIT 100")))
       out.append(r);
+    SyncConflitos::nomearRegistros(*db, out);
     return out;
   } catch (const std::exception&) {
     return {};

@@ -10,6 +10,7 @@
 #include "core/database/sync_entity_registry.h"
 #include "core/utils/uuid_util.h"
 #include "services/sync_service/sync_aplicacao.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "services/sync_service/sync_service.h"
 
 namespace {
@@ -119,14 +120,8 @@ void SyncService::reviverReferidosExcluidos(DatabaseTransaction& tx, const Alter
 
     // for a person on the synchronisation screen: the deletion not kept, and the record's name
     const QString nome = SyncCampos::texto(pai.value(QLatin1String(it.value()->nome))).trimmed();
-    tx.insert(QStringLiteral("sync_conflitos_campos"),
-              {{QStringLiteral("id"), UuidUtil::v4()},
-               {QStringLiteral("tabela"), tabela},
-               {QStringLiteral("registro_id"), id},
-               {QStringLiteral("campo"), kCampoReativacao},
-               {QStringLiteral("valor_local"), SyncCampos::texto(pai.value(QStringLiteral("deletado_em")))},
-               {QStringLiteral("valor_servidor"), nome.isEmpty() ? QVariant() : QVariant(nome)},
-               {QStringLiteral("criado_em"), a.agora}});
+    SyncConflitos::registrar(tx, {TipoConflito::reativacao, tabela, id, kCampoReativacao,
+                                  SyncCampos::texto(pai.value(QStringLiteral("deletado_em"))), nome, a.agora});
 
     // the others (and the server) may hold it deleted: the revival goes to them as its change
     QVariantMap payload = ultimosValoresDaLinha(tx, tabela, id);

@@ -229,6 +229,12 @@ class SyncService : public QObject {
   // A row a first load wrote, as it now stands, is the row agreed with the server: later edits
   // of it, here or pulled, merge against it.
   static void gravarVersaoBaseDaCarga(DatabaseExecutor& ex, const QString& tabela, const QString& id);
+  // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
+  static QString identidadeDoGemeo(const QVariantMap& linha);
+  // Two people's accounts of one login made one (`mantidoId` stands): listed once for the
+  // administrator, naming both and whose password enters, never a hash. True when listed now.
+  static bool listarContaUnificada(DatabaseExecutor& tx, const QString& login, const QString& mantidoId,
+                                   const QString& nomeMantido, const QString& nomeRetirado, const QString& agora);
   // The 100 acknowledged entries, newest first; the 100 newest entries not acknowledged.
   // Empty on any failure.
   QList<QVariantMap> obterDadosEnviadosRecentes();
@@ -513,8 +519,6 @@ class SyncService : public QObject {
   // the twin another terminal's record brought here earlier, so the maker tells the others as it
   // would had the twin arrived after the write.
   void fundirGemeosDasEscritasLocais(Database& db);
-  // The twin that stays, alike on every terminal: the lower identity (its sync id, else its id).
-  static QString identidadeDoGemeo(const QVariantMap& linha);
   static bool sobreviveALocal(const QVariantMap& gemeoLocal, const AlteracaoServidor& a);
   // The row merged into another (its pointer set), whose later changes stay out.
   static bool linhaFundida(const std::optional<QVariantMap>& linha);

@@ -21,7 +21,7 @@ inline constexpr int kSchemaVersion = 4;
 // their next open. The full pass records it as its last step, only when every guard ran
 // without error; the quick check ends early only when the marker columns exist and the
 // recorded revision is at least this one.
-inline constexpr int kStructureRevision = 69;
+inline constexpr int kStructureRevision = 71;
 
 // The first revision whose writers book every movement of money in the cash book as it
 // happens; an older file's history is booked by the pass that brings it here.

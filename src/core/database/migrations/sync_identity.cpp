@@ -126,6 +126,9 @@ void garantirIdentidadeGlobalSync(DatabaseExecutor& db) {
   valor_servidor TEXT,
   criado_em TEXT NOT NULL
 ))"));
+  // what the row records (a field merged, a twin, an account, a repeated code, a revival): what
+  // each value is depends on it
+  addColumnIfNotExists(db, QStringLiteral("sync_conflitos_campos"), QStringLiteral("tipo"), QStringLiteral("TEXT"));
   db.execute(QStringLiteral(
       "CREATE INDEX IF NOT EXISTS idx_conflitos_campos_registro ON sync_conflitos_campos(tabela, registro_id)"));
   // a copy of a record made on two terminals before they exchanged it, merged into the one kept:

@@ -1,12 +1,13 @@
 #include "screens/configuracoes/sincronizacao/sincronizacao_modelo.h"
 
+#include "services/sync_service/sync_conflitos.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 
-#include "core/audit/audit_sanitizer.h"
 #include "core/utils/plural.h"
 
 #include "screens/configuracoes/sincronizacao/sincronizacao_kit.h"
@@ -347,37 +348,8 @@ QString cabecalhoConflitosCampos(int linhas) {
 namespace {
 
 // A record deleted here that another terminal gave a dependent before it knew: the pull made it
-// live again (valor_local keeps the deletion, valor_servidor the record's name).
-bool reativacao(const QVariantMap& linha) { return textoLinhaSinc(linha, "campo") == QLatin1String("reativacao"); }
-
-QString textoDaReativacao(const QVariantMap& linha) {
-  struct Tipo {
-    const char *tabela, *nome;
-    bool feminino;
-  };
-  static const Tipo kTipos[] = {{"armazens", "Armazém", false},
-                                {"produtos", "Produto", false},
-                                {"clientes", "Cliente", false},
-                                {"fornecedores", "Fornecedor", false},
-                                {"locais_conta", "Conta", true}};
-  const QString tabela = textoLinhaSinc(linha, "tabela");
-  QString oQue = tabela;
-  bool feminino = false;
-  for (const Tipo& t : kTipos)
-    if (tabela == QLatin1String(t.tabela)) {
-      oQue = QString::fromUtf8(t.nome);
-      feminino = t.feminino;
-    }
-  const QVariant nome = linha.value(QStringLiteral("valor_servidor"));
-  const QString quem = nome.isValid() && !nome.isNull() && !nome.toString().trimmed().isEmpty()
-                           ? QStringLiteral("\"") + nome.toString().trimmed() + QLatin1Char('"')
-                           : textoLinhaSinc(linha, "registro_id");
-  const QString a = feminino ? QStringLiteral("a") : QStringLiteral("o");
-  return QStringLiteral(
-             "%1 %2 excluíd%3 neste terminal voltou a ficar ativ%3: outro terminal lhe deu um movimento "
-             "antes de saber da exclusão")
-      .arg(oQue, quem, a);
-}
+// live again.
+bool reativacao(const QVariantMap& linha) { return SyncConflitos::tipoDe(linha) == TipoConflito::reativacao; }
 
 }  // namespace
 
@@ -394,33 +366,10 @@ QString cabecalhoConflitosCampos(const QList<QVariantMap>& linhas) {
   return partes.join(QLatin1Char(' '));
 }
 
-QString tituloConflitoCampo(const QVariantMap& linha) {
-  if (reativacao(linha))
-    return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
-           QStringLiteral(") • reativado");
-  return textoLinhaSinc(linha, "tabela") + QStringLiteral(" (ID: ") + textoLinhaSinc(linha, "registro_id") +
-         QStringLiteral(") • campo ") + textoLinhaSinc(linha, "campo");
-}
+QString tituloConflitoCampo(const QVariantMap& linha) { return SyncConflitos::titulo(linha); }
 
 QString subtituloConflitoCampo(const QVariantMap& linha) {
-  auto valor = [&](const char* chave) {
-    const QVariant v = linha.value(QLatin1String(chave));
-    return v.isValid() && !v.isNull() ? QStringLiteral("\"") + v.toString() + QLatin1Char('"')
-                                      : QStringLiteral("(vazio)");
-  };
-  // two products kept apart that share one internal code: nothing was replaced, one needs a new code
-  const bool codigoRepetido = textoLinhaSinc(linha, "campo") == QLatin1String("codigo_interno") &&
-                              textoLinhaSinc(linha, "valor_local") == textoLinhaSinc(linha, "valor_servidor");
-  // a secret's values are never shown, whatever an older version stored of them
-  const bool secreto = AuditSanitizer::isSensitiveKey(textoLinhaSinc(linha, "campo"));
-  QString s = reativacao(linha) ? textoDaReativacao(linha)
-              : secreto         ? QStringLiteral(
-                                      "Valor diferente neste terminal: vale o recebido do servidor (senhas e "
-                                              "chaves não são mostradas)")
-              : codigoRepetido ? QStringLiteral("Código interno ") + valor("valor_local") +
-                                     QStringLiteral(" usado por outro produto: dê um código novo a um deles")
-                               : QStringLiteral("Mantido: ") + valor("valor_servidor") +
-                                     QStringLiteral(" • Valor deste terminal, não aplicado: ") + valor("valor_local");
+  QString s = SyncConflitos::valores(linha);
   const QDateTime quando = QDateTime::fromString(textoLinhaSinc(linha, "criado_em"), Qt::ISODateWithMs);
   if (quando.isValid())
     s += QStringLiteral(" • em ") + quando.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
