@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,7 @@
 #include "services/auth/porta_de_senha.h"
 #include "services/sync_service/dispositivo_local.h"
 #include "services/sync_service/sync_bootstrap_service.h"
+#include "services/sync_service/sync_conflitos.h"
 #include "services/sync_service/sync_outbox_port.h"
 #include "services/sync_service/sync_service.h"
 #include "support/banco_modelo.h"
@@ -1402,6 +1404,53 @@ TEST(SincronizacaoRegistroTest, SettingsMenuEntryBuildsTheScreen) {
   std::unique_ptr<QWidget> w(f(nullptr, {}));
   EXPECT_NE(qobject_cast<SincronizacaoScreen*>(w.get()), nullptr);
   EXPECT_EQ(ModuleRegistry::resolverItemId(QStringLiteral("sincronizacao")), "conf_sincronizacao");
+}
+
+// The clash list's head says for each kind what happened to it, walking every kind there is: only a
+// field changed on two terminals kept the value that reached the server first; a record made on
+// two (its rows, one per field, counted once) is one now; a repeated code asks for a new one.
+TEST(SincronizacaoConflitosCabecalho, EachKindIsToldWhatHappenedToIt) {
+  const auto linha = [](TipoConflito tipo, const char* registro, const char* campo) {
+    return QVariantMap{{"tipo", SyncConflitos::nome(tipo)},
+                       {"tabela", "usuarios"},
+                       {"registro_id", registro},
+                       {"campo", campo},
+                       {"valor_local", "a"},
+                       {"valor_servidor", "b"}};
+  };
+  struct Caso {
+    TipoConflito tipo;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {TipoConflito::campo,
+       "2 campos alterados aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor."},
+      {TipoConflito::gemeo, "1 registro feito aqui e em outro terminal e unificado: cada linha diz o que ficou."},
+      {TipoConflito::conta, "1 registro feito aqui e em outro terminal e unificado: cada linha diz o que ficou."},
+      {TipoConflito::codigoRepetido, "2 códigos internos usados por dois produtos: dê um código novo a um deles."},
+      {TipoConflito::reativacao,
+       "2 registros excluídos aqui voltaram a ficar ativos por um movimento de outro terminal."},
+  };
+  QSet<int> cobertos;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(SyncConflitos::nome(c.tipo).toStdString());
+    cobertos.insert(static_cast<int>(c.tipo));
+    const QString cabecalho = SincronizacaoModelo::cabecalhoConflitosCampos(
+        QList<QVariantMap>{linha(c.tipo, "u-1", "nome"), linha(c.tipo, "u-1", "login")});
+    EXPECT_EQ(cabecalho.toStdString(), c.esperado);
+  }
+  for (const TipoConflito t : SyncConflitos::tipos())
+    EXPECT_TRUE(cobertos.contains(static_cast<int>(t))) << "sem caso: " << SyncConflitos::nome(t).toStdString();
+  // the two accounts of one login seen on a till: one record, never called first-come
+  const QString conta = SincronizacaoModelo::cabecalhoConflitosCampos(
+      QList<QVariantMap>{linha(TipoConflito::gemeo, "u-9", "nome"), linha(TipoConflito::conta, "u-9", "login")});
+  EXPECT_EQ(conta.toStdString(), "1 registro feito aqui e em outro terminal e unificado: cada linha diz o que ficou.");
+  EXPECT_EQ(
+      SincronizacaoModelo::cabecalhoConflitosCampos(
+          QList<QVariantMap>{linha(TipoConflito::campo, "c-1", "email"), linha(TipoConflito::conta, "u-9", "login")})
+          .toStdString(),
+      "1 campo alterado aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor. 1 registro "
+      "feito aqui e em outro terminal e unificado: cada linha diz o que ficou.");
 }
 
 }  // namespace

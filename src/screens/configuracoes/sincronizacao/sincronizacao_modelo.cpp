@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -345,19 +346,38 @@ QString cabecalhoConflitosCampos(int linhas) {
          QStringLiteral(" aqui e em outro terminal: ficou o valor que chegou primeiro ao servidor.");
 }
 
-namespace {
-
-// A record deleted here that another terminal gave a dependent before it knew: the pull made it
-// live again.
-bool reativacao(const QVariantMap& linha) { return SyncConflitos::tipoDe(linha) == TipoConflito::reativacao; }
-
-}  // namespace
-
 QString cabecalhoConflitosCampos(const QList<QVariantMap>& linhas) {
-  const auto revividos = static_cast<int>(std::count_if(linhas.cbegin(), linhas.cend(), reativacao));
-  const auto campos = static_cast<int>(linhas.size()) - revividos;
+  // each kind says what happened to it: only a field changed on two terminals kept the value
+  // that reached the server first; a record made on two is one now, whichever came first
+  int campos = 0, revividos = 0, codigos = 0;
+  QSet<QString> unificados;
+  for (const QVariantMap& l : linhas) switch (SyncConflitos::tipoDe(l)) {
+      case TipoConflito::campo:
+        ++campos;
+        break;
+      case TipoConflito::reativacao:
+        ++revividos;
+        break;
+      case TipoConflito::codigoRepetido:
+        ++codigos;
+        break;
+      case TipoConflito::gemeo:
+      case TipoConflito::conta:
+        unificados.insert(textoLinhaSinc(l, "tabela") + QLatin1Char('\n') + textoLinhaSinc(l, "registro_id"));
+        break;
+    }
   QStringList partes;
-  if (campos > 0 || revividos == 0) partes << cabecalhoConflitosCampos(campos);
+  if (campos > 0 || linhas.isEmpty()) partes << cabecalhoConflitosCampos(campos);
+  if (!unificados.isEmpty())
+    partes << Plural::contagem(static_cast<int>(unificados.size()), QStringLiteral("registro feito"),
+                               QStringLiteral("registros feitos")) +
+                  (unificados.size() == 1 ? QStringLiteral(" aqui e em outro terminal e unificado")
+                                          : QStringLiteral(" aqui e em outro terminal e unificados")) +
+                  QStringLiteral(": cada linha diz o que ficou.");
+  if (codigos > 0)
+    partes << Plural::contagem(codigos, QStringLiteral("código interno usado"),
+                               QStringLiteral("códigos internos usados")) +
+                  QStringLiteral(" por dois produtos: dê um código novo a um deles.");
   if (revividos > 0)
     partes << Plural::contagem(revividos, QStringLiteral("registro excluído aqui voltou"),
                                QStringLiteral("registros excluídos aqui voltaram")) +
