@@ -1872,6 +1872,17 @@ Abertura julgarAbertura(Shell2Fixture& f, QWidget* tela, const QString& onde, co
   return Abertura::aberto;
 }
 
+// The program's window at the walks' size, every right granted, active: false (said in `falhas`)
+// when the window does not become active.
+bool janelaDoPasseio(Shell2Fixture& f, QStringList& falhas) {
+  f.liberarTudo();
+  f.window.setFixedSize(1366, 768);
+  f.window.activateWindow();
+  if (QTest::qWaitForWindowActive(&f.window)) return true;
+  falhas << QStringLiteral("a janela não fica ativa");
+  return false;
+}
+
 // A window over the screen, a key at a time: its opening keys handed over, the screen shown and
 // a window system that makes the window active again.
 QWidget* abrirParaTeclas(Shell2Fixture& f, const QString& id) {
@@ -1978,13 +1989,7 @@ void percorrerTeclas(qsizetype inicio, qsizetype quantas, QStringList& falhas, Q
   constexpr qsizetype kTelasPorJanela = 8;
   for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
     Shell2Fixture f(1366, false, false, true);
-    f.liberarTudo();
-    f.window.setFixedSize(1366, 768);
-    f.window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&f.window)) {
-      falhas << QStringLiteral("a janela não fica ativa");
-      return;
-    }
+    if (!janelaDoPasseio(f, falhas)) return;
     for (const QString& id : ids.mid(de, kTelasPorJanela)) {
       SCOPED_TRACE(id.toStdString());
       semDono.onde = id;
@@ -2265,13 +2270,7 @@ void percorrerFocoDasTelas(qsizetype inicio, qsizetype quantas, QStringList& fal
   constexpr qsizetype kTelasPorJanela = 10;
   for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
     Shell2Fixture f(1366, false, false, true);
-    f.liberarTudo();
-    f.window.setFixedSize(1366, 768);
-    f.window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&f.window)) {
-      falhas << QStringLiteral("a janela não fica ativa");
-      return;
-    }
+    if (!janelaDoPasseio(f, falhas)) return;
     const QRect programa(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
     for (const QString& id : ids.mid(de, kTelasPorJanela)) {
       SCOPED_TRACE(id.toStdString());
@@ -2611,13 +2610,7 @@ void percorrerBotoes(qsizetype inicio, qsizetype quantas, PasseioDosBotoes& p) {
   constexpr qsizetype kTelasPorJanela = 8;
   for (qsizetype de = 0; de < ids.size(); de += kTelasPorJanela) {
     Shell2Fixture f(1366, false, false, true);
-    f.liberarTudo();
-    f.window.setFixedSize(1366, 768);
-    f.window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&f.window)) {
-      p.falhas << QStringLiteral("a janela não fica ativa");
-      return;
-    }
+    if (!janelaDoPasseio(f, p.falhas)) return;
     for (const QString& id : ids.mid(de, kTelasPorJanela)) {
       SCOPED_TRACE(id.toStdString());
       semDono.onde = id;

@@ -84,13 +84,7 @@ class TerceiroTerminalDaLojaEngineTest : public ::testing::TestWithParam<MotorC>
   // a or b: a local file registered at the stand-in for the shop's document
   void abrir(TerminalNaCentral& t, const QString& nome) {
     t.db = abrirTerminalNaCentral(DatabaseType::sqlite, dir_, nome, servidor_->baseUrl());
-    t.sync = std::make_unique<SyncService>(t.db);
-    t.sync->carregarContextoLocal();
-    SyncService::TemposLimite tempos;
-    tempos.pushMs = tempos.registroMs = tempos.pullMs = 5000;
-    t.sync->definirTemposLimite(tempos);
-    t.sync->usarCircuitBreaker(&breaker_);
-    t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
+    servicoNaCentral(t, breaker_);
   }
   void registrar(TerminalNaCentral& t, const QString& nome) {
     t.sync->definirContextoEmpresa(kDigitos, DescarteNaoEnviados::permitir);

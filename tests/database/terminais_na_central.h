@@ -47,8 +47,8 @@ inline std::shared_ptr<Database> abrirTerminalNaCentral(DatabaseType tipo, const
   return db;
 }
 
-// Its sync service, registered with the stand-in as "Caixa <nome>".
-inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCircuitBreaker& breaker) {
+// Its sync service and queue, with the tests' time limits and the shared breaker.
+inline void servicoNaCentral(TerminalNaCentral& t, SyncCircuitBreaker& breaker) {
   t.sync = std::make_unique<SyncService>(t.db);
   t.sync->carregarContextoLocal();
   SyncService::TemposLimite tempos;
@@ -56,6 +56,11 @@ inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCirc
   t.sync->definirTemposLimite(tempos);
   t.sync->usarCircuitBreaker(&breaker);
   t.fila = std::make_unique<SyncOutboxPort>(*t.sync);
+}
+
+// Its sync service, registered with the stand-in as "Caixa <nome>".
+inline void iniciarNaCentral(TerminalNaCentral& t, const QString& nome, SyncCircuitBreaker& breaker) {
+  servicoNaCentral(t, breaker);
   t.sync->definirContextoEmpresa("12.345.678/0001-90", DescarteNaoEnviados::permitir);
   ASSERT_TRUE(t.sync->registrarTerminal(t.sync->deviceId(), "Caixa " + nome, "STORE-001", t.sync->tenantId(), "Loja"))
       << t.sync->logs().join('\n').toStdString();
